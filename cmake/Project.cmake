@@ -50,3 +50,13 @@ function(tpc_pkg_import target)
   endif()
   pkg_check_modules(${target} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
 endfunction()
+
+# tpc_add_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program under bench/, built in the
+# release preset. Performance is measured here, never asserted in a test.
+function(tpc_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  tpc_apply_warnings(${name})
+endfunction()
