@@ -1,0 +1,107 @@
+#pragma once
+
+// ErrorOr<T> holds either a T or an Error: the return type of every call that can fail. TRY(expression)
+// unwraps the value or returns the error from the enclosing function. A plain value; the usual
+// single-writer rules apply.
+
+#include "platform/foundation/Error.h"
+
+#include <cassert>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+template<typename T>
+class [[nodiscard]] ErrorOr {
+public:
+    template<typename U = T>
+        requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, ErrorOr>)
+        && (!std::is_same_v<std::remove_cvref_t<U>, Error>)
+    ErrorOr(U&& value)
+        : m_storage(std::in_place_index<0>, std::forward<U>(value))
+    {
+    }
+    ErrorOr(Error error)
+        : m_storage(std::in_place_index<1>, std::move(error))
+    {
+    }
+
+    bool isError() const { return m_storage.index() == 1; }
+
+    const Error& error() const
+    {
+        assert(isError());
+        return std::get<1>(m_storage);
+    }
+    Error releaseError()
+    {
+        assert(isError());
+        return std::move(std::get<1>(m_storage));
+    }
+
+    T& value()
+    {
+        assert(!isError());
+        return std::get<0>(m_storage);
+    }
+    const T& value() const
+    {
+        assert(!isError());
+        return std::get<0>(m_storage);
+    }
+    T releaseValue()
+    {
+        assert(!isError());
+        return std::move(std::get<0>(m_storage));
+    }
+
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() { return value(); }
+    const T& operator*() const { return value(); }
+
+private:
+    std::variant<T, Error> m_storage;
+};
+
+template<>
+class [[nodiscard]] ErrorOr<void> {
+public:
+    ErrorOr() = default;
+    ErrorOr(Error error)
+        : m_error(std::move(error))
+    {
+    }
+
+    bool isError() const { return m_error.has_value(); }
+    const Error& error() const
+    {
+        assert(isError());
+        return *m_error;
+    }
+    Error releaseError()
+    {
+        assert(isError());
+        return std::move(*m_error);
+    }
+    void value() const { assert(!isError()); }
+    void releaseValue() const { assert(!isError()); }
+
+private:
+    std::optional<Error> m_error;
+};
+
+}
+
+// Evaluates an ErrorOr expression; on error returns the error from the enclosing function (whose return
+// type must be constructible from Error), otherwise yields the value.
+#define TRY(expression)                                \
+    __extension__({                                    \
+        auto&& tryResult_ = (expression);              \
+        if (tryResult_.isError())                      \
+            return tryResult_.releaseError();          \
+        tryResult_.releaseValue();                     \
+    })

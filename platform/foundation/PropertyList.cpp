@@ -1,0 +1,248 @@
+#include "platform/foundation/PropertyList.h"
+
+#include "platform/foundation/PropertyListPrivate.h"
+#include "platform/foundation/StringUtilities.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
+
+constexpr std::string_view binaryMagic = "bplist";
+
+Error writeError(std::string detail)
+{
+    return Error(propertyListErrorDomain, propertyListWriteInvalidCode, "The property list could not be written: " + detail);
+}
+
+ErrorOr<Value> toValue(plist_t node, std::size_t depth);
+
+ErrorOr<Value> arrayToValue(plist_t node, std::size_t depth)
+{
+    Array array;
+    uint32_t count = plist_array_get_size(node);
+    array.reserve(count);
+    for (uint32_t index = 0; index < count; ++index)
+        array.push_back(TRY(toValue(plist_array_get_item(node, index), depth + 1)));
+    return Value(std::move(array));
+}
+
+ErrorOr<Value> dictionaryToValue(plist_t node, std::size_t depth)
+{
+    Dictionary dictionary;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
+    while (true) {
+        char* rawKey = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iterator, &rawKey, &item);
+        std::unique_ptr<char, decltype(&std::free)> key(rawKey, &std::free);
+        if (!item || !key)
+            break;
+        dictionary.set(key.get(), TRY(toValue(item, depth + 1)));
+    }
+    return Value(std::move(dictionary));
+}
+
+ErrorOr<Value> toValue(plist_t node, std::size_t depth)
+{
+    if (depth > maxPropertyListNesting)
+        return propertyListReadError("nested deeper than " + std::to_string(maxPropertyListNesting) + " levels");
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return Value(value != 0);
+    }
+    case PLIST_UINT: {
+        // The library keeps every integer as 64 raw bits; signed is how property lists mean them.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return Value(static_cast<std::int64_t>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return Value(value);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        std::string_view view(text ? text : "", text ? length : 0);
+        if (!isValidUtf8(view))
+            return propertyListReadError("a string is not valid UTF-8");
+        return Value(view);
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+        return Value(bytes ? Data(begin, begin + length) : Data());
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        return Value(Date { propertyListReferenceDateSince1970 + seconds + microseconds / 1e6 });
+    }
+    case PLIST_ARRAY:
+        return arrayToValue(node, depth);
+    case PLIST_DICT:
+        return dictionaryToValue(node, depth);
+    default:
+        return propertyListReadError("it holds a value of an unsupported type");
+    }
+}
+
+// Why the value cannot be written, or nothing when it can.
+std::optional<std::string> unwritableReason(const Value& value, std::size_t depth)
+{
+    if (depth > maxPropertyListNesting)
+        return "nested deeper than " + std::to_string(maxPropertyListNesting) + " levels";
+    auto checkText = [](std::string_view text) -> std::optional<std::string> {
+        if (text.find('\0') != std::string_view::npos)
+            return "a string holds a NUL byte";
+        if (!isValidUtf8(text))
+            return "a string is not valid UTF-8";
+        return std::nullopt;
+    };
+    switch (value.type()) {
+    case Value::Type::Bool:
+    case Value::Type::Integer:
+    case Value::Type::Double:
+    case Value::Type::Data:
+        return std::nullopt;
+    case Value::Type::String:
+        return checkText(*value.asString());
+    case Value::Type::Date: {
+        double seconds = std::floor(value.asDate()->secondsSince1970 - propertyListReferenceDateSince1970);
+        if (!(seconds >= std::numeric_limits<int32_t>::min() && seconds <= std::numeric_limits<int32_t>::max()))
+            return "a date is out of range";
+        return std::nullopt;
+    }
+    case Value::Type::Array:
+        for (const Value& element : *value.asArray()) {
+            if (auto reason = unwritableReason(element, depth + 1))
+                return reason;
+        }
+        return std::nullopt;
+    case Value::Type::Dictionary:
+        for (const auto& [key, element] : *value.asDictionary()) {
+            if (auto reason = checkText(key))
+                return reason;
+            if (auto reason = unwritableReason(element, depth + 1))
+                return reason;
+        }
+        return std::nullopt;
+    default:
+        if (value.isNull())
+            return "a null value has no property-list form";
+        return value.description() + " has no property-list form";
+    }
+}
+
+// Only called on values unwritableReason() accepted.
+plist_t toPlist(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Bool:
+        return plist_new_bool(*value.asBool() ? 1 : 0);
+    case Value::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
+    case Value::Type::Double:
+        return plist_new_real(*value.asDouble());
+    case Value::Type::String:
+        return plist_new_string(value.asString()->c_str());
+    case Value::Type::Data: {
+        const Data& data = *value.asData();
+        return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    case Value::Type::Date: {
+        double sinceReference = value.asDate()->secondsSince1970 - propertyListReferenceDateSince1970;
+        double seconds = std::floor(sinceReference);
+        auto microseconds = static_cast<int32_t>(std::lround((sinceReference - seconds) * 1e6));
+        if (microseconds >= 1000000) {
+            seconds += 1;
+            microseconds -= 1000000;
+        }
+        return plist_new_date(static_cast<int32_t>(seconds), microseconds);
+    }
+    case Value::Type::Array: {
+        plist_t array = plist_new_array();
+        for (const Value& element : *value.asArray())
+            plist_array_append_item(array, toPlist(element));
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        plist_t dictionary = plist_new_dict();
+        for (const auto& [key, element] : *value.asDictionary())
+            plist_dict_set_item(dictionary, key.c_str(), toPlist(element));
+        return dictionary;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+}
+
+Error propertyListReadError(std::string detail)
+{
+    return Error(propertyListErrorDomain, propertyListReadCorruptCode, "The property list could not be read: " + detail);
+}
+
+ErrorOr<Value> parsePropertyList(std::string_view bytes)
+{
+    if (bytes.empty())
+        return propertyListReadError("it is empty");
+    if (bytes.starts_with(binaryMagic))
+        return parseBinaryPropertyList(bytes);
+    if (bytes.size() > std::numeric_limits<uint32_t>::max())
+        return propertyListReadError("it is too large");
+    plist_t root = nullptr;
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    OwnedPlist owned(root);
+    if (!root)
+        return propertyListReadError("it is not in a property-list format");
+    return toValue(root, 0);
+}
+
+ErrorOr<Value> parsePropertyList(const Data& bytes)
+{
+    return parsePropertyList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+ErrorOr<Data> serializePropertyList(const Value& value, PropertyListFormat format)
+{
+    if (auto reason = unwritableReason(value, 0))
+        return writeError(*reason);
+    OwnedPlist root(toPlist(value));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    bool isXml = format == PropertyListFormat::Xml;
+    if (isXml)
+        plist_to_xml(root.get(), &bytes, &length);
+    else
+        plist_to_bin(root.get(), &bytes, &length);
+    if (!bytes)
+        return writeError("the writer failed");
+    std::unique_ptr<char, void (*)(char*)> owned(bytes, isXml ? &plist_to_xml_free : &plist_to_bin_free);
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+    return Data(begin, begin + length);
+}
+
+bool isPropertyListValue(const Value& value) { return !unwritableReason(value, 0).has_value(); }
+
+}

@@ -1,0 +1,255 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <glib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+void report(const std::string& message) { std::fprintf(stderr, "UserDefaults: %s\n", message.c_str()); }
+
+// "<file>.corrupt-20261212-183400", with a counter added when that name is taken, so an earlier
+// moved-aside file is never replaced.
+std::filesystem::path asidePath(const std::filesystem::path& file)
+{
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts {};
+    gmtime_r(&now, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &parts);
+    std::filesystem::path base = file;
+    base += std::string(".corrupt-") + stamp;
+    std::filesystem::path candidate = base;
+    for (int counter = 1; fileExists(candidate); ++counter) {
+        candidate = base;
+        candidate += '.';
+        candidate += std::to_string(counter);
+    }
+    return candidate;
+}
+
+std::filesystem::path standardFilePath()
+{
+    ErrorOr<std::filesystem::path> folder = applicationConfigDirectory();
+    if (folder.isError()) {
+        report("settings will not be saved: " + folder.error().localizedDescription());
+        return {};
+    }
+    return folder.value() / UserDefaults::fileName;
+}
+
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    // Never destroyed: other objects' destructors may still read settings at exit.
+    static UserDefaults* instance = new UserDefaults(standardFilePath());
+    return *instance;
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+    load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pendingWrite) {
+            g_source_destroy(m_pendingWrite);
+            g_source_unref(m_pendingWrite);
+            m_pendingWrite = nullptr;
+        }
+    }
+    ErrorOr<void> written = writePendingChanges();
+    if (written.isError())
+        report("could not save settings: " + written.error().localizedDescription());
+}
+
+void UserDefaults::load()
+{
+    if (m_file.empty() || !fileExists(m_file))
+        return;
+    ErrorOr<Value> contents = [&]() -> ErrorOr<Value> {
+        std::string bytes = TRY(readFile(m_file));
+        return parsePropertyList(bytes);
+    }();
+    if (!contents.isError() && contents->isDictionary()) {
+        m_persistent = *contents->asDictionary();
+        return;
+    }
+    std::string reason = contents.isError() ? contents.error().localizedDescription() : "it does not hold a dictionary";
+    // Keep the unreadable file for inspection instead of overwriting it with the next save.
+    std::filesystem::path aside = asidePath(m_file);
+    std::error_code renameError;
+    std::filesystem::rename(m_file, aside, renameError);
+    if (renameError) {
+        report("cannot read " + m_file.string() + " (" + reason + ") nor move it aside (" + renameError.message()
+            + "); settings will not be saved");
+        m_file.clear();
+        return;
+    }
+    report("cannot read " + m_file.string() + " (" + reason + "); moved it to " + aside.string()
+        + " and started with empty settings");
+}
+
+std::optional<Value> UserDefaults::objectForKey(std::string_view key) const
+{
+    std::lock_guard lock(m_mutex);
+    if (const Value* value = m_persistent.get(key))
+        return *value;
+    if (const Value* value = m_registered.get(key))
+        return *value;
+    return std::nullopt;
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const
+{
+    return objectForKey(key).value_or(Value()).integerValue();
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const { return objectForKey(key).value_or(Value()).boolValue(); }
+
+double UserDefaults::doubleForKey(std::string_view key) const
+{
+    return objectForKey(key).value_or(Value()).doubleValue();
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const
+{
+    std::optional<Value> value = objectForKey(key);
+    if (!value || !(value->isString() || value->isNumber()))
+        return std::nullopt;
+    return value->stringValue();
+}
+
+std::optional<Array> UserDefaults::arrayForKey(std::string_view key) const
+{
+    std::optional<Value> value = objectForKey(key);
+    if (!value || !value->isArray())
+        return std::nullopt;
+    return *value->asArray();
+}
+
+std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const
+{
+    std::optional<Value> value = objectForKey(key);
+    if (!value || !value->isDictionary())
+        return std::nullopt;
+    return *value->asDictionary();
+}
+
+void UserDefaults::setObjectForKey(const Value& value, std::string key)
+{
+    if (value.isNull()) {
+        removeObjectForKey(key);
+        return;
+    }
+    if (!isPropertyListValue(value)) {
+        report("refused a value for \"" + key + "\" that has no property-list form: " + value.description());
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (const Value* current = m_persistent.get(key); current && *current == value && current->type() == value.type())
+        return;
+    m_persistent.set(std::move(key), value);
+    changed();
+}
+
+void UserDefaults::setIntegerForKey(std::int64_t value, std::string key) { setObjectForKey(value, std::move(key)); }
+
+void UserDefaults::setBoolForKey(bool value, std::string key) { setObjectForKey(value, std::move(key)); }
+
+void UserDefaults::setDoubleForKey(double value, std::string key) { setObjectForKey(value, std::move(key)); }
+
+void UserDefaults::setStringForKey(std::string value, std::string key)
+{
+    setObjectForKey(std::move(value), std::move(key));
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_persistent.remove(key))
+        changed();
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& [key, value] : defaults)
+        m_registered.set(key, value);
+}
+
+// Called with m_mutex held.
+void UserDefaults::changed()
+{
+    m_hasUnsavedChanges = true;
+    if (m_pendingWrite || m_file.empty())
+        return;
+    m_pendingWrite = g_idle_source_new();
+    g_source_set_callback(m_pendingWrite, &UserDefaults::writeFromIdleSource, this, nullptr);
+    g_source_attach(m_pendingWrite, nullptr);
+}
+
+int UserDefaults::writeFromIdleSource(void* userDefaults)
+{
+    auto& self = *static_cast<UserDefaults*>(userDefaults);
+    {
+        std::lock_guard lock(self.m_mutex);
+        if (self.m_pendingWrite) {
+            g_source_unref(self.m_pendingWrite);
+            self.m_pendingWrite = nullptr;
+        }
+    }
+    ErrorOr<void> written = self.writePendingChanges();
+    if (written.isError())
+        report("could not save settings: " + written.error().localizedDescription());
+    return G_SOURCE_REMOVE;
+}
+
+ErrorOr<void> UserDefaults::synchronize() { return writePendingChanges(); }
+
+ErrorOr<void> UserDefaults::writePendingChanges()
+{
+    std::lock_guard writeLock(m_writeMutex);
+    Dictionary snapshot;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_hasUnsavedChanges || m_file.empty())
+            return {};
+        snapshot = m_persistent;
+        m_hasUnsavedChanges = false;
+    }
+    auto result = [&]() -> ErrorOr<void> {
+        Data bytes = TRY(serializePropertyList(snapshot, PropertyListFormat::Binary));
+        return writeFileAtomically(m_file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }();
+    std::lock_guard lock(m_mutex);
+    if (result.isError()) {
+        // Keep the changes pending, so the next change or synchronize() tries again.
+        m_hasUnsavedChanges = true;
+        return result;
+    }
+    ++m_fileWriteCount;
+    return {};
+}
+
+std::uint64_t UserDefaults::fileWriteCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileWriteCount;
+}
+
+}
