@@ -142,7 +142,6 @@ TEST(PropertyListTest, HostileBinaryFilesAreErrors)
     std::string manyReferences;
     for (int index = 0; index < 100000; ++index)
         manyReferences += reference(1);
-    std::string deep;
     std::vector<std::string> chain;
     for (std::uint64_t level = 0; level < 600; ++level)
         chain.push_back("\xa1" + reference(level + 1));

@@ -1,0 +1,61 @@
+// User-defaults writes: 10,000 changes in one main-loop turn, which must coalesce into one file write
+// (reported as the fileWritesPerTurn counter), and the cost of a synchronous save.
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        char* folder = g_dir_make_tmp("UserDefaultsBenchmark-XXXXXX", nullptr);
+        m_path = folder ? folder : "";
+        g_free(folder);
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(m_path); }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void tenThousandWritesInOneTurn(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        for (int index = 0; index < 10000; ++index)
+            defaults.setIntegerForKey(round * 10000 + index, "/doruva/ads/setting" + std::to_string(index % 200));
+        while (g_main_context_iteration(nullptr, FALSE)) { }
+        ++round;
+    }
+    state.counters["fileWritesPerTurn"]
+        = benchmark::Counter(static_cast<double>(defaults.fileWriteCount()) / static_cast<double>(round));
+}
+BENCHMARK(tenThousandWritesInOneTurn)->Unit(benchmark::kMillisecond);
+
+void synchronize(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
+    for (int index = 0; index < 200; ++index)
+        defaults.setStringForKey("value " + std::to_string(index), "key" + std::to_string(index));
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        defaults.setIntegerForKey(++round, "round");
+        if (defaults.synchronize().isError())
+            state.SkipWithError("the settings file could not be written");
+    }
+}
+BENCHMARK(synchronize)->Unit(benchmark::kMicrosecond);
+
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Queues of work, shaped after the phone OS's dispatch queues.
+//
+// - DispatchQueue::main(): runs tasks one at a time on the main thread, through the main run loop,
+//   in the order they were posted.
+// - DispatchQueue::global(quality): four process-wide concurrent queues (high for UserInteractive
+//   and UserInitiated, default, utility, background); tasks run on worker threads, several at once,
+//   higher qualities taken first.
+// - DispatchQueue::createSerial(label, quality): a private queue running its tasks one at a time,
+//   in posting order, on worker threads. Shared SDK state is guarded by its object's serial queue.
+//
+// Every method may be called from any thread. Lifetime: main and global queues live for the whole
+// process. A serial queue is shared_ptr-owned; tasks already posted keep it alive and still run
+// after its owner lets go, so destroying a queue with tasks pending is safe. An object whose tasks
+// capture it weakly drains its queue before it dies with `m_queue->sync([] {})` in its destructor.
+//
+// sync() runs a task and returns once it has finished:
+// - on the main queue from the main thread, and on a serial queue from inside one of its own
+//   tasks, the task runs at once on the calling thread instead of deadlocking;
+// - on a global queue the task runs on the calling thread;
+// - otherwise the caller blocks. The main queue's tasks need the main loop to be running.
+// Two queues waiting on each other through sync() still deadlock, as on the phone OS.
+//
+// asyncAfter() posts the task once the delay has passed on the current Clock (a run-loop timer on
+// the main loop does the waiting), so with a manual clock it follows ManualClock::advance().
+
+namespace platform {
+
+enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, Background };
+
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+public:
+    static DispatchQueue& main();
+    static DispatchQueue& global(QualityOfService quality = QualityOfService::Default);
+    static std::shared_ptr<DispatchQueue> createSerial(std::string label,
+        QualityOfService quality = QualityOfService::Default);
+
+    virtual ~DispatchQueue() = default;
+
+    DispatchQueue(const DispatchQueue&) = delete;
+    DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+    // An empty task is ignored.
+    void async(std::function<void()> task);
+    void sync(std::function<void()> task);
+    void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task);
+
+    const std::string& label() const { return m_label; }
+    QualityOfService qualityOfService() const { return m_quality; }
+
+protected:
+    DispatchQueue(std::string label, QualityOfService quality);
+
+    // Posts `task` with enqueue() and blocks the calling thread until it has run.
+    void postAndWait(std::function<void()> task);
+
+private:
+    virtual void enqueue(std::function<void()> task) = 0;
+    virtual void runAndWait(std::function<void()> task) = 0;
+
+    const std::string m_label;
+    const QualityOfService m_quality;
+};
+
+// Runs `task` before returning when called on the main thread; from any other thread posts it to
+// the main queue and returns at once.
+void runOnMainThread(std::function<void()> task);
+
+} // namespace platform

@@ -1,0 +1,320 @@
+#include "platform/dispatch/DispatchQueue.h"
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Blocks worker tasks until the test opens it; the wait is bounded so a fault fails, not hangs.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_isOpen = true;
+        m_opened.notify_all();
+    }
+    bool wait()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_opened.wait_for(lock, 5s, [&] { return m_isOpen; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_isOpen = false;
+};
+
+struct Posted {
+    int poster;
+    int sequence;
+};
+
+// True when each poster's tasks ran in the order it posted them and none is missing.
+bool keptEveryPostersOrder(const std::vector<Posted>& ran, int posters, int tasksPerPoster)
+{
+    std::vector<int> next(posters, 0);
+    for (const auto& task : ran) {
+        if (task.sequence != next[task.poster])
+            return false;
+        ++next[task.poster];
+    }
+    return std::all_of(next.begin(), next.end(), [&](int count) { return count == tasksPerPoster; });
+}
+
+TEST(DispatchQueueTest, MainQueueRunsTasksFromManyThreadsOnTheMainThreadInEachPostersOrder)
+{
+    constexpr int posters = 8;
+    constexpr int tasksPerPoster = 500;
+    std::vector<Posted> ran;
+    std::atomic<int> offMain = 0;
+    std::vector<std::thread> threads;
+    for (int poster = 0; poster < posters; ++poster) {
+        threads.emplace_back([&, poster] {
+            for (int sequence = 0; sequence < tasksPerPoster; ++sequence) {
+                DispatchQueue::main().async([&, poster, sequence] {
+                    if (!isMainThread())
+                        ++offMain;
+                    ran.push_back({ poster, sequence });
+                });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(spinUntil([&] { return ran.size() == posters * tasksPerPoster; }));
+    EXPECT_EQ(offMain, 0);
+    EXPECT_TRUE(keptEveryPostersOrder(ran, posters, tasksPerPoster));
+}
+
+TEST(DispatchQueueTest, MainQueueSyncRunsInlineOnMainAndWaitsElsewhere)
+{
+    bool ranInline = false;
+    DispatchQueue::main().sync([&] { ranInline = true; });
+    EXPECT_TRUE(ranInline);
+
+    std::atomic<int> completed = 0;
+    std::vector<std::thread> threads;
+    for (int index = 0; index < 4; ++index) {
+        threads.emplace_back([&] {
+            bool ranOnMain = false;
+            DispatchQueue::main().sync([&] { ranOnMain = isMainThread(); });
+            if (ranOnMain)
+                ++completed;
+        });
+    }
+    ASSERT_TRUE(spinUntil([&] { return completed == 4; }));
+    for (auto& thread : threads)
+        thread.join();
+}
+
+TEST(DispatchQueueTest, RunOnMainThreadRunsAtOnceOnMainAndLaterFromElsewhere)
+{
+    std::string trace;
+    runOnMainThread([&] { trace += "inline "; });
+    trace += "returned ";
+    EXPECT_EQ(trace, "inline returned ");
+
+    std::atomic<bool> returnedOnWorker = false;
+    bool ranOnMain = false;
+    std::thread worker([&] {
+        runOnMainThread([&] { ranOnMain = isMainThread() && returnedOnWorker; });
+        returnedOnWorker = true;
+    });
+    worker.join();
+    ASSERT_TRUE(spinUntil([&] { return ranOnMain; }));
+}
+
+TEST(DispatchQueueTest, SerialQueueRunsOneTaskAtATimeInEachPostersOrderOffTheMainThread)
+{
+    auto queue = DispatchQueue::createSerial("com.example.serial", QualityOfService::Utility);
+    EXPECT_EQ(queue->label(), "com.example.serial");
+    EXPECT_EQ(queue->qualityOfService(), QualityOfService::Utility);
+
+    constexpr int posters = 8;
+    constexpr int tasksPerPoster = 500;
+    std::vector<Posted> ran; // touched only by the queue's tasks
+    std::atomic<int> running = 0;
+    std::atomic<int> overlaps = 0;
+    std::atomic<int> onMain = 0;
+    std::vector<std::thread> threads;
+    for (int poster = 0; poster < posters; ++poster) {
+        threads.emplace_back([&, poster] {
+            for (int sequence = 0; sequence < tasksPerPoster; ++sequence) {
+                queue->async([&, poster, sequence] {
+                    if (running.fetch_add(1) != 0)
+                        ++overlaps;
+                    if (isMainThread())
+                        ++onMain;
+                    ran.push_back({ poster, sequence });
+                    running.fetch_sub(1);
+                });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    queue->sync([] {});
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(onMain, 0);
+    EXPECT_TRUE(keptEveryPostersOrder(ran, posters, tasksPerPoster));
+}
+
+TEST(DispatchQueueTest, SerialSyncWaitsForEarlierTasksAndRunsInlineFromItsOwnTask)
+{
+    auto queue = DispatchQueue::createSerial("sync", QualityOfService::Default);
+    std::vector<int> order;
+    for (int index = 0; index < 100; ++index)
+        queue->async([&order, index] { order.push_back(index); });
+    queue->sync([&] { order.push_back(100); });
+    ASSERT_EQ(order.size(), 101u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+    std::string trace;
+    queue->sync([&] {
+        trace += "outer ";
+        queue->sync([&] { trace += "nested "; });
+        trace += "after";
+    });
+    EXPECT_EQ(trace, "outer nested after");
+}
+
+TEST(DispatchQueueTest, PendingTasksStillRunAfterTheQueueIsDropped)
+{
+    Gate gate;
+    std::atomic<int> ran = 0;
+    auto queue = DispatchQueue::createSerial("dropped", QualityOfService::Background);
+    std::weak_ptr<DispatchQueue> weakQueue = queue;
+    queue->async([&] { gate.wait(); });
+    for (int index = 0; index < 50; ++index)
+        queue->async([&] { ++ran; });
+    queue.reset();
+    EXPECT_FALSE(weakQueue.expired()) << "pending tasks keep their queue alive";
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return ran == 50 && weakQueue.expired(); }));
+}
+
+TEST(DispatchQueueTest, AnObjectThatSyncsItsQueueInItsDestructorOutlivesItsTasks)
+{
+    class Worker {
+    public:
+        ~Worker() { m_queue->sync([] {}); }
+        void post(std::function<void()> task) { m_queue->async(std::move(task)); }
+
+    private:
+        std::shared_ptr<DispatchQueue> m_queue = DispatchQueue::createSerial("worker", QualityOfService::Default);
+    };
+    std::atomic<int> finished = 0;
+    {
+        Worker worker;
+        for (int index = 0; index < 20; ++index) {
+            worker.post([&] {
+                std::this_thread::yield();
+                ++finished;
+            });
+        }
+    }
+    EXPECT_EQ(finished, 20);
+}
+
+TEST(DispatchQueueTest, GlobalQueuesAreFourConcurrentQueues)
+{
+    std::set<DispatchQueue*> distinct;
+    for (auto quality : { QualityOfService::UserInteractive, QualityOfService::UserInitiated,
+             QualityOfService::Default, QualityOfService::Utility, QualityOfService::Background })
+        distinct.insert(&DispatchQueue::global(quality));
+    EXPECT_EQ(distinct.size(), 4u);
+    EXPECT_EQ(&DispatchQueue::global(QualityOfService::UserInteractive),
+        &DispatchQueue::global(QualityOfService::UserInitiated));
+    EXPECT_EQ(&DispatchQueue::global(), &DispatchQueue::global(QualityOfService::Default));
+
+    // Two tasks that each wait for the other finish only if they run at the same time.
+    Gate first;
+    Gate second;
+    std::atomic<int> finished = 0;
+    DispatchQueue::global().async([&] {
+        first.open();
+        if (second.wait())
+            ++finished;
+    });
+    DispatchQueue::global().async([&] {
+        second.open();
+        if (first.wait())
+            ++finished;
+    });
+    ASSERT_TRUE(spinUntil([&] { return finished == 2; }));
+}
+
+TEST(DispatchQueueTest, WorkersBlockedInSyncDoNotStarveThePool)
+{
+    // More blocked workers than the machine has cores: the pool must start threads to run the gate
+    // and the rest of the waiting tasks.
+    constexpr int waiters = 24;
+    auto gateQueue = DispatchQueue::createSerial("gate", QualityOfService::Default);
+    std::atomic<int> entered = 0;
+    std::atomic<int> finished = 0;
+    gateQueue->async([&] {
+        while (entered < waiters)
+            std::this_thread::yield();
+    });
+    for (int index = 0; index < waiters; ++index) {
+        DispatchQueue::global(QualityOfService::Utility).async([&] {
+            ++entered;
+            gateQueue->sync([] {});
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(spinUntil([&] { return finished == waiters; }, 10s));
+}
+
+TEST(DispatchQueueTest, SyncChainsThroughSerialQueuesToTheMainThread)
+{
+    auto outer = DispatchQueue::createSerial("outer", QualityOfService::UserInitiated);
+    auto inner = DispatchQueue::createSerial("inner", QualityOfService::UserInitiated);
+    std::atomic<bool> done = false;
+    bool ranOnMain = false;
+    outer->async([&] {
+        inner->sync([&] { DispatchQueue::main().sync([&] { ranOnMain = isMainThread(); }); });
+        done = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return done.load(); }));
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST(DispatchQueueTest, AsyncAfterFollowsTheManualClockOnEveryKindOfQueue)
+{
+    ScopedManualClock clock;
+    auto serial = DispatchQueue::createSerial("later", QualityOfService::Default);
+    std::string mainTrace;
+    std::atomic<int> serialRuns = 0;
+    std::atomic<int> globalRuns = 0;
+    DispatchQueue::main().asyncAfter(100ms, [&] { mainTrace += "b"; });
+    DispatchQueue::main().asyncAfter(50ms, [&] { mainTrace += "a"; });
+    DispatchQueue::main().asyncAfter(100ms, [&] { mainTrace += "c"; });
+    serial->asyncAfter(100ms, [&] { ++serialRuns; });
+    DispatchQueue::global().asyncAfter(100ms, [&] { ++globalRuns; });
+    std::weak_ptr<DispatchQueue> weakSerial = serial;
+    serial.reset();
+
+    clock.advance(99ms);
+    EXPECT_EQ(mainTrace, "a");
+    EXPECT_EQ(serialRuns, 0);
+    EXPECT_EQ(globalRuns, 0);
+
+    clock.advance(1ms);
+    EXPECT_EQ(mainTrace, "abc");
+    ASSERT_TRUE(spinUntil([&] { return serialRuns == 1 && globalRuns == 1 && weakSerial.expired(); }));
+}
+
+TEST(DispatchQueueTest, EmptyTasksAreIgnoredOnEveryKindOfQueue)
+{
+    ScopedManualClock clock;
+    auto serial = DispatchQueue::createSerial("empty", QualityOfService::Default);
+    for (DispatchQueue* queue : { &DispatchQueue::main(), &DispatchQueue::global(), serial.get() }) {
+        queue->async(nullptr);
+        queue->sync(nullptr);
+        queue->asyncAfter(1ms, nullptr);
+    }
+    runOnMainThread(nullptr);
+    clock.advance(1ms);
+    serial->sync([] {});
+    drainMainLoop();
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/dispatch/SerialDispatchQueue.h"
+
+#include "platform/dispatch/WorkerPool.h"
+
+namespace platform {
+
+namespace {
+
+// The serial queue whose task this thread is running, for sync() from inside one of its own tasks.
+thread_local const SerialDispatchQueue* t_runningQueue = nullptr;
+
+// A busy queue gives its worker back to the pool now and then, so other queues get a turn.
+constexpr int tasksPerDrain = 32;
+
+} // namespace
+
+SerialDispatchQueue::SerialDispatchQueue(std::string label, QualityOfService quality)
+    : DispatchQueue(std::move(label), quality)
+{
+}
+
+void SerialDispatchQueue::enqueue(std::function<void()> task)
+{
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+    if (m_isDrainScheduled)
+        return;
+    m_isDrainScheduled = true;
+    scheduleDrain();
+}
+
+void SerialDispatchQueue::scheduleDrain()
+{
+    auto self = std::static_pointer_cast<SerialDispatchQueue>(shared_from_this());
+    WorkerPool::shared().submit(qualityOfService(), [self = std::move(self)] { self->drain(); });
+}
+
+void SerialDispatchQueue::runAndWait(std::function<void()> task)
+{
+    if (t_runningQueue == this) {
+        task();
+        return;
+    }
+    postAndWait(std::move(task));
+}
+
+void SerialDispatchQueue::drain()
+{
+    const SerialDispatchQueue* outerQueue = t_runningQueue;
+    t_runningQueue = this;
+    for (int run = 0; run < tasksPerDrain; ++run) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty()) {
+                m_isDrainScheduled = false;
+                t_runningQueue = outerQueue;
+                return;
+            }
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+    t_runningQueue = outerQueue;
+    std::lock_guard lock(m_mutex);
+    scheduleDrain();
+}
+
+} // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/dispatch/WorkerPool.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+// Beyond this many threads work waits even when every worker is blocked; only a program that
+// blocks this many workers at once on each other gets there.
+constexpr int maximumThreadCount = 64;
+
+thread_local bool t_isPoolWorker = false;
+
+} // namespace
+
+WorkerPool& WorkerPool::shared()
+{
+    // Leaked on purpose: detached workers may still be running when the process exits.
+    static WorkerPool* s_pool = new WorkerPool;
+    return *s_pool;
+}
+
+WorkerPool::WorkerPool()
+    : m_width(std::max(4, static_cast<int>(std::thread::hardware_concurrency())))
+{
+}
+
+size_t WorkerPool::bandFor(QualityOfService quality)
+{
+    switch (quality) {
+    case QualityOfService::UserInteractive:
+    case QualityOfService::UserInitiated:
+        return 0;
+    case QualityOfService::Default:
+        return 1;
+    case QualityOfService::Utility:
+        return 2;
+    case QualityOfService::Background:
+        return 3;
+    }
+    return 1;
+}
+
+void WorkerPool::submit(QualityOfService quality, std::function<void()> job)
+{
+    std::unique_lock lock(m_mutex);
+    m_bands[bandFor(quality)].push_back(std::move(job));
+    ++m_queuedJobs;
+    startThreadIfNeeded(lock);
+    if (m_idleCount > 0)
+        m_jobAvailable.notify_one();
+}
+
+void WorkerPool::startThreadIfNeeded(std::unique_lock<std::mutex>&)
+{
+    const bool workWaitsForAThread = m_queuedJobs > static_cast<size_t>(m_idleCount);
+    const bool belowWidth = m_threadCount - m_blockedCount < m_width;
+    if (!workWaitsForAThread || !belowWidth || m_threadCount >= maximumThreadCount)
+        return;
+    ++m_threadCount;
+    std::thread([this] { runWorker(); }).detach();
+}
+
+void WorkerPool::runWorker()
+{
+    t_isPoolWorker = true;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_queuedJobs == 0) {
+            ++m_idleCount;
+            m_jobAvailable.wait(lock, [this] { return m_queuedJobs > 0; });
+            --m_idleCount;
+        }
+        auto band = std::find_if(m_bands.begin(), m_bands.end(), [](const auto& jobs) { return !jobs.empty(); });
+        auto job = std::move(band->front());
+        band->pop_front();
+        --m_queuedJobs;
+        lock.unlock();
+        job();
+        // Whatever the job captured is released before the lock is taken again.
+        job = nullptr;
+        lock.lock();
+    }
+}
+
+WorkerPool::BlockingScope::BlockingScope()
+    : m_isWorker(t_isPoolWorker)
+{
+    if (!m_isWorker)
+        return;
+    WorkerPool& pool = shared();
+    std::unique_lock lock(pool.m_mutex);
+    ++pool.m_blockedCount;
+    pool.startThreadIfNeeded(lock);
+}
+
+WorkerPool::BlockingScope::~BlockingScope()
+{
+    if (!m_isWorker)
+        return;
+    WorkerPool& pool = shared();
+    std::lock_guard lock(pool.m_mutex);
+    --pool.m_blockedCount;
+}
+
+} // namespace platform

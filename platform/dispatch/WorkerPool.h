@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// Internal to platform/dispatch: the worker threads behind the global queues, the serial queues
+// and operation queues.
+//
+// One pool for the process (never destroyed; its threads are detached and only touch the pool).
+// Jobs wait in four priority bands, one per global queue, and an idle worker takes the oldest job of
+// the highest band. The pool keeps about as many threads running as the machine has cores, starts a
+// thread when work is waiting and none is idle, and starts another when a worker blocks waiting for
+// other work (BlockingScope), so a chain of sync calls cannot starve it. submit() is thread-safe.
+
+namespace platform {
+
+class WorkerPool {
+public:
+    static constexpr size_t bandCount = 4;
+
+    static WorkerPool& shared();
+    // Highest first: UserInteractive and UserInitiated share band 0; Background is band 3.
+    static size_t bandFor(QualityOfService quality);
+
+    void submit(QualityOfService quality, std::function<void()> job);
+
+    // Marks the current worker as blocked for its lifetime (a sync wait); does nothing on threads
+    // that are not the pool's.
+    class BlockingScope {
+    public:
+        BlockingScope();
+        ~BlockingScope();
+        BlockingScope(const BlockingScope&) = delete;
+        BlockingScope& operator=(const BlockingScope&) = delete;
+
+    private:
+        bool m_isWorker;
+    };
+
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+private:
+    WorkerPool();
+    void startThreadIfNeeded(std::unique_lock<std::mutex>&);
+    void runWorker();
+
+    std::mutex m_mutex;
+    std::condition_variable m_jobAvailable;
+    std::array<std::deque<std::function<void()>>, bandCount> m_bands;
+    size_t m_queuedJobs = 0;
+    int m_threadCount = 0;
+    int m_idleCount = 0;
+    int m_blockedCount = 0;
+    const int m_width;
+};
+
+} // namespace platform

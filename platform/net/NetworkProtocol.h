@@ -1,0 +1,37 @@
+#pragma once
+
+// NetworkProtocol loads http and https requests over libsoup 3 (HTTP/1.1; TLS certificates verified against
+// the system's trust store through glib-networking). It is the protocol a session falls back on when no
+// registered protocol takes a request; it is never registered itself. It does not follow redirects: it
+// reports each one to its client, so the session can count them, ask its delegate and ask the registered
+// protocols about the new request. Cookies live in the protocol's own jar and take part only in requests
+// that ask for them.
+//
+// Shared by one URLSession and its tasks; may be made and destroyed on any thread, used on the main thread
+// only (libsoup runs on the main context).
+
+#include "platform/net/URLProtocol.h"
+
+typedef struct _SoupSession SoupSession;
+
+namespace platform {
+
+class NetworkProtocol final : public URLProtocol {
+public:
+    NetworkProtocol();
+    ~NetworkProtocol() override;
+
+    NetworkProtocol(const NetworkProtocol&) = delete;
+    NetworkProtocol& operator=(const NetworkProtocol&) = delete;
+
+    bool canHandle(const URLRequest&) const override;
+    std::unique_ptr<URLProtocolLoad> startLoading(const URLRequest&, URLProtocolClient) override;
+
+private:
+    // Made on first use, on the main thread, whichever thread made the protocol.
+    SoupSession* session();
+
+    SoupSession* m_session { nullptr };
+};
+
+}

@@ -1,0 +1,101 @@
+#include "platform/net/URLProtocol.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/URLSessionDataTask.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<URLProtocol>> protocols;
+};
+
+Registry& registry()
+{
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+}
+
+// Hands a call to the load's task on the main thread, unless the task is gone or has moved on to another load.
+void URLProtocolClient::deliver(std::function<void(URLSessionDataTask&)> call) const
+{
+    runOnMainThread([weakTask = m_task, loadIdentifier = m_loadIdentifier, call = std::move(call)] {
+        auto task = weakTask.lock();
+        if (task && task->isCurrentLoad(loadIdentifier))
+            call(*task);
+    });
+}
+
+URLProtocolClient::URLProtocolClient(std::weak_ptr<URLSessionDataTask> task, std::uint64_t loadIdentifier)
+    : m_task(std::move(task))
+    , m_loadIdentifier(loadIdentifier)
+{
+}
+
+void URLProtocolClient::didReceiveResponse(HTTPURLResponse response) const
+{
+    deliver([response = std::move(response)](URLSessionDataTask& task) { task.loadDidReceiveResponse(response); });
+}
+
+void URLProtocolClient::didLoadData(std::span<const std::uint8_t> bytes) const
+{
+    deliver([data = Data(bytes.begin(), bytes.end())](URLSessionDataTask& task) { task.loadDidReceiveData(data); });
+}
+
+void URLProtocolClient::didFinishLoading() const
+{
+    deliver([](URLSessionDataTask& task) { task.loadDidFinish(); });
+}
+
+void URLProtocolClient::didFailWithError(Error error) const
+{
+    deliver([error = std::move(error)](URLSessionDataTask& task) { task.loadDidFail(error); });
+}
+
+void URLProtocolClient::wasRedirectedToRequest(URLRequest request, HTTPURLResponse redirectResponse) const
+{
+    deliver([request = std::move(request), redirectResponse = std::move(redirectResponse)](URLSessionDataTask& task) {
+            task.loadWasRedirected(request, redirectResponse);
+        });
+}
+
+void URLProtocol::registerProtocol(std::shared_ptr<URLProtocol> protocol)
+{
+    if (!protocol)
+        return;
+    auto& instance = registry();
+    std::lock_guard lock(instance.mutex);
+    if (std::ranges::find(instance.protocols, protocol) == instance.protocols.end())
+        instance.protocols.push_back(std::move(protocol));
+}
+
+void URLProtocol::unregisterProtocol(const std::shared_ptr<URLProtocol>& protocol)
+{
+    auto& instance = registry();
+    std::lock_guard lock(instance.mutex);
+    std::erase(instance.protocols, protocol);
+}
+
+std::shared_ptr<URLProtocol> URLProtocol::protocolForRequest(const URLRequest& request)
+{
+    std::vector<std::shared_ptr<URLProtocol>> protocols;
+    {
+        auto& instance = registry();
+        std::lock_guard lock(instance.mutex);
+        protocols = instance.protocols;
+    }
+    // Asked outside the lock: a protocol may register or unregister others from canHandle().
+    auto found = std::find_if(protocols.rbegin(), protocols.rend(),
+        [&](const std::shared_ptr<URLProtocol>& protocol) { return protocol->canHandle(request); });
+    return found == protocols.rend() ? nullptr : *found;
+}
+
+}

@@ -1,0 +1,124 @@
+#include "platform/runloop/RunLoop.h"
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RunLoopTest, PerformAfterDelayRunsOnceWhenTheClockReachesTheDelay)
+{
+    ScopedManualClock clock;
+    int runs = 0;
+    Cancellable pending = RunLoop::main().performAfterDelay(250ms, [&] { ++runs; });
+    EXPECT_TRUE(pending.isPending());
+    clock.advance(249ms);
+    EXPECT_EQ(runs, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(pending.isPending());
+    clock.advance(1000ms);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(RunLoopTest, CancelledWorkNeverRunsAndIsReleased)
+{
+    ScopedManualClock clock;
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> weakCaptured = captured;
+    bool ran = false;
+    Cancellable pending = RunLoop::main().performAfterDelay(10ms, [&ran, captured] { ran = true; });
+    captured.reset();
+    Cancellable copy = pending;
+    copy.cancel();
+    EXPECT_FALSE(pending.isPending());
+    EXPECT_TRUE(weakCaptured.expired());
+    clock.advance(20ms);
+    EXPECT_FALSE(ran);
+    pending.cancel(); // cancelling twice is harmless
+    Cancellable().cancel(); // so is cancelling nothing
+}
+
+TEST(RunLoopTest, WorkCanBeScheduledAndCancelledFromOtherThreads)
+{
+    ScopedManualClock clock;
+    std::atomic<int> runsOnMain = 0;
+    Cancellable kept;
+    std::thread([&] {
+        kept = RunLoop::main().performAfterDelay(5ms, [&] { runsOnMain += isMainThread() ? 1 : 100; });
+        RunLoop::main().performAfterDelay(5ms, [&] { runsOnMain += 1000; }).cancel();
+    }).join();
+    clock.advance(5ms);
+    EXPECT_EQ(runsOnMain, 1);
+}
+
+TEST(RunLoopTest, StopEndsTheInnermostRun)
+{
+    ScopedManualClock clock;
+    std::string trace;
+    RunLoop::main().performAfterDelay(0ms, [&] {
+        trace += "outer ";
+        RunLoop::main().performAfterDelay(0ms, [&] {
+            trace += "inner ";
+            RunLoop::main().stop();
+        });
+        RunLoop::main().run();
+        trace += "inner-returned ";
+        RunLoop::main().stop();
+    });
+    RunLoop::main().run();
+    EXPECT_EQ(trace, "outer inner inner-returned ");
+    RunLoop::main().stop(); // no loop running: nothing happens
+}
+
+TEST(RunLoopTest, StopFromAWorkerThreadEndsRun)
+{
+    std::thread worker;
+    RunLoop::main().performAfterDelay(0ms, [&] { worker = std::thread([] { RunLoop::main().stop(); }); });
+    RunLoop::main().run();
+    worker.join();
+}
+
+TEST(RunLoopTest, RunOnceReportsWhetherAnythingRan)
+{
+    ScopedManualClock clock;
+    drainMainLoop();
+    EXPECT_FALSE(RunLoop::main().runOnce(false));
+    RunLoop::main().performAfterDelay(0ms, [] {});
+    EXPECT_TRUE(RunLoop::main().runOnce(true));
+}
+
+TEST(RunLoopTest, SpinUntilGivesUpAtTheWatchdogInsteadOfHanging)
+{
+    EXPECT_FALSE(spinUntil([] { return false; }, 20ms));
+    std::atomic<bool> flag = false;
+    std::thread worker([&] { flag = true; });
+    EXPECT_TRUE(spinUntil([&] { return flag.load(); }));
+    worker.join();
+}
+
+TEST(RunLoopTest, MainThreadIsTheProcessFirstThread)
+{
+    EXPECT_TRUE(RunLoop::isMainThread());
+    bool onWorker = true;
+    std::thread([&] { onWorker = isMainThread(); }).join();
+    EXPECT_FALSE(onWorker);
+}
+
+#ifndef NDEBUG
+TEST(RunLoopDeathTest, MainThreadOnlyEntryPointsAbortOnOtherThreadsInDebugBuilds)
+{
+    EXPECT_DEATH(std::thread([] { RunLoop::main().runOnce(false); }).join(),
+        "runOnce must be called on the main thread");
+}
+#endif
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/runloop/TestSupport.h"
+
+#include "platform/runloop/MainThread.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <glib.h>
+
+namespace platform {
+
+namespace {
+
+// While spinning, the loop wakes every millisecond even when no source is ready, so a condition
+// that another thread makes true (without posting to the loop) is noticed promptly.
+class PollingWakeUp {
+public:
+    PollingWakeUp()
+        : m_source(g_timeout_source_new(1))
+    {
+        g_source_set_callback(m_source, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_attach(m_source, nullptr);
+    }
+    ~PollingWakeUp()
+    {
+        g_source_destroy(m_source);
+        g_source_unref(m_source);
+    }
+    PollingWakeUp(const PollingWakeUp&) = delete;
+    PollingWakeUp& operator=(const PollingWakeUp&) = delete;
+
+private:
+    GSource* m_source;
+};
+
+template<typename Condition>
+bool iterateUntil(std::chrono::milliseconds watchdog, Condition condition)
+{
+    RunLoop::main(); // makes the main context before anything else uses it
+    const PollingWakeUp wakeUp;
+    const auto deadline = std::chrono::steady_clock::now() + watchdog;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return true;
+}
+
+} // namespace
+
+bool spinUntil(std::function<bool()> condition, std::chrono::milliseconds watchdog)
+{
+    MAIN_THREAD_ONLY();
+    return iterateUntil(watchdog, condition);
+}
+
+void spinFor(std::chrono::milliseconds realTime)
+{
+    MAIN_THREAD_ONLY();
+    iterateUntil(realTime, [] { return false; });
+}
+
+void drainMainLoop()
+{
+    MAIN_THREAD_ONLY();
+    // Bounded, so a source that is always ready cannot hang a test.
+    constexpr int maximumIterations = 100'000;
+    for (int iteration = 0; iteration < maximumIterations && RunLoop::main().runOnce(false); ++iteration) {
+    }
+}
+
+} // namespace platform
