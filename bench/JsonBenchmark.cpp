@@ -20,18 +20,19 @@ std::string makeDocument(std::size_t targetBytes)
     while (text.size() < targetBytes) {
         Array phrases;
         for (int index = 0; index < 50; ++index, ++phraseNumber) {
-            phrases.push_back(Dictionary {
-                { "id", static_cast<std::int64_t>(phraseNumber) },
-                { "english", "Where is the train station, please? #" + std::to_string(phraseNumber) },
-                { "chinese", "请问，火车站在哪里？" },
-                { "pinyin", "Qǐngwèn, huǒchēzhàn zài nǎlǐ?" },
-                { "rate", 0.5 + static_cast<double>(index) / 100 },
-                { "favourite", index % 3 == 0 },
-                { "tags", Array { "travel", "station", nullptr } },
+            phrases.push_back(Dictionary{
+                {"id", static_cast<std::int64_t>(phraseNumber)},
+                {"english", "Where is the train station, please? #" + std::to_string(phraseNumber)},
+                {"chinese", "请问，火车站在哪里？"},
+                {"pinyin", "Qǐngwèn, huǒchēzhàn zài nǎlǐ?"},
+                {"rate", 0.5 + static_cast<double>(index) / 100},
+                {"favourite", index % 3 == 0},
+                {"tags", Array{"travel", "station", nullptr}},
             });
         }
-        categories.push_back(Dictionary { { "name", "Travel" }, { "phrases", std::move(phrases) } });
-        text = platform::toJson(platform::Value(Dictionary { { "categories", categories } }), platform::JsonStyle::Pretty);
+        categories.push_back(Dictionary{{"name", "Travel"}, {"phrases", std::move(phrases)}});
+        text = platform::toJson(platform::Value(Dictionary{{"categories", categories}}),
+                                platform::JsonStyle::Pretty);
     }
     return text;
 }
@@ -66,4 +67,4 @@ void writeOneMegabyte(benchmark::State& state)
 }
 BENCHMARK(writeOneMegabyte)->Unit(benchmark::kMillisecond);
 
-}
+} // namespace

@@ -34,12 +34,14 @@ void tenThousandWritesInOneTurn(benchmark::State& state)
     std::int64_t round = 0;
     for (auto _ : state) {
         for (int index = 0; index < 10000; ++index)
-            defaults.setIntegerForKey(round * 10000 + index, "/doruva/ads/setting" + std::to_string(index % 200));
-        while (g_main_context_iteration(nullptr, FALSE)) { }
+            defaults.setIntegerForKey(round * 10000 + index,
+                                      "/doruva/ads/setting" + std::to_string(index % 200));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         ++round;
     }
-    state.counters["fileWritesPerTurn"]
-        = benchmark::Counter(static_cast<double>(defaults.fileWriteCount()) / static_cast<double>(round));
+    state.counters["fileWritesPerTurn"] =
+        benchmark::Counter(static_cast<double>(defaults.fileWriteCount()) / static_cast<double>(round));
 }
 BENCHMARK(tenThousandWritesInOneTurn)->Unit(benchmark::kMillisecond);
 
@@ -58,4 +60,4 @@ void synchronize(benchmark::State& state)
 }
 BENCHMARK(synchronize)->Unit(benchmark::kMicrosecond);
 
-}
+} // namespace

@@ -14,8 +14,7 @@
 namespace platform {
 
 DispatchQueue::DispatchQueue(std::string label, QualityOfService quality)
-    : m_label(std::move(label))
-    , m_quality(quality)
+    : m_label(std::move(label)), m_quality(quality)
 {
 }
 
@@ -31,7 +30,7 @@ DispatchQueue& DispatchQueue::main()
 DispatchQueue& DispatchQueue::global(QualityOfService quality)
 {
     // One per band of the worker pool, in its order.
-    static auto* s_global = new std::array<std::shared_ptr<DispatchQueue>, WorkerPool::bandCount> {
+    static auto* s_global = new std::array<std::shared_ptr<DispatchQueue>, WorkerPool::bandCount>{
         std::make_shared<GlobalDispatchQueue>("global.high", QualityOfService::UserInitiated),
         std::make_shared<GlobalDispatchQueue>("global.default", QualityOfService::Default),
         std::make_shared<GlobalDispatchQueue>("global.utility", QualityOfService::Utility),
@@ -66,8 +65,9 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, std::function<vo
         return;
     }
     // The pending task keeps the queue alive, as a task posted with async() does.
-    RunLoop::main().performAfterDelay(delay,
-        [queue = shared_from_this(), task = std::move(task)]() mutable { queue->async(std::move(task)); });
+    RunLoop::main().performAfterDelay(delay, [queue = shared_from_this(), task = std::move(task)]() mutable {
+        queue->async(std::move(task));
+    });
 }
 
 void DispatchQueue::postAndWait(std::function<void()> task)

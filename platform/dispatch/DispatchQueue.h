@@ -39,7 +39,7 @@ public:
     static DispatchQueue& main();
     static DispatchQueue& global(QualityOfService quality = QualityOfService::Default);
     static std::shared_ptr<DispatchQueue> createSerial(std::string label,
-        QualityOfService quality = QualityOfService::Default);
+                                                       QualityOfService quality = QualityOfService::Default);
 
     virtual ~DispatchQueue() = default;
 

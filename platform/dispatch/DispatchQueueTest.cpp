@@ -70,7 +70,7 @@ TEST(DispatchQueueTest, MainQueueRunsTasksFromManyThreadsOnTheMainThreadInEachPo
                 DispatchQueue::main().async([&, poster, sequence] {
                     if (!isMainThread())
                         ++offMain;
-                    ran.push_back({ poster, sequence });
+                    ran.push_back({poster, sequence});
                 });
             }
         });
@@ -141,7 +141,7 @@ TEST(DispatchQueueTest, SerialQueueRunsOneTaskAtATimeInEachPostersOrderOffTheMai
                         ++overlaps;
                     if (isMainThread())
                         ++onMain;
-                    ran.push_back({ poster, sequence });
+                    ran.push_back({poster, sequence});
                     running.fetch_sub(1);
                 });
             }
@@ -193,11 +193,15 @@ TEST(DispatchQueueTest, AnObjectThatSyncsItsQueueInItsDestructorOutlivesItsTasks
 {
     class Worker {
     public:
-        ~Worker() { m_queue->sync([] {}); }
+        ~Worker()
+        {
+            m_queue->sync([] {});
+        }
         void post(std::function<void()> task) { m_queue->async(std::move(task)); }
 
     private:
-        std::shared_ptr<DispatchQueue> m_queue = DispatchQueue::createSerial("worker", QualityOfService::Default);
+        std::shared_ptr<DispatchQueue> m_queue =
+            DispatchQueue::createSerial("worker", QualityOfService::Default);
     };
     std::atomic<int> finished = 0;
     {
@@ -215,12 +219,12 @@ TEST(DispatchQueueTest, AnObjectThatSyncsItsQueueInItsDestructorOutlivesItsTasks
 TEST(DispatchQueueTest, GlobalQueuesAreFourConcurrentQueues)
 {
     std::set<DispatchQueue*> distinct;
-    for (auto quality : { QualityOfService::UserInteractive, QualityOfService::UserInitiated,
-             QualityOfService::Default, QualityOfService::Utility, QualityOfService::Background })
+    for (auto quality : {QualityOfService::UserInteractive, QualityOfService::UserInitiated,
+                         QualityOfService::Default, QualityOfService::Utility, QualityOfService::Background})
         distinct.insert(&DispatchQueue::global(quality));
     EXPECT_EQ(distinct.size(), 4u);
     EXPECT_EQ(&DispatchQueue::global(QualityOfService::UserInteractive),
-        &DispatchQueue::global(QualityOfService::UserInitiated));
+              &DispatchQueue::global(QualityOfService::UserInitiated));
     EXPECT_EQ(&DispatchQueue::global(), &DispatchQueue::global(QualityOfService::Default));
 
     // Two tasks that each wait for the other finish only if they run at the same time.
@@ -305,7 +309,7 @@ TEST(DispatchQueueTest, EmptyTasksAreIgnoredOnEveryKindOfQueue)
 {
     ScopedManualClock clock;
     auto serial = DispatchQueue::createSerial("empty", QualityOfService::Default);
-    for (DispatchQueue* queue : { &DispatchQueue::main(), &DispatchQueue::global(), serial.get() }) {
+    for (DispatchQueue* queue : {&DispatchQueue::main(), &DispatchQueue::global(), serial.get()}) {
         queue->async(nullptr);
         queue->sync(nullptr);
         queue->asyncAfter(1ms, nullptr);

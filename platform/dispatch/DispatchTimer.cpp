@@ -10,19 +10,18 @@ namespace platform {
 // outlive the DispatchTimer; cancellation is read through it.
 struct DispatchTimer::State {
     State(std::shared_ptr<DispatchQueue> targetQueue, std::function<void()> timerHandler)
-        : queue(std::move(targetQueue))
-        , handler(std::move(timerHandler))
+        : queue(std::move(targetQueue)), handler(std::move(timerHandler))
     {
     }
 
     const std::shared_ptr<DispatchQueue> queue;
     const std::function<void()> handler;
-    std::atomic<bool> isCancelled { false };
-    std::atomic<bool> isRunWaiting { false };
+    std::atomic<bool> isCancelled{false};
+    std::atomic<bool> isRunWaiting{false};
 };
 
 DispatchTimer::DispatchTimer(DispatchQueue& queue, std::chrono::milliseconds interval, Repeats repeats,
-    std::function<void()> handler)
+                             std::function<void()> handler)
     : m_state(std::make_shared<State>(queue.shared_from_this(), std::move(handler)))
 {
     m_timer = Timer::scheduled(interval, repeats, [state = m_state](Timer&) {

@@ -25,7 +25,7 @@ class DispatchQueue;
 class DispatchTimer {
 public:
     DispatchTimer(DispatchQueue& queue, std::chrono::milliseconds interval, Repeats repeats,
-        std::function<void()> handler);
+                  std::function<void()> handler);
     ~DispatchTimer();
 
     DispatchTimer(const DispatchTimer&) = delete;

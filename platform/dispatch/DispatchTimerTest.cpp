@@ -53,7 +53,8 @@ TEST_F(DispatchTimerTest, CancellingOrDestroyingStopsTheHandler)
     int cancelledRuns = 0;
     int destroyedRuns = 0;
     DispatchTimer cancelled(DispatchQueue::main(), 10ms, Repeats::Yes, [&] { ++cancelledRuns; });
-    auto destroyed = std::make_unique<DispatchTimer>(DispatchQueue::main(), 10ms, Repeats::Yes, [&] { ++destroyedRuns; });
+    auto destroyed =
+        std::make_unique<DispatchTimer>(DispatchQueue::main(), 10ms, Repeats::Yes, [&] { ++destroyedRuns; });
     m_clock.advance(10ms);
     cancelled.cancel();
     destroyed.reset();

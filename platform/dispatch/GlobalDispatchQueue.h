@@ -15,7 +15,6 @@ public:
 private:
     void enqueue(std::function<void()> task) override;
     void runAndWait(std::function<void()> task) override;
-
 };
 
 } // namespace platform

@@ -39,13 +39,12 @@ gboolean dispatchMainQueueSource(GSource* source, GSourceFunc, gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs s_mainQueueSourceFuncs = { prepareMainQueueSource, checkMainQueueSource, dispatchMainQueueSource,
-    nullptr, nullptr, nullptr };
+GSourceFuncs s_mainQueueSourceFuncs = {
+    prepareMainQueueSource, checkMainQueueSource, dispatchMainQueueSource, nullptr, nullptr, nullptr};
 
 } // namespace
 
-MainDispatchQueue::MainDispatchQueue()
-    : DispatchQueue("main", QualityOfService::UserInteractive)
+MainDispatchQueue::MainDispatchQueue() : DispatchQueue("main", QualityOfService::UserInteractive)
 {
     RunLoop::main(); // the main context and the loop's timers exist before the queue's source joins them
     m_source = g_source_new(&s_mainQueueSourceFuncs, sizeof(MainQueueSource));

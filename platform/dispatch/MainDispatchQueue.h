@@ -19,7 +19,6 @@ public:
     MainDispatchQueue();
     ~MainDispatchQueue() override;
 
-
     bool hasPendingTasks() const;
     // Runs the tasks posted before the call (later ones wait for the next turn of the loop).
     void runPendingTasks();

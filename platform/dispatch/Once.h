@@ -17,14 +17,12 @@ public:
     OnceFlag& operator=(const OnceFlag&) = delete;
 
 private:
-    template<typename Function>
-    friend void callOnce(OnceFlag& flag, Function&& function);
+    template<typename Function> friend void callOnce(OnceFlag& flag, Function&& function);
 
     std::once_flag m_flag;
 };
 
-template<typename Function>
-void callOnce(OnceFlag& flag, Function&& function)
+template<typename Function> void callOnce(OnceFlag& flag, Function&& function)
 {
     std::call_once(flag.m_flag, std::forward<Function>(function));
 }

@@ -16,10 +16,11 @@ struct OperationQueue::State : std::enable_shared_from_this<State> {
     // operations outlive the OperationQueue object.
     void startOperations(std::unique_lock<std::mutex>&)
     {
-        while (!isSuspended && !waiting.empty()
-            && (maxConcurrent == defaultMaxConcurrentOperationCount || running < maxConcurrent)) {
+        while (!isSuspended && !waiting.empty() &&
+               (maxConcurrent == defaultMaxConcurrentOperationCount || running < maxConcurrent)) {
             ++running;
-            WorkerPool::shared().submit(QualityOfService::Default,
+            WorkerPool::shared().submit(
+                QualityOfService::Default,
                 [state = shared_from_this(), operation = std::move(waiting.front())]() mutable {
                     // Released before the operation counts as finished, so waiters see its captures gone.
                     std::exchange(operation, nullptr)();
@@ -41,10 +42,7 @@ struct OperationQueue::State : std::enable_shared_from_this<State> {
     bool isSuspended = false;
 };
 
-OperationQueue::OperationQueue()
-    : m_state(std::make_shared<State>())
-{
-}
+OperationQueue::OperationQueue() : m_state(std::make_shared<State>()) {}
 
 OperationQueue::~OperationQueue() = default;
 

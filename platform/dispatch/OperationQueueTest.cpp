@@ -16,7 +16,7 @@ TEST(OperationQueueTest, RunsEveryOperationWithinTheConcurrencyLimit)
         int limit;
         int expectedMaximum;
     };
-    for (const Case& testCase : { Case { 1, 1 }, Case { 3, 3 }, Case { 0, 1 } }) {
+    for (const Case& testCase : {Case{1, 1}, Case{3, 3}, Case{0, 1}}) {
         OperationQueue queue;
         queue.setMaxConcurrentOperationCount(testCase.limit);
         std::atomic<int> running = 0;

@@ -15,7 +15,6 @@ class SerialDispatchQueue final : public DispatchQueue {
 public:
     SerialDispatchQueue(std::string label, QualityOfService quality);
 
-
 private:
     void enqueue(std::function<void()> task) override;
     void runAndWait(std::function<void()> task) override;

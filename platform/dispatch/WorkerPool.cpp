@@ -22,10 +22,7 @@ WorkerPool& WorkerPool::shared()
     return *s_pool;
 }
 
-WorkerPool::WorkerPool()
-    : m_width(std::max(4, static_cast<int>(std::thread::hardware_concurrency())))
-{
-}
+WorkerPool::WorkerPool() : m_width(std::max(4, static_cast<int>(std::thread::hardware_concurrency()))) {}
 
 size_t WorkerPool::bandFor(QualityOfService quality)
 {
@@ -73,7 +70,8 @@ void WorkerPool::runWorker()
             m_jobAvailable.wait(lock, [this] { return m_queuedJobs > 0; });
             --m_idleCount;
         }
-        auto band = std::find_if(m_bands.begin(), m_bands.end(), [](const auto& jobs) { return !jobs.empty(); });
+        auto band =
+            std::find_if(m_bands.begin(), m_bands.end(), [](const auto& jobs) { return !jobs.empty(); });
         auto job = std::move(band->front());
         band->pop_front();
         --m_queuedJobs;
@@ -85,8 +83,7 @@ void WorkerPool::runWorker()
     }
 }
 
-WorkerPool::BlockingScope::BlockingScope()
-    : m_isWorker(t_isPoolWorker)
+WorkerPool::BlockingScope::BlockingScope() : m_isWorker(t_isPoolWorker)
 {
     if (!m_isWorker)
         return;

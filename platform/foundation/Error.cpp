@@ -3,10 +3,8 @@
 namespace platform {
 
 Error::Error(std::string domain, std::int64_t code, std::string description, Dictionary userInfo)
-    : m_domain(std::move(domain))
-    , m_code(code)
-    , m_description(std::move(description))
-    , m_userInfo(std::move(userInfo))
+    : m_domain(std::move(domain)), m_code(code), m_description(std::move(description)),
+      m_userInfo(std::move(userInfo))
 {
     // Errors built from user info alone still answer their description.
     if (m_description.empty()) {
@@ -21,4 +19,4 @@ std::string Error::debugDescription() const
     return m_domain + " " + std::to_string(m_code) + ": " + m_description;
 }
 
-}
+} // namespace platform

@@ -29,9 +29,9 @@ public:
 
 private:
     std::string m_domain;
-    std::int64_t m_code { 0 };
+    std::int64_t m_code{0};
     std::string m_description;
     Dictionary m_userInfo;
 };
 
-}
+} // namespace platform

@@ -14,20 +14,22 @@
 
 namespace platform {
 
-template<typename T>
-class [[nodiscard]] ErrorOr {
+template<typename T> class ErrorOr;
+
+// What an ErrorOr<T> may be built from as its value: anything that makes a T, except an Error or
+// another ErrorOr.
+template<typename U, typename T>
+concept ErrorOrValueSource =
+    std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, ErrorOr<T>> &&
+    !std::is_same_v<std::remove_cvref_t<U>, Error>;
+
+template<typename T> class [[nodiscard]] ErrorOr {
 public:
-    template<typename U = T>
-        requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, ErrorOr>)
-        && (!std::is_same_v<std::remove_cvref_t<U>, Error>)
-    ErrorOr(U&& value)
-        : m_storage(std::in_place_index<0>, std::forward<U>(value))
+    template<ErrorOrValueSource<T> U = T>
+    ErrorOr(U&& value) : m_storage(std::in_place_index<0>, std::forward<U>(value))
     {
     }
-    ErrorOr(Error error)
-        : m_storage(std::in_place_index<1>, std::move(error))
-    {
-    }
+    ErrorOr(Error error) : m_storage(std::in_place_index<1>, std::move(error)) {}
 
     bool isError() const { return m_storage.index() == 1; }
 
@@ -67,14 +69,10 @@ private:
     std::variant<T, Error> m_storage;
 };
 
-template<>
-class [[nodiscard]] ErrorOr<void> {
+template<> class [[nodiscard]] ErrorOr<void> {
 public:
     ErrorOr() = default;
-    ErrorOr(Error error)
-        : m_error(std::move(error))
-    {
-    }
+    ErrorOr(Error error) : m_error(std::move(error)) {}
 
     bool isError() const { return m_error.has_value(); }
     const Error& error() const
@@ -94,14 +92,14 @@ private:
     std::optional<Error> m_error;
 };
 
-}
+} // namespace platform
 
 // Evaluates an ErrorOr expression; on error returns the error from the enclosing function (whose return
 // type must be constructible from Error), otherwise yields the value.
-#define TRY(expression)                                \
-    __extension__({                                    \
-        auto&& tryResult_ = (expression);              \
-        if (tryResult_.isError())                      \
-            return tryResult_.releaseError();          \
-        tryResult_.releaseValue();                     \
+#define TRY(expression)                                                                                      \
+    __extension__({                                                                                          \
+        auto&& tryResult_ = (expression);                                                                    \
+        if (tryResult_.isError())                                                                            \
+            return tryResult_.releaseError();                                                                \
+        tryResult_.releaseValue();                                                                           \
     })

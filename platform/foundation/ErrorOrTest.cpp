@@ -47,15 +47,15 @@ TEST(ErrorOrTest, HoldsMoveOnlyValues)
 
 TEST(ErrorTest, DescriptionLivesInUserInfoToo)
 {
-    Error error("domain", 11, "Invalid JSON object.", Dictionary { { "extra", 1 } });
+    Error error("domain", 11, "Invalid JSON object.", Dictionary{{"extra", 1}});
     EXPECT_EQ(error.userInfo().valueForKey(Error::localizedDescriptionKey), Value("Invalid JSON object."));
     EXPECT_EQ(error.userInfo().valueForKey("extra"), Value(1));
-    EXPECT_EQ(error, Error("domain", 11, "Invalid JSON object.", Dictionary { { "extra", 1 } }));
-    EXPECT_NE(error, Error("domain", 12, "Invalid JSON object.", Dictionary { { "extra", 1 } }));
+    EXPECT_EQ(error, Error("domain", 11, "Invalid JSON object.", Dictionary{{"extra", 1}}));
+    EXPECT_NE(error, Error("domain", 12, "Invalid JSON object.", Dictionary{{"extra", 1}}));
 
-    Error fromUserInfo("domain", 1, "", Dictionary { { Error::localizedDescriptionKey, "given" } });
+    Error fromUserInfo("domain", 1, "", Dictionary{{Error::localizedDescriptionKey, "given"}});
     EXPECT_EQ(fromUserInfo.localizedDescription(), "given");
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -11,27 +11,27 @@
 namespace platform {
 
 struct Point {
-    double x { 0 };
-    double y { 0 };
+    double x{0};
+    double y{0};
 
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y); }
-    Point offsetBy(double dx, double dy) const { return { x + dx, y + dy }; }
+    Point offsetBy(double dx, double dy) const { return {x + dx, y + dy}; }
     bool operator==(const Point&) const = default;
 };
 
 struct Size {
-    double width { 0 };
-    double height { 0 };
+    double width{0};
+    double height{0};
 
     bool isFinite() const { return std::isfinite(width) && std::isfinite(height); }
     bool operator==(const Size&) const = default;
 };
 
 struct EdgeInsets {
-    double top { 0 };
-    double left { 0 };
-    double bottom { 0 };
-    double right { 0 };
+    double top{0};
+    double left{0};
+    double bottom{0};
+    double right{0};
 
     bool isFinite() const
     {
@@ -47,16 +47,8 @@ struct Rect {
     Size size;
 
     constexpr Rect() = default;
-    constexpr Rect(Point origin_, Size size_)
-        : origin(origin_)
-        , size(size_)
-    {
-    }
-    constexpr Rect(double x, double y, double width, double height)
-        : origin { x, y }
-        , size { width, height }
-    {
-    }
+    constexpr Rect(Point origin_, Size size_) : origin(origin_), size(size_) {}
+    constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
 
     double x() const { return origin.x; }
     double y() const { return origin.y; }
@@ -69,12 +61,12 @@ struct Rect {
     double minY() const { return std::min(origin.y, origin.y + size.height); }
     double maxY() const { return std::max(origin.y, origin.y + size.height); }
     double midY() const { return origin.y + size.height / 2; }
-    Point center() const { return { midX(), midY() }; }
+    Point center() const { return {midX(), midY()}; }
 
     bool isFinite() const { return origin.isFinite() && size.isFinite(); }
     bool isEmpty() const { return size.width == 0 || size.height == 0 || !isFinite(); }
 
-    Rect standardized() const { return { minX(), minY(), maxX() - minX(), maxY() - minY() }; }
+    Rect standardized() const { return {minX(), minY(), maxX() - minX(), maxY() - minY()}; }
 
     // Half-open on the max edges, so adjacent rectangles never both contain a point on the seam.
     bool contains(Point point) const
@@ -83,8 +75,8 @@ struct Rect {
     }
     bool contains(const Rect& other) const
     {
-        return !other.isEmpty() && !isEmpty() && other.minX() >= minX() && other.maxX() <= maxX()
-            && other.minY() >= minY() && other.maxY() <= maxY();
+        return !other.isEmpty() && !isEmpty() && other.minX() >= minX() && other.maxX() <= maxX() &&
+               other.minY() >= minY() && other.maxY() <= maxY();
     }
     bool intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
 
@@ -97,7 +89,7 @@ struct Rect {
         double bottom = std::min(maxY(), other.maxY());
         if (!(right > left) || !(bottom > top))
             return {};
-        return { left, top, right - left, bottom - top };
+        return {left, top, right - left, bottom - top};
     }
 
     // Empty rectangles add nothing to a union.
@@ -111,10 +103,10 @@ struct Rect {
         double top = std::min(minY(), other.minY());
         double right = std::max(maxX(), other.maxX());
         double bottom = std::max(maxY(), other.maxY());
-        return { left, top, right - left, bottom - top };
+        return {left, top, right - left, bottom - top};
     }
 
-    Rect offsetBy(double dx, double dy) const { return { origin.offsetBy(dx, dy), size }; }
+    Rect offsetBy(double dx, double dy) const { return {origin.offsetBy(dx, dy), size}; }
 
     // Insetting past the middle leaves an empty rectangle at the centre rather than a negative one.
     Rect insetBy(double dx, double dy) const
@@ -122,14 +114,14 @@ struct Rect {
         Rect rect = standardized();
         double width = std::max(0.0, rect.size.width - 2 * dx);
         double height = std::max(0.0, rect.size.height - 2 * dy);
-        return { rect.midX() - width / 2, rect.midY() - height / 2, width, height };
+        return {rect.midX() - width / 2, rect.midY() - height / 2, width, height};
     }
     Rect inset(const EdgeInsets& insets) const
     {
         Rect rect = standardized();
         double width = std::max(0.0, rect.size.width - insets.left - insets.right);
         double height = std::max(0.0, rect.size.height - insets.top - insets.bottom);
-        return { rect.origin.x + insets.left, rect.origin.y + insets.top, width, height };
+        return {rect.origin.x + insets.left, rect.origin.y + insets.top, width, height};
     }
 
     // The smallest rectangle with whole-number edges that holds this one.
@@ -138,7 +130,7 @@ struct Rect {
         Rect rect = standardized();
         double left = std::floor(rect.minX());
         double top = std::floor(rect.minY());
-        return { left, top, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - top };
+        return {left, top, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - top};
     }
 
     bool operator==(const Rect&) const = default;
@@ -148,16 +140,16 @@ struct Rect {
 // y' = b*x + d*y + ty. Rotations by whole quarter turns are exact, so a view turned by 90 degrees
 // keeps whole-number frames.
 struct AffineTransform {
-    double a { 1 };
-    double b { 0 };
-    double c { 0 };
-    double d { 1 };
-    double tx { 0 };
-    double ty { 0 };
+    double a{1};
+    double b{0};
+    double c{0};
+    double d{1};
+    double tx{0};
+    double ty{0};
 
     static AffineTransform identity() { return {}; }
-    static AffineTransform translation(double dx, double dy) { return { 1, 0, 0, 1, dx, dy }; }
-    static AffineTransform scale(double sx, double sy) { return { sx, 0, 0, sy, 0, 0 }; }
+    static AffineTransform translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
+    static AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
     static AffineTransform rotation(double radians)
     {
         double turns = radians / (std::numbers::pi / 2);
@@ -166,18 +158,18 @@ struct AffineTransform {
             return quarterTurns(static_cast<long long>(nearest));
         double cosine = std::cos(radians);
         double sine = std::sin(radians);
-        return { cosine, sine, -sine, cosine, 0, 0 };
+        return {cosine, sine, -sine, cosine, 0, 0};
     }
     // Positive turns go the way rotation() with a positive angle goes.
     static AffineTransform quarterTurns(long long count)
     {
         switch (((count % 4) + 4) % 4) {
         case 1:
-            return { 0, 1, -1, 0, 0, 0 };
+            return {0, 1, -1, 0, 0, 0};
         case 2:
-            return { -1, 0, 0, -1, 0, 0 };
+            return {-1, 0, 0, -1, 0, 0};
         case 3:
-            return { 0, -1, 1, 0, 0, 0 };
+            return {0, -1, 1, 0, 0, 0};
         default:
             return {};
         }
@@ -186,8 +178,8 @@ struct AffineTransform {
     bool isIdentity() const { return *this == identity(); }
     bool isFinite() const
     {
-        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(tx)
-            && std::isfinite(ty);
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+               std::isfinite(tx) && std::isfinite(ty);
     }
 
     // this followed by other.
@@ -202,7 +194,10 @@ struct AffineTransform {
             tx * other.b + ty * other.d + other.ty,
         };
     }
-    AffineTransform translatedBy(double dx, double dy) const { return translation(dx, dy).concatenating(*this); }
+    AffineTransform translatedBy(double dx, double dy) const
+    {
+        return translation(dx, dy).concatenating(*this);
+    }
     AffineTransform scaledBy(double sx, double sy) const { return scale(sx, sy).concatenating(*this); }
     AffineTransform rotatedBy(double radians) const { return rotation(radians).concatenating(*this); }
 
@@ -222,21 +217,24 @@ struct AffineTransform {
         };
     }
 
-    Point apply(Point point) const { return { a * point.x + c * point.y + tx, b * point.x + d * point.y + ty }; }
+    Point apply(Point point) const
+    {
+        return {a * point.x + c * point.y + tx, b * point.x + d * point.y + ty};
+    }
     // Sizes are vectors: the translation does not move them.
     Size apply(Size size) const
     {
-        return { a * size.width + c * size.height, b * size.width + d * size.height };
+        return {a * size.width + c * size.height, b * size.width + d * size.height};
     }
     // The bounding box of the transformed corners.
     Rect apply(const Rect& rect) const
     {
         Rect standard = rect.standardized();
         Point corners[] = {
-            apply(Point { standard.minX(), standard.minY() }),
-            apply(Point { standard.maxX(), standard.minY() }),
-            apply(Point { standard.minX(), standard.maxY() }),
-            apply(Point { standard.maxX(), standard.maxY() }),
+            apply(Point{standard.minX(), standard.minY()}),
+            apply(Point{standard.maxX(), standard.minY()}),
+            apply(Point{standard.minX(), standard.maxY()}),
+            apply(Point{standard.maxX(), standard.maxY()}),
         };
         double left = corners[0].x;
         double right = corners[0].x;
@@ -248,10 +246,10 @@ struct AffineTransform {
             top = std::min(top, corner.y);
             bottom = std::max(bottom, corner.y);
         }
-        return { left, top, right - left, bottom - top };
+        return {left, top, right - left, bottom - top};
     }
 
     bool operator==(const AffineTransform&) const = default;
 };
 
-}
+} // namespace platform

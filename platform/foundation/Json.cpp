@@ -83,7 +83,7 @@ private:
             m_errorText = "JSON text nests deeper than " + std::to_string(maxJsonNesting) + " levels";
             return false;
         }
-        m_frames.push_back(Frame { kind, {}, {}, {} });
+        m_frames.push_back(Frame{kind, {}, {}, {}});
         return true;
     }
 
@@ -103,7 +103,8 @@ private:
 
 Error jsonError(std::string detail)
 {
-    return Error(jsonErrorDomain, jsonErrorCode, "The data couldn't be read because it isn't in the correct format: " + detail);
+    return Error(jsonErrorDomain, jsonErrorCode,
+                 "The data couldn't be read because it isn't in the correct format: " + detail);
 }
 
 bool isJsonScalar(const Value& value)
@@ -124,10 +125,7 @@ bool isJsonScalar(const Value& value)
 
 class JsonWriter {
 public:
-    explicit JsonWriter(JsonStyle style)
-        : m_style(style)
-    {
-    }
+    explicit JsonWriter(JsonStyle style) : m_style(style) {}
 
     std::string releaseOutput() { return std::move(m_output); }
 
@@ -259,9 +257,10 @@ private:
             }
             // U+2028 and U+2029 end a line inside a script string literal; escaping them keeps the text
             // safe to hand to a script engine.
-            if (character == 0xe2 && index + 2 < text.size() && static_cast<unsigned char>(text[index + 1]) == 0x80
-                && (static_cast<unsigned char>(text[index + 2]) == 0xa8
-                    || static_cast<unsigned char>(text[index + 2]) == 0xa9)) {
+            if (character == 0xe2 && index + 2 < text.size() &&
+                static_cast<unsigned char>(text[index + 1]) == 0x80 &&
+                (static_cast<unsigned char>(text[index + 2]) == 0xa8 ||
+                 static_cast<unsigned char>(text[index + 2]) == 0xa9)) {
                 m_output += static_cast<unsigned char>(text[index + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
                 index += 2;
                 continue;
@@ -275,7 +274,7 @@ private:
     std::string m_output;
 };
 
-}
+} // namespace
 
 ErrorOr<Value> parseJson(std::string_view text)
 {
@@ -305,10 +304,12 @@ std::string toJson(const Value& value, JsonStyle style)
 bool isJsonSafe(const Value& value)
 {
     if (const Array* array = value.asArray())
-        return std::all_of(array->begin(), array->end(), [](const Value& element) { return isJsonSafe(element); });
+        return std::all_of(array->begin(), array->end(),
+                           [](const Value& element) { return isJsonSafe(element); });
     if (const Dictionary* dictionary = value.asDictionary()) {
-        return std::all_of(dictionary->begin(), dictionary->end(),
-            [](const auto& entry) { return isValidUtf8(entry.first) && isJsonSafe(entry.second); });
+        return std::all_of(dictionary->begin(), dictionary->end(), [](const auto& entry) {
+            return isValidUtf8(entry.first) && isJsonSafe(entry.second);
+        });
     }
     return isJsonScalar(value);
 }
@@ -335,4 +336,4 @@ Value jsonSafeCopy(const Value& value)
     return value.description();
 }
 
-}
+} // namespace platform

@@ -37,4 +37,4 @@ bool isJsonSafe(const Value& value);
 // its description(), and ill-formed UTF-8 repaired.
 Value jsonSafeCopy(const Value& value);
 
-}
+} // namespace platform

@@ -20,7 +20,7 @@ TEST(JsonTest, ParsesDocumentsAndFragments)
     EXPECT_TRUE(document.valueForKey("count").isInteger());
     EXPECT_EQ(document.valueForKey("ratio"), Value(0.5));
     EXPECT_DOUBLE_EQ(document.valueForKey("big").doubleValue(), 18446744073709551615.0);
-    EXPECT_EQ(document.valueForKey("flags"), Value(Array { true, false, nullptr }));
+    EXPECT_EQ(document.valueForKey("flags"), Value(Array{true, false, nullptr}));
     EXPECT_EQ(document.valueForKey("escaped"), Value("a\"bé😀"));
     EXPECT_TRUE(document.valueForKey("nested").asDictionary()->valueForKey("empty").isDictionary());
 
@@ -29,7 +29,7 @@ TEST(JsonTest, ParsesDocumentsAndFragments)
     EXPECT_EQ(parseJson(" 42 ").value(), Value(42));
     EXPECT_TRUE(parseJson("null").value().isNull());
     // The last of duplicate keys wins.
-    EXPECT_EQ(parseJson(R"({"a":1,"a":2})").value(), Value(Dictionary { { "a", 2 } }));
+    EXPECT_EQ(parseJson(R"({"a":1,"a":2})").value(), Value(Dictionary{{"a", 2}}));
 }
 
 TEST(JsonTest, BadTextIsAnErrorThatSaysWhere)
@@ -72,10 +72,10 @@ TEST(JsonTest, DeepNestingIsRefusedNotACrash)
 
 TEST(JsonTest, WritesCompactAndPrettyText)
 {
-    Value value = Dictionary { { "b", Array { 1, 2.5, "x" } }, { "a", true }, { "c", Dictionary {} }, { "d", nullptr } };
+    Value value = Dictionary{{"b", Array{1, 2.5, "x"}}, {"a", true}, {"c", Dictionary{}}, {"d", nullptr}};
     EXPECT_EQ(toJson(value), R"({"a":true,"b":[1,2.5,"x"],"c":{},"d":null})");
-    EXPECT_EQ(toJson(value, JsonStyle::Pretty),
-        "{\n  \"a\" : true,\n  \"b\" : [\n    1,\n    2.5,\n    \"x\"\n  ],\n  \"c\" : {},\n  \"d\" : null\n}");
+    EXPECT_EQ(toJson(value, JsonStyle::Pretty), "{\n  \"a\" : true,\n  \"b\" : [\n    1,\n    2.5,\n    "
+                                                "\"x\"\n  ],\n  \"c\" : {},\n  \"d\" : null\n}");
     EXPECT_EQ(toJson(Value(3.0)), "3");
     EXPECT_EQ(toJson(Value("tab\tquote\"nul\0"s)), R"("tab\tquote\"nul\u0000")");
 }
@@ -88,9 +88,12 @@ TEST(JsonTest, WrittenTextIsSafeInsideAScript)
 
 TEST(JsonTest, RoundTripsEveryJsonValue)
 {
-    Value value = Dictionary { { "text", "nǐ hǎo \"quoted\" \\ \n" }, { "negative", -7 }, { "small", 1e-300 },
-        { "max", std::numeric_limits<std::int64_t>::max() }, { "list", Array { Array {}, Dictionary { { "k", false } } } } };
-    for (JsonStyle style : { JsonStyle::Compact, JsonStyle::Pretty }) {
+    Value value = Dictionary{{"text", "nǐ hǎo \"quoted\" \\ \n"},
+                             {"negative", -7},
+                             {"small", 1e-300},
+                             {"max", std::numeric_limits<std::int64_t>::max()},
+                             {"list", Array{Array{}, Dictionary{{"k", false}}}}};
+    for (JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
         ErrorOr<Value> reparsed = parseJson(toJson(value, style));
         ASSERT_FALSE(reparsed.isError());
         EXPECT_EQ(reparsed.value(), value);
@@ -106,16 +109,17 @@ TEST(JsonTest, SafetyCheckAndSafeCopy)
         Value safeCopy;
     };
     const Case cases[] = {
-        { Value(Array { 1, "a", nullptr, Dictionary { { "k", 2.5 } } }), true, Value(Array { 1, "a", nullptr, Dictionary { { "k", 2.5 } } }) },
-        { Value("plain"), true, Value("plain") },
-        { Value(nan), false, Value("nan") },
-        { Value(Date { 0 }), false, Value("1970-01-01 00:00:00 +0000") },
-        { Value(Data { 0xca, 0xfe }), false, Value("<cafe>") },
-        { Value(Point { 1, 2 }), false, Value("{1, 2}") },
-        { Value(Dictionary { { "when", Date { 0 } }, { "n", 1 } }), false,
-            Value(Dictionary { { "when", "1970-01-01 00:00:00 +0000" }, { "n", 1 } }) },
-        { Value(Array { Array { Data {} } }), false, Value(Array { Array { "<>" } }) },
-        { Value("bad\xff"), false, Value("bad\uFFFD") },
+        {Value(Array{1, "a", nullptr, Dictionary{{"k", 2.5}}}), true,
+         Value(Array{1, "a", nullptr, Dictionary{{"k", 2.5}}})},
+        {Value("plain"), true, Value("plain")},
+        {Value(nan), false, Value("nan")},
+        {Value(Date{0}), false, Value("1970-01-01 00:00:00 +0000")},
+        {Value(Data{0xca, 0xfe}), false, Value("<cafe>")},
+        {Value(Point{1, 2}), false, Value("{1, 2}")},
+        {Value(Dictionary{{"when", Date{0}}, {"n", 1}}), false,
+         Value(Dictionary{{"when", "1970-01-01 00:00:00 +0000"}, {"n", 1}})},
+        {Value(Array{Array{Data{}}}), false, Value(Array{Array{"<>"}})},
+        {Value("bad\xff"), false, Value("bad\uFFFD")},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.value.description());
@@ -132,5 +136,5 @@ TEST(JsonTest, SafetyCheckAndSafeCopy)
     EXPECT_TRUE(parseJson(toJson(badKey)).value().asDictionary()->contains("k\uFFFD"));
 }
 
-}
-}
+} // namespace
+} // namespace platform

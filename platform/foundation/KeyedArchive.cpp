@@ -17,12 +17,14 @@ constexpr const char* classKey = "$class";
 
 Error readError(std::string detail)
 {
-    return Error(keyedArchiveErrorDomain, keyedArchiveReadCorruptCode, "The archive could not be read: " + detail);
+    return Error(keyedArchiveErrorDomain, keyedArchiveReadCorruptCode,
+                 "The archive could not be read: " + detail);
 }
 
 Error writeError(std::string detail)
 {
-    return Error(keyedArchiveErrorDomain, keyedArchiveWriteInvalidCode, "The value could not be archived: " + detail);
+    return Error(keyedArchiveErrorDomain, keyedArchiveWriteInvalidCode,
+                 "The value could not be archived: " + detail);
 }
 
 const char* typeName(Value::Type type)
@@ -69,16 +71,18 @@ ErrorOr<Value> encodeValue(const Value& value)
         return tagged("Null", {});
     case Value::Type::Point: {
         Point point = *value.asPoint();
-        return tagged("Point", { { "x", point.x }, { "y", point.y } });
+        return tagged("Point", {{"x", point.x}, {"y", point.y}});
     }
     case Value::Type::Size: {
         Size size = *value.asSize();
-        return tagged("Size", { { "width", size.width }, { "height", size.height } });
+        return tagged("Size", {{"width", size.width}, {"height", size.height}});
     }
     case Value::Type::Rect: {
         Rect rect = *value.asRect();
-        return tagged("Rect",
-            { { "x", rect.origin.x }, { "y", rect.origin.y }, { "width", rect.size.width }, { "height", rect.size.height } });
+        return tagged("Rect", {{"x", rect.origin.x},
+                               {"y", rect.origin.y},
+                               {"width", rect.size.width},
+                               {"height", rect.size.height}});
     }
     case Value::Type::Object:
         return writeError("objects of type " + value.asObject()->typeName + " cannot be archived");
@@ -94,7 +98,7 @@ ErrorOr<Value> encodeValue(const Value& value)
         for (const auto& [key, element] : *value.asDictionary())
             encoded.set(key, TRY(encodeValue(element)));
         if (encoded.contains(classKey))
-            return tagged("Dictionary", { { "entries", std::move(encoded) } });
+            return tagged("Dictionary", {{"entries", std::move(encoded)}});
         return Value(std::move(encoded));
     }
     default:
@@ -117,12 +121,12 @@ ErrorOr<Value> decodeTagged(const Dictionary& fields, const std::string& classNa
     if (className == "Null")
         return Value();
     if (className == "Point")
-        return Value(Point { TRY(numberField(fields, "x")), TRY(numberField(fields, "y")) });
+        return Value(Point{TRY(numberField(fields, "x")), TRY(numberField(fields, "y"))});
     if (className == "Size")
-        return Value(Size { TRY(numberField(fields, "width")), TRY(numberField(fields, "height")) });
+        return Value(Size{TRY(numberField(fields, "width")), TRY(numberField(fields, "height"))});
     if (className == "Rect") {
-        return Value(Rect { TRY(numberField(fields, "x")), TRY(numberField(fields, "y")), TRY(numberField(fields, "width")),
-            TRY(numberField(fields, "height")) });
+        return Value(Rect{TRY(numberField(fields, "x")), TRY(numberField(fields, "y")),
+                          TRY(numberField(fields, "width")), TRY(numberField(fields, "height"))});
     }
     if (className == "Dictionary") {
         const Value* entries = fields.get("entries");
@@ -161,11 +165,12 @@ ErrorOr<Value> decodeValue(const Value& value)
 
 bool matchesType(const Value& value, Value::Type type)
 {
-    bool wantsNumber = type == Value::Type::Bool || type == Value::Type::Integer || type == Value::Type::Double;
+    bool wantsNumber =
+        type == Value::Type::Bool || type == Value::Type::Integer || type == Value::Type::Double;
     return wantsNumber ? value.isNumber() : value.type() == type;
 }
 
-}
+} // namespace
 
 void KeyedArchiver::encode(std::string key, const Value& value)
 {
@@ -182,7 +187,7 @@ ErrorOr<Data> KeyedArchiver::archivedData() const
 {
     if (m_error)
         return *m_error;
-    Dictionary root { { archiverKey, archiverName }, { versionKey, archiveVersion }, { topKey, m_top } };
+    Dictionary root{{archiverKey, archiverName}, {versionKey, archiveVersion}, {topKey, m_top}};
     ErrorOr<Data> data = serializePropertyList(root, PropertyListFormat::Binary);
     if (data.isError())
         return writeError(data.error().localizedDescription());
@@ -215,8 +220,8 @@ ErrorOr<Value> KeyedUnarchiver::decodeObjectOfType(std::string_view key, Value::
     if (!value)
         return Value();
     if (!matchesType(*value, type)) {
-        return readError("the value for \"" + std::string(key) + "\" is a " + typeName(value->type()) + ", not a "
-            + typeName(type));
+        return readError("the value for \"" + std::string(key) + "\" is a " + typeName(value->type()) +
+                         ", not a " + typeName(type));
     }
     return *value;
 }
@@ -245,4 +250,4 @@ double KeyedUnarchiver::decodeDouble(std::string_view key) const
     return value ? value->doubleValue() : 0;
 }
 
-}
+} // namespace platform

@@ -54,14 +54,11 @@ public:
     double decodeDouble(std::string_view key) const;
 
 private:
-    explicit KeyedUnarchiver(Dictionary top)
-        : m_top(std::move(top))
-    {
-    }
+    explicit KeyedUnarchiver(Dictionary top) : m_top(std::move(top)) {}
 
     const Value* number(std::string_view key) const;
 
     Dictionary m_top;
 };
 
-}
+} // namespace platform

@@ -9,14 +9,14 @@ namespace {
 
 TEST(KeyedArchiveTest, RoundTripsValuesAPropertyListCannotHold)
 {
-    Value parameters = Dictionary {
-        { "app_id", "ca-app-pub-1" },
-        { "nothing", nullptr },
-        { "frame", Rect { 1, 2, 3, 4 } },
-        { "origin", Point { -1, 0.5 } },
-        { "size", Size { 320, 50 } },
-        { "$class", "looks like a tag" },
-        { "list", Array { nullptr, Dictionary { { "$class", "Point" } } } },
+    Value parameters = Dictionary{
+        {"app_id", "ca-app-pub-1"},
+        {"nothing", nullptr},
+        {"frame", Rect{1, 2, 3, 4}},
+        {"origin", Point{-1, 0.5}},
+        {"size", Size{320, 50}},
+        {"$class", "looks like a tag"},
+        {"list", Array{nullptr, Dictionary{{"$class", "Point"}}}},
     };
     KeyedArchiver archiver;
     archiver.encode("parameters", parameters);
@@ -36,7 +36,7 @@ TEST(KeyedArchiveTest, RoundTripsValuesAPropertyListCannotHold)
 TEST(KeyedArchiveTest, DecodingChecksTypes)
 {
     KeyedArchiver archiver;
-    archiver.encode("priorities", Dictionary { { "app_id", 999 } });
+    archiver.encode("priorities", Dictionary{{"app_id", 999}});
     archiver.encode("flag", true);
     archiver.encode("name", "text");
     KeyedUnarchiver unarchiver = KeyedUnarchiver::create(archiver.archivedData().value()).releaseValue();
@@ -70,21 +70,26 @@ TEST(KeyedArchiveTest, ObjectsCannotBeArchived)
 TEST(KeyedArchiveTest, ForeignOrDamagedDataIsAnError)
 {
     KeyedArchiver archiver;
-    archiver.encode("key", Point { 1, 2 });
+    archiver.encode("key", Point{1, 2});
     Data archive = archiver.archivedData().value();
 
-    auto plist = [](const Value& value) { return serializePropertyList(value, PropertyListFormat::Binary).value(); };
+    auto plist = [](const Value& value) {
+        return serializePropertyList(value, PropertyListFormat::Binary).value();
+    };
     const Data cases[] = {
-        Data {},
+        Data{},
         Data(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(archive.size() / 2)),
-        plist(Array { 1 }),
-        plist(Dictionary { { "$archiver", "KeyedArchive" }, { "$version", 2 }, { "$top", Dictionary {} } }),
-        plist(Dictionary { { "$archiver", "KeyedArchive" }, { "$version", 1 }, { "$top", "not a dictionary" } }),
-        plist(Dictionary { { "$archiver", "KeyedArchive" }, { "$version", 1 },
-            { "$top", Dictionary { { "key", Dictionary { { "$class", "Point" }, { "x", 1 } } } } } }),
-        plist(Dictionary { { "$archiver", "KeyedArchive" }, { "$version", 1 },
-            { "$top", Dictionary { { "key", Dictionary { { "$class", "Unknown" } } } } } }),
-        plist(Dictionary { { "$archiver", "KeyedArchive" }, { "$version", 1 }, { "$top", Dictionary { { "$class", "Null" } } } }),
+        plist(Array{1}),
+        plist(Dictionary{{"$archiver", "KeyedArchive"}, {"$version", 2}, {"$top", Dictionary{}}}),
+        plist(Dictionary{{"$archiver", "KeyedArchive"}, {"$version", 1}, {"$top", "not a dictionary"}}),
+        plist(Dictionary{{"$archiver", "KeyedArchive"},
+                         {"$version", 1},
+                         {"$top", Dictionary{{"key", Dictionary{{"$class", "Point"}, {"x", 1}}}}}}),
+        plist(Dictionary{{"$archiver", "KeyedArchive"},
+                         {"$version", 1},
+                         {"$top", Dictionary{{"key", Dictionary{{"$class", "Unknown"}}}}}}),
+        plist(Dictionary{
+            {"$archiver", "KeyedArchive"}, {"$version", 1}, {"$top", Dictionary{{"$class", "Null"}}}}),
     };
     for (const Data& data : cases) {
         ErrorOr<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(data);
@@ -93,5 +98,5 @@ TEST(KeyedArchiveTest, ForeignOrDamagedDataIsAnError)
     }
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -23,7 +23,8 @@ constexpr std::string_view binaryMagic = "bplist";
 
 Error writeError(std::string detail)
 {
-    return Error(propertyListErrorDomain, propertyListWriteInvalidCode, "The property list could not be written: " + detail);
+    return Error(propertyListErrorDomain, propertyListWriteInvalidCode,
+                 "The property list could not be written: " + detail);
 }
 
 ErrorOr<Value> toValue(plist_t node, std::size_t depth);
@@ -59,7 +60,8 @@ ErrorOr<Value> dictionaryToValue(plist_t node, std::size_t depth)
 ErrorOr<Value> toValue(plist_t node, std::size_t depth)
 {
     if (depth > maxPropertyListNesting)
-        return propertyListReadError("nested deeper than " + std::to_string(maxPropertyListNesting) + " levels");
+        return propertyListReadError("nested deeper than " + std::to_string(maxPropertyListNesting) +
+                                     " levels");
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -95,7 +97,7 @@ ErrorOr<Value> toValue(plist_t node, std::size_t depth)
         int32_t seconds = 0;
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        return Value(Date { propertyListReferenceDateSince1970 + seconds + microseconds / 1e6 });
+        return Value(Date{propertyListReferenceDateSince1970 + seconds + microseconds / 1e6});
     }
     case PLIST_ARRAY:
         return arrayToValue(node, depth);
@@ -128,7 +130,8 @@ std::optional<std::string> unwritableReason(const Value& value, std::size_t dept
         return checkText(*value.asString());
     case Value::Type::Date: {
         double seconds = std::floor(value.asDate()->secondsSince1970 - propertyListReferenceDateSince1970);
-        if (!(seconds >= std::numeric_limits<int32_t>::min() && seconds <= std::numeric_limits<int32_t>::max()))
+        if (!(seconds >= std::numeric_limits<int32_t>::min() &&
+              seconds <= std::numeric_limits<int32_t>::max()))
             return "a date is out of range";
         return std::nullopt;
     }
@@ -196,11 +199,12 @@ plist_t toPlist(const Value& value)
     }
 }
 
-}
+} // namespace
 
 Error propertyListReadError(std::string detail)
 {
-    return Error(propertyListErrorDomain, propertyListReadCorruptCode, "The property list could not be read: " + detail);
+    return Error(propertyListErrorDomain, propertyListReadCorruptCode,
+                 "The property list could not be read: " + detail);
 }
 
 ErrorOr<Value> parsePropertyList(std::string_view bytes)
@@ -243,6 +247,9 @@ ErrorOr<Data> serializePropertyList(const Value& value, PropertyListFormat forma
     return Data(begin, begin + length);
 }
 
-bool isPropertyListValue(const Value& value) { return !unwritableReason(value, 0).has_value(); }
-
+bool isPropertyListValue(const Value& value)
+{
+    return !unwritableReason(value, 0).has_value();
 }
+
+} // namespace platform

@@ -33,4 +33,4 @@ ErrorOr<Data> serializePropertyList(const Value& value, PropertyListFormat forma
 // Whether serializePropertyList() can write the value.
 bool isPropertyListValue(const Value& value);
 
-}
+} // namespace platform

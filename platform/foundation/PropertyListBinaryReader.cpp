@@ -23,10 +23,7 @@ constexpr std::size_t trailerSize = 32;
 // over costs no more than its size, and a reference cycle is an error.
 class BinaryPropertyListReader {
 public:
-    explicit BinaryPropertyListReader(std::string_view bytes)
-        : m_bytes(bytes)
-    {
-    }
+    explicit BinaryPropertyListReader(std::string_view bytes) : m_bytes(bytes) {}
 
     ErrorOr<Value> read()
     {
@@ -40,8 +37,8 @@ public:
         std::uint64_t offsetTable = bigEndian(trailer + 24, 8);
         if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
             return propertyListReadError("its trailer is damaged");
-        if (objectCount == 0 || topObject >= objectCount || offsetTable < magic.size() || offsetTable > trailer
-            || objectCount > (trailer - offsetTable) / m_offsetSize)
+        if (objectCount == 0 || topObject >= objectCount || offsetTable < magic.size() ||
+            offsetTable > trailer || objectCount > (trailer - offsetTable) / m_offsetSize)
             return propertyListReadError("its object table is damaged");
         m_offsetTable = offsetTable;
         m_objectAreaEnd = offsetTable;
@@ -74,7 +71,8 @@ private:
         if (index >= m_objects.size())
             return propertyListReadError("an object reference is out of range");
         if (depth > maxPropertyListNesting)
-            return propertyListReadError("it nests deeper than " + std::to_string(maxPropertyListNesting) + " levels");
+            return propertyListReadError("it nests deeper than " + std::to_string(maxPropertyListNesting) +
+                                         " levels");
         if (m_state[index] == State::Read)
             return sharedObject(index);
         if (m_state[index] == State::Reading)
@@ -113,7 +111,7 @@ private:
         std::uint8_t lengthMarker = byteAt(position);
         if ((lengthMarker & 0xF0) != 0x10 || (lengthMarker & 0xF) > 3)
             return propertyListReadError("a length is not an integer");
-        std::uint64_t size = std::uint64_t { 1 } << (lengthMarker & 0xF);
+        std::uint64_t size = std::uint64_t{1} << (lengthMarker & 0xF);
         if (!fits(position + 1, size))
             return propertyListReadError("a length runs past the end");
         std::uint64_t value = bigEndian(position + 1, size);
@@ -133,7 +131,7 @@ private:
                 return Value(marker == 0x09);
             break;
         case 0x1: {
-            std::uint64_t size = std::uint64_t { 1 } << (marker & 0xF);
+            std::uint64_t size = std::uint64_t{1} << (marker & 0xF);
             if (size > 16 || !fits(position, size))
                 break;
             // 16-byte integers hold values beyond int64 in their low half; property lists mean signed values.
@@ -141,7 +139,7 @@ private:
             return Value(static_cast<std::int64_t>(low));
         }
         case 0x2: {
-            std::uint64_t size = std::uint64_t { 1 } << (marker & 0xF);
+            std::uint64_t size = std::uint64_t{1} << (marker & 0xF);
             if ((size != 4 && size != 8) || !fits(position, size))
                 break;
             return Value(realAt(position, size));
@@ -149,7 +147,7 @@ private:
         case 0x3:
             if (marker != 0x33 || !fits(position, 8))
                 break;
-            return Value(Date { propertyListReferenceDateSince1970 + realAt(position, 8) });
+            return Value(Date{propertyListReferenceDateSince1970 + realAt(position, 8)});
         case 0x4: {
             std::uint64_t size = TRY(length(marker, position));
             if (!fits(position, size))
@@ -193,11 +191,14 @@ private:
                 return propertyListReadError("a string is not valid UTF-8");
             return Value(text);
         }
+        if (units == 0)
+            return Value("");
         std::vector<gunichar2> utf16(units);
         for (std::uint64_t index = 0; index < units; ++index)
             utf16[index] = static_cast<gunichar2>(bigEndian(position + index * 2, 2));
         glong written = 0;
-        char* converted = g_utf16_to_utf8(utf16.data(), static_cast<glong>(units), nullptr, &written, nullptr);
+        char* converted =
+            g_utf16_to_utf8(utf16.data(), static_cast<glong>(units), nullptr, &written, nullptr);
         if (!converted)
             return propertyListReadError("a string is not valid UTF-16");
         std::string text(converted, static_cast<std::size_t>(written));
@@ -243,17 +244,20 @@ private:
     }
 
     std::string_view m_bytes;
-    std::uint64_t m_offsetSize { 0 };
-    std::uint64_t m_referenceSize { 0 };
-    std::uint64_t m_offsetTable { 0 };
-    std::uint64_t m_objectAreaEnd { 0 };
-    std::uint64_t m_copiedStringBytes { 0 };
+    std::uint64_t m_offsetSize{0};
+    std::uint64_t m_referenceSize{0};
+    std::uint64_t m_offsetTable{0};
+    std::uint64_t m_objectAreaEnd{0};
+    std::uint64_t m_copiedStringBytes{0};
     std::vector<Value> m_objects;
     std::vector<State> m_state;
 };
 
+} // namespace
+
+ErrorOr<Value> parseBinaryPropertyList(std::string_view bytes)
+{
+    return BinaryPropertyListReader(bytes).read();
 }
 
-ErrorOr<Value> parseBinaryPropertyList(std::string_view bytes) { return BinaryPropertyListReader(bytes).read(); }
-
-}
+} // namespace platform

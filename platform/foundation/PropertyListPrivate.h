@@ -19,4 +19,4 @@ Error propertyListReadError(std::string detail);
 // process on some damaged files; a damaged settings file must never stop the app from starting.
 ErrorOr<Value> parseBinaryPropertyList(std::string_view bytes);
 
-}
+} // namespace platform

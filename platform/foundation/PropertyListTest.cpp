@@ -11,22 +11,22 @@ using namespace std::string_literals;
 
 Value sampleDocument()
 {
-    return Dictionary {
-        { "flag", true },
-        { "negative", -5 },
-        { "largest", std::numeric_limits<std::int64_t>::max() },
-        { "ratio", 0.25 },
-        { "text", "你好 <b> & \"quotes\"" },
-        { "bytes", Data { 0, 1, 254, 255 } },
-        { "when", Date { 1700000000 } },
-        { "list", Array { 1, "two", Array {}, Dictionary {} } },
-        { "nested", Dictionary { { "/doruva/ads/traversal_interval", 10.0 } } },
+    return Dictionary{
+        {"flag", true},
+        {"negative", -5},
+        {"largest", std::numeric_limits<std::int64_t>::max()},
+        {"ratio", 0.25},
+        {"text", "你好 <b> & \"quotes\""},
+        {"bytes", Data{0, 1, 254, 255}},
+        {"when", Date{1700000000}},
+        {"list", Array{1, "two", Array{}, Dictionary{}}},
+        {"nested", Dictionary{{"/doruva/ads/traversal_interval", 10.0}}},
     };
 }
 
 TEST(PropertyListTest, RoundTripsInBothFormats)
 {
-    for (PropertyListFormat format : { PropertyListFormat::Xml, PropertyListFormat::Binary }) {
+    for (PropertyListFormat format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
         SCOPED_TRACE(format == PropertyListFormat::Xml ? "xml" : "binary");
         ErrorOr<Data> bytes = serializePropertyList(sampleDocument(), format);
         ASSERT_FALSE(bytes.isError()) << bytes.error().localizedDescription();
@@ -41,23 +41,25 @@ TEST(PropertyListTest, RoundTripsInBothFormats)
 
 TEST(PropertyListTest, DatesKeepSubSecondsInBinary)
 {
-    Value date = Date { 1700000000.25 };
-    EXPECT_EQ(parsePropertyList(serializePropertyList(date, PropertyListFormat::Binary).value()).value(), date);
-    EXPECT_EQ(parsePropertyList(serializePropertyList(Value(Date { -1e3 }), PropertyListFormat::Binary).value()).value(),
-        Value(Date { -1e3 }));
+    Value date = Date{1700000000.25};
+    EXPECT_EQ(parsePropertyList(serializePropertyList(date, PropertyListFormat::Binary).value()).value(),
+              date);
+    EXPECT_EQ(parsePropertyList(serializePropertyList(Value(Date{-1e3}), PropertyListFormat::Binary).value())
+                  .value(),
+              Value(Date{-1e3}));
 }
 
 TEST(PropertyListTest, ValuesWithoutAPropertyListFormAreRefused)
 {
     const Value cases[] = {
         Value(),
-        Value(Array { 1, nullptr }),
-        Value(Dictionary { { "frame", Rect { 0, 0, 1, 1 } } }),
+        Value(Array{1, nullptr}),
+        Value(Dictionary{{"frame", Rect{0, 0, 1, 1}}}),
         Value::object(std::make_shared<int>(1), "Thing"),
         Value("nul\0inside"s),
         Value("bad \xff"),
-        Value(Dictionary { { "key\xfe", 1 } }),
-        Value(Date { 1e12 }),
+        Value(Dictionary{{"key\xfe", 1}}),
+        Value(Date{1e12}),
     };
     for (const Value& value : cases) {
         SCOPED_TRACE(value.description());
@@ -110,12 +112,24 @@ std::string binaryPropertyList(const std::vector<std::string>& objects, std::uin
     return file;
 }
 
-std::string reference(std::uint64_t index) { return { static_cast<char>(index >> 8), static_cast<char>(index & 0xff) }; }
+std::string reference(std::uint64_t index)
+{
+    return {static_cast<char>(index >> 8), static_cast<char>(index & 0xff)};
+}
+
+// An array or dictionary object: its marker, then its references.
+std::string container(char marker, std::initializer_list<std::uint64_t> references)
+{
+    std::string object(1, marker);
+    for (std::uint64_t index : references)
+        object += reference(index);
+    return object;
+}
 
 // A marker with a length that does not fit in its low nibble: 0xF, then a 4-byte integer.
 std::string longMarker(char type, std::uint32_t length)
 {
-    std::string marker { static_cast<char>(type | 0x0f), '\x12' };
+    std::string marker{static_cast<char>(type | 0x0f), '\x12'};
     for (int shift = 24; shift >= 0; shift -= 8)
         marker += static_cast<char>((length >> shift) & 0xff);
     return marker;
@@ -123,17 +137,21 @@ std::string longMarker(char type, std::uint32_t length)
 
 TEST(PropertyListTest, ReadsHandMadeBinaryFiles)
 {
-    // {"a\0b": 1, "u": "é" as UTF-16}: a NUL inside a key is data, not the end of the key.
+    // {"a\0b": 1, "u": "é", "v": ""}, the last two as UTF-16: a NUL inside a key is data, not the end of
+    // the key.
     std::string file = binaryPropertyList({
-        "\xd2" + reference(1) + reference(2) + reference(3) + reference(4),
-        "\x53" "a\0b"s,
+        container('\xd3', {1, 2, 5, 3, 4, 6}),
+        "\x53"
+        "a\0b"s,
         "\x51u",
         "\x10\x01",
         "\x61\x00\xe9"s,
+        "\x51v",
+        "\x60",
     });
     ErrorOr<Value> parsed = parsePropertyList(file);
     ASSERT_FALSE(parsed.isError()) << parsed.error().localizedDescription();
-    EXPECT_EQ(parsed.value(), Value(Dictionary { { "a\0b"s, 1 }, { "u", "é" } }));
+    EXPECT_EQ(parsed.value(), Value(Dictionary{{"a\0b"s, 1}, {"u", "é"}, {"v", ""}}));
 }
 
 TEST(PropertyListTest, HostileBinaryFilesAreErrors)
@@ -144,30 +162,31 @@ TEST(PropertyListTest, HostileBinaryFilesAreErrors)
         manyReferences += reference(1);
     std::vector<std::string> chain;
     for (std::uint64_t level = 0; level < 600; ++level)
-        chain.push_back("\xa1" + reference(level + 1));
+        chain.push_back(container('\xa1', {level + 1}));
     chain.push_back("\x09");
-    std::string valid = binaryPropertyList({ "\xa1" + reference(1), "\x09" });
+    std::string valid = binaryPropertyList({container('\xa1', {1}), "\x09"});
 
     struct Case {
         const char* name;
         std::string file;
     };
     const Case cases[] = {
-        { "cycle", binaryPropertyList({ "\xa1" + reference(0) }) },
-        { "indirect cycle", binaryPropertyList({ "\xa1" + reference(1), "\xa1" + reference(0) }) },
-        { "reference out of range", binaryPropertyList({ "\xa1" + reference(7) }) },
-        { "non-string key", binaryPropertyList({ "\xd1" + reference(1) + reference(1), "\x10\x01" }) },
-        { "length past the end", binaryPropertyList({ longMarker('\x40', 0xffffffff) }) },
-        { "container past the end", binaryPropertyList({ longMarker('\xa0', 0x7fffffff) }) },
-        { "unpaired surrogate", binaryPropertyList({ "\x61\xd8\x00"s }) },
-        { "bad UTF-8", binaryPropertyList({ "\x52\xc3\x28" }) },
-        { "unsupported type", binaryPropertyList({ "\x80\x01" }) },
-        { "top object out of range", binaryPropertyList({ "\x09" }, 5) },
-        { "string bomb", binaryPropertyList({ longMarker('\xa0', 100000) + manyReferences, longMarker('\x50', 60000) + bomb }) },
-        { "too deep", binaryPropertyList(chain) },
-        { "damaged trailer", valid.substr(0, valid.size() - 1) },
-        { "offset table past the end", valid.substr(0, valid.size() - 8) + std::string(8, '\xff') },
-        { "magic only", "bplist00" },
+        {"cycle", binaryPropertyList({container('\xa1', {0})})},
+        {"indirect cycle", binaryPropertyList({container('\xa1', {1}), container('\xa1', {0})})},
+        {"reference out of range", binaryPropertyList({container('\xa1', {7})})},
+        {"non-string key", binaryPropertyList({container('\xd1', {1, 1}), "\x10\x01"})},
+        {"length past the end", binaryPropertyList({longMarker('\x40', 0xffffffff)})},
+        {"container past the end", binaryPropertyList({longMarker('\xa0', 0x7fffffff)})},
+        {"unpaired surrogate", binaryPropertyList({"\x61\xd8\x00"s})},
+        {"bad UTF-8", binaryPropertyList({"\x52\xc3\x28"})},
+        {"unsupported type", binaryPropertyList({"\x80\x01"})},
+        {"top object out of range", binaryPropertyList({"\x09"}, 5)},
+        {"string bomb",
+         binaryPropertyList({longMarker('\xa0', 100000) + manyReferences, longMarker('\x50', 60000) + bomb})},
+        {"too deep", binaryPropertyList(chain)},
+        {"damaged trailer", valid.substr(0, valid.size() - 1)},
+        {"offset table past the end", valid.substr(0, valid.size() - 8) + std::string(8, '\xff')},
+        {"magic only", "bplist00"},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -175,16 +194,16 @@ TEST(PropertyListTest, HostileBinaryFilesAreErrors)
         ASSERT_TRUE(parsed.isError());
         EXPECT_EQ(parsed.error().code(), propertyListReadCorruptCode);
     }
-    EXPECT_EQ(parsePropertyList(valid).value(), Value(Array { true }));
+    EXPECT_EQ(parsePropertyList(valid).value(), Value(Array{true}));
 }
 
 TEST(PropertyListTest, DeepNestingIsRefused)
 {
-    Value deep = Array {};
+    Value deep = Array{};
     for (std::size_t level = 0; level < maxPropertyListNesting + 1; ++level)
-        deep = Array { deep };
+        deep = Array{deep};
     EXPECT_FALSE(isPropertyListValue(deep));
 }
 
-}
-}
+} // namespace
+} // namespace platform

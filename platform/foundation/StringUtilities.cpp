@@ -35,8 +35,7 @@ std::vector<std::string_view> splitAtNuls(std::string_view text)
     }
 }
 
-template<typename Mapping>
-std::string mapBetweenNuls(std::string_view text, Mapping mapping)
+template<typename Mapping> std::string mapBetweenNuls(std::string_view text, Mapping mapping)
 {
     std::vector<std::string_view> pieces = splitAtNuls(text);
     std::string result = mapping(pieces.front());
@@ -48,8 +47,7 @@ std::string mapBetweenNuls(std::string_view text, Mapping mapping)
 }
 
 // The mapping of one valid piece by a GLib function that returns a new string.
-template<typename GLibMapping>
-std::string mapValidText(std::string_view text, GLibMapping mapping)
+template<typename GLibMapping> std::string mapValidText(std::string_view text, GLibMapping mapping)
 {
     return mapBetweenNuls(text, [&](std::string_view piece) {
         std::string valid = makeValidUtf8(piece);
@@ -89,10 +87,11 @@ void appendTitleCase(gunichar character, std::string& output)
 
 bool isWordCharacter(gunichar character)
 {
-    return g_unichar_isalnum(character) || character == '\'' || character == 0x2019 || g_unichar_ismark(character);
+    return g_unichar_isalnum(character) || character == '\'' || character == 0x2019 ||
+           g_unichar_ismark(character);
 }
 
-}
+} // namespace
 
 bool isValidUtf8(std::string_view text)
 {
@@ -112,11 +111,20 @@ std::string makeValidUtf8(std::string_view text)
     });
 }
 
-std::string caseFold(std::string_view text) { return mapValidText(text, g_utf8_casefold); }
+std::string caseFold(std::string_view text)
+{
+    return mapValidText(text, g_utf8_casefold);
+}
 
-std::string lowercased(std::string_view text) { return mapValidText(text, g_utf8_strdown); }
+std::string lowercased(std::string_view text)
+{
+    return mapValidText(text, g_utf8_strdown);
+}
 
-std::string uppercased(std::string_view text) { return mapValidText(text, g_utf8_strup); }
+std::string uppercased(std::string_view text)
+{
+    return mapValidText(text, g_utf8_strup);
+}
 
 std::string capitalized(std::string_view text)
 {
@@ -177,4 +185,4 @@ std::string trim(std::string_view text)
     return std::string(begin, end);
 }
 
-}
+} // namespace platform

@@ -29,4 +29,4 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
 // Without leading and trailing Unicode white space and line breaks.
 std::string trim(std::string_view text);
 
-}
+} // namespace platform

@@ -26,15 +26,15 @@ TEST(StringUtilitiesTest, CapitalisationWorksPerWord)
         const char* capitalizeFirst;
     };
     const Case cases[] = {
-        { "hello wORLD", "Hello World", "Hello wORLD" },
-        { "good-bye, friend", "Good-Bye, Friend", "Good-bye, friend" },
-        { "it's mine", "It's Mine", "It's mine" },
-        { "ñandú ǆemal", "Ñandú ǅemal", "Ñandú ǆemal" },
-        { "straße", "Straße", "Straße" },
-        { "ßa", "SSa", "SSa" },
-        { "2nd place", "2nd Place", "2nd place" },
-        { "", "", "" },
-        { "请 thank you", "请 Thank You", "请 thank you" },
+        {"hello wORLD", "Hello World", "Hello wORLD"},
+        {"good-bye, friend", "Good-Bye, Friend", "Good-bye, friend"},
+        {"it's mine", "It's Mine", "It's mine"},
+        {"ñandú ǆemal", "Ñandú ǅemal", "Ñandú ǆemal"},
+        {"straße", "Straße", "Straße"},
+        {"ßa", "SSa", "SSa"},
+        {"2nd place", "2nd Place", "2nd place"},
+        {"", "", ""},
+        {"请 thank you", "请 Thank You", "请 thank you"},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.input);
@@ -59,7 +59,8 @@ TEST(StringUtilitiesTest, CaseInsensitiveSearch)
 
 TEST(StringUtilitiesTest, InvalidUtf8IsRepairedNotFatal)
 {
-    std::string broken = "ab\xff\xfe" "c\xc3";
+    std::string broken = "ab\xff\xfe"
+                         "c\xc3";
     EXPECT_FALSE(isValidUtf8(broken));
     EXPECT_TRUE(isValidUtf8("nǐ\0"s));
     std::string upper = uppercased(broken);
@@ -79,5 +80,5 @@ TEST(StringUtilitiesTest, TrimRemovesUnicodeWhiteSpace)
     EXPECT_EQ(trim("x"), "x");
 }
 
-}
-}
+} // namespace
+} // namespace platform

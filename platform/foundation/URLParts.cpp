@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <array>
+#include <strings.h>
 
 namespace platform {
 
@@ -63,7 +64,7 @@ bool isValidIPLiteral(std::string_view literal)
         if (!std::all_of(version.begin(), version.end(), isHexadecimalDigit))
             return false;
         auto rest = literal.substr(dot + 1);
-        auto allowed = URLCharacterSet::userAllowed();
+        auto allowed = URLCharacterSet::userAllowed().adding(":");
         return std::all_of(rest.begin(), rest.end(), [&](char character) { return allowed.contains(character); });
     }
     std::string address(literal);
@@ -71,14 +72,10 @@ bool isValidIPLiteral(std::string_view literal)
     return inet_pton(AF_INET6, address.c_str(), buffer.data()) == 1;
 }
 
-bool requiresHost(std::string_view scheme)
+bool requiresHost(const std::string& scheme)
 {
-    std::string lower(scheme);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char character) {
-        return static_cast<char>(character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character);
-    });
-    for (std::string_view special : { "http", "https", "ws", "wss", "ftp" }) {
-        if (lower == special)
+    for (const char* special : { "http", "https", "ws", "wss", "ftp" }) {
+        if (strcasecmp(scheme.c_str(), special) == 0)
             return true;
     }
     return false;

@@ -23,6 +23,7 @@ TEST(URL, ParsesWellFormedURLs)
         { "http://127.0.0.1:8080", "http", "127.0.0.1", 8080, "", std::nullopt, std::nullopt },
         { "http://[::1]:0/p", "http", "::1", 0, "/p", std::nullopt, std::nullopt },
         { "http://[v1.fe]/", "http", "v1.fe", std::nullopt, "/", std::nullopt, std::nullopt },
+        { "http://[v7.a:b]/", "http", "v7.a:b", std::nullopt, "/", std::nullopt, std::nullopt },
         { "http://user:secret@host:/", "http", "host", std::nullopt, "/", std::nullopt, std::nullopt },
         { "HTTP://Example.COM/A%2FB/%E4%BD%A0", "HTTP", "Example.COM", std::nullopt, "/A/B/\xE4\xBD\xA0", std::nullopt, std::nullopt },
         { "file:///tmp/a%20b.mp3", "file", "", std::nullopt, "/tmp/a b.mp3", std::nullopt, std::nullopt },

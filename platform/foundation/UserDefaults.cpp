@@ -15,14 +15,17 @@ namespace platform {
 
 namespace {
 
-void report(const std::string& message) { std::fprintf(stderr, "UserDefaults: %s\n", message.c_str()); }
+void report(const std::string& message)
+{
+    std::fprintf(stderr, "UserDefaults: %s\n", message.c_str());
+}
 
 // "<file>.corrupt-20261212-183400", with a counter added when that name is taken, so an earlier
 // moved-aside file is never replaced.
 std::filesystem::path asidePath(const std::filesystem::path& file)
 {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts {};
+    std::tm parts{};
     gmtime_r(&now, &parts);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &parts);
@@ -47,7 +50,7 @@ std::filesystem::path standardFilePath()
     return folder.value() / UserDefaults::fileName;
 }
 
-}
+} // namespace
 
 UserDefaults& UserDefaults::standard()
 {
@@ -56,8 +59,7 @@ UserDefaults& UserDefaults::standard()
     return *instance;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file)
-    : m_file(std::move(file))
+UserDefaults::UserDefaults(std::filesystem::path file) : m_file(std::move(file))
 {
     load();
 }
@@ -89,19 +91,20 @@ void UserDefaults::load()
         m_persistent = *contents->asDictionary();
         return;
     }
-    std::string reason = contents.isError() ? contents.error().localizedDescription() : "it does not hold a dictionary";
+    std::string reason =
+        contents.isError() ? contents.error().localizedDescription() : "it does not hold a dictionary";
     // Keep the unreadable file for inspection instead of overwriting it with the next save.
     std::filesystem::path aside = asidePath(m_file);
     std::error_code renameError;
     std::filesystem::rename(m_file, aside, renameError);
     if (renameError) {
-        report("cannot read " + m_file.string() + " (" + reason + ") nor move it aside (" + renameError.message()
-            + "); settings will not be saved");
+        report("cannot read " + m_file.string() + " (" + reason + ") nor move it aside (" +
+               renameError.message() + "); settings will not be saved");
         m_file.clear();
         return;
     }
-    report("cannot read " + m_file.string() + " (" + reason + "); moved it to " + aside.string()
-        + " and started with empty settings");
+    report("cannot read " + m_file.string() + " (" + reason + "); moved it to " + aside.string() +
+           " and started with empty settings");
 }
 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const
@@ -119,7 +122,10 @@ std::int64_t UserDefaults::integerForKey(std::string_view key) const
     return objectForKey(key).value_or(Value()).integerValue();
 }
 
-bool UserDefaults::boolForKey(std::string_view key) const { return objectForKey(key).value_or(Value()).boolValue(); }
+bool UserDefaults::boolForKey(std::string_view key) const
+{
+    return objectForKey(key).value_or(Value()).boolValue();
+}
 
 double UserDefaults::doubleForKey(std::string_view key) const
 {
@@ -161,17 +167,27 @@ void UserDefaults::setObjectForKey(const Value& value, std::string key)
         return;
     }
     std::lock_guard lock(m_mutex);
-    if (const Value* current = m_persistent.get(key); current && *current == value && current->type() == value.type())
+    if (const Value* current = m_persistent.get(key);
+        current && *current == value && current->type() == value.type())
         return;
     m_persistent.set(std::move(key), value);
     changed();
 }
 
-void UserDefaults::setIntegerForKey(std::int64_t value, std::string key) { setObjectForKey(value, std::move(key)); }
+void UserDefaults::setIntegerForKey(std::int64_t value, std::string key)
+{
+    setObjectForKey(value, std::move(key));
+}
 
-void UserDefaults::setBoolForKey(bool value, std::string key) { setObjectForKey(value, std::move(key)); }
+void UserDefaults::setBoolForKey(bool value, std::string key)
+{
+    setObjectForKey(value, std::move(key));
+}
 
-void UserDefaults::setDoubleForKey(double value, std::string key) { setObjectForKey(value, std::move(key)); }
+void UserDefaults::setDoubleForKey(double value, std::string key)
+{
+    setObjectForKey(value, std::move(key));
+}
 
 void UserDefaults::setStringForKey(std::string value, std::string key)
 {
@@ -219,7 +235,10 @@ int UserDefaults::writeFromIdleSource(void* userDefaults)
     return G_SOURCE_REMOVE;
 }
 
-ErrorOr<void> UserDefaults::synchronize() { return writePendingChanges(); }
+ErrorOr<void> UserDefaults::synchronize()
+{
+    return writePendingChanges();
+}
 
 ErrorOr<void> UserDefaults::writePendingChanges()
 {
@@ -234,7 +253,8 @@ ErrorOr<void> UserDefaults::writePendingChanges()
     }
     auto result = [&]() -> ErrorOr<void> {
         Data bytes = TRY(serializePropertyList(snapshot, PropertyListFormat::Binary));
-        return writeFileAtomically(m_file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return writeFileAtomically(
+            m_file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }();
     std::lock_guard lock(m_mutex);
     if (result.isError()) {
@@ -252,4 +272,4 @@ std::uint64_t UserDefaults::fileWriteCount() const
     return m_fileWriteCount;
 }
 
-}
+} // namespace platform

@@ -88,9 +88,9 @@ private:
     mutable std::mutex m_mutex;
     Dictionary m_persistent;
     Dictionary m_registered;
-    bool m_hasUnsavedChanges { false };
-    GSource* m_pendingWrite { nullptr };
-    std::uint64_t m_fileWriteCount { 0 };
+    bool m_hasUnsavedChanges{false};
+    GSource* m_pendingWrite{nullptr};
+    std::uint64_t m_fileWriteCount{0};
 };
 
-}
+} // namespace platform

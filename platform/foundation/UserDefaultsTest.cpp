@@ -8,8 +8,8 @@
 #include <glib.h>
 
 #include <csignal>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -18,7 +18,8 @@ namespace {
 // Runs everything the default main context has ready, as one turn of the app's main loop would.
 void drainMainContext()
 {
-    while (g_main_context_iteration(nullptr, FALSE)) { }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 class UserDefaultsTest : public testing::Test {
@@ -40,7 +41,10 @@ protected:
 
     std::vector<std::string> folderContents() const { return contentsOfDirectory(m_folder).value(); }
 
-    void writeRawFile(std::string_view bytes) const { ASSERT_FALSE(writeFileAtomically(file(), bytes).isError()); }
+    void writeRawFile(std::string_view bytes) const
+    {
+        ASSERT_FALSE(writeFileAtomically(file(), bytes).isError());
+    }
 
     std::filesystem::path m_folder;
 };
@@ -51,8 +55,8 @@ TEST_F(UserDefaultsTest, TypedGettersReadValuesAsThePhoneOSDoes)
     defaults.setStringForKey("12abc", "text");
     defaults.setDoubleForKey(2.75, "double");
     defaults.setBoolForKey(true, "bool");
-    defaults.setObjectForKey(Array { 1, 2 }, "array");
-    defaults.setObjectForKey(Dictionary { { "k", "v" } }, "dictionary");
+    defaults.setObjectForKey(Array{1, 2}, "array");
+    defaults.setObjectForKey(Dictionary{{"k", "v"}}, "dictionary");
 
     EXPECT_EQ(defaults.integerForKey("text"), 12);
     EXPECT_TRUE(defaults.boolForKey("text"));
@@ -62,9 +66,9 @@ TEST_F(UserDefaultsTest, TypedGettersReadValuesAsThePhoneOSDoes)
     EXPECT_EQ(defaults.stringForKey("bool"), "1");
     EXPECT_EQ(defaults.stringForKey("array"), std::nullopt);
     EXPECT_EQ(defaults.integerForKey("array"), 0);
-    EXPECT_EQ(defaults.arrayForKey("array"), (Array { 1, 2 }));
+    EXPECT_EQ(defaults.arrayForKey("array"), (Array{1, 2}));
     EXPECT_EQ(defaults.arrayForKey("dictionary"), std::nullopt);
-    EXPECT_EQ(defaults.dictionaryForKey("dictionary"), (Dictionary { { "k", "v" } }));
+    EXPECT_EQ(defaults.dictionaryForKey("dictionary"), (Dictionary{{"k", "v"}}));
 
     // Absent keys read as nothing, false and 0.
     EXPECT_EQ(defaults.objectForKey("missing"), std::nullopt);
@@ -75,17 +79,17 @@ TEST_F(UserDefaultsTest, TypedGettersReadValuesAsThePhoneOSDoes)
     defaults.setObjectForKey(Value(), "text");
     EXPECT_EQ(defaults.objectForKey("text"), std::nullopt);
     testing::internal::CaptureStderr();
-    defaults.setObjectForKey(Array { Rect { 0, 0, 1, 1 } }, "array");
+    defaults.setObjectForKey(Array{Rect{0, 0, 1, 1}}, "array");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
-    EXPECT_EQ(defaults.arrayForKey("array"), (Array { 1, 2 }));
+    EXPECT_EQ(defaults.arrayForKey("array"), (Array{1, 2}));
 }
 
 TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerForUnsetKeysAndAreNeverSaved)
 {
     {
         UserDefaults defaults(file());
-        defaults.registerDefaults({ { "interval", 10.0 }, { "capacity", 10 } });
-        defaults.registerDefaults({ { "capacity", 20 } });
+        defaults.registerDefaults({{"interval", 10.0}, {"capacity", 10}});
+        defaults.registerDefaults({{"capacity", 20}});
         EXPECT_EQ(defaults.integerForKey("capacity"), 20);
         defaults.setIntegerForKey(5, "capacity");
         EXPECT_EQ(defaults.integerForKey("capacity"), 5);
@@ -152,12 +156,13 @@ TEST_F(UserDefaultsTest, ChangesFromOtherThreadsAreSavedByTheMainLoop)
 
 TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndReported)
 {
-    Data binary = serializePropertyList(Dictionary { { "a", 1 }, { "b", "two" } }, PropertyListFormat::Binary).value();
+    Data binary =
+        serializePropertyList(Dictionary{{"a", 1}, {"b", "two"}}, PropertyListFormat::Binary).value();
     const std::string cases[] = {
         "not a property list",
         std::string(binary.begin(), binary.begin() + static_cast<std::ptrdiff_t>(binary.size() / 2)),
         [] {
-            Data array = serializePropertyList(Array { 1 }, PropertyListFormat::Binary).value();
+            Data array = serializePropertyList(Array{1}, PropertyListFormat::Binary).value();
             return std::string(array.begin(), array.end());
         }(),
     };
@@ -194,10 +199,11 @@ TEST_F(UserDefaultsTest, TornTemporaryFileFromACrashIsIgnored)
         ASSERT_FALSE(defaults.synchronize().isError());
     }
     // A crash between writing the temporary file and renaming it leaves a partial file beside the real one.
-    Data binary = serializePropertyList(Dictionary { { "value", "lost" } }, PropertyListFormat::Binary).value();
-    ASSERT_FALSE(writeNewFile(m_folder / ".UserDefaults.plist.Ab12Cd",
-        std::string_view(reinterpret_cast<const char*>(binary.data()), binary.size() / 2))
-                     .isError());
+    Data binary = serializePropertyList(Dictionary{{"value", "lost"}}, PropertyListFormat::Binary).value();
+    ASSERT_FALSE(
+        writeNewFile(m_folder / ".UserDefaults.plist.Ab12Cd",
+                     std::string_view(reinterpret_cast<const char*>(binary.data()), binary.size() / 2))
+            .isError());
 
     testing::internal::CaptureStderr();
     UserDefaults reloaded(file());
@@ -246,7 +252,8 @@ TEST_F(UserDefaultsTest, NothingSynchronizedIsLostWhenTheProcessDies)
     EXPECT_EQ(reloaded.stringForKey("synchronized"), "first");
     EXPECT_GE(reloaded.integerForKey("round"), 20);
     // The file is one whole save: its blob belongs to its round.
-    EXPECT_EQ(reloaded.stringForKey("blob"), std::string(64 * 1024, 'x') + std::to_string(reloaded.integerForKey("round")));
+    EXPECT_EQ(reloaded.stringForKey("blob"),
+              std::string(64 * 1024, 'x') + std::to_string(reloaded.integerForKey("round")));
 }
 
 TEST_F(UserDefaultsTest, UnsynchronizedChangesDieWithTheProcess)
@@ -278,5 +285,5 @@ TEST(UserDefaultsStandardTest, LivesInTheAppsConfigFolder)
     EXPECT_EQ(defaults.filePath(), applicationConfigDirectory().value() / "UserDefaults.plist");
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -13,11 +13,14 @@ namespace {
 
 bool isAsciiWhitespace(char character)
 {
-    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v'
-        || character == '\f';
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' ||
+           character == '\v' || character == '\f';
 }
 
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
+bool isDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
 
 std::string_view skipLeadingWhitespace(std::string_view text)
 {
@@ -151,8 +154,9 @@ bool needsQuoting(std::string_view text)
     if (text.empty())
         return true;
     for (char character : text) {
-        bool plain = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') || isDigit(character)
-            || character == '_' || character == '.' || character == '$' || character == '/' || character == ':';
+        bool plain = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+                     isDigit(character) || character == '_' || character == '.' || character == '$' ||
+                     character == '/' || character == ':';
         if (!plain)
             return true;
     }
@@ -179,7 +183,10 @@ std::string quotedIfNeeded(const std::string& text)
 
 void appendDescription(const Value& value, int depth, std::string& output);
 
-void appendIndent(int depth, std::string& output) { output.append(static_cast<std::size_t>(depth) * 4, ' '); }
+void appendIndent(int depth, std::string& output)
+{
+    output.append(static_cast<std::size_t>(depth) * 4, ' ');
+}
 
 void appendNestedDescription(const Value& value, int depth, std::string& output)
 {
@@ -225,11 +232,11 @@ std::string dateDescription(Date date)
     if (!std::isfinite(seconds) || std::abs(seconds) > 1e15)
         return shortestText(date.secondsSince1970);
     std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
+    std::tm parts{};
     gmtime_r(&time, &parts);
     char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d %02d:%02d:%02d +0000", parts.tm_year + 1900, parts.tm_mon + 1,
-        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d %02d:%02d:%02d +0000", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return buffer;
 }
 
@@ -255,22 +262,13 @@ std::string dataDescription(const Data& data)
     return result;
 }
 
-}
+} // namespace
 
-Value::Value(Data value)
-    : m_storage(std::make_shared<const Data>(std::move(value)))
-{
-}
+Value::Value(Data value) : m_storage(std::make_shared<const Data>(std::move(value))) {}
 
-Value::Value(Array value)
-    : m_storage(std::make_shared<const Array>(std::move(value)))
-{
-}
+Value::Value(Array value) : m_storage(std::make_shared<const Array>(std::move(value))) {}
 
-Value::Value(Dictionary value)
-    : m_storage(std::make_shared<const Dictionary>(std::move(value)))
-{
-}
+Value::Value(Dictionary value) : m_storage(std::make_shared<const Dictionary>(std::move(value))) {}
 
 std::optional<bool> Value::asBool() const
 {
@@ -342,15 +340,14 @@ std::optional<Rect> Value::asRect() const
 namespace {
 
 // The shared storage is copied only when another Value still refers to it.
-template<typename T>
-T* uniqueStorage(std::shared_ptr<const T>& storage)
+template<typename T> T* uniqueStorage(std::shared_ptr<const T>& storage)
 {
     if (storage.use_count() != 1)
         storage = std::make_shared<const T>(*storage);
     return const_cast<T*>(storage.get());
 }
 
-}
+} // namespace
 
 Array* Value::mutableArray()
 {
@@ -509,4 +506,4 @@ std::vector<std::string> Dictionary::keys() const
     return result;
 }
 
-}
+} // namespace platform

@@ -29,12 +29,15 @@ namespace platform {
 class Value;
 class Dictionary;
 
+template<typename T>
+concept IntegerNotBool = std::integral<T> && !std::same_as<T, bool>;
+
 using Array = std::vector<Value>;
 using Data = std::vector<std::uint8_t>;
 
 // A point in time, in seconds since 1970-01-01 00:00:00 UTC.
 struct Date {
-    double secondsSince1970 { 0 };
+    double secondsSince1970{0};
 
     bool operator==(const Date&) const = default;
     auto operator<=>(const Date&) const = default;
@@ -50,19 +53,28 @@ struct ObjectReference {
 
 class Value {
 public:
-    enum class Type { Null, Bool, Integer, Double, String, Data, Date, Array, Dictionary, Point, Size, Rect, Object };
+    enum class Type {
+        Null,
+        Bool,
+        Integer,
+        Double,
+        String,
+        Data,
+        Date,
+        Array,
+        Dictionary,
+        Point,
+        Size,
+        Rect,
+        Object
+    };
 
     Value() = default;
-    Value(std::nullptr_t) { }
-    Value(bool value)
-        : m_storage(value)
-    {
-    }
+    Value(std::nullptr_t) {}
+    Value(bool value) : m_storage(value) {}
     // Every integer type lands in int64; unsigned values too large for it become doubles rather than
     // wrapping to negative numbers.
-    template<std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T value)
+    template<IntegerNotBool T> Value(T value)
     {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
             if (value > static_cast<std::uint64_t>(INT64_MAX)) {
@@ -72,57 +84,25 @@ public:
         }
         m_storage = static_cast<std::int64_t>(value);
     }
-    Value(double value)
-        : m_storage(value)
-    {
-    }
-    Value(float value)
-        : m_storage(static_cast<double>(value))
-    {
-    }
-    Value(const char* value)
-        : m_storage(std::string(value ? value : ""))
-    {
-    }
+    Value(double value) : m_storage(value) {}
+    Value(float value) : m_storage(static_cast<double>(value)) {}
+    Value(const char* value) : m_storage(std::string(value ? value : "")) {}
     // Any other pointer would silently become a bool.
-    template<typename T>
-    Value(T*) = delete;
-    Value(std::string value)
-        : m_storage(std::move(value))
-    {
-    }
-    Value(std::string_view value)
-        : m_storage(std::string(value))
-    {
-    }
+    template<typename T> Value(T*) = delete;
+    Value(std::string value) : m_storage(std::move(value)) {}
+    Value(std::string_view value) : m_storage(std::string(value)) {}
     Value(Data value);
-    Value(Date value)
-        : m_storage(value)
-    {
-    }
+    Value(Date value) : m_storage(value) {}
     Value(Array value);
     Value(Dictionary value);
-    Value(Point value)
-        : m_storage(value)
-    {
-    }
-    Value(Size value)
-        : m_storage(value)
-    {
-    }
-    Value(Rect value)
-        : m_storage(value)
-    {
-    }
-    Value(ObjectReference value)
-        : m_storage(std::move(value))
-    {
-    }
+    Value(Point value) : m_storage(value) {}
+    Value(Size value) : m_storage(value) {}
+    Value(Rect value) : m_storage(value) {}
+    Value(ObjectReference value) : m_storage(std::move(value)) {}
 
-    template<typename T>
-    static Value object(std::shared_ptr<T> object, std::string typeName)
+    template<typename T> static Value object(std::shared_ptr<T> object, std::string typeName)
     {
-        return ObjectReference { std::move(object), std::move(typeName) };
+        return ObjectReference{std::move(object), std::move(typeName)};
     }
 
     Type type() const { return static_cast<Type>(m_storage.index()); }
@@ -157,8 +137,7 @@ public:
     const ObjectReference* asObject() const { return std::get_if<ObjectReference>(&m_storage); }
 
     // The carried object when it was stored under this type name, else null.
-    template<typename T>
-    std::shared_ptr<T> objectOfType(std::string_view typeName) const
+    template<typename T> std::shared_ptr<T> objectOfType(std::string_view typeName) const
     {
         const ObjectReference* reference = asObject();
         if (!reference || reference->typeName != typeName)
@@ -192,8 +171,9 @@ public:
     bool operator==(const Value& other) const;
 
 private:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<const Data>,
-        Date, std::shared_ptr<const Array>, std::shared_ptr<const Dictionary>, Point, Size, Rect, ObjectReference>;
+    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string,
+                                 std::shared_ptr<const Data>, Date, std::shared_ptr<const Array>,
+                                 std::shared_ptr<const Dictionary>, Point, Size, Rect, ObjectReference>;
 
     Storage m_storage;
 };
@@ -205,10 +185,7 @@ public:
     using const_iterator = Storage::const_iterator;
 
     Dictionary() = default;
-    Dictionary(std::initializer_list<std::pair<const std::string, Value>> entries)
-        : m_entries(entries)
-    {
-    }
+    Dictionary(std::initializer_list<std::pair<const std::string, Value>> entries) : m_entries(entries) {}
 
     // The value for the key, or null when the key is absent (an absent key differs from a stored null).
     const Value* get(std::string_view key) const
@@ -251,4 +228,4 @@ private:
     Storage m_entries;
 };
 
-}
+} // namespace platform

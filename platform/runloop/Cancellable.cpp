@@ -4,10 +4,7 @@
 
 namespace platform {
 
-Cancellable::Cancellable(std::weak_ptr<Timer> timer)
-    : m_timer(std::move(timer))
-{
-}
+Cancellable::Cancellable(std::weak_ptr<Timer> timer) : m_timer(std::move(timer)) {}
 
 void Cancellable::cancel()
 {

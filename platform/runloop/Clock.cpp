@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-std::atomic<Clock*> s_installedClock { nullptr };
+std::atomic<Clock*> s_installedClock{nullptr};
 
 constexpr int64_t manualStartMilliseconds = 1'000'000;
 constexpr double manualStartBootSeconds = 1'000.0;
@@ -30,7 +30,7 @@ int64_t Clock::monotonicMilliseconds() const
 
 double Clock::secondsSinceBoot() const
 {
-    timespec now {};
+    timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return 0.0;
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
@@ -54,9 +54,9 @@ Clock* Clock::exchangeCurrent(Clock* clock)
 }
 
 ManualClock::ManualClock()
-    : m_milliseconds(manualStartMilliseconds)
-    , m_wallTimeAtZero(manualStartWallTime - manualStartMilliseconds / 1000.0)
-    , m_bootSecondsAtZero(manualStartBootSeconds - manualStartMilliseconds / 1000.0)
+    : m_milliseconds(manualStartMilliseconds),
+      m_wallTimeAtZero(manualStartWallTime - manualStartMilliseconds / 1000.0),
+      m_bootSecondsAtZero(manualStartBootSeconds - manualStartMilliseconds / 1000.0)
 {
 }
 
@@ -72,14 +72,15 @@ double ManualClock::secondsSinceBoot() const
 
 double ManualClock::wallTimeSeconds() const
 {
-    return m_wallTimeAtZero.load(std::memory_order_acquire) + static_cast<double>(monotonicMilliseconds()) / 1000.0;
+    return m_wallTimeAtZero.load(std::memory_order_acquire) +
+           static_cast<double>(monotonicMilliseconds()) / 1000.0;
 }
 
 void ManualClock::setWallTime(double secondsSince1970)
 {
     MAIN_THREAD_ONLY();
     m_wallTimeAtZero.store(secondsSince1970 - static_cast<double>(monotonicMilliseconds()) / 1000.0,
-        std::memory_order_release);
+                           std::memory_order_release);
 }
 
 void ManualClock::moveTo(int64_t milliseconds)

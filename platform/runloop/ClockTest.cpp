@@ -22,7 +22,7 @@ TEST(ClockTest, SystemClockReadsTheMachineClocks)
 
     EXPECT_NEAR(clock.wallTimeSeconds(), static_cast<double>(time(nullptr)), 2.0);
 
-    timespec boot {};
+    timespec boot{};
     ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
     EXPECT_NEAR(clock.secondsSinceBoot(), static_cast<double>(boot.tv_sec), 2.0);
 }
@@ -77,11 +77,11 @@ TEST(ClockTest, InstallingAndRemovingAManualClockKeepsTheTimeTimersHaveLeft)
     {
         ScopedManualClock manual;
         EXPECT_NEAR(static_cast<double>(timer->fireDate() - manual.monotonicMilliseconds()),
-            static_cast<double>(leftOnSystemClock), 50.0);
+                    static_cast<double>(leftOnSystemClock), 50.0);
         manual.advance(10'000ms);
     }
     EXPECT_NEAR(static_cast<double>(timer->fireDate() - Clock::current().monotonicMilliseconds()),
-        static_cast<double>(leftOnSystemClock - 10'000), 50.0);
+                static_cast<double>(leftOnSystemClock - 10'000), 50.0);
     timer->invalidate();
 }
 

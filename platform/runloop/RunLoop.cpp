@@ -18,10 +18,7 @@ RunLoop& RunLoop::main()
 // The timer queue's source creates GLib's default context, here inside main()'s guarded
 // initialisation, which orders the creation before every use through main() for a thread sanitizer
 // (it cannot see GLib's own locks).
-RunLoop::RunLoop()
-    : m_timers(std::make_unique<TimerQueue>())
-{
-}
+RunLoop::RunLoop() : m_timers(std::make_unique<TimerQueue>()) {}
 
 void RunLoop::run()
 {

@@ -42,7 +42,7 @@ TEST(RunLoopTest, CancelledWorkNeverRunsAndIsReleased)
     EXPECT_TRUE(weakCaptured.expired());
     clock.advance(20ms);
     EXPECT_FALSE(ran);
-    pending.cancel(); // cancelling twice is harmless
+    pending.cancel();       // cancelling twice is harmless
     Cancellable().cancel(); // so is cancelling nothing
 }
 
@@ -116,7 +116,7 @@ TEST(RunLoopTest, MainThreadIsTheProcessFirstThread)
 TEST(RunLoopDeathTest, MainThreadOnlyEntryPointsAbortOnOtherThreadsInDebugBuilds)
 {
     EXPECT_DEATH(std::thread([] { RunLoop::main().runOnce(false); }).join(),
-        "runOnce must be called on the main thread");
+                 "runOnce must be called on the main thread");
 }
 #endif
 

@@ -13,10 +13,10 @@ namespace {
 // that another thread makes true (without posting to the loop) is noticed promptly.
 class PollingWakeUp {
 public:
-    PollingWakeUp()
-        : m_source(g_timeout_source_new(1))
+    PollingWakeUp() : m_source(g_timeout_source_new(1))
     {
-        g_source_set_callback(m_source, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_set_callback(
+            m_source, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
         g_source_attach(m_source, nullptr);
     }
     ~PollingWakeUp()
@@ -31,8 +31,7 @@ private:
     GSource* m_source;
 };
 
-template<typename Condition>
-bool iterateUntil(std::chrono::milliseconds watchdog, Condition condition)
+template<typename Condition> bool iterateUntil(std::chrono::milliseconds watchdog, Condition condition)
 {
     RunLoop::main(); // makes the main context before anything else uses it
     const PollingWakeUp wakeUp;

@@ -14,24 +14,25 @@ namespace {
 std::chrono::milliseconds clampedInterval(std::chrono::milliseconds interval, Repeats repeats)
 {
     // A repeating timer of zero interval would fire on every loop turn and starve everything else.
-    const auto minimum = repeats == Repeats::Yes ? std::chrono::milliseconds(1) : std::chrono::milliseconds(0);
+    const auto minimum =
+        repeats == Repeats::Yes ? std::chrono::milliseconds(1) : std::chrono::milliseconds(0);
     return std::max(interval, minimum);
 }
 
 } // namespace
 
-std::shared_ptr<Timer> Timer::scheduled(std::chrono::milliseconds interval, Repeats repeats, Callback callback)
+std::shared_ptr<Timer> Timer::scheduled(std::chrono::milliseconds interval, Repeats repeats,
+                                        Callback callback)
 {
-    auto timer = std::make_shared<Timer>(PrivateTag {}, interval, repeats, std::move(callback));
+    auto timer = std::make_shared<Timer>(PrivateTag{}, interval, repeats, std::move(callback));
     const int64_t deadline = Clock::current().monotonicMilliseconds() + timer->m_interval.count();
     RunLoop::main().timers().schedule(*timer, deadline);
     return timer;
 }
 
 Timer::Timer(PrivateTag, std::chrono::milliseconds interval, Repeats repeats, Callback callback)
-    : m_interval(clampedInterval(interval, repeats))
-    , m_repeats(repeats)
-    , m_callback(std::make_shared<Callback>(std::move(callback)))
+    : m_interval(clampedInterval(interval, repeats)), m_repeats(repeats),
+      m_callback(std::make_shared<Callback>(std::move(callback)))
 {
 }
 

@@ -41,7 +41,8 @@ public:
     // Schedules on the main run loop, whatever the calling thread. The first fire is `interval`
     // from now. A repeating timer's interval is at least 1 ms; a negative one-shot delay counts as 0
     // (it fires on the loop's next turn).
-    static std::shared_ptr<Timer> scheduled(std::chrono::milliseconds interval, Repeats repeats, Callback callback);
+    static std::shared_ptr<Timer> scheduled(std::chrono::milliseconds interval, Repeats repeats,
+                                            Callback callback);
 
     Timer(PrivateTag, std::chrono::milliseconds interval, Repeats repeats, Callback callback);
 
@@ -73,8 +74,8 @@ private:
 
     const std::chrono::milliseconds m_interval;
     const Repeats m_repeats;
-    std::atomic<bool> m_isValid { true };
-    std::atomic<int64_t> m_toleranceMilliseconds { 0 };
+    std::atomic<bool> m_isValid{true};
+    std::atomic<int64_t> m_toleranceMilliseconds{0};
 
     // Scheduling state, owned by the TimerQueue and guarded by its mutex.
     int64_t m_deadline = 0;

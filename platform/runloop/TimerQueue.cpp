@@ -43,8 +43,8 @@ gboolean dispatchTimerSource(GSource* source, GSourceFunc, gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs s_timerSourceFuncs = { prepareTimerSource, checkTimerSource, dispatchTimerSource, nullptr, nullptr,
-    nullptr };
+GSourceFuncs s_timerSourceFuncs = {
+    prepareTimerSource, checkTimerSource, dispatchTimerSource, nullptr, nullptr, nullptr};
 
 int64_t nextDeadlineAfter(int64_t deadline, int64_t interval, int64_t now)
 {
@@ -83,11 +83,11 @@ void TimerQueue::insert(std::shared_ptr<Timer> timer, int64_t deadline)
 {
     std::lock_guard lock(m_mutex);
     if (timer->m_isScheduled)
-        m_timers.erase({ timer->m_deadline, timer->m_sequence });
+        m_timers.erase({timer->m_deadline, timer->m_sequence});
     timer->m_deadline = deadline;
     timer->m_sequence = m_nextSequence++;
     timer->m_isScheduled = true;
-    m_timers.emplace(Key { deadline, timer->m_sequence }, std::move(timer));
+    m_timers.emplace(Key{deadline, timer->m_sequence}, std::move(timer));
 }
 
 void TimerQueue::unschedule(Timer& timer)
@@ -98,7 +98,7 @@ void TimerQueue::unschedule(Timer& timer)
     if (!timer.m_isScheduled)
         return;
     timer.m_isScheduled = false;
-    auto node = m_timers.extract({ timer.m_deadline, timer.m_sequence });
+    auto node = m_timers.extract({timer.m_deadline, timer.m_sequence});
     released = std::move(node.mapped());
 }
 
@@ -158,7 +158,7 @@ std::shared_ptr<Timer> TimerQueue::takeNextDue(uint64_t sequenceLimit)
         timer->m_deadline = deadline;
         timer->m_sequence = m_nextSequence++;
         timer->m_isScheduled = true;
-        m_timers.emplace(Key { deadline, timer->m_sequence }, timer);
+        m_timers.emplace(Key{deadline, timer->m_sequence}, timer);
     }
     return timer;
 }
@@ -180,7 +180,7 @@ void TimerQueue::shiftDeadlines(int64_t delta)
     std::map<Key, std::shared_ptr<Timer>> shifted;
     for (auto& [key, timer] : m_timers) {
         timer->m_deadline = key.first + delta;
-        shifted.emplace(Key { timer->m_deadline, key.second }, std::move(timer));
+        shifted.emplace(Key{timer->m_deadline, key.second}, std::move(timer));
     }
     m_timers = std::move(shifted);
 }

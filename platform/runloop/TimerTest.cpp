@@ -34,7 +34,7 @@ TEST_F(TimerTest, OneShotFiresAtItsDeadlineThenIsInvalidAndReleased)
     ASSERT_FALSE(weakTimer.expired()) << "the run loop keeps a scheduled timer alive";
 
     m_clock.advance(1ms);
-    EXPECT_EQ(fireTimes, std::vector<int64_t> { 100 });
+    EXPECT_EQ(fireTimes, std::vector<int64_t>{100});
     EXPECT_TRUE(weakTimer.expired()) << "the run loop lets go once a one-shot timer has fired";
 
     m_clock.advance(1000ms);
@@ -46,7 +46,7 @@ TEST_F(TimerTest, RepeatingTimerFiresOncePerElapsedIntervalWithTheClockAtEachDea
     std::vector<int64_t> fireTimes;
     auto timer = Timer::scheduled(100ms, Repeats::Yes, [&](Timer&) { fireTimes.push_back(elapsed()); });
     m_clock.advance(350ms);
-    EXPECT_EQ(fireTimes, (std::vector<int64_t> { 100, 200, 300 }));
+    EXPECT_EQ(fireTimes, (std::vector<int64_t>{100, 200, 300}));
     EXPECT_EQ(timer->fireDate() - m_start, 400);
     EXPECT_TRUE(timer->isValid());
     timer->invalidate();
@@ -56,10 +56,11 @@ TEST_F(TimerTest, TimersFireInDeadlineOrderAndEqualDeadlinesInSchedulingOrder)
 {
     std::string order;
     std::vector<std::shared_ptr<Timer>> timers;
-    const std::vector<std::pair<char, std::chrono::milliseconds>> table {
-        { 'c', 30ms }, { 'a', 10ms }, { 'b', 20ms }, { 'A', 10ms }, { 'z', 0ms } };
+    const std::vector<std::pair<char, std::chrono::milliseconds>> table{
+        {'c', 30ms}, {'a', 10ms}, {'b', 20ms}, {'A', 10ms}, {'z', 0ms}};
     for (auto [name, delay] : table)
-        timers.push_back(Timer::scheduled(delay, Repeats::No, [&order, name = name](Timer&) { order += name; }));
+        timers.push_back(
+            Timer::scheduled(delay, Repeats::No, [&order, name = name](Timer&) { order += name; }));
     m_clock.advance(30ms);
     EXPECT_EQ(order, "zaAbc");
 }
@@ -122,11 +123,12 @@ TEST_F(TimerTest, ACallbackHoldingItsTargetWeaklyDoesNothingOnceTheTargetIsGone)
 TEST_F(TimerTest, FireRunsNowKeepsARepeatingScheduleAndEndsAOneShot)
 {
     std::vector<int64_t> repeatingFires;
-    auto repeating = Timer::scheduled(100ms, Repeats::Yes, [&](Timer&) { repeatingFires.push_back(elapsed()); });
+    auto repeating =
+        Timer::scheduled(100ms, Repeats::Yes, [&](Timer&) { repeatingFires.push_back(elapsed()); });
     m_clock.advance(30ms);
     repeating->fire();
     m_clock.advance(70ms);
-    EXPECT_EQ(repeatingFires, (std::vector<int64_t> { 30, 100 }));
+    EXPECT_EQ(repeatingFires, (std::vector<int64_t>{30, 100}));
     repeating->invalidate();
     repeating->fire();
     EXPECT_EQ(repeatingFires.size(), 2u);
@@ -167,7 +169,8 @@ TEST_F(TimerTest, TimersScheduledOnOtherThreadsFireOnTheMainThread)
     std::vector<std::thread> threads;
     for (int index = 0; index < threadCount; ++index) {
         threads.emplace_back([&] {
-            Timer::scheduled(5ms, Repeats::No, [&](Timer&) { ++(isMainThread() ? firesOnMain : firesElsewhere); });
+            Timer::scheduled(5ms, Repeats::No,
+                             [&](Timer&) { ++(isMainThread() ? firesOnMain : firesElsewhere); });
         });
     }
     for (auto& thread : threads)
@@ -207,7 +210,8 @@ TEST(TimerRealClockTest, ToleranceLetsATimerShareALaterWakeUpAndMissedRepeatsAre
     ASSERT_FALSE(clock.isManual());
 
     int64_t tolerantFiredAt = 0;
-    auto tolerant = Timer::scheduled(1ms, Repeats::No, [&](Timer&) { tolerantFiredAt = clock.monotonicMilliseconds(); });
+    auto tolerant =
+        Timer::scheduled(1ms, Repeats::No, [&](Timer&) { tolerantFiredAt = clock.monotonicMilliseconds(); });
     tolerant->setTolerance(50ms);
     auto strict = Timer::scheduled(4ms, Repeats::No, [](Timer&) {});
     const int64_t strictDeadline = strict->fireDate();
