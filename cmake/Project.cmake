@@ -4,7 +4,8 @@ find_package(PkgConfig REQUIRED)
 
 function(tpc_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
-    -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local -Wno-restrict>
+    -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
     $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
   if(TPC_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
