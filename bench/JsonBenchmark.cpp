@@ -1,4 +1,5 @@
-// JSON reading and writing throughput on a phrase-file-like document of about 1 MB.
+// JSON reading and writing throughput on a phrase-file-like document of about 1 MB, and the cost of
+// copying the parsed Value.
 
 #include "platform/foundation/Json.h"
 
@@ -53,6 +54,19 @@ void parseOneMegabyte(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(parseOneMegabyte)->Unit(benchmark::kMillisecond);
+
+// Values share their containers between copies, so handing a parsed document around and editing the
+// copy costs one top-level dictionary, not the document.
+void copyAndEditParsedDocument(benchmark::State& state)
+{
+    platform::Value value = platform::parseJson(document()).releaseValue();
+    for (auto _ : state) {
+        platform::Value copy = value;
+        copy.mutableDictionary()->set("edited", true);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(copyAndEditParsedDocument);
 
 void writeOneMegabyte(benchmark::State& state)
 {

@@ -2,11 +2,13 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -80,6 +82,46 @@ TEST(DispatchQueueTest, MainQueueRunsTasksFromManyThreadsOnTheMainThreadInEachPo
     ASSERT_TRUE(spinUntil([&] { return ran.size() == posters * tasksPerPoster; }));
     EXPECT_EQ(offMain, 0);
     EXPECT_TRUE(keptEveryPostersOrder(ran, posters, tasksPerPoster));
+}
+
+TEST(DispatchQueueTest, PostingFromAnotherThreadWakesAMainLoopBlockedWaiting)
+{
+    // Only a real-time watchdog source besides the main queue: a missed wake-up ends the wait after
+    // 5 s and fails, instead of hanging.
+    bool watchdogFired = false;
+    const guint watchdog = g_timeout_add(
+        5000,
+        [](gpointer fired) -> gboolean {
+            *static_cast<bool*>(fired) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &watchdogFired);
+    DispatchQueue::main(); // built before the worker starts, so only the posting is under test
+    bool ran = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(2ms); // let the main thread block first
+        DispatchQueue::main().async([&] { ran = true; });
+    });
+    while (!ran && !watchdogFired)
+        RunLoop::main().runOnce(true);
+    worker.join();
+    EXPECT_TRUE(ran);
+    if (!watchdogFired)
+        g_source_remove(watchdog);
+}
+
+TEST(DispatchQueueTest, MainQueueRunsTasksInOrderEvenWhenATaskSpinsTheLoop)
+{
+    std::string trace;
+    DispatchQueue::main().async([&] {
+        trace += "outer-start ";
+        DispatchQueue::main().async([&] { trace += "posted-inside "; });
+        drainMainLoop();
+        trace += "outer-end ";
+    });
+    DispatchQueue::main().async([&] { trace += "second "; });
+    drainMainLoop();
+    EXPECT_EQ(trace, "outer-start second posted-inside outer-end ");
 }
 
 TEST(DispatchQueueTest, MainQueueSyncRunsInlineOnMainAndWaitsElsewhere)

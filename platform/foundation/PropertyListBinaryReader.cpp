@@ -1,14 +1,12 @@
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListPrivate.h"
 
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/StringUtilities.h"
 
 #include <glib.h>
 
 #include <bit>
-#include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 namespace platform {

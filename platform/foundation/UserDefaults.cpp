@@ -5,9 +5,9 @@
 
 #include <glib.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 
@@ -54,8 +54,17 @@ std::filesystem::path standardFilePath()
 
 UserDefaults& UserDefaults::standard()
 {
-    // Never destroyed: other objects' destructors may still read settings at exit.
-    static UserDefaults* instance = new UserDefaults(standardFilePath());
+    // Never destroyed: other objects' destructors may still read settings at exit. Changes made after
+    // the main loop's last turn are saved when the process exits normally.
+    static UserDefaults* instance = [] {
+        auto* defaults = new UserDefaults(standardFilePath());
+        std::atexit([] {
+            ErrorOr<void> written = standard().synchronize();
+            if (written.isError())
+                report("could not save settings: " + written.error().localizedDescription());
+        });
+        return defaults;
+    }();
     return *instance;
 }
 

@@ -12,9 +12,9 @@
 // the old file or the new one. A file that cannot be read is moved aside with a timestamp suffix and
 // reported on stderr; the store then starts empty rather than failing.
 //
-// standard() lives for the process. Every method may be called from any thread; the coalesced write
-// runs on the thread that runs the default main context. Other instances (for tests and tools) must be
-// destroyed on that thread; destruction writes pending changes.
+// standard() lives for the process and saves pending changes when the process exits normally. Every method
+// may be called from any thread; the coalesced write runs on the thread that runs the default main context.
+// Other instances (for tests and tools) must be destroyed on that thread; destruction writes pending changes.
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"

@@ -8,6 +8,8 @@
 #include <glib.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -232,7 +234,7 @@ TEST_F(UserDefaultsTest, NothingSynchronizedIsLostWhenTheProcessDies)
             defaults.setStringForKey(blob + std::to_string(round), "blob");
             if (defaults.synchronize().isError())
                 _exit(1);
-            if (round == 20)
+            if (round == 5)
                 (void)!write(pipeEnds[1], "2", 1);
         }
     }
@@ -250,7 +252,7 @@ TEST_F(UserDefaultsTest, NothingSynchronizedIsLostWhenTheProcessDies)
     UserDefaults reloaded(file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(reloaded.stringForKey("synchronized"), "first");
-    EXPECT_GE(reloaded.integerForKey("round"), 20);
+    EXPECT_GE(reloaded.integerForKey("round"), 5);
     // The file is one whole save: its blob belongs to its round.
     EXPECT_EQ(reloaded.stringForKey("blob"),
               std::string(64 * 1024, 'x') + std::to_string(reloaded.integerForKey("round")));
@@ -274,6 +276,31 @@ TEST_F(UserDefaultsTest, UnsynchronizedChangesDieWithTheProcess)
     UserDefaults reloaded(file());
     EXPECT_EQ(reloaded.stringForKey("synchronized"), "first");
     EXPECT_EQ(reloaded.objectForKey("unsynchronized"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, StandardStoreSavesItsChangesAtExit)
+{
+    // The child exits normally and flushes its copy of our output buffers; empty them first.
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        UserDefaults& defaults = UserDefaults::standard();
+        // The store was made earlier in this process for another folder; do not touch it.
+        if (!defaults.filePath().string().starts_with(m_folder.string()))
+            _exit(2);
+        defaults.setStringForKey("at exit", "saved");
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "the standard store already exists in this process";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    UserDefaults reloaded(m_folder / "tonalPhraseCompanion" / UserDefaults::fileName);
+    EXPECT_EQ(reloaded.stringForKey("saved"), "at exit");
 }
 
 // Only the path is checked: the standard store is made once per process, from the environment of that

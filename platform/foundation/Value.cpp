@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <limits>
-
-#include <cstdio>
 
 namespace platform {
 

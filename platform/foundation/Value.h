@@ -53,6 +53,7 @@ struct ObjectReference {
 
 class Value {
 public:
+    // In the order of Storage's alternatives: type() is the alternative's index.
     enum class Type {
         Null,
         Bool,

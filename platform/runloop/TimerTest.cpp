@@ -2,8 +2,10 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -178,6 +180,31 @@ TEST_F(TimerTest, TimersScheduledOnOtherThreadsFireOnTheMainThread)
     m_clock.advance(5ms);
     EXPECT_EQ(firesOnMain, threadCount);
     EXPECT_EQ(firesElsewhere, 0);
+}
+
+TEST_F(TimerTest, ATimerScheduledFromAnotherThreadWakesALoopBlockedWaiting)
+{
+    // Only a real-time watchdog source besides the timer: a missed wake-up ends the wait after 5 s
+    // and fails, instead of hanging.
+    bool watchdogFired = false;
+    const guint watchdog = g_timeout_add(
+        5000,
+        [](gpointer fired) -> gboolean {
+            *static_cast<bool*>(fired) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &watchdogFired);
+    bool fired = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(2ms); // let the main thread block first
+        Timer::scheduled(0ms, Repeats::No, [&](Timer&) { fired = true; });
+    });
+    while (!fired && !watchdogFired)
+        RunLoop::main().runOnce(true);
+    worker.join();
+    EXPECT_TRUE(fired);
+    if (!watchdogFired)
+        g_source_remove(watchdog);
 }
 
 TEST_F(TimerTest, InvalidatingFromAnotherThreadWhileTheLoopFiresIsSafe)
