@@ -1,0 +1,56 @@
+// Block animations, as views animate on the phone OS: the block sets the final values at once (the
+// model is never in between) and the completion runs with finished = true when the animation's time
+// is up on the run loop's clock, so a test with a manual clock advances time, or calls
+// finishAllForTesting(), instead of waiting. Springs take the same road with their duration.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace platform {
+
+enum class AnimationOptions : unsigned {
+    None = 0,
+    AllowUserInteraction = 1 << 1,
+    BeginFromCurrentState = 1 << 2,
+    Repeat = 1 << 3,
+    Autoreverse = 1 << 4,
+    CurveEaseInOut = 0 << 16,
+    CurveEaseIn = 1 << 16,
+    CurveEaseOut = 2 << 16,
+    CurveLinear = 3 << 16,
+    TransitionCrossDissolve = 5 << 20,
+};
+
+constexpr AnimationOptions operator|(AnimationOptions left, AnimationOptions right)
+{
+    return static_cast<AnimationOptions>(static_cast<unsigned>(left) | static_cast<unsigned>(right));
+}
+
+class Animation {
+public:
+    using Block = std::function<void()>;
+    using Completion = std::function<void(bool finished)>;
+
+    // Durations and delays in seconds; negative or non-finite ones count as 0. The completion always
+    // runs later from the run loop, never inside this call.
+    static void animate(double duration, Block animations, Completion completion = {});
+    static void animate(double duration, double delay, AnimationOptions, Block animations, Completion completion = {});
+    static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
+        AnimationOptions, Block animations, Completion completion = {});
+    static void performWithoutAnimation(const Block& actions);
+
+    // Off: animations run as if their duration were 0.
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool);
+
+    // True while an animation block runs, for code that wants to know whether a change is animated.
+    static bool isInsideAnimationBlock();
+
+    // Runs every pending completion now with finished = true, in the order they were due.
+    static void finishAllForTesting();
+    static std::size_t pendingCountForTesting();
+};
+
+}

@@ -1,0 +1,165 @@
+// The running application: its delegate and life cycle, its windows and key window, the status
+// bar's state and opening URLs. One shared instance; applicationMain() makes the delegate through the
+// class registry, loads the main storyboard named in the bundle's Info.plist ("UIMainStoryboardFile")
+// into a window for the delegate before its launch callback, and runs the main loop with the window
+// host. The host reports focus, minimising and closing, which become the delegate's callbacks and
+// the "UIApplication…Notification" notifications, in the platform's order. Main thread only.
+#pragma once
+
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/WeakPtr.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Application;
+class Window;
+
+enum class ApplicationState {
+    Active = 0,
+    Inactive = 1,
+    Background = 2,
+};
+
+enum class StatusBarStyle {
+    Default = 0,
+    LightContent = 1,
+};
+
+// The platform's bit for each orientation (1 << orientation); "all but upside down" is 26.
+enum InterfaceOrientationMask : unsigned {
+    InterfaceOrientationMaskPortrait = 1 << 1,
+    InterfaceOrientationMaskPortraitUpsideDown = 1 << 2,
+    InterfaceOrientationMaskLandscapeRight = 1 << 3,
+    InterfaceOrientationMaskLandscapeLeft = 1 << 4,
+    InterfaceOrientationMaskLandscape = (1 << 3) | (1 << 4),
+    InterfaceOrientationMaskAll = 30,
+    InterfaceOrientationMaskAllButUpsideDown = 26,
+};
+
+inline constexpr const char* ApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* ApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* ApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* ApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* ApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr const char* ApplicationDidChangeStatusBarOrientationNotification = "UIApplicationDidChangeStatusBarOrientationNotification";
+inline constexpr const char* ApplicationDidChangeStatusBarFrameNotification = "UIApplicationDidChangeStatusBarFrameNotification";
+inline constexpr const char* WindowDidBecomeKeyNotification = "UIWindowDidBecomeKeyNotification";
+inline constexpr const char* WindowDidResignKeyNotification = "UIWindowDidResignKeyNotification";
+inline constexpr const char* WindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification";
+inline constexpr const char* WindowDidBecomeHiddenNotification = "UIWindowDidBecomeHiddenNotification";
+
+// The application's delegate. Every callback's default does nothing (the launch one answers true);
+// the delegate's `window` property holds the window the launch made from the main storyboard.
+class ApplicationDelegate : public Weakable {
+public:
+    virtual ~ApplicationDelegate();
+
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary& /*launchOptions*/) { return true; }
+    virtual void applicationWillResignActive(Application&) { }
+    virtual void applicationDidEnterBackground(Application&) { }
+    virtual void applicationWillEnterForeground(Application&) { }
+    virtual void applicationDidBecomeActive(Application&) { }
+    virtual void applicationWillTerminate(Application&) { }
+    // 0: not answered, the application's own mask applies.
+    virtual unsigned applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) { return 0; }
+
+    Window* window() const { return m_window.get(); }
+    void setWindow(std::unique_ptr<Window>);
+
+private:
+    std::unique_ptr<Window> m_window;
+};
+
+class Application {
+public:
+    static Application& shared();
+
+    ApplicationDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(std::unique_ptr<ApplicationDelegate>);
+
+    // Makes the window from the bundle's main storyboard (when Info.plist names one) for the
+    // delegate, calls its launch callback, posts the launch notification; the application is then
+    // inactive until the host reports focus (a headless host reports it at once).
+    void finishLaunching(const Dictionary& launchOptions = {});
+    bool isLaunched() const { return m_launched; }
+
+    ApplicationState applicationState() const { return m_state; }
+    // From the window host.
+    void hostWindowDidChangeFocus(bool focused);
+    void hostWindowDidChangeMinimized(bool minimized);
+    void hostWindowWillClose();
+
+    // Status bar: state only (the window host draws a strip in the style).
+    StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    InterfaceOrientation statusBarOrientation() const;
+    void setStatusBarOrientation(InterfaceOrientation, bool animated = false);
+    // 20 points at the top of the screen while shown, else empty.
+    Rect statusBarFrame() const;
+    double statusBarOrientationAnimationDuration() const { return 0.3; }
+    unsigned supportedInterfaceOrientationsForWindow(Window*);
+
+    // Visible windows, back to front: by level, and within a level in the order they were shown.
+    std::vector<Window*> windows() const;
+    Window* keyWindow() const { return m_keyWindow.get(); }
+
+    // Opening URLs in other applications. Only the allowed schemes open (http, https, mailto, tel,
+    // sms, itms-apps, itms-appss, itms); others answer false. The old call answers at once; the
+    // new one answers through the completion from the run loop. Every request is recorded.
+    bool canOpenURL(const URL&) const;
+    bool openURL(const URL&);
+    void openURL(const URL&, const Dictionary& options, std::function<void(bool success)> completion);
+    const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    // Tests replace the launcher (GIO's default handler) to record instead of launching.
+    using URLLauncher = std::function<bool(const std::string& url)>;
+    void setURLLauncherForTesting(URLLauncher launcher) { m_launcher = std::move(launcher); }
+
+    // Window bookkeeping, from Window.
+    void windowDidChangeVisibility(Window&, bool visible);
+    void windowDidBecomeKey(Window&);
+    void windowWillBeDestroyed(Window&);
+    // Asked by the window host to redraw the windows.
+    void setNeedsDisplayHandler(std::function<void()> handler) { m_needsDisplay = std::move(handler); }
+    void windowsNeedDisplay();
+
+    void resetForTesting();
+
+private:
+    Application();
+    void becomeActive();
+    void resignActive();
+    bool launch(const std::string& url);
+
+    std::unique_ptr<ApplicationDelegate> m_delegate;
+    ApplicationState m_state { ApplicationState::Inactive };
+    bool m_launched { false };
+    bool m_terminated { false };
+    bool m_minimized { false };
+    StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
+    bool m_statusBarHidden { false };
+    std::vector<WeakPtr<Window>> m_windows;
+    WeakPtr<Window> m_keyWindow;
+    std::vector<std::string> m_openedURLs;
+    URLLauncher m_launcher;
+    std::function<void()> m_needsDisplay;
+};
+
+// Runs the application: parses the launch options (LaunchOptions), registers the platform's view
+// and controller classes, makes the delegate by class name through the class registry, launches,
+// and runs the main loop with the window host (or headless, or driven by a script) until the
+// window closes or the script ends. Answers the process's exit status.
+int applicationMain(int argc, char** argv, std::string_view delegateClassName);
+
+}

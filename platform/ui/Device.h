@@ -1,0 +1,77 @@
+// The device the app runs on: its idiom (phone or pad), model, system name and version, and its
+// physical orientation. One process-wide instance; tests and the command line (`--device pad`,
+// `--system-version 9.3`) set its values. Main thread only.
+#pragma once
+
+#include <compare>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class UserInterfaceIdiom {
+    Unspecified = -1,
+    Phone = 0,
+    Pad = 1,
+};
+
+// Numbered as the phone OS numbers them; 3 and 4 are the landscape sides.
+enum class InterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeRight = 3,
+    LandscapeLeft = 4,
+};
+
+bool isLandscape(InterfaceOrientation);
+
+// Compares two version strings the way the platform's numeric string search does: runs of digits
+// compare as numbers ("10.0" > "9.3"), other characters one by one, and a string that is a prefix of
+// the other sorts first ("8" < "8.0").
+std::strong_ordering compareNumerically(std::string_view left, std::string_view right);
+
+struct OperatingSystemVersion {
+    long major { 0 };
+    long minor { 0 };
+    long patch { 0 };
+    auto operator<=>(const OperatingSystemVersion&) const = default;
+};
+
+class Device {
+public:
+    static Device& current();
+
+    UserInterfaceIdiom userInterfaceIdiom() const { return m_idiom; }
+    void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { m_idiom = idiom; }
+
+    const std::string& systemName() const { return m_systemName; }
+    const std::string& systemVersion() const { return m_systemVersion; }
+    // Sets the version text; operatingSystemVersion() follows it.
+    void setSystemVersion(std::string version) { m_systemVersion = std::move(version); }
+    // The first three dot-separated parts as numbers; a missing part is 0, a part that is no number
+    // reads as its leading digits or 0.
+    OperatingSystemVersion operatingSystemVersion() const;
+    bool isOperatingSystemAtLeastVersion(OperatingSystemVersion) const;
+
+    // "phone" or "pad", following the idiom.
+    std::string model() const;
+    const std::string& name() const { return m_name; }
+
+    InterfaceOrientation orientation() const { return m_orientation; }
+    void setOrientation(InterfaceOrientation orientation) { m_orientation = orientation; }
+
+    // Back to the defaults: a phone on a system newer than every version the app branches on.
+    void resetForTesting();
+
+private:
+    Device();
+
+    UserInterfaceIdiom m_idiom { UserInterfaceIdiom::Phone };
+    std::string m_systemName;
+    std::string m_systemVersion;
+    std::string m_name;
+    InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
+};
+
+}

@@ -1,0 +1,201 @@
+#include "platform/ui/Font.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/TextLayout.h"
+
+#include <cmath>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* SystemFamily = "Sans";
+
+Error fontError(int64_t code, std::string description)
+{
+    return Error("platform.Font", code, std::move(description));
+}
+
+bool isFontFile(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    for (char& character : extension)
+        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    return extension == ".ttf" || extension == ".otf" || extension == ".ttc";
+}
+
+// Pango caches what fontconfig knew when its font map was made; tell it the set changed.
+void fontSetChanged()
+{
+    PangoFontMap* fontMap = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(fontMap))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
+    pango_context_changed(textMeasuringContext());
+}
+
+// The bundle's fonts folder is registered once per bundle folder, before the first lookup.
+void registerBundleFonts()
+{
+    static std::set<std::filesystem::path> registered;
+    std::filesystem::path folder = Bundle::main().resourcePath() / "fonts";
+    if (registered.contains(folder))
+        return;
+    registered.insert(folder);
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        (void)Font::registerFontsInFolder(folder);
+}
+
+bool isUsableSize(double pointSize)
+{
+    return std::isfinite(pointSize) && pointSize > 0;
+}
+
+}
+
+Font::Font(std::string postScriptName, std::string familyName, double pointSize, int pangoWeight, int pangoStretch, int pangoStyle)
+    : m_postScriptName(std::move(postScriptName))
+    , m_familyName(std::move(familyName))
+    , m_pointSize(pointSize)
+    , m_pangoWeight(pangoWeight)
+    , m_pangoStretch(pangoStretch)
+    , m_pangoStyle(pangoStyle)
+{
+}
+
+ErrorOr<int> Font::registerFontsInFolder(const std::filesystem::path& folder)
+{
+    MAIN_THREAD_ONLY();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return fontError(1, "cannot read the fonts folder " + folder.string() + ": " + error.message());
+    int added = 0;
+    for (const auto& entry : entries) {
+        if (!entry.is_regular_file(error) || !isFontFile(entry.path()))
+            continue;
+        if (FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(entry.path().c_str())))
+            ++added;
+    }
+    if (added > 0)
+        fontSetChanged();
+    return added;
+}
+
+std::optional<Font> Font::named(const std::string& postScriptName, double pointSize)
+{
+    MAIN_THREAD_ONLY();
+    if (!isUsableSize(pointSize) || postScriptName.empty())
+        return std::nullopt;
+    registerBundleFonts();
+
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr);
+    FcFontSet* fonts = FcFontList(FcConfigGetCurrent(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+
+    std::optional<Font> result;
+    if (fonts && fonts->nfont > 0) {
+        PangoFontDescription* description = pango_fc_font_description_from_pattern(fonts->fonts[0], FALSE);
+        const char* family = pango_font_description_get_family(description);
+        result = Font(postScriptName, family ? family : SystemFamily, pointSize,
+            pango_font_description_get_weight(description), pango_font_description_get_stretch(description),
+            pango_font_description_get_style(description));
+        pango_font_description_free(description);
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    return result;
+}
+
+Font Font::systemFont(double pointSize)
+{
+    return Font("System", SystemFamily, isUsableSize(pointSize) ? pointSize : systemFontSize(), PANGO_WEIGHT_NORMAL,
+        PANGO_STRETCH_NORMAL, PANGO_STYLE_NORMAL);
+}
+
+Font Font::boldSystemFont(double pointSize)
+{
+    return Font("System-Bold", SystemFamily, isUsableSize(pointSize) ? pointSize : systemFontSize(), PANGO_WEIGHT_BOLD,
+        PANGO_STRETCH_NORMAL, PANGO_STYLE_NORMAL);
+}
+
+Font Font::withSize(double pointSize) const
+{
+    Font copy = *this;
+    if (isUsableSize(pointSize))
+        copy.m_pointSize = pointSize;
+    return copy;
+}
+
+std::string Font::pangoDescription() const
+{
+    PangoFontDescription* description = createFontDescription(*this);
+    char* text = pango_font_description_to_string(description);
+    std::string result = text;
+    g_free(text);
+    pango_font_description_free(description);
+    return result;
+}
+
+namespace {
+
+struct Metrics {
+    double ascent;
+    double descent;
+    double height;
+};
+
+Metrics metricsFor(const Font& font)
+{
+    PangoFontDescription* description = createFontDescription(font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(textMeasuringContext(), description, nullptr);
+    Metrics result {
+        pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE),
+        pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE),
+        pango_font_metrics_get_height(metrics) / double(PANGO_SCALE),
+    };
+    pango_font_metrics_unref(metrics);
+    pango_font_description_free(description);
+    if (result.height <= 0)
+        result.height = result.ascent + result.descent;
+    return result;
+}
+
+}
+
+double Font::ascender() const
+{
+    return metricsFor(*this).ascent;
+}
+
+double Font::descender() const
+{
+    return -metricsFor(*this).descent;
+}
+
+double Font::lineHeight() const
+{
+    return metricsFor(*this).height;
+}
+
+PangoFontDescription* createFontDescription(const Font& font)
+{
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, font.familyName().c_str());
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(font.m_pangoWeight));
+    pango_font_description_set_stretch(description, static_cast<PangoStretch>(font.m_pangoStretch));
+    pango_font_description_set_style(description, static_cast<PangoStyle>(font.m_pangoStyle));
+    // Points are device units here: one point is one pixel at scale 1, whatever the screen's DPI.
+    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    return description;
+}
+
+}

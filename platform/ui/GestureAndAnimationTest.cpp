@@ -1,0 +1,194 @@
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScriptDriver.h"
+#include "platform/ui/TestPrinters.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(AnimationTest, BlocksApplyAtOnceAndCompletionsFollowTheClock)
+{
+    ScopedManualClock clock;
+    View view({ 0, 0, 10, 10 });
+    std::vector<std::string> finished;
+    Animation::animate(0.25, [&] { view.setAlpha(0.5); }, [&](bool done) { finished.push_back(done ? "first" : "first cancelled"); });
+    Animation::animateWithSpring(0.1, 0.05, 0.7, 0, AnimationOptions::CurveEaseOut, [&] { view.setFrame({ 5, 5, 10, 10 }); },
+        [&](bool) { finished.push_back("spring"); });
+    EXPECT_EQ(view.alpha(), 0.5) << "the model takes the final values at once";
+    EXPECT_EQ(view.frame(), Rect(5, 5, 10, 10));
+    EXPECT_TRUE(finished.empty());
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(finished, std::vector<std::string> { "spring" });
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(finished, (std::vector<std::string> { "spring", "first" }));
+
+    // Tests may finish everything at once; completions that animate again finish too.
+    Animation::animate(10, {}, [&](bool) { Animation::animate(10, {}, [&](bool) { finished.push_back("chained"); }); });
+    Animation::finishAllForTesting();
+    EXPECT_EQ(finished.back(), "chained");
+    EXPECT_EQ(Animation::pendingCountForTesting(), 0u);
+
+    // Without animations, a completion still comes from the loop, never from inside the call.
+    Animation::performWithoutAnimation([&] { Animation::animate(5, {}, [&](bool) { finished.push_back("immediate"); }); });
+    EXPECT_NE(finished.back(), "immediate");
+    clock.advance(std::chrono::milliseconds(0));
+    drainMainLoop();
+    EXPECT_EQ(finished.back(), "immediate");
+}
+
+class GestureTest : public testing::Test {
+protected:
+    GestureTest()
+    {
+        auto target = std::make_unique<View>(Rect { 0, 0, 200, 200 });
+        area = target.get();
+        window.addSubview(std::move(target));
+        auto control = std::make_unique<Button>(Rect { 150, 150, 40, 40 });
+        button = control.get();
+        area->addSubview(std::move(control));
+        button->addTarget(*area, [this](Control&) { ++buttonTaps; }, ControlEvents::TouchUpInside);
+    }
+    template<typename Recognizer>
+    std::shared_ptr<Recognizer> attach(std::vector<GestureRecognizerState>& states)
+    {
+        auto recognizer = std::make_shared<Recognizer>();
+        recognizer->addTarget(*area, [&states](GestureRecognizer& gesture) { states.push_back(gesture.state()); });
+        addGestureRecognizer(*area, recognizer);
+        return recognizer;
+    }
+    void stroke(Point from, Point to, double seconds = 0.2)
+    {
+        window.sendTouch(TouchPhase::Began, from, 0);
+        window.sendTouch(TouchPhase::Moved, { (from.x + to.x) / 2, (from.y + to.y) / 2 }, seconds / 2);
+        window.sendTouch(TouchPhase::Moved, to, seconds);
+        window.sendTouch(TouchPhase::Ended, to, seconds);
+    }
+    Window window { Rect { 0, 0, 320, 480 } };
+    View* area { nullptr };
+    Button* button { nullptr };
+    int buttonTaps { 0 };
+};
+
+TEST_F(GestureTest, TapRecognisesOnlyAStillTouchAndLeavesControlsTheirTaps)
+{
+    std::vector<GestureRecognizerState> taps;
+    attach<TapGestureRecognizer>(taps);
+    stroke({ 50, 50 }, { 52, 51 });
+    EXPECT_EQ(taps, std::vector<GestureRecognizerState> { GestureRecognizerState::Recognized });
+    stroke({ 50, 50 }, { 120, 50 });
+    EXPECT_EQ(taps.size(), 1u) << "a drag is no tap";
+    stroke({ 160, 160 }, { 160, 160 });
+    EXPECT_EQ(taps.size(), 1u);
+    EXPECT_EQ(buttonTaps, 1) << "the button keeps its own tap";
+}
+
+TEST_F(GestureTest, PanReportsTranslationAndCancelsTheViewsTouches)
+{
+    std::vector<GestureRecognizerState> states;
+    auto pan = attach<PanGestureRecognizer>(states);
+    Point translation;
+    pan->addTarget(*area, [&](GestureRecognizer&) { translation = pan->translationInView(area); });
+    stroke({ 155, 160 }, { 40, 160 });
+    EXPECT_EQ(states, (std::vector<GestureRecognizerState> { GestureRecognizerState::Began, GestureRecognizerState::Changed, GestureRecognizerState::Ended }));
+    EXPECT_EQ(translation, Point(-115, 0));
+    EXPECT_EQ(buttonTaps, 0) << "the button under the pan lost its touch";
+}
+
+TEST_F(GestureTest, SwipeRecognisesItsDirectionOnly)
+{
+    std::vector<GestureRecognizerState> states;
+    auto swipe = attach<SwipeGestureRecognizer>(states);
+    swipe->setDirection(SwipeGestureRecognizerDirection::Left);
+    stroke({ 20, 50 }, { 120, 50 });
+    EXPECT_TRUE(states.empty());
+    stroke({ 120, 50 }, { 20, 60 });
+    EXPECT_EQ(states, std::vector<GestureRecognizerState> { GestureRecognizerState::Recognized });
+}
+
+TEST(AlertControllerTest, ActionsRunAfterTheAlertIsGone)
+{
+    Application::shared().resetForTesting();
+    Window window;
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.makeKeyAndVisible();
+    auto alert = std::make_unique<AlertController>("Title", "Message", AlertControllerStyle::Alert);
+    std::vector<std::string> ran;
+    AlertController* raw = alert.get();
+    alert->addAction(std::make_unique<AlertAction>("Cancel", AlertActionStyle::Cancel, [&](AlertAction& action) { ran.push_back(action.title()); }));
+    alert->addAction(std::make_unique<AlertAction>("Delete", AlertActionStyle::Destructive, [&](AlertAction& action) {
+        ran.push_back(action.title() + (raw == nullptr ? "" : " after dismissal"));
+    }));
+    alert->addAction(std::make_unique<AlertAction>("Another cancel", AlertActionStyle::Cancel));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions().back()->title(), "Cancel") << "the cancel action goes last";
+    window.rootViewController()->presentViewController(std::move(alert), false);
+    EXPECT_TRUE(window.rootViewController()->isAppeared()) << "an alert leaves its presenter on screen";
+    EXPECT_NE(window.viewWithAccessibilityLabel("Message"), nullptr);
+
+    View* destroy = window.viewWithAccessibilityLabel("Delete");
+    ASSERT_NE(destroy, nullptr);
+    Point center = destroy->convertPointToView(destroy->bounds().center(), nullptr);
+    window.sendTouch(TouchPhase::Began, center, 0);
+    window.sendTouch(TouchPhase::Ended, center, 0.1);
+    EXPECT_TRUE(ran.empty());
+    Animation::finishAllForTesting();
+    EXPECT_EQ(ran, std::vector<std::string> { "Delete after dismissal" });
+    EXPECT_EQ(window.rootViewController()->presentedViewController(), nullptr);
+    drainMainLoop();
+    Application::shared().resetForTesting();
+}
+
+TEST(ScriptDriverTest, ParsesCommandsAndRefusesMistakes)
+{
+    auto commands = ScriptDriver::parse("# tour\ntap \"Rate us\"\ntap 10 20\n\ndrag 0 0 100 0\nscroll 5 5 -40\ntype \"ni hao\"\nwait 300\nsnapshot home.png\nexpect \"Search\"\n");
+    ASSERT_FALSE(commands.isError());
+    ASSERT_EQ(commands->size(), 8u);
+    EXPECT_EQ(commands->at(4).text, "ni hao");
+    EXPECT_EQ(commands->at(0).kind, ScriptDriver::Command::Kind::TapLabel);
+    EXPECT_EQ(commands->at(0).text, "Rate us");
+    EXPECT_EQ(commands->at(1).numbers, (std::vector<double> { 10, 20 }));
+    EXPECT_EQ(commands->at(6).line, 9);
+    for (const char* bad : { "tap", "tap 1 x", "wait -5", "fly 1 2", "snapshot ../escape.png", "drag 1 2 3" })
+        EXPECT_TRUE(ScriptDriver::parse(bad).isError()) << bad;
+}
+
+TEST(ScriptDriverTest, DrivesTheWindowsWithoutADisplay)
+{
+    Application::shared().resetForTesting();
+    Window window;
+    window.makeKeyAndVisible();
+    auto button = std::make_unique<Button>(Rect { 100, 100, 80, 40 });
+    button->setTitle(std::string("Play"), ControlState::Normal);
+    int taps = 0;
+    button->addTarget(window, [&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
+    window.addSubview(std::move(button));
+
+    auto snapshots = std::filesystem::temp_directory_path() / ("ui-script-test-" + std::to_string(::getpid()));
+    auto commands = ScriptDriver::parse("tap \"Play\"\ntap 140 120\ntap 5 5\nsnapshot screen.png\nexpect \"Play\"\nexpect \"Missing\"\ntap \"Play\"\n");
+    ASSERT_FALSE(commands.isError());
+    ScopedManualClock clock;
+    ScriptDriver driver(commands.releaseValue(), snapshots, nullptr);
+    std::optional<bool> result;
+    driver.start([&](bool success) { result = success; });
+    // The commands' spacing passes on the manual clock.
+    EXPECT_TRUE(spinUntil([&] {
+        clock.advance(std::chrono::milliseconds(50));
+        return result.has_value();
+    }));
+    EXPECT_FALSE(*result) << "the script stops at the missing view";
+    EXPECT_EQ(taps, 2);
+    EXPECT_TRUE(std::filesystem::exists(snapshots / "screen.png"));
+    std::filesystem::remove_all(snapshots);
+    Application::shared().resetForTesting();
+}
+
+}
+}

@@ -1,0 +1,48 @@
+// A decoded bitmap (PNG, JPEG or GIF through gdk-pixbuf) with its size in points. Immutable and
+// shared: many image views may show one image. Loaded and drawn on the main thread.
+#pragma once
+
+#include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Geometry.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class Image {
+public:
+    // Looks the name up in the main bundle: "name" as given when it has an extension, else
+    // "name@2x.png", "name.png", "name.jpg", "name.jpeg", "name.gif". Null when there is none or it
+    // does not decode. Decoded images are cached by name.
+    static std::shared_ptr<const Image> named(const std::string& name);
+    static ErrorOr<std::shared_ptr<const Image>> createWithContentsOfFile(const std::filesystem::path&);
+    static ErrorOr<std::shared_ptr<const Image>> createWithData(std::string_view bytes, double scale = 1.0);
+    // A solid image, for tests and placeholders.
+    static std::shared_ptr<const Image> createFilled(Size, uint32_t argb);
+
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // In points: pixels divided by the scale (2 for an "@2x" file).
+    Size size() const;
+    double scale() const { return m_scale; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // Premultiplied ARGB32, for drawing code.
+    cairo_surface_t* surface() const { return m_surface; }
+
+    explicit Image(cairo_surface_t* adoptedSurface, double scale);
+
+private:
+    cairo_surface_t* m_surface;
+    double m_scale;
+};
+
+}

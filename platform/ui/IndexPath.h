@@ -1,0 +1,19 @@
+// The position of a row (table) or item (collection) within its section. A plain value.
+#pragma once
+
+#include <compare>
+
+namespace platform {
+
+struct IndexPath {
+    int section { 0 };
+    int row { 0 };
+
+    static IndexPath forRow(int row, int section) { return { section, row }; }
+    static IndexPath forItem(int item, int section) { return { section, item }; }
+    int item() const { return row; }
+
+    auto operator<=>(const IndexPath&) const = default;
+};
+
+}

@@ -1,0 +1,10 @@
+#include "platform/ui/LayoutGuide.h"
+
+namespace platform {
+
+LayoutGuide::LayoutGuide(std::string identifier)
+    : m_identifier(std::move(identifier))
+{
+}
+
+}

@@ -1,0 +1,31 @@
+// Draws a view tree with Cairo and Pango: backgrounds, corner radii, borders, shadows, clipping,
+// alpha and transforms, then each view's own drawRect content and its subviews back to front.
+// The window host draws through render(); snapshot() writes a PNG without any display.
+// Main thread only (it lays the tree out first).
+#pragma once
+
+#include "platform/foundation/ErrorOr.h"
+
+#include <filesystem>
+#include <memory>
+
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+class Image;
+class View;
+
+class Renderer {
+public:
+    // Lays the tree out if needed and draws the view in its own bounds coordinates: the context's
+    // current origin is the top-left of the view's bounds. The view's own transform and frame are
+    // not applied (it is the root of what is drawn); its subviews' are.
+    static void render(View&, cairo_t*);
+    // A bitmap of the view at the given scale (pixels per point).
+    static std::shared_ptr<const Image> renderToImage(View&, double scale = 1.0);
+    // Writes renderToImage as a PNG file.
+    static ErrorOr<void> snapshot(View&, const std::filesystem::path&, double scale = 1.0);
+};
+
+}

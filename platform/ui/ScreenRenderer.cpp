@@ -1,0 +1,78 @@
+#include "platform/ui/ScreenRenderer.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <cairo.h>
+
+namespace platform {
+
+namespace {
+
+void drawStatusStrip(cairo_t* context)
+{
+    Application& application = Application::shared();
+    if (application.isStatusBarHidden())
+        return;
+    Rect strip = application.statusBarFrame();
+    double shade = application.statusBarStyle() == StatusBarStyle::LightContent ? 1.0 : 0.0;
+    cairo_save(context);
+    cairo_set_source_rgb(context, shade, shade, shade);
+    cairo_select_font_face(context, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(context, 12);
+    const char* time = "9:41";
+    cairo_text_extents_t extents;
+    cairo_text_extents(context, time, &extents);
+    cairo_move_to(context, strip.midX() - extents.width / 2, strip.midY() + extents.height / 2);
+    cairo_show_text(context, time);
+    // The battery: an outline with its level.
+    double right = strip.maxX() - 8;
+    cairo_set_line_width(context, 1);
+    cairo_rectangle(context, right - 24.5, strip.midY() - 5.5, 22, 11);
+    cairo_stroke(context);
+    cairo_rectangle(context, right - 23, strip.midY() - 4, 17, 8);
+    cairo_fill(context);
+    cairo_restore(context);
+}
+
+}
+
+void ScreenRenderer::render(cairo_t* context)
+{
+    Rect screen = Screen::main().bounds();
+    cairo_save(context);
+    cairo_set_source_rgb(context, 0, 0, 0);
+    cairo_rectangle(context, 0, 0, screen.width(), screen.height());
+    cairo_fill(context);
+    for (Window* window : Application::shared().windows()) {
+        cairo_save(context);
+        Rect frame = window->frame();
+        cairo_translate(context, frame.x(), frame.y());
+        Renderer::render(*window, context);
+        cairo_restore(context);
+    }
+    drawStatusStrip(context);
+    cairo_restore(context);
+}
+
+ErrorOr<void> ScreenRenderer::snapshot(const std::filesystem::path& path)
+{
+    Rect screen = Screen::main().bounds();
+    double scale = Screen::main().scale();
+    int width = static_cast<int>(screen.width() * scale);
+    int height = static_cast<int>(screen.height() * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* context = cairo_create(surface);
+    cairo_scale(context, scale, scale);
+    render(context);
+    cairo_destroy(context);
+    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return Error("platform.ui.snapshot", status, std::string("Could not write ") + path.string() + ": " + cairo_status_to_string(status));
+    return {};
+}
+
+}

@@ -1,0 +1,69 @@
+// Drives the running application from a script file, one command a line, for the tour and the
+// tests (`--script FILE`):
+//   tap "Label"              the centre of the front-most view with that accessibility label
+//                            (or button title, or label text)
+//   tap X Y                  a point on the screen, in points
+//   drag X1 Y1 X2 Y2         press, move and release
+//   scroll X Y DY            a wheel scroll over the point
+//   type "text"              typed into the key window's first responder (a tapped text field)
+//   wait MS                  let the run loop (animations, timers, network) go on that long
+//   snapshot NAME.png        the screen, into the snapshot folder
+//   expect "Label"           fail unless such a view is on screen
+//   # …                      a comment
+// Commands run in order on the main loop, a wait apart. A command that fails stops the script and
+// reports the line. Through the window host when there is one, else straight to the windows.
+// Main thread only.
+#pragma once
+
+#include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Geometry.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class WindowHost;
+
+class ScriptDriver {
+public:
+    struct Command {
+        enum class Kind { TapLabel, TapPoint, Drag, Scroll, Type, Wait, Snapshot, Expect };
+        Kind kind;
+        int line { 0 };
+        std::string text;
+        std::vector<double> numbers;
+    };
+
+    // Parses the whole script first, so a typo fails before anything runs.
+    static ErrorOr<std::vector<Command>> parse(std::string_view script);
+    static ErrorOr<std::unique_ptr<ScriptDriver>> load(const std::filesystem::path& script, std::filesystem::path snapshotDirectory, WindowHost*);
+
+    ScriptDriver(std::vector<Command>, std::filesystem::path snapshotDirectory, WindowHost*);
+
+    // Runs the commands; `finished` hears whether all of them succeeded.
+    void start(std::function<void(bool success)> finished);
+
+    // Runs one command now; the error says what went wrong.
+    ErrorOr<void> perform(const Command&);
+
+private:
+    void runNext();
+    void tapAt(const Point&);
+    void press(const Point&);
+    void move(const Point&);
+    void release(const Point&);
+
+    std::vector<Command> m_commands;
+    size_t m_next { 0 };
+    std::filesystem::path m_snapshotDirectory;
+    WindowHost* m_host { nullptr };
+    std::function<void(bool)> m_finished;
+    double m_touchTime { 0 };
+    bool m_framePainted { false };
+};
+
+}

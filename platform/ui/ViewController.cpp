@@ -1,0 +1,390 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/runloop/MainThread.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LayoutGuide.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SlideMenuController.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+constexpr double modalTransitionDuration = 0.3;
+
+std::shared_ptr<LayoutConstraint> pin(LayoutItem& item, LayoutAttribute attribute, LayoutItem* other, double constant)
+{
+    auto created = other
+        ? LayoutConstraint::create(item, attribute, LayoutRelation::Equal, other, attribute, 1.0, constant)
+        : LayoutConstraint::createConstant(item, attribute, LayoutRelation::Equal, constant);
+    return created.isError() ? nullptr : created.releaseValue();
+}
+}
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController()
+{
+    // What this controller presents goes first, then the children, while the view still exists.
+    m_presented.reset();
+    m_children.clear();
+}
+
+View& ViewController::view()
+{
+    loadViewIfNeeded();
+    return *m_view.get();
+}
+
+void ViewController::loadViewIfNeeded()
+{
+    MAIN_THREAD_ONLY();
+    if (m_view || m_loading)
+        return;
+    m_loading = true;
+    loadView();
+    if (!m_view)
+        ViewController::loadView();
+    m_loading = false;
+    viewDidLoad();
+}
+
+void ViewController::setView(std::unique_ptr<View> view)
+{
+    m_topLayoutGuide = nullptr;
+    m_bottomLayoutGuide = nullptr;
+    m_topGuideHeight.reset();
+    m_view.reset(std::move(view));
+}
+
+void ViewController::loadView()
+{
+    if (m_viewLoader) {
+        auto loader = std::move(m_viewLoader);
+        m_viewLoader = nullptr;
+        loader(*this);
+        if (m_view)
+            return;
+    }
+    auto view = std::make_unique<View>(Screen::main().bounds());
+    view->setAutoresizingMask(AutoresizingMask::FlexibleWidth | AutoresizingMask::FlexibleHeight);
+    setView(std::move(view));
+}
+
+void ViewController::setTitle(std::string title)
+{
+    m_navigationItem.setTitle(title);
+    m_title = std::move(title);
+}
+
+std::vector<ViewController*> ViewController::childViewControllers() const
+{
+    std::vector<ViewController*> children;
+    for (auto& child : m_children)
+        children.push_back(child.get());
+    return children;
+}
+
+ViewController& ViewController::addChildViewController(std::unique_ptr<ViewController> child)
+{
+    ViewController& added = *child;
+    added.willMoveToParentViewController(this);
+    added.m_parent = this;
+    m_children.push_back(std::move(child));
+    added.updateLayoutGuides();
+    return added;
+}
+
+std::unique_ptr<ViewController> ViewController::removeFromParentViewController()
+{
+    if (!m_parent)
+        return nullptr;
+    auto& siblings = m_parent->m_children;
+    auto found = std::find_if(siblings.begin(), siblings.end(), [this](auto& child) { return child.get() == this; });
+    if (found == siblings.end())
+        return nullptr;
+    std::unique_ptr<ViewController> self = std::move(*found);
+    siblings.erase(found);
+    m_parent = nullptr;
+    didMoveToParentViewController(nullptr);
+    return self;
+}
+
+NavigationController* ViewController::navigationController() const
+{
+    for (ViewController* controller = m_parent; controller; controller = controller->m_parent) {
+        if (auto* navigation = dynamic_cast<NavigationController*>(controller))
+            return navigation;
+    }
+    return nullptr;
+}
+
+SlideMenuController* ViewController::slideMenuController() const
+{
+    const ViewController* controller = this;
+    while (controller) {
+        if (auto* container = dynamic_cast<SlideMenuController*>(const_cast<ViewController*>(controller)))
+            return container;
+        controller = controller->m_parent ? controller->m_parent : controller->m_presenting;
+    }
+    return nullptr;
+}
+
+void ViewController::openLeft()
+{
+    if (auto* container = slideMenuController())
+        container->openLeft();
+}
+
+void ViewController::closeLeft()
+{
+    if (auto* container = slideMenuController())
+        container->closeLeft();
+}
+
+ViewController& ViewController::presentationRoot()
+{
+    ViewController* root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    return *root;
+}
+
+ViewController* ViewController::presentedViewController() const
+{
+    for (const ViewController* controller = this; controller; controller = controller->m_parent) {
+        if (controller->m_presented)
+            return controller->m_presented.get();
+    }
+    return nullptr;
+}
+
+ViewController* ViewController::presentingViewController() const
+{
+    for (const ViewController* controller = this; controller; controller = controller->m_parent) {
+        if (controller->m_presenting)
+            return controller->m_presenting;
+    }
+    return nullptr;
+}
+
+void ViewController::presentViewController(std::unique_ptr<ViewController> controller, bool animated, Completion completion)
+{
+    MAIN_THREAD_ONLY();
+    if (!controller)
+        return;
+    ViewController& presenter = presentationRoot();
+    if (presenter.m_presented) {
+        std::fprintf(stderr, "Attempt to present %s on %s which is already presenting\n",
+            std::string(controller->className()).c_str(), std::string(presenter.className()).c_str());
+        return;
+    }
+    ViewController& presented = *controller;
+    presenter.m_presented = std::move(controller);
+    presented.m_presenting = &presenter;
+    presented.m_beingPresented = true;
+    presented.loadViewIfNeeded();
+
+    bool coversPresenter = presented.m_modalPresentationStyle == ModalPresentationStyle::FullScreen;
+    if (coversPresenter && presenter.isAppeared())
+        presenter.beginAppearanceTransition(false, animated);
+    if (View* window = presenter.isViewLoaded() ? presenter.view().window() : nullptr)
+        presented.placeViewIn(*window, window->bounds());
+    presented.beginAppearanceTransition(true, animated);
+
+    auto weakPresented = WeakPtr<ViewController>(presented);
+    auto finish = [weakPresented, animated, completion = std::move(completion)](bool) mutable {
+        if (auto* target = weakPresented.get())
+            target->finishPresentation(animated, std::move(completion));
+    };
+    if (!animated) {
+        finish(true);
+        return;
+    }
+    Animation::animate(modalTransitionDuration, {}, std::move(finish));
+}
+
+void ViewController::finishPresentation(bool animated, Completion completion)
+{
+    m_beingPresented = false;
+    ViewController* presenter = m_presenting;
+    bool coversPresenter = m_modalPresentationStyle == ModalPresentationStyle::FullScreen;
+    if (presenter && coversPresenter && presenter->m_appearance == Appearance::Disappearing) {
+        presenter->endAppearanceTransition();
+        if (presenter->isViewLoaded())
+            presenter->view().setHidden(true);
+    }
+    endAppearanceTransition();
+    (void)animated;
+    if (completion)
+        completion();
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, Completion completion)
+{
+    MAIN_THREAD_ONLY();
+    ViewController* presenter = nullptr;
+    if (presentedViewController()) {
+        presenter = &presentationRoot();
+    } else if (ViewController* presenting = presentingViewController()) {
+        presenter = presenting;
+    }
+    if (!presenter || !presenter->m_presented || presenter->m_presented->m_beingDismissed)
+        return;
+    // Whatever the dismissed controller presents leaves with it.
+    ViewController& presented = *presenter->m_presented;
+    presented.m_beingDismissed = true;
+    bool coversPresenter = presented.m_modalPresentationStyle == ModalPresentationStyle::FullScreen;
+    presented.beginAppearanceTransition(false, animated);
+    if (coversPresenter && presenter->isViewLoaded()) {
+        presenter->view().setHidden(false);
+        presenter->beginAppearanceTransition(true, animated);
+    }
+    auto weakPresenter = WeakPtr<ViewController>(presenter);
+    auto finish = [weakPresenter, animated, completion = std::move(completion)](bool) mutable {
+        if (auto* controller = weakPresenter.get())
+            controller->finishDismissal(animated, std::move(completion));
+    };
+    if (!animated) {
+        finish(true);
+        return;
+    }
+    Animation::animate(modalTransitionDuration, {}, std::move(finish));
+}
+
+void ViewController::finishDismissal(bool, Completion completion)
+{
+    if (!m_presented)
+        return;
+    std::unique_ptr<ViewController> presented = std::move(m_presented);
+    presented->endAppearanceTransition();
+    presented->takeViewBack();
+    presented->m_presenting = nullptr;
+    presented->m_beingDismissed = false;
+    if (m_appearance == Appearance::Appearing)
+        endAppearanceTransition();
+    // The dismissed controller may be the one whose code asked for the dismissal and is still on
+    // the stack; it dies on the loop's next turn.
+    destroyLater(std::move(presented));
+    if (completion)
+        completion();
+}
+
+void ViewController::destroyLater(std::shared_ptr<ViewController> doomed)
+{
+    if (!doomed)
+        return;
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [doomed] { });
+}
+
+std::vector<ViewController*> ViewController::childViewControllersForAppearance() const
+{
+    std::vector<ViewController*> shown;
+    for (auto& child : m_children) {
+        if (child->isViewLoaded() && child->view().superview())
+            shown.push_back(child.get());
+    }
+    return shown;
+}
+
+void ViewController::beginAppearanceTransition(bool isAppearing, bool animated)
+{
+    Appearance target = isAppearing ? Appearance::Appearing : Appearance::Disappearing;
+    if (m_appearance == target)
+        return;
+    if (isAppearing && m_appearance == Appearance::Appeared)
+        return;
+    if (!isAppearing && m_appearance == Appearance::Disappeared)
+        return;
+    m_appearance = target;
+    m_appearanceAnimated = animated;
+    if (isAppearing) {
+        loadViewIfNeeded();
+        updateLayoutGuides();
+        viewWillAppear(animated);
+    } else {
+        viewWillDisappear(animated);
+    }
+    for (ViewController* child : childViewControllersForAppearance())
+        child->beginAppearanceTransition(isAppearing, animated);
+}
+
+void ViewController::endAppearanceTransition()
+{
+    if (m_appearance == Appearance::Appearing) {
+        m_appearance = Appearance::Appeared;
+        viewDidAppear(m_appearanceAnimated);
+    } else if (m_appearance == Appearance::Disappearing) {
+        m_appearance = Appearance::Disappeared;
+        viewDidDisappear(m_appearanceAnimated);
+    } else {
+        return;
+    }
+    for (auto& child : m_children)
+        child->endAppearanceTransition();
+}
+
+void ViewController::placeViewIn(View& superview, const Rect& frame)
+{
+    loadViewIfNeeded();
+    m_view.placeIn(superview);
+    m_view.get()->setFrame(frame);
+    m_view.get()->setHidden(false);
+}
+
+void ViewController::takeViewBack()
+{
+    m_view.takeBack();
+}
+
+LayoutGuide& ViewController::topLayoutGuide()
+{
+    if (!m_topLayoutGuide) {
+        View& root = view();
+        auto& guide = root.addLayoutGuide(std::make_unique<LayoutGuide>("topLayoutGuide"));
+        m_topLayoutGuide = &guide;
+        m_topGuideHeight = pin(guide, LayoutAttribute::Height, nullptr, 0);
+        for (auto& constraint : { pin(guide, LayoutAttribute::Top, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
+                 pin(guide, LayoutAttribute::Width, nullptr, 0), m_topGuideHeight }) {
+            if (constraint)
+                (void)root.addConstraint(constraint);
+        }
+        updateLayoutGuides();
+    }
+    return *m_topLayoutGuide;
+}
+
+LayoutGuide& ViewController::bottomLayoutGuide()
+{
+    if (!m_bottomLayoutGuide) {
+        View& root = view();
+        auto& guide = root.addLayoutGuide(std::make_unique<LayoutGuide>("bottomLayoutGuide"));
+        m_bottomLayoutGuide = &guide;
+        for (auto& constraint : { pin(guide, LayoutAttribute::Bottom, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
+                 pin(guide, LayoutAttribute::Width, nullptr, 0), pin(guide, LayoutAttribute::Height, nullptr, 0) }) {
+            if (constraint)
+                (void)root.addConstraint(constraint);
+        }
+    }
+    return *m_bottomLayoutGuide;
+}
+
+void ViewController::updateLayoutGuides()
+{
+    if (m_topGuideHeight) {
+        bool belowBar = dynamic_cast<NavigationController*>(m_parent) != nullptr;
+        double length = belowBar ? 0 : Application::shared().statusBarFrame().height();
+        if (m_topGuideHeight->constant() != length)
+            (void)m_topGuideHeight->setConstant(length);
+    }
+    for (auto& child : m_children)
+        child->updateLayoutGuides();
+}
+
+}

@@ -1,0 +1,257 @@
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LayoutGuide.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SlideMenuController.h"
+#include "platform/ui/TestPrinters.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Writes every life-cycle callback into a shared journal as "name:event".
+class JournalController : public ViewController {
+public:
+    JournalController(std::string name, std::vector<std::string>& journal)
+        : m_name(std::move(name))
+        , m_journal(journal)
+    {
+    }
+    void viewDidLoad() override { m_journal.push_back(m_name + ":load"); }
+    void viewWillAppear(bool) override { m_journal.push_back(m_name + ":willAppear"); }
+    void viewDidAppear(bool) override { m_journal.push_back(m_name + ":didAppear"); }
+    void viewWillDisappear(bool) override { m_journal.push_back(m_name + ":willDisappear"); }
+    void viewDidDisappear(bool) override { m_journal.push_back(m_name + ":didDisappear"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+};
+
+class ViewControllerTest : public testing::Test {
+protected:
+    void SetUp() override { Application::shared().resetForTesting(); }
+    void TearDown() override
+    {
+        Animation::finishAllForTesting();
+        m_window.reset();
+        drainMainLoop();
+        Application::shared().resetForTesting();
+    }
+
+    // Shows the controller as the root of a visible window and forgets what that logged.
+    template<typename T>
+    T& show(std::unique_ptr<T> controller)
+    {
+        T& shown = *controller;
+        m_window = std::make_unique<Window>();
+        m_window->setRootViewController(std::move(controller));
+        m_window->makeKeyAndVisible();
+        journal.clear();
+        return shown;
+    }
+
+    std::unique_ptr<JournalController> make(const std::string& name) { return std::make_unique<JournalController>(name, journal); }
+
+    std::vector<std::string> journal;
+    ScopedManualClock clock;
+    std::unique_ptr<Window> m_window;
+};
+
+using Journal = std::vector<std::string>;
+
+TEST_F(ViewControllerTest, ViewLoadsLazilyAndOnce)
+{
+    auto controller = make("a");
+    EXPECT_FALSE(controller->isViewLoaded());
+    EXPECT_TRUE(journal.empty());
+    View& view = controller->view();
+    EXPECT_EQ(&controller->view(), &view);
+    EXPECT_EQ(journal, Journal({ "a:load" }));
+}
+
+TEST_F(ViewControllerTest, PushAndPopCallAppearanceInThePlatformOrder)
+{
+    auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+    navigation.pushViewController(make("detail"), true);
+    EXPECT_EQ(journal, Journal({ "detail:load", "root:willDisappear", "detail:willAppear" }));
+    clock.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(journal, Journal({ "detail:load", "root:willDisappear", "detail:willAppear", "root:didDisappear", "detail:didAppear" }));
+    EXPECT_EQ(navigation.viewControllers().size(), 2u);
+    EXPECT_FALSE(navigation.navigationBar().backButton().isHidden());
+
+    journal.clear();
+    ViewController* popped = navigation.popViewControllerAnimated(true);
+    ASSERT_NE(popped, nullptr);
+    EXPECT_EQ(navigation.viewControllers().size(), 1u);
+    Animation::finishAllForTesting();
+    EXPECT_EQ(journal, Journal({ "detail:willDisappear", "root:willAppear", "detail:didDisappear", "root:didAppear" }));
+    EXPECT_EQ(navigation.popViewControllerAnimated(true), nullptr) << "the root stays";
+}
+
+TEST_F(ViewControllerTest, ModalPresentationAndDismissalRunCallbacksAndCompletions)
+{
+    auto& root = show(make("root"));
+    int presented = 0;
+    root.presentViewController(make("modal"), true, [&] { ++presented; });
+    ASSERT_NE(root.presentedViewController(), nullptr);
+    EXPECT_EQ(root.presentedViewController()->presentingViewController(), &root);
+    EXPECT_EQ(presented, 0) << "the completion waits for the animation";
+    Animation::finishAllForTesting();
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(journal, Journal({ "modal:load", "root:willDisappear", "modal:willAppear", "root:didDisappear", "modal:didAppear" }));
+
+    // Presenting again while presenting is refused.
+    root.presentViewController(make("second"), false, [&] { ++presented; });
+    EXPECT_EQ(presented, 1);
+
+    journal.clear();
+    int dismissed = 0;
+    // Asked of the presented controller, the dismissal goes to its presenter.
+    root.presentedViewController()->dismissViewControllerAnimated(false, [&] { ++dismissed; });
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+    EXPECT_EQ(journal, Journal({ "modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear" }));
+}
+
+TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
+{
+    auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+    navigation.pushViewController(make("detail"), false);
+    auto* detail = navigation.topViewController();
+    journal.clear();
+    // A child presents from its outermost container.
+    detail->presentViewController(make("ad"), false);
+    EXPECT_EQ(navigation.presentedViewController(), detail->presentedViewController());
+    EXPECT_EQ(journal, Journal({ "ad:load", "detail:willDisappear", "ad:willAppear", "detail:didDisappear", "ad:didAppear" }));
+    journal.clear();
+    detail->presentedViewController()->dismissViewControllerAnimated(false);
+    EXPECT_EQ(journal, Journal({ "ad:willDisappear", "detail:willAppear", "ad:didDisappear", "detail:didAppear" }));
+}
+
+TEST_F(ViewControllerTest, ParentChainNavigationItemAndLayoutGuides)
+{
+    auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+    ViewController& root = *navigation.topViewController();
+    EXPECT_EQ(root.parentViewController(), &navigation);
+    EXPECT_EQ(root.navigationController(), &navigation);
+    root.setTitle("Tonal Phrases");
+    EXPECT_EQ(root.navigationItem().title(), "Tonal Phrases");
+    navigation.view().layoutIfNeeded();
+    EXPECT_EQ(navigation.navigationBar().titleLabel().text(), "Tonal Phrases");
+    // The content starts below the status strip and the bar.
+    EXPECT_EQ(root.view().convertRectToView(root.view().bounds(), &navigation.view()), Rect(0, 64, 375, 667 - 64));
+
+    // A navigation child's top guide is empty; a window's root guide ends below the status strip.
+    root.topLayoutGuide();
+    root.view().layoutIfNeeded();
+    EXPECT_EQ(root.topLayoutGuide().layoutFrame().height(), 0);
+    auto plain = make("plain");
+    auto& shown = show(std::move(plain));
+    shown.topLayoutGuide();
+    shown.bottomLayoutGuide();
+    shown.view().layoutIfNeeded();
+    EXPECT_EQ(shown.topLayoutGuide().layoutFrame().height(), 20);
+    Application::shared().setStatusBarHidden(true);
+    shown.view().layoutIfNeeded();
+    EXPECT_EQ(shown.topLayoutGuide().layoutFrame().height(), 0);
+    EXPECT_EQ(shown.bottomLayoutGuide().layoutFrame().maxY(), shown.view().bounds().height());
+}
+
+TEST_F(ViewControllerTest, CustomBarButtonViewsAreLentToTheBar)
+{
+    auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+    ViewController& root = *navigation.topViewController();
+    auto button = std::make_unique<Button>(Rect { 0, 0, 40, 40 });
+    Button* raw = button.get();
+    root.navigationItem().setRightBarButtonItem(std::make_unique<BarButtonItem>(std::move(button)));
+    navigation.view().layoutIfNeeded();
+    EXPECT_EQ(raw->superview(), &navigation.navigationBar());
+    EXPECT_EQ(raw->frame(), Rect(375 - 8 - 40, 20 + 2, 40, 40));
+
+    // Pushing takes the item's view back; popping lends it again.
+    navigation.pushViewController(make("detail"), false);
+    EXPECT_EQ(raw->superview(), nullptr);
+    navigation.popViewControllerAnimated(false);
+    EXPECT_EQ(raw->superview(), &navigation.navigationBar());
+}
+
+TEST_F(ViewControllerTest, SlideMenuReadsOptionsOnceAndOpensFromAnyInnerController)
+{
+    SlideMenuOptions::leftViewWidth = 250;
+    SlideMenuOptions::contentViewScale = 1.0;
+    SlideMenuOptions::hideStatusBar = false;
+    auto navigation = std::make_unique<NavigationController>(make("home"));
+    ViewController* home = navigation->topViewController();
+    auto& container = show(std::make_unique<SlideMenuController>(std::move(navigation), make("menu")));
+    SlideMenuOptions::leftViewWidth = 330;
+    EXPECT_EQ(container.leftViewWidth(), 250) << "options are read when the container is made";
+
+    home->openLeft();
+    m_window->layoutIfNeeded();
+    EXPECT_TRUE(container.isLeftOpen());
+    Animation::finishAllForTesting();
+    EXPECT_EQ(journal, Journal({ "menu:willAppear", "menu:didAppear" }));
+    EXPECT_EQ(container.leftContainerView()->frame(), Rect(0, 0, 250, 667));
+    EXPECT_EQ(home->view().frame().width(), 375) << "a content scale of 1 keeps the main view's size";
+    EXPECT_FALSE(Application::shared().isStatusBarHidden());
+
+    // A tap on the dimmed main view closes the menu.
+    journal.clear();
+    m_window->sendTouch(TouchPhase::Began, { 300, 300 }, 1.0);
+    m_window->sendTouch(TouchPhase::Ended, { 300, 300 }, 1.05);
+    EXPECT_FALSE(container.isLeftOpen());
+    Animation::finishAllForTesting();
+    EXPECT_EQ(journal, Journal({ "menu:willDisappear", "menu:didDisappear" }));
+    EXPECT_EQ(container.leftContainerView()->frame().maxX(), 0);
+
+    // The menu controller closes itself the same way.
+    container.leftViewController()->openLeft();
+    container.leftViewController()->closeLeft();
+    EXPECT_FALSE(container.isLeftOpen());
+}
+
+TEST_F(ViewControllerTest, SlideMenuFollowsAPanFromTheLeftEdge)
+{
+    SlideMenuOptions::leftViewWidth = 250;
+    auto& container = show(std::make_unique<SlideMenuController>(make("main"), make("menu")));
+    // A drag in the middle of the screen leaves the menu closed.
+    m_window->sendTouch(TouchPhase::Began, { 150, 300 }, 1.0);
+    m_window->sendTouch(TouchPhase::Moved, { 300, 300 }, 1.5);
+    m_window->sendTouch(TouchPhase::Ended, { 300, 300 }, 1.6);
+    Animation::finishAllForTesting();
+    EXPECT_FALSE(container.isLeftOpen());
+
+    // From the edge, past half the menu's width, it opens.
+    m_window->sendTouch(TouchPhase::Began, { 5, 300 }, 2.0);
+    m_window->sendTouch(TouchPhase::Moved, { 60, 300 }, 2.5);
+    m_window->sendTouch(TouchPhase::Moved, { 200, 300 }, 3.0);
+    EXPECT_EQ(container.leftContainerView()->frame().x(), -250 + 195) << "the menu follows the finger";
+    m_window->sendTouch(TouchPhase::Ended, { 200, 300 }, 3.5);
+    Animation::finishAllForTesting();
+    EXPECT_TRUE(container.isLeftOpen());
+    EXPECT_EQ(container.leftContainerView()->frame().x(), 0);
+}
+
+TEST_F(ViewControllerTest, ChangingTheMainControllerReplacesIt)
+{
+    auto& container = show(std::make_unique<SlideMenuController>(make("first"), make("menu")));
+    container.openLeft();
+    Animation::finishAllForTesting();
+    journal.clear();
+    container.changeMainViewController(make("second"), true);
+    Animation::finishAllForTesting();
+    EXPECT_EQ(journal, Journal({ "first:willDisappear", "first:didDisappear", "second:load", "second:willAppear", "second:didAppear",
+                           "menu:willDisappear", "menu:didDisappear" }));
+    EXPECT_FALSE(container.isLeftOpen());
+}
+
+}
+}

@@ -1,0 +1,85 @@
+// A window: the root of a view tree, shown by the application at its level (normal, status bar,
+// alert; higher levels in front). It owns its root view controller and places that controller's
+// view over its whole bounds. Touches from the window host arrive through sendTouches, which finds
+// the touched view and lets its gesture recognisers see the touches first. Owned by whoever made it
+// (the application delegate's `window`); the application lists visible windows weakly.
+// Main thread only.
+#pragma once
+
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class GestureRecognizer;
+class ViewController;
+
+using WindowLevel = double;
+inline constexpr WindowLevel WindowLevelNormal = 0;
+inline constexpr WindowLevel WindowLevelStatusBar = 1000;
+inline constexpr WindowLevel WindowLevelAlert = 2000;
+
+class Window : public View {
+public:
+    Window();
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    std::string_view className() const override { return "Window"; }
+    bool isWindow() const override { return true; }
+
+    ViewController* rootViewController() const { return m_rootViewController.get(); }
+    // Takes the controller and shows its view over the window; the old root leaves (and is
+    // destroyed). A visible window's root appears at once.
+    void setRootViewController(std::unique_ptr<ViewController>);
+
+    WindowLevel windowLevel() const { return m_level; }
+    void setWindowLevel(WindowLevel);
+
+    // Shows the window and makes it the application's key window.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    // A window is visible while it is not hidden; showing and hiding registers it with the
+    // application's window list.
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool);
+
+    // A touch sequence from the host: began, moved, ended or cancelled, at a point in the window.
+    void sendTouch(TouchPhase, const Point& locationInWindow, double timestamp);
+
+    // Typed text from the host goes to the window's first responder.
+    void insertText(const std::string&) override;
+    void deleteBackward() override;
+    void insertNewline() override;
+
+    // A wheel or touchpad scroll at a point: the innermost scroll view there moves by the amount.
+    void sendScroll(const Point& locationInWindow, double dx, double dy);
+
+    // Finds the front-most visible view whose accessibility label (or a button's title, or a
+    // label's text) equals the text; for scripts and tests.
+    View* viewWithAccessibilityLabel(const std::string& label);
+
+    // Asked when anything in the tree needs layout or display; the host schedules a frame.
+    void setInvalidationHandler(std::function<void()> handler) { m_invalidated = std::move(handler); }
+    void didInvalidateTree() override;
+
+    void layoutSubviews() override;
+
+private:
+    std::unique_ptr<ViewController> m_rootViewController;
+    WindowLevel m_level { WindowLevelNormal };
+    bool m_visible { false };
+    std::function<void()> m_invalidated;
+
+    // The touch in flight and who hears it.
+    std::unique_ptr<Touch> m_touch;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_touchRecognizers;
+    bool m_touchDeliveredToView { true };
+};
+
+}

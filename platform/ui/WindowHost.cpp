@@ -1,0 +1,254 @@
+#include "platform/ui/WindowHost.h"
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Lines of text a wheel notch scrolls, in points.
+constexpr double wheelStep = 40;
+
+double now()
+{
+    return Clock::current().monotonicMilliseconds() / 1000.0;
+}
+
+void draw(GtkDrawingArea*, cairo_t* context, int, int, gpointer)
+{
+    ScreenRenderer::render(context);
+}
+
+}
+
+std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
+{
+    MAIN_THREAD_ONLY();
+    if (!gtk_init_check())
+        return nullptr;
+    std::unique_ptr<WindowHost> host(new WindowHost);
+    WindowHost* self = host.get();
+    Rect screen = Screen::main().bounds();
+
+    host->m_window = gtk_window_new();
+    g_object_ref_sink(host->m_window);
+    gtk_window_set_title(GTK_WINDOW(host->m_window), title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(host->m_window), false);
+    host->m_overlay = gtk_overlay_new();
+    host->m_drawingArea = gtk_drawing_area_new();
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(host->m_drawingArea), static_cast<int>(screen.width()));
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(host->m_drawingArea), static_cast<int>(screen.height()));
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_drawingArea), draw, nullptr, nullptr);
+    gtk_overlay_set_child(GTK_OVERLAY(host->m_overlay), host->m_drawingArea);
+    host->m_fixed = gtk_fixed_new();
+    gtk_widget_set_can_target(host->m_fixed, false);
+    gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_fixed);
+    gtk_window_set_child(GTK_WINDOW(host->m_window), host->m_overlay);
+
+    auto dragBegan = +[](GtkGestureDrag*, double x, double y, gpointer data) {
+        static_cast<WindowHost*>(data)->pointerPressed(Point { x, y });
+    };
+    auto dragMoved = +[](GtkGestureDrag*, double dx, double dy, gpointer data) {
+        auto* target = static_cast<WindowHost*>(data);
+        target->pointerMoved(Point { target->m_dragStart.x + dx, target->m_dragStart.y + dy });
+    };
+    auto dragEnded = +[](GtkGestureDrag*, double dx, double dy, gpointer data) {
+        auto* target = static_cast<WindowHost*>(data);
+        target->pointerReleased(Point { target->m_dragStart.x + dx, target->m_dragStart.y + dy });
+    };
+    GtkGesture* drag = gtk_gesture_drag_new();
+    g_signal_connect(drag, "drag-begin", G_CALLBACK(dragBegan), self);
+    g_signal_connect(drag, "drag-update", G_CALLBACK(dragMoved), self);
+    g_signal_connect(drag, "drag-end", G_CALLBACK(dragEnded), self);
+    gtk_widget_add_controller(host->m_drawingArea, GTK_EVENT_CONTROLLER(drag));
+
+    auto pointerMotion = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
+        static_cast<WindowHost*>(data)->m_pointer = Point { x, y };
+    };
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    g_signal_connect(motion, "motion", G_CALLBACK(pointerMotion), self);
+    gtk_widget_add_controller(host->m_drawingArea, motion);
+
+    auto wheelScrolled = +[](GtkEventControllerScroll*, double dx, double dy, gpointer data) -> gboolean {
+        auto* target = static_cast<WindowHost*>(data);
+        target->scroll(target->m_pointer, dx * wheelStep, dy * wheelStep);
+        return true;
+    };
+    GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    g_signal_connect(wheel, "scroll", G_CALLBACK(wheelScrolled), self);
+    gtk_widget_add_controller(host->m_drawingArea, wheel);
+
+    // Keys go to the key window's first responder as text, backspace and return.
+    auto keyPressed = +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) -> gboolean {
+        Window* window = Application::shared().keyWindow();
+        if (!window || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
+            return false;
+        if (keyval == GDK_KEY_BackSpace) {
+            window->deleteBackward();
+            return true;
+        }
+        if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) {
+            window->insertNewline();
+            return true;
+        }
+        gunichar character = gdk_keyval_to_unicode(keyval);
+        if (!character || g_unichar_iscntrl(character))
+            return false;
+        char text[8] = {};
+        g_unichar_to_utf8(character, text);
+        window->insertText(text);
+        return true;
+    };
+    GtkEventController* keys = gtk_event_controller_key_new();
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), nullptr);
+    gtk_widget_add_controller(host->m_window, keys);
+
+    auto focusChanged = +[](GObject* window, GParamSpec*, gpointer) {
+        Application::shared().hostWindowDidChangeFocus(gtk_window_is_active(GTK_WINDOW(window)));
+    };
+    auto closeRequested = +[](GtkWindow*, gpointer data) -> gboolean {
+        static_cast<WindowHost*>(data)->closed();
+        return false;
+    };
+    // Minimising is a state of the window's surface, known once it is realised.
+    auto surfaceStateChanged = +[](GObject* toplevel, GParamSpec*, gpointer) {
+        bool minimized = (gdk_toplevel_get_state(GDK_TOPLEVEL(toplevel)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+        Application::shared().hostWindowDidChangeMinimized(minimized);
+    };
+    auto realized = +[](GtkWidget* window, gpointer stateHandler) {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+        g_signal_connect(surface, "notify::state", G_CALLBACK(stateHandler), nullptr);
+    };
+    g_signal_connect(host->m_window, "notify::is-active", G_CALLBACK(focusChanged), nullptr);
+    g_signal_connect(host->m_window, "close-request", G_CALLBACK(closeRequested), self);
+    g_signal_connect(host->m_window, "realize", G_CALLBACK(realized), reinterpret_cast<gpointer>(surfaceStateChanged));
+
+    Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
+    return host;
+}
+
+WindowHost::~WindowHost()
+{
+    Application::shared().setNeedsDisplayHandler({});
+    for (Window* window : Application::shared().windows())
+        window->setInvalidationHandler({});
+    if (m_window) {
+        gtk_window_destroy(GTK_WINDOW(m_window));
+        g_object_unref(m_window);
+    }
+}
+
+void WindowHost::present()
+{
+    for (Window* window : Application::shared().windows())
+        window->setInvalidationHandler([this] { setNeedsDisplay(); });
+    gtk_window_present(GTK_WINDOW(m_window));
+}
+
+bool WindowHost::isMapped() const
+{
+    return gtk_widget_get_mapped(m_drawingArea) && gtk_widget_get_width(m_drawingArea) > 0;
+}
+
+void WindowHost::setNeedsDisplay()
+{
+    // Windows shown after start-up ask for frames too.
+    for (Window* window : Application::shared().windows())
+        window->setInvalidationHandler([this] { gtk_widget_queue_draw(m_drawingArea); });
+    gtk_widget_queue_draw(m_drawingArea);
+}
+
+void WindowHost::closed()
+{
+    if (m_closedOnce)
+        return;
+    m_closedOnce = true;
+    Application::shared().hostWindowWillClose();
+    if (m_closed)
+        m_closed();
+}
+
+Window* WindowHost::windowAt(const Point& point) const
+{
+    auto windows = Application::shared().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->frame().contains(point) && (*it)->isUserInteractionEnabled())
+            return *it;
+    }
+    return nullptr;
+}
+
+void WindowHost::pointerPressed(const Point& point)
+{
+    m_dragStart = point;
+    m_pointer = point;
+    m_touchWindow = windowAt(point);
+    if (Window* window = m_touchWindow) {
+        Point local { point.x - window->frame().x(), point.y - window->frame().y() };
+        window->sendTouch(TouchPhase::Began, local, now());
+    }
+    setNeedsDisplay();
+}
+
+void WindowHost::pointerMoved(const Point& point)
+{
+    m_pointer = point;
+    if (Window* window = m_touchWindow; window && windowAt(point) == window)
+        window->sendTouch(TouchPhase::Moved, { point.x - window->frame().x(), point.y - window->frame().y() }, now());
+    setNeedsDisplay();
+}
+
+void WindowHost::pointerReleased(const Point& point)
+{
+    Window* window = m_touchWindow;
+    m_touchWindow = nullptr;
+    // The window may have gone while the finger was down.
+    auto windows = Application::shared().windows();
+    if (window && std::find(windows.begin(), windows.end(), window) != windows.end())
+        window->sendTouch(TouchPhase::Ended, { point.x - window->frame().x(), point.y - window->frame().y() }, now());
+    setNeedsDisplay();
+}
+
+void WindowHost::scroll(const Point& point, double dx, double dy)
+{
+    if (Window* window = windowAt(point))
+        window->sendScroll({ point.x - window->frame().x(), point.y - window->frame().y() }, dx, dy);
+    setNeedsDisplay();
+}
+
+ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
+{
+    int width = gtk_widget_get_width(m_overlay);
+    int height = gtk_widget_get_height(m_overlay);
+    GtkNative* native = gtk_widget_get_native(m_overlay);
+    if (width <= 0 || height <= 0 || !native)
+        return Error("platform.ui.snapshot", 1, "The window is not on screen yet");
+    GdkPaintable* paintable = gtk_widget_paintable_new(m_overlay);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node)
+        return Error("platform.ui.snapshot", 2, "Nothing was drawn");
+    graphene_rect_t bounds;
+    graphene_rect_init(&bounds, 0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(native), node, &bounds);
+    gsk_render_node_unref(node);
+    bool saved = texture && gdk_texture_save_to_png(texture, path.c_str());
+    if (texture)
+        g_object_unref(texture);
+    if (!saved)
+        return Error("platform.ui.snapshot", 3, "Could not write " + path.string());
+    return {};
+}
+
+}

@@ -1,0 +1,66 @@
+// The desktop window that shows the application: a GTK 4 window holding an overlay whose child is a
+// drawing area painting the screen (ScreenRenderer) at the screen's size; other widgets (web views)
+// may be laid over it in the overlay's fixed layer. Pointer presses, drags and wheel scrolls become
+// touches and scrolls of the application's front-most window under the pointer; focus, minimising
+// and closing become the application's life-cycle changes. Made by applicationMain when a display
+// exists; main thread only.
+#pragma once
+
+#include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Geometry.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform {
+
+class Window;
+
+class WindowHost {
+public:
+    // Null when GTK cannot open a display.
+    static std::unique_ptr<WindowHost> create(const std::string& title);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    void present();
+    bool isMapped() const;
+    void setNeedsDisplay();
+    // Runs once the window is closed (after the application heard it).
+    void setCloseHandler(std::function<void()> handler) { m_closed = std::move(handler); }
+
+    // The pointer, in screen points; GTK's gestures and the script driver both come through here.
+    void pointerPressed(const Point&);
+    void pointerMoved(const Point&);
+    void pointerReleased(const Point&);
+    void scroll(const Point&, double dx, double dy);
+
+    // The whole window, web content included, as a PNG.
+    ErrorOr<void> snapshot(const std::filesystem::path&);
+
+    // For widgets laid over the drawing (web views): a GtkFixed covering the screen.
+    GtkWidget* overlayLayer() const { return m_fixed; }
+    GtkWidget* drawingArea() const { return m_drawingArea; }
+
+private:
+    WindowHost() = default;
+    Window* windowAt(const Point&) const;
+    void closed();
+
+    GtkWidget* m_window { nullptr };
+    GtkWidget* m_overlay { nullptr };
+    GtkWidget* m_drawingArea { nullptr };
+    GtkWidget* m_fixed { nullptr };
+    Point m_pointer;
+    Point m_dragStart;
+    bool m_closedOnce { false };
+    Window* m_touchWindow { nullptr };
+    std::function<void()> m_closed;
+};
+
+}

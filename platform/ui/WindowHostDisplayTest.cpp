@@ -1,0 +1,106 @@
+// Opens the real window under the display that ./test provides, taps through a small scene with
+// pointer events and checks the window's screenshot at a few pixels.
+
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+// A screen with a green button that pushes a red screen.
+class GreenScreen : public ViewController {
+public:
+    void viewDidLoad() override
+    {
+        view().setBackgroundColor(Color::fromRGB255(0, 200, 0));
+        auto button = std::make_unique<Button>(Rect { 100, 200, 175, 60 });
+        button->setTitle(std::string("Next"), ControlState::Normal);
+        button->setBackgroundColor(Color::fromRGB255(0, 0, 220));
+        button->addTarget(*this, [this](Control&) {
+            auto next = std::make_unique<ViewController>();
+            next->view().setBackgroundColor(Color::fromRGB255(220, 0, 0));
+            navigationController()->pushViewController(std::move(next), false);
+        }, ControlEvents::TouchUpInside);
+        view().addSubview(std::move(button));
+    }
+};
+
+struct Pixel {
+    int red;
+    int green;
+    int blue;
+};
+
+Pixel pixelAt(cairo_surface_t* surface, int x, int y)
+{
+    cairo_surface_flush(surface);
+    auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    uint32_t argb = reinterpret_cast<uint32_t*>(row)[x];
+    return { static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff) };
+}
+
+void expectColor(cairo_surface_t* surface, Point point, Pixel expected)
+{
+    Pixel actual = pixelAt(surface, static_cast<int>(point.x), static_cast<int>(point.y));
+    EXPECT_NEAR(actual.red, expected.red, 8) << "at " << point.x << ", " << point.y;
+    EXPECT_NEAR(actual.green, expected.green, 8) << "at " << point.x << ", " << point.y;
+    EXPECT_NEAR(actual.blue, expected.blue, 8) << "at " << point.x << ", " << point.y;
+}
+
+TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+
+    Window window;
+    window.setRootViewController(std::make_unique<NavigationController>(std::make_unique<GreenScreen>()));
+    window.makeKeyAndVisible();
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }));
+
+    auto path = std::filesystem::temp_directory_path() / ("ui-display-test-" + std::to_string(::getpid()) + ".png");
+    auto shoot = [&] {
+        host->setNeedsDisplay();
+        spinFor(std::chrono::milliseconds(100));
+        auto written = host->snapshot(path);
+        EXPECT_FALSE(written.isError()) << (written.isError() ? written.error().localizedDescription() : "");
+        return cairo_image_surface_create_from_png(path.c_str());
+    };
+
+    cairo_surface_t* first = shoot();
+    ASSERT_EQ(cairo_surface_status(first), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(first), 375);
+    expectColor(first, { 20, 600 }, { 0, 200, 0 });
+    // The screen starts below the status strip and the 44-point bar.
+    expectColor(first, { 120, 290 }, { 0, 0, 220 });
+    cairo_surface_destroy(first);
+
+    host->pointerPressed({ 150, 290 });
+    host->pointerReleased({ 150, 290 });
+    Animation::finishAllForTesting();
+    auto* navigation = static_cast<NavigationController*>(window.rootViewController());
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+
+    cairo_surface_t* second = shoot();
+    ASSERT_EQ(cairo_surface_status(second), CAIRO_STATUS_SUCCESS);
+    expectColor(second, { 20, 600 }, { 220, 0, 0 });
+    expectColor(second, { 120, 290 }, { 220, 0, 0 });
+    cairo_surface_destroy(second);
+    std::filesystem::remove(path);
+    host.reset();
+    drainMainLoop();
+}
+
+}
+}
