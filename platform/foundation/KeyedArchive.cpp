@@ -187,7 +187,10 @@ ErrorOr<Data> KeyedArchiver::archivedData() const
 {
     if (m_error)
         return *m_error;
-    Dictionary root{{archiverKey, archiverName}, {versionKey, archiveVersion}, {topKey, m_top}};
+    // The top level is wrapped as any dictionary holding the tag key is, or reading would take it for
+    // a tagged value.
+    Value top = m_top.contains(classKey) ? tagged("Dictionary", {{"entries", m_top}}) : Value(m_top);
+    Dictionary root{{archiverKey, archiverName}, {versionKey, archiveVersion}, {topKey, std::move(top)}};
     ErrorOr<Data> data = serializePropertyList(root, PropertyListFormat::Binary);
     if (data.isError())
         return writeError(data.error().localizedDescription());

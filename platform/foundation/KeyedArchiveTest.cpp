@@ -22,6 +22,8 @@ TEST(KeyedArchiveTest, RoundTripsValuesAPropertyListCannotHold)
     archiver.encode("parameters", parameters);
     archiver.encode("count", 3);
     archiver.encode("count", 4);
+    // The tag's own name as a top-level key is a key like any other.
+    archiver.encode("$class", "a key, not a tag");
     ErrorOr<Data> archive = archiver.archivedData();
     ASSERT_FALSE(archive.isError()) << archive.error().localizedDescription();
 
@@ -31,6 +33,7 @@ TEST(KeyedArchiveTest, RoundTripsValuesAPropertyListCannotHold)
     ASSERT_FALSE(decoded.isError());
     EXPECT_EQ(decoded.value(), parameters);
     EXPECT_EQ(unarchiver->decodeInteger("count"), 4);
+    EXPECT_EQ(unarchiver->decodeObject("$class"), Value("a key, not a tag"));
 }
 
 TEST(KeyedArchiveTest, DecodingChecksTypes)

@@ -6,7 +6,7 @@
 // A property list holds bools, integers, doubles, UTF-8 strings, data, dates, arrays and dictionaries.
 // Null, boxed geometry and objects have no property-list form, nor do strings with NUL bytes or
 // ill-formed UTF-8: writing such a value is an error, never a silent loss. XML keeps dates to the
-// second; binary keeps them exactly.
+// second; binary keeps them to the microsecond.
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"

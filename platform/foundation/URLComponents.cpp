@@ -20,12 +20,20 @@ void URLComponents::setHost(std::optional<std::string_view> host)
         m_parts.host.reset();
         return;
     }
+    // A bracketed address stays one: brackets anywhere else would let the text end the host early and
+    // add a port ("[::1]:99") to the URL.
+    bool isBracketed = host->size() >= 2 && host->front() == '[' && host->back() == ']' &&
+                       host->find_first_of("[]", 1) == host->size() - 1;
+    if (isBracketed) {
+        m_parts.host = percentEncode(*host, URLCharacterSet::hostAllowed());
+        return;
+    }
     // An IPv6 address goes in brackets; its colons must not read as a port.
-    if (host->find(':') != std::string_view::npos && !host->starts_with('[')) {
+    if (host->find(':') != std::string_view::npos) {
         m_parts.host = "[" + std::string(*host) + "]";
         return;
     }
-    m_parts.host = percentEncode(*host, URLCharacterSet::hostAllowed());
+    m_parts.host = percentEncode(*host, URLCharacterSet::hostAllowed().removing("[]"));
 }
 
 std::string URLComponents::path() const

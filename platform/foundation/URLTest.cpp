@@ -259,5 +259,36 @@ TEST(URLComponents, InvalidPartsFailWhenBuilt)
     EXPECT_TRUE(URLComponents::parse("http://h/ x").isError());
 }
 
+TEST(URLComponents, HostTextNeverAddsAPortOrPath)
+{
+    // Each host either makes a URL with that host and nothing else, or no URL at all.
+    struct Case {
+        const char* host;
+        const char* expectedHost; // Null when url() must fail.
+    };
+    const Case cases[] = {
+        { "[::1]", "::1" },
+        { "[::1]:99", nullptr },
+        { "::1]:99", nullptr },
+        { "[bad", "[bad" },
+        { "a]b", "a]b" },
+        { "ads.example.com", "ads.example.com" },
+    };
+    for (const Case& testCase : cases) {
+        URLComponents components;
+        components.setScheme("https");
+        components.setHost(testCase.host);
+        auto url = components.url();
+        if (!testCase.expectedHost) {
+            EXPECT_TRUE(url.isError()) << testCase.host << " made " << components.string();
+            continue;
+        }
+        ASSERT_FALSE(url.isError()) << testCase.host << " made " << components.string();
+        EXPECT_EQ(url->host(), testCase.expectedHost);
+        EXPECT_EQ(url->port(), std::nullopt) << testCase.host;
+        EXPECT_EQ(url->path(), "") << testCase.host;
+    }
+}
+
 }
 }

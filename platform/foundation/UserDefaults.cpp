@@ -17,7 +17,11 @@ namespace {
 
 void report(const std::string& message)
 {
-    std::fprintf(stderr, "UserDefaults: %s\n", message.c_str());
+    // Keys come from files and callers and may hold NUL bytes, which would cut the line short.
+    std::string printable;
+    for (char character : message)
+        printable += character == '\0' ? std::string("\\0") : std::string(1, character);
+    std::fprintf(stderr, "UserDefaults: %s\n", printable.c_str());
 }
 
 // "<file>.corrupt-20261212-183400", with a counter added when that name is taken, so an earlier
@@ -96,24 +100,48 @@ void UserDefaults::load()
         std::string bytes = TRY(readFile(m_file));
         return parsePropertyList(bytes);
     }();
-    if (!contents.isError() && contents->isDictionary()) {
-        m_persistent = *contents->asDictionary();
+    if (contents.isError() || !contents->isDictionary()) {
+        std::string reason =
+            contents.isError() ? contents.error().localizedDescription() : "it does not hold a dictionary";
+        moveFileAside("cannot read " + m_file.string() + " (" + reason + ")", "started with empty settings");
         return;
     }
-    std::string reason =
-        contents.isError() ? contents.error().localizedDescription() : "it does not hold a dictionary";
-    // Keep the unreadable file for inspection instead of overwriting it with the next save.
+    const Dictionary& stored = *contents->asDictionary();
+    if (isPropertyListValue(stored)) {
+        m_persistent = stored;
+        return;
+    }
+    // A file another program wrote may hold what the reader accepts but no property list can store
+    // (a NUL byte in a string). Kept as it is, it would make every later save fail; the entries that
+    // can be saved are kept, and the file itself is kept aside so the others are not lost.
+    std::string refusedKeys;
+    for (const auto& [key, value] : stored) {
+        if (isPropertyListValue(Dictionary{{key, value}})) {
+            m_persistent.set(key, value);
+            continue;
+        }
+        refusedKeys += (refusedKeys.empty() ? "\"" : ", \"") + key + "\"";
+    }
+    moveFileAside(m_file.string() + " holds values that cannot be saved (" + refusedKeys + ")",
+                  "kept the others");
+    // The kept entries are written back soon, so the settings file exists again.
+    std::lock_guard lock(m_mutex);
+    changed();
+}
+
+void UserDefaults::moveFileAside(const std::string& problem, const std::string& outcome)
+{
+    // Keep the file for inspection instead of overwriting it with the next save.
     std::filesystem::path aside = asidePath(m_file);
     std::error_code renameError;
     std::filesystem::rename(m_file, aside, renameError);
     if (renameError) {
-        report("cannot read " + m_file.string() + " (" + reason + ") nor move it aside (" +
-               renameError.message() + "); settings will not be saved");
+        report(problem + "; cannot move it aside (" + renameError.message() +
+               "); settings will not be saved");
         m_file.clear();
         return;
     }
-    report("cannot read " + m_file.string() + " (" + reason + "); moved it to " + aside.string() +
-           " and started with empty settings");
+    report(problem + "; moved it to " + aside.string() + " and " + outcome);
 }
 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const
@@ -171,7 +199,8 @@ void UserDefaults::setObjectForKey(const Value& value, std::string key)
         removeObjectForKey(key);
         return;
     }
-    if (!isPropertyListValue(value)) {
+    // The key is checked with the value: a key no property list can store would fail every later save.
+    if (!isPropertyListValue(Dictionary{{key, value}})) {
         report("refused a value for \"" + key + "\" that has no property-list form: " + value.description());
         return;
     }

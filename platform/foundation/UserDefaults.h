@@ -76,6 +76,9 @@ private:
     static int writeFromIdleSource(void* userDefaults);
 
     void load();
+    // Renames the settings file to a timestamped name beside it and reports "<problem>; moved it to
+    // <name> and <outcome>"; when that fails, the store stops saving.
+    void moveFileAside(const std::string& problem, const std::string& outcome);
     void changed();
     ErrorOr<void> writePendingChanges();
 

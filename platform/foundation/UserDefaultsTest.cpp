@@ -193,6 +193,43 @@ TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndReported)
     }
 }
 
+TEST_F(UserDefaultsTest, StoredValuesThatCannotBeSavedAreSetAsideWithoutBlockingLaterSaves)
+{
+    using namespace std::string_literals;
+    Data binary = serializePropertyList(
+                      Dictionary{{"kept", 1}, {"bad#key", "v"}, {"nested", Dictionary{{"x", "bad#value"}}}},
+                      PropertyListFormat::Binary)
+                      .value();
+    // Binary property lists keep ASCII strings as they are, so NUL bytes can be put in by hand; the
+    // reader accepts them, but no property list can be written with them.
+    std::string contents(binary.begin(), binary.end());
+    contents[contents.find("bad#key") + 3] = '\0';
+    contents[contents.find("bad#value") + 3] = '\0';
+    writeRawFile(contents);
+
+    testing::internal::CaptureStderr();
+    UserDefaults defaults(file());
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("moved it to"), std::string::npos) << message;
+    EXPECT_EQ(defaults.integerForKey("kept"), 1);
+    EXPECT_EQ(defaults.objectForKey("nested"), std::nullopt);
+    std::vector<std::string> names = folderContents();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(readFile(m_folder / names[0]).value(), contents);
+
+    testing::internal::CaptureStderr();
+    defaults.setIntegerForKey(3, "a\0b"s);
+    message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("refused"), std::string::npos) << message;
+    EXPECT_EQ(defaults.objectForKey("a\0b"s), std::nullopt);
+
+    defaults.setIntegerForKey(2, "later");
+    ASSERT_FALSE(defaults.synchronize().isError());
+    UserDefaults reloaded(file());
+    EXPECT_EQ(reloaded.integerForKey("kept"), 1);
+    EXPECT_EQ(reloaded.integerForKey("later"), 2);
+}
+
 TEST_F(UserDefaultsTest, TornTemporaryFileFromACrashIsIgnored)
 {
     {

@@ -58,14 +58,14 @@ TEST(ButtonTest, ContentInsetsGrowTheIntrinsicSizeAndPlaceTheContent)
     button.setTitle("Cancel", ControlState::Normal);
     Size title = button.titleLabel().sizeThatFits({ 0, 0 });
     button.setContentEdgeInsets({ 10, 30, 10, 30 });
-    EXPECT_EQ(button.intrinsicContentSize(), Size(title.width + 60, title.height + 20));
+    EXPECT_EQ(button.intrinsicContentSize(), (Size { title.width + 60, title.height + 20 }));
 
     auto image = Image::createFilled({ 40, 40 }, 0xFFFF0000);
     Button imageButton({ 0, 0, 40, 40 });
     imageButton.setImage(image, ControlState::Normal);
     imageButton.layoutIfNeeded();
     EXPECT_EQ(imageButton.imageView().frame(), Rect(0, 0, 40, 40));
-    EXPECT_EQ(imageButton.intrinsicContentSize(), Size(40, 40));
+    EXPECT_EQ(imageButton.intrinsicContentSize(), (Size { 40, 40 }));
 }
 
 TEST(ButtonTest, TouchesSendTargetActionsByEvent)

@@ -4,6 +4,7 @@
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/TextLayout.h"
 
+#include <cctype>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>

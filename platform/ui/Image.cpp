@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/runloop/MainThread.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <map>

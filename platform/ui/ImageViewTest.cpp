@@ -49,20 +49,20 @@ TEST_F(ImageBundleTest, ImagesByNameFromTheBundle)
 {
     auto back = Image::named("back");
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->size(), Size(8, 6));
+    EXPECT_EQ(back->size(), (Size { 8, 6 }));
     EXPECT_EQ(Image::named("back"), back); // cached
 
     auto magnifier = Image::named("magnifier");
     ASSERT_TRUE(magnifier);
     EXPECT_EQ(magnifier->scale(), 2);
-    EXPECT_EQ(magnifier->size(), Size(10, 5));
+    EXPECT_EQ(magnifier->size(), (Size { 10, 5 }));
 
     auto photo = Image::named("photo");
     ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->size(), Size(5, 4));
+    EXPECT_EQ(photo->size(), (Size { 5, 4 }));
     auto dot = Image::named("dot.gif");
     ASSERT_TRUE(dot);
-    EXPECT_EQ(dot->size(), Size(1, 1));
+    EXPECT_EQ(dot->size(), (Size { 1, 1 }));
     uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(dot->surface()));
     EXPECT_EQ(pixel, 0xFFFF0000u);
 
@@ -77,9 +77,9 @@ TEST_F(ImageBundleTest, ImagesByNameFromTheBundle)
 TEST(ImageViewTest, IntrinsicSizeAndContentModes)
 {
     ImageView view;
-    EXPECT_EQ(view.intrinsicContentSize(), Size(ViewNoIntrinsicMetric, ViewNoIntrinsicMetric));
+    EXPECT_EQ(view.intrinsicContentSize(), (Size { ViewNoIntrinsicMetric, ViewNoIntrinsicMetric }));
     view.setImage(Image::createFilled({ 40, 20 }, 0xFF0000FF));
-    EXPECT_EQ(view.intrinsicContentSize(), Size(40, 20));
+    EXPECT_EQ(view.intrinsicContentSize(), (Size { 40, 20 }));
 
     Rect bounds(0, 0, 100, 100);
     struct Case {

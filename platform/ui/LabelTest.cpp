@@ -87,7 +87,7 @@ TEST(LabelTest, SizeToFitWrapsAtTheFrameWidthWithAnUnboundedHeight)
     EXPECT_LT(chip.width(), 200);
     EXPECT_EQ(chip.height(), lineHeight);
 
-    EXPECT_EQ(measuredFrame("", 200, DBL_MAX).size, Size(0, 0));
+    EXPECT_EQ(measuredFrame("", 200, DBL_MAX).size, (Size { 0, 0 }));
 }
 
 TEST(LabelTest, IntrinsicSizeFollowsTextFontLinesAndAttributes)

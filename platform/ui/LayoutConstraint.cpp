@@ -212,7 +212,30 @@ void LayoutConstraint::deactivateConstraints(const std::vector<std::shared_ptr<L
         (void)constraint->setActive(false);
 }
 
+namespace {
+
+LayoutConstraint::DescriptionProvider& descriptionProvider()
+{
+    static LayoutConstraint::DescriptionProvider provider;
+    return provider;
+}
+
+}
+
+void LayoutConstraint::setDescriptionProvider(DescriptionProvider provider)
+{
+    MAIN_THREAD_ONLY();
+    descriptionProvider() = std::move(provider);
+}
+
 std::string LayoutConstraint::description() const
+{
+    if (auto& provider = descriptionProvider())
+        return provider(*this);
+    return builtInDescription();
+}
+
+std::string LayoutConstraint::builtInDescription() const
 {
     auto itemName = [](const LayoutItem* item) { return item ? std::string(item->className()) : std::string("(gone)"); };
     std::string text = "<" + std::string(className());

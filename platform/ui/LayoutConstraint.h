@@ -11,6 +11,7 @@
 #include "platform/ui/LayoutItem.h"
 #include "platform/ui/WeakPtr.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,8 +137,14 @@ public:
     // The view holding the constraint while it is active.
     View* installedView() const { return m_installedView.get(); }
 
-    // Readable form, e.g. "<LayoutConstraint View.width == 100>".
+    // Readable form, e.g. "<LayoutConstraint View.width == 100>", or what the description provider
+    // makes of the constraint when one is set.
     virtual std::string description() const;
+    // One process-wide replacement for every constraint's description (a debugging toolkit's
+    // naming of items by key); null restores the built-in form.
+    using DescriptionProvider = std::function<std::string(const LayoutConstraint&)>;
+    static void setDescriptionProvider(DescriptionProvider);
+    std::string builtInDescription() const;
 
 private:
     friend class View;

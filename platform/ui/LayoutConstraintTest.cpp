@@ -318,7 +318,7 @@ TEST(LayoutConstraintTest, FittingSizeMeasuresAViewByItsConstraints)
     equal(label, Attribute::Right, cell, Attribute::Right, -10);
     equal(label, Attribute::Top, cell, Attribute::Top, 8);
     equal(label, Attribute::Bottom, cell, Attribute::Bottom, -8);
-    EXPECT_EQ(cell.systemLayoutSizeFittingSize({ 0, 0 }), Size(140, 46));
+    EXPECT_EQ(cell.systemLayoutSizeFittingSize({ 0, 0 }), (Size { 140, 46 }));
 }
 
 }
@@ -389,6 +389,33 @@ TEST(LayoutConstraintTest, GuidesOfANestedViewAreSolvedInItsCoordinates)
     ASSERT_FALSE(height->setConstant(0).isError());
     screen.layoutIfNeeded();
     EXPECT_EQ(top.layoutFrame().height(), 0);
+}
+
+}
+}
+
+namespace platform {
+namespace {
+
+TEST(LayoutConstraintTest, SafeAreaGuideFollowsTheBoundsAndDescriptionsCanBeReplaced)
+{
+    View root({ 0, 0, 320, 480 });
+    View& content = constrainedChild(root);
+    LayoutGuide& safeArea = root.safeAreaLayoutGuide();
+    EXPECT_EQ(&root.safeAreaLayoutGuide(), &safeArea);
+    equal(content, Attribute::Top, safeArea, Attribute::Top, 10);
+    equal(content, Attribute::Bottom, safeArea, Attribute::Bottom);
+    equal(content, Attribute::Left, safeArea, Attribute::Left);
+    equal(content, Attribute::Right, safeArea, Attribute::Right);
+    root.layoutIfNeeded();
+    EXPECT_EQ(content.frame(), Rect(0, 10, 320, 470));
+
+    auto constraint = size(content, Attribute::Height, 5, Relation::Equal, 250);
+    EXPECT_EQ(constraint->description(), "<LayoutConstraint View.height == 5 @250>");
+    LayoutConstraint::setDescriptionProvider([](const LayoutConstraint& described) { return "custom " + described.builtInDescription(); });
+    EXPECT_EQ(constraint->description(), "custom <LayoutConstraint View.height == 5 @250>");
+    LayoutConstraint::setDescriptionProvider(nullptr);
+    EXPECT_EQ(constraint->description(), "<LayoutConstraint View.height == 5 @250>");
 }
 
 }

@@ -227,7 +227,6 @@ void LayoutEngine::solve(std::optional<Size> fittingTarget)
     m_itemOrder.clear();
     m_constraints.clear();
     m_solved.clear();
-    m_solverConstraintCount = 0;
     if (!collect(m_root) && !fittingTarget)
         return;
 
@@ -265,10 +264,6 @@ void LayoutEngine::solve(std::optional<Size> fittingTarget)
                 break;
             }
         }
-        for (auto& constraint : implicit) {
-            if (!failed && !constraint.isRequired())
-                (void)solver.addConstraint(constraint);
-        }
         if (failed) {
             for (auto& [layoutConstraint, solverConstraint] : explicitConstraints) {
                 if (broken.contains(layoutConstraint) && solverConstraint.isRequired())
@@ -276,8 +271,11 @@ void LayoutEngine::solve(std::optional<Size> fittingTarget)
             }
             continue;
         }
+        for (auto& constraint : implicit) {
+            if (!constraint.isRequired())
+                (void)solver.addConstraint(constraint);
+        }
         solver.updateVariables();
-        m_solverConstraintCount = solver.constraintCount();
         break;
     }
 

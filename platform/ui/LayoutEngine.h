@@ -30,11 +30,9 @@ public:
     bool contains(const LayoutItem&) const;
     // Where the last solve put the item, in the root's bounds coordinates.
     std::optional<Rect> solvedRect(const LayoutItem&) const;
-    // The items of the last solve that belong to the given view (its subviews and guides).
+    // While views apply the solved frames, their frame changes must not ask for another solve.
     bool isApplying() const { return m_applying; }
     void setApplying(bool applying) { m_applying = applying; }
-
-    size_t solverConstraintCount() const { return m_solverConstraintCount; }
 
 private:
     struct ItemVariables {
@@ -54,7 +52,6 @@ private:
     std::vector<LayoutItem*> m_itemOrder;
     std::vector<LayoutConstraint*> m_constraints;
     std::unordered_map<const LayoutItem*, Rect> m_solved;
-    size_t m_solverConstraintCount { 0 };
     bool m_applying { false };
 };
 

@@ -129,7 +129,7 @@ TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)
     ASSERT_FALSE(Renderer::snapshot(root, path).isError());
     auto reloaded = Image::createWithContentsOfFile(path);
     ASSERT_FALSE(reloaded.isError());
-    EXPECT_EQ(reloaded.value()->size(), Size(160, 60));
+    EXPECT_EQ(reloaded.value()->size(), (Size { 160, 60 }));
     std::filesystem::remove(path);
 
     EXPECT_TRUE(Renderer::snapshot(root, "/nonexistent-folder/snapshot.png").isError());

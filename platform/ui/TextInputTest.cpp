@@ -125,7 +125,7 @@ TEST(SwitchTest, TapFlipsAndReportsAValueChange)
     toggle.setOn(true);
     EXPECT_EQ(values, (std::vector<bool> { true, false }));
     EXPECT_TRUE(toggle.isOn());
-    EXPECT_EQ(toggle.intrinsicContentSize(), Size(51, 31));
+    EXPECT_EQ(toggle.intrinsicContentSize(), (Size { 51, 31 }));
 }
 
 }

@@ -523,9 +523,26 @@ LayoutGuide& View::addLayoutGuide(std::unique_ptr<LayoutGuide> guide)
     return added;
 }
 
+LayoutGuide& View::safeAreaLayoutGuide()
+{
+    MAIN_THREAD_ONLY();
+    if (m_safeAreaLayoutGuide)
+        return *m_safeAreaLayoutGuide;
+    LayoutGuide& guide = addLayoutGuide(std::make_unique<LayoutGuide>("safeAreaLayoutGuide"));
+    m_safeAreaLayoutGuide = &guide;
+    for (LayoutAttribute attribute : { LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Width, LayoutAttribute::Height }) {
+        // Both items are known to be valid here, so creating and adding cannot fail.
+        auto constraint = LayoutConstraint::create(guide, attribute, LayoutRelation::Equal, this, attribute);
+        (void)addConstraint(constraint.releaseValue());
+    }
+    return guide;
+}
+
 void View::removeLayoutGuide(LayoutGuide& guide)
 {
     MAIN_THREAD_ONLY();
+    if (&guide == m_safeAreaLayoutGuide)
+        m_safeAreaLayoutGuide = nullptr;
     auto found = std::find_if(m_layoutGuides.begin(), m_layoutGuides.end(), [&](auto& held) { return held.get() == &guide; });
     if (found == m_layoutGuides.end())
         return;

@@ -190,6 +190,9 @@ public:
     void removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>&);
 
     LayoutGuide& addLayoutGuide(std::unique_ptr<LayoutGuide>);
+    // The area not covered by system bars or rounded screen corners. Our screens have none, so the
+    // guide (made on first use) follows the view's bounds.
+    LayoutGuide& safeAreaLayoutGuide();
     void removeLayoutGuide(LayoutGuide&);
     std::vector<LayoutGuide*> layoutGuides() const;
 
@@ -312,6 +315,7 @@ private:
     int m_tag { 0 };
     std::string m_accessibilityLabel;
     std::map<std::string, std::any, std::less<>> m_attachedObjects;
+    LayoutGuide* m_safeAreaLayoutGuide { nullptr };
     // On the root only: the view with keyboard focus.
     WeakPtr<View> m_firstResponder;
     // Only the root of a tree with constraints has one.

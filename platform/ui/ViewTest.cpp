@@ -32,16 +32,16 @@ TEST(ViewTest, FrameBoundsCenterAndTransformStayConsistent)
     View view({ 10, 20, 100, 50 });
     EXPECT_EQ(view.frame(), Rect(10, 20, 100, 50));
     EXPECT_EQ(view.bounds(), Rect(0, 0, 100, 50));
-    EXPECT_EQ(view.center(), Point(60, 45));
+    EXPECT_EQ(view.center(), (Point { 60, 45 }));
 
     // A quarter turn swaps the frame's width and height around the same centre; bounds keep the size.
     view.setTransform(AffineTransform::quarterTurns(1));
     EXPECT_EQ(view.frame(), Rect(35, -5, 50, 100));
-    EXPECT_EQ(view.bounds().size, Size(100, 50));
+    EXPECT_EQ(view.bounds().size, (Size { 100, 50 }));
 
     // Setting the frame under a quarter turn sizes the bounds through the inverse.
     view.setFrame({ 0, 0, 30, 80 });
-    EXPECT_EQ(view.bounds().size, Size(80, 30));
+    EXPECT_EQ(view.bounds().size, (Size { 80, 30 }));
     EXPECT_EQ(view.frame(), Rect(0, 0, 30, 80));
 
     view.setTransform(AffineTransform::identity());
@@ -240,7 +240,7 @@ TEST(LayerTest, KeepsValuesInRangeAndSharesStateWithTheView)
     View view;
     Layer& layer = view.layer();
     EXPECT_FALSE(layer.hasShadow());
-    EXPECT_EQ(layer.shadowOffset(), Size(0, -3));
+    EXPECT_EQ(layer.shadowOffset(), (Size { 0, -3 }));
 
     struct Case {
         const char* name;
@@ -250,7 +250,7 @@ TEST(LayerTest, KeepsValuesInRangeAndSharesStateWithTheView)
         { "negative radius", [&] { layer.setCornerRadius(-4); }, [&] { return layer.cornerRadius() == 0; } },
         { "NaN border", [&] { layer.setBorderWidth(std::nan("")); }, [&] { return layer.borderWidth() == 0; } },
         { "opacity above one", [&] { layer.setShadowOpacity(3.0f); }, [&] { return layer.shadowOpacity() == 1.0f && layer.hasShadow(); } },
-        { "infinite offset ignored", [&] { layer.setShadowOffset({ INFINITY, 2 }); }, [&] { return layer.shadowOffset() == Size(0, -3); } },
+        { "infinite offset ignored", [&] { layer.setShadowOffset({ INFINITY, 2 }); }, [&] { return layer.shadowOffset() == (Size { 0, -3 }); } },
         { "clipping is the view's", [&] { view.setClipsToBounds(true); }, [&] { return layer.masksToBounds(); } },
         { "background is the layer's", [&] { layer.setBackgroundColor(Color::redColor()); }, [&] { return view.backgroundColor() == Color::redColor(); } },
         { "colour components clamped", [&] { layer.setBorderColor(Color(2, -1, std::nan(""), 0.5)); },

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace app {
+
+// Registers every class the storyboard and the launch make by name (screens, cells, styled views and
+// the application delegate) in the class registry. Called once by main() before the launch.
+void registerAppClasses();
+
+} // namespace app

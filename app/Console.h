@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace app {
+
+// The app's diagnostics: one line on standard output, flushed at once so it interleaves with other
+// output in order. Main thread.
+void printLine(std::string_view line);
+
+} // namespace app

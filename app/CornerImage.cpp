@@ -1,0 +1,14 @@
+#include "app/CornerImage.h"
+
+#include "app/StyledProperties.h"
+
+namespace app {
+
+void CornerImage::registerProperties()
+{
+    registerProperty(
+        "cornerRadius", [this] { return platform::Value(m_cornerRadius); },
+        numberSetter([this](double radius) { setCornerRadius(radius); }));
+}
+
+} // namespace app

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/Category.h"
+
+#include <optional>
+
+namespace app {
+
+// Reads the phrase file ("data.json" in the main bundle) into categories. Keeps nothing between calls:
+// every call reads and parses the file anew. Main thread.
+class JsonManager {
+public:
+    static JsonManager& shared();
+
+    // The categories by normalised name, or nothing when the file as a whole is missing, unreadable,
+    // not JSON or not an object (the reason is printed). A category whose value is not a list of
+    // phrase objects is skipped.
+    std::optional<CategoryDictionary> loadCategories() const;
+
+private:
+    JsonManager() = default;
+};
+
+} // namespace app

@@ -1,0 +1,132 @@
+#include "app/PhrasesVC.h"
+
+#include "app/Configuration.h"
+#include "app/PhraseCell.h"
+#include "app/SoundManager.h"
+#include "app/TextMeasure.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace app {
+
+std::unique_ptr<platform::AudioPlayer> playPhrase(const Phrase& phrase, bool slow)
+{
+    // A phrase without a sound name finds no recording, like a missing file.
+    auto player = SoundManager::play(platform::lowercased(phrase.sound().value_or("")), slow, "mp3");
+    player->play();
+    return player;
+}
+
+platform::Color PhrasesVC::alternativeBackgroundColor()
+{
+    return platform::Color(210.0f / 255.0f, 211.0f / 255.0f, 214.0f / 255.0f, 1.0);
+}
+
+bool PhrasesVC::setOutlet(std::string_view property, const platform::OutletValue& value)
+{
+    if (property != "phraresTable")
+        return BannerHostVC::setOutlet(property, value);
+    m_phraresTable = value.viewAs<platform::TableView>();
+    return true;
+}
+
+void PhrasesVC::viewDidLoad()
+{
+    setIsBackBtn(true);
+    const Phrase* first = phraseAt(0);
+    navigationItem().setTitle(first ? first->category().value_or("") : "");
+    BaseVC::viewDidLoad();
+    if (auto* table = phraresTable()) {
+        table->setDelegate(this);
+        table->setDataSource(this);
+    }
+    navigationItem().setRightBarButtonItem(makeBarButtonItem("layoutchange", [this] { rightBtnPressed(); }));
+    // Only the two layouts are ever stored; anything else found there is read as the default.
+    auto stored = defaults().stringForKey("themeCell");
+    m_themeCell = stored == alternativeLayout ? alternativeLayout : defaultLayout;
+    if (m_themeCell == alternativeLayout)
+        applyLayoutColor(alternativeBackgroundColor());
+}
+
+void PhrasesVC::viewWillAppear(bool)
+{
+    loadBanner();
+}
+
+void PhrasesVC::rightBtnPressed()
+{
+    bool toAlternative = m_themeCell == defaultLayout;
+    m_themeCell = toAlternative ? alternativeLayout : defaultLayout;
+    defaults().setStringForKey(*m_themeCell, "themeCell");
+    applyLayoutColor(toAlternative ? alternativeBackgroundColor() : platform::Color::whiteColor());
+    if (auto* table = phraresTable())
+        table->reloadData();
+}
+
+void PhrasesVC::applyLayoutColor(const platform::Color& color)
+{
+    view().setBackgroundColor(color);
+    m_cellBgColor = color;
+}
+
+const Phrase* PhrasesVC::phraseAt(int row) const
+{
+    if (!m_phrases || row < 0 || row >= static_cast<int>(m_phrases->size()))
+        return nullptr;
+    return (*m_phrases)[row].get();
+}
+
+int PhrasesVC::tableViewNumberOfRowsInSection(platform::TableView&, int)
+{
+    return m_phrases ? static_cast<int>(m_phrases->size()) : 0;
+}
+
+platform::TableViewCell* PhrasesVC::tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                                   const platform::IndexPath& indexPath)
+{
+    auto* cell = table.dequeueReusableCellWithIdentifier(m_themeCell.value_or(defaultLayout), indexPath);
+    auto* phraseCell = dynamic_cast<PhraseCell*>(cell);
+    auto* phrase = phraseAt(indexPath.row);
+    if (!phraseCell || !phrase)
+        return cell;
+    if (auto* label = phraseCell->english())
+        label->setText(phrase->english().value_or(""));
+    if (auto* label = phraseCell->chinese())
+        label->setText(phrase->chinese().value_or(""));
+    if (auto* label = phraseCell->pronone())
+        label->setText(phrase->pronone().value_or(""));
+    // The blocks hold the phrase itself and this screen weakly: a reused cell plays what it shows.
+    auto shared = (*m_phrases)[indexPath.row];
+    platform::WeakPtr<PhrasesVC> screen(this);
+    phraseCell->playSoundPressed = [screen, shared] {
+        if (screen)
+            screen->playPhraseSound(*shared, false);
+    };
+    phraseCell->playslowSoundPressed = [screen, shared] {
+        if (screen)
+            screen->playPhraseSound(*shared, true);
+    };
+    phraseCell->setBackgroundColor(m_cellBgColor);
+    return cell;
+}
+
+double PhrasesVC::tableViewHeightForRowAtIndexPath(platform::TableView& table,
+                                                   const platform::IndexPath& indexPath)
+{
+    if (m_themeCell != defaultLayout)
+        return 250;
+    auto* phrase = phraseAt(indexPath.row);
+    auto* cell = dynamic_cast<PhraseCell*>(table.dequeueReusableCellWithIdentifier(defaultLayout));
+    if (!phrase || !cell || !cell->chinese() || !cell->pronone())
+        return table.rowHeight();
+    double width = ScreenSize::width() - 40;
+    return measuredTextHeight(phrase->chinese().value_or(""), cell->chinese()->font(), width) + 100 +
+           measuredTextHeight(phrase->pronone().value_or(""), cell->pronone()->font(), width);
+}
+
+void PhrasesVC::playPhraseSound(const Phrase& phrase, bool slow)
+{
+    m_sound = playPhrase(phrase, slow);
+}
+
+} // namespace app

@@ -1,0 +1,298 @@
+#include "app/SearchVC.h"
+
+#include "app/AppFont.h"
+#include "app/CatFilterCell.h"
+#include "app/CategoryList.h"
+#include "app/Configuration.h"
+#include "app/Console.h"
+#include "app/JsonManager.h"
+#include "app/PhrasesVC.h"
+#include "app/SearchPhraseCell.h"
+#include "app/TextMeasure.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/ui/LayoutConstraint.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+constexpr double searchTextSize = 17;
+
+bool englishContains(const Phrase& phrase, const std::string& text)
+{
+    return phrase.english() && platform::containsCaseInsensitive(*phrase.english(), text);
+}
+
+} // namespace
+
+bool SearchVC::setOutlet(std::string_view property, const platform::OutletValue& value)
+{
+    if (property == "searchTable")
+        m_searchTable = value.viewAs<platform::TableView>();
+    else if (property == "searchBar")
+        m_searchBar = value.viewAs<platform::SearchBar>();
+    else if (property == "selectedCatsCollection")
+        m_selectedCatsCollection = value.viewAs<platform::CollectionView>();
+    else if (property == "filterViewHeight")
+        m_filterViewHeight = value.constraint;
+    else
+        return BaseVC::setOutlet(property, value);
+    return true;
+}
+
+void SearchVC::viewDidLoad()
+{
+    setIsBackBtn(true);
+    BaseVC::viewDidLoad();
+    // Without the phrase file the search has nothing to find, but the screen still works.
+    m_categories = JsonManager::shared().loadCategories().value_or(CategoryDictionary{});
+    if (auto* table = searchTable()) {
+        table->setDelegate(this);
+        table->setDataSource(this);
+    }
+    if (auto* bar = searchBar())
+        bar->setDelegate(this);
+    loadSearchPhrases();
+    navigationItem().setTitle("Search");
+    m_multiSelectVC = makeCategoryFilter();
+    navigationItem().setRightBarButtonItem(makeBarButtonItem("filter", [this] { filterBtnPressed(); }));
+    if (auto* chips = selectedCatsCollection()) {
+        chips->setDelegate(this);
+        chips->setDataSource(this);
+        platform::WeakPtr<SearchVC> screen(this);
+        m_contentSizeObservation = chips->observe("contentSize", [screen](const platform::KeyValueChange&) {
+            if (screen)
+                screen->chipStripDidChangeContentSize();
+        });
+    }
+}
+
+std::unique_ptr<toolkit::SPMultiSelectViewController> SearchVC::makeCategoryFilter()
+{
+    auto filter = std::make_unique<toolkit::SPMultiSelectViewController>();
+    // The list reads its title when its view is set up, which the frame below does.
+    filter->setTitleText("Select categories");
+    platform::Rect frame = view().frame();
+    filter->view().setFrame({ 0, 0, frame.width() * 0.8, frame.height() * 0.7 });
+    filter->setItemTitleColor(appRed());
+    filter->setDataArray(categoryFilterModels());
+    filter->setConfirmButtonBackgroudColor(appRed());
+    platform::WeakPtr<SearchVC> screen(this);
+    filter->setConfirmBlock([screen](const toolkit::SPMultiSelectModelList& chosen) {
+        if (!screen)
+            return;
+        std::vector<std::string> titles;
+        for (auto& model : chosen)
+            titles.push_back(model->title());
+        screen->confirmSelectedCategories(titles);
+    });
+    filter->setCancleBlock([](const toolkit::SPMultiSelectModelList&) { printLine("cancle"); });
+    return filter;
+}
+
+toolkit::SPMultiSelectModelList SearchVC::categoryFilterModels()
+{
+    toolkit::SPMultiSelectModelList models;
+    const auto& names = categoryList();
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        auto model = std::make_shared<toolkit::SPMultiSelectModel>();
+        model->setTitle(names[index]);
+        model->setMultiSelectId(static_cast<long>(index));
+        models.push_back(std::move(model));
+    }
+    return models;
+}
+
+void SearchVC::filterBtnPressed()
+{
+    if (auto* bar = searchBar())
+        bar->resignFirstResponder();
+    if (!m_multiSelectVC)
+        return;
+    // Before every showing: the list's own set-up would otherwise fade it in and out.
+    m_multiSelectVC->setPopupShowType(toolkit::SPPopupViewShowTypeBounceIn);
+    m_multiSelectVC->setPopupDismissType(toolkit::SPPopupViewDismissTypeBounceOut);
+    m_multiSelectVC->show();
+}
+
+void SearchVC::searchBarTextDidChange(platform::SearchBar&, const std::string& searchText)
+{
+    filterPhrases(searchText);
+}
+
+void SearchVC::searchBarSearchButtonClicked(platform::SearchBar& bar)
+{
+    bar.resignFirstResponder();
+}
+
+void SearchVC::searchBarCancelButtonClicked(platform::SearchBar& bar)
+{
+    bar.resignFirstResponder();
+}
+
+void SearchVC::confirmSelectedCategories(const std::vector<std::string>& titles)
+{
+    m_selectedCats = titles;
+    if (auto* chips = selectedCatsCollection())
+        chips->reloadData();
+    loadSearchPhrases();
+}
+
+void SearchVC::removeChip(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_selectedCats.size()))
+        return;
+    std::string removed = m_selectedCats[static_cast<std::size_t>(row)];
+    m_selectedCats.erase(m_selectedCats.begin() + row);
+    // The popup shows the category unticked when it next opens.
+    if (m_multiSelectVC) {
+        for (auto& model : m_multiSelectVC->dataArray()) {
+            if (model->title() == removed)
+                model->setIsSelected(false);
+        }
+        m_multiSelectVC->reloadTable();
+    }
+    if (auto* chips = selectedCatsCollection())
+        chips->reloadData();
+    loadSearchPhrases();
+}
+
+void SearchVC::loadSearchPhrases()
+{
+    m_phrases.clear();
+    for (auto& name : categoryList()) {
+        if (!m_selectedCats.empty() && std::ranges::find(m_selectedCats, name) == m_selectedCats.end())
+            continue;
+        auto category = m_categories.find(name);
+        if (category == m_categories.end() || !category->second.phrases())
+            continue;
+        auto& list = *category->second.phrases();
+        m_phrases.insert(m_phrases.end(), list.begin(), list.end());
+    }
+    m_filtredPhrases = m_phrases;
+    showResults();
+}
+
+void SearchVC::filterPhrases(const std::string& text)
+{
+    if (text.empty()) {
+        m_filtredPhrases = m_phrases;
+    } else {
+        m_filtredPhrases.clear();
+        std::ranges::copy_if(m_phrases, std::back_inserter(m_filtredPhrases),
+                             [&](auto& phrase) { return englishContains(*phrase, text); });
+    }
+    showResults();
+}
+
+void SearchVC::showResults()
+{
+    auto* table = searchTable();
+    if (!table)
+        return;
+    table->reloadData();
+    if (!m_filtredPhrases.empty())
+        table->scrollToRowAtIndexPath(platform::IndexPath::forRow(0, 0),
+                                      platform::TableViewScrollPosition::Top, true);
+}
+
+void SearchVC::playPhraseSound(const Phrase& phrase, bool slow)
+{
+    m_sound = playPhrase(phrase, slow);
+}
+
+int SearchVC::tableViewNumberOfRowsInSection(platform::TableView&, int)
+{
+    return static_cast<int>(m_filtredPhrases.size());
+}
+
+platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                                  const platform::IndexPath& indexPath)
+{
+    auto* cell = table.dequeueReusableCellWithIdentifier("SearchPhraseCell");
+    auto* resultCell = dynamic_cast<SearchPhraseCell*>(cell);
+    if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
+        return cell;
+    auto phrase = m_filtredPhrases[indexPath.row];
+    if (auto* label = resultCell->english())
+        label->setText(phrase->english().value_or(""));
+    if (auto* label = resultCell->chinese())
+        label->setText(phrase->chinese().value_or(""));
+    if (auto* label = resultCell->pronone())
+        label->setText(phrase->pronone().value_or(""));
+    if (auto* label = resultCell->category())
+        label->setText(phrase->category().value_or(""));
+    platform::WeakPtr<SearchVC> screen(this);
+    resultCell->playSoundPressed = [screen, phrase] {
+        if (screen)
+            screen->playPhraseSound(*phrase, false);
+    };
+    resultCell->playslowSoundPressed = [screen, phrase] {
+        if (screen)
+            screen->playPhraseSound(*phrase, true);
+    };
+    return cell;
+}
+
+double SearchVC::tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath& indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
+        return 150;
+    auto& phrase = *m_filtredPhrases[indexPath.row];
+    auto font = condensedBoldFont(searchTextSize);
+    double width = ScreenSize::width() - 60;
+    return measuredTextHeight(phrase.pronone().value_or(""), font, width) +
+           measuredTextHeight(phrase.chinese().value_or(""), font, width) + 150;
+}
+
+void SearchVC::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                const platform::IndexPath& indexPath)
+{
+    table.deselectRowAtIndexPath(indexPath, false);
+}
+
+int SearchVC::collectionViewNumberOfItemsInSection(platform::CollectionView&, int)
+{
+    return static_cast<int>(m_selectedCats.size());
+}
+
+platform::CollectionViewCell*
+SearchVC::collectionViewCellForItemAtIndexPath(platform::CollectionView& collection,
+                                               const platform::IndexPath& indexPath)
+{
+    auto* cell = collection.dequeueReusableCellWithReuseIdentifier("CatFilterCell", indexPath);
+    auto* chip = dynamic_cast<CatFilterCell*>(cell);
+    if (!chip || indexPath.item() < 0 || indexPath.item() >= static_cast<int>(m_selectedCats.size()))
+        return cell;
+    if (auto* label = chip->catName())
+        label->setText(m_selectedCats[indexPath.item()]);
+    platform::WeakPtr<SearchVC> screen(this);
+    int row = indexPath.item();
+    chip->crossBtn = [screen, row] {
+        if (screen)
+            screen->removeChip(row);
+    };
+    return cell;
+}
+
+platform::Size SearchVC::collectionViewLayoutSizeForItemAtIndexPath(platform::CollectionView&,
+                                                                    platform::CollectionViewFlowLayout&,
+                                                                    const platform::IndexPath& indexPath)
+{
+    if (indexPath.item() < 0 || indexPath.item() >= static_cast<int>(m_selectedCats.size()))
+        return {35, 40};
+    return {measuredTextWidth(m_selectedCats[indexPath.item()], condensedBoldFont(searchTextSize), 30) + 35,
+            40};
+}
+
+void SearchVC::chipStripDidChangeContentSize()
+{
+    auto* chips = selectedCatsCollection();
+    auto height = m_filterViewHeight.lock();
+    if (chips && height)
+        (void)height->setConstant(chips->contentSize().height);
+}
+
+} // namespace app

@@ -1,0 +1,273 @@
+#include "app/SearchVC.h"
+
+#include "app/AppFont.h"
+#include "app/CatFilterCell.h"
+#include "app/CategoryList.h"
+#include "app/JsonManager.h"
+#include "app/ScreenTestSupport.h"
+#include "app/SearchPhraseCell.h"
+#include "app/TextMeasure.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/ui/LayoutConstraint.h"
+
+using namespace app;
+
+namespace {
+
+class SearchVCTest : public ScreenTest {
+protected:
+    SearchVC& showSearch()
+    {
+        auto& navigation = showHomeStack();
+        auto screen = instantiate<SearchVC>("SearchVC");
+        auto& shown = *screen;
+        navigation.pushViewController(std::move(screen), false);
+        settle();
+        return shown;
+    }
+
+    static std::vector<std::string> categoriesOf(const PhraseList& phrases)
+    {
+        std::vector<std::string> names;
+        for (auto& phrase : phrases) {
+            if (names.empty() || names.back() != phrase->category())
+                names.push_back(phrase->category().value_or(""));
+        }
+        return names;
+    }
+
+    // The sound names of phrases, which name each phrase of the file once.
+    static std::vector<std::string> soundsOf(const PhraseList& phrases)
+    {
+        std::vector<std::string> sounds;
+        for (auto& phrase : phrases)
+            sounds.push_back(phrase->sound().value_or(""));
+        return sounds;
+    }
+
+    static std::vector<std::string> soundsOf(std::initializer_list<const char*> names)
+    {
+        auto categories = *JsonManager::shared().loadCategories();
+        PhraseList phrases;
+        for (auto* name : names) {
+            auto& list = *categories.at(name).phrases();
+            phrases.insert(phrases.end(), list.begin(), list.end());
+        }
+        return soundsOf(phrases);
+    }
+};
+
+} // namespace
+
+TEST_F(SearchVCTest, StartsWithEveryPhraseInCategoryListOrder)
+{
+    auto& screen = showSearch();
+    EXPECT_EQ(screen.navigationItem().title(), "Search");
+    EXPECT_NE(screen.navigationItem().rightBarButtonItem(), nullptr) << "the filter button is there";
+    EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
+    EXPECT_EQ(screen.filtredPhrases(), screen.phrases());
+    EXPECT_EQ(screen.phrases().front()->sound(), "Greetings1");
+    EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(screen.phrases().size()));
+}
+
+TEST_F(SearchVCTest, SearchFindsEnglishTextInAnyCase)
+{
+    auto& screen = showSearch();
+    auto countFor = [&](const std::string& text) {
+        screen.filterPhrases(text);
+        return screen.filtredPhrases().size();
+    };
+    auto found = countFor("hello");
+    EXPECT_GT(found, 0u);
+    EXPECT_EQ(countFor("HELLO"), found);
+    EXPECT_EQ(countFor("HeLLo"), found);
+    for (auto& phrase : screen.filtredPhrases())
+        EXPECT_TRUE(platform::containsCaseInsensitive(*phrase->english(), "hello"));
+    EXPECT_EQ(countFor("你好"), 0u) << "the Chinese text is not searched";
+    EXPECT_EQ(countFor("hǎo"), 0u) << "nor the pronunciation";
+    EXPECT_EQ(countFor("zzqx"), 0u);
+    EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(countFor(""), screen.phrases().size());
+}
+
+TEST_F(SearchVCTest, ChosenCategoriesComeInListOrderAsChips)
+{
+    auto& screen = showSearch();
+    screen.filterPhrases("hello");
+    screen.confirmSelectedCategories({"Food", "Greetings", "Food"});
+    EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Food", "Greetings", "Food"}));
+    EXPECT_EQ(soundsOf(screen.phrases()), soundsOf({"Greetings", "Food"}))
+        << "each category once, in list order";
+    EXPECT_EQ(screen.filtredPhrases(), screen.phrases()) << "a new choice shows its phrases unfiltered";
+    EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 3);
+
+    screen.confirmSelectedCategories({});
+    EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
+    EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 0);
+}
+
+TEST_F(SearchVCTest, RemovingAChipDropsItsCategory)
+{
+    auto& screen = showSearch();
+    screen.confirmSelectedCategories({"Greetings", "Weather", "Food"});
+    settle();
+    auto* chip = dynamic_cast<CatFilterCell*>(
+        screen.selectedCatsCollection()->cellForItemAtIndexPath(platform::IndexPath::forItem(1, 0)));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->catName()->text(), "Weather");
+    chip->crossBtnPressed();
+    EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Greetings", "Food"}));
+    EXPECT_EQ(soundsOf(screen.phrases()), soundsOf({"Greetings", "Food"}));
+}
+
+TEST_F(SearchVCTest, ChipsAreTheirTextPlus35WideAndTheStripFollowsThem)
+{
+    auto& screen = showSearch();
+    std::vector<std::string> many(categoryList().begin(), categoryList().begin() + 12);
+    screen.confirmSelectedCategories(many);
+    settle();
+    auto* chips = screen.selectedCatsCollection();
+    auto& layout = chips->collectionViewLayout();
+    auto size =
+        screen.collectionViewLayoutSizeForItemAtIndexPath(*chips, layout, platform::IndexPath::forItem(0, 0));
+    EXPECT_EQ(size, (platform::Size{measuredTextWidth("Greetings", condensedBoldFont(17), 30) + 35, 40}));
+    ASSERT_NE(screen.filterViewHeight(), nullptr);
+    EXPECT_GT(chips->contentSize().height, 40) << "twelve chips wrap onto several lines";
+    EXPECT_EQ(screen.filterViewHeight()->constant(), chips->contentSize().height);
+}
+
+TEST_F(SearchVCTest, RowsAre150PointsAboveTheMeasuredTexts)
+{
+    auto& screen = showSearch();
+    auto& phrase = *screen.filtredPhrases().front();
+    double width = ScreenSize::width() - 60;
+    auto font = condensedBoldFont(17);
+    double expected = measuredTextHeight(*phrase.pronone(), font, width) +
+                      measuredTextHeight(*phrase.chinese(), font, width) + 150;
+    EXPECT_EQ(
+        screen.tableViewHeightForRowAtIndexPath(*screen.searchTable(), platform::IndexPath::forRow(0, 0)),
+        expected);
+}
+
+TEST_F(SearchVCTest, ResultButtonsPlayTheirPhraseAndRowTapsOnlyDeselect)
+{
+    auto& screen = showSearch();
+    screen.confirmSelectedCategories({"Weather"});
+    auto* cell = dynamic_cast<SearchPhraseCell*>(
+        screen.tableViewCellForRowAtIndexPath(*screen.searchTable(), platform::IndexPath::forRow(1, 0)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->category()->text(), "Weather");
+    cell->slowplay();
+    ASSERT_NE(screen.sound(), nullptr);
+    EXPECT_EQ(screen.sound()->path().filename(), "weather2.mp3");
+    EXPECT_EQ(screen.sound()->rate(), 0.5);
+
+    auto* table = screen.searchTable();
+    table->selectRowAtIndexPath(platform::IndexPath::forRow(0, 0), false,
+                                platform::TableViewScrollPosition::None);
+    screen.tableViewDidSelectRowAtIndexPath(*table, platform::IndexPath::forRow(0, 0));
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+}
+
+TEST_F(SearchVCTest, TheScreenCanGoWhileItsChipStripLives)
+{
+    auto& navigation = showHomeStack();
+    auto screen = instantiate<SearchVC>("SearchVC");
+    screen->view();
+    // The strip outlives the screen here; its size changes must not reach the screen.
+    auto strip = screen->selectedCatsCollection()->removeFromSuperview();
+    screen.reset();
+    static_cast<platform::CollectionView&>(*strip).setContentSize({375, 120});
+    SUCCEED();
+    (void)navigation;
+}
+
+TEST_F(SearchVCTest, TypingFiltersAndTheBarsButtonsOnlyCloseTheKeyboard)
+{
+    auto& screen = showSearch();
+    auto* bar = screen.searchBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->delegate(), &screen);
+    bar->setText("thank");
+    screen.searchBarTextDidChange(*bar, "thank");
+    auto found = screen.filtredPhrases().size();
+    EXPECT_GT(found, 0u);
+    EXPECT_LT(found, screen.phrases().size());
+    screen.searchBarSearchButtonClicked(*bar);
+    screen.searchBarCancelButtonClicked(*bar);
+    EXPECT_EQ(bar->text(), "thank");
+    EXPECT_EQ(screen.filtredPhrases().size(), found);
+}
+
+TEST_F(SearchVCTest, CategoryFilterFromOpeningToChips)
+{
+    auto& screen = showSearch();
+    auto* filter = screen.multiSelectVC();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->dataArray().size(), categoryList().size());
+    EXPECT_EQ(filter->titleLabel()->text(), "Select categories");
+    auto modelNamed = [&](const std::string& name) {
+        for (auto& model : filter->dataArray()) {
+            if (model->title() == name)
+                return model;
+        }
+        return std::shared_ptr<toolkit::SPMultiSelectModel>();
+    };
+    auto tap = [&](const std::string& name) {
+        auto model = modelNamed(name);
+        ASSERT_TRUE(model);
+        filter->tableViewDidSelectRowAtIndexPath(*filter->tableView(),
+                                                 platform::IndexPath::forRow(static_cast<int>(model->multiSelectId()), 0));
+    };
+    auto selectedTitles = [&] {
+        std::vector<std::string> titles;
+        for (auto& model : filter->dataArray()) {
+            if (model->isSelected())
+                titles.push_back(model->title());
+        }
+        return titles;
+    };
+
+    // Open the filter: the popup bounces in over the screen.
+    screen.filterBtnPressed();
+    settle();
+    auto* popup = filter->popupView();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isShowing());
+    EXPECT_EQ(popup->showType(), toolkit::SPPopupViewShowTypeBounceIn);
+    EXPECT_EQ(popup->dismissType(), toolkit::SPPopupViewDismissTypeBounceOut);
+
+    // Tick, then cancel: nothing is chosen and nothing changes on the screen.
+    tap("Food");
+    filter->cancelButtonTapped();
+    settle();
+    EXPECT_EQ(popup->superview(), nullptr);
+    EXPECT_TRUE(selectedTitles().empty());
+    EXPECT_TRUE(screen.selectedCats().empty());
+    EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
+
+    // Tick two, then select: chips in list order, results narrowed to them.
+    screen.filterBtnPressed();
+    settle();
+    tap("Weather");
+    tap("Greetings");
+    filter->confirmButtonTapped();
+    settle();
+    EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Greetings", "Weather"}));
+    EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 2);
+    EXPECT_EQ(soundsOf(screen.phrases()), soundsOf({"Greetings", "Weather"}));
+
+    // Remove the first chip: its category leaves the results and is unticked in the popup.
+    auto* chip = dynamic_cast<CatFilterCell*>(
+        screen.selectedCatsCollection()->cellForItemAtIndexPath(platform::IndexPath::forItem(0, 0)));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->catName()->text(), "Greetings");
+    chip->crossBtnPressed();
+    EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Weather"}));
+    EXPECT_EQ(soundsOf(screen.phrases()), soundsOf({"Weather"}));
+    EXPECT_EQ(selectedTitles(), (std::vector<std::string>{"Weather"}));
+
+    // Typing narrows within the chosen category only.
+    screen.filterPhrases("zzzz-no-such-text");
+    EXPECT_TRUE(screen.filtredPhrases().empty());
+}

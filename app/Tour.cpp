@@ -1,0 +1,59 @@
+#include "app/Tour.h"
+
+#include "platform/foundation/FileManager.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* tourScript = R"(# The main road, a screenshot per step.
+wait 800
+snapshot 01-home.png
+tap "Greetings"
+wait 800
+snapshot 02-category.png
+tap "play"
+wait 400
+snapshot 03-play.png
+tap "layoutchange"
+wait 400
+snapshot 04-other-layout.png
+tap "layoutchange"
+wait 300
+tap "back"
+wait 800
+snapshot 05-interstitial.png
+tap "Close Advertisement"
+wait 800
+tap "back"
+wait 800
+tap "magnifier"
+wait 800
+snapshot 06-search.png
+tap "filter"
+wait 300
+snapshot 07-search-filter.png
+tap "back"
+wait 800
+snapshot 08-search-interstitial.png
+tap "Close Advertisement"
+wait 800
+tap "back"
+wait 800
+tap "left-menu"
+wait 800
+snapshot 09-side-menu.png
+)";
+
+}
+
+platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    auto path = folder / "tour.script";
+    TRY(platform::writeFileAtomically(path, tourScript));
+    return path;
+}
+
+} // namespace app

@@ -1,0 +1,54 @@
+// The app's entry point: reads the app's own options, registers every class the storyboard and the
+// launch make by name, and runs the application with "AppDelegate" as its delegate. With --tour DIR
+// it takes the scripted tour instead, with the ad stand-ins filling, writing its screenshots to DIR.
+
+#include "ads/formats/DVAStandInFill.h"
+#include "app/AppClasses.h"
+#include "app/AppDelegate.h"
+#include "app/Configuration.h"
+#include "app/Tour.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LaunchOptions.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto launchOptions = platform::LaunchOptions::parse(arguments);
+    if (launchOptions.isError()) {
+        std::cerr << launchOptions.error().localizedDescription() << std::endl;
+        return 2;
+    }
+    auto configuration = app::Configuration::create(launchOptions->remainingArguments,
+                                                    app::Configuration::processEnvironment());
+    if (configuration.isError()) {
+        std::cerr << configuration.error().localizedDescription() << "\n" << app::Configuration::usage();
+        return 2;
+    }
+    auto tourDirectory = configuration->tourDirectory;
+    app::setConfiguration(configuration.releaseValue());
+    app::registerAppClasses();
+
+    std::vector<std::string> platformArguments{argc > 0 ? argv[0] : "tonalPhraseCompanion"};
+    platformArguments.insert(platformArguments.end(), arguments.begin(), arguments.end());
+    if (tourDirectory) {
+        auto script = app::writeTourScript(*tourDirectory);
+        if (script.isError()) {
+            std::cerr << "The tour could not be written: " << script.error().localizedDescription()
+                      << std::endl;
+            return 1;
+        }
+        // FIXME: the tour shows what the ads will look like; the stand-ins fill until the SDK serves them.
+        ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
+        platformArguments.insert(platformArguments.end(),
+                                 {"--script", script->string(), "--snapshot-dir", tourDirectory->string()});
+    }
+    std::vector<char*> platformArgv;
+    for (auto& argument : platformArguments)
+        platformArgv.push_back(argument.data());
+    return platform::applicationMain(static_cast<int>(platformArgv.size()), platformArgv.data(),
+                                     app::AppDelegate::className);
+}

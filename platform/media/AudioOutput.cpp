@@ -1,0 +1,65 @@
+#include "platform/media/AudioOutput.h"
+
+#include <cstdlib>
+#include <gst/gst.h>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::shared_ptr<AudioOutput>& defaultOutputStorage()
+{
+    static std::shared_ptr<AudioOutput> output;
+    return output;
+}
+
+// Plays at the pace of a real device, so a window with no sound card still shows playback as long
+// as the clip lasts.
+GstElement* createSilentSink()
+{
+    GstElement* sink = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
+    g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
+}
+
+// The sink must open its device to be of use; one that cannot is dropped for the silent one.
+GstElement* openedOrNull(GstElement* sink)
+{
+    if (!sink)
+        return nullptr;
+    gst_object_ref_sink(sink);
+    bool opened = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    if (!opened) {
+        gst_object_unref(sink);
+        return nullptr;
+    }
+    return sink;
+}
+
+} // namespace
+
+std::shared_ptr<AudioOutput> AudioOutput::defaultOutput()
+{
+    auto& output = defaultOutputStorage();
+    if (!output)
+        output = std::make_shared<AudioOutput>();
+    return output;
+}
+
+void AudioOutput::setDefaultOutput(std::shared_ptr<AudioOutput> output)
+{
+    defaultOutputStorage() = std::move(output);
+}
+
+GstElement* AudioOutput::createSink()
+{
+    const char* requested = std::getenv("GST_AUDIO_SINK");
+    std::string factory = requested && *requested ? requested : "autoaudiosink";
+    if (GstElement* sink = openedOrNull(gst_element_factory_make(factory.c_str(), nullptr)))
+        return sink;
+    return createSilentSink();
+}
+
+} // namespace platform

@@ -1,0 +1,279 @@
+#include "platform/media/AudioPlayer.h"
+
+#include "platform/foundation/URL.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+// Opening a file waits at most this long for the first sound to reach the sink.
+constexpr GstClockTime openTimeout = 5 * GST_SECOND;
+
+// Flags of playbin: sound only, no video or subtitles.
+constexpr int playFlagVideo = 1 << 0;
+constexpr int playFlagText = 1 << 2;
+
+Error playerError(AudioPlayer::ErrorCode code, std::string description)
+{
+    return Error(AudioPlayer::errorDomain, code, std::move(description));
+}
+
+bool initializeEngine()
+{
+    static const bool initialized = gst_init_check(nullptr, nullptr, nullptr);
+    return initialized;
+}
+
+std::string messageText(GstMessage* message)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::string text = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
+// The first error the pipeline posted, if any, taken off its bus.
+std::optional<std::string> takeError(GstElement* pipeline)
+{
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    gst_object_unref(bus);
+    if (!message)
+        return std::nullopt;
+    auto text = messageText(message);
+    gst_message_unref(message);
+    return text;
+}
+
+} // namespace
+
+struct AudioPlayer::Pipeline {
+    GstElement* playbin{nullptr};
+    guint busWatch{0};
+
+    ~Pipeline()
+    {
+        if (busWatch)
+            g_source_remove(busWatch);
+        if (!playbin)
+            return;
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+    }
+
+    static gboolean busDidPost(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto& player = *static_cast<AudioPlayer*>(data);
+        // The delegate may destroy the player, so each branch ends with its call.
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_EOS:
+            player.didReachEnd();
+            break;
+        case GST_MESSAGE_ERROR:
+            player.didFail(playerError(NotAudio, messageText(message)));
+            break;
+        default:
+            break;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+AudioPlayer::AudioPlayer() = default;
+
+AudioPlayer::~AudioPlayer()
+{
+    if (m_playing)
+        report(AudioEvent::Kind::Stop);
+}
+
+ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const URL& url)
+{
+    auto filePath = url.isFileURL() ? url.filePath() : std::nullopt;
+    if (!filePath)
+        return playerError(NotLocalFile, "Only local files can be played: " + url.absoluteString());
+    std::filesystem::path path = *filePath;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return playerError(FileNotFound, "The file “" + path.filename().string() +
+                                             "” couldn’t be opened because there is no such file.");
+    if (!initializeEngine())
+        return playerError(EngineUnavailable, "The audio engine could not be started.");
+
+    std::unique_ptr<AudioPlayer> player(new AudioPlayer);
+    player->m_path = path;
+    player->m_output = AudioOutput::defaultOutput();
+    player->m_pipeline = std::make_unique<Pipeline>();
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return playerError(EngineUnavailable, "The audio engine has no player.");
+    player->m_pipeline->playbin = GST_ELEMENT(gst_object_ref_sink(playbin));
+
+    gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
+    g_object_set(playbin, "uri", uri, nullptr);
+    g_free(uri);
+    int flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", flags & ~(playFlagVideo | playFlagText), nullptr);
+    // Stretching in time rather than resampling keeps the voice's pitch at half speed.
+    if (GstElement* stretcher = gst_element_factory_make("scaletempo", nullptr))
+        g_object_set(playbin, "audio-filter", stretcher, nullptr);
+    GstElement* sink = player->m_output->createSink();
+    g_object_set(playbin, "audio-sink", sink, nullptr);
+    gst_object_unref(sink);
+
+    // Prerolling reads and decodes the start of the file, so what is not audio fails here.
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    auto prerolled = gst_element_get_state(playbin, nullptr, nullptr, openTimeout);
+    if (auto failure = takeError(playbin))
+        return playerError(NotAudio, *failure);
+    if (prerolled == GST_STATE_CHANGE_FAILURE)
+        return playerError(NotAudio, "The file “" + path.filename().string() + "” is not a sound file.");
+
+    GstBus* bus = gst_element_get_bus(playbin);
+    player->m_pipeline->busWatch = gst_bus_add_watch(bus, Pipeline::busDidPost, player.get());
+    gst_object_unref(bus);
+    return player;
+}
+
+bool AudioPlayer::prepareToPlay()
+{
+    if (!m_pipeline)
+        return false;
+    report(AudioEvent::Kind::Prepare);
+    return true;
+}
+
+bool AudioPlayer::play()
+{
+    if (!m_pipeline)
+        return false;
+    if (m_playing)
+        return true;
+    if (effectiveRate() != m_appliedRate)
+        seek(currentTime(), effectiveRate());
+    gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
+    m_playing = true;
+    report(AudioEvent::Kind::Play);
+    return true;
+}
+
+void AudioPlayer::pause()
+{
+    if (!m_playing)
+        return;
+    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    m_playing = false;
+    report(AudioEvent::Kind::Pause);
+}
+
+void AudioPlayer::stop()
+{
+    if (!m_playing)
+        return;
+    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    m_playing = false;
+    report(AudioEvent::Kind::Stop);
+}
+
+void AudioPlayer::setEnableRate(bool enable)
+{
+    m_enableRate = enable;
+}
+
+void AudioPlayer::setRate(double rate)
+{
+    m_rate = std::isfinite(rate) ? std::clamp(rate, 0.5, 2.0) : 1.0;
+    if (m_playing && effectiveRate() != m_appliedRate)
+        seek(currentTime(), effectiveRate());
+}
+
+void AudioPlayer::setVolume(double volume)
+{
+    m_volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+    if (m_pipeline)
+        g_object_set(m_pipeline->playbin, "volume", m_volume, nullptr);
+}
+
+double AudioPlayer::currentTime() const
+{
+    gint64 position = 0;
+    if (!m_pipeline || !gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
+        return 0;
+    return static_cast<double>(position) / GST_SECOND;
+}
+
+void AudioPlayer::setCurrentTime(double seconds)
+{
+    if (!m_pipeline || !std::isfinite(seconds))
+        return;
+    seek(std::max(seconds, 0.0), effectiveRate());
+}
+
+double AudioPlayer::duration() const
+{
+    if (!m_pipeline)
+        return 0;
+    gint64 length = 0;
+    if (gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &length) && length > 0)
+        return static_cast<double>(length) / GST_SECOND;
+    // Streams without a length in their header (plain MP3) report one only once read through, so
+    // ask a discoverer, which scans the file, and keep its answer.
+    if (m_duration >= 0)
+        return m_duration;
+    m_duration = 0;
+    if (GstDiscoverer* discoverer = gst_discoverer_new(openTimeout, nullptr)) {
+        gchar* uri = gst_filename_to_uri(m_path.c_str(), nullptr);
+        if (GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri, nullptr)) {
+            m_duration = static_cast<double>(gst_discoverer_info_get_duration(info)) / GST_SECOND;
+            gst_discoverer_info_unref(info);
+        }
+        g_free(uri);
+        g_object_unref(discoverer);
+    }
+    return m_duration;
+}
+
+void AudioPlayer::seek(double seconds, double rate)
+{
+    auto position = static_cast<gint64>(seconds * GST_SECOND);
+    auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (gst_element_seek(m_pipeline->playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
+                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        m_appliedRate = rate;
+}
+
+void AudioPlayer::report(AudioEvent::Kind kind)
+{
+    if (m_output)
+        m_output->playerDidReport({kind, m_path.string(), effectiveRate(), m_volume});
+}
+
+void AudioPlayer::didReachEnd()
+{
+    // As a finished player the next play starts again from the beginning.
+    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    seek(0, effectiveRate());
+    m_playing = false;
+    report(AudioEvent::Kind::Finish);
+    if (auto delegate = m_delegate.lock())
+        delegate->audioPlayerDidFinishPlaying(*this, true);
+}
+
+void AudioPlayer::didFail(const Error& error)
+{
+    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    m_playing = false;
+    report(AudioEvent::Kind::Stop);
+    if (auto delegate = m_delegate.lock())
+        delegate->audioPlayerDecodeErrorDidOccur(*this, error);
+}
+
+} // namespace platform
