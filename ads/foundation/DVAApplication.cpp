@@ -1,0 +1,462 @@
+#include "ads/foundation/DVAApplication.h"
+
+#include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAThreading.h"
+#include "platform/crypto/SecureRandom.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/services/AdvertisingIdentifier.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace ads {
+
+namespace {
+
+constexpr std::string_view sessionTimeoutKey = "dvas:app_activity_tracker:app_session_timeout_ms";
+
+// "2.1" → "2.1.0", "1.2.3.4" → "1.2.3", "7b" → "7.0.0": three integers, each its text's leading number.
+std::string normalizedVersion(std::string_view text)
+{
+    std::string result;
+    for (int part = 0; part < 3; ++part) {
+        std::size_t dot = text.find('.');
+        std::string_view piece = text.substr(0, dot);
+        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+        long number = 0;
+        std::from_chars(piece.data(), piece.data() + piece.size(), number);
+        if (part > 0)
+            result += '.';
+        result += std::to_string(number);
+    }
+    return result;
+}
+
+std::string infoString(std::string_view key)
+{
+    const auto* value = platform::Bundle::main().objectForInfoDictionaryKey(key);
+    return value && value->isString() ? *value->asString() : std::string();
+}
+
+std::string applicationVersion()
+{
+    std::string shortVersion = normalizedVersion(infoString("CFBundleShortVersionString"));
+    std::string build = normalizedVersion(infoString("CFBundleVersion"));
+    switch (DVAUserDefaults().integerForKey(DVASettingsKey("dvas:version_number_format_type"))) {
+    case 2:
+        return shortVersion + "." + build;
+    case 1:
+        return build;
+    default:
+        return shortVersion;
+    }
+}
+
+std::string makeSessionIdentifier()
+{
+    auto bytes = platform::secureRandomBytes(sizeof(uint64_t));
+    uint64_t number = 0;
+    if (!bytes.isError())
+        std::memcpy(&number, bytes->data(), sizeof number);
+    return std::to_string(number);
+}
+
+// A value "answers boolValue" when it is a number or text, as the Info.plist key may hold either.
+std::optional<bool> infoBool(std::string_view key)
+{
+    const auto* value = platform::Bundle::main().objectForInfoDictionaryKey(key);
+    if (!value || !(value->isNumber() || value->isString()))
+        return std::nullopt;
+    return value->boolValue();
+}
+
+} // namespace
+
+DVAApplication& DVAApplication::sharedInstance()
+{
+    static auto* s_instance = new std::shared_ptr<DVAApplication>(create());
+    return **s_instance;
+}
+
+void DVAApplication::registerLaunchObserver()
+{
+    MAIN_THREAD_ONLY();
+    static auto* s_launchObserver = new std::unique_ptr<platform::ObserverToken>;
+    if (*s_launchObserver)
+        return;
+    *s_launchObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        "UIApplicationDidFinishLaunchingNotification", nullptr, [](const platform::Notification&) {
+            auto& application = sharedInstance();
+            application.appDidFinishLaunching();
+            application.runEarlyActivities();
+        });
+}
+
+std::shared_ptr<DVAApplication> DVAApplication::create()
+{
+    auto application = std::make_shared<DVAApplication>(PrivateTag{});
+    application->observeLifeCycle();
+    return application;
+}
+
+DVAApplication::DVAApplication(PrivateTag)
+    : m_version(applicationVersion()), m_mainBundleIdentifier(platform::Bundle::main().bundleIdentifier()),
+      m_sessionIdentifier(makeSessionIdentifier()),
+      m_UUIDString(platform::AdvertisingIdentifier::makeUUIDString()),
+      m_notificationQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-notification"))),
+      m_statisticsQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-statistics"))),
+      m_ivarLockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-ivar-lock"))),
+      m_statistics(DVAStatisticDictionary::create()), m_nativeAdStatistics(DVAStatisticDictionary::create())
+{
+    m_statistics->setObjectForKeyedSubscript(m_sessionIdentifier, "session_id");
+    m_statistics->decrementNumberForKeyShouldNotifyDelegate("preqs", false);
+    auto storedInSession = DVASettingsObject("preqs_in_session");
+    m_statistics->setObjectForKeyedSubscript(storedInSession ? *storedInSession : platform::Value(-1),
+                                             "preqs_in_session");
+}
+
+DVAApplication::~DVAApplication()
+{
+    m_lifeCycleObservers.clear();
+    m_statisticsQueue->sync([] {});
+    m_ivarLockQueue->sync([] {});
+    m_notificationQueue->sync([] {});
+}
+
+void DVAApplication::observeLifeCycle()
+{
+    auto observe = [this](const char* name, void (DVAApplication::*handler)()) {
+        std::weak_ptr<DVAApplication> weakSelf = weak_from_this();
+        m_lifeCycleObservers.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [weakSelf, handler](const platform::Notification&) {
+                if (auto self = weakSelf.lock())
+                    ((*self).*handler)();
+            }));
+    };
+    observe("UIApplicationDidBecomeActiveNotification", &DVAApplication::didBecomeActive);
+    observe("UIApplicationWillEnterForegroundNotification", &DVAApplication::willEnterForeground);
+    observe("UIApplicationWillResignActiveNotification", &DVAApplication::willResignActive);
+    observe("UIApplicationDidEnterBackgroundNotification", &DVAApplication::didEnterBackground);
+}
+
+void DVAApplication::appDidFinishLaunching()
+{
+    m_appFinishedLaunching.store(true);
+}
+
+void DVAApplication::runEarlyActivities()
+{
+    MAIN_THREAD_ONLY();
+    if (m_hasRunEarlyActivities.load())
+        return;
+    auto neighbours = DVARegisteredNeighbours();
+    if (auto services = neighbours.earlyActivityServices) {
+        services->makeAdURLStash();
+        services->registerURLProtocol();
+    }
+    // FIXME: Cache the device's static parameters once the device signals exist here.
+    if (auto temporary = DVATemporaryDirectoryURL(false);
+        !temporary.isError() && platform::fileExists(*temporary))
+        (void)platform::removeItem(*temporary);
+    DVANetwork::sharedInstance();
+    if (auto services = neighbours.earlyActivityServices) {
+        if (services->inAppPurchaseReporterShouldBeEnabled())
+            services->enableInAppPurchaseReporting();
+        services->makeCrashReporter();
+    }
+    DVAInjectedSettings::sharedInstance();
+    bool autoInit = DVABoolCacheValue("auto_init");
+    auto delay = infoBool("DVADelayEarlyActivities");
+    if (delay ? !*delay : autoInit)
+        runAdditionalEarlyActivities();
+    willEnterForeground();
+    m_hasRunEarlyActivities.store(true);
+}
+
+void DVAApplication::runAdditionalEarlyActivities()
+{
+    DVARunOnMainThread([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self || self->m_hasRunAdditionalEarlyActivities.load())
+            return;
+        auto neighbours = DVARegisteredNeighbours();
+        if (neighbours.pinger)
+            neighbours.pinger->start();
+        // FIXME: Cache the device's additional static parameters and start content hashing when
+        // "content_url_enabled" is set, once those parts exist here.
+        if (auto services = neighbours.earlyActivityServices) {
+            auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");
+            if (poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())
+                platform::DispatchQueue::global().async([services] { services->makeInterstitialCache(); });
+            services->makeRewardBasedVideoAd();
+        }
+        if (self->configuration()->objectForKeyedSubscript("app_id"))
+            self->refreshServerSideConfiguration();
+        self->m_hasRunAdditionalEarlyActivities.store(true);
+    });
+}
+
+bool DVAApplication::active() const
+{
+    return !(m_isInBackground.load() && m_appFinishedLaunching.load());
+}
+
+bool DVAApplication::backgroundReloadingEnabled() const
+{
+    return backgroundLoadingEnabled() && DVASettingsBool("bg_reload_enabled", false);
+}
+
+bool DVAApplication::isSplitScreenEnabled() const
+{
+    return DVASettingsBool("application_supports_split_screen", false);
+}
+
+std::string DVAApplication::inAppPreviewCreativeToken() const
+{
+    std::string token;
+    m_ivarLockQueue->sync([&] { token = m_inAppPreviewCreativeToken; });
+    return token;
+}
+
+void DVAApplication::setInAppPreviewCreativeToken(std::string token)
+{
+    m_ivarLockQueue->sync([&] { m_inAppPreviewCreativeToken = std::move(token); });
+}
+
+uint64_t DVAApplication::nextViewabilityID()
+{
+    uint64_t identifier = 0;
+    m_ivarLockQueue->sync([&] { identifier = ++m_viewabilityID; });
+    return identifier;
+}
+
+void DVAApplication::incrementTotalAdRequestCount()
+{
+    m_statistics->incrementNumberForKeyShouldNotifyDelegate("preqs", false);
+}
+
+void DVAApplication::decrementTotalAdRequestCount()
+{
+    m_statistics->decrementNumberForKeyShouldNotifyDelegate("preqs", false);
+}
+
+void DVAApplication::incrementTotalAdRequestCountInCurrentSession()
+{
+    m_statistics->incrementNumberForKeyShouldNotifyDelegate("preqs_in_session", false);
+    if (auto value = m_statistics->objectForKeyedSubscript("preqs_in_session"))
+        DVASetSettingsObject("preqs_in_session", *value);
+}
+
+void DVAApplication::incrementSequenceNumber()
+{
+    m_statistics->incrementNumberForKeyShouldNotifyDelegate("seq_num", false);
+}
+
+void DVAApplication::incrementTotalAdClickCount()
+{
+    m_statistics->incrementNumberForKeyShouldNotifyDelegate("pclick", false);
+}
+
+std::string DVAApplication::nextSequenceNumberAsString()
+{
+    std::string text;
+    m_statisticsQueue->sync([&] {
+        incrementSequenceNumber();
+        text = m_statistics->objectForKeyedSubscript("preqs").value_or(platform::Value(0)).stringValue();
+    });
+    return text;
+}
+
+int64_t DVAApplication::timeSinceFirstAdRequestInMilliseconds() const
+{
+    auto base = m_statistics->objectForKeyedSubscript("basets");
+    if (!base)
+        return 0;
+    return static_cast<int64_t>(DVAMonotonicMilliseconds()) - base->integerValue();
+}
+
+void DVAApplication::updateTimeInSession()
+{
+    double now = DVASecondsSinceBoot();
+    double start = DVAUserDefaults().doubleForKey(DVASettingsKey("time_in_session"));
+    if (start == 0) {
+        m_statistics->setObjectForKeyedSubscript(0.0, "time_in_session");
+        DVASetSettingsObject("time_in_session", now);
+        return;
+    }
+    m_statistics->setObjectForKeyedSubscript(now - start, "time_in_session");
+}
+
+platform::Dictionary DVAApplication::nextRequestStatisticsDictionaryForSlot(const DVASlotMediationState& slot)
+{
+    bool isBeingMediated = slot.isBeingMediated();
+    bool isMediating = slot.isMediating();
+    m_statisticsQueue->sync([&] {
+        int64_t now = static_cast<int64_t>(DVAMonotonicMilliseconds());
+        m_statistics->setObjectForKeyedSubscript(now, "currts");
+        if (!m_statistics->objectForKeyedSubscript("basets"))
+            m_statistics->setObjectForKeyedSubscript(now, "basets");
+        incrementSequenceNumber();
+        updateTimeInSession();
+        auto checkSetting = DVASettingsObject("dvas:mediating_slot_check:enabled");
+        bool isCheckEnabled = checkSetting && checkSetting->boolValue();
+        if (isCheckEnabled) {
+            if (!isBeingMediated)
+                incrementTotalAdRequestCount();
+        } else if (isMediating) {
+            decrementTotalAdRequestCount();
+        } else {
+            incrementTotalAdRequestCount();
+        }
+        if (!isBeingMediated)
+            incrementTotalAdRequestCountInCurrentSession();
+        recordUserEngagement();
+    });
+    return m_statistics->dictionary();
+}
+
+void DVAApplication::postCurrentAdRequestCountChanged()
+{
+    // Posted from a global queue, never on the caller's thread, as observers expect.
+    platform::DispatchQueue::global().async([] {
+        platform::NotificationCenter::defaultCenter().post(
+            kDVAApplicationStatisticsCurrentAdRequestCountChangedNotification);
+    });
+}
+
+void DVAApplication::requesterWillBeginRequest(const void* requester)
+{
+    if (!requester)
+        return;
+    bool added = false;
+    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester).second; });
+    if (!added)
+        return;
+    m_statistics->incrementNumberForKeyShouldNotifyDelegate("crqc", false);
+    postCurrentAdRequestCountChanged();
+}
+
+void DVAApplication::requesterDidEndRequest(const void* requester)
+{
+    m_ivarLockQueue->async([self = shared_from_this(), requester] {
+        if (self->m_adRequesters.erase(requester) == 0)
+            return;
+        self->m_statistics->decrementNumberForKeyShouldNotifyDelegate("crqc", false);
+        self->postCurrentAdRequestCountChanged();
+    });
+}
+
+int64_t DVAApplication::currentAdRequestCount() const
+{
+    return m_statistics->objectForKeyedSubscript("crqc").value_or(platform::Value(0)).integerValue();
+}
+
+void DVAApplication::willLeaveApplicationDueToClickOnAd(std::shared_ptr<DVAStatisticDictionary> adStatistics)
+{
+    m_statisticsQueue->async([self = shared_from_this(), adStatistics = std::move(adStatistics)] {
+        self->m_backgroundingAd = adStatistics;
+    });
+}
+
+void DVAApplication::didUpdateStatisticDictionary(DVAStatisticDictionary& dictionary)
+{
+    // Called on the notification queue, which guards the pending set.
+    m_adStatistics.insert(dictionary.shared_from_this());
+}
+
+std::set<std::shared_ptr<DVAStatisticDictionary>> DVAApplication::pendingAdStatistics()
+{
+    std::set<std::shared_ptr<DVAStatisticDictionary>> pending;
+    m_notificationQueue->sync([&] { pending.swap(m_adStatistics); });
+    return pending;
+}
+
+void DVAApplication::didNotSendAdStatistics(
+    const std::set<std::shared_ptr<DVAStatisticDictionary>>& statistics)
+{
+    m_notificationQueue->sync([&] { m_adStatistics.insert(statistics.begin(), statistics.end()); });
+}
+
+bool DVAApplication::shouldBeginNewSession() const
+{
+    double now = DVASecondsSinceBoot();
+    double last = DVAUserDefaults().doubleForKey(DVASettingsKey("last_user_engagement_boot_time_interval"));
+    // The SDK-core writer stores the delivered milliseconds already divided by 1000, so the stored
+    // number is seconds; dividing again would make every timeout 1000 times too short.
+    double timeout = kDVADefaultSessionTimeoutSeconds;
+    if (auto stored = DVAUserDefaults().objectForKey(sessionTimeoutKey); stored && stored->isNumber()) {
+        double seconds = stored->doubleValue();
+        if (std::isfinite(seconds) && seconds > 0)
+            timeout = seconds;
+    }
+    double sinceEngagement = now - last;
+    return sinceEngagement <= 0 || (last > 0 && sinceEngagement > timeout);
+}
+
+void DVAApplication::resetPreqsInSession()
+{
+    m_statisticsQueue->sync([&] {
+        m_statistics->setObjectForKeyedSubscript(-1, "preqs_in_session");
+        DVARemoveSettingsObject("preqs_in_session");
+    });
+}
+
+void DVAApplication::resetTimeInSession()
+{
+    m_statisticsQueue->sync([&] {
+        m_statistics->setObjectForKeyedSubscript(0.0, "time_in_session");
+        DVASetSettingsObject("time_in_session", 0.0);
+    });
+}
+
+void DVAApplication::recordUserEngagement()
+{
+    DVASetSettingsObject("last_user_engagement_boot_time_interval", DVASecondsSinceBoot());
+}
+
+void DVAApplication::willEnterForeground()
+{
+    m_isInBackground.store(false);
+    if (shouldBeginNewSession()) {
+        resetPreqsInSession();
+        resetTimeInSession();
+    }
+    recordUserEngagement();
+    sendForegroundPing();
+}
+
+void DVAApplication::willResignActive()
+{
+    recordUserEngagement();
+}
+
+void DVAApplication::didEnterBackground()
+{
+    m_isInBackground.store(true);
+}
+
+void DVAApplication::didBecomeActive()
+{
+    m_isInBackground.store(false);
+    m_statisticsQueue->async([self = shared_from_this()] {
+        auto clickedAd = std::move(self->m_backgroundingAd);
+        self->m_backgroundingAd = nullptr;
+        if (!clickedAd)
+            return;
+        auto now = static_cast<int64_t>(DVAMonotonicMilliseconds());
+        auto clickTime = clickedAd->objectForKeyedSubscript("tclickcurr");
+        if (!clickTime)
+            return;
+        platform::DispatchQueue::global().async([self, pair = platform::Array{*clickTime, now}] {
+            self->m_statistics->addObjectToArrayWithKeyShouldNotifyDelegate(pair, "tclick", true);
+        });
+    });
+}
+
+} // namespace ads

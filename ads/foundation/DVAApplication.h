@@ -1,0 +1,160 @@
+#pragma once
+
+// The SDK-wide record of the host application and its current session: it starts the SDK when the
+// app has finished launching, runs the early activities once, follows the application's life cycle,
+// decides when a new session begins, keeps the request and click counters every ad request carries,
+// counts requests in flight, relays ad statistics to the request code, and keeps the server-side
+// application settings and the foreground ping.
+//
+// One process-wide instance (sharedInstance()), never destroyed; tests make their own with
+// create(). Life-cycle handlers and early activities run on the main thread; everything else may be
+// called from any thread. Statistics updates are serialised on the "application-statistics" queue,
+// pending ad statistics on "application-notification", other mutable state on "application-ivar-lock".
+
+#include "ads/foundation/DVAConfiguration.h"
+#include "ads/foundation/DVANeighbours.h"
+#include "ads/foundation/DVAStatisticDictionary.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+inline constexpr const char* kDVAApplicationConfigurationChangedNotification =
+    "DVAApplicationConfigurationChangedNotification";
+inline constexpr const char* kDVAApplicationStatisticsCurrentAdRequestCountChangedNotification =
+    "DVAApplicationStatisticsCurrentAdRequestCountChangedNotification";
+
+class DVAApplication : public DVAConfigurationDelegate,
+                       public DVAStatisticDictionaryDelegate,
+                       public std::enable_shared_from_this<DVAApplication> {
+    struct PrivateTag {};
+
+public:
+    static constexpr double kDVADefaultSessionTimeoutSeconds = 300;
+
+    static DVAApplication& sharedInstance();
+    // Called once at start-up: when launching finishes, the shared instance notes it and runs the
+    // early activities.
+    static void registerLaunchObserver();
+    // A fresh instance observing the life-cycle notifications (tests).
+    static std::shared_ptr<DVAApplication> create();
+
+    explicit DVAApplication(PrivateTag);
+    ~DVAApplication() override;
+
+    // Start.
+    void runEarlyActivities();
+    void runAdditionalEarlyActivities();
+    void appDidFinishLaunching();
+    bool hasRunEarlyActivities() const { return m_hasRunEarlyActivities.load(); }
+
+    // Identity and flags.
+    const std::string& version() const { return m_version; }
+    const std::string& mainBundleIdentifier() const { return m_mainBundleIdentifier; }
+    const std::string& sessionIdentifier() const { return m_sessionIdentifier; }
+    const std::string& UUIDString() const { return m_UUIDString; }
+    bool active() const;
+    void enableBackgroundAdLoading() { m_backgroundLoadingEnabled.store(true); }
+    bool backgroundLoadingEnabled() const { return m_backgroundLoadingEnabled.load(); }
+    bool backgroundReloadingEnabled() const;
+    bool isSplitScreenEnabled() const;
+    bool debugModeEnabled() const { return m_debugModeEnabled.load(); }
+    void setDebugModeEnabled(bool enabled) { m_debugModeEnabled.store(enabled); }
+    std::string inAppPreviewCreativeToken() const;
+    void setInAppPreviewCreativeToken(std::string token);
+    uint64_t nextViewabilityID();
+
+    // Counters and statistics.
+    DVAStatisticDictionary& statistics() { return *m_statistics; }
+    DVAStatisticDictionary& nativeAdStatistics() { return *m_nativeAdStatistics; }
+    platform::Dictionary nextRequestStatisticsDictionaryForSlot(const DVASlotMediationState& slot);
+    void incrementTotalAdRequestCount();
+    void decrementTotalAdRequestCount();
+    void incrementTotalAdRequestCountInCurrentSession();
+    void incrementSequenceNumber();
+    void incrementTotalAdClickCount();
+    std::string nextSequenceNumberAsString();
+    int64_t timeSinceFirstAdRequestInMilliseconds() const;
+    void requesterWillBeginRequest(const void* requester);
+    void requesterDidEndRequest(const void* requester);
+    int64_t currentAdRequestCount() const;
+    // The statistics of the ad whose click is taking the user out of the app.
+    void willLeaveApplicationDueToClickOnAd(std::shared_ptr<DVAStatisticDictionary> adStatistics);
+    std::set<std::shared_ptr<DVAStatisticDictionary>> pendingAdStatistics();
+    void didNotSendAdStatistics(const std::set<std::shared_ptr<DVAStatisticDictionary>>& statistics);
+
+    // DVAStatisticDictionaryDelegate: ads' statistics report here.
+    std::shared_ptr<platform::DispatchQueue> notificationQueue() override { return m_notificationQueue; }
+    void didUpdateStatisticDictionary(DVAStatisticDictionary& dictionary) override;
+
+    // Life cycle (main thread).
+    void willEnterForeground();
+    void willResignActive();
+    void didBecomeActive();
+    void didEnterBackground();
+    bool shouldBeginNewSession() const;
+
+    // Server-side application settings and the foreground ping.
+    std::shared_ptr<DVAConfiguration> configuration();
+    void configurationDidUpdate(DVAConfiguration& configuration) override;
+    void loadServerSideConfigurationForPublisherApplicationID(std::string identifier);
+    void loadServerSideConfigurationIfNeeded();
+    void refreshServerSideConfiguration();
+    std::optional<std::string> javaScriptForRequestingServerSideConfiguration();
+    void sendForegroundPing();
+    std::vector<std::string> availableAdapterNames() const;
+    void setAvailableAdapterNames(std::vector<std::string> names);
+    void updateAvailableAdapterNamesWithPotentialAdapterNames(const std::vector<std::string>& names);
+
+private:
+    void observeLifeCycle();
+    void recordUserEngagement();
+    void resetPreqsInSession();
+    void resetTimeInSession();
+    // On the statistics queue.
+    void updateTimeInSession();
+    void postCurrentAdRequestCountChanged();
+    std::shared_ptr<DVAConfiguration> createConfiguration();
+
+    const std::string m_version;
+    const std::string m_mainBundleIdentifier;
+    const std::string m_sessionIdentifier;
+    const std::string m_UUIDString;
+
+    std::shared_ptr<platform::DispatchQueue> m_notificationQueue;
+    std::shared_ptr<platform::DispatchQueue> m_statisticsQueue;
+    std::shared_ptr<platform::DispatchQueue> m_ivarLockQueue;
+    std::shared_ptr<DVAStatisticDictionary> m_statistics;
+    std::shared_ptr<DVAStatisticDictionary> m_nativeAdStatistics;
+
+    // On m_notificationQueue.
+    std::set<std::shared_ptr<DVAStatisticDictionary>> m_adStatistics;
+    // On m_statisticsQueue.
+    std::shared_ptr<DVAStatisticDictionary> m_backgroundingAd;
+    // On m_ivarLockQueue.
+    std::set<const void*> m_adRequesters;
+    uint64_t m_viewabilityID{0};
+    std::string m_inAppPreviewCreativeToken;
+    std::shared_ptr<DVAConfiguration> m_configuration;
+    bool m_needsConfigurationUpdate{false};
+    bool m_isConfigurationUpdatePublisherInitiated{false};
+    std::vector<std::string> m_availableAdapterNames;
+
+    std::atomic<bool> m_appFinishedLaunching{false};
+    std::atomic<bool> m_isInBackground{false};
+    std::atomic<bool> m_hasRunEarlyActivities{false};
+    std::atomic<bool> m_hasRunAdditionalEarlyActivities{false};
+    std::atomic<bool> m_backgroundLoadingEnabled{false};
+    std::atomic<bool> m_debugModeEnabled{false};
+
+    std::vector<std::unique_ptr<platform::ObserverToken>> m_lifeCycleObservers;
+};
+
+} // namespace ads

@@ -1,0 +1,365 @@
+#include "ads/foundation/DVAApplication.h"
+
+#include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/foundation/ScopedEnvironmentForTesting.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Recording doubles of the neighbours the application calls.
+class RecordingNeighbours : public DVAEarlyActivityServices, public DVAPinger, public DVASDKCoreController {
+public:
+    void makeAdURLStash() override { record("makeAdURLStash"); }
+    void registerURLProtocol() override { record("registerURLProtocol"); }
+    bool inAppPurchaseReporterShouldBeEnabled() override { return true; }
+    void enableInAppPurchaseReporting() override { record("enableInAppPurchaseReporting"); }
+    void makeCrashReporter() override { record("makeCrashReporter"); }
+    void makeInterstitialCache() override { record("makeInterstitialCache"); }
+    void makeRewardBasedVideoAd() override { record("makeRewardBasedVideoAd"); }
+    void start() override { record("pinger.start"); }
+    void pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey, const platform::URL& url,
+                                                const std::string& retryURLString) override
+    {
+        record("ping " + groupKey + " " + url.absoluteString() + " " + retryURLString);
+    }
+    void
+    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
+                                                           std::function<void()>) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_scriptBlocks.push_back(std::move(block));
+    }
+
+    std::vector<std::string> calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    std::vector<std::function<std::optional<std::string>()>> scriptBlocks()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_scriptBlocks;
+    }
+
+private:
+    void record(std::string call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks;
+};
+
+class FixedSlot : public DVASlotMediationState {
+public:
+    FixedSlot(bool beingMediated, bool mediating) : m_beingMediated(beingMediated), m_mediating(mediating) {}
+    bool isBeingMediated() const override { return m_beingMediated; }
+    bool isMediating() const override { return m_mediating; }
+
+private:
+    bool m_beingMediated;
+    bool m_mediating;
+};
+
+class DVAApplicationTest : public testing::Test {
+protected:
+    DVAApplicationTest()
+        : m_root(std::filesystem::temp_directory_path() / ("dva-application-" + std::to_string(::getpid()))),
+          m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()},
+                         {"XDG_DATA_HOME", (m_root / "data").string()}})
+    {
+        DVASetUserDefaultsForTesting(&m_userDefaults);
+        DVARegisterNeighbours({m_neighbours, m_neighbours, nullptr, m_neighbours});
+    }
+    ~DVAApplicationTest() override
+    {
+        platform::drainMainLoop();
+        DVARegisterNeighbours({});
+        DVASetUserDefaultsForTesting(nullptr);
+        std::filesystem::remove_all(m_root);
+    }
+
+    // Configuration changes are archived from a global queue; tests wait for the archive to show
+    // the last change, so no late write lands in the next test's store.
+    std::optional<platform::Value> archivedConfigurationValue(std::string_view key)
+    {
+        auto archive = DVASettingsObject("DVAApplicationConfiguration");
+        if (!archive || !archive->isData())
+            return std::nullopt;
+        auto coder = platform::KeyedUnarchiver::create(*archive->asData());
+        if (coder.isError())
+            return std::nullopt;
+        auto configuration = DVAConfiguration::initWithCoder(*coder);
+        if (configuration.isError())
+            return std::nullopt;
+        return (*configuration)->objectForKeyedSubscript(key);
+    }
+
+    int64_t statistic(DVAApplication& application, std::string_view key)
+    {
+        return application.statistics()
+            .objectForKeyedSubscript(key)
+            .value_or(platform::Value())
+            .integerValue();
+    }
+
+    platform::ScopedManualClock m_clock;
+    std::filesystem::path m_root;
+    platform::ScopedEnvironment m_environment;
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    std::shared_ptr<RecordingNeighbours> m_neighbours = std::make_shared<RecordingNeighbours>();
+};
+
+TEST_F(DVAApplicationTest, EarlyActivitiesRunOnceAndInOrder)
+{
+    DVABoolCacheSetValue("auto_init", true);
+    auto application = DVAApplication::create();
+    application->appDidFinishLaunching();
+    application->runEarlyActivities();
+    application->runEarlyActivities();
+    application->runAdditionalEarlyActivities();
+    EXPECT_TRUE(application->hasRunEarlyActivities());
+    EXPECT_EQ(
+        m_neighbours->calls(),
+        (std::vector<std::string>{"makeAdURLStash", "registerURLProtocol", "enableInAppPurchaseReporting",
+                                  "makeCrashReporter", "pinger.start", "makeRewardBasedVideoAd"}));
+}
+
+TEST_F(DVAApplicationTest, WithoutAutoInitTheAdditionalActivitiesWaitForTheFirstAdLoad)
+{
+    auto application = DVAApplication::create();
+    application->runEarlyActivities();
+    EXPECT_EQ(m_neighbours->calls().size(), 4u);
+    std::thread adLoad([&] { application->runAdditionalEarlyActivities(); });
+    adLoad.join();
+    ASSERT_TRUE(platform::spinUntil([&] { return m_neighbours->calls().size() == 6; }));
+    EXPECT_EQ(m_neighbours->calls()[4], "pinger.start");
+}
+
+TEST_F(DVAApplicationTest, RequestCountersFollowProcessAndSession)
+{
+    auto application = DVAApplication::create();
+    FixedSlot plain(false, false);
+    auto first = application->nextRequestStatisticsDictionaryForSlot(plain);
+    EXPECT_EQ(first.valueForKey("preqs"), platform::Value(0));
+    EXPECT_EQ(first.valueForKey("preqs_in_session"), platform::Value(0));
+    EXPECT_EQ(first.valueForKey("time_in_session"), platform::Value(0.0));
+    EXPECT_EQ(first.valueForKey("seq_num"), platform::Value(1));
+    EXPECT_EQ(first.valueForKey("session_id"), platform::Value(application->sessionIdentifier()));
+    EXPECT_EQ(first.valueForKey("basets"), first.valueForKey("currts"));
+
+    m_clock.advance(5s);
+    auto second = application->nextRequestStatisticsDictionaryForSlot(plain);
+    EXPECT_EQ(second.valueForKey("preqs"), platform::Value(1));
+    EXPECT_EQ(second.valueForKey("preqs_in_session"), platform::Value(1));
+    EXPECT_DOUBLE_EQ(second.valueForKey("time_in_session").doubleValue(), 5.0);
+    EXPECT_EQ(application->timeSinceFirstAdRequestInMilliseconds(), 5000);
+    EXPECT_EQ(application->nextSequenceNumberAsString(), "1");
+
+    // A mediating slot's own request does not count; a mediated network's request counts only
+    // for the process.
+    application->nextRequestStatisticsDictionaryForSlot(FixedSlot(false, true));
+    EXPECT_EQ(statistic(*application, "preqs"), 0);
+    application->nextRequestStatisticsDictionaryForSlot(FixedSlot(true, false));
+    EXPECT_EQ(statistic(*application, "preqs"), 1);
+    EXPECT_EQ(statistic(*application, "preqs_in_session"), 2);
+
+    // A relaunch within the timeout continues the session.
+    m_clock.advance(60s);
+    auto relaunched = DVAApplication::create();
+    relaunched->willEnterForeground();
+    auto afterRelaunch = relaunched->nextRequestStatisticsDictionaryForSlot(plain);
+    EXPECT_EQ(afterRelaunch.valueForKey("preqs"), platform::Value(0));
+    EXPECT_EQ(afterRelaunch.valueForKey("preqs_in_session"), platform::Value(3));
+    EXPECT_DOUBLE_EQ(afterRelaunch.valueForKey("time_in_session").doubleValue(), 65.0);
+
+    // More than the timeout away starts a new session.
+    m_clock.advance(301s);
+    relaunched->willEnterForeground();
+    EXPECT_EQ(relaunched->nextRequestStatisticsDictionaryForSlot(plain).valueForKey("preqs_in_session"),
+              platform::Value(0));
+}
+
+TEST_F(DVAApplicationTest, SessionRules)
+{
+    auto application = DVAApplication::create();
+    EXPECT_FALSE(application->shouldBeginNewSession());
+    application->willResignActive();
+    m_clock.advance(300s);
+    EXPECT_FALSE(application->shouldBeginNewSession());
+    m_clock.advance(1s);
+    EXPECT_TRUE(application->shouldBeginNewSession());
+
+    // The delivered timeout is stored in seconds and used as such.
+    m_userDefaults.setDoubleForKey(60, "dvas:app_activity_tracker:app_session_timeout_ms");
+    application->willResignActive();
+    m_clock.advance(61s);
+    EXPECT_TRUE(application->shouldBeginNewSession());
+    for (double bad : {0.0, -5.0}) {
+        m_userDefaults.setDoubleForKey(bad, "dvas:app_activity_tracker:app_session_timeout_ms");
+        EXPECT_FALSE(application->shouldBeginNewSession()) << bad;
+    }
+
+    // An engagement stored ahead of the boot clock means the device restarted.
+    DVASetSettingsObject("last_user_engagement_boot_time_interval", m_clock.secondsSinceBoot() + 100);
+    EXPECT_TRUE(application->shouldBeginNewSession());
+}
+
+TEST_F(DVAApplicationTest, RequestersInFlightCountOnce)
+{
+    auto application = DVAApplication::create();
+    int requester = 0;
+    int stranger = 0;
+    application->requesterWillBeginRequest(&requester);
+    application->requesterWillBeginRequest(&requester);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    application->requesterDidEndRequest(&stranger);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    application->requesterDidEndRequest(&requester);
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0);
+    EXPECT_EQ(application->nextViewabilityID(), 2u);
+}
+
+TEST_F(DVAApplicationTest, AClickThatLeavesAndAReturnAddOnePair)
+{
+    auto application = DVAApplication::create();
+    application->didBecomeActive();
+    auto ad = DVAStatisticDictionary::create();
+    ad->setObjectForKeyedSubscript(int64_t{42}, "tclickcurr");
+    application->willLeaveApplicationDueToClickOnAd(ad);
+    m_clock.advance(2s);
+    application->didBecomeActive();
+    application->didBecomeActive();
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return application->statistics().objectForKeyedSubscript("tclick").has_value(); }));
+    platform::spinFor(10ms);
+    auto pairs = application->statistics().objectForKeyedSubscript("tclick");
+    ASSERT_EQ(pairs->asArray()->size(), 1u);
+    EXPECT_EQ((*pairs->asArray())[0].asArray()->at(0), platform::Value(42));
+}
+
+TEST_F(DVAApplicationTest, AdStatisticsWaitUntilSent)
+{
+    auto application = DVAApplication::create();
+    auto ad = DVAStatisticDictionary::initWithDelegate(
+        std::static_pointer_cast<DVAStatisticDictionaryDelegate>(application));
+    ad->incrementNumberForKeyShouldNotifyDelegate("views", true);
+    std::set<std::shared_ptr<DVAStatisticDictionary>> pending;
+    ASSERT_TRUE(platform::spinUntil([&] {
+        pending = application->pendingAdStatistics();
+        return !pending.empty();
+    }));
+    EXPECT_EQ(pending.count(ad), 1u);
+    EXPECT_TRUE(application->pendingAdStatistics().empty());
+    application->didNotSendAdStatistics(pending);
+    EXPECT_EQ(application->pendingAdStatistics(), pending);
+    ad->didFinishModifying();
+}
+
+TEST_F(DVAApplicationTest, ForegroundPingCarriesTheEntryTimeAfterItsDelay)
+{
+    DVASetSettingsObject("foreground_ping_enabled", true);
+    DVASetSettingsObject("foreground_ping_delay", "3");
+    DVASetSettingsObject("foreground_ping_url",
+                         "http://ping.example/fp?ts=@ts@&lat=@lat@&id=@id@&pn=@package_name@&x=@rdid@");
+    auto application = DVAApplication::create();
+    const auto enteredAt = static_cast<int64_t>(m_clock.wallTimeSeconds());
+    application->willEnterForeground();
+    m_clock.advance(2900ms);
+    EXPECT_TRUE(m_neighbours->calls().empty());
+    m_clock.advance(100ms);
+    platform::drainMainLoop();
+    const std::string url =
+        "http://ping.example/fp?ts=" + std::to_string(enteredAt) +
+        "&lat=1&id=wfocus&pn=" + DVAPercentEscapedString(application->mainBundleIdentifier()) + "&x=";
+    EXPECT_EQ(m_neighbours->calls(),
+              (std::vector<std::string>{"ping doruva_fp " + url + " " + url + "&retry=1"}));
+
+    // Only http(s) templates are pinged; a template without placeholders goes unchanged.
+    DVASetSettingsObject("foreground_ping_url", "javascript:alert(1)//@ts@");
+    application->willEnterForeground();
+    m_clock.advance(3s);
+    DVASetSettingsObject("foreground_ping_url", "https://ping.example/plain");
+    application->willEnterForeground();
+    m_clock.advance(3s);
+    platform::drainMainLoop();
+    ASSERT_EQ(m_neighbours->calls().size(), 2u);
+    EXPECT_EQ(m_neighbours->calls()[1],
+              "ping doruva_fp https://ping.example/plain https://ping.example/plain?retry=1");
+}
+
+TEST_F(DVAApplicationTest, ServerSettingsRefreshOnceAndNeverOutrankThePublisher)
+{
+    auto application = DVAApplication::create();
+    EXPECT_FALSE(application->javaScriptForRequestingServerSideConfiguration());
+    application->refreshServerSideConfiguration();
+    application->configuration()->setObjectForKeyPriority("unit-7", "last_requested_ad_unit_id", 999);
+    application->loadServerSideConfigurationForPublisherApplicationID("app-1");
+    auto blocks = m_neighbours->scriptBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0](),
+              R"(setTimeout(function(){ZEVA_fetchAppSettings({"app_id":"app-1","is_init":true,"pn":")" +
+                  application->mainBundleIdentifier() + R"("});}, 1);)");
+    EXPECT_FALSE(blocks[1]());
+
+    application->configuration()->addEntriesFromDictionaryPriority(
+        {{"app_id", "server"},
+         {"app_config_last_refresh_timestamp", platform::Date{m_clock.wallTimeSeconds()}}},
+        500);
+    EXPECT_EQ(application->configuration()->objectForKeyedSubscript("app_id"), platform::Value("app-1"));
+
+    // Stale after 7200 s when the setting is 0, exactly at the boundary.
+    DVASetSettingsObject("dvas:app_settings_stale_time", 0);
+    application->loadServerSideConfigurationIfNeeded();
+    EXPECT_EQ(m_neighbours->scriptBlocks().size(), 2u);
+    m_clock.setWallTime(m_clock.wallTimeSeconds() + 7200);
+    application->loadServerSideConfigurationIfNeeded();
+    EXPECT_EQ(m_neighbours->scriptBlocks().size(), 3u);
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return archivedConfigurationValue("app_config_last_refresh_timestamp").has_value(); }));
+}
+
+TEST_F(DVAApplicationTest, ArchivedSettingsComeBackNotYetRefreshed)
+{
+    {
+        auto application = DVAApplication::create();
+        application->configuration()->addEntriesFromDictionaryPriority(
+            {{"ad_unit_id_settings", "x"}, {"app_config_refreshed_since_app_start", true}}, 500);
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return DVASettingsObject("DVAApplicationConfiguration").has_value(); }));
+    }
+    auto relaunched = DVAApplication::create();
+    EXPECT_EQ(relaunched->configuration()->objectForKeyedSubscript("ad_unit_id_settings"),
+              platform::Value("x"));
+    EXPECT_EQ(relaunched->configuration()->objectForKeyedSubscript("app_config_refreshed_since_app_start"),
+              platform::Value(false));
+
+    DVASetSettingsObject("DVAApplicationConfiguration", platform::Data{1, 2, 3});
+    EXPECT_FALSE(DVAApplication::create()->configuration()->objectForKeyedSubscript("ad_unit_id_settings"));
+}
+
+TEST_F(DVAApplicationTest, LaunchStartsTheSharedInstance)
+{
+    DVAApplication::registerLaunchObserver();
+    platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
+    EXPECT_TRUE(DVAApplication::sharedInstance().hasRunEarlyActivities());
+    EXPECT_TRUE(DVAApplication::sharedInstance().active());
+}
+
+} // namespace
+} // namespace ads

@@ -1,0 +1,44 @@
+#include "ads/foundation/DVAClocks.h"
+
+#include "platform/runloop/Clock.h"
+
+#include <mutex>
+
+namespace ads {
+
+namespace {
+
+struct MonotonicBase {
+    std::mutex mutex;
+    const platform::Clock* clock{nullptr};
+    int64_t baseMilliseconds{0};
+    uint64_t offset{0};
+    uint64_t lastReading{0};
+};
+
+} // namespace
+
+uint64_t DVAMonotonicMilliseconds()
+{
+    static auto* s_base = new MonotonicBase;
+    const platform::Clock& clock = platform::Clock::current();
+    int64_t now = clock.monotonicMilliseconds();
+    std::lock_guard lock(s_base->mutex);
+    // A different clock (a test installing a manual one) has its own origin: carry on from the last
+    // reading so the SDK's clock still never goes back.
+    if (s_base->clock != &clock || now < s_base->baseMilliseconds) {
+        s_base->clock = &clock;
+        s_base->baseMilliseconds = now;
+        s_base->offset = s_base->lastReading == 0 ? 1 : s_base->lastReading;
+    }
+    s_base->lastReading = s_base->offset + static_cast<uint64_t>(now - s_base->baseMilliseconds);
+    return s_base->lastReading;
+}
+
+double DVASecondsSinceBoot()
+{
+    double seconds = platform::Clock::current().secondsSinceBoot();
+    return seconds > 0 ? seconds : 0.0;
+}
+
+} // namespace ads

@@ -1,0 +1,77 @@
+#pragma once
+
+// Facts about the device for ad requests: the operating-system version and its comparisons, the
+// hardware, the audio route and volume, and the advertising identifier with the limit-ad-tracking
+// choice or a pseudonymous identifier instead. No advertising identifier leaves the device while
+// tracking is limited, and audio routes are reported by port type as generic codes only.
+//
+// One process-wide instance; any thread. Values written after creation live on the "device"
+// serial queue. FIXME: Screen, window and orientation signals follow once the view helpers exist.
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/SystemVersion.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+class DVADevice : public std::enable_shared_from_this<DVADevice> {
+    struct PrivateTag {};
+
+public:
+    static DVADevice& sharedInstance();
+    static std::shared_ptr<DVADevice> create();
+    explicit DVADevice(PrivateTag);
+    ~DVADevice();
+
+    bool isOSAtLeastMajorMinorPatch(int major, int minor, int patch) const;
+    bool OSIsSupported() const { return isOSAtLeastMajorMinorPatch(6, 0, 0); }
+    // "15.0.0".
+    std::string systemVersion() const;
+    platform::OperatingSystemVersion operatingSystemVersion() const
+    {
+        return platform::SystemVersion::current();
+    }
+    // "DTSDKName" less every "DTPlatformName" in it ("iphoneos15.0" → "15.0").
+    std::optional<std::string> baseSDKVersion() const;
+    // The machine name from uname ("x86_64").
+    std::string deviceSubmodel() const;
+    // The architecture this binary was built for, as it really is.
+    static std::string binaryArchitecture();
+
+    bool limitAdTracking() const;
+    std::string limitAdTrackingString() const;
+    // The pseudonymous identifier while the debug setting "use_pseudonym" is on; otherwise the
+    // advertising identifier (zeros while tracking is limited).
+    std::string rawDeviceIdentifier();
+    // "" while tracking is limited; else the hex MD5 of the raw identifier.
+    std::string deviceIdentifier();
+    // A random UUID ending in "10CA1AD1ABE1", kept for the process until cleared.
+    std::string pseudonymousIdentifier();
+    void clearPseudonymousIdentifier();
+
+    void updateAudio();
+    float audioVolume() const;
+    std::vector<std::string> audioRoutePortNames() const;
+    bool isOtherAudioPlaying() const { return m_isOtherAudioPlaying.load(); }
+    // "dud_h", "dud_bis", …; "dud_invalid" for a port of no known type.
+    static std::string audioPortCode(std::string_view portType);
+
+    // The request parameters this part of the device knows.
+    platform::Dictionary parameters() const;
+
+private:
+    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    // On m_lockQueue.
+    float m_audioVolume{1.0f};
+    std::vector<std::string> m_audioRoutePortNames;
+    std::optional<std::string> m_pseudonymousIdentifier;
+    std::atomic<bool> m_isOtherAudioPlaying{false};
+};
+
+} // namespace ads

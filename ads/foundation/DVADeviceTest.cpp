@@ -1,0 +1,62 @@
+#include "ads/foundation/DVADevice.h"
+
+#include "ads/foundation/DVAInjectedSettings.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/services/AdvertisingIdentifier.h"
+#include "platform/services/AudioSession.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+TEST(DVADeviceTest, ComparesVersionsFieldByField)
+{
+    auto device = DVADevice::create();
+    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{8, 0, 0});
+    EXPECT_TRUE(device->isOSAtLeastMajorMinorPatch(8, 0, 0));
+    EXPECT_EQ(device->systemVersion(), "8.0.0");
+    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{7, 1, 2});
+    EXPECT_FALSE(device->isOSAtLeastMajorMinorPatch(8, 0, 0));
+    EXPECT_TRUE(device->OSIsSupported());
+    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{10, 0, 0});
+    EXPECT_TRUE(device->isOSAtLeastMajorMinorPatch(8, 0, 0));
+    platform::SystemVersion::setCurrentForTesting(std::nullopt);
+}
+
+TEST(DVADeviceTest, NoAdvertisingIdentifierLeavesWhileTrackingIsLimited)
+{
+    auto device = DVADevice::create();
+    ASSERT_TRUE(device->limitAdTracking());
+    EXPECT_EQ(device->limitAdTrackingString(), "1");
+    EXPECT_EQ(device->deviceIdentifier(), "");
+    EXPECT_EQ(device->rawDeviceIdentifier(), platform::AdvertisingIdentifier::zeroIdentifier);
+
+    std::string pseudonym = device->pseudonymousIdentifier();
+    EXPECT_EQ(pseudonym.size(), 36u);
+    EXPECT_EQ(pseudonym.substr(24), "10CA1AD1ABE1");
+    EXPECT_EQ(device->pseudonymousIdentifier(), pseudonym);
+    device->clearPseudonymousIdentifier();
+    EXPECT_NE(device->pseudonymousIdentifier(), pseudonym);
+}
+
+TEST(DVADeviceTest, AudioRoutesAreGenericCodesAndArchitectureIsReal)
+{
+    auto& session = platform::AudioSession::sharedInstance();
+    session.setCurrentRouteOutputPortTypes({platform::AudioSessionPortHeadphones, "Jane's Earbuds"});
+    session.setOutputVolume(0.25f);
+    auto device = DVADevice::create();
+    device->updateAudio();
+    EXPECT_EQ(device->audioRoutePortNames(), (std::vector<std::string>{"dud_h", "dud_invalid"}));
+    auto parameters = device->parameters();
+    EXPECT_EQ(parameters.valueForKey("ios_output_volume"), platform::Value("0.25"));
+    EXPECT_EQ(parameters.valueForKey("binary_arch"), platform::Value(DVADevice::binaryArchitecture()));
+#if defined(__x86_64__)
+    EXPECT_EQ(DVADevice::binaryArchitecture(), "x86_64");
+#endif
+    session.setCurrentRouteOutputPortTypes({platform::AudioSessionPortBuiltInSpeaker});
+    session.setOutputVolume(1.0f);
+}
+
+} // namespace
+} // namespace ads

@@ -1,0 +1,83 @@
+#include "ads/foundation/DVAFiles.h"
+
+#include "ads/foundation/DVAEncoding.h"
+#include "ads/foundation/DVARequestError.h"
+#include "platform/foundation/FileManager.h"
+
+namespace ads {
+
+namespace {
+
+std::optional<std::filesystem::path> boolCacheFile(std::optional<std::string_view> name)
+{
+    if (!name)
+        return std::nullopt;
+    auto folder = DVACacheDirectoryURL();
+    if (folder.isError())
+        return std::nullopt;
+    return *folder / ("DVABoolCache_" + DVAHexMD5DigestOfString(*name));
+}
+
+} // namespace
+
+platform::ErrorOr<std::filesystem::path> DVACacheDirectoryURL(std::optional<std::string_view> subfolder)
+{
+    auto caches = platform::applicationCachesDirectory();
+    if (caches.isError())
+        return DVARequestErrorWithDescription(kDVAErrorInternalError, "Failed to get cache directory path.");
+    std::filesystem::path folder = *caches / "ZuZid";
+    if (subfolder) {
+        auto confined = platform::confinedPath(folder, *subfolder);
+        if (!confined)
+            return DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                                  "Failed to get cache directory path.");
+        folder = *confined;
+    }
+    TRY(platform::createDirectory(folder));
+    return folder;
+}
+
+platform::ErrorOr<std::filesystem::path> DVATemporaryDirectoryURL(bool create)
+{
+    auto caches = platform::applicationCachesDirectory();
+    if (caches.isError())
+        return DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                              "Failed to get temporary directory path.");
+    std::filesystem::path folder = *caches / "ZuZidTemp";
+    if (create)
+        TRY(platform::createDirectory(folder));
+    return folder;
+}
+
+bool DVABoolCacheValue(std::optional<std::string_view> name)
+{
+    auto file = boolCacheFile(name);
+    return file && platform::fileExists(*file);
+}
+
+void DVABoolCacheSetValue(std::optional<std::string_view> name, bool value)
+{
+    auto file = boolCacheFile(name);
+    if (!file)
+        return;
+    // Failures are ignored by design: the flag then simply keeps its old state.
+    if (value) {
+        if (!platform::fileExists(*file))
+            (void)platform::writeNewFile(*file, "");
+        return;
+    }
+    if (platform::fileExists(*file))
+        (void)platform::removeItem(*file);
+}
+
+platform::ErrorOr<platform::Dictionary> DVADiskSpaceDictionary()
+{
+    auto folder = TRY(platform::applicationSupportDirectory());
+    auto space = TRY(platform::fileSystemSpace(folder));
+    platform::Dictionary dictionary;
+    dictionary.set("disk_free_bytes", space.freeBytes);
+    dictionary.set("disk_total_bytes", space.totalBytes);
+    return dictionary;
+}
+
+} // namespace ads

@@ -1,0 +1,32 @@
+#pragma once
+
+// The SDK's folders and small persistent flags. The cache folder "ZuZid" and the temporary folder
+// "ZuZidTemp" both live in the app's own per-user cache folder (mode 0700), never in a shared
+// temporary directory. Stateless; any thread may call them.
+
+#include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace ads {
+
+// The cache folder, or a sub-folder of it, created when missing. A sub-folder name that would leave
+// the cache folder is refused with error code 11.
+platform::ErrorOr<std::filesystem::path>
+DVACacheDirectoryURL(std::optional<std::string_view> subfolder = std::nullopt);
+
+// The SDK's temporary folder; created only when asked.
+platform::ErrorOr<std::filesystem::path> DVATemporaryDirectoryURL(bool create);
+
+// A persistent boolean: true exactly when the empty file "DVABoolCache_<hex MD5 of name>" exists in
+// the cache folder. Errors read as false and are otherwise ignored.
+bool DVABoolCacheValue(std::optional<std::string_view> name);
+void DVABoolCacheSetValue(std::optional<std::string_view> name, bool value);
+
+// {"disk_free_bytes", "disk_total_bytes"} of the file system holding the app's data folder.
+platform::ErrorOr<platform::Dictionary> DVADiskSpaceDictionary();
+
+} // namespace ads

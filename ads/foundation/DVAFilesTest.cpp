@@ -1,0 +1,88 @@
+#include "ads/foundation/DVAFiles.h"
+
+#include "ads/foundation/DVAEncoding.h"
+#include "ads/foundation/DVAJSON.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/ScopedEnvironmentForTesting.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace ads {
+namespace {
+
+class DVAFilesTest : public testing::Test {
+protected:
+    DVAFilesTest()
+        : m_root(std::filesystem::temp_directory_path() / ("dva-files-" + std::to_string(::getpid()))),
+          m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()},
+                         {"XDG_DATA_HOME", (m_root / "data").string()}})
+    {
+    }
+    ~DVAFilesTest() override { std::filesystem::remove_all(m_root); }
+
+    std::filesystem::path m_root;
+    platform::ScopedEnvironment m_environment;
+};
+
+TEST_F(DVAFilesTest, FoldersArePrivateAndConfined)
+{
+    auto cache = DVACacheDirectoryURL("videos");
+    ASSERT_FALSE(cache.isError());
+    EXPECT_EQ(*cache, m_root / "cache" / "tonalPhraseCompanion" / "ZuZid" / "videos");
+    struct stat status {};
+    ASSERT_EQ(::stat(cache->c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(DVACacheDirectoryURL("../escape").error().code(), 11);
+
+    auto temporary = DVATemporaryDirectoryURL(false);
+    ASSERT_FALSE(temporary.isError());
+    EXPECT_FALSE(platform::fileExists(*temporary));
+    EXPECT_TRUE(platform::fileExists(*DVATemporaryDirectoryURL(true)));
+    EXPECT_EQ(temporary->parent_path(), m_root / "cache" / "tonalPhraseCompanion");
+}
+
+TEST_F(DVAFilesTest, PersistentBooleansAreEmptyFiles)
+{
+    EXPECT_FALSE(DVABoolCacheValue("auto_init"));
+    DVABoolCacheSetValue("auto_init", false);
+    DVABoolCacheSetValue("auto_init", true);
+    DVABoolCacheSetValue("auto_init", true);
+    EXPECT_TRUE(DVABoolCacheValue("auto_init"));
+    auto names = platform::contentsOfDirectory(*DVACacheDirectoryURL());
+    ASSERT_FALSE(names.isError());
+    ASSERT_EQ(names->size(), 1u);
+    EXPECT_EQ(names->front(), "DVABoolCache_" + DVAHexMD5DigestOfString("auto_init"));
+    EXPECT_EQ(platform::attributesOfItem(*DVACacheDirectoryURL() / names->front())->size, 0u);
+    DVABoolCacheSetValue("auto_init", false);
+    EXPECT_FALSE(DVABoolCacheValue("auto_init"));
+    EXPECT_FALSE(DVABoolCacheValue(std::nullopt));
+    DVABoolCacheSetValue(std::nullopt, true);
+}
+
+TEST_F(DVAFilesTest, DiskSpaceIsReported)
+{
+    auto space = DVADiskSpaceDictionary();
+    ASSERT_FALSE(space.isError());
+    EXPECT_GT(space->valueForKey("disk_total_bytes").integerValue(), 0);
+    EXPECT_TRUE(space->contains("disk_free_bytes"));
+}
+
+TEST(DVAJSONTest, WritesOnlyJSONObjects)
+{
+    platform::Value object(platform::Dictionary{{"a", platform::Array{1, "x"}}});
+    EXPECT_EQ(*dva_JSONStringPretty(object, false), R"({"a":[1,"x"]})");
+    EXPECT_NE(dva_JSONStringPretty(object, true)->find('\n'), std::string::npos);
+    EXPECT_EQ(DVAJSONStringFromObject(platform::Value("bare"), platform::JsonStyle::Compact)
+                  .error()
+                  .localizedDescription(),
+              "Invalid JSON object.");
+    platform::Value unsafe(platform::Dictionary{{"d", platform::Date{0}}});
+    EXPECT_TRUE(DVAJSONStringFromObject(unsafe, platform::JsonStyle::Compact).isError());
+    EXPECT_TRUE(DVAJSONSafeObject(unsafe).asDictionary()->get("d")->isString());
+    EXPECT_EQ(*dva_decodedJSONObject("\"bare\""), platform::Value("bare"));
+    EXPECT_TRUE(dva_decodedJSONObject("{").isError());
+}
+
+} // namespace
+} // namespace ads

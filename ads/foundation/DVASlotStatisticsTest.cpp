@@ -1,0 +1,103 @@
+#include "ads/foundation/DVASlotStatistics.h"
+
+#include "ads/foundation/DVASettings.h"
+#include "platform/runloop/Clock.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DVASlotStatisticsTest : public testing::Test {
+protected:
+    DVASlotStatisticsTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
+    ~DVASlotStatisticsTest() override { DVASetUserDefaultsForTesting(nullptr); }
+
+    platform::ScopedManualClock m_clock;
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+};
+
+TEST_F(DVASlotStatisticsTest, TimingsReportElapsedTimeSafely)
+{
+    DVATiming neverStarted("a");
+    neverStarted.end();
+    EXPECT_EQ(neverStarted.endTimestamp(), 0u);
+    EXPECT_EQ(neverStarted.elapsedMilliseconds(), 0u);
+
+    DVATiming running("b");
+    running.start();
+    m_clock.advance(250ms);
+    EXPECT_EQ(running.elapsedMillisecondsString(), "250");
+    running.setExplicitEnd(true);
+    EXPECT_EQ(running.elapsedMilliseconds(), 0u);
+    running.end();
+    EXPECT_EQ(running.elapsedMilliseconds(), 250u);
+
+    // A timing stored by an earlier run whose clock stood further on never underflows.
+    auto reloaded = DVATiming::initWithDictionaryRepresentation(
+        {{"category", "c"}, {"start", int64_t{1} << 50}, {"end", 0}});
+    EXPECT_EQ(reloaded->elapsedMilliseconds(), 0u);
+    EXPECT_EQ(DVATiming::initWithDictionaryRepresentation({{"start", "x"}})->startTimestamp(), 0u);
+    EXPECT_EQ(DVATiming().category().rfind("DVATiming (", 0), 0u);
+}
+
+TEST_F(DVASlotStatisticsTest, AdapterParametersAndFillStatuses)
+{
+    DVASlotStatistics statistics;
+    statistics.setIdentifier("unit-1");
+    statistics.startTimingAdapter();
+    m_clock.advance(120ms);
+    statistics.endTimingAdapterWithExitCode(3);
+    statistics.startTimingAdapter();
+    m_clock.advance(80ms);
+    statistics.endTimingAdapterWithExitCode(-1);
+    EXPECT_EQ(statistics.adapterExitCodesParameter(), "3,-1");
+    EXPECT_EQ(statistics.adapterDurationsParameter(), "120,80");
+
+    for (auto [status, allocation] : {std::pair{1, "x"}, std::pair{2, "y"}, std::pair{3, "x"}}) {
+        statistics.startTimingAdapter();
+        m_clock.advance(10ms);
+        statistics.endTimingAdapterWithFillStatusAllocationID(status, std::string(allocation));
+    }
+    statistics.endTimingAdapterWithFillStatusAllocationID(9, std::nullopt);
+    EXPECT_EQ(statistics.adapterFillStatusParameter(), "x.1.10_y.2.10_x.3.10");
+    EXPECT_EQ(statistics.adapterFillStatusParameterOrderedByAllocationIDs({"y", "x", "y", "z"}),
+              "y.2.10_x.3.10_y.2.10");
+    EXPECT_FALSE(statistics.adapterFillStatusParameterOrderedByAllocationIDs({"z"}));
+
+    statistics.resetTimingAdapters();
+    statistics.resetFillStatus();
+    EXPECT_EQ(statistics.adapterExitCodesParameter(), "");
+    EXPECT_FALSE(statistics.adapterFillStatusParameter());
+}
+
+TEST_F(DVASlotStatisticsTest, PersistsPerAdUnitAndLoadsOnce)
+{
+    {
+        DVASlotStatistics statistics;
+        statistics.setIdentifier("unit-2");
+        statistics.startTimingAdapter();
+        statistics.endTimingAdapterWithExitCode(7);
+        (void)statistics.statistics();
+    }
+    auto stored = m_userDefaults.dictionaryForKey("doruva_stats_unit-2");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->valueForKey("adapter_exit"), platform::Value(platform::Array{"7"}));
+    EXPECT_TRUE(m_userDefaults.dictionaryForKey("doruva_timing_unit-2"));
+
+    auto core = DVAStatisticsCore::create();
+    core->appendStringToArrayForKey("memory", "other");
+    core->setIdentifier("unit-2");
+    core->setIdentifier("unit-2");
+    EXPECT_EQ(core->arrayForKey("adapter_exit"), (platform::Array{"7"}));
+    EXPECT_EQ(core->arrayForKey("other"), (platform::Array{"memory"}));
+
+    DVATimingManager manager;
+    manager.setIdentifier("unit-2");
+    EXPECT_EQ(manager.categories(), (std::vector<std::string>{"adapter"}));
+}
+
+} // namespace
+} // namespace ads

@@ -1,0 +1,113 @@
+#include "ads/foundation/DVAStatisticsCore.h"
+
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAThreading.h"
+
+namespace ads {
+
+std::shared_ptr<DVAStatisticsCore> DVAStatisticsCore::create()
+{
+    auto core = std::make_shared<DVAStatisticsCore>(PrivateTag{});
+    std::weak_ptr<DVAStatisticsCore> weakCore = core;
+    core->m_terminateObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        "UIApplicationWillTerminateNotification", nullptr, [weakCore](const platform::Notification&) {
+            if (auto strongCore = weakCore.lock())
+                strongCore->applicationWillTerminate();
+        });
+    return core;
+}
+
+DVAStatisticsCore::DVAStatisticsCore(PrivateTag)
+    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("statistics")))
+{
+}
+
+DVAStatisticsCore::~DVAStatisticsCore()
+{
+    m_terminateObserver.reset();
+    m_lockQueue->sync([] {});
+}
+
+void DVAStatisticsCore::setIdentifier(const std::string& identifier)
+{
+    std::optional<std::string> key;
+    if (!identifier.empty())
+        key = "doruva_stats_" + identifier;
+    m_lockQueue->async([self = shared_from_this(), key = std::move(key)] {
+        if (key == self->m_userDefaultsKey)
+            return;
+        self->m_userDefaultsKey = key;
+        if (!key)
+            return;
+        auto stored = DVAUserDefaults().dictionaryForKey(*key);
+        if (!stored)
+            return;
+        for (const auto& [name, value] : *stored) {
+            // Only arrays belong here; anything else in the stored form is ignored.
+            if (value.isArray())
+                self->m_statistics.set(name, value);
+        }
+    });
+}
+
+platform::Dictionary DVAStatisticsCore::statistics() const
+{
+    platform::Dictionary copy;
+    m_lockQueue->sync([&] { copy = m_statistics; });
+    return copy;
+}
+
+std::optional<platform::Array> DVAStatisticsCore::arrayForKey(std::string_view key) const
+{
+    std::optional<platform::Array> array;
+    m_lockQueue->sync([&] {
+        if (const auto* value = m_statistics.get(key); value && value->isArray())
+            array = *value->asArray();
+    });
+    return array;
+}
+
+void DVAStatisticsCore::appendStringToArrayForKey(std::string text, std::string key)
+{
+    appendValueToArrayForKey(std::move(text), std::move(key));
+}
+
+void DVAStatisticsCore::appendDictionaryToArrayForKey(platform::Dictionary dictionary, std::string key)
+{
+    appendValueToArrayForKey(std::move(dictionary), std::move(key));
+}
+
+void DVAStatisticsCore::appendValueToArrayForKey(platform::Value value, std::string key)
+{
+    m_lockQueue->async([self = shared_from_this(), value = std::move(value), key = std::move(key)] {
+        platform::Array array;
+        if (const auto* current = self->m_statistics.get(key); current && current->isArray())
+            array = *current->asArray();
+        array.push_back(value);
+        self->m_statistics.set(key, std::move(array));
+        self->savePersistentStatistics();
+    });
+}
+
+void DVAStatisticsCore::removeObjectForKey(std::string key)
+{
+    m_lockQueue->async([self = shared_from_this(), key = std::move(key)] {
+        self->m_statistics.remove(key);
+        self->savePersistentStatistics();
+    });
+}
+
+void DVAStatisticsCore::savePersistentStatistics()
+{
+    if (!m_userDefaultsKey)
+        return;
+    DVAUserDefaults().setObjectForKey(m_statistics, *m_userDefaultsKey);
+    (void)DVAUserDefaults().synchronize();
+}
+
+void DVAStatisticsCore::applicationWillTerminate()
+{
+    m_lockQueue->sync([] {});
+}
+
+} // namespace ads

@@ -1,0 +1,27 @@
+#pragma once
+
+// URL templates: a placeholder is a name between two "@" ("@name@"); "@@" stands for a literal "@".
+// A placeholder counts only when its opening "@" follows an even run of "@", so escaped pairs are
+// never taken for one. Stateless; any thread may call them.
+
+#include "platform/foundation/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ads {
+
+// Replaces every placeholder whose name matches `namePattern` (a regular expression) with `value`
+// as given. A pattern that does not compile leaves the template unchanged.
+void DVAReplaceTemplatePlaceholder(std::string& text, std::string_view namePattern, std::string_view value);
+// Replaces every remaining placeholder with "".
+void DVARemoveTemplatePlaceholders(std::string& text);
+// "@@" → "@".
+void DVAUnescapeTemplateAtSigns(std::string& text);
+// The whole expansion: each value's "@" doubled and put in for its name (taken verbatim as the
+// pattern), the rest removed, escaped at signs unescaped. String values are used as they are,
+// others by their description.
+void DVASubstituteTemplatePlaceholders(std::string& text, const platform::Dictionary& values);
+
+} // namespace ads

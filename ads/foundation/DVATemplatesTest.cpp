@@ -1,0 +1,42 @@
+#include "ads/foundation/DVATemplates.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+TEST(DVATemplatesTest, ExpandsPlaceholdersAndKeepsEscapedAtSigns)
+{
+    struct Case {
+        std::string_view text;
+        platform::Dictionary values;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"x=@a@&y=@@a@@", {{"a", "v@w"}}, "x=v@w&y=@a@"},
+        {"@a@@b@", {{"a", "1"}, {"b", "2"}}, "12"},
+        {"u=@unknown@&v=@a@", {{"a", "$1\\0"}}, "u=&v=$1\\0"},
+        {"@@@a@", {{"a", "z"}}, "@z"},
+        {"mail@@host", {}, "mail@host"},
+        {"@a@", {{"a", 5}}, "5"},
+    };
+    for (const auto& testCase : cases) {
+        std::string text(testCase.text);
+        DVASubstituteTemplatePlaceholders(text, testCase.values);
+        EXPECT_EQ(text, testCase.expected) << testCase.text;
+    }
+}
+
+TEST(DVATemplatesTest, StepsCanRunOneByOne)
+{
+    std::string text = "@id@/@id@/@other@";
+    DVAReplaceTemplatePlaceholder(text, "id", "7");
+    EXPECT_EQ(text, "7/7/@other@");
+    DVAReplaceTemplatePlaceholder(text, "(", "x");
+    EXPECT_EQ(text, "7/7/@other@");
+    DVARemoveTemplatePlaceholders(text);
+    EXPECT_EQ(text, "7/7/");
+}
+
+} // namespace
+} // namespace ads

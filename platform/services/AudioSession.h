@@ -1,0 +1,77 @@
+#pragma once
+
+// The app's shared audio session, shaped as the phone OS's: a category with options, a mode,
+// activation, output volume, the current output route, and interruption and route-change
+// notifications. On a desktop the session only records what the app asks for (GStreamer plays
+// whatever the category); other apps' audio is not visible, so isOtherAudioPlaying() is false unless
+// set for tests. Route ports carry generic types only, never the user's device names.
+//
+// One shared session; every method may be called from any thread.
+
+#include "platform/foundation/ErrorOr.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr const char* AudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
+inline constexpr const char* AudioSessionCategorySoloAmbient = "AVAudioSessionCategorySoloAmbient";
+inline constexpr const char* AudioSessionCategoryPlayback = "AVAudioSessionCategoryPlayback";
+inline constexpr const char* AudioSessionModeDefault = "AVAudioSessionModeDefault";
+inline constexpr const char* AudioSessionPortBuiltInSpeaker = "Speaker";
+inline constexpr const char* AudioSessionPortHeadphones = "Headphones";
+
+enum AudioSessionCategoryOptions : uint64_t {
+    AudioSessionCategoryOptionNone = 0,
+    AudioSessionCategoryOptionMixWithOthers = 1,
+};
+
+enum class AudioSessionSetActiveOptions { None, NotifyOthersOnDeactivation };
+
+class AudioSession {
+public:
+    static constexpr const char* interruptionNotification = "AVAudioSessionInterruptionNotification";
+    static constexpr const char* routeChangeNotification = "AVAudioSessionRouteChangeNotification";
+
+    static AudioSession& sharedInstance();
+
+    std::string category() const;
+    std::string mode() const;
+    uint64_t categoryOptions() const;
+    bool isOtherAudioPlaying() const;
+    bool isActive() const;
+    // 0 to 1.
+    float outputVolume() const;
+    // Port types of the current output route.
+    std::vector<std::string> currentRouteOutputPortTypes() const;
+
+    // Unknown category or mode names are refused, as the phone OS refuses them.
+    ErrorOr<void> setCategoryWithOptions(std::string category, uint64_t options);
+    ErrorOr<void> setMode(std::string mode);
+    ErrorOr<void> setActiveWithOptions(bool active, AudioSessionSetActiveOptions options);
+    AudioSessionSetActiveOptions lastDeactivationOptions() const;
+
+    // For tests and the tour: what a phone would learn from its hardware and other apps.
+    void setOtherAudioPlaying(bool playing);
+    void setOutputVolume(float volume);
+    // Posts routeChangeNotification.
+    void setCurrentRouteOutputPortTypes(std::vector<std::string> portTypes);
+    // Posts interruptionNotification with "AVAudioSessionInterruptionTypeKey" 1 (began) or 0 (ended).
+    void postInterruption(bool began);
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_category{AudioSessionCategorySoloAmbient};
+    std::string m_mode{AudioSessionModeDefault};
+    uint64_t m_categoryOptions{AudioSessionCategoryOptionNone};
+    bool m_isActive{false};
+    bool m_isOtherAudioPlaying{false};
+    float m_outputVolume{1.0f};
+    std::vector<std::string> m_routePortTypes{AudioSessionPortBuiltInSpeaker};
+    AudioSessionSetActiveOptions m_lastDeactivationOptions{AudioSessionSetActiveOptions::None};
+};
+
+} // namespace platform
