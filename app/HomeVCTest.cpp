@@ -1,6 +1,6 @@
 #include "app/HomeVC.h"
 
-#include "ads/loading/DVARequestError.h"
+#include "ads/foundation/DVARequestError.h"
 #include "app/CategoryCell.h"
 #include "app/CategoryList.h"
 #include "app/PhrasesVC.h"

@@ -9,6 +9,7 @@
 #include "app/TextMeasure.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "toolkit/popup/SPPopupView.h"
 
 using namespace app;
 

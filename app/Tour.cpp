@@ -31,18 +31,22 @@ tap "magnifier"
 wait 800
 snapshot 06-search.png
 tap "filter"
-wait 300
+wait 800
 snapshot 07-search-filter.png
+tap "Greetings"
+tap "Select"
+wait 800
+snapshot 08-search-filtered.png
 tap "back"
 wait 800
-snapshot 08-search-interstitial.png
+snapshot 09-search-interstitial.png
 tap "Close Advertisement"
 wait 800
 tap "back"
 wait 800
 tap "left-menu"
 wait 800
-snapshot 09-side-menu.png
+snapshot 10-side-menu.png
 )";
 
 }

@@ -50,8 +50,8 @@ TEST(TourTest, EveryStepOfTheTourLeavesAScreenshotWithContent)
 
     const char* steps[] = {
         "01-home.png",         "02-category.png", "03-play.png",          "04-other-layout.png",
-        "05-interstitial.png", "06-search.png",   "07-search-filter.png", "08-search-interstitial.png",
-        "09-side-menu.png"};
+        "05-interstitial.png", "06-search.png",   "07-search-filter.png", "08-search-filtered.png",
+        "09-search-interstitial.png", "10-side-menu.png"};
     for (auto* step : steps)
         EXPECT_GT(sampledColours(folder / step), 8u) << step;
     std::filesystem::remove_all(folder);

@@ -1,7 +1,7 @@
 #include "ads/formats/DVABannerView.h"
 
 #include "ads/formats/DVAStandInFill.h"
-#include "ads/loading/DVARequestError.h"
+#include "ads/foundation/DVARequestError.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"

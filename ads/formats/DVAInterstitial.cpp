@@ -2,7 +2,7 @@
 
 #include "ads/formats/DVAStandInAdViewController.h"
 #include "ads/formats/DVAStandInFill.h"
-#include "ads/loading/DVARequestError.h"
+#include "ads/foundation/DVARequestError.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <iostream>
@@ -42,7 +42,7 @@ void DVAInterstitial::loadRequest(const DVARequest&)
 void DVAInterstitial::presentFromRootViewController(platform::ViewController& rootViewController)
 {
     if (hasBeenUsed()) {
-        std::cerr << DVARequestErrorText(kDVAErrorInterstitialAlreadyUsed) << std::endl;
+        std::cerr << DVARequestErrorFixedText(kDVAErrorInterstitialAlreadyUsed) << std::endl;
         return;
     }
     if (!isReady()) {

@@ -1,0 +1,87 @@
+#pragma once
+
+// RecordingWebView: the test double of WebView for tests of the code that drives web views (the ad
+// SDK's ad views and core page). It records every call, answers scripts with what the test says, and
+// lets the test play the page's side: navigations, load events, messages, a terminated process.
+// Owned by the test (or the view tree it is put in); main thread only.
+
+#include "platform/web/WebView.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class RecordingWebView final : public WebView {
+public:
+    struct HTMLLoad {
+        std::string html;
+        std::optional<URL> baseURL;
+    };
+    struct FunctionCall {
+        std::string functionPath;
+        Array arguments;
+    };
+    // Answers evaluated scripts and function calls (given the script text or the function path);
+    // by default every script answers null.
+    using ScriptAnswer = std::function<ErrorOr<Value>(const std::string&)>;
+
+    explicit RecordingWebView(const WebViewConfiguration& = {});
+
+    std::string_view className() const override { return "RecordingWebView"; }
+
+    void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) override;
+    void loadRequest(const URLRequest&) override;
+    void stopLoading() override { m_calls.push_back("stopLoading"); }
+    void reload() override { m_calls.push_back("reload"); }
+    void goBack() override { m_calls.push_back("goBack"); }
+    void goForward() override { m_calls.push_back("goForward"); }
+    bool canGoBack() const override { return false; }
+    bool canGoForward() const override { return false; }
+    bool isLoading() const override { return m_loading; }
+    std::optional<URL> url() const override { return m_url; }
+    void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) override;
+    void addUserScript(const UserScript&) override;
+    void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) override;
+    void removeScriptMessageHandler(const std::string& name) override;
+
+    // What was asked, in order: method names ("loadHTMLString", "evaluateJavaScript", ...).
+    const std::vector<std::string>& calls() const { return m_calls; }
+    const WebViewConfiguration& configuration() const { return m_configuration; }
+    const std::vector<HTMLLoad>& htmlLoads() const { return m_htmlLoads; }
+    const std::vector<URLRequest>& requestLoads() const { return m_requestLoads; }
+    const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
+    const std::vector<FunctionCall>& functionCalls() const { return m_functionCalls; }
+    bool hasScriptMessageHandler(const std::string& name) const { return m_messageHandlers.contains(name); }
+    void setScriptAnswer(ScriptAnswer answer) { m_scriptAnswer = std::move(answer); }
+
+    // The page's side. Each tells the delegate just what the engines tell it.
+    bool simulateNavigation(const NavigationAction&);
+    void simulateStartLoad(const URL&);
+    void simulateCommitLoad();
+    void simulateFinishLoad();
+    void simulateFailLoad(const Error&);
+    // Answers whether a handler of that name took the message.
+    bool simulateScriptMessage(const std::string& name, Value body);
+    void simulateProcessTermination();
+    void simulateContentSize(const Size&);
+
+private:
+    void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
+                                     ScriptCompletion) override;
+    void answer(const std::string& scriptOrPath, ScriptCompletion);
+
+    WebViewConfiguration m_configuration;
+    std::vector<std::string> m_calls;
+    std::vector<HTMLLoad> m_htmlLoads;
+    std::vector<URLRequest> m_requestLoads;
+    std::vector<std::string> m_evaluatedScripts;
+    std::vector<FunctionCall> m_functionCalls;
+    std::map<std::string, ScriptMessageHandler> m_messageHandlers;
+    ScriptAnswer m_scriptAnswer;
+    std::optional<URL> m_url;
+    bool m_loading{false};
+};
+
+} // namespace platform

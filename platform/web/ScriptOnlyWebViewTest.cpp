@@ -1,0 +1,420 @@
+#include "platform/web/ScriptOnlyWebView.h"
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Writes what the view tells its delegate as short lines, so a test compares whole sequences.
+class EventLog : public WebViewDelegate {
+public:
+    std::vector<std::string> events;
+    std::vector<NavigationAction> navigations;
+    std::vector<ResourceLoad> resourceLoads;
+    std::function<bool(const NavigationAction&)> decide = [](const NavigationAction&) { return true; };
+    bool confirmAnswer{true};
+    std::optional<std::string> promptAnswer;
+
+    bool webViewShouldStartLoadWithRequest(WebView&, const NavigationAction& action) override
+    {
+        navigations.push_back(action);
+        return decide(action);
+    }
+    void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+    void webViewDidCommitLoad(WebView&) override { events.push_back("commit"); }
+    void webViewDidFinishLoad(WebView&) override { events.push_back("finish"); }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override
+    {
+        events.push_back("fail " + std::to_string(error.code()));
+    }
+    void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog& dialog,
+                                        std::function<void()> completion) override
+    {
+        events.push_back("alert " + dialog.title + " " + dialog.message);
+        completion();
+        completion();
+    }
+    void webViewRunJavaScriptConfirmPanel(WebView&, const ScriptDialog& dialog,
+                                          std::function<void(bool)> completion) override
+    {
+        events.push_back("confirm " + dialog.message);
+        completion(confirmAnswer);
+    }
+    void webViewRunJavaScriptTextInputPanel(WebView&, const ScriptDialog& dialog,
+                                            std::function<void(std::optional<std::string>)>) override
+    {
+        // Dropped unanswered: the page must still get the default answer.
+        events.push_back("prompt " + dialog.message + " " + dialog.defaultText);
+    }
+    void webViewDidObserveResourceLoad(WebView&, const ResourceLoad& load) override
+    {
+        resourceLoads.push_back(load);
+    }
+};
+
+class ScriptOnlyWebViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = adserver::AdServer::start({});
+        ASSERT_FALSE(started.isError());
+        m_server = started.releaseValue();
+        m_view = std::make_unique<ScriptOnlyWebView>(m_configuration);
+        m_view->setDelegate(&m_log);
+        m_view->addScriptMessageHandler(
+            "test", [this](const ScriptMessage& message) { m_messages.push_back(message.body); });
+    }
+
+    void serve(const std::string& path, const std::string& body, std::chrono::milliseconds delay = 0ms)
+    {
+        adserver::Fixture fixture;
+        fixture.body = body;
+        fixture.delay = delay;
+        m_server->addFixture(path, fixture);
+    }
+
+    URL url(const std::string& path) { return URL::parse(m_server->url(path)).releaseValue(); }
+
+    bool loadAndWait(const std::string& html, const std::optional<URL>& base = std::nullopt)
+    {
+        m_view->loadHTMLString(html, base);
+        return spinUntil([&] { return !m_view->isLoading(); });
+    }
+
+    std::vector<std::string> messageTexts() const
+    {
+        std::vector<std::string> texts;
+        for (auto& message : m_messages)
+            texts.push_back(message.stringValue());
+        return texts;
+    }
+
+    std::unique_ptr<adserver::AdServer> m_server;
+    WebViewConfiguration m_configuration;
+    EventLog m_log;
+    std::unique_ptr<ScriptOnlyWebView> m_view;
+    std::vector<Value> m_messages;
+};
+
+TEST(PageScannerTest, FindsTitleBodyTextAndScriptsInOrder)
+{
+    auto page = scanPage(R"(<!DOCTYPE html><html><head><TITLE> Ad &amp; more </TITLE>
+        <script>var a = "</scr" + "ipt>";</script>
+        <script type="text/template">not code</script>
+        <script src='/one.js' async></script></head>
+        <body><p>Hello   <b>world</b></p><script type="application/javascript">b()</script><style>p{}</style>!</body></html>)");
+    EXPECT_EQ(page.title, "Ad & more");
+    EXPECT_EQ(page.bodyText, "Hello world !");
+    ASSERT_EQ(page.scripts.size(), 3u);
+    EXPECT_EQ(page.scripts[0].source, "var a = \"</scr\" + \"ipt>\";");
+    EXPECT_EQ(page.scripts[1].src, "/one.js");
+    EXPECT_EQ(page.scripts[2].source, "b()");
+
+    for (auto* broken : {"", "<script", "<script src=", "<title>never closed", "<body><script>x"})
+        EXPECT_NO_FATAL_FAILURE(scanPage(broken)) << broken;
+}
+
+TEST_F(ScriptOnlyWebViewTest, LoadsAPageAndRunsItsScriptsInDocumentOrder)
+{
+    // The external script answers late, yet the inline script after it waits for it.
+    serve("/first.js", "window.webkit.messageHandlers.test.postMessage('external ' + document.readyState);",
+          5ms);
+    serve("/page.html", R"(<html><head><title>Fixture</title><script>
+            window.webkit.messageHandlers.test.postMessage('inline ' + document.title);
+            document.addEventListener('DOMContentLoaded', () => window.webkit.messageHandlers.test.postMessage('ready'));
+            window.addEventListener('load', () => window.webkit.messageHandlers.test.postMessage('load ' + document.readyState));
+        </script><script src="first.js"></script></head>
+        <body>Hi<script>window.webkit.messageHandlers.test.postMessage('last ' + document.body.textContent + ' ' + location.pathname)</script></body></html>)");
+
+    m_view->loadRequest(URLRequest(url("/page.html")));
+    ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 3 && m_messages.size() == 5; }));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"inline Fixture", "external loading",
+                                                        "last Hi /page.html", "ready", "load complete"}));
+    EXPECT_EQ(m_view->url()->absoluteString(), m_server->url("/page.html"));
+    ASSERT_EQ(m_log.navigations.size(), 1u);
+    EXPECT_EQ(m_log.navigations[0].navigationType, NavigationType::Other);
+    ASSERT_EQ(m_log.resourceLoads.size(), 2u);
+    EXPECT_EQ(m_log.resourceLoads[0].type, "document");
+    EXPECT_EQ(m_log.resourceLoads[1].url.absoluteString(), m_server->url("/first.js"));
+    EXPECT_EQ(m_log.resourceLoads[1].statusCode, 200);
+}
+
+TEST_F(ScriptOnlyWebViewTest, AsksTheDelegateAboutEveryNavigation)
+{
+    auto base = url("/ads/page.html");
+    struct Case {
+        const char* script;
+        const char* expectedURL;
+        NavigationType type;
+        bool isMainFrame;
+    };
+    for (auto& [script, expectedURL, type, isMainFrame] : std::initializer_list<Case>{
+             {"location.href = 'dmsg://notify?name=x'", "dmsg://notify?name=x", NavigationType::Other, true},
+             {"window.location = 'next.html'", "/ads/next.html", NavigationType::Other, true},
+             {"location.assign('/other?q=1')", "/other?q=1", NavigationType::Other, true},
+             {"location.reload()", "/ads/page.html", NavigationType::Reload, true},
+             {"var f = document.createElement('iframe'); f.src = 'dmsg://frame'; "
+              "document.body.appendChild(f)",
+              "dmsg://frame", NavigationType::Other, false},
+             {"var g = document.createElement('iframe'); document.body.appendChild(g); g.src = '../up.html'",
+              "/up.html", NavigationType::Other, false},
+         }) {
+        m_log.decide = [](const NavigationAction&) { return true; };
+        ASSERT_TRUE(loadAndWait("<p>page</p>", base));
+        m_log.navigations.clear();
+        m_log.events.clear();
+        m_log.decide = [](const NavigationAction&) { return false; };
+        m_view->evaluateJavaScript(script);
+        ASSERT_EQ(m_log.navigations.size(), 1u) << script;
+        auto& action = m_log.navigations[0];
+        std::string expected =
+            std::string(expectedURL).starts_with("/") ? m_server->url(expectedURL) : expectedURL;
+        EXPECT_EQ(action.request.url().absoluteString(), expected) << script;
+        EXPECT_EQ(action.navigationType, type) << script;
+        EXPECT_EQ(action.isMainFrame, isMainFrame) << script;
+        EXPECT_FALSE(action.isUserGesture) << script;
+        EXPECT_EQ(action.request.mainDocumentURL(), base) << script;
+        drainMainLoop();
+        EXPECT_TRUE(m_log.events.empty()) << "a refused navigation loads nothing: " << script;
+    }
+
+    // Allowed, a main-frame navigation loads the new page.
+    serve("/next.html", "<script>window.webkit.messageHandlers.test.postMessage(location.href)</script>");
+    m_log.decide = [](const NavigationAction&) { return true; };
+    m_view->evaluateJavaScript("location.href = '/next.html'");
+    ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 3 && m_messages.size() == 1; }));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{m_server->url("/next.html")}));
+    EXPECT_TRUE(m_view->canGoBack());
+}
+
+TEST_F(ScriptOnlyWebViewTest, TimersRunOnTheManualClock)
+{
+    ScopedManualClock clock;
+    ASSERT_TRUE(loadAndWait(R"(<script>
+        const post = (text) => window.webkit.messageHandlers.test.postMessage(text);
+        setTimeout((word) => post('timeout ' + word), 100, 'fired');
+        const cancelled = setTimeout(() => post('cancelled'), 50);
+        clearTimeout(cancelled);
+        let ticks = 0;
+        const interval = setInterval(() => { post('tick ' + (++ticks)); if (ticks === 3) clearInterval(interval); }, 40);
+        setTimeout(() => post('zero'), 0);
+        setTimeout('not a function', 10);
+    </script>)"));
+    drainMainLoop();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"zero"}));
+    clock.advance(99ms);
+    drainMainLoop();
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"zero", "tick 1", "tick 2"}));
+    clock.advance(1s);
+    drainMainLoop();
+    EXPECT_EQ(messageTexts(),
+              (std::vector<std::string>{"zero", "tick 1", "tick 2", "timeout fired", "tick 3"}));
+}
+
+TEST_F(ScriptOnlyWebViewTest, HostileStringsArriveIntactBothWays)
+{
+    ASSERT_TRUE(loadAndWait(R"(<script>
+        window.echo = { back: function (value, count) { window.webkit.messageHandlers.test.postMessage([value, count, this === window.echo]); return value; } };
+    </script>)"));
+    std::vector<std::string> hostile{
+        "quote \" and ' and `backtick` ${template}",
+        "</script><script>alert(1)</script>",
+        "line\u2028separator\u2029paragraph",
+        "back\\slash\\\" \\u0041",
+        "'); window.webkit.messageHandlers.test.postMessage('injected'); ('",
+        "中文 pīnyīn 🎉",
+        "new\nline\ttab\r",
+    };
+    for (auto& text : hostile) {
+        m_messages.clear();
+        std::optional<ErrorOr<Value>> result;
+        m_view->callScriptFunction("echo.back", Array{text, 42},
+                                   [&](ErrorOr<Value> answer) { result.emplace(std::move(answer)); });
+        ASSERT_TRUE(spinUntil([&] { return result.has_value() && m_messages.size() == 1; }));
+        ASSERT_FALSE(result->isError());
+        EXPECT_EQ(result->value(), Value(text));
+        EXPECT_EQ(m_messages[0], Value(Array{text, 42, true}));
+    }
+
+    std::optional<ErrorOr<Value>> refused;
+    m_view->callScriptFunction("echo.back(1);alert", {},
+                               [&](ErrorOr<Value> answer) { refused.emplace(std::move(answer)); });
+    ASSERT_TRUE(refused && refused->isError());
+    EXPECT_EQ(refused->error().code(), 5);
+
+    std::optional<ErrorOr<Value>> missing;
+    m_view->callScriptFunction("echo.nothing", {},
+                               [&](ErrorOr<Value> answer) { missing.emplace(std::move(answer)); });
+    ASSERT_TRUE(spinUntil([&] { return missing.has_value(); }));
+    ASSERT_TRUE(missing->isError());
+    EXPECT_EQ(missing->error().code(), 4);
+}
+
+TEST_F(ScriptOnlyWebViewTest, EvaluatesScriptsAndReportsExceptions)
+{
+    ASSERT_TRUE(loadAndWait("<p>x</p>"));
+    struct Case {
+        const char* script;
+        std::optional<Value> expected;
+    };
+    for (auto& [script, expected] : std::initializer_list<Case>{
+             {"1 + 2", Value(3)},
+             {"({ a: [true, null, 'x'] })", Value(Dictionary{{"a", Value(Array{true, Value(), "x"})}})},
+             {"undefined", Value()},
+             {"(function () {})", Value()},
+             {"throw new Error('boom')", std::nullopt},
+             {"syntax error here", std::nullopt},
+         }) {
+        std::optional<ErrorOr<Value>> result;
+        m_view->evaluateJavaScript(script, [&](ErrorOr<Value> answer) { result.emplace(std::move(answer)); });
+        EXPECT_FALSE(result.has_value()) << "answered later, as the full engine does";
+        ASSERT_TRUE(spinUntil([&] { return result.has_value(); })) << script;
+        if (!expected) {
+            ASSERT_TRUE(result->isError()) << script;
+            EXPECT_EQ(result->error().domain(), "WKErrorDomain");
+            continue;
+        }
+        ASSERT_FALSE(result->isError()) << script << ": " << result->error().debugDescription();
+        EXPECT_EQ(result->value(), *expected) << script;
+    }
+}
+
+TEST_F(ScriptOnlyWebViewTest, MessagesArriveInOrderOnlyForRegisteredHandlers)
+{
+    std::vector<std::string> other;
+    m_view->addScriptMessageHandler("other", [&](const ScriptMessage& message) {
+        other.push_back(message.name + " " + message.body.description());
+    });
+    ASSERT_TRUE(loadAndWait(R"(<script>
+        for (let i = 0; i < 100; ++i) window.webkit.messageHandlers.test.postMessage(i);
+        window.webkit.messageHandlers.other.postMessage({ nested: [1, 'two'] });
+        window.missingHandler = typeof window.webkit.messageHandlers.nobody;
+    </script>)"));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 100 && other.size() == 1; }));
+    for (int index = 0; index < 100; ++index)
+        EXPECT_EQ(m_messages[static_cast<std::size_t>(index)].integerValue(), index);
+
+    m_view->removeScriptMessageHandler("other");
+    std::optional<ErrorOr<Value>> result;
+    m_view->evaluateJavaScript("typeof window.webkit.messageHandlers.other + ' ' + window.missingHandler",
+                               [&](ErrorOr<Value> answer) { result.emplace(std::move(answer)); });
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value(), Value("undefined undefined"));
+}
+
+TEST_F(ScriptOnlyWebViewTest, ANewLoadCancelsTheOneUnderWayAndFailuresNeverFinish)
+{
+    adserver::Fixture hang;
+    hang.failure = adserver::FixtureFailure::Hang;
+    m_server->addFixture("/hang.html", hang);
+    m_view->loadRequest(URLRequest(url("/hang.html")));
+    ASSERT_TRUE(spinUntil([&] { return !m_server->requestsForPath("/hang.html").empty(); }));
+    ASSERT_TRUE(loadAndWait("<p>replacement</p>"));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "fail -999", "start", "commit", "finish"}));
+
+    m_log.events.clear();
+    adserver::Fixture drop;
+    drop.failure = adserver::FixtureFailure::CloseConnection;
+    m_server->addFixture("/drop.html", drop);
+    m_view->loadRequest(URLRequest(url("/drop.html")));
+    ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 2; }));
+    spinFor(10ms);
+    ASSERT_EQ(m_log.events.size(), 2u);
+    EXPECT_EQ(m_log.events[0], "start");
+    EXPECT_TRUE(m_log.events[1].starts_with("fail ")) << m_log.events[1];
+
+    m_log.events.clear();
+    m_view->loadRequest(URLRequest(URL::fileURL("/etc/passwd")));
+    ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 2; }));
+    EXPECT_EQ(m_log.events[1], "fail -1002");
+}
+
+TEST_F(ScriptOnlyWebViewTest, DialogsAreAnsweredOnceThroughTheDelegate)
+{
+    ASSERT_TRUE(loadAndWait(R"(<script>
+        alert('hello');
+        window.webkit.messageHandlers.test.postMessage([confirm('sure?'), prompt('name?', 'guest')]);
+    </script>)",
+                            url("/dialogs.html")));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 1; }));
+    EXPECT_EQ(m_messages[0], Value(Array{true, Value()}));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "alert 127.0.0.1 hello",
+                                                      "confirm sure?", "prompt name? guest", "finish"}));
+}
+
+TEST_F(ScriptOnlyWebViewTest, UserScriptsWrapThePageAndJavaScriptCanBeOff)
+{
+    m_view->addUserScript({"window.webkit.messageHandlers.test.postMessage('start ' + document.readyState)",
+                           UserScript::InjectionTime::AtDocumentStart});
+    m_view->addUserScript({"window.webkit.messageHandlers.test.postMessage('end ' + document.readyState)",
+                           UserScript::InjectionTime::AtDocumentEnd});
+    ASSERT_TRUE(loadAndWait("<script>window.webkit.messageHandlers.test.postMessage('page')</script>"));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 3; }));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"start loading", "page", "end interactive"}));
+
+    WebViewConfiguration off;
+    off.javaScriptEnabled = false;
+    off.userScripts.push_back(
+        {"window.webkit.messageHandlers.test.postMessage('user')", UserScript::InjectionTime::AtDocumentEnd});
+    ScriptOnlyWebView silent(off);
+    std::vector<Value> silentMessages;
+    silent.addScriptMessageHandler(
+        "test", [&](const ScriptMessage& message) { silentMessages.push_back(message.body); });
+    silent.loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('page')</script>",
+                          std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !silent.isLoading(); }));
+    drainMainLoop();
+    EXPECT_TRUE(silentMessages.empty());
+}
+
+TEST_F(ScriptOnlyWebViewTest, CustomSchemesServePagesAndScripts)
+{
+    WebView::registerURISchemeHandler("tpc-test", [](const URL& url) -> ErrorOr<URISchemeResponse> {
+        if (url.path() == "/lib.js")
+            return URISchemeResponse{"window.webkit.messageHandlers.test.postMessage('from the scheme')",
+                                     "application/javascript"};
+        return Error("test", 1, "no such resource");
+    });
+    ASSERT_TRUE(loadAndWait(
+        R"(<script src="tpc-test://local/lib.js"></script><script src="tpc-test://local/missing.js"></script>
+        <script>window.webkit.messageHandlers.test.postMessage('after')</script>)"));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 2; }));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"from the scheme", "after"}));
+}
+
+TEST_F(ScriptOnlyWebViewTest, ADelegateMayDestroyTheViewFromAnEvent)
+{
+    class Destroyer : public WebViewDelegate {
+    public:
+        std::unique_ptr<ScriptOnlyWebView>* view{nullptr};
+        void webViewDidCommitLoad(WebView&) override { view->reset(); }
+    } destroyer;
+    destroyer.view = &m_view;
+    m_view->setDelegate(&destroyer);
+    m_view->loadHTMLString("<script>setTimeout(() => {}, 0)</script>", std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !m_view; }));
+    drainMainLoop();
+}
+
+TEST_F(ScriptOnlyWebViewTest, AReloadRunsTheSameHTMLAgain)
+{
+    ASSERT_TRUE(loadAndWait("<script>window.webkit.messageHandlers.test.postMessage('run')</script>",
+                            url("/inline.html")));
+    m_view->evaluateJavaScript("location.reload()");
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 2 && !m_view->isLoading(); }));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"run", "run"}));
+    EXPECT_EQ(m_log.navigations.back().navigationType, NavigationType::Reload);
+    EXPECT_TRUE(m_server->requestsForPath("/inline.html").empty());
+    EXPECT_FALSE(m_view->canGoBack());
+}
+
+} // namespace
+} // namespace platform

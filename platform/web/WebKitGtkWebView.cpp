@@ -1,0 +1,664 @@
+#include "platform/web/WebKitGtkWebView.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/net/URLError.h"
+#include "platform/runloop/MainThread.h"
+
+#include <webkit/webkit.h>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+GtkWidget* s_hostLayer = nullptr;
+
+// Where web views wait while no window host is set: a window that is never shown. A WebKitWebView
+// with no parent at all never loads, so hidden pages need a place too.
+GtkWidget* parkingLayer()
+{
+    static GtkWidget* layer = [] {
+        GtkWidget* window = gtk_window_new();
+        GtkWidget* fixed = gtk_fixed_new();
+        gtk_window_set_child(GTK_WINDOW(window), fixed);
+        return fixed;
+    }();
+    return layer;
+}
+
+// Reports the document's scroll size whenever it changes, for webViewDidChangeContentSize.
+constexpr const char* contentSizeHandler = "tpcContentSize";
+constexpr const char* contentSizeScript = R"(
+(function () {
+    let lastWidth = -1, lastHeight = -1;
+    const report = () => {
+        const root = document.documentElement;
+        if (!root)
+            return;
+        const width = root.scrollWidth, height = root.scrollHeight;
+        if (width === lastWidth && height === lastHeight)
+            return;
+        lastWidth = width;
+        lastHeight = height;
+        window.webkit.messageHandlers.tpcContentSize.postMessage({ width, height });
+    };
+    if (typeof ResizeObserver === 'function')
+        new ResizeObserver(report).observe(document.documentElement);
+    window.addEventListener('load', report);
+    report();
+})();
+)";
+
+using WeakView = WeakPtr<WebKitGtkWebView>;
+
+Value valueFromScript(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value))
+        return Value();
+    Value result;
+    if (char* json = jsc_value_to_json(value, 0)) {
+        auto parsed = parseJson(json);
+        if (!parsed.isError())
+            result = parsed.releaseValue();
+        g_free(json);
+    }
+    return result;
+}
+
+Error loadError(const GError* error, const char* failingURI)
+{
+    auto url = failingURI ? URL::parse(failingURI) : ErrorOr<URL>(Error("NSURLErrorDomain", -1000, "no URL"));
+    const URL* failing = url.isError() ? nullptr : &url.value();
+    auto code = URLErrorCode::Unknown;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        code = URLErrorCode::Cancelled;
+    else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+             g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+        code = URLErrorCode::UnsupportedURL;
+    else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT) ||
+             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED))
+        code = URLErrorCode::CannotConnectToHost;
+    else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST))
+        code = URLErrorCode::ResourceUnavailable;
+    return makeURLError(code, failing, code == URLErrorCode::Unknown && error ? error->message : "");
+}
+
+std::optional<URLRequest> requestFrom(WebKitURIRequest* request)
+{
+    auto url = URL::parse(webkit_uri_request_get_uri(request));
+    if (url.isError())
+        return std::nullopt;
+    URLRequest result(url.releaseValue());
+    if (auto* method = webkit_uri_request_get_http_method(request))
+        result.setHTTPMethod(method);
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+        SoupMessageHeadersIter iterator;
+        soup_message_headers_iter_init(&iterator, headers);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&iterator, &name, &value))
+            result.addValueForHTTPHeaderField(value, name);
+    }
+    return result;
+}
+
+// One process-wide web context, so a custom URI scheme is registered with WebKit once.
+WebKitWebContext* sharedWebContext()
+{
+    static WebKitWebContext* context = webkit_web_context_new();
+    return context;
+}
+
+void serveCustomScheme(WebKitURISchemeRequest* request, gpointer handlerPointer)
+{
+    auto* handler = static_cast<const URISchemeHandler*>(handlerPointer);
+    auto url = URL::parse(webkit_uri_scheme_request_get_uri(request));
+    auto answer = url.isError() ? ErrorOr<URISchemeResponse>(url.error()) : (*handler)(url.value());
+    if (answer.isError()) {
+        GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST,
+                                            answer.error().localizedDescription().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    auto* bytes = g_bytes_new(answer->data.data(), answer->data.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(answer->data.size()),
+                                     answer->mimeType.c_str());
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+WebKitUserScript* makeUserScript(const UserScript& script)
+{
+    return webkit_user_script_new(script.source.c_str(),
+                                  script.frames == UserScript::Frames::AllFrames
+                                      ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                      : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  script.injectionTime == UserScript::InjectionTime::AtDocumentStart
+                                      ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                      : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+                                  nullptr, nullptr);
+}
+
+} // namespace
+
+struct WebKitGtkWebView::Signals {
+    static WebKitGtkWebView& view(gpointer pointer) { return *static_cast<WebKitGtkWebView*>(pointer); }
+
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self)
+    {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+            return FALSE;
+        auto* navigation = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto request = requestFrom(webkit_navigation_action_get_request(navigation));
+        if (!request) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        NavigationAction action{*request,
+                                static_cast<NavigationType>(std::clamp<int>(
+                                    webkit_navigation_action_get_navigation_type(navigation), 0, 5)),
+                                static_cast<bool>(webkit_navigation_action_is_user_gesture(navigation)), true,
+                                type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION};
+        // FIXME: WebKitGTK does not say which frame a navigation is for; every one reads as the main frame's.
+        auto& webView = view(self);
+        auto weak = makeWeakPtr(webView);
+        bool allowed = webView.askShouldStartLoad(action);
+        if (action.targetsNewWindow) {
+            // No second view is ever made: an allowed new window loads here.
+            webkit_policy_decision_ignore(decision);
+            if (allowed && weak)
+                webkit_web_view_load_request(webView.m_webView,
+                                             webkit_navigation_action_get_request(navigation));
+            return TRUE;
+        }
+        if (allowed)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        auto& webView = view(self);
+        auto* delegate = webView.delegate();
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            webView.m_loadFailed = false;
+            if (delegate)
+                delegate->webViewDidStartLoad(webView);
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (delegate)
+                delegate->webViewDidCommitLoad(webView);
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (!webView.m_loadFailed && delegate)
+                delegate->webViewDidFinishLoad(webView);
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        }
+    }
+
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char* failingURI, GError* error,
+                               gpointer self)
+    {
+        auto& webView = view(self);
+        webView.m_loadFailed = true;
+        // A navigation the delegate refused is not a failure: nothing started.
+        if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            return TRUE;
+        if (auto* delegate = webView.delegate())
+            delegate->webViewDidFailLoadWithError(webView, loadError(error, failingURI));
+        return TRUE;
+    }
+
+    static gboolean loadFailedWithTLSErrors(WebKitWebView*, char* failingURI, GTlsCertificate*,
+                                            GTlsCertificateFlags, gpointer self)
+    {
+        auto& webView = view(self);
+        webView.m_loadFailed = true;
+        auto url = URL::parse(failingURI ? failingURI : "");
+        if (auto* delegate = webView.delegate())
+            delegate->webViewDidFailLoadWithError(webView,
+                                                  makeURLError(URLErrorCode::ServerCertificateUntrusted,
+                                                               url.isError() ? nullptr : &url.value()));
+        return TRUE;
+    }
+
+    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    {
+        auto& webView = view(self);
+        if (auto* delegate = webView.delegate())
+            delegate->webViewProcessDidTerminate(webView);
+    }
+
+    static gboolean scriptDialog(WebKitWebView* widget, WebKitScriptDialog* dialog, gpointer self)
+    {
+        auto& webView = view(self);
+        std::string title;
+        if (auto* uri = webkit_web_view_get_uri(widget); uri && !URL::parse(uri).isError())
+            title = URL::parse(uri)->host();
+        ScriptDialog text{title, webkit_script_dialog_get_message(dialog), {}};
+        // Answered during this signal, the dialog needs nothing more; answered later, it is kept and
+        // closed then, which lets the page go on.
+        struct Pending {
+            WebKitScriptDialog* dialog{nullptr};
+            bool inHandler{true};
+        };
+        auto pending = std::make_shared<Pending>(Pending{dialog});
+        auto finish = [pending] {
+            if (pending->inHandler)
+                return;
+            webkit_script_dialog_close(pending->dialog);
+            webkit_script_dialog_unref(pending->dialog);
+        };
+        bool answered = false;
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            webView.runAlertPanel(text, [finish, &answered, pending] {
+                if (pending->inHandler)
+                    answered = true;
+                finish();
+            });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webView.runConfirmPanel(text, [pending, finish, &answered](bool confirmed) {
+                webkit_script_dialog_confirm_set_confirmed(pending->dialog, confirmed);
+                if (pending->inHandler)
+                    answered = true;
+                finish();
+            });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            text.defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+            webView.runTextInputPanel(text, [pending, finish, &answered](std::optional<std::string> answer) {
+                if (answer)
+                    webkit_script_dialog_prompt_set_text(pending->dialog, answer->c_str());
+                if (pending->inHandler)
+                    answered = true;
+                finish();
+            });
+            break;
+        }
+        pending->inHandler = false;
+        if (!answered)
+            webkit_script_dialog_ref(dialog);
+        return TRUE;
+    }
+
+    static void contentSizeMessage(WebKitUserContentManager*, JSCValue* value, gpointer self)
+    {
+        auto& webView = view(self);
+        auto body = valueFromScript(value);
+        auto* fields = body.asDictionary();
+        if (!fields)
+            return;
+        Size size{fields->valueForKey("width").doubleValue(), fields->valueForKey("height").doubleValue()};
+        if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 0 || size.height < 0 ||
+            size == webView.m_contentSize)
+            return;
+        webView.m_contentSize = size;
+        if (auto* delegate = webView.delegate())
+            delegate->webViewDidChangeContentSize(webView, size);
+    }
+
+    struct ObservedLoad {
+        WeakView view;
+        std::vector<URL> redirects;
+        bool isDocument{false};
+    };
+
+    static void resourceLoadStarted(WebKitWebView* widget, WebKitWebResource* resource, WebKitURIRequest*,
+                                    gpointer self)
+    {
+        auto* observed = new ObservedLoad{
+            makeWeakPtr(view(self)), {}, webkit_web_view_get_main_resource(widget) == resource};
+        g_object_set_data_full(G_OBJECT(resource), "tpc-observed-load", observed,
+                               [](gpointer data) { delete static_cast<ObservedLoad*>(data); });
+        g_signal_connect(resource, "sent-request",
+                         G_CALLBACK(+[](WebKitWebResource*, WebKitURIRequest*, WebKitURIResponse* redirected,
+                                        gpointer data) {
+                             if (!redirected)
+                                 return;
+                             if (auto url = URL::parse(webkit_uri_response_get_uri(redirected));
+                                 !url.isError())
+                                 static_cast<ObservedLoad*>(data)->redirects.push_back(url.releaseValue());
+                         }),
+                         observed);
+        auto finished = +[](WebKitWebResource* finishedResource, gpointer data) {
+            auto* load = static_cast<ObservedLoad*>(data);
+            auto url = URL::parse(webkit_web_resource_get_uri(finishedResource));
+            if (!load->view || url.isError())
+                return;
+            auto* response = webkit_web_resource_get_response(finishedResource);
+            ResourceLoad report{
+                url.releaseValue(), load->isDocument ? "document" : "subresource", load->redirects,
+                response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0};
+            if (auto* delegate = load->view->delegate())
+                delegate->webViewDidObserveResourceLoad(*load->view, report);
+        };
+        g_signal_connect(resource, "finished", G_CALLBACK(finished), observed);
+        g_signal_connect(
+            resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError*, gpointer data) {
+                auto* load = static_cast<ObservedLoad*>(data);
+                auto url = URL::parse(webkit_web_resource_get_uri(failed));
+                if (!load->view || url.isError())
+                    return;
+                if (auto* delegate = load->view->delegate())
+                    delegate->webViewDidObserveResourceLoad(
+                        *load->view, {url.releaseValue(), load->isDocument ? "document" : "subresource",
+                                      load->redirects, 0});
+            }),
+            observed);
+    }
+
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer)
+    {
+        // New windows are handled by the navigation policy; no second view is ever made.
+        return nullptr;
+    }
+};
+
+void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
+{
+    s_hostLayer = fixed;
+}
+
+WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
+{
+    static bool schemesRegistered = false;
+    if (!std::exchange(schemesRegistered, true)) {
+        forEachURISchemeHandler([](const std::string& scheme, const URISchemeHandler& handler) {
+            webkit_web_context_register_uri_scheme(sharedWebContext(), scheme.c_str(), serveCustomScheme,
+                                                   const_cast<URISchemeHandler*>(&handler), nullptr);
+        });
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, configuration.javaScriptEnabled);
+    webkit_settings_set_media_playback_requires_user_gesture(settings,
+                                                             configuration.mediaPlaybackRequiresUserAction);
+    webkit_settings_set_media_playback_allows_inline(settings, configuration.allowsInlineMediaPlayback);
+    // Creatives never read local files.
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    m_contentManager = webkit_user_content_manager_new();
+    for (auto& script : configuration.userScripts) {
+        WebKitUserScript* userScript = makeUserScript(script);
+        webkit_user_content_manager_add_script(m_contentManager, userScript);
+        webkit_user_script_unref(userScript);
+    }
+    UserScript sizeScript{contentSizeScript, UserScript::InjectionTime::AtDocumentEnd,
+                          UserScript::Frames::MainFrameOnly};
+    WebKitUserScript* sizeUserScript = makeUserScript(sizeScript);
+    webkit_user_content_manager_add_script(m_contentManager, sizeUserScript);
+    webkit_user_script_unref(sizeUserScript);
+    webkit_user_content_manager_register_script_message_handler(m_contentManager, contentSizeHandler,
+                                                                nullptr);
+    g_signal_connect(m_contentManager, "script-message-received::tpcContentSize",
+                     G_CALLBACK(Signals::contentSizeMessage), this);
+
+    WebKitNetworkSession* session = configuration.nonPersistentDataStore
+                                        ? webkit_network_session_new_ephemeral()
+                                        : webkit_network_session_get_default();
+    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), "network-session", session,
+                     "user-content-manager", m_contentManager, "settings", settings, nullptr)));
+    if (configuration.nonPersistentDataStore)
+        g_object_unref(session);
+    g_object_unref(settings);
+
+    g_signal_connect(m_webView, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+    g_signal_connect(m_webView, "load-changed", G_CALLBACK(Signals::loadChanged), this);
+    g_signal_connect(m_webView, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(m_webView, "load-failed-with-tls-errors", G_CALLBACK(Signals::loadFailedWithTLSErrors),
+                     this);
+    g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(Signals::processTerminated), this);
+    g_signal_connect(m_webView, "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    g_signal_connect(m_webView, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
+    g_signal_connect(m_webView, "create", G_CALLBACK(Signals::create), this);
+
+    m_tickCallback = gtk_widget_add_tick_callback(
+        GTK_WIDGET(m_webView),
+        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+            static_cast<WebKitGtkWebView*>(self)->updatePlacement();
+            return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+    gtk_fixed_put(GTK_FIXED(s_hostLayer ? s_hostLayer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
+    gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
+}
+
+WebKitGtkWebView::~WebKitGtkWebView()
+{
+    g_signal_handlers_disconnect_by_data(m_webView, this);
+    g_signal_handlers_disconnect_by_data(m_contentManager, this);
+    for (auto& [name, signal] : m_messageSignals)
+        g_signal_handler_disconnect(m_contentManager, signal);
+    gtk_widget_remove_tick_callback(GTK_WIDGET(m_webView), m_tickCallback);
+    for (auto& [name, handler] : m_messageHandlers)
+        webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(),
+                                                                      nullptr);
+    webkit_web_view_stop_loading(m_webView);
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_webView)); parent && GTK_IS_FIXED(parent))
+        gtk_fixed_remove(GTK_FIXED(parent), GTK_WIDGET(m_webView));
+    g_object_unref(m_webView);
+    g_object_unref(m_contentManager);
+}
+
+void WebKitGtkWebView::updatePlacement()
+{
+    auto* widget = GTK_WIDGET(m_webView);
+    GtkWidget* parent = gtk_widget_get_parent(widget);
+    if (!parent)
+        return;
+    View* window = this->window();
+    bool shown = window != nullptr && alpha() > 0;
+    for (View* view = this; view && shown; view = view->superview())
+        shown = !view->isHidden();
+    Rect frame = shown ? convertRectToView(bounds(), window) : Rect{};
+    if (window) {
+        frame.origin.x += window->frame().origin.x;
+        frame.origin.y += window->frame().origin.y;
+    }
+    shown = shown && frame.size.width >= 1 && frame.size.height >= 1;
+    if (gtk_widget_get_visible(widget) != shown)
+        gtk_widget_set_visible(widget, shown);
+    if (!shown)
+        return;
+    gtk_widget_set_size_request(widget, static_cast<int>(std::lround(frame.size.width)),
+                                static_cast<int>(std::lround(frame.size.height)));
+    double x = 0;
+    double y = 0;
+    gtk_fixed_get_child_position(GTK_FIXED(parent), widget, &x, &y);
+    if (std::lround(x) != std::lround(frame.origin.x) || std::lround(y) != std::lround(frame.origin.y))
+        gtk_fixed_move(GTK_FIXED(parent), widget, std::round(frame.origin.x), std::round(frame.origin.y));
+}
+
+void WebKitGtkWebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL)
+{
+    MAIN_THREAD_ONLY();
+    webkit_web_view_load_html(m_webView, html.c_str(), baseURL ? baseURL->absoluteString().c_str() : nullptr);
+}
+
+// WebKitGTK loads a request with its URL and header fields; the method is always GET.
+void WebKitGtkWebView::loadRequest(const URLRequest& request)
+{
+    MAIN_THREAD_ONLY();
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+        for (auto& [name, value] : request.allHTTPHeaderFields())
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_web_view_load_request(m_webView, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+void WebKitGtkWebView::stopLoading()
+{
+    webkit_web_view_stop_loading(m_webView);
+}
+
+void WebKitGtkWebView::reload()
+{
+    webkit_web_view_reload(m_webView);
+}
+
+void WebKitGtkWebView::goBack()
+{
+    webkit_web_view_go_back(m_webView);
+}
+
+void WebKitGtkWebView::goForward()
+{
+    webkit_web_view_go_forward(m_webView);
+}
+
+bool WebKitGtkWebView::canGoBack() const
+{
+    return webkit_web_view_can_go_back(m_webView);
+}
+
+bool WebKitGtkWebView::canGoForward() const
+{
+    return webkit_web_view_can_go_forward(m_webView);
+}
+
+bool WebKitGtkWebView::isLoading() const
+{
+    return webkit_web_view_is_loading(m_webView);
+}
+
+std::optional<URL> WebKitGtkWebView::url() const
+{
+    const char* uri = webkit_web_view_get_uri(m_webView);
+    if (!uri)
+        return std::nullopt;
+    auto url = URL::parse(uri);
+    if (url.isError())
+        return std::nullopt;
+    return url.releaseValue();
+}
+
+namespace {
+
+struct PendingScript {
+    ScriptCompletion completion;
+    bool isFunctionCall{false};
+};
+
+void finishScript(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        pending->isFunctionCall
+            ? webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)
+            : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (!pending->completion) {
+        g_clear_error(&error);
+        if (value)
+            g_object_unref(value);
+        return;
+    }
+    if (!value) {
+        std::string message = error ? error->message : "no result";
+        g_clear_error(&error);
+        pending->completion(Error("WKErrorDomain", 4, "A JavaScript exception occurred: " + message));
+        return;
+    }
+    auto converted = valueFromScript(value);
+    g_object_unref(value);
+    pending->completion(std::move(converted));
+}
+
+} // namespace
+
+void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
+{
+    MAIN_THREAD_ONLY();
+    webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, finishScript,
+                                        new PendingScript{std::move(completion), false});
+}
+
+void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPath,
+                                                   const std::string& argumentsJson,
+                                                   ScriptCompletion completion)
+{
+    MAIN_THREAD_ONLY();
+    // Only the checked function path becomes script text; the arguments travel as a string variable.
+    auto dot = functionPath.rfind('.');
+    std::string receiver = dot == std::string::npos ? "globalThis" : functionPath.substr(0, dot);
+    std::string body = "return " + functionPath + ".apply(" + receiver + ", JSON.parse(tpcArguments));";
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "tpcArguments", g_variant_new_string(argumentsJson.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        m_webView, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
+        nullptr, nullptr, finishScript, new PendingScript{std::move(completion), true});
+}
+
+void WebKitGtkWebView::addUserScript(const UserScript& script)
+{
+    MAIN_THREAD_ONLY();
+    WebKitUserScript* userScript = makeUserScript(script);
+    webkit_user_content_manager_add_script(m_contentManager, userScript);
+    webkit_user_script_unref(userScript);
+}
+
+void WebKitGtkWebView::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler)
+{
+    MAIN_THREAD_ONLY();
+    bool known = m_messageHandlers.contains(name);
+    m_messageHandlers.insert_or_assign(name, std::move(handler));
+    if (!known)
+        registerMessageHandler(name);
+}
+
+void WebKitGtkWebView::registerMessageHandler(const std::string& name)
+{
+    webkit_user_content_manager_register_script_message_handler(m_contentManager, name.c_str(), nullptr);
+    struct Binding {
+        WebKitGtkWebView* view;
+        std::string name;
+    };
+    auto* binding = new Binding{this, name};
+    auto signal = "script-message-received::" + name;
+    m_messageSignals[name] = g_signal_connect_data(
+        m_contentManager, signal.c_str(),
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer data) {
+            auto* bound = static_cast<Binding*>(data);
+            auto found = bound->view->m_messageHandlers.find(bound->name);
+            if (found == bound->view->m_messageHandlers.end())
+                return;
+            auto handler = found->second;
+            handler({bound->name, valueFromScript(value)});
+        }),
+        binding, [](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags(0));
+}
+
+void WebKitGtkWebView::removeScriptMessageHandler(const std::string& name)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_messageHandlers.erase(name))
+        return;
+    webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(), nullptr);
+    if (auto found = m_messageSignals.find(name); found != m_messageSignals.end()) {
+        g_signal_handler_disconnect(m_contentManager, found->second);
+        m_messageSignals.erase(found);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+// WebKitGtkWebView: the web-view engine for a display. A real WebKitWebView (WebKitGTK 6.0) placed over
+// this view's frame in the window host's overlay layer, so it shows in the window and in its snapshots.
+// Built from a WebViewConfiguration fixed at creation; it reports navigations with their type and user
+// gesture, load start/commit/finish/fail (a replaced load fails with NSURLErrorDomain -999, a failed one
+// never finishes), a terminated web process, script dialogs, content size (from a resize observer
+// script) and the resource loads it observes. WebKitGTK cannot substitute http(s) loads; local scripts
+// come from a custom URI scheme (WebView::registerURISchemeHandler).
+//
+// Owned like any view; main thread only.
+
+#include "platform/web/WebView.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace platform {
+
+class WebKitGtkWebView final : public WebView {
+public:
+    explicit WebKitGtkWebView(const WebViewConfiguration& = {});
+    ~WebKitGtkWebView() override;
+
+    std::string_view className() const override { return "WebKitGtkWebView"; }
+
+    // The GtkFixed over the window's drawing that web views are placed in (the window host's overlay
+    // layer), or null. Views made while there is none stay off screen (in a window never shown) but still
+    // load and run.
+    static void setHostLayer(GtkWidget* fixed);
+
+    void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) override;
+    void loadRequest(const URLRequest&) override;
+    void stopLoading() override;
+    void reload() override;
+    void goBack() override;
+    void goForward() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    bool isLoading() const override;
+    std::optional<URL> url() const override;
+
+    void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) override;
+    void addUserScript(const UserScript&) override;
+    void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) override;
+    void removeScriptMessageHandler(const std::string& name) override;
+
+    WebKitWebView* widget() const { return m_webView; }
+
+    // Signal handlers of the widget; not for callers.
+    struct Signals;
+
+private:
+    void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
+                                     ScriptCompletion) override;
+    // Moves, sizes and shows the widget to match this view in its window; run every frame.
+    void updatePlacement();
+    void registerMessageHandler(const std::string& name);
+
+    WebKitWebView* m_webView{nullptr};
+    WebKitUserContentManager* m_contentManager{nullptr};
+    std::map<std::string, ScriptMessageHandler> m_messageHandlers;
+    std::map<std::string, unsigned long> m_messageSignals;
+    unsigned m_tickCallback{0};
+    bool m_loadFailed{false};
+    Size m_contentSize;
+};
+
+} // namespace platform

@@ -1,0 +1,183 @@
+#include "platform/web/WebView.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/net/URLError.h"
+#include "platform/web/ScriptOnlyWebView.h"
+#include "platform/web/WebKitGtkWebView.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+
+namespace platform {
+
+namespace {
+
+WebView::Factory& factoryForTesting()
+{
+    static WebView::Factory factory;
+    return factory;
+}
+
+std::map<std::string, URISchemeHandler, std::less<>>& schemeHandlers()
+{
+    static std::map<std::string, URISchemeHandler, std::less<>> handlers;
+    return handlers;
+}
+
+bool isIdentifierStart(char character)
+{
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           character == '_' || character == '$';
+}
+
+bool isIdentifierPart(char character)
+{
+    return isIdentifierStart(character) || (character >= '0' && character <= '9');
+}
+
+// Answers a dialog exactly once: the first call counts, later ones are ignored, and a completion that
+// is dropped unanswered gives the default answer, so a page never waits forever on a dialog.
+template<typename... Arguments> class OnceAnswer {
+public:
+    OnceAnswer(std::function<void(Arguments...)> answer, std::function<void()> answerDefault)
+        : m_answer(std::move(answer)), m_answerDefault(std::move(answerDefault))
+    {
+    }
+    ~OnceAnswer()
+    {
+        if (!m_answered && m_answerDefault)
+            m_answerDefault();
+    }
+    void operator()(Arguments... arguments)
+    {
+        if (std::exchange(m_answered, true))
+            return;
+        m_answer(std::move(arguments)...);
+    }
+
+private:
+    std::function<void(Arguments...)> m_answer;
+    std::function<void()> m_answerDefault;
+    bool m_answered{false};
+};
+
+template<typename... Arguments>
+std::function<void(Arguments...)> answeredOnce(std::function<void(Arguments...)> answer,
+                                               std::function<void()> answerDefault)
+{
+    auto once = std::make_shared<OnceAnswer<Arguments...>>(std::move(answer), std::move(answerDefault));
+    return [once](Arguments... arguments) { (*once)(std::move(arguments)...); };
+}
+
+} // namespace
+
+std::unique_ptr<WebView> WebView::create(const WebViewConfiguration& configuration)
+{
+    if (auto& factory = factoryForTesting())
+        return factory(configuration);
+    // Pages are shown with WebKitGTK wherever a display is open; without one they still run.
+    if (gdk_display_get_default())
+        return std::make_unique<WebKitGtkWebView>(configuration);
+    return std::make_unique<ScriptOnlyWebView>(configuration);
+}
+
+void WebView::setFactoryForTesting(Factory factory)
+{
+    factoryForTesting() = std::move(factory);
+}
+
+void WebView::registerURISchemeHandler(const std::string& scheme, URISchemeHandler handler)
+{
+    schemeHandlers().insert_or_assign(scheme, std::move(handler));
+}
+
+const URISchemeHandler* WebView::uriSchemeHandler(std::string_view scheme)
+{
+    auto& handlers = schemeHandlers();
+    auto found = handlers.find(scheme);
+    return found == handlers.end() ? nullptr : &found->second;
+}
+
+void WebView::forEachURISchemeHandler(
+    const std::function<void(const std::string&, const URISchemeHandler&)>& visit)
+{
+    for (auto& [scheme, handler] : schemeHandlers())
+        visit(scheme, handler);
+}
+
+WebView::~WebView() = default;
+
+bool WebView::isScriptFunctionPath(std::string_view path)
+{
+    bool atStart = true;
+    for (char character : path) {
+        if (atStart) {
+            if (!isIdentifierStart(character))
+                return false;
+            atStart = false;
+        } else if (character == '.') {
+            atStart = true;
+        } else if (!isIdentifierPart(character)) {
+            return false;
+        }
+    }
+    return !path.empty() && !atStart;
+}
+
+void WebView::callScriptFunction(const std::string& functionPath, const Array& arguments,
+                                 ScriptCompletion completion)
+{
+    if (!isScriptFunctionPath(functionPath)) {
+        if (completion)
+            completion(Error("WKErrorDomain", 5, "Not a function name: " + functionPath));
+        return;
+    }
+    callValidatedScriptFunction(functionPath, toJson(Value(arguments)), std::move(completion));
+}
+
+Error WebView::scriptExceptionError(const std::string& message)
+{
+    return Error("WKErrorDomain", 4, "A JavaScript exception occurred: " + message);
+}
+
+Error WebView::cancelledLoadError(const std::optional<URL>& url)
+{
+    return makeURLError(URLErrorCode::Cancelled, url ? &*url : nullptr);
+}
+
+bool WebView::askShouldStartLoad(const NavigationAction& action)
+{
+    auto* delegate = m_delegate.get();
+    return !delegate || delegate->webViewShouldStartLoadWithRequest(*this, action);
+}
+
+void WebView::runAlertPanel(const ScriptDialog& dialog, std::function<void()> completion)
+{
+    auto* delegate = m_delegate.get();
+    if (!delegate)
+        return completion();
+    delegate->webViewRunJavaScriptAlertPanel(*this, dialog, answeredOnce<>(completion, completion));
+}
+
+void WebView::runConfirmPanel(const ScriptDialog& dialog, std::function<void(bool)> completion)
+{
+    auto* delegate = m_delegate.get();
+    if (!delegate)
+        return completion(false);
+    delegate->webViewRunJavaScriptConfirmPanel(
+        *this, dialog, answeredOnce<bool>(completion, [completion] { completion(false); }));
+}
+
+void WebView::runTextInputPanel(const ScriptDialog& dialog,
+                                std::function<void(std::optional<std::string>)> completion)
+{
+    auto* delegate = m_delegate.get();
+    if (!delegate)
+        return completion(std::nullopt);
+    delegate->webViewRunJavaScriptTextInputPanel(
+        *this, dialog,
+        answeredOnce<std::optional<std::string>>(completion, [completion] { completion(std::nullopt); }));
+}
+
+} // namespace platform

@@ -1,0 +1,120 @@
+#pragma once
+
+// WebView: one web page in a view, whichever engine runs it. Owners (the ad SDK's ad views and its
+// hidden core page) talk only to this interface and hear back through WebViewDelegate, so they cannot
+// tell the engines apart:
+// - WebKitGtkWebView: a real WebKitGTK view placed over this view's frame in the window (needs a
+//   display);
+// - ScriptOnlyWebView: JavaScriptCore with a small window/document shim, no display (hidden pages,
+//   headless tests);
+// - RecordingWebView: a test double that records calls.
+// WebView::create picks the engine for this process. Owned by its superview or its maker; main thread
+// only.
+
+#include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WeakDelegate.h"
+#include "platform/web/WebViewConfiguration.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct ScriptMessage {
+    std::string name;
+    // The posted value as JSON carries it (functions and other non-JSON values arrive as null).
+    Value body;
+};
+using ScriptMessageHandler = std::function<void(const ScriptMessage&)>;
+// The script's result as JSON carries it, or an error (domain "WKErrorDomain", code 4, for an exception).
+using ScriptCompletion = std::function<void(ErrorOr<Value>)>;
+
+// What a custom URI scheme handler answers for one URL.
+struct URISchemeResponse {
+    std::string data;
+    std::string mimeType;
+};
+using URISchemeHandler = std::function<ErrorOr<URISchemeResponse>(const URL&)>;
+
+class WebView : public View {
+public:
+    using Factory = std::function<std::unique_ptr<WebView>(const WebViewConfiguration&)>;
+
+    // The WebKitGTK engine when a display is open, the script-only engine otherwise; a factory set for
+    // testing overrides both.
+    static std::unique_ptr<WebView> create(const WebViewConfiguration& = {});
+    static void setFactoryForTesting(Factory);
+
+    // Serves every later load of `scheme` URLs (pages, scripts, frames) in every web view of the
+    // process. Register before the first web view is made; a scheme is registered once.
+    static void registerURISchemeHandler(const std::string& scheme, URISchemeHandler);
+
+    ~WebView() override;
+    std::string_view className() const override { return "WebView"; }
+
+    WebViewDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
+
+    // Loads the HTML as if it came from `baseURL` (about:blank when none). Asks the delegate first,
+    // as for every main-frame navigation.
+    virtual void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) = 0;
+    virtual void loadRequest(const URLRequest&) = 0;
+    virtual void stopLoading() = 0;
+    virtual void reload() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual bool isLoading() const = 0;
+    // The current document's URL; nothing before the first commit.
+    virtual std::optional<URL> url() const = 0;
+
+    // Runs the script in the main frame's page. Without a completion the result is dropped.
+    virtual void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) = 0;
+    // Calls the function at `functionPath` (identifiers joined by dots, e.g. "mraid.fireReadyEvent")
+    // with the arguments handed over as JSON data, never spliced into script text, so any string
+    // arrives intact. A path that is not a plain identifier path fails with "WKErrorDomain" 5.
+    void callScriptFunction(const std::string& functionPath, const Array& arguments,
+                            ScriptCompletion = nullptr);
+
+    // Added to every later load (documents already loaded do not run it).
+    virtual void addUserScript(const UserScript&) = 0;
+    // window.webkit.messageHandlers.<name>.postMessage(body) reaches the handler; registering a name
+    // again replaces its handler.
+    virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) = 0;
+    virtual void removeScriptMessageHandler(const std::string& name) = 0;
+
+    static bool isScriptFunctionPath(std::string_view);
+
+protected:
+    WebView() = default;
+
+    virtual void callValidatedScriptFunction(const std::string& functionPath,
+                                             const std::string& argumentsJson, ScriptCompletion) = 0;
+
+    static const URISchemeHandler* uriSchemeHandler(std::string_view scheme);
+    static void
+    forEachURISchemeHandler(const std::function<void(const std::string& scheme, const URISchemeHandler&)>&);
+    static Error scriptExceptionError(const std::string& message);
+    // NSURLErrorDomain -999 for a load replaced or stopped, with the failing URL.
+    static Error cancelledLoadError(const std::optional<URL>&);
+
+    // Delegate calls; each answers the default when there is no delegate.
+    bool askShouldStartLoad(const NavigationAction&);
+    void runAlertPanel(const ScriptDialog&, std::function<void()> completion);
+    void runConfirmPanel(const ScriptDialog&, std::function<void(bool)> completion);
+    void runTextInputPanel(const ScriptDialog&, std::function<void(std::optional<std::string>)> completion);
+
+private:
+    WeakDelegate<WebViewDelegate> m_delegate;
+};
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+// WebViewConfiguration: how one web view is built, read once when the view is made (later changes
+// to the value do not reach the view). A plain value; any thread may build one.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct UserScript {
+    enum class InjectionTime { AtDocumentStart = 0, AtDocumentEnd = 1 };
+    enum class Frames { MainFrameOnly, AllFrames };
+
+    std::string source;
+    InjectionTime injectionTime{InjectionTime::AtDocumentEnd};
+    Frames frames{Frames::MainFrameOnly};
+};
+
+struct WebViewConfiguration {
+    std::vector<UserScript> userScripts;
+    bool javaScriptEnabled{true};
+    // Cookies, caches and storage live only as long as the view's session (never on disk).
+    bool nonPersistentDataStore{true};
+    bool mediaPlaybackRequiresUserAction{false};
+    bool allowsInlineMediaPlayback{true};
+};
+
+} // namespace platform

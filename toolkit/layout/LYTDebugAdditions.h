@@ -1,0 +1,28 @@
+// Short readable descriptions of layout constraints, naming items by their debugging keys and
+// attributes, relations and priorities by name:
+//   <LYTLayoutConstraint:k View:a.width == 100>
+// The language's own constraints describe themselves this way; any other platform constraint can
+// be described with descriptionForConstraint. The name tables are built once and shared. Main
+// thread only (the tables themselves are safe to read from any thread).
+#pragma once
+
+#include "platform/ui/LayoutConstraint.h"
+
+#include <map>
+#include <string>
+
+namespace toolkit {
+
+struct LYTDebugAdditions {
+    static const std::map<int, std::string>& layoutRelationDescriptionsByValue();
+    static const std::map<int, std::string>& layoutAttributeDescriptionsByValue();
+    static const std::map<float, std::string>& layoutPriorityDescriptionsByValue();
+
+    // "Class:key" for a keyed view or language constraint, otherwise "Class:0x…" (its address).
+    static std::string descriptionForObject(const platform::LayoutItem*);
+    static std::string descriptionForObject(const platform::LayoutConstraint&);
+
+    static std::string descriptionForConstraint(const platform::LayoutConstraint&);
+};
+
+}

@@ -1,0 +1,25 @@
+#include "toolkit/layout/LYTValue.h"
+
+#include "platform/ui/View.h"
+
+namespace toolkit {
+
+LYTValue::LYTValue(platform::View& view)
+    : m_single(platform::WeakPtr<platform::View>(&view))
+{
+}
+
+LYTValue::LYTValue(platform::View* view)
+{
+    if (view)
+        m_single = platform::WeakPtr<platform::View>(view);
+}
+
+platform::View* LYTValue::view() const
+{
+    if (auto* weak = std::get_if<platform::WeakPtr<platform::View>>(&m_single))
+        return weak->get();
+    return nullptr;
+}
+
+}

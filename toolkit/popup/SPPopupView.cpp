@@ -1,0 +1,723 @@
+#include "toolkit/popup/SPPopupView.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <numbers>
+
+namespace toolkit {
+
+using platform::AffineTransform;
+using platform::Animation;
+using platform::AnimationOptions;
+using platform::Point;
+using platform::Rect;
+using platform::View;
+
+namespace {
+
+constexpr unsigned curveLinear = 0x30000;
+constexpr unsigned curveEaseIn = 0x10000;
+constexpr unsigned curveEaseOut = 0x20000;
+// Curve value 7 is none of the four public curves; it is handed to the platform unchanged.
+constexpr unsigned curveSeven = 0x70000;
+// Single-precision constants, widened.
+constexpr double scale085 = static_cast<double>(0.85f);
+constexpr double scale01 = static_cast<double>(0.1f);
+constexpr double scale11 = static_cast<double>(1.1f);
+constexpr double scale08 = static_cast<double>(0.8f);
+constexpr double damping = static_cast<double>(0.8f);
+
+// The popups no view tree holds: made and not shown yet, or dismissed.
+std::vector<std::unique_ptr<SPPopupView>>& detachedPopups()
+{
+    static std::vector<std::unique_ptr<SPPopupView>> popups;
+    return popups;
+}
+
+SPPopupView& keepDetached(std::unique_ptr<SPPopupView> popup)
+{
+    SPPopupView& kept = *popup;
+    detachedPopups().push_back(std::move(popup));
+    return kept;
+}
+
+std::unique_ptr<SPPopupView> takeDetached(SPPopupView& popup)
+{
+    auto& popups = detachedPopups();
+    auto found = std::find_if(popups.begin(), popups.end(), [&](auto& held) { return held.get() == &popup; });
+    if (found == popups.end())
+        return nullptr;
+    auto taken = std::move(*found);
+    popups.erase(found);
+    return taken;
+}
+
+double floorInSinglePrecision(double value)
+{
+    return static_cast<double>(std::floor(static_cast<float>(value)));
+}
+
+}
+
+SPPopupView& SPPopupView::popup()
+{
+    return keepDetached(std::make_unique<SPPopupView>(platform::Screen::main().bounds()));
+}
+
+SPPopupView& SPPopupView::popupWithContentView(std::unique_ptr<View> contentView)
+{
+    SPPopupView& made = popup();
+    made.setContentView(std::move(contentView));
+    return made;
+}
+
+SPPopupView& SPPopupView::popupWithContentView(View& lentContentView)
+{
+    SPPopupView& made = popup();
+    made.setContentView(lentContentView);
+    return made;
+}
+
+SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(View& lentContentView,
+    SPPopupViewShowType showType, SPPopupViewDismissType dismissType, SPPopupViewMaskType maskType, bool dismissOnBackgroundTouch)
+{
+    return popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(lentContentView,
+        showType, dismissType, maskType, dismissOnBackgroundTouch, false);
+}
+
+SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(
+    View& lentContentView, SPPopupViewShowType showType, SPPopupViewDismissType dismissType, SPPopupViewMaskType maskType,
+    bool dismissOnBackgroundTouch, bool dismissOnContentTouch)
+{
+    SPPopupView& made = popupWithContentView(lentContentView);
+    made.setShowType(showType);
+    made.setDismissType(dismissType);
+    made.setMaskType(maskType);
+    made.setShouldDismissOnBackgroundTouch(dismissOnBackgroundTouch);
+    made.setShouldDismissOnContentTouch(dismissOnContentTouch);
+    return made;
+}
+
+void SPPopupView::releasePopup(SPPopupView& popup)
+{
+    popup.m_released = true;
+    // In a tree, the popup dies when its dismissal takes it out (or with its window).
+    takeDetached(popup);
+}
+
+SPPopupView::SPPopupView(const Rect& frame)
+    : View(frame)
+{
+    setBackgroundColor(platform::Color::clearColor());
+    setAlpha(0);
+    setUserInteractionEnabled(true);
+    setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth | platform::AutoresizingMask::FlexibleHeight);
+    setAutoresizesSubviews(true);
+
+    auto background = std::make_unique<View>();
+    background->setBackgroundColor(platform::Color::clearColor());
+    background->setUserInteractionEnabled(false);
+    background->setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth | platform::AutoresizingMask::FlexibleHeight);
+    background->setFrame(bounds());
+    m_backgroundView = &addSubview(std::move(background));
+
+    auto container = std::make_unique<View>();
+    container->setBackgroundColor(platform::Color::clearColor());
+    container->setUserInteractionEnabled(true);
+    container->setAutoresizesSubviews(false);
+    m_containerView = &addSubview(std::move(container));
+
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    m_statusBarObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::ApplicationDidChangeStatusBarFrameNotification, nullptr, [weakThis](const platform::Notification&) {
+            if (auto* popup = weakThis.get())
+                popup->updateForInterfaceOrientation();
+        });
+}
+
+SPPopupView::~SPPopupView()
+{
+    m_delayedDismiss.cancel();
+}
+
+void SPPopupView::setContentView(std::unique_ptr<View> contentView)
+{
+    m_contentView = platform::WeakPtr<View>(contentView.get());
+    m_ownedContentView.reset(std::move(contentView));
+}
+
+void SPPopupView::setContentView(View& lent)
+{
+    m_ownedContentView.reset(nullptr);
+    m_contentView = platform::WeakPtr<View>(&lent);
+}
+
+void SPPopupView::show()
+{
+    showWithLayout({ SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter });
+}
+
+void SPPopupView::showWithLayout(const SPPopupViewLayout& layout)
+{
+    showWithLayoutDuration(layout, 0);
+}
+
+void SPPopupView::showWithDuration(double seconds)
+{
+    showWithLayoutDuration({ SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter }, seconds);
+}
+
+void SPPopupView::showWithLayoutDuration(const SPPopupViewLayout& layout, double seconds)
+{
+    SPPopupShowParameters parameters;
+    parameters.layout = layout;
+    parameters.duration = seconds;
+    showWithParameters(parameters);
+}
+
+void SPPopupView::showAtCenterInView(const Point& center, View* view)
+{
+    showAtCenterInViewWithDuration(center, view, 0);
+}
+
+void SPPopupView::showAtCenterInViewWithDuration(const Point& center, View* view, double seconds)
+{
+    SPPopupShowParameters parameters;
+    parameters.center = center;
+    parameters.duration = seconds;
+    parameters.view = platform::WeakPtr<View>(view);
+    showWithParameters(parameters);
+}
+
+void SPPopupView::showWithParameters(const SPPopupShowParameters& parameters)
+{
+    if (m_isBeingShown || m_isShowing || m_isBeingDismissed)
+        return;
+    m_isBeingShown = true;
+    m_isShowing = false;
+    m_isBeingDismissed = false;
+    willStartShowing();
+    if (m_willStartShowingCompletion)
+        m_willStartShowingCompletion();
+
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    platform::DispatchQueue::main().async([weakThis, parameters] {
+        if (auto* popup = weakThis.get())
+            popup->performShow(parameters);
+    });
+}
+
+void SPPopupView::attachToNormalWindow()
+{
+    auto windows = platform::Application::shared().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->windowLevel() != platform::WindowLevelNormal)
+            continue;
+        if (auto owned = takeDetached(*this))
+            (*it)->addSubview(std::move(owned));
+        return;
+    }
+}
+
+void SPPopupView::performShow(const SPPopupShowParameters& parameters)
+{
+    if (!superview())
+        attachToNormalWindow();
+    updateForInterfaceOrientation();
+
+    setHidden(false);
+    setAlpha(1);
+    m_backgroundView->setAlpha(0);
+    m_backgroundView->setBackgroundColor(m_maskType == SPPopupViewMaskTypeDimmed
+            ? platform::Color(0, 0, 0, m_dimmedMaskAlpha)
+            : platform::Color::clearColor());
+    if (m_showType != SPPopupViewShowTypeNone)
+        animateView(*m_backgroundView, m_backgroundTrack, 0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(1); }, {});
+    else
+        m_backgroundView->setAlpha(1);
+
+    double duration = parameters.duration.value_or(0);
+
+    View* content = m_contentView.get();
+    if (content && content->superview() != m_containerView) {
+        if (m_ownedContentView && !m_ownedContentView.isPlaced())
+            m_ownedContentView.placeIn(*m_containerView);
+        else if (auto added = m_containerView->addSubview(*content); added.isError())
+            std::cerr << "SPPopupView: the content view cannot be shown: " << added.error().localizedDescription() << std::endl;
+    }
+
+    Rect containerFrame = m_containerView->frame();
+    if (content) {
+        content->layoutIfNeeded();
+        platform::Size size = content->frame().size;
+        containerFrame = Rect(m_containerView->frame().origin, size);
+        m_containerView->setFrame(containerFrame);
+        content->setFrame(Rect(0, 0, size.width, size.height));
+
+        m_containerView->removeConstraints(m_containerView->constraints());
+        for (const char* format : { "V:|[contentView]|", "H:|[contentView]|" }) {
+            auto made = platform::LayoutConstraint::constraintsWithVisualFormat(format, {}, { { "contentView", content } });
+            if (made.isError() || m_containerView->addConstraints(made.value()).isError())
+                std::cerr << "SPPopupView: cannot pin the content view to its container" << std::endl;
+        }
+    }
+
+    Rect finalFrame;
+    if (parameters.center) {
+        Point center = *parameters.center;
+        if (View* from = parameters.view.get())
+            center = convertPointFromView(center, from);
+        finalFrame = Rect(center.x - containerFrame.width() * 0.5, center.y - containerFrame.height() * 0.5, containerFrame.width(), containerFrame.height());
+        m_containerView->setAutoresizingMask(platform::AutoresizingMask::FlexibleLeftMargin | platform::AutoresizingMask::FlexibleRightMargin
+            | platform::AutoresizingMask::FlexibleTopMargin | platform::AutoresizingMask::FlexibleBottomMargin);
+    } else {
+        SPPopupViewLayout layout = parameters.layout.value_or(SPPopupViewLayout {});
+        finalFrame = getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(layout, containerFrame, 0);
+        m_containerView->setAutoresizingMask(platform::AutoresizingMask::None);
+    }
+
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    displayWithShowTypeInContainerFrameCompltionBlock(m_showType, finalFrame, [weakThis, duration](bool) {
+        auto* popup = weakThis.get();
+        if (!popup)
+            return;
+        popup->m_isBeingShown = false;
+        popup->m_isShowing = true;
+        popup->m_isBeingDismissed = false;
+        popup->didFinishShowing();
+        if (popup->m_didFinishShowingCompletion)
+            popup->m_didFinishShowingCompletion();
+        if (duration > 0) {
+            auto delay = std::chrono::milliseconds(static_cast<int64_t>(std::llround(std::min(duration, 1e9) * 1000)));
+            popup->m_delayedDismiss = platform::RunLoop::main().performAfterDelay(delay, [weakThis] {
+                if (auto* shown = weakThis.get())
+                    shown->dismiss(true);
+            });
+        }
+    });
+}
+
+Rect SPPopupView::getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(const SPPopupViewLayout& layout,
+    const Rect& containerFrame, unsigned) const
+{
+    Rect frame = containerFrame;
+    double width = bounds().width();
+    double height = bounds().height();
+    double w = containerFrame.width();
+    double h = containerFrame.height();
+    switch (layout.horizontal) {
+    case SPPopupViewHorizontalLayoutLeft:
+        frame.origin.x = 0;
+        break;
+    case SPPopupViewHorizontalLayoutLeftOfCenter:
+        frame.origin.x = floorInSinglePrecision(width / 3.0 - w * 0.5);
+        break;
+    case SPPopupViewHorizontalLayoutCenter:
+        frame.origin.x = floorInSinglePrecision((width - w) * 0.5);
+        break;
+    case SPPopupViewHorizontalLayoutRightOfCenter:
+        frame.origin.x = floorInSinglePrecision(width * 2.0 / 3.0 - w * 0.5);
+        break;
+    case SPPopupViewHorizontalLayoutRight:
+        frame.origin.x = width - w;
+        break;
+    default:
+        break;
+    }
+    switch (layout.vertical) {
+    case SPPopupViewVerticalLayoutTop:
+        frame.origin.y = 0;
+        break;
+    case SPPopupViewVerticalLayoutAboveCenter:
+        frame.origin.y = floorInSinglePrecision(height / 3.0 - h * 0.5);
+        break;
+    case SPPopupViewVerticalLayoutCenter:
+        frame.origin.y = floorInSinglePrecision((height - h) * 0.5);
+        break;
+    case SPPopupViewVerticalLayoutBelowCenter:
+        frame.origin.y = floorInSinglePrecision(height * 2.0 / 3.0 - h * 0.5);
+        break;
+    case SPPopupViewVerticalLayoutBottom:
+        frame.origin.y = height - h;
+        break;
+    default:
+        break;
+    }
+    return frame;
+}
+
+void SPPopupView::setContainer(double alpha, const AffineTransform& transform, const Rect& frame)
+{
+    m_containerView->setAlpha(alpha);
+    m_containerView->setTransform(AffineTransform::identity());
+    m_containerView->setFrame(frame);
+    m_containerView->setTransform(transform);
+}
+
+void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewShowType type, const Rect& finalFrame, AnimationCompletion completion)
+{
+    View& container = *m_containerView;
+    double x = finalFrame.x(), y = finalFrame.y(), w = finalFrame.width(), h = finalFrame.height();
+    double width = bounds().width(), height = bounds().height();
+    auto toFinal = [this, finalFrame] {
+        m_containerView->setAlpha(1);
+        m_containerView->setTransform(AffineTransform::identity());
+        m_containerView->setFrame(finalFrame);
+    };
+    auto slideFrom = [&](const Rect& start) { setContainer(1, AffineTransform::identity(), start); };
+    auto slideStart = [&](SPPopupViewShowType slideType) {
+        switch (slideType) {
+        case SPPopupViewShowTypeSlideInFromTop:
+            return Rect(x, -h, w, h);
+        case SPPopupViewShowTypeSlideInFromBottom:
+            return Rect(x, height, w, h);
+        case SPPopupViewShowTypeSlideInFromLeft:
+            return Rect(-w, y, w, h);
+        default:
+            return Rect(width, y, w, h);
+        }
+    };
+
+    switch (type) {
+    case SPPopupViewShowTypeFadeIn:
+        setContainer(0, AffineTransform::identity(), finalFrame);
+        animateView(container, m_containerTrack, 0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(1); }, std::move(completion));
+        return;
+    case SPPopupViewShowTypeGrowIn:
+    case SPPopupViewShowTypeShrinkIn: {
+        bool grow = type == SPPopupViewShowTypeGrowIn;
+        setContainer(0, AffineTransform::scale(grow ? scale085 : 1.25, grow ? scale085 : 1.25), finalFrame);
+        animateView(container, m_containerTrack, grow ? 0.15 : 0.3, curveSeven, std::nullopt, toFinal, std::move(completion));
+        return;
+    }
+    case SPPopupViewShowTypeSlideInFromTop:
+    case SPPopupViewShowTypeSlideInFromBottom:
+    case SPPopupViewShowTypeSlideInFromLeft:
+    case SPPopupViewShowTypeSlideInFromRight:
+        slideFrom(slideStart(type));
+        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
+        return;
+    case SPPopupViewShowTypeBounceIn:
+        setContainer(0, AffineTransform::scale(scale01, scale01), finalFrame);
+        animateView(container, m_containerTrack, 0.6, 0, std::pair(damping, 15.0), [&container] {
+            container.setAlpha(1);
+            container.setTransform(AffineTransform::identity());
+        },
+            std::move(completion));
+        return;
+    case SPPopupViewShowTypeBounceInFromTop:
+    case SPPopupViewShowTypeBounceInFromBottom:
+    case SPPopupViewShowTypeBounceInFromLeft:
+    case SPPopupViewShowTypeBounceInFromRight:
+        slideFrom(slideStart(type - (SPPopupViewShowTypeBounceInFromTop - SPPopupViewShowTypeSlideInFromTop)));
+        animateView(container, m_containerTrack, 0.6, 0, std::pair(damping, 10.0), [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
+        return;
+    default:
+        setContainer(1, AffineTransform::identity(), finalFrame);
+        if (completion)
+            completion(true);
+        return;
+    }
+}
+
+void SPPopupView::dismiss(bool animated)
+{
+    if (!m_isShowing || m_isBeingDismissed)
+        return;
+    m_isBeingShown = false;
+    m_isShowing = false;
+    m_isBeingDismissed = true;
+    m_delayedDismiss.cancel();
+    willStartDismissing();
+    if (m_willStartDismissingCompletion)
+        m_willStartDismissingCompletion();
+
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    platform::DispatchQueue::main().async([weakThis, animated] {
+        if (auto* popup = weakThis.get())
+            popup->performDismiss(animated);
+    });
+}
+
+void SPPopupView::performDismiss(bool animated)
+{
+    if (animated && m_showType != SPPopupViewShowTypeNone)
+        animateView(*m_backgroundView, m_backgroundTrack, 0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(0); }, {});
+    else
+        m_backgroundView->setAlpha(0);
+
+    if (!animated) {
+        m_containerView->setAlpha(0);
+        finishDismissal();
+        return;
+    }
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    dismissWithCompletionBlock([weakThis](bool) {
+        if (auto* popup = weakThis.get())
+            popup->finishDismissal();
+    });
+}
+
+void SPPopupView::finishDismissal()
+{
+    std::unique_ptr<View> detached = removeFromSuperview();
+    m_isBeingShown = false;
+    m_isShowing = false;
+    m_isBeingDismissed = false;
+    // Out of the tree, the popup is the process's to keep until released; the hooks below run
+    // while it is still alive either way.
+    std::unique_ptr<SPPopupView> doomed;
+    if (detached) {
+        std::unique_ptr<SPPopupView> popup(static_cast<SPPopupView*>(detached.release()));
+        if (m_released)
+            doomed = std::move(popup);
+        else
+            keepDetached(std::move(popup));
+    }
+    didFinishDismissing();
+    if (m_didFinishDismissingCompletion)
+        m_didFinishDismissingCompletion();
+    if (doomed)
+        platform::RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [popup = std::shared_ptr<SPPopupView>(std::move(doomed))] { });
+}
+
+void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
+{
+    View& container = *m_containerView;
+    Rect frame = container.frame();
+    double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
+    double width = bounds().width(), height = bounds().height();
+    auto moveTo = [&container](double toX, double toY) {
+        return [&container, toX, toY] {
+            Rect moved = container.frame();
+            moved.origin = Point { toX, toY };
+            container.setFrame(moved);
+        };
+    };
+    // Two stages: the second starts from the first's completion and carries the caller's block.
+    auto twoStage = [&](std::function<void()> first, std::function<void()> second) {
+        platform::WeakPtr<SPPopupView> weakThis(this);
+        animateView(container, m_containerTrack, 0.13, curveEaseOut, std::nullopt, first,
+            [weakThis, second = std::move(second), completion = std::move(completion)](bool) mutable {
+                auto* popup = weakThis.get();
+                if (!popup) {
+                    if (completion)
+                        completion(true);
+                    return;
+                }
+                popup->animateView(*popup->m_containerView, popup->m_containerTrack, 0.26, curveEaseIn, std::nullopt, second, std::move(completion));
+            });
+    };
+
+    switch (m_dismissType) {
+    case SPPopupViewDismissTypeFadeOut:
+        animateView(container, m_containerTrack, 0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(0); }, std::move(completion));
+        return;
+    case SPPopupViewDismissTypeGrowOut:
+    case SPPopupViewDismissTypeShrinkOut: {
+        bool grow = m_dismissType == SPPopupViewDismissTypeGrowOut;
+        double scale = grow ? 1.25 : scale08;
+        animateView(container, m_containerTrack, grow ? 0.15 : 0.3, curveSeven, std::nullopt, [&container, scale] {
+            container.setAlpha(0);
+            container.setTransform(AffineTransform::scale(scale, scale));
+        },
+            std::move(completion));
+        return;
+    }
+    case SPPopupViewDismissTypeSlideOutToTop:
+        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(x, -h), std::move(completion));
+        return;
+    case SPPopupViewDismissTypeSlideOutToBottom:
+        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(x, height), std::move(completion));
+        return;
+    case SPPopupViewDismissTypeSlideOutToLeft:
+        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(-w, y), std::move(completion));
+        return;
+    case SPPopupViewDismissTypeSlideOutToRight:
+        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(width, y), std::move(completion));
+        return;
+    case SPPopupViewDismissTypeBounceOut:
+        twoStage([&container] { container.setTransform(AffineTransform::scale(scale11, scale11)); },
+            [&container] {
+                container.setAlpha(0);
+                container.setTransform(AffineTransform::scale(scale01, scale01));
+            });
+        return;
+    case SPPopupViewDismissTypeBounceOutToTop:
+        // The second stage reads the height the frame has by then.
+        twoStage(moveTo(x, y + 40), [&container] {
+            Rect moved = container.frame();
+            moved.origin.y = -moved.height();
+            container.setFrame(moved);
+        });
+        return;
+    case SPPopupViewDismissTypeBounceOutToBottom:
+        twoStage(moveTo(x, y - 40), [&container, height] {
+            Rect moved = container.frame();
+            moved.origin.y = height;
+            container.setFrame(moved);
+        });
+        return;
+    case SPPopupViewDismissTypeBounceOutToLeft:
+        twoStage(moveTo(x + 40, y), [&container] {
+            Rect moved = container.frame();
+            moved.origin.x = -moved.width();
+            container.setFrame(moved);
+        });
+        return;
+    case SPPopupViewDismissTypeBounceOutToRight:
+        twoStage(moveTo(x - 40, y), [&container, width] {
+            Rect moved = container.frame();
+            moved.origin.x = width;
+            container.setFrame(moved);
+        });
+        return;
+    default:
+        container.setAlpha(0);
+        if (completion)
+            completion(true);
+        return;
+    }
+}
+
+void SPPopupView::dismissAllPopups()
+{
+    for (platform::Window* window : platform::Application::shared().windows())
+        forEachPopupDoBlock(*window, [](SPPopupView& popup) { popup.dismiss(false); });
+}
+
+void SPPopupView::updateForInterfaceOrientation()
+{
+    if (platform::compareNumerically(platform::Device::current().systemVersion(), "8.0") < 0) {
+        double angle = 0;
+        switch (platform::Application::shared().statusBarOrientation()) {
+        case platform::InterfaceOrientation::PortraitUpsideDown:
+            angle = std::numbers::pi;
+            break;
+        case platform::InterfaceOrientation::LandscapeRight:
+            angle = std::numbers::pi / 2;
+            break;
+        case platform::InterfaceOrientation::LandscapeLeft:
+            angle = -std::numbers::pi / 2;
+            break;
+        default:
+            break;
+        }
+        setTransform(AffineTransform::rotation(angle));
+    }
+    View* hostWindow = window();
+    setFrame(hostWindow ? hostWindow->bounds() : Rect());
+}
+
+View* SPPopupView::hitTest(const Point& point)
+{
+    View* hit = View::hitTest(point);
+    if (hit == this) {
+        if (m_shouldDismissOnBackgroundTouch)
+            dismiss(true);
+        return m_maskType == SPPopupViewMaskTypeNone ? nullptr : this;
+    }
+    if (hit && hit->isDescendantOfView(*m_containerView)) {
+        if (m_shouldDismissOnContentTouch)
+            dismiss(true);
+    }
+    return hit;
+}
+
+SPPopupView::AnimatedValues SPPopupView::valuesOf(const View& view)
+{
+    return { view.center(), view.bounds().size, view.transform().a, view.alpha() };
+}
+
+void SPPopupView::animateView(View& view, std::optional<Track>& track, double duration, unsigned options,
+    std::optional<std::pair<double, double>> spring, const std::function<void()>& changes, AnimationCompletion completion)
+{
+    Track started;
+    started.from = valuesOf(view);
+    started.startMilliseconds = platform::Clock::current().monotonicMilliseconds();
+    started.durationMilliseconds = static_cast<int64_t>(std::llround(duration * 1000));
+    started.sequence = m_nextTrackSequence++;
+    uint64_t sequence = started.sequence;
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    bool isContainer = &view == m_containerView;
+    auto finished = [weakThis, sequence, isContainer, completion = std::move(completion)](bool done) {
+        if (auto* popup = weakThis.get()) {
+            auto& ended = isContainer ? popup->m_containerTrack : popup->m_backgroundTrack;
+            if (ended && ended->sequence == sequence)
+                ended.reset();
+        }
+        if (completion)
+            completion(done);
+    };
+    if (spring)
+        Animation::animateWithSpring(duration, 0, spring->first, spring->second, AnimationOptions(options), changes, std::move(finished));
+    else
+        Animation::animate(duration, 0, AnimationOptions(options), changes, std::move(finished));
+    started.to = valuesOf(view);
+    track = started;
+}
+
+SPPopupView::AnimatedValues SPPopupView::presentedValues(const std::optional<Track>& track, const View& view)
+{
+    if (!track || track->durationMilliseconds <= 0)
+        return valuesOf(view);
+    double progress = static_cast<double>(platform::Clock::current().monotonicMilliseconds() - track->startMilliseconds)
+        / static_cast<double>(track->durationMilliseconds);
+    progress = std::clamp(progress, 0.0, 1.0);
+    auto mix = [progress](double from, double to) { return from + (to - from) * progress; };
+    const AnimatedValues& from = track->from;
+    const AnimatedValues& to = track->to;
+    return { { mix(from.center.x, to.center.x), mix(from.center.y, to.center.y) },
+        { mix(from.size.width, to.size.width), mix(from.size.height, to.size.height) },
+        mix(from.scale, to.scale), mix(from.alpha, to.alpha) };
+}
+
+Rect SPPopupView::presentedContainerFrame() const
+{
+    AnimatedValues values = presentedValues(m_containerTrack, *m_containerView);
+    double width = values.size.width * values.scale;
+    double height = values.size.height * values.scale;
+    return Rect(values.center.x - width / 2, values.center.y - height / 2, width, height);
+}
+
+double SPPopupView::presentedContainerAlpha() const
+{
+    return presentedValues(m_containerTrack, *m_containerView).alpha;
+}
+
+double SPPopupView::presentedBackgroundAlpha() const
+{
+    return presentedValues(m_backgroundTrack, *m_backgroundView).alpha;
+}
+
+void forEachPopupDoBlock(View& view, const std::function<void(SPPopupView&)>& block)
+{
+    for (View* subview : view.subviews()) {
+        if (auto* popup = dynamic_cast<SPPopupView*>(subview))
+            block(*popup);
+        else
+            forEachPopupDoBlock(*subview, block);
+    }
+}
+
+void dismissPresentingPopup(View& view)
+{
+    for (View* candidate = &view; candidate; candidate = candidate->superview()) {
+        if (auto* popup = dynamic_cast<SPPopupView*>(candidate)) {
+            popup->dismiss(true);
+            return;
+        }
+    }
+}
+
+}

@@ -1,0 +1,481 @@
+#include "tools/adserver/AdServer.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace adserver {
+
+using platform::Error;
+using platform::ErrorOr;
+using platform::Value;
+
+namespace {
+
+constexpr const char* serverErrorDomain = "AdServer";
+// Throttled bodies go out in ten slices a second.
+constexpr auto throttleInterval = std::chrono::milliseconds(100);
+
+Error glibError(GError* error, const char* step)
+{
+    Error result(serverErrorDomain, error ? error->code : 1,
+                 std::string(step) + ": " + (error ? error->message : "failed"));
+    g_clear_error(&error);
+    return result;
+}
+
+struct ByteRange {
+    std::size_t first{0};
+    std::size_t last{0};
+};
+
+std::optional<std::size_t> parseNumber(std::string_view text)
+{
+    std::size_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return number;
+}
+
+enum class RangeRequest { Whole, Partial, Unsatisfiable };
+
+// One "bytes=first-last", "bytes=first-" or "bytes=-suffix" range. Anything else (several ranges,
+// other units, bad syntax) is answered with the whole body, as a server may.
+RangeRequest parseRange(const char* header, std::size_t length, ByteRange& range)
+{
+    if (!header)
+        return RangeRequest::Whole;
+    std::string_view text = header;
+    if (!text.starts_with("bytes=") || text.find(',') != std::string_view::npos)
+        return RangeRequest::Whole;
+    text.remove_prefix(6);
+    auto dash = text.find('-');
+    if (dash == std::string_view::npos)
+        return RangeRequest::Whole;
+    auto firstText = text.substr(0, dash);
+    auto lastText = text.substr(dash + 1);
+    if (firstText.empty()) {
+        auto suffix = parseNumber(lastText);
+        if (!suffix)
+            return RangeRequest::Whole;
+        if (*suffix == 0 || length == 0)
+            return RangeRequest::Unsatisfiable;
+        range = {length - std::min(*suffix, length), length - 1};
+        return RangeRequest::Partial;
+    }
+    auto first = parseNumber(firstText);
+    auto last =
+        lastText.empty() ? std::optional<std::size_t>(length ? length - 1 : 0) : parseNumber(lastText);
+    if (!first || !last)
+        return RangeRequest::Whole;
+    if (*first >= length)
+        return RangeRequest::Unsatisfiable;
+    if (*last < *first)
+        return RangeRequest::Whole;
+    range = {*first, std::min(*last, length - 1)};
+    return RangeRequest::Partial;
+}
+
+} // namespace
+
+// An answer that is still going out: delayed, throttled or never to be sent. Holds its message until
+// libsoup has finished with it.
+struct AdServer::Response {
+    SoupServerMessage* message{nullptr};
+    gulong finishedHandler{0};
+    std::string body;
+    std::size_t sent{0};
+    std::size_t chunkSize{0};
+    platform::Cancellable timer;
+    bool finished{false};
+
+    explicit Response(SoupServerMessage* answered) : message(SOUP_SERVER_MESSAGE(g_object_ref(answered))) {}
+    ~Response()
+    {
+        timer.cancel();
+        if (finishedHandler)
+            g_signal_handler_disconnect(message, finishedHandler);
+        g_object_unref(message);
+    }
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
+};
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const
+{
+    auto lowered = platform::lowercased(name);
+    for (auto& [fieldName, value] : headers) {
+        if (platform::lowercased(fieldName) == lowered)
+            return value;
+    }
+    return std::nullopt;
+}
+
+AdServer::AdServer(AdServerOptions options) : m_options(std::move(options)) {}
+
+ErrorOr<std::unique_ptr<AdServer>> AdServer::start(AdServerOptions options)
+{
+    std::unique_ptr<AdServer> server(new AdServer(std::move(options)));
+    if (!server->m_options.logFile.empty()) {
+        server->m_log = std::fopen(server->m_options.logFile.c_str(), "w");
+        if (!server->m_log)
+            return Error("NSPOSIXErrorDomain", errno,
+                         "cannot write the log " + server->m_options.logFile.string());
+    }
+    TRY(server->listen());
+    return server;
+}
+
+AdServer::~AdServer()
+{
+    // Pending answers go first: they hold messages of the server's connections.
+    m_pendingResponses.clear();
+    if (m_server) {
+        soup_server_disconnect(m_server);
+        g_object_unref(m_server);
+    }
+    if (m_log)
+        std::fclose(m_log);
+}
+
+ErrorOr<void> AdServer::listen()
+{
+    GError* error = nullptr;
+    bool secure = m_options.certificate.has_value();
+    if (secure) {
+        auto pem = m_options.certificate->certificatePEM + m_options.certificate->privateKeyPEM;
+        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+        if (!certificate)
+            return glibError(error, "reading the certificate");
+        m_server = soup_server_new("tls-certificate", certificate, nullptr);
+        g_object_unref(certificate);
+    } else {
+        m_server = soup_server_new(nullptr, nullptr);
+    }
+    soup_server_add_handler(
+        m_server, nullptr,
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer server) {
+            static_cast<AdServer*>(server)->handle(message);
+        },
+        this, nullptr);
+
+    // Loopback only, whatever the caller asks: this server answers whatever its fixtures say.
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, m_options.port);
+    g_object_unref(loopback);
+    bool listening = soup_server_listen(
+        m_server, address, secure ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0), &error);
+    g_object_unref(address);
+    if (!listening)
+        return glibError(error, "listening on 127.0.0.1");
+
+    GSList* uris = soup_server_get_uris(m_server);
+    if (!uris)
+        return Error(serverErrorDomain, 2, "the server has no listening address");
+    m_port = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    g_slist_free_full(uris, [](gpointer uri) { g_uri_unref(static_cast<GUri*>(uri)); });
+    m_baseURL = std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port);
+    return {};
+}
+
+void AdServer::addFixture(std::string path, Fixture fixture)
+{
+    m_addedFixtures.insert_or_assign(std::move(path), std::move(fixture));
+}
+
+std::vector<RecordedRequest> AdServer::requestsForPath(std::string_view path) const
+{
+    std::vector<RecordedRequest> matching;
+    std::copy_if(m_requests.begin(), m_requests.end(), std::back_inserter(matching),
+                 [&](const RecordedRequest& request) { return request.path == path; });
+    return matching;
+}
+
+RecordedRequest AdServer::record(SoupServerMessage* message)
+{
+    RecordedRequest request;
+    request.method = soup_server_message_get_method(message);
+    GUri* uri = soup_server_message_get_uri(message);
+    char* text = g_uri_to_string(uri);
+    request.url = text;
+    g_free(text);
+    request.path = g_uri_get_path(uri);
+    if (auto* query = g_uri_get_query(uri))
+        request.query = query;
+    SoupMessageHeadersIter iterator;
+    soup_message_headers_iter_init(&iterator, soup_server_message_get_request_headers(message));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iterator, &name, &value))
+        request.headers.emplace_back(name, value);
+    SoupMessageBody* body = soup_server_message_get_request_body(message);
+    if (body && body->length > 0) {
+        GBytes* bytes = soup_message_body_flatten(body);
+        gsize length = 0;
+        auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+        request.body.assign(data, length);
+        g_bytes_unref(bytes);
+    }
+    request.time = platform::Clock::current().wallTimeSeconds();
+    return request;
+}
+
+void AdServer::writeLogLine(const RecordedRequest& request)
+{
+    if (!m_log)
+        return;
+    platform::Dictionary headers;
+    for (auto& [name, value] : request.headers) {
+        auto* earlier = headers.get(name);
+        headers.set(name, earlier ? earlier->stringValue() + ", " + value : value);
+    }
+    platform::Dictionary line{
+        {"time", request.time},
+        {"method", request.method},
+        {"url", request.url},
+        {"headers", Value(std::move(headers))},
+    };
+    if (platform::isValidUtf8(request.body)) {
+        line.set("body", request.body);
+    } else {
+        gchar* encoded =
+            g_base64_encode(reinterpret_cast<const guchar*>(request.body.data()), request.body.size());
+        line.set("bodyBase64", std::string(encoded));
+        g_free(encoded);
+    }
+    auto json = platform::toJson(Value(std::move(line)));
+    std::fprintf(m_log, "%s\n", json.c_str());
+    std::fflush(m_log);
+}
+
+ErrorOr<std::optional<Fixture>> AdServer::fixtureForPath(const std::string& path) const
+{
+    auto decoded = platform::percentDecode(path);
+    if (!decoded)
+        return std::optional<Fixture>();
+    if (auto added = m_addedFixtures.find(*decoded); added != m_addedFixtures.end())
+        return std::optional<Fixture>(added->second);
+    if (m_options.fixturesFolder.empty() || decoded->size() < 2)
+        return std::optional<Fixture>();
+    auto file = platform::confinedPath(m_options.fixturesFolder, std::string_view(*decoded).substr(1));
+    if (!file)
+        return std::optional<Fixture>();
+    std::error_code ignored;
+    auto sidecar = std::filesystem::path(file->string() + ".fixture.json");
+    bool hasBody = std::filesystem::is_regular_file(*file, ignored);
+    bool hasSidecar = std::filesystem::is_regular_file(sidecar, ignored);
+    if (!hasBody && !hasSidecar)
+        return std::optional<Fixture>();
+
+    Fixture fixture;
+    if (hasSidecar) {
+        auto parsed = Fixture::parse(TRY(platform::readFile(sidecar)));
+        if (parsed.isError())
+            return Error(serverErrorDomain, 3,
+                         sidecar.string() + ": " + parsed.error().localizedDescription());
+        fixture = parsed.releaseValue();
+    }
+    if (!fixture.body)
+        fixture.body = hasBody ? TRY(platform::readFile(*file)) : std::string();
+    return std::optional<Fixture>(std::move(fixture));
+}
+
+void AdServer::handle(SoupServerMessage* message)
+{
+    m_requests.push_back(record(message));
+    writeLogLine(m_requests.back());
+    const auto& path = m_requests.back().path;
+
+    auto fixture = fixtureForPath(path);
+    if (fixture.isError()) {
+        // A broken fixture is the fixture author's mistake: say which and why, in the answer itself.
+        auto text = fixture.error().localizedDescription();
+        soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+        soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(),
+                                         text.size());
+        return;
+    }
+    if (!fixture.value()) {
+        auto text = "no fixture for " + path;
+        soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+        soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(),
+                                         text.size());
+        return;
+    }
+    answer(message, **fixture, path);
+}
+
+void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const std::string& path)
+{
+    if (fixture.failure == FixtureFailure::CloseConnection) {
+        if (GIOStream* connection = soup_server_message_steal_connection(message)) {
+            g_io_stream_close(connection, nullptr, nullptr);
+            g_object_unref(connection);
+        }
+        return;
+    }
+
+    if (fixture.failure == FixtureFailure::Hang) {
+        soup_server_message_pause(message);
+        keepPending(message);
+        return;
+    }
+
+    auto* responseHeaders = soup_server_message_get_response_headers(message);
+    std::string body = fixture.body.value_or("");
+    int status = fixture.status;
+    if (fixture.redirectLocation) {
+        if (status < 300 || status > 399)
+            status = SOUP_STATUS_FOUND;
+        soup_message_headers_replace(responseHeaders, "Location", fixture.redirectLocation->c_str());
+    } else if (status == SOUP_STATUS_OK) {
+        soup_message_headers_replace(responseHeaders, "Accept-Ranges", "bytes");
+        ByteRange range;
+        auto total = body.size();
+        auto* rangeHeader =
+            soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Range");
+        switch (parseRange(rangeHeader, total, range)) {
+        case RangeRequest::Whole:
+            break;
+        case RangeRequest::Partial:
+            status = SOUP_STATUS_PARTIAL_CONTENT;
+            body = body.substr(range.first, range.last - range.first + 1);
+            soup_message_headers_set_content_range(responseHeaders, static_cast<goffset>(range.first),
+                                                   static_cast<goffset>(range.last),
+                                                   static_cast<goffset>(total));
+            break;
+        case RangeRequest::Unsatisfiable:
+            status = SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE;
+            soup_message_headers_replace(responseHeaders, "Content-Range",
+                                         ("bytes */" + std::to_string(total)).c_str());
+            body.clear();
+            break;
+        }
+    }
+    for (auto& [name, value] : fixture.headers)
+        soup_message_headers_append(responseHeaders, name.c_str(), value.c_str());
+    auto contentType = fixture.contentType.value_or(contentTypeForPath(path));
+    soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+
+    if (fixture.throttleBytesPerSecond == 0) {
+        soup_server_message_set_response(message, contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
+                                         body.size());
+        if (fixture.delay.count() == 0)
+            return;
+        soup_server_message_pause(message);
+        auto response = keepPending(message);
+        std::weak_ptr<Response> weakResponse = response;
+        response->timer = platform::RunLoop::main().performAfterDelay(fixture.delay, [this, weakResponse] {
+            if (auto delayed = weakResponse.lock()) {
+                if (!delayed->finished)
+                    soup_server_message_unpause(delayed->message);
+                forget(delayed);
+            }
+        });
+        return;
+    }
+
+    soup_message_headers_set_content_type(responseHeaders, contentType.c_str(), nullptr);
+    soup_message_headers_set_content_length(responseHeaders, static_cast<goffset>(body.size()));
+    auto response = keepPending(message);
+    response->body = std::move(body);
+    response->chunkSize = std::max<std::size_t>(1, fixture.throttleBytesPerSecond / 10);
+    soup_server_message_pause(message);
+    std::weak_ptr<Response> weakResponse = response;
+    response->timer =
+        platform::RunLoop::main().performAfterDelay(fixture.delay + throttleInterval, [this, weakResponse] {
+            if (auto throttled = weakResponse.lock())
+                sendNextChunk(throttled);
+        });
+}
+
+void AdServer::sendNextChunk(const std::shared_ptr<Response>& response)
+{
+    if (response->finished) {
+        forget(response);
+        return;
+    }
+    auto* body = soup_server_message_get_response_body(response->message);
+    auto length = std::min(response->chunkSize, response->body.size() - response->sent);
+    soup_message_body_append(body, SOUP_MEMORY_COPY, response->body.data() + response->sent, length);
+    response->sent += length;
+    bool complete = response->sent == response->body.size();
+    if (complete)
+        soup_message_body_complete(body);
+    soup_server_message_unpause(response->message);
+    if (complete) {
+        forget(response);
+        return;
+    }
+    std::weak_ptr<Response> weakResponse = response;
+    response->timer = platform::RunLoop::main().performAfterDelay(throttleInterval, [this, weakResponse] {
+        if (auto throttled = weakResponse.lock())
+            sendNextChunk(throttled);
+    });
+}
+
+std::shared_ptr<AdServer::Response> AdServer::keepPending(SoupServerMessage* message)
+{
+    auto response = m_pendingResponses.emplace_back(std::make_shared<Response>(message));
+    // A client that goes away ends the message; nothing may be written to it after that.
+    response->finishedHandler =
+        g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer pending) {
+                             static_cast<Response*>(pending)->finished = true;
+                         }),
+                         response.get());
+    return response;
+}
+
+void AdServer::forget(const std::shared_ptr<Response>& response)
+{
+    std::erase(m_pendingResponses, response);
+}
+
+const char* AdServer::helpText()
+{
+    return R"(tpc-adserver: the loopback ad server for tests and the tour.
+
+Usage: tpc-adserver [--fixtures FOLDER] [--port N] [--port-file FILE] [--log FILE]
+
+  --fixtures FOLDER  serve the routes in FOLDER (default: serve nothing; every request is a 404)
+  --port N           listen on 127.0.0.1:N (default 0: a free port the system picks)
+  --port-file FILE   once listening, write the port number to FILE (removed again at exit)
+  --log FILE         write every request as one JSON line: {"time", "method", "url", "headers",
+                     "body"} ("bodyBase64" instead of "body" when the body is not UTF-8 text)
+  --help             show this text
+
+The server listens on 127.0.0.1 only and stops cleanly on SIGTERM or SIGINT.
+
+Fixtures
+  A route is a file under the fixtures folder: GET /ads/banner.html answers the file
+  FOLDER/ads/banner.html, whatever the method and the query string. The content type follows the
+  extension (.html, .js, .json, .css, .txt, .xml, .vast, .png, .jpg, .gif, .mp4, .mp3, .m3u8).
+  Single byte ranges ("Range: bytes=0-99", "bytes=100-", "bytes=-100") are answered with 206.
+
+  Beside a route file, "<file>.fixture.json" says how to serve it. A sidecar without a route file
+  is a route of its own (with its inline body, or an empty one). Every key is optional; unknown
+  keys are refused (the answer is then a 500 that says why):
+
+  {
+    "status": 200,                     HTTP status, 100 to 599
+    "headers": {"X-Name": "value"},    extra response header fields
+    "contentType": "application/json", instead of the one from the extension
+    "body": "text",                    inline body instead of the route file
+    "delayMs": 250,                    wait this long before answering
+    "throttleBytesPerSecond": 1000,    send the body in slices at this rate
+    "redirect": "/other/route",        redirect there (status 302 unless "status" is 3xx)
+    "failure": "hang"                  "hang": never answer; "close": drop the connection unanswered
+  }
+)";
+}
+
+} // namespace adserver

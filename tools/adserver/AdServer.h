@@ -1,0 +1,111 @@
+#pragma once
+
+// AdServer: our loopback stand-in for the ad network. A libsoup server on 127.0.0.1 (never any other
+// address) that serves a folder of fixtures and fixtures added in code, answers byte ranges, can delay,
+// throttle, redirect, hang or drop per fixture, and records every request it reads, both in memory (for
+// the test that started it) and as one JSON line per request in a log file.
+//
+// Started in-process by tests and by the tpc-adserver program. Owned by its starter; main thread only
+// (it serves from the main run loop). Delays and throttling follow platform::Clock, so under a test's
+// manual clock they move only when the test advances time.
+
+#include "platform/foundation/ErrorOr.h"
+#include "platform/runloop/Cancellable.h"
+#include "tools/adserver/Fixture.h"
+#include "tools/adserver/TestCertificate.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupServerMessage SoupServerMessage;
+
+namespace adserver {
+
+struct RecordedRequest {
+    std::string method;
+    // As the server saw it: "http://127.0.0.1:<port>/path?query".
+    std::string url;
+    std::string path;
+    std::optional<std::string> query;
+    // In the order received; names as sent.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Wall time in seconds since 1970, read from platform::Clock.
+    double time{0};
+
+    // The first field with this name, compared without case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+struct AdServerOptions {
+    // Routes are files under this folder; empty for a server that serves only added fixtures.
+    std::filesystem::path fixturesFolder;
+    // One JSON object per line per request; truncated at start. Empty for none.
+    std::filesystem::path logFile;
+    // Zero lets the system choose.
+    std::uint16_t port{0};
+    // With a certificate the server speaks https only.
+    std::optional<TestCertificate> certificate;
+};
+
+class AdServer {
+public:
+    static platform::ErrorOr<std::unique_ptr<AdServer>> start(AdServerOptions);
+    ~AdServer();
+
+    AdServer(const AdServer&) = delete;
+    AdServer& operator=(const AdServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    // "http://127.0.0.1:<port>" (or https), without a trailing slash.
+    const std::string& baseURL() const { return m_baseURL; }
+    // baseURL() followed by `path`, which starts with a slash.
+    std::string url(std::string_view path) const { return m_baseURL + std::string(path); }
+
+    // Serves `fixture` at `path` (e.g. "/ads/banner.html"), before any file of that name. An added
+    // fixture without a body answers an empty one.
+    void addFixture(std::string path, Fixture);
+
+    const std::vector<RecordedRequest>& requests() const { return m_requests; }
+    std::vector<RecordedRequest> requestsForPath(std::string_view path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // The help text of tpc-adserver, which documents the fixture format.
+    static const char* helpText();
+
+private:
+    struct Response;
+
+    explicit AdServer(AdServerOptions);
+    platform::ErrorOr<void> listen();
+    void handle(SoupServerMessage*);
+    RecordedRequest record(SoupServerMessage*);
+    void writeLogLine(const RecordedRequest&);
+    // The fixture for a path, or nothing when no route has that name.
+    platform::ErrorOr<std::optional<Fixture>> fixtureForPath(const std::string& path) const;
+    void answer(SoupServerMessage*, const Fixture&, const std::string& path);
+    void sendNextChunk(const std::shared_ptr<Response>&);
+    std::shared_ptr<Response> keepPending(SoupServerMessage*);
+    void forget(const std::shared_ptr<Response>&);
+
+    AdServerOptions m_options;
+    SoupServer* m_server{nullptr};
+    std::uint16_t m_port{0};
+    std::string m_baseURL;
+    std::map<std::string, Fixture, std::less<>> m_addedFixtures;
+    std::vector<RecordedRequest> m_requests;
+    std::FILE* m_log{nullptr};
+    // Answers waiting on a delay, a throttle or forever; cancelled and released with the server.
+    std::vector<std::shared_ptr<Response>> m_pendingResponses;
+};
+
+} // namespace adserver

@@ -1,0 +1,115 @@
+// tpc-adserver: runs the loopback ad server as a program, for ./run and for trying fixtures by hand.
+// `tpc-adserver --help` documents the options and the fixture format.
+
+#include "platform/foundation/FileManager.h"
+#include "platform/runloop/RunLoop.h"
+#include "tools/adserver/AdServer.h"
+
+#include <glib-unix.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct CommandLine {
+    adserver::AdServerOptions options;
+    std::filesystem::path portFile;
+    bool help{false};
+};
+
+bool parseCommandLine(int argc, char** argv, CommandLine& commandLine)
+{
+    for (int index = 1; index < argc; ++index) {
+        std::string_view option = argv[index];
+        if (option == "--help") {
+            commandLine.help = true;
+            continue;
+        }
+        bool known =
+            option == "--fixtures" || option == "--log" || option == "--port-file" || option == "--port";
+        if (!known) {
+            std::fprintf(stderr, "tpc-adserver: unknown option %s (see --help)\n", argv[index]);
+            return false;
+        }
+        if (index + 1 >= argc) {
+            std::fprintf(stderr, "tpc-adserver: %s needs a value (see --help)\n", argv[index]);
+            return false;
+        }
+        std::string_view value = argv[++index];
+        if (option == "--fixtures") {
+            commandLine.options.fixturesFolder = value;
+        } else if (option == "--log") {
+            commandLine.options.logFile = value;
+        } else if (option == "--port-file") {
+            commandLine.portFile = value;
+        } else if (option == "--port") {
+            unsigned port = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (error != std::errc() || end != value.data() + value.size() || port > 65535) {
+                std::fprintf(stderr, "tpc-adserver: --port takes a number from 0 to 65535\n");
+                return false;
+            }
+            commandLine.options.port = static_cast<std::uint16_t>(port);
+        }
+    }
+    return true;
+}
+
+gboolean stopRunLoop(gpointer)
+{
+    platform::RunLoop::main().stop();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine commandLine;
+    if (!parseCommandLine(argc, argv, commandLine))
+        return 2;
+    if (commandLine.help) {
+        std::fputs(adserver::AdServer::helpText(), stdout);
+        return 0;
+    }
+    if (!commandLine.options.fixturesFolder.empty() &&
+        !std::filesystem::is_directory(commandLine.options.fixturesFolder)) {
+        std::fprintf(stderr, "tpc-adserver: no fixtures folder %s\n",
+                     commandLine.options.fixturesFolder.c_str());
+        return 1;
+    }
+    // A port file left by an earlier run must not be mistaken for this one's.
+    if (!commandLine.portFile.empty())
+        (void)platform::removeItem(commandLine.portFile);
+
+    auto server = adserver::AdServer::start(commandLine.options);
+    if (server.isError()) {
+        std::fprintf(stderr, "tpc-adserver: %s\n", server.error().localizedDescription().c_str());
+        return 1;
+    }
+    if (!commandLine.portFile.empty()) {
+        auto written =
+            platform::writeFileAtomically(commandLine.portFile, std::to_string((*server)->port()) + "\n");
+        if (written.isError()) {
+            std::fprintf(stderr, "tpc-adserver: %s\n", written.error().localizedDescription().c_str());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "tpc-adserver: serving %s\n", (*server)->baseURL().c_str());
+
+    guint terminate = g_unix_signal_add(SIGTERM, stopRunLoop, nullptr);
+    guint interrupt = g_unix_signal_add(SIGINT, stopRunLoop, nullptr);
+    platform::RunLoop::main().run();
+    g_source_remove(terminate);
+    g_source_remove(interrupt);
+
+    server.value().reset();
+    if (!commandLine.portFile.empty())
+        (void)platform::removeItem(commandLine.portFile);
+    return 0;
+}
