@@ -30,6 +30,16 @@ void draw(GtkDrawingArea*, cairo_t* context, int, int, gpointer)
 
 }
 
+namespace {
+WindowHost* s_currentHost = nullptr;
+}
+
+WindowHost* WindowHost::current()
+{
+    MAIN_THREAD_ONLY();
+    return s_currentHost;
+}
+
 std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
 {
     MAIN_THREAD_ONLY();
@@ -133,11 +143,14 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     g_signal_connect(host->m_window, "realize", G_CALLBACK(realized), reinterpret_cast<gpointer>(surfaceStateChanged));
 
     Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
+    s_currentHost = self;
     return host;
 }
 
 WindowHost::~WindowHost()
 {
+    if (s_currentHost == this)
+        s_currentHost = nullptr;
     Application::shared().setNeedsDisplayHandler({});
     for (Window* window : Application::shared().windows())
         window->setInvalidationHandler({});

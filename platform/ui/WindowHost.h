@@ -24,6 +24,8 @@ class WindowHost {
 public:
     // Null when GTK cannot open a display.
     static std::unique_ptr<WindowHost> create(const std::string& title);
+    // The live host, or null: views that own native widgets (web views) place them in its overlay.
+    static WindowHost* current();
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;

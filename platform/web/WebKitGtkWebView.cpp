@@ -3,6 +3,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/WindowHost.h"
 
 #include <webkit/webkit.h>
 
@@ -436,7 +437,11 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
             return G_SOURCE_CONTINUE;
         },
         this, nullptr);
-    gtk_fixed_put(GTK_FIXED(s_hostLayer ? s_hostLayer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
+    // A layer set by hand (tests) wins; otherwise the app's window, when it has one.
+    GtkWidget* layer = s_hostLayer;
+    if (!layer && WindowHost::current())
+        layer = WindowHost::current()->overlayLayer();
+    gtk_fixed_put(GTK_FIXED(layer ? layer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
 }
 

@@ -29,9 +29,9 @@ public:
 
     std::string_view className() const override { return "WebKitGtkWebView"; }
 
-    // The GtkFixed over the window's drawing that web views are placed in (the window host's overlay
-    // layer), or null. Views made while there is none stay off screen (in a window never shown) but still
-    // load and run.
+    // The GtkFixed over the window's drawing that web views are placed in, for tests that make their own;
+    // null falls back to the live window host's overlay layer. Views made while there is neither stay off
+    // screen (in a window never shown) but still load and run.
     static void setHostLayer(GtkWidget* fixed);
 
     void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) override;
