@@ -160,7 +160,7 @@ void DVAApplication::runEarlyActivities()
         services->makeAdURLStash();
         services->registerURLProtocol();
     }
-    // FIXME: Cache the device's static parameters once the device signals exist here.
+    // FIXME: Cache the device's static parameters once the device keeps its screen and window sizes.
     if (auto temporary = DVATemporaryDirectoryURL(false);
         !temporary.isError() && platform::fileExists(*temporary))
         (void)platform::removeItem(*temporary);
@@ -188,8 +188,9 @@ void DVAApplication::runAdditionalEarlyActivities()
         auto neighbours = DVARegisteredNeighbours();
         if (neighbours.pinger)
             neighbours.pinger->start();
-        // FIXME: Cache the device's additional static parameters and start content hashing when
-        // "content_url_enabled" is set, once those parts exist here.
+        // FIXME: Cache the device's additional static parameters, and start content hashing when
+        // "content_url_enabled" is set once the hashing driver exists (it walks the top view
+        // controller with DVAViewHierarchyTraverser and needs text and web views to read).
         if (auto services = neighbours.earlyActivityServices) {
             auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");
             if (poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())

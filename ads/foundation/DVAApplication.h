@@ -15,6 +15,9 @@
 #include "ads/foundation/DVANeighbours.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+
+#include <functional>
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +26,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace platform {
+class ViewController;
+class Window;
+} // namespace platform
 
 namespace ads {
 
@@ -94,6 +102,26 @@ public:
     std::shared_ptr<platform::DispatchQueue> notificationQueue() override { return m_notificationQueue; }
     void didUpdateStatisticDictionary(DVAStatisticDictionary& dictionary) override;
 
+    // Windows, orientations and opening URLs (main thread, except supportsOrientations).
+    // The key window, else the application delegate's window.
+    platform::Window* mainWindow() const;
+    // The main window's root controller, followed through what each one presents.
+    platform::ViewController* topViewController() const;
+    // FIXME: A presented ad controller's forced orientation wins once the ad controllers exist.
+    // The platform's orientation number (1 to 4).
+    int64_t topViewControllerOrientation() const;
+    // The delegate's non-zero mask for the main window unless split screen is on, else the
+    // application's own.
+    uint32_t mainWindowSupportedInterfaceOrientations() const;
+    // Whether the main window's orientations share a bit with the mask. Off the main thread it
+    // answers from the mask cached before, while the main thread refreshes it.
+    bool supportsOrientations(uint32_t mask);
+    // Only the platform's allowed schemes open.
+    void openURL(const platform::URL& url);
+    // A strict link is an http or https one with the flag set: it opens only as a universal link.
+    void openURLStrictUniversalLink(const platform::URL& url, bool strictUniversalLink,
+                                    std::function<void(bool success)> completion);
+
     // Life cycle (main thread).
     void willEnterForeground();
     void willResignActive();
@@ -146,6 +174,7 @@ private:
     bool m_needsConfigurationUpdate{false};
     bool m_isConfigurationUpdatePublisherInitiated{false};
     std::vector<std::string> m_availableAdapterNames;
+    uint32_t m_mainWindowSupportedInterfaceOrientations{30};
 
     std::atomic<bool> m_appFinishedLaunching{false};
     std::atomic<bool> m_isInBackground{false};

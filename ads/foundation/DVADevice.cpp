@@ -2,11 +2,13 @@
 
 #include "ads/foundation/DVAEncoding.h"
 #include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
+#include "platform/services/SystemVersion.h"
 
 #include <map>
 #include <sys/utsname.h>
@@ -34,19 +36,27 @@ DVADevice& DVADevice::sharedInstance()
 
 std::shared_ptr<DVADevice> DVADevice::create()
 {
-    return std::make_shared<DVADevice>(PrivateTag{});
+    auto device = std::make_shared<DVADevice>(PrivateTag{});
+    device->observeOrientationChanges();
+    return device;
 }
 
 DVADevice::DVADevice(PrivateTag) : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("device"))) {}
 
 DVADevice::~DVADevice()
 {
+    m_orientationChangeObserver.reset();
     m_lockQueue->sync([] {});
 }
 
 bool DVADevice::isOSAtLeastMajorMinorPatch(int major, int minor, int patch) const
 {
     return platform::SystemVersion::isAtLeast(major, minor, patch);
+}
+
+platform::OperatingSystemVersion DVADevice::operatingSystemVersion() const
+{
+    return platform::SystemVersion::current();
 }
 
 std::string DVADevice::systemVersion() const
@@ -178,9 +188,12 @@ std::vector<std::string> DVADevice::audioRoutePortNames() const
     return names;
 }
 
-platform::Dictionary DVADevice::parameters() const
+platform::Dictionary DVADevice::parameters()
 {
     platform::Dictionary parameters;
+    parameters.set("u_so", orientationLandscape() ? "l" : "p");
+    if (auto name = DVAOrientationStringFromMask(mainWindowSupportedInterfaceOrientations()))
+        parameters.set("u_mwsso", *name);
     if (auto sdk = baseSDKVersion())
         parameters.set("ios_base_sdk", *sdk);
     parameters.set("submodel", deviceSubmodel());

@@ -6,17 +6,22 @@
 // tracking is limited, and audio routes are reported by port type as generic codes only.
 //
 // One process-wide instance; any thread. Values written after creation live on the "device"
-// serial queue. FIXME: Screen, window and orientation signals follow once the view helpers exist.
+// serial queue. FIXME: Screen and key-window sizes and the screen density are still to come.
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/SystemVersion.h"
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+// Declared only: the window layer has its own type of this name, and a file may need both.
+struct OperatingSystemVersion;
+} // namespace platform
 
 namespace ads {
 
@@ -33,10 +38,7 @@ public:
     bool OSIsSupported() const { return isOSAtLeastMajorMinorPatch(6, 0, 0); }
     // "15.0.0".
     std::string systemVersion() const;
-    platform::OperatingSystemVersion operatingSystemVersion() const
-    {
-        return platform::SystemVersion::current();
-    }
+    platform::OperatingSystemVersion operatingSystemVersion() const;
     // "DTSDKName" less every "DTPlatformName" in it ("iphoneos15.0" → "15.0").
     std::optional<std::string> baseSDKVersion() const;
     // The machine name from uname ("x86_64").
@@ -62,16 +64,28 @@ public:
     // "dud_h", "dud_bis", …; "dud_invalid" for a port of no known type.
     static std::string audioPortCode(std::string_view portType);
 
+    // The status-bar orientation and the main window's orientations, read on the main thread and
+    // kept for other threads; the device follows status-bar orientation changes by itself.
+    void updateOrientation();
+    // Refreshes the orientation on the main thread (off it, answers from the last one kept).
+    bool orientationLandscape();
+    uint32_t mainWindowSupportedInterfaceOrientations() const;
+
     // The request parameters this part of the device knows.
-    platform::Dictionary parameters() const;
+    platform::Dictionary parameters();
 
 private:
+    void observeOrientationChanges();
+
     std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // On m_lockQueue.
     float m_audioVolume{1.0f};
     std::vector<std::string> m_audioRoutePortNames;
     std::optional<std::string> m_pseudonymousIdentifier;
+    int64_t m_statusBarOrientation{0};
+    uint32_t m_mainWindowSupportedInterfaceOrientations{0};
     std::atomic<bool> m_isOtherAudioPlaying{false};
+    std::unique_ptr<platform::ObserverToken> m_orientationChangeObserver;
 };
 
 } // namespace ads

@@ -4,6 +4,7 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
+#include "platform/services/SystemVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OperatingSystemVersion.h"
+
 // The system version the platform reports, shaped as the phone OS's ("15.0"): the system code
 // branches on it as it would on a phone. Linux has no such number, so it is a setting: by default
 // the newest version the system branches on, overridable with TPC_SYSTEM_VERSION or by tests.
@@ -10,14 +12,6 @@
 #include <string_view>
 
 namespace platform {
-
-struct OperatingSystemVersion {
-    int majorVersion{0};
-    int minorVersion{0};
-    int patchVersion{0};
-
-    auto operator<=>(const OperatingSystemVersion&) const = default;
-};
 
 class SystemVersion {
 public:

@@ -3,6 +3,8 @@
 // `--system-version 9.3`) set its values. Main thread only.
 #pragma once
 
+#include "platform/foundation/OperatingSystemVersion.h"
+
 #include <compare>
 #include <string>
 #include <string_view>
@@ -30,13 +32,6 @@ bool isLandscape(InterfaceOrientation);
 // compare as numbers ("10.0" > "9.3"), other characters one by one, and a string that is a prefix of
 // the other sorts first ("8" < "8.0").
 std::strong_ordering compareNumerically(std::string_view left, std::string_view right);
-
-struct OperatingSystemVersion {
-    long major { 0 };
-    long minor { 0 };
-    long patch { 0 };
-    auto operator<=>(const OperatingSystemVersion&) const = default;
-};
 
 class Device {
 public:

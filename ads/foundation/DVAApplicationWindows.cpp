@@ -1,0 +1,97 @@
+#include "ads/foundation/DVAApplication.h"
+
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace ads {
+
+platform::Window* DVAApplication::mainWindow() const
+{
+    auto& application = platform::Application::shared();
+    if (auto* keyWindow = application.keyWindow())
+        return keyWindow;
+    auto* delegate = application.delegate();
+    return delegate ? delegate->window() : nullptr;
+}
+
+platform::ViewController* DVAApplication::topViewController() const
+{
+    auto* window = mainWindow();
+    auto* controller = window ? window->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController())
+        controller = controller->presentedViewController();
+    return controller;
+}
+
+int64_t DVAApplication::topViewControllerOrientation() const
+{
+    return static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+}
+
+uint32_t DVAApplication::mainWindowSupportedInterfaceOrientations() const
+{
+    auto& application = platform::Application::shared();
+    auto* window = mainWindow();
+    if (auto* delegate = application.delegate(); delegate && !isSplitScreenEnabled()) {
+        if (unsigned mask = delegate->applicationSupportedInterfaceOrientationsForWindow(application, window))
+            return mask;
+    }
+    return application.supportedInterfaceOrientationsForWindow(window);
+}
+
+bool DVAApplication::supportsOrientations(uint32_t mask)
+{
+    DVARunOnMainThread([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        uint32_t current = self->mainWindowSupportedInterfaceOrientations();
+        self->m_ivarLockQueue->async([self, current] { self->m_mainWindowSupportedInterfaceOrientations = current; });
+    });
+    uint32_t cached = 0;
+    m_ivarLockQueue->sync([&] { cached = m_mainWindowSupportedInterfaceOrientations; });
+    return (cached & mask) != 0;
+}
+
+void DVAApplication::openURL(const platform::URL& url)
+{
+    MAIN_THREAD_ONLY();
+    auto& application = platform::Application::shared();
+    if (DVADevice::sharedInstance().isOSAtLeastMajorMinorPatch(10, 0, 0))
+        application.openURL(url, {}, nullptr);
+    else
+        application.openURL(url);
+}
+
+void DVAApplication::openURLStrictUniversalLink(const platform::URL& url, bool strictUniversalLink,
+                                                std::function<void(bool success)> completion)
+{
+    MAIN_THREAD_ONLY();
+    bool strict = strictUniversalLink && (DVAURLHasScheme(url, "http") || DVAURLHasScheme(url, "https"));
+    auto& application = platform::Application::shared();
+    if (DVADevice::sharedInstance().isOSAtLeastMajorMinorPatch(10, 0, 0)) {
+        platform::Dictionary options;
+        if (strict) {
+            auto name = DVASettingsObject("strict_universal_links_option_name");
+            options.set(name && name->isString() ? *name->asString()
+                                                 : std::string("UIApplicationOpenURLOptionUniversalLinksOnly"),
+                        true);
+        }
+        application.openURL(url, options, std::move(completion));
+        return;
+    }
+    platform::DispatchQueue::main().async([url, strict, completion = std::move(completion)] {
+        bool opened = !strict && platform::Application::shared().openURL(url);
+        if (completion)
+            completion(opened);
+    });
+}
+
+} // namespace ads

@@ -1,0 +1,95 @@
+#include "ads/foundation/DVAApplication.h"
+
+#include "ads/foundation/DVASettings.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+class OrientationDelegate : public platform::ApplicationDelegate {
+public:
+    unsigned applicationSupportedInterfaceOrientationsForWindow(platform::Application&, platform::Window*) override
+    {
+        return 24;
+    }
+};
+
+class DVAApplicationWindowsTest : public testing::Test {
+protected:
+    DVAApplicationWindowsTest()
+    {
+        platform::Application::shared().resetForTesting();
+        DVASetUserDefaultsForTesting(&m_userDefaults);
+        platform::Application::shared().setURLLauncherForTesting([this](const std::string& url) {
+            m_launched.push_back(url);
+            return true;
+        });
+    }
+    ~DVAApplicationWindowsTest() override
+    {
+        platform::drainMainLoop();
+        platform::Application::shared().resetForTesting();
+        DVASetUserDefaultsForTesting(nullptr);
+    }
+
+    platform::URL url(std::string_view text) { return platform::URL::parse(text).releaseValue(); }
+
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
+    std::vector<std::string> m_launched;
+};
+
+TEST_F(DVAApplicationWindowsTest, FindsTheMainWindowAndTheTopMostPresentedController)
+{
+    EXPECT_EQ(m_application->mainWindow(), nullptr);
+    EXPECT_EQ(m_application->topViewController(), nullptr);
+
+    // Before any window is key, the delegate's window stands in.
+    auto delegate = std::make_unique<OrientationDelegate>();
+    auto* delegateRaw = delegate.get();
+    platform::Application::shared().setDelegate(std::move(delegate));
+    delegateRaw->setWindow(std::make_unique<platform::Window>(platform::Rect(0, 0, 320, 480)));
+    auto* window = delegateRaw->window();
+    EXPECT_EQ(m_application->mainWindow(), window);
+
+    auto root = std::make_unique<platform::ViewController>();
+    auto* rootRaw = root.get();
+    window->setRootViewController(std::move(root));
+    window->makeKeyAndVisible();
+    EXPECT_EQ(m_application->mainWindow(), window);
+    EXPECT_EQ(m_application->topViewController(), rootRaw);
+
+    auto sheet = std::make_unique<platform::ViewController>();
+    auto* sheetRaw = sheet.get();
+    rootRaw->presentViewController(std::move(sheet), false);
+    platform::drainMainLoop();
+    EXPECT_EQ(m_application->topViewController(), sheetRaw);
+    EXPECT_EQ(m_application->topViewControllerOrientation(), 1);
+
+    // The delegate's landscape-only mask decides, unless the app runs in split screen.
+    EXPECT_EQ(m_application->mainWindowSupportedInterfaceOrientations(), 24u);
+    EXPECT_TRUE(m_application->supportsOrientations(8));
+    EXPECT_FALSE(m_application->supportsOrientations(6));
+}
+
+TEST_F(DVAApplicationWindowsTest, OpensOnlyAllowedSchemes)
+{
+    m_application->openURL(url("javascript:alert(1)"));
+    m_application->openURL(url("https://example.com/a"));
+    EXPECT_TRUE(platform::spinUntil([&] { return !m_launched.empty(); }));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_launched, (std::vector<std::string>{"https://example.com/a"}));
+
+    std::optional<bool> answer;
+    m_application->openURLStrictUniversalLink(url("file:///etc/passwd"), false, [&](bool opened) { answer = opened; });
+    EXPECT_TRUE(platform::spinUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
+} // namespace
+} // namespace ads

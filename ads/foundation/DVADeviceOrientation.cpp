@@ -1,0 +1,51 @@
+// The device's orientation signals. Kept apart from the rest of the device: they read the window
+// layer, whose headers cannot share a file with the system-version ones.
+
+#include "ads/foundation/DVADevice.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAThreading.h"
+#include "platform/ui/Application.h"
+
+namespace ads {
+
+void DVADevice::observeOrientationChanges()
+{
+    m_orientationChangeObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [weakSelf = weak_from_this()](const platform::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->updateOrientation();
+        });
+}
+
+void DVADevice::updateOrientation()
+{
+    MAIN_THREAD_ONLY();
+    auto orientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+    uint32_t mask = DVAApplication::sharedInstance().mainWindowSupportedInterfaceOrientations();
+    m_lockQueue->async([self = shared_from_this(), orientation, mask] {
+        self->m_statusBarOrientation = orientation;
+        self->m_mainWindowSupportedInterfaceOrientations = mask;
+    });
+}
+
+bool DVADevice::orientationLandscape()
+{
+    DVARunOnMainThread([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->updateOrientation();
+    });
+    int64_t orientation = 0;
+    m_lockQueue->sync([&] { orientation = m_statusBarOrientation; });
+    return orientation == 3 || orientation == 4;
+}
+
+uint32_t DVADevice::mainWindowSupportedInterfaceOrientations() const
+{
+    uint32_t mask = 0;
+    m_lockQueue->sync([&] { mask = m_mainWindowSupportedInterfaceOrientations; });
+    return mask;
+}
+
+} // namespace ads

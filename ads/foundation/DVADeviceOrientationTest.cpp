@@ -1,0 +1,46 @@
+#include "ads/foundation/DVADevice.h"
+
+#include "ads/foundation/DVASettings.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+class DVADeviceOrientationTest : public testing::Test {
+protected:
+    DVADeviceOrientationTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
+    ~DVADeviceOrientationTest() override
+    {
+        platform::Application::shared().resetForTesting();
+        platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+        platform::drainMainLoop();
+        DVASetUserDefaultsForTesting(nullptr);
+    }
+
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+};
+
+TEST_F(DVADeviceOrientationTest, FollowsTheStatusBarIntoTheRequestParameters)
+{
+    auto device = DVADevice::create();
+    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+    auto parameters = device->parameters();
+    EXPECT_EQ(parameters.get("u_so")->stringValue(), "p");
+    // No window and no delegate: the platform's own phone orientations, upside down excepted.
+    ASSERT_TRUE(parameters.get("u_mwsso"));
+    EXPECT_EQ(parameters.get("u_mwsso")->stringValue(), "any");
+
+    // A turn arrives by notification; another thread then reads what the main thread kept.
+    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    std::optional<bool> landscapeElsewhere;
+    platform::DispatchQueue::global().async([&] { landscapeElsewhere = device->orientationLandscape(); });
+    ASSERT_TRUE(platform::spinUntil([&] { return landscapeElsewhere.has_value(); }));
+    EXPECT_TRUE(*landscapeElsewhere);
+    EXPECT_EQ(device->parameters().get("u_so")->stringValue(), "l");
+}
+
+} // namespace
+} // namespace ads

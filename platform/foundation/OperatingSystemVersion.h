@@ -1,0 +1,15 @@
+#pragma once
+
+// A system version as three numbers, ordered part by part. A plain value; any thread.
+
+namespace platform {
+
+struct OperatingSystemVersion {
+    long majorVersion { 0 };
+    long minorVersion { 0 };
+    long patchVersion { 0 };
+
+    auto operator<=>(const OperatingSystemVersion&) const = default;
+};
+
+} // namespace platform
