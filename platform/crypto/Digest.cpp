@@ -1,10 +1,10 @@
 #include "platform/crypto/Digest.h"
 
+#include "platform/crypto/DigestPrivate.h"
+
 #include <openssl/evp.h>
 
 namespace platform {
-
-namespace {
 
 const EVP_MD* messageDigestFor(DigestAlgorithm algorithm)
 {
@@ -18,8 +18,6 @@ const EVP_MD* messageDigestFor(DigestAlgorithm algorithm)
     }
     return EVP_sha256();
 }
-
-} // namespace
 
 Data digest(DigestAlgorithm algorithm, std::string_view bytes)
 {

@@ -1,6 +1,7 @@
 #include "platform/crypto/SignatureVerifier.h"
 
 #include "platform/crypto/CryptoError.h"
+#include "platform/crypto/DigestPrivate.h"
 
 #include <climits>
 #include <openssl/err.h>
@@ -49,19 +50,6 @@ EVP_PKEY* readPublicKey(std::string_view pem, Data& derBytes)
     if (key)
         derBytes = derOf(key, [](EVP_PKEY* object, unsigned char** out) { return i2d_PUBKEY(object, out); });
     return key;
-}
-
-const EVP_MD* messageDigestFor(DigestAlgorithm algorithm)
-{
-    switch (algorithm) {
-    case DigestAlgorithm::MD5:
-        return EVP_md5();
-    case DigestAlgorithm::SHA256:
-        return EVP_sha256();
-    case DigestAlgorithm::SHA512:
-        return EVP_sha512();
-    }
-    return EVP_sha256();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/crypto/SigningKey.h"
 
 #include "platform/crypto/CryptoError.h"
+#include "platform/crypto/DigestPrivate.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -10,19 +11,6 @@
 namespace platform {
 
 namespace {
-
-const EVP_MD* messageDigestFor(DigestAlgorithm algorithm)
-{
-    switch (algorithm) {
-    case DigestAlgorithm::MD5:
-        return EVP_md5();
-    case DigestAlgorithm::SHA256:
-        return EVP_sha256();
-    case DigestAlgorithm::SHA512:
-        return EVP_sha512();
-    }
-    return EVP_sha256();
-}
 
 Error libraryError(const char* what)
 {
