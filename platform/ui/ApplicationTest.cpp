@@ -230,7 +230,7 @@ TEST(LaunchOptionsTest, ParsesDeviceOptionsAndRefusesBadValues)
     auto options = LaunchOptions::parse({ "--device", "pad", "--size", "768x1024", "--keep", "--script", "tour.txt", "--headless" });
     ASSERT_FALSE(options.isError());
     EXPECT_EQ(options->idiom, UserInterfaceIdiom::Pad);
-    EXPECT_EQ(options->screenSize, Size(768, 1024));
+    EXPECT_EQ(options->screenSize, (Size { 768, 1024 }));
     EXPECT_EQ(options->scriptPath, std::filesystem::path("tour.txt"));
     EXPECT_TRUE(options->headless);
     EXPECT_EQ(options->remainingArguments, std::vector<std::string> { "--keep" });

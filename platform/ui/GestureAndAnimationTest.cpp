@@ -98,7 +98,7 @@ TEST_F(GestureTest, PanReportsTranslationAndCancelsTheViewsTouches)
     pan->addTarget(*area, [&](GestureRecognizer&) { translation = pan->translationInView(area); });
     stroke({ 155, 160 }, { 40, 160 });
     EXPECT_EQ(states, (std::vector<GestureRecognizerState> { GestureRecognizerState::Began, GestureRecognizerState::Changed, GestureRecognizerState::Ended }));
-    EXPECT_EQ(translation, Point(-115, 0));
+    EXPECT_EQ(translation, (Point { -115, 0 }));
     EXPECT_EQ(buttonTaps, 0) << "the button under the pan lost its touch";
 }
 

@@ -102,7 +102,7 @@ TEST_F(ListViewTest, TableLaysOutSectionsHeadersAndMeasuredRows)
     EXPECT_EQ(list.rectForRowAtIndexPath({ 0, 1 }), Rect(0, 64, 320, 100));
     EXPECT_EQ(list.rectForHeaderInSection(1), Rect(0, 164, 320, 20));
     EXPECT_EQ(list.rectForRowAtIndexPath({ 1, 0 }), Rect(0, 184, 320, 20));
-    EXPECT_EQ(list.contentSize(), Size(320, 204));
+    EXPECT_EQ(list.contentSize(), (Size { 320, 204 }));
     EXPECT_EQ(source.displayed, (std::vector<IndexPath> { { 0, 0 }, { 0, 1 }, { 1, 0 } }));
     EXPECT_EQ(source.headersDisplayed, (std::vector<int> { 0, 1 }));
     EXPECT_EQ(list.cellForRowAtIndexPath({ 0, 1 })->frame(), Rect(0, 64, 320, 100));
@@ -137,9 +137,9 @@ TEST_F(ListViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused)
     window.sendTouch(TouchPhase::Began, { 100, 400 }, 1.0);
     window.sendTouch(TouchPhase::Moved, { 100, 100 }, 1.1);
     window.sendTouch(TouchPhase::Ended, { 100, 100 }, 1.2);
-    EXPECT_EQ(list.contentOffset(), Point(0, 300));
+    EXPECT_EQ(list.contentOffset(), (Point { 0, 300 }));
     list.scrollBy(0, 1e9);
-    EXPECT_EQ(list.contentOffset(), Point(0, 200 * 50 - 480));
+    EXPECT_EQ(list.contentOffset(), (Point { 0, 200 * 50 - 480 }));
     list.scrollToTop();
     EXPECT_EQ(list.contentOffset(), Point(0, 0));
     EXPECT_TRUE(source.selected.empty()) << "a drag selects nothing";
