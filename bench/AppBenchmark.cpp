@@ -1,12 +1,34 @@
-// The phrasebook's content costs: loading the whole phrase file, as the home and search screens do
-// when their view loads, and one search keystroke filtered over every phrase.
+// The phrasebook's costs: a headless launch up to its first drawn frame (with the process's resident
+// memory once the launch has built its screens), one draw of the home screen's category grid,
+// loading the whole phrase file, as the home and search screens do when their view loads, and one
+// search keystroke filtered over every phrase. The launch runs first, while the process is cold.
+#include "app/AppClasses.h"
+#include "app/AppDelegate.h"
+#include "app/HomeVC.h"
 #include "app/JsonManager.h"
 #include "app/SearchVC.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ClassRegistry.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/LaunchOptions.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PlatformClasses.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/SlideMenuController.h"
+#include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -15,6 +37,121 @@ void useAppBundle()
 {
     platform::Bundle::setMainForTesting(std::filesystem::path(TPC_BUNDLE_DIR));
 }
+
+// Runs what is ready on the main loop, as the loop does before it next waits.
+void runReadyWork()
+{
+    constexpr int maximumIterations = 100'000;
+    for (int iteration = 0; iteration < maximumIterations && platform::RunLoop::main().runOnce(false);
+         ++iteration) {
+    }
+}
+
+// The process's resident set ("VmRSS") in megabytes, or 0 where /proc does not tell.
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes / 1024;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+// The screen's pixels, at its scale, as a window host would present them.
+class Frame {
+public:
+    Frame(platform::Size size, double scale)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width * scale),
+                                               static_cast<int>(size.height * scale))),
+          m_context(cairo_create(m_surface))
+    {
+        cairo_scale(m_context, scale, scale);
+    }
+    ~Frame()
+    {
+        cairo_destroy(m_context);
+        cairo_surface_destroy(m_surface);
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    cairo_t* context() const { return m_context; }
+
+private:
+    cairo_surface_t* m_surface;
+    cairo_t* m_context;
+};
+
+// The launch applicationMain makes with --headless, from a fresh application each time, up to the
+// first frame of the screen.
+void launchAndDrawFirstFrame()
+{
+    auto options = platform::LaunchOptions::parse({"--headless"});
+    options->apply();
+    platform::registerPlatformUIClasses();
+    app::registerAppClasses();
+    auto& application = platform::Application::shared();
+    application.resetForTesting();
+    application.setDelegate(
+        platform::ClassRegistry::shared().create<platform::ApplicationDelegate>(app::AppDelegate::className));
+    application.finishLaunching();
+    application.hostWindowDidChangeFocus(true);
+    runReadyWork();
+    auto& screen = platform::Screen::main();
+    Frame frame(screen.bounds().size, screen.scale());
+    platform::ScreenRenderer::render(frame.context());
+    cairo_surface_flush(cairo_get_target(frame.context()));
+}
+
+void BM_ColdStartToFirstFrame(benchmark::State& state)
+{
+    useAppBundle();
+    // The first launch in the process is the cold one: nothing loaded, parsed or cached yet.
+    auto coldStart = std::chrono::steady_clock::now();
+    launchAndDrawFirstFrame();
+    std::chrono::duration<double, std::milli> coldMilliseconds = std::chrono::steady_clock::now() - coldStart;
+    double residentAfterLaunch = residentMegabytes();
+    for (auto _ : state)
+        launchAndDrawFirstFrame();
+    state.counters["coldMs"] = coldMilliseconds.count();
+    state.counters["residentMB"] = residentAfterLaunch;
+    platform::Application::shared().resetForTesting();
+    runReadyWork();
+}
+BENCHMARK(BM_ColdStartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HomeGridRender(benchmark::State& state)
+{
+    useAppBundle();
+    launchAndDrawFirstFrame();
+    auto* window = platform::Application::shared().delegate()->window();
+    auto* container = dynamic_cast<platform::SlideMenuController*>(window->rootViewController());
+    auto* navigation =
+        container ? dynamic_cast<platform::NavigationController*>(container->mainViewController()) : nullptr;
+    auto* home = navigation ? dynamic_cast<app::HomeVC*>(navigation->topViewController()) : nullptr;
+    auto* grid = home ? home->categoryCollectionView() : nullptr;
+    if (!grid) {
+        state.SkipWithError("the launch showed no home grid");
+        return;
+    }
+    Frame frame(grid->bounds().size, platform::Screen::main().scale());
+    for (auto _ : state) {
+        // Asks the data source again for its 52 items, lays the visible cells out and draws them.
+        grid->reloadData();
+        grid->layoutIfNeeded();
+        platform::Renderer::render(*grid, frame.context());
+    }
+    state.counters["items"] = grid->numberOfItemsInSection(0);
+    platform::Application::shared().resetForTesting();
+    runReadyWork();
+}
+BENCHMARK(BM_HomeGridRender)->Unit(benchmark::kMillisecond);
 
 void BM_PhraseFileLoad(benchmark::State& state)
 {
