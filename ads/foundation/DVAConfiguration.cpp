@@ -11,6 +11,7 @@ std::shared_ptr<DVAConfiguration> DVAConfiguration::create()
 
 DVAConfiguration::DVAConfiguration(PrivateTag)
     : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-config")))
+    , m_delegateQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-config-delegate")))
 {
 }
 
@@ -113,8 +114,9 @@ void DVAConfiguration::setDelegate(std::weak_ptr<DVAConfigurationDelegate> deleg
 
 void DVAConfiguration::didUpdate()
 {
-    // Outside the lock: the delegate may well read the configuration back.
-    platform::DispatchQueue::global().async([weakSelf = weak_from_this(), weakDelegate = m_delegate] {
+    // Outside the lock: the delegate may well read the configuration back. Never on a concurrent
+    // queue: two reports racing could store an older state over a newer one.
+    m_delegateQueue->async([weakSelf = weak_from_this(), weakDelegate = m_delegate] {
         auto self = weakSelf.lock();
         auto delegate = weakDelegate.lock();
         if (self && delegate)

@@ -67,6 +67,9 @@ private:
     void didUpdate();
 
     std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    // Tells the delegate of changes one at a time, in the order they happened, so the last report
+    // (and whatever the delegate stores from it) is always the newest state.
+    std::shared_ptr<platform::DispatchQueue> m_delegateQueue;
     // Touched only on m_lockQueue.
     platform::Dictionary m_parameters;
     platform::Dictionary m_priorities;
