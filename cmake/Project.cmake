@@ -27,7 +27,7 @@ function(tpc_add_library name)
 endfunction()
 
 # tpc_add_tests(NAME SOURCES ... DEPS ... [LABELS ...])
-# One GoogleTest executable per folder, registered with CTest. Tests labelled "display" run under the
+# One gtest executable per folder, registered with CTest. Tests labelled "display" run under the
 # shared Xvfb that ./test starts.
 function(tpc_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
@@ -53,7 +53,7 @@ function(tpc_pkg_import target)
   pkg_check_modules(${target} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
 endfunction()
 
-# tpc_add_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program under bench/, built in the
+# tpc_add_benchmark(NAME SOURCES ... DEPS ...): a benchmark program under bench/, built in the
 # release preset. Performance is measured here, never asserted in a test.
 function(tpc_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
