@@ -2,10 +2,10 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/media/RecordingAudioOutput.h"
+#include "platform/media/TestToneClip.h"
 
 #include <filesystem>
 #include <fstream>
-#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,18 +22,7 @@ protected:
     {
         s_root = std::filesystem::temp_directory_path() / ("sound-manager-test-" + std::to_string(getpid()));
         std::filesystem::create_directories(s_root / "bundle" / "audio");
-        gst_init(nullptr, nullptr);
-        std::string description = "audiotestsrc num-buffers=5 samplesperbuffer=4410 ! audioconvert ! "
-                                  "lamemp3enc ! filesink location=\"" +
-                                  (s_root / "bundle" / "audio" / "greetings3.mp3").string() + "\"";
-        GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(pipeline);
-        gst_message_unref(gst_bus_timed_pop_filtered(
-            bus, 10 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-        gst_object_unref(bus);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
+        platform::writeTestToneClip(s_root / "bundle" / "audio" / "greetings3.mp3", "lamemp3enc", 5);
         std::filesystem::copy_file(s_root / "bundle" / "audio" / "greetings3.mp3", s_root / "outside.mp3");
         std::ofstream(s_root / "bundle" / "audio" / "damaged1.mp3") << "not a recording";
     }

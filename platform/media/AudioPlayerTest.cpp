@@ -2,6 +2,7 @@
 
 #include "platform/foundation/URL.h"
 #include "platform/media/RecordingAudioOutput.h"
+#include "platform/media/TestToneClip.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -13,22 +14,12 @@ using namespace platform;
 
 namespace {
 
-// Writes a one-second tone through an encoder, so the tests play a real file of each kind.
+// A one-second tone through an encoder, so the tests play a real file of each kind.
 std::filesystem::path makeClip(const std::filesystem::path& folder, const std::string& name,
                                const std::string& encoder)
 {
-    gst_init(nullptr, nullptr);
     auto path = folder / name;
-    std::string description = "audiotestsrc num-buffers=10 samplesperbuffer=4410 ! audioconvert ! " +
-                              encoder + " ! filesink location=\"" + path.string() + "\"";
-    GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_message_unref(gst_bus_timed_pop_filtered(
-        bus, 10 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    writeTestToneClip(path, encoder, 10);
     return path;
 }
 
