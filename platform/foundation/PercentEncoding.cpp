@@ -64,24 +64,24 @@ URLCharacterSet URLCharacterSet::fragmentAllowed()
     return queryAllowed();
 }
 
-URLCharacterSet URLCharacterSet::removing(std::string_view characters) const
+URLCharacterSet URLCharacterSet::withMembership(std::string_view characters, bool isMember) const
 {
     URLCharacterSet copy = *this;
     for (char character : characters) {
         if (static_cast<unsigned char>(character) < 128)
-            copy.m_members.reset(static_cast<unsigned char>(character));
+            copy.m_members.set(static_cast<unsigned char>(character), isMember);
     }
     return copy;
 }
 
+URLCharacterSet URLCharacterSet::removing(std::string_view characters) const
+{
+    return withMembership(characters, false);
+}
+
 URLCharacterSet URLCharacterSet::adding(std::string_view characters) const
 {
-    URLCharacterSet copy = *this;
-    for (char character : characters) {
-        if (static_cast<unsigned char>(character) < 128)
-            copy.m_members.set(static_cast<unsigned char>(character));
-    }
-    return copy;
+    return withMembership(characters, true);
 }
 
 std::string percentEncode(std::string_view text, const URLCharacterSet& allowed)

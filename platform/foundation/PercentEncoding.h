@@ -33,6 +33,8 @@ public:
     }
 
 private:
+    URLCharacterSet withMembership(std::string_view characters, bool isMember) const;
+
     std::bitset<128> m_members;
 };
 
