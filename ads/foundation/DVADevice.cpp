@@ -8,7 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
-#include "platform/services/SystemVersion.h"
+#include "platform/foundation/SystemVersion.h"
 
 #include <map>
 #include <sys/utsname.h>

@@ -4,7 +4,7 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
-#include "platform/services/SystemVersion.h"
+#include "platform/foundation/SystemVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,15 @@ namespace {
 TEST(DVADeviceTest, ComparesVersionsFieldByField)
 {
     auto device = DVADevice::create();
-    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{8, 0, 0});
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{8, 0, 0});
     EXPECT_TRUE(device->isOSAtLeastMajorMinorPatch(8, 0, 0));
     EXPECT_EQ(device->systemVersion(), "8.0.0");
-    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{7, 1, 2});
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{7, 1, 2});
     EXPECT_FALSE(device->isOSAtLeastMajorMinorPatch(8, 0, 0));
     EXPECT_TRUE(device->OSIsSupported());
-    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{10, 0, 0});
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{10, 0, 0});
     EXPECT_TRUE(device->isOSAtLeastMajorMinorPatch(8, 0, 0));
-    platform::SystemVersion::setCurrentForTesting(std::nullopt);
+    platform::SystemVersion::setCurrent(std::nullopt);
 }
 
 TEST(DVADeviceTest, NoAdvertisingIdentifierLeavesWhileTrackingIsLimited)

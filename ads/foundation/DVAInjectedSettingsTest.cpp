@@ -6,7 +6,7 @@
 #include "platform/crypto/SigningKey.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/services/SystemVersion.h"
+#include "platform/foundation/SystemVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +97,9 @@ TEST(DVAInjectedSettingsTest, AcceptsOnlySignedURLsForThisApp)
     }
     EXPECT_FALSE(DVAInjectedSettings::processDebugURLString(mine, nullptr, bundleIdentifier));
 
-    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{6, 1, 0});
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{6, 1, 0});
     EXPECT_FALSE(DVAInjectedSettings::processDebugURLString(mine, signer.publicKey(), bundleIdentifier));
-    platform::SystemVersion::setCurrentForTesting(std::nullopt);
+    platform::SystemVersion::setCurrent(std::nullopt);
 }
 
 class RecordingAlertPresenter : public DVAAlertPresenter {

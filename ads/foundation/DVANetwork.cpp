@@ -2,7 +2,7 @@
 
 #include "ads/foundation/DVAThreading.h"
 #include "platform/net/Reachability.h"
-#include "platform/services/SystemVersion.h"
+#include "platform/foundation/SystemVersion.h"
 
 namespace ads {
 

@@ -1,7 +1,7 @@
 #include "ads/foundation/DVAOrientation.h"
 
 #include "ads/foundation/DVASettings.h"
-#include "platform/services/SystemVersion.h"
+#include "platform/foundation/SystemVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +103,13 @@ TEST(DVAOrientationTest, TurnsRectanglesIntoInterfaceCoordinatesOnlyOnOldSystems
         {4, platform::Rect(410, 10, 50, 100)},
         {9, rect},
     };
-    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{7, 1, 2});
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{7, 1, 2});
     for (const auto& testCase : cases)
         EXPECT_EQ(DVARectInInterfaceOrientation(testCase.orientation, rect, screen), testCase.expected)
             << testCase.orientation;
-    platform::SystemVersion::setCurrentForTesting(platform::OperatingSystemVersion{8, 0, 0});
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{8, 0, 0});
     EXPECT_EQ(DVARectInInterfaceOrientation(3, rect, screen), rect);
-    platform::SystemVersion::setCurrentForTesting(std::nullopt);
+    platform::SystemVersion::setCurrent(std::nullopt);
 }
 
 } // namespace

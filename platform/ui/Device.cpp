@@ -1,12 +1,12 @@
 #include "platform/ui/Device.h"
 
+#include "platform/foundation/SystemVersion.h"
+
 #include <cctype>
 
 namespace platform {
 
 namespace {
-
-constexpr const char* defaultSystemVersion = "17.0";
 
 bool isDigit(char character)
 {
@@ -72,23 +72,27 @@ Device& Device::current()
 }
 
 Device::Device()
+    : m_systemName("phoneOS")
+    , m_name("Linux")
 {
-    resetForTesting();
 }
 
 void Device::resetForTesting()
 {
     m_idiom = UserInterfaceIdiom::Phone;
-    m_systemName = "phoneOS";
-    m_systemVersion = defaultSystemVersion;
-    m_name = "Linux";
+    SystemVersion::setCurrent(std::nullopt);
     m_orientation = InterfaceOrientation::Portrait;
 }
 
-OperatingSystemVersion Device::operatingSystemVersion() const
+std::string Device::systemVersion() const
+{
+    return SystemVersion::currentString();
+}
+
+void Device::setSystemVersion(std::string_view version)
 {
     long parts[3] = { 0, 0, 0 };
-    std::string_view rest = m_systemVersion;
+    std::string_view rest = version;
     for (long& part : parts) {
         if (rest.empty())
             break;
@@ -96,7 +100,12 @@ OperatingSystemVersion Device::operatingSystemVersion() const
         part = leadingNumber(rest.substr(0, dot));
         rest = dot == std::string_view::npos ? std::string_view {} : rest.substr(dot + 1);
     }
-    return { parts[0], parts[1], parts[2] };
+    SystemVersion::setCurrent(OperatingSystemVersion { parts[0], parts[1], parts[2] });
+}
+
+OperatingSystemVersion Device::operatingSystemVersion() const
+{
+    return SystemVersion::current();
 }
 
 bool Device::isOperatingSystemAtLeastVersion(OperatingSystemVersion version) const

@@ -41,11 +41,11 @@ public:
     void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { m_idiom = idiom; }
 
     const std::string& systemName() const { return m_systemName; }
-    const std::string& systemVersion() const { return m_systemVersion; }
-    // Sets the version text; operatingSystemVersion() follows it.
-    void setSystemVersion(std::string version) { m_systemVersion = std::move(version); }
-    // The first three dot-separated parts as numbers; a missing part is 0, a part that is no number
-    // reads as its leading digits or 0.
+    // The process-wide system version (SystemVersion), as text: "9.3", "10.0.1".
+    std::string systemVersion() const;
+    // Sets the process-wide version from text: the first three dot-separated parts as numbers; a
+    // missing part is 0, a part that is no number reads as its leading digits or 0.
+    void setSystemVersion(std::string_view version);
     OperatingSystemVersion operatingSystemVersion() const;
     bool isOperatingSystemAtLeastVersion(OperatingSystemVersion) const;
 
@@ -64,7 +64,6 @@ private:
 
     UserInterfaceIdiom m_idiom { UserInterfaceIdiom::Phone };
     std::string m_systemName;
-    std::string m_systemVersion;
     std::string m_name;
     InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
 };

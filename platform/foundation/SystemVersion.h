@@ -4,8 +4,8 @@
 
 // The system version the platform reports, shaped as the phone OS's ("15.0"): the system code
 // branches on it as it would on a phone. Linux has no such number, so it is a setting: by default
-// the newest version the system branches on, overridable with TPC_SYSTEM_VERSION or by tests.
-// Any thread may read it.
+// the newest version the system branches on, overridable with TPC_SYSTEM_VERSION, the window's
+// `--system-version` option or tests. Any thread may read it.
 
 #include <optional>
 #include <string>
@@ -26,8 +26,8 @@ public:
     // "12", "12.4" or "12.4.1"; nothing for anything else.
     static std::optional<OperatingSystemVersion> parse(std::string_view text);
 
-    // Tests and the tour pin a version; nothing restores the configured one.
-    static void setCurrentForTesting(std::optional<OperatingSystemVersion> version);
+    // Pins a version; nothing restores the configured one (TPC_SYSTEM_VERSION or the default).
+    static void setCurrent(std::optional<OperatingSystemVersion> version);
 };
 
 } // namespace platform

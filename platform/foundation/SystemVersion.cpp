@@ -1,4 +1,4 @@
-#include "platform/services/SystemVersion.h"
+#include "platform/foundation/SystemVersion.h"
 
 #include <atomic>
 #include <charconv>
@@ -75,7 +75,7 @@ bool SystemVersion::isAtLeast(int major, int minor, int patch)
     return current() >= OperatingSystemVersion{major, minor, patch};
 }
 
-void SystemVersion::setCurrentForTesting(std::optional<OperatingSystemVersion> version)
+void SystemVersion::setCurrent(std::optional<OperatingSystemVersion> version)
 {
     auto& versionState = state();
     std::lock_guard lock(versionState.mutex);

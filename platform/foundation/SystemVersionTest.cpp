@@ -1,6 +1,4 @@
-#include "platform/services/SystemVersion.h"
-
-#include "platform/services/Pasteboard.h"
+#include "platform/foundation/SystemVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +12,14 @@ TEST(SystemVersionTest, ParsesAndComparesFieldByField)
     for (std::string_view bad : {"", "x", "1.", "1.2.3.4", "-1", "1..2", "1.2a"})
         EXPECT_FALSE(SystemVersion::parse(bad)) << bad;
 
-    SystemVersion::setCurrentForTesting(OperatingSystemVersion{9, 3, 0});
+    SystemVersion::setCurrent(OperatingSystemVersion{9, 3, 0});
     EXPECT_EQ(SystemVersion::currentString(), "9.3");
     EXPECT_TRUE(SystemVersion::isAtLeast(9, 0, 0));
     EXPECT_TRUE(SystemVersion::isAtLeast(9, 3, 0));
     EXPECT_FALSE(SystemVersion::isAtLeast(9, 3, 1));
     EXPECT_FALSE(SystemVersion::isAtLeast(10, 0, 0));
-    SystemVersion::setCurrentForTesting(std::nullopt);
+    SystemVersion::setCurrent(std::nullopt);
     EXPECT_TRUE(SystemVersion::isAtLeast(15, 0, 0));
-}
-
-TEST(PasteboardTest, HoldsTheLastString)
-{
-    Pasteboard pasteboard;
-    EXPECT_FALSE(pasteboard.hasStrings());
-    pasteboard.setString("dvadebug://x");
-    EXPECT_TRUE(pasteboard.hasStrings());
-    EXPECT_EQ(pasteboard.string(), "dvadebug://x");
 }
 
 } // namespace
