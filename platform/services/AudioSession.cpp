@@ -52,6 +52,11 @@ bool AudioSession::isOtherAudioPlaying() const
     return m_isOtherAudioPlaying;
 }
 
+bool AudioSession::secondaryAudioShouldBeSilencedHint() const
+{
+    return isOtherAudioPlaying();
+}
+
 bool AudioSession::isActive() const
 {
     std::lock_guard lock(m_mutex);

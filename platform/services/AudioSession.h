@@ -42,6 +42,8 @@ public:
     std::string mode() const;
     uint64_t categoryOptions() const;
     bool isOtherAudioPlaying() const;
+    // Whether another app's audio asks ours to fall silent; here the same as isOtherAudioPlaying().
+    bool secondaryAudioShouldBeSilencedHint() const;
     bool isActive() const;
     // 0 to 1.
     float outputVolume() const;

@@ -274,5 +274,18 @@ TEST(DeviceTest, VersionsCompareNumerically)
     EXPECT_TRUE(device.isOperatingSystemAtLeastVersion({ 10, 0, 0 }));
 }
 
+TEST(DeviceTest, ModelFollowsTheIdiomUnlessSetApart)
+{
+    Device& device = Device::current();
+    device.setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    EXPECT_EQ(device.model(), "pad");
+    device.setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    device.setModel("pad");
+    EXPECT_EQ(device.model(), "pad");
+    EXPECT_EQ(device.userInterfaceIdiom(), UserInterfaceIdiom::Phone);
+    device.resetForTesting();
+    EXPECT_EQ(device.model(), "phone");
+}
+
 }
 }

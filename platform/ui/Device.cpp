@@ -80,6 +80,7 @@ Device::Device()
 void Device::resetForTesting()
 {
     m_idiom = UserInterfaceIdiom::Phone;
+    m_model.reset();
     SystemVersion::setCurrent(std::nullopt);
     m_orientation = InterfaceOrientation::Portrait;
 }
@@ -115,6 +116,8 @@ bool Device::isOperatingSystemAtLeastVersion(OperatingSystemVersion version) con
 
 std::string Device::model() const
 {
+    if (m_model)
+        return *m_model;
     return m_idiom == UserInterfaceIdiom::Pad ? "pad" : "phone";
 }
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/OperatingSystemVersion.h"
 
 #include <compare>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,10 @@ public:
     OperatingSystemVersion operatingSystemVersion() const;
     bool isOperatingSystemAtLeastVersion(OperatingSystemVersion) const;
 
-    // "phone" or "pad", following the idiom.
+    // "phone" or "pad": the hardware, which follows the idiom unless set apart from it (a phone-only
+    // app running on a pad keeps the phone idiom).
     std::string model() const;
+    void setModel(std::optional<std::string> model) { m_model = std::move(model); }
     const std::string& name() const { return m_name; }
 
     InterfaceOrientation orientation() const { return m_orientation; }
@@ -63,6 +66,7 @@ private:
     Device();
 
     UserInterfaceIdiom m_idiom { UserInterfaceIdiom::Phone };
+    std::optional<std::string> m_model;
     std::string m_systemName;
     std::string m_name;
     InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
