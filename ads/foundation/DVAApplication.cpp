@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAApplication.h"
 
 #include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVANetwork.h"
@@ -92,9 +93,19 @@ void DVAApplication::registerLaunchObserver()
         return;
     *s_launchObserver = platform::NotificationCenter::defaultCenter().addObserver(
         "UIApplicationDidFinishLaunchingNotification", nullptr, [](const platform::Notification&) {
-            auto& application = sharedInstance();
-            application.appDidFinishLaunching();
-            application.runEarlyActivities();
+            // The early activities need the main thread, whichever thread a shim runs the block on.
+            auto start = [] {
+                DVARunOnMainThread([] {
+                    auto& application = sharedInstance();
+                    application.appDidFinishLaunching();
+                    application.runEarlyActivities();
+                });
+            };
+            // A registered shim decides when the SDK starts; without one it starts now.
+            if (auto shim = DVARegisteredShim())
+                shim->executeForImplementationBlock(0, start);
+            else
+                start();
         });
 }
 
@@ -160,7 +171,7 @@ void DVAApplication::runEarlyActivities()
         services->makeAdURLStash();
         services->registerURLProtocol();
     }
-    // FIXME: Cache the device's static parameters once the device keeps its screen and window sizes.
+    DVADevice::sharedInstance().cacheStaticParameters();
     if (auto temporary = DVATemporaryDirectoryURL(false);
         !temporary.isError() && platform::fileExists(*temporary))
         (void)platform::removeItem(*temporary);
@@ -188,9 +199,9 @@ void DVAApplication::runAdditionalEarlyActivities()
         auto neighbours = DVARegisteredNeighbours();
         if (neighbours.pinger)
             neighbours.pinger->start();
-        // FIXME: Cache the device's additional static parameters, and start content hashing when
-        // "content_url_enabled" is set once the hashing driver exists (it walks the top view
-        // controller with DVAViewHierarchyTraverser and needs text and web views to read).
+        DVADevice::sharedInstance().cacheAdditionalStaticParameters();
+        if (DVAUserDefaults().boolForKey(DVASettingsKey("content_url_enabled")))
+            self->startContentHashing();
         if (auto services = neighbours.earlyActivityServices) {
             auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");
             if (poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())

@@ -3,8 +3,8 @@
 // The SDK-wide record of the host application and its current session: it starts the SDK when the
 // app has finished launching, runs the early activities once, follows the application's life cycle,
 // decides when a new session begins, keeps the request and click counters every ad request carries,
-// counts requests in flight, relays ad statistics to the request code, and keeps the server-side
-// application settings and the foreground ping.
+// counts requests in flight, relays ad statistics to the request code, keeps the server-side
+// application settings and the foreground ping, and drives the content fingerprint.
 //
 // One process-wide instance (sharedInstance()), never destroyed; tests make their own with
 // create(). Life-cycle handlers and early activities run on the main thread; everything else may be
@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,11 +29,15 @@
 #include <vector>
 
 namespace platform {
+class View;
 class ViewController;
 class Window;
 } // namespace platform
 
 namespace ads {
+
+class DVAContentQueue;
+class DVAScheduler;
 
 inline constexpr const char* kDVAApplicationConfigurationChangedNotification =
     "DVAApplicationConfigurationChangedNotification";
@@ -107,8 +112,9 @@ public:
     platform::Window* mainWindow() const;
     // The main window's root controller, followed through what each one presents.
     platform::ViewController* topViewController() const;
-    // FIXME: A presented ad controller's forced orientation wins once the ad controllers exist.
-    // The platform's orientation number (1 to 4).
+    // The platform's orientation number (1 to 4) of the status bar, unless the top-most controller
+    // presented from the key window's root is a full-screen ad forcing one
+    // (DVAForcedAdOrientationProvider).
     int64_t topViewControllerOrientation() const;
     // The delegate's non-zero mask for the main window unless split screen is on, else the
     // application's own.
@@ -129,6 +135,25 @@ public:
     void didEnterBackground();
     bool shouldBeginNewSession() const;
 
+    // The process-wide view inside a window for the SDK's views that need one (main thread): a
+    // DVAPlaceholderView at the back of the main window, or a hidden window of its own when
+    // "dvas:hidden_placeholder_window:enabled" is set. Made on first use, and again when the
+    // window holding it was destroyed.
+    static platform::View& placeholderView();
+    // Destroys the placeholder (out of its window) or the hidden window, so the next use makes one anew.
+    static void resetPlaceholderViewForTesting();
+
+    // Content fingerprint: while hashing runs, every "traversal_interval" seconds the text the top
+    // view controller's web views show becomes a fingerprint in the content queue. Any thread.
+    // Starting while hashing runs does nothing; starting again after a stop replaces the queue.
+    void startContentHashing();
+    // The content queue stays, so the last fingerprints are still served until the next start.
+    void stopContentHashing();
+    std::shared_ptr<DVAContentQueue> contentQueue() const;
+    // The best-scored queued fingerprint, its score lowered so the next request prefers another;
+    // nothing when no content has a positive score.
+    std::optional<std::string> fingerprintWithServedPenaltyDeduction();
+
     // Server-side application settings and the foreground ping.
     std::shared_ptr<DVAConfiguration> configuration();
     void configurationDidUpdate(DVAConfiguration& configuration) override;
@@ -140,6 +165,13 @@ public:
     std::vector<std::string> availableAdapterNames() const;
     void setAvailableAdapterNames(std::vector<std::string> names);
     void updateAvailableAdapterNamesWithPotentialAdapterNames(const std::vector<std::string>& names);
+    // The store's metadata file the app was installed with, beside its documents folder; nothing
+    // when there is no such folder.
+    static std::optional<std::filesystem::path> iTunesMetadataPath();
+    // That file's dictionary, read once per process; empty when it is missing or holds no dictionary.
+    static const platform::Dictionary& iTunesMetadata();
+    // The dictionary a metadata file holds, read now; empty on any fault.
+    static platform::Dictionary iTunesMetadataAtPath(const std::filesystem::path& path);
 
 private:
     void observeLifeCycle();
@@ -175,6 +207,9 @@ private:
     bool m_isConfigurationUpdatePublisherInitiated{false};
     std::vector<std::string> m_availableAdapterNames;
     uint32_t m_mainWindowSupportedInterfaceOrientations{30};
+    std::shared_ptr<platform::DispatchQueue> m_contentHashingQueue;
+    std::shared_ptr<DVAContentQueue> m_contentQueue;
+    std::shared_ptr<DVAScheduler> m_contentHashingScheduler;
 
     std::atomic<bool> m_appFinishedLaunching{false};
     std::atomic<bool> m_isInBackground{false};

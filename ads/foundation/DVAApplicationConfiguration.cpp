@@ -182,7 +182,6 @@ void DVAApplication::sendForegroundPing()
         double elapsedSeconds = static_cast<double>(DVAMonotonicMilliseconds() - enteredAt) / 1000.0;
         auto timestamp = static_cast<int64_t>(platform::Clock::current().wallTimeSeconds() - elapsedSeconds);
 
-        // FIXME: Add the request signal once the requests library registers it.
         auto& device = DVADevice::sharedInstance();
         platform::Dictionary parameters{
             {"ts", std::to_string(timestamp)},
@@ -194,6 +193,13 @@ void DVAApplication::sendForegroundPing()
         // No advertising identifier leaves the device while tracking is limited.
         if (!device.limitAdTracking())
             parameters.set("rdid", device.rawDeviceIdentifier());
+        auto neighbours = DVARegisteredNeighbours();
+        if (neighbours.requestSignal) {
+            if (auto signal = neighbours.requestSignal()) {
+                for (const auto& [name, value] : *signal)
+                    parameters.set(name, value);
+            }
+        }
         // The template comes from a server: every value goes in escaped, so none can add query
         // parameters or change the URL's shape.
         platform::Dictionary escaped;
@@ -205,7 +211,7 @@ void DVAApplication::sendForegroundPing()
         if (url.isError() || !(DVAURLHasScheme(*url, "http") || DVAURLHasScheme(*url, "https")))
             return;
         auto retryURL = DVAURLByAppendingQueryParameters(*url, {{"retry", "1"}});
-        auto pinger = DVARegisteredNeighbours().pinger;
+        auto pinger = neighbours.pinger;
         if (!pinger || !retryURL)
             return;
         pinger->pingWithRetryGroupKeyURLRetryURLString("doruva_fp", *url, retryURL->absoluteString());

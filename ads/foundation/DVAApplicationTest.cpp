@@ -89,6 +89,7 @@ protected:
     {
         platform::drainMainLoop();
         DVARegisterNeighbours({});
+        DVARegisterShim(nullptr);
         DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
     }
@@ -303,6 +304,34 @@ TEST_F(DVAApplicationTest, ForegroundPingCarriesTheEntryTimeAfterItsDelay)
               "ping doruva_fp https://ping.example/plain https://ping.example/plain?retry=1");
 }
 
+TEST_F(DVAApplicationTest, ForegroundPingCarriesTheRequestSignalEscaped)
+{
+    DVASetSettingsObject("foreground_ping_enabled", true);
+    DVASetSettingsObject("foreground_ping_delay", "0");
+    DVASetSettingsObject("foreground_ping_url", "https://ping.example/fp?id=@id@&ms=@ms@");
+    std::optional<platform::Dictionary> signal = platform::Dictionary{{"ms", "a b&x=1"}};
+    DVANeighbours neighbours{m_neighbours, m_neighbours, nullptr, m_neighbours};
+    neighbours.requestSignal = [&signal] { return signal; };
+    DVARegisterNeighbours(neighbours);
+    auto application = DVAApplication::create();
+
+    application->willEnterForeground();
+    m_clock.advance(1ms);
+    platform::drainMainLoop();
+    // Without a signal its placeholder is simply removed.
+    signal.reset();
+    application->willEnterForeground();
+    m_clock.advance(1ms);
+    platform::drainMainLoop();
+
+    const std::string withSignal = "https://ping.example/fp?id=wfocus&ms=a%20b%26x%3D1";
+    const std::string withoutSignal = "https://ping.example/fp?id=wfocus&ms=";
+    EXPECT_EQ(m_neighbours->calls(), (std::vector<std::string>{
+                                         "ping doruva_fp " + withSignal + " " + withSignal + "&retry=1",
+                                         "ping doruva_fp " + withoutSignal + " " + withoutSignal + "&retry=1",
+                                     }));
+}
+
 TEST_F(DVAApplicationTest, ServerSettingsRefreshOnceAndNeverOutrankThePublisher)
 {
     auto application = DVAApplication::create();
@@ -359,6 +388,32 @@ TEST_F(DVAApplicationTest, LaunchStartsTheSharedInstance)
     platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
     EXPECT_TRUE(DVAApplication::sharedInstance().hasRunEarlyActivities());
     EXPECT_TRUE(DVAApplication::sharedInstance().active());
+}
+
+// A registered shim is handed the start, runs it when it likes and on whichever thread it likes.
+class DeferringShim : public DVAShim {
+public:
+    void executeForImplementationBlock(int64_t implementation, std::function<void()> block) override
+    {
+        implementations.push_back(implementation);
+        deferred = std::move(block);
+    }
+
+    std::vector<int64_t> implementations;
+    std::function<void()> deferred;
+};
+
+TEST_F(DVAApplicationTest, LaunchGoesThroughARegisteredShim)
+{
+    EXPECT_EQ(DVARegisteredShim(), nullptr);
+    auto shim = std::make_shared<DeferringShim>();
+    DVARegisterShim(shim);
+    DVAApplication::registerLaunchObserver();
+    platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
+    EXPECT_EQ(shim->implementations, std::vector<int64_t>{0});
+    ASSERT_TRUE(shim->deferred);
+    std::thread([&] { shim->deferred(); }).join();
+    EXPECT_TRUE(platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); }));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ads/foundation/DVAApplication.h"
 
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVAForcedAdOrientationProvider.h"
+#include "ads/foundation/DVAPlaceholderView.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -32,7 +34,61 @@ platform::ViewController* DVAApplication::topViewController() const
 
 int64_t DVAApplication::topViewControllerOrientation() const
 {
-    return static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
+    auto& application = platform::Application::shared();
+    auto* keyWindow = application.keyWindow();
+    auto* controller = keyWindow ? keyWindow->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController())
+        controller = controller->presentedViewController();
+    if (auto* ad = dynamic_cast<const DVAForcedAdOrientationProvider*>(controller)) {
+        if (int64_t forced = ad->forcedAdOrientation())
+            return forced;
+    }
+    return static_cast<int64_t>(application.statusBarOrientation());
+}
+
+namespace {
+
+struct ProcessPlaceholder {
+    platform::WeakPtr<platform::View> view;
+    // Never shown, so never key: the process keeps it.
+    std::unique_ptr<platform::Window> hiddenWindow;
+};
+
+ProcessPlaceholder& processPlaceholder()
+{
+    static auto* s_placeholder = new ProcessPlaceholder;
+    return *s_placeholder;
+}
+
+} // namespace
+
+platform::View& DVAApplication::placeholderView()
+{
+    MAIN_THREAD_ONLY();
+    auto& process = processPlaceholder();
+    if (auto* placeholder = process.view.get())
+        return *placeholder;
+    if (DVAUserDefaults().boolForKey(DVASettingsKey("dvas:hidden_placeholder_window:enabled"))) {
+        process.hiddenWindow = std::make_unique<platform::Window>();
+        process.view = process.hiddenWindow.get();
+        return *process.hiddenWindow;
+    }
+    auto& placeholder = DVAPlaceholderView::create(platform::Rect(-1, -1, 1, 1));
+    placeholder.setClipsToBounds(true);
+    placeholder.setAlpha(0.01);
+    placeholder.moveToMainWindow();
+    process.view = &placeholder;
+    return placeholder;
+}
+
+void DVAApplication::resetPlaceholderViewForTesting()
+{
+    MAIN_THREAD_ONLY();
+    auto& process = processPlaceholder();
+    if (auto* placeholder = process.view.get(); placeholder && placeholder != process.hiddenWindow.get())
+        (void)placeholder->removeFromSuperview();
+    process.view = nullptr;
+    process.hiddenWindow.reset();
 }
 
 uint32_t DVAApplication::mainWindowSupportedInterfaceOrientations() const

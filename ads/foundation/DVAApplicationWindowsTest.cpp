@@ -1,5 +1,6 @@
 #include "ads/foundation/DVAApplication.h"
 
+#include "ads/foundation/DVAForcedAdOrientationProvider.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -75,6 +76,46 @@ TEST_F(DVAApplicationWindowsTest, FindsTheMainWindowAndTheTopMostPresentedContro
     EXPECT_EQ(m_application->mainWindowSupportedInterfaceOrientations(), 24u);
     EXPECT_TRUE(m_application->supportsOrientations(8));
     EXPECT_FALSE(m_application->supportsOrientations(6));
+}
+
+// A full-screen ad's controller, as the formats library makes it.
+class ForcingAdController : public platform::ViewController, public DVAForcedAdOrientationProvider {
+public:
+    explicit ForcingAdController(int64_t orientation) : m_orientation(orientation) {}
+    int64_t forcedAdOrientation() const override { return m_orientation; }
+
+private:
+    int64_t m_orientation;
+};
+
+TEST_F(DVAApplicationWindowsTest, APresentedAdForcingAnOrientationWinsOverTheStatusBar)
+{
+    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    const int64_t statusBar = static_cast<int64_t>(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(m_application->topViewControllerOrientation(), statusBar) << "no key window";
+
+    struct Case {
+        int64_t forced;
+        bool presentedOverASheet;
+        int64_t expected;
+    };
+    const Case cases[] = {{0, false, statusBar}, {1, false, 1}, {3, true, 3}, {0, true, statusBar}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.forced);
+        platform::Window window(platform::Rect(0, 0, 320, 480));
+        auto root = std::make_unique<platform::ViewController>();
+        auto* presenter = root.get();
+        window.setRootViewController(std::move(root));
+        window.makeKeyAndVisible();
+        if (testCase.presentedOverASheet) {
+            presenter->presentViewController(std::make_unique<platform::ViewController>(), false);
+            platform::drainMainLoop();
+            presenter = presenter->presentedViewController();
+        }
+        presenter->presentViewController(std::make_unique<ForcingAdController>(testCase.forced), false);
+        platform::drainMainLoop();
+        EXPECT_EQ(m_application->topViewControllerOrientation(), testCase.expected);
+    }
 }
 
 TEST_F(DVAApplicationWindowsTest, OpensOnlyAllowedSchemes)

@@ -1,14 +1,20 @@
 #include "ads/foundation/DVADevice.h"
 
+#include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAEncoding.h"
 #include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVANeighbours.h"
 #include "ads/foundation/DVAOrientation.h"
+#include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/foundation/SystemVersion.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
-#include "platform/foundation/SystemVersion.h"
 
 #include <map>
 #include <sys/utsname.h>
@@ -16,6 +22,9 @@
 namespace ads {
 
 namespace {
+
+// The platform's model name of a tablet.
+constexpr std::string_view kDVATabletModel = "pad";
 
 std::string replacingAll(std::string text, std::string_view from)
 {
@@ -163,6 +172,8 @@ std::string DVADevice::audioPortCode(std::string_view portType)
 void DVADevice::updateAudio()
 {
     auto& session = platform::AudioSession::sharedInstance();
+    // The session's output volume also when the server asks for the system volume view's slider
+    // ("volume_view"): this platform has no such view, and its slider would show the same volume.
     float volume = session.outputVolume();
     std::vector<std::string> codes;
     for (const auto& portType : session.currentRouteOutputPortTypes())
@@ -172,6 +183,17 @@ void DVADevice::updateAudio()
         self->m_audioRoutePortNames = std::move(codes);
     });
     m_isOtherAudioPlaying.store(session.isOtherAudioPlaying());
+    if (platform::SystemVersion::isAtLeast(8, 0, 0)) {
+        bool shouldSilence = session.secondaryAudioShouldBeSilencedHint();
+        m_lockQueue->async([self = shared_from_this(), shouldSilence] { self->m_shouldSilenceAudio = shouldSilence; });
+    }
+}
+
+std::optional<bool> DVADevice::shouldSilenceAudio() const
+{
+    std::optional<bool> shouldSilence;
+    m_lockQueue->sync([&] { shouldSilence = m_shouldSilenceAudio; });
+    return shouldSilence;
 }
 
 float DVADevice::audioVolume() const
@@ -188,15 +210,52 @@ std::vector<std::string> DVADevice::audioRoutePortNames() const
     return names;
 }
 
+std::optional<std::string> DVADevice::locale() const
+{
+    static const auto* s_locale = new std::optional<std::string>([]() -> std::optional<std::string> {
+        auto languages = platform::Locale::preferredLanguages();
+        if (languages.empty() || languages.front().empty())
+            return std::nullopt;
+        return platform::lowercased(languages.front());
+    }());
+    return *s_locale;
+}
+
+bool DVADevice::jailbroken() const
+{
+    static const bool s_jailbroken = !isSimulator() && platform::fileExists("/Applications/Cydia.app");
+    return s_jailbroken;
+}
+
+std::string DVAAppName(std::string_view version, std::string_view bundleIdentifier)
+{
+    std::string name;
+    if (!version.empty())
+        name.append(version).append(".");
+    return name.append("iphone.").append(bundleIdentifier);
+}
+
 platform::Dictionary DVADevice::parameters()
 {
+    auto facts = staticParameters();
+    auto& application = DVAApplication::sharedInstance();
     platform::Dictionary parameters;
-    parameters.set("u_so", orientationLandscape() ? "l" : "p");
-    if (auto name = DVAOrientationStringFromMask(mainWindowSupportedInterfaceOrientations()))
-        parameters.set("u_mwsso", *name);
+    // A phone-only app running on a tablet.
+    if (facts.deviceModel == kDVATabletModel && facts.userInterfaceIdiomIsPhone)
+        parameters.set("ios_ipadc", "1");
+    parameters.set("ios_metadata", DVAApplication::iTunesMetadata());
+    if (m_hasCachedStaticParameters.load())
+        parameters.set("ios_info_plist", facts.infoPlist);
     if (auto sdk = baseSDKVersion())
         parameters.set("ios_base_sdk", *sdk);
+    parameters.set("app_name", DVAAppName(application.version(), application.mainBundleIdentifier()));
+    if (jailbroken())
+        parameters.set("ios_jb", "1");
+    if (!facts.deviceModel.empty())
+        parameters.set("platform", facts.deviceModel);
     parameters.set("submodel", deviceSubmodel());
+    if (auto language = locale())
+        parameters.set("hl", *language);
     parameters.set("os_version", systemVersion());
     platform::Array ports;
     for (auto& name : audioRoutePortNames())
@@ -204,7 +263,46 @@ platform::Dictionary DVADevice::parameters()
     parameters.set("ios_audio_ports", ports);
     parameters.set("ios_output_volume", DVAStringFromDouble(audioVolume()));
     parameters.set("is_other_audio_playing", DVANumberFromBool(isOtherAudioPlaying()));
+    if (auto shouldSilence = shouldSilenceAudio())
+        parameters.set("should_silence_audio", DVANumberFromBool(*shouldSilence));
+    parameters.set("u_so", orientationLandscape() ? "l" : "p");
+    if (auto name = DVAOrientationStringFromMask(facts.supportedInterfaceOrientationsForKeyWindow))
+        parameters.set("u_sso", *name);
+    parameters.set("u_sd", DVAStringFromDouble(facts.mainScreenDensity));
+    parameters.set("u_w", DVAStringFromDouble(facts.portraitBounds.size.width));
+    parameters.set("u_h", DVAStringFromDouble(facts.portraitBounds.size.height));
+    auto keyWindowSize = standardizedPortraitKeyWindowSize();
+    parameters.set("ios_key_window_w", DVAStringFromDouble(keyWindowSize.width));
+    parameters.set("ios_key_window_h", DVAStringFromDouble(keyWindowSize.height));
     parameters.set("binary_arch", binaryArchitecture());
+
+    uint32_t mainWindowMask = 0;
+    uint32_t stores = 0;
+    m_lockQueue->sync([&] {
+        mainWindowMask = m_mainWindowSupportedInterfaceOrientations;
+        stores = m_bookstores;
+    });
+    if (auto name = DVAOrientationStringFromMask(mainWindowMask))
+        parameters.set("u_mwsso", *name);
+    if (stores != 0)
+        parameters.set("cap_bs", static_cast<int64_t>(stores));
+
+    // FIXME: The publisher's application volume and mute switch, once the SDK's public settings
+    // object exists; until the publisher sets them they are full volume and not muted.
+    parameters.set("ios_app_volume", 1.0);
+    parameters.set("ios_app_muted", DVAStringFromBool(false));
+    if (DVASettingsBool("dvas:store:cmp", true))
+        parameters.set("cap_noiap", DVAStringFromBool(!canMakePayments()));
+    if (DVAUserDefaults().boolForKey(DVASettingsKey("dvas:idfa_lat_in_adrequest:enabled"))) {
+        parameters.set("pii", platform::Dictionary{
+                                  {"rdid", rawDeviceIdentifier()},
+                                  {"is_lat", limitAdTrackingString()},
+                                  {"idtype", "idfa"},
+                              });
+    }
+    auto shim = DVARegisteredShim();
+    auto shimParameters = shim ? shim->requestParameters() : std::nullopt;
+    parameters.set("_shim", shimParameters.value_or(platform::Dictionary{}));
     return parameters;
 }
 

@@ -1,29 +1,41 @@
 #pragma once
 
-// Facts about the device for ad requests: the operating-system version and its comparisons, the
-// hardware, the audio route and volume, and the advertising identifier with the limit-ad-tracking
-// choice or a pseudonymous identifier instead. No advertising identifier leaves the device while
-// tracking is limited, and audio routes are reported by port type as generic codes only.
+// Facts about the device for ad requests and layout decisions: the operating-system version and its
+// comparisons, the model, the screen and key-window sizes in each orientation, the screen density,
+// the interface orientation, the audio route and volume, the book stores and services the device
+// can open, and the advertising identifier with the limit-ad-tracking choice or a pseudonymous
+// identifier instead. Some facts are read once at start-up (static parameters), others before each
+// request (dynamic parameters); parameters() assembles them into what every ad request carries.
+// No advertising identifier leaves the device while tracking is limited, and audio routes are
+// reported by port type as generic codes only.
 //
-// One process-wide instance; any thread. Values written after creation live on the "device"
-// serial queue. FIXME: Screen and key-window sizes and the screen density are still to come.
+// One process-wide instance; any thread, except where a method says main thread. Values written
+// after creation live on the "device" serial queue.
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Geometry.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperatingSystemVersion.h"
 #include "platform/foundation/Value.h"
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace platform {
-// Declared only: the window layer has its own type of this name, and a file may need both.
-struct OperatingSystemVersion;
-} // namespace platform
-
 namespace ads {
+
+// Bits of DVADevice::bookstores().
+enum DVABookstore : uint32_t {
+    DVABookstorePlatform = 1,
+    DVABookstoreReaderApp = 2,
+};
+
+// The app's name for requests: its version and a point when it has one, then "iphone." and the
+// bundle identifier ("2.1.iphone.x.y").
+std::string DVAAppName(std::string_view version, std::string_view bundleIdentifier);
 
 class DVADevice : public std::enable_shared_from_this<DVADevice> {
     struct PrivateTag {};
@@ -34,6 +46,14 @@ public:
     explicit DVADevice(PrivateTag);
     ~DVADevice();
 
+    // Start-up (main thread, once each; a call elsewhere does nothing and leaves the guard unset).
+    void cacheStaticParameters();
+    void cacheAdditionalStaticParameters();
+    bool hasCachedStaticParameters() const { return m_hasCachedStaticParameters.load(); }
+    bool hasCachedAdditionalStaticParameters() const { return m_hasCachedAdditionalStaticParameters.load(); }
+    // Before each request (main thread): orientation, book stores, key-window size and audio.
+    void updateDynamicParameters();
+
     bool isOSAtLeastMajorMinorPatch(int major, int minor, int patch) const;
     bool OSIsSupported() const { return isOSAtLeastMajorMinorPatch(6, 0, 0); }
     // "15.0.0".
@@ -41,10 +61,26 @@ public:
     platform::OperatingSystemVersion operatingSystemVersion() const;
     // "DTSDKName" less every "DTPlatformName" in it ("iphoneos15.0" → "15.0").
     std::optional<std::string> baseSDKVersion() const;
+    // The platform's model name ("phone", "pad"); empty until the static parameters are cached.
+    std::string deviceModel() const;
     // The machine name from uname ("x86_64").
     std::string deviceSubmodel() const;
     // The architecture this binary was built for, as it really is.
     static std::string binaryArchitecture();
+    // The first preferred language, lower-cased ("zh-cn"); nothing when there is none.
+    std::optional<std::string> locale() const;
+    bool isSimulator() const { return false; }
+    bool jailbroken() const;
+    double mainScreenDensity() const;
+
+    // Each URL string → whether an app can open it. From 9.0 on, a scheme the Info.plist does not list
+    // under "LSApplicationQueriesSchemes" answers false without asking. Main thread.
+    platform::Dictionary canOpenURLs(const std::vector<std::string>& urlStrings) const;
+    bool canText() const { return m_canText.load(); }
+    bool canMakePhoneCalls() const { return m_canMakePhoneCalls.load(); }
+    // This platform has no store payment queue, so no purchase can be made.
+    bool canMakePayments() const { return false; }
+    uint32_t bookstores() const;
 
     bool limitAdTracking() const;
     std::string limitAdTrackingString() const;
@@ -61,6 +97,8 @@ public:
     float audioVolume() const;
     std::vector<std::string> audioRoutePortNames() const;
     bool isOtherAudioPlaying() const { return m_isOtherAudioPlaying.load(); }
+    // Whether other audio asks ours to fall silent; nothing until measured (systems from 8.0 only).
+    std::optional<bool> shouldSilenceAudio() const;
     // "dud_h", "dud_bis", …; "dud_invalid" for a port of no known type.
     static std::string audioPortCode(std::string_view portType);
 
@@ -71,20 +109,52 @@ public:
     bool orientationLandscape();
     uint32_t mainWindowSupportedInterfaceOrientations() const;
 
-    // The request parameters this part of the device knows.
+    // The main screen in portrait form (width the short side) and landscape form, origin zero.
+    platform::Rect standardizedPortraitScreenBounds() const;
+    platform::Rect standardizedLandscapeScreenBounds() const;
+    platform::Rect standardizedOrientedScreenBounds();
+    // The main window's size as last measured, and that size in portrait form.
+    platform::Size standardizedOrientedKeyWindowSize() const;
+    platform::Size standardizedPortraitKeyWindowSize();
+
+    // The request parameters. Refreshes nothing: dynamic values are those of the last
+    // updateDynamicParameters().
     platform::Dictionary parameters();
 
 private:
+    // Read once on the main thread at start-up, then only read.
+    struct StaticParameters {
+        platform::Dictionary infoPlist;
+        std::string deviceModel;
+        bool userInterfaceIdiomIsPhone{true};
+        double mainScreenDensity{0};
+        platform::Rect portraitBounds;
+        platform::Rect landscapeBounds;
+        uint32_t supportedInterfaceOrientationsForKeyWindow{0};
+    };
+
     void observeOrientationChanges();
+    void updateBookstores();
+    void updateOrientedKeyWindowSize();
+    StaticParameters staticParameters() const;
 
     std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // On m_lockQueue.
+    std::optional<StaticParameters> m_staticParameters;
     float m_audioVolume{1.0f};
     std::vector<std::string> m_audioRoutePortNames;
     std::optional<std::string> m_pseudonymousIdentifier;
     int64_t m_statusBarOrientation{0};
     uint32_t m_mainWindowSupportedInterfaceOrientations{0};
+    uint32_t m_bookstores{0};
+    platform::Size m_standardizedOrientedKeyWindowSize;
+    std::optional<bool> m_shouldSilenceAudio;
+
+    std::atomic<bool> m_hasCachedStaticParameters{false};
+    std::atomic<bool> m_hasCachedAdditionalStaticParameters{false};
     std::atomic<bool> m_isOtherAudioPlaying{false};
+    std::atomic<bool> m_canText{false};
+    std::atomic<bool> m_canMakePhoneCalls{false};
     std::unique_ptr<platform::ObserverToken> m_orientationChangeObserver;
 };
 

@@ -1,5 +1,5 @@
-// The device's orientation signals. Kept apart from the rest of the device: they read the window
-// layer, whose headers cannot share a file with the system-version ones.
+// The device's orientation signals, read from the window layer on the main thread and kept for
+// other threads.
 
 #include "ads/foundation/DVADevice.h"
 

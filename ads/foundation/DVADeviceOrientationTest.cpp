@@ -4,6 +4,7 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace ads {
@@ -35,10 +36,12 @@ TEST_F(DVADeviceOrientationTest, FollowsTheStatusBarIntoTheRequestParameters)
 
     // A turn arrives by notification; another thread then reads what the main thread kept.
     platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
-    std::optional<bool> landscapeElsewhere;
-    platform::DispatchQueue::global().async([&] { landscapeElsewhere = device->orientationLandscape(); });
-    ASSERT_TRUE(platform::spinUntil([&] { return landscapeElsewhere.has_value(); }));
-    EXPECT_TRUE(*landscapeElsewhere);
+    // 0: not answered yet, 1: portrait, 2: landscape.
+    std::atomic<int> landscapeElsewhere{0};
+    platform::DispatchQueue::global().async(
+        [&] { landscapeElsewhere = device->orientationLandscape() ? 2 : 1; });
+    ASSERT_TRUE(platform::spinUntil([&] { return landscapeElsewhere.load() != 0; }));
+    EXPECT_EQ(landscapeElsewhere.load(), 2);
     EXPECT_EQ(device->parameters().get("u_so")->stringValue(), "l");
 }
 

@@ -59,5 +59,24 @@ TEST(DVADeviceTest, AudioRoutesAreGenericCodesAndArchitectureIsReal)
     session.setOutputVolume(1.0f);
 }
 
+TEST(DVADeviceTest, SilenceHintIsSentOnlyOnceMeasuredOnSystemsThatHaveIt)
+{
+    auto& session = platform::AudioSession::sharedInstance();
+    session.setOtherAudioPlaying(true);
+    auto device = DVADevice::create();
+    EXPECT_FALSE(device->parameters().get("should_silence_audio"));
+
+    platform::SystemVersion::setCurrent(platform::OperatingSystemVersion{7, 1, 0});
+    device->updateAudio();
+    EXPECT_FALSE(device->parameters().get("should_silence_audio"));
+
+    platform::SystemVersion::setCurrent(std::nullopt);
+    device->updateAudio();
+    EXPECT_EQ(device->parameters().valueForKey("should_silence_audio"), platform::Value(1));
+    session.setOtherAudioPlaying(false);
+    device->updateAudio();
+    EXPECT_EQ(device->parameters().valueForKey("should_silence_audio"), platform::Value(0));
+}
+
 } // namespace
 } // namespace ads

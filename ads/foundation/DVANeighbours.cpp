@@ -9,6 +9,7 @@ namespace {
 struct Registration {
     std::mutex mutex;
     DVANeighbours neighbours;
+    std::shared_ptr<DVAShim> shim;
 };
 
 Registration& registration()
@@ -29,6 +30,18 @@ DVANeighbours DVARegisteredNeighbours()
 {
     std::lock_guard lock(registration().mutex);
     return registration().neighbours;
+}
+
+void DVARegisterShim(std::shared_ptr<DVAShim> shim)
+{
+    std::lock_guard lock(registration().mutex);
+    registration().shim = std::move(shim);
+}
+
+std::shared_ptr<DVAShim> DVARegisteredShim()
+{
+    std::lock_guard lock(registration().mutex);
+    return registration().shim;
 }
 
 } // namespace ads

@@ -1,14 +1,17 @@
 #pragma once
 
 // What the foundation calls in the ads libraries built above it: the pinger, the SDK-core
-// controller, the mediation adapter lookup and the singletons the early activities make. Each is a
-// small interface here; the library that owns the real thing implements it and registers it at
-// start-up. Whatever is not registered is simply skipped, so the foundation runs on its own.
+// controller, the mediation adapter lookup, the singletons the early activities make and the
+// host's optional shim. Each is a small interface here; the library that owns the real thing
+// implements it and registers it at start-up. Whatever is not registered is simply skipped, so the
+// foundation runs on its own.
 //
 // Registration and lookup may happen on any thread.
 
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,15 +66,43 @@ public:
     virtual bool isMediating() const = 0;
 };
 
+// The optional companion the host may register: it decides when the SDK starts after launching
+// and receives the SDK-core constants each time they are delivered. Absent unless registered;
+// everything works without it. Its methods may be called from any thread.
+class DVAShim {
+public:
+    virtual ~DVAShim() = default;
+    // Runs the block for the given implementation, at once or later. Without an override the block
+    // runs at once, as when there is no shim.
+    virtual void executeForImplementationBlock(int64_t implementation, std::function<void()> block)
+    {
+        (void)implementation;
+        block();
+    }
+    // The delivered SDK-core constants. Without an override they are not kept.
+    virtual void storeConfiguration(const platform::Dictionary& constants) { (void)constants; }
+    // Parameters of its own for every ad request (sent under "_shim"). Without an override, none.
+    virtual std::optional<platform::Dictionary> requestParameters() { return std::nullopt; }
+};
+
+using DVARequestSignal = std::function<std::optional<platform::Dictionary>()>;
+
 struct DVANeighbours {
     std::shared_ptr<DVAPinger> pinger;
     std::shared_ptr<DVASDKCoreController> sdkCoreController;
     std::shared_ptr<DVAMAdNetworkAdapterLookup> adapterLookup;
     std::shared_ptr<DVAEarlyActivityServices> earlyActivityServices;
+    // The requests library's request signal: a one-entry dictionary {name: value} or nothing.
+    // Main thread only.
+    DVARequestSignal requestSignal{};
 };
 
 // Replaces the registered set; tests register doubles and clear them afterwards.
 void DVARegisterNeighbours(DVANeighbours neighbours);
 DVANeighbours DVARegisteredNeighbours();
+
+// Null unregisters it.
+void DVARegisterShim(std::shared_ptr<DVAShim> shim);
+std::shared_ptr<DVAShim> DVARegisteredShim();
 
 } // namespace ads

@@ -1,0 +1,218 @@
+// The device's screen, window and capability signals: what start-up reads once from the window
+// layer, and what is measured again before each request.
+
+#include "ads/foundation/DVADevice.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/URL.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <set>
+
+namespace ads {
+
+namespace {
+
+// Probed for DVADevice::bookstores(): the platform's book store and an e-book reader app's home.
+constexpr const char* kDVAPlatformBookstoreURL = "itms-books://";
+constexpr const char* kDVAReaderAppURL = "ebookreader://home";
+
+bool isLandscapeOrientation(int64_t orientation)
+{
+    return orientation == 3 || orientation == 4;
+}
+
+platform::Rect exchangingWidthAndHeight(const platform::Rect& rect)
+{
+    return {0, 0, rect.size.height, rect.size.width};
+}
+
+platform::Size exchangingWidthAndHeight(const platform::Size& size)
+{
+    return {size.height, size.width};
+}
+
+std::set<std::string> queriesSchemes()
+{
+    std::set<std::string> schemes;
+    const auto* listed = platform::Bundle::main().objectForInfoDictionaryKey("LSApplicationQueriesSchemes");
+    if (!listed || !listed->isArray())
+        return schemes;
+    for (const auto& scheme : *listed->asArray()) {
+        if (scheme.isString())
+            schemes.insert(*scheme.asString());
+    }
+    return schemes;
+}
+
+bool canOpenURLString(const std::string& urlString, const std::set<std::string>& listedSchemes)
+{
+    auto url = platform::URL::parse(urlString);
+    if (url.isError() || url->scheme().empty())
+        return false;
+    // The platform refuses to answer for schemes the app did not declare.
+    if (platform::Device::current().isOperatingSystemAtLeastVersion({9, 0, 0}) &&
+        !listedSchemes.contains(url->scheme()))
+        return false;
+    return platform::Application::shared().canOpenURL(*url);
+}
+
+bool canOpenURLStringNow(const std::string& urlString)
+{
+    return canOpenURLString(urlString, queriesSchemes());
+}
+
+} // namespace
+
+void DVADevice::cacheStaticParameters()
+{
+    if (!platform::isMainThread() || m_hasCachedStaticParameters.load())
+        return;
+    auto& screen = platform::Screen::main();
+    auto& device = platform::Device::current();
+    auto& application = platform::Application::shared();
+
+    StaticParameters facts;
+    facts.infoPlist = platform::Bundle::main().infoDictionary();
+    facts.deviceModel = device.model();
+    facts.userInterfaceIdiomIsPhone = device.userInterfaceIdiom() == platform::UserInterfaceIdiom::Phone;
+    facts.mainScreenDensity = screen.scale();
+    facts.portraitBounds = screen.bounds().standardized();
+    auto orientation = static_cast<int64_t>(application.statusBarOrientation());
+    // From 8.0 on the screen's bounds follow the interface: a landscape launch reads them turned.
+    if (isLandscapeOrientation(orientation) && device.isOperatingSystemAtLeastVersion({8, 0, 0}))
+        facts.portraitBounds = exchangingWidthAndHeight(facts.portraitBounds);
+    facts.portraitBounds.origin = {0, 0};
+    facts.supportedInterfaceOrientationsForKeyWindow =
+        application.supportedInterfaceOrientationsForWindow(DVAApplication::sharedInstance().mainWindow());
+    facts.landscapeBounds = exchangingWidthAndHeight(facts.portraitBounds);
+
+    m_lockQueue->async([self = shared_from_this(), orientation, facts = std::move(facts)]() mutable {
+        self->m_statusBarOrientation = orientation;
+        self->m_staticParameters = std::move(facts);
+    });
+    updateOrientedKeyWindowSize();
+    m_hasCachedStaticParameters.store(true);
+}
+
+void DVADevice::cacheAdditionalStaticParameters()
+{
+    if (!platform::isMainThread() || m_hasCachedAdditionalStaticParameters.load())
+        return;
+    if (platform::Device::current().isOperatingSystemAtLeastVersion({9, 0, 0})) {
+        m_canMakePhoneCalls.store(true);
+        // This platform has no message composer: no text message can be sent.
+        m_canText.store(false);
+    } else {
+        m_canMakePhoneCalls.store(canOpenURLStringNow("tel://"));
+        m_canText.store(canOpenURLStringNow("sms://"));
+    }
+    m_hasCachedAdditionalStaticParameters.store(true);
+}
+
+void DVADevice::updateDynamicParameters()
+{
+    MAIN_THREAD_ONLY();
+    updateOrientation();
+    updateBookstores();
+    updateOrientedKeyWindowSize();
+    updateAudio();
+}
+
+platform::Dictionary DVADevice::canOpenURLs(const std::vector<std::string>& urlStrings) const
+{
+    MAIN_THREAD_ONLY();
+    auto listedSchemes = queriesSchemes();
+    platform::Dictionary answers;
+    for (const auto& urlString : urlStrings)
+        answers.set(urlString, canOpenURLString(urlString, listedSchemes));
+    return answers;
+}
+
+void DVADevice::updateBookstores()
+{
+    auto answers = canOpenURLs({kDVAPlatformBookstoreURL, kDVAReaderAppURL});
+    uint32_t stores = 0;
+    // From 8.0 on the platform's book store is always there.
+    if (platform::Device::current().isOperatingSystemAtLeastVersion({8, 0, 0}) ||
+        answers.valueForKey(kDVAPlatformBookstoreURL).boolValue())
+        stores |= DVABookstorePlatform;
+    if (answers.valueForKey(kDVAReaderAppURL).boolValue())
+        stores |= DVABookstoreReaderApp;
+    m_lockQueue->async([self = shared_from_this(), stores] { self->m_bookstores = stores; });
+}
+
+uint32_t DVADevice::bookstores() const
+{
+    uint32_t stores = 0;
+    m_lockQueue->sync([&] { stores = m_bookstores; });
+    return stores;
+}
+
+void DVADevice::updateOrientedKeyWindowSize()
+{
+    MAIN_THREAD_ONLY();
+    auto* window = DVAApplication::sharedInstance().mainWindow();
+    platform::Size size = window ? window->frame().standardized().size : platform::Size{};
+    // Before 8.0 a window's frame stays in portrait form whatever the interface does.
+    if (!platform::Device::current().isOperatingSystemAtLeastVersion({8, 0, 0}) && orientationLandscape())
+        size = exchangingWidthAndHeight(size);
+    m_lockQueue->async(
+        [self = shared_from_this(), size] { self->m_standardizedOrientedKeyWindowSize = size; });
+}
+
+DVADevice::StaticParameters DVADevice::staticParameters() const
+{
+    StaticParameters facts;
+    m_lockQueue->sync([&] {
+        if (m_staticParameters)
+            facts = *m_staticParameters;
+    });
+    return facts;
+}
+
+std::string DVADevice::deviceModel() const
+{
+    return staticParameters().deviceModel;
+}
+
+double DVADevice::mainScreenDensity() const
+{
+    return staticParameters().mainScreenDensity;
+}
+
+platform::Rect DVADevice::standardizedPortraitScreenBounds() const
+{
+    return staticParameters().portraitBounds;
+}
+
+platform::Rect DVADevice::standardizedLandscapeScreenBounds() const
+{
+    return staticParameters().landscapeBounds;
+}
+
+platform::Rect DVADevice::standardizedOrientedScreenBounds()
+{
+    auto portrait = standardizedPortraitScreenBounds();
+    return orientationLandscape() ? exchangingWidthAndHeight(portrait) : portrait;
+}
+
+platform::Size DVADevice::standardizedOrientedKeyWindowSize() const
+{
+    platform::Size size;
+    m_lockQueue->sync([&] { size = m_standardizedOrientedKeyWindowSize; });
+    return size;
+}
+
+platform::Size DVADevice::standardizedPortraitKeyWindowSize()
+{
+    auto size = standardizedOrientedKeyWindowSize();
+    return orientationLandscape() ? exchangingWidthAndHeight(size) : size;
+}
+
+} // namespace ads

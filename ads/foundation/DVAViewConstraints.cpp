@@ -1,0 +1,49 @@
+#include "ads/foundation/DVAViewConstraints.h"
+
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/View.h"
+
+#include <initializer_list>
+
+namespace ads {
+
+namespace {
+
+void constrainEqualToSuperview(platform::View* view,
+                               std::initializer_list<platform::LayoutAttribute> attributes)
+{
+    MAIN_THREAD_ONLY();
+    if (!view || !view->superview())
+        return;
+    platform::View& superview = *view->superview();
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    for (platform::LayoutAttribute attribute : attributes) {
+        // The same attribute on a view and its superview always makes a valid constraint that the
+        // superview may hold, so neither step can fail here.
+        auto constraint = platform::LayoutConstraint::create(
+            *view, attribute, platform::LayoutRelation::Equal, &superview, attribute, 1.0, 0.0);
+        if (constraint.isError())
+            continue;
+        (void)superview.addConstraint(constraint.releaseValue());
+    }
+}
+
+} // namespace
+
+void DVACenterViewInSuperview(platform::View* view)
+{
+    constrainEqualToSuperview(view, {platform::LayoutAttribute::CenterX, platform::LayoutAttribute::CenterY});
+}
+
+void DVAMatchSizeOfSuperview(platform::View* view)
+{
+    constrainEqualToSuperview(view, {platform::LayoutAttribute::Width, platform::LayoutAttribute::Height});
+}
+
+void DVAConstrainViewToFillSuperview(platform::View* view)
+{
+    DVACenterViewInSuperview(view);
+    DVAMatchSizeOfSuperview(view);
+}
+
+} // namespace ads
