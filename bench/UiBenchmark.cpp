@@ -1,4 +1,4 @@
-// Layout and drawing costs of the view layer: one constraint solve over 500 constraints, and one
+// Layout and drawing costs of the view layer: constraint solves over 500 constraints, and one
 // frame of a 52-cell grid (the home screen's shape) drawn with Cairo and Pango.
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,38 +21,66 @@ std::shared_ptr<LayoutConstraint> activate(LayoutItem& first, LayoutAttribute fi
     return constraint;
 }
 
+struct RowStack {
+    std::shared_ptr<LayoutConstraint> firstLeading;
+    View* lastRow { nullptr };
+};
+
 // 100 rows of five constraints each: a stack of views with equal widths and a minimum height.
-void BM_SolverPass500Constraints(benchmark::State& state)
+RowStack addRowStack(View& root)
 {
-    View root({ 0, 0, 1000, 10000 });
-    View* previous = nullptr;
-    std::shared_ptr<LayoutConstraint> first;
+    RowStack stack;
     for (int index = 0; index < 100; ++index) {
         View& row = root.addSubview(std::make_unique<View>());
         row.setTranslatesAutoresizingMaskIntoConstraints(false);
         auto leading = activate(row, LayoutAttribute::Leading, &root, LayoutAttribute::Leading, 10);
-        if (!first)
-            first = leading;
+        if (!stack.firstLeading)
+            stack.firstLeading = leading;
         activate(row, LayoutAttribute::Trailing, &root, LayoutAttribute::Trailing, -10);
         activate(row, LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute, 44, LayoutRelation::GreaterThanOrEqual);
-        if (previous) {
-            activate(row, LayoutAttribute::Top, previous, LayoutAttribute::Bottom, 8);
-            activate(row, LayoutAttribute::Width, previous, LayoutAttribute::Width, 0);
+        if (stack.lastRow) {
+            activate(row, LayoutAttribute::Top, stack.lastRow, LayoutAttribute::Bottom, 8);
+            activate(row, LayoutAttribute::Width, stack.lastRow, LayoutAttribute::Width, 0);
         } else {
             activate(row, LayoutAttribute::Top, &root, LayoutAttribute::Top, 8);
-            activate(row, LayoutAttribute::Width, nullptr, LayoutAttribute::NotAnAttribute, 500, LayoutRelation::LessThanOrEqual);
+            activate(row, LayoutAttribute::Width, nullptr, LayoutAttribute::NotAnAttribute, 990, LayoutRelation::LessThanOrEqual);
         }
-        previous = &row;
+        stack.lastRow = &row;
     }
+    return stack;
+}
+
+// A pass after one constant changed: what a live screen pays per frame.
+void BM_SolverPass500Constraints(benchmark::State& state)
+{
+    View root({ 0, 0, 1000, 10000 });
+    RowStack stack = addRowStack(root);
     double constant = 10;
     for (auto _ : state) {
         constant = constant == 10 ? 11 : 10;
-        (void)first->setConstant(constant);
+        (void)stack.firstLeading->setConstant(constant);
         root.layoutIfNeeded();
-        benchmark::DoNotOptimize(previous->frame());
+        benchmark::DoNotOptimize(stack.lastRow->frame());
     }
 }
 BENCHMARK(BM_SolverPass500Constraints)->Unit(benchmark::kMillisecond);
+
+// The first pass over a freshly built tree: what a new screen pays once.
+void BM_SolverFirstPass500Constraints(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = std::make_unique<View>(Rect(0, 0, 1000, 10000));
+        RowStack stack = addRowStack(*root);
+        state.ResumeTiming();
+        root->layoutIfNeeded();
+        benchmark::DoNotOptimize(stack.lastRow->frame());
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SolverFirstPass500Constraints)->Unit(benchmark::kMillisecond);
 
 // 52 cells, two to a row, 110 points tall, each an icon and a name on a rounded card.
 void BM_RenderGrid52Cells(benchmark::State& state)

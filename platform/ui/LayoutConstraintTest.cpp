@@ -1,9 +1,12 @@
 #include "platform/ui/LayoutConstraint.h"
 
+#include "platform/ui/LayoutEngine.h"
 #include "platform/ui/TestPrinters.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace platform {
 namespace {
@@ -416,6 +419,130 @@ TEST(LayoutConstraintTest, SafeAreaGuideFollowsTheBoundsAndDescriptionsCanBeRepl
     EXPECT_EQ(constraint->description(), "custom <LayoutConstraint View.height == 5 @250>");
     LayoutConstraint::setDescriptionProvider(nullptr);
     EXPECT_EQ(constraint->description(), "<LayoutConstraint View.height == 5 @250>");
+}
+
+}
+}
+
+namespace platform {
+namespace {
+
+TEST(LayoutConstraintTest, ConflictFromAChangedConstantIsBrokenOnceAndHealsWhenAConstraintGoes)
+{
+    View root({ 0, 0, 300, 100 });
+    View& view = constrainedChild(root);
+    auto leading = equal(view, Attribute::Leading, root, Attribute::Leading, 10);
+    auto trailing = equal(view, Attribute::Trailing, root, Attribute::Trailing, -10);
+    size(view, Attribute::Height, 20);
+    auto width = size(view, Attribute::Width, 280, Relation::LessThanOrEqual);
+    auto layOut = [&] {
+        testing::internal::CaptureStderr();
+        root.layoutIfNeeded();
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(layOut(), "");
+    EXPECT_EQ(view.frame(), Rect(10, 0, 280, 20));
+
+    // The width limit now contradicts the insets: the limit is broken and said so, once.
+    ASSERT_FALSE(width->setConstant(200).isError());
+    std::string log = layOut();
+    EXPECT_NE(log.find("breaking <LayoutConstraint View.width <= 200>"), std::string::npos) << log;
+    EXPECT_EQ(view.frame(), Rect(10, 0, 280, 20));
+    ASSERT_FALSE(leading->setConstant(40).isError());
+    EXPECT_EQ(layOut(), "");
+    EXPECT_EQ(view.frame(), Rect(40, 0, 250, 20));
+
+    // Without the trailing inset nothing conflicts, and the limit holds again.
+    ASSERT_FALSE(trailing->setActive(false).isError());
+    EXPECT_EQ(layOut(), "");
+    EXPECT_EQ(view.frame(), Rect(40, 0, 200, 20));
+    ASSERT_FALSE(trailing->setActive(true).isError());
+    EXPECT_NE(layOut().find("Unable to satisfy constraints"), std::string::npos);
+}
+
+// A tree laid out again and again as its constraints, sizes and members change, compared after
+// every pass with an engine that solves the same tree from nothing. Required constraints are only
+// lower bounds, so they never conflict, and the optional ones have distinct priorities.
+TEST(LayoutConstraintTest, IncrementalPassesMatchAFreshSolve)
+{
+    std::mt19937 random(1212);
+    auto below = [&](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
+
+    View root({ 0, 0, 400, 600 });
+    std::vector<View*> children;
+    for (int index = 0; index < 4; ++index)
+        children.push_back(&constrainedChild(root));
+    auto& label = constrainedChild(root, std::make_unique<SizedView>(Size { 80, 20 }));
+    children.push_back(&label);
+    View& grandchild = constrainedChild(*children[1]);
+    View& lastChild = *children[3];
+
+    const Attribute horizontal[] = { Attribute::Left, Attribute::Right, Attribute::CenterX, Attribute::Width };
+    const Attribute vertical[] = { Attribute::Top, Attribute::Bottom, Attribute::CenterY, Attribute::Height };
+    std::vector<std::shared_ptr<LayoutConstraint>> pool;
+    for (int index = 0; index < 24; ++index) {
+        bool isHorizontal = index % 2 == 0;
+        const Attribute* attributes = isHorizontal ? horizontal : vertical;
+        View& first = index % 7 == 6 ? grandchild : *children[below(static_cast<int>(children.size()))];
+        View& second = &first == &grandchild ? *children[1] : (below(3) == 0 ? root : *children[below(static_cast<int>(children.size()))]);
+        Attribute firstAttribute = attributes[below(4)];
+        bool isSize = firstAttribute == Attribute::Width || firstAttribute == Attribute::Height;
+        Attribute secondAttribute = isSize ? attributes[3] : attributes[below(3)];
+        auto made = LayoutConstraint::create(first, firstAttribute, static_cast<Relation>(below(3) - 1), &second, secondAttribute,
+            isSize ? 0.5 + below(3) * 0.5 : 1.0, below(200) - 50);
+        ASSERT_FALSE(made.isError());
+        ASSERT_FALSE(made.value()->setPriority(static_cast<LayoutPriority>(100 + 37 * index)).isError());
+        pool.push_back(made.releaseValue());
+    }
+    // Lower bounds only, at required priority.
+    for (View* view : children) {
+        pool.push_back(LayoutConstraint::createConstant(*view, Attribute::Width, Relation::GreaterThanOrEqual, 10).releaseValue());
+        pool.push_back(LayoutConstraint::createConstant(*view, Attribute::Height, Relation::GreaterThanOrEqual, 10).releaseValue());
+    }
+    pool.push_back(LayoutConstraint::create(grandchild, Attribute::Top, Relation::GreaterThanOrEqual, children[1], Attribute::Top, 1, 5).releaseValue());
+
+    std::unique_ptr<View> detached;
+    for (int step = 0; step < 150; ++step) {
+        auto& constraint = *pool[below(static_cast<int>(pool.size()))];
+        switch (below(7)) {
+        case 0:
+        case 1:
+            // Fails while one of its items is out of the tree; that is part of the run.
+            (void)constraint.setActive(!constraint.isActive());
+            break;
+        case 2:
+        case 3:
+            ASSERT_FALSE(constraint.setConstant(constraint.isRequired() ? below(40) : below(300) - 100).isError());
+            break;
+        case 4:
+            static_cast<SizedView&>(label).setIntrinsic({ double(below(150)), double(below(40)) });
+            break;
+        case 5:
+            root.setFrame({ 0, 0, double(300 + below(200)), double(500 + below(200)) });
+            break;
+        case 6:
+            // The last child leaves the tree (its constraints with it) and comes back.
+            if (detached)
+                root.addSubview(std::move(detached));
+            else
+                detached = lastChild.removeFromSuperview();
+            break;
+        }
+        root.layoutIfNeeded();
+
+        LayoutEngine fresh(root);
+        fresh.solve();
+        for (View* view : { children[0], children[1], children[2], children[3], children[4], &grandchild }) {
+            auto expected = fresh.solvedRect(*view);
+            if (!expected || !view->isDescendantOfView(root))
+                continue;
+            Rect actual = view->superview()->convertRectToView(view->frame(), &root);
+            ASSERT_NEAR(actual.x(), expected->x(), 1e-6) << "step " << step;
+            ASSERT_NEAR(actual.y(), expected->y(), 1e-6) << "step " << step;
+            ASSERT_NEAR(actual.width(), expected->width(), 1e-6) << "step " << step;
+            ASSERT_NEAR(actual.height(), expected->height(), 1e-6) << "step " << step;
+        }
+    }
 }
 
 }

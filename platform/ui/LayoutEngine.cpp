@@ -4,8 +4,8 @@
 #include "platform/ui/LayoutGuide.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 
 namespace platform {
 
@@ -32,6 +32,25 @@ SolverRelation solverRelation(LayoutRelation relation)
     return SolverRelation::Equal;
 }
 
+// Whether the installed constraint differs from the wanted one at most in its constant, so it can
+// become the wanted one in place. A broken constraint keeps its relaxed strength.
+bool sameShape(const SolverConstraint& installed, const SolverConstraint& wanted, bool broken)
+{
+    if (installed.relation() != wanted.relation())
+        return false;
+    if (installed.strength() != wanted.strength() && !(broken && wanted.isRequired()))
+        return false;
+    auto& firstTerms = installed.expression().terms();
+    auto& secondTerms = wanted.expression().terms();
+    return std::equal(firstTerms.begin(), firstTerms.end(), secondTerms.begin(), secondTerms.end(),
+        [](const SolverTerm& one, const SolverTerm& other) { return one.variable == other.variable && one.coefficient == other.coefficient; });
+}
+
+void logBroken(const LayoutConstraint& constraint)
+{
+    std::fprintf(stderr, "Unable to satisfy constraints; breaking %s\n", constraint.description().c_str());
+}
+
 // The untransformed frame origin in the superview's bounds coordinates.
 Point untransformedOrigin(const View& view)
 {
@@ -42,6 +61,7 @@ Point untransformedOrigin(const View& view)
 
 LayoutEngine::LayoutEngine(View& root)
     : m_root(root)
+    , m_solver(std::make_unique<SimplexSolver>())
 {
 }
 
@@ -61,8 +81,8 @@ std::optional<Rect> LayoutEngine::solvedRect(const LayoutItem& item) const
 LayoutEngine::ItemVariables& LayoutEngine::variablesFor(LayoutItem& item)
 {
     auto found = m_items.find(&item);
-    if (found != m_items.end())
-        return found->second;
+    if (found != m_items.end() && found->second.pass == m_pass)
+        return found->second.variables;
     // Ancestors first, so the implicit constraints can always refer to the superview's variables.
     View* view = item.viewForLayout();
     if (view && view != &item)
@@ -70,7 +90,10 @@ LayoutEngine::ItemVariables& LayoutEngine::variablesFor(LayoutItem& item)
     else if (view && view != &m_root && view->superview())
         variablesFor(*view->superview());
     m_itemOrder.push_back(&item);
-    return m_items.emplace(&item, ItemVariables {}).first->second;
+    // An item known from an earlier pass keeps its variables, so its constraints keep their shape.
+    ItemState& state = m_items[&item];
+    state.pass = m_pass;
+    return state.variables;
 }
 
 SolverExpression LayoutEngine::expressionFor(LayoutItem& item, int attribute)
@@ -148,14 +171,26 @@ bool LayoutEngine::collect(View& view)
     return found;
 }
 
-std::vector<SolverConstraint> LayoutEngine::implicitConstraints(std::optional<Size> fittingTarget)
+SolverConstraint LayoutEngine::solverConstraint(LayoutConstraint& constraint, double strength)
 {
-    std::vector<SolverConstraint> result;
+    SolverExpression first = expressionFor(*constraint.firstItem(), static_cast<int>(constraint.firstAttribute()));
+    SolverExpression second(constraint.constant());
+    if (LayoutItem* secondItem = constraint.secondItem())
+        second.add(expressionFor(*secondItem, static_cast<int>(constraint.secondAttribute())), constraint.multiplier());
+    return SolverConstraint(first, solverRelation(constraint.relation()), second, strength);
+}
+
+LayoutEngine::ImplicitConstraints LayoutEngine::implicitConstraints(std::optional<Size> fittingTarget)
+{
+    ImplicitConstraints all(m_itemOrder.size());
+    std::vector<SolverConstraint>* result = nullptr;
     auto add = [&](const SolverExpression& left, SolverRelation relation, const SolverExpression& right, double strength) {
-        result.emplace_back(left, relation, right, strength);
+        result->emplace_back(left, relation, right, strength);
     };
-    for (LayoutItem* item : m_itemOrder) {
-        ItemVariables& variables = m_items.at(item);
+    for (size_t index = 0; index < m_itemOrder.size(); ++index) {
+        LayoutItem* item = m_itemOrder[index];
+        result = &all[index];
+        ItemVariables& variables = m_items.at(item).variables;
         View* owner = item->viewForLayout();
         bool isView = owner == item;
         View* view = isView ? owner : nullptr;
@@ -175,11 +210,11 @@ std::vector<SolverConstraint> LayoutEngine::implicitConstraints(std::optional<Si
             current = static_cast<LayoutGuide*>(item)->layoutFrame();
         }
         auto parentLeft = [&](double offset) {
-            ItemVariables& parentVariables = m_items.at(parent);
+            ItemVariables& parentVariables = m_items.at(parent).variables;
             return SolverExpression(parentVariables.left).addConstant(offset - parent->bounds().x());
         };
         auto parentTop = [&](double offset) {
-            ItemVariables& parentVariables = m_items.at(parent);
+            ItemVariables& parentVariables = m_items.at(parent).variables;
             return SolverExpression(parentVariables.top).addConstant(offset - parent->bounds().y());
         };
 
@@ -218,69 +253,166 @@ std::vector<SolverConstraint> LayoutEngine::implicitConstraints(std::optional<Si
         add(variables.width, SolverRelation::Equal, current.width(), StayStrength);
         add(variables.height, SolverRelation::Equal, current.height(), StayStrength);
     }
-    return result;
+    return all;
 }
 
 void LayoutEngine::solve(std::optional<Size> fittingTarget)
 {
-    m_items.clear();
+    ++m_pass;
     m_itemOrder.clear();
     m_constraints.clear();
     m_solved.clear();
-    if (!collect(m_root) && !fittingTarget)
+    if (!collect(m_root) && !fittingTarget) {
+        // Nothing to solve: let go of what earlier passes left in the solver.
+        if (!m_items.empty() || !m_installed.empty()) {
+            m_items.clear();
+            startOver();
+        }
         return;
-
-    variablesFor(m_root);
-    auto makeSolverConstraint = [&](LayoutConstraint& constraint, double strength) {
-        SolverExpression first = expressionFor(*constraint.firstItem(), static_cast<int>(constraint.firstAttribute()));
-        SolverExpression second(constraint.constant());
-        if (LayoutItem* secondItem = constraint.secondItem())
-            second.add(expressionFor(*secondItem, static_cast<int>(constraint.secondAttribute())), constraint.multiplier());
-        return SolverConstraint(first, solverRelation(constraint.relation()), second, strength);
-    };
-    std::vector<std::pair<LayoutConstraint*, SolverConstraint>> explicitConstraints;
-    explicitConstraints.reserve(m_constraints.size());
-    for (LayoutConstraint* constraint : m_constraints)
-        explicitConstraints.emplace_back(constraint, makeSolverConstraint(*constraint, strengthFor(constraint->priority())));
-    std::vector<SolverConstraint> implicit = implicitConstraints(fittingTarget);
-
-    // A required constraint that contradicts the others is broken, as the platform does: it is
-    // logged and kept at just below required, and the solve starts over without the conflict.
-    std::unordered_set<LayoutConstraint*> broken;
-    while (true) {
-        SimplexSolver solver;
-        bool failed = false;
-        // Required inputs first and the weak preferences last: optional rows added early would be
-        // pivoted again and again as the firm ones arrive.
-        for (auto& constraint : implicit) {
-            if (constraint.isRequired())
-                (void)solver.addConstraint(constraint);
-        }
-        for (auto& [layoutConstraint, solverConstraint] : explicitConstraints) {
-            if (solver.addConstraint(solverConstraint).isError()) {
-                std::fprintf(stderr, "Unable to satisfy constraints; breaking %s\n", layoutConstraint->description().c_str());
-                broken.insert(layoutConstraint);
-                failed = true;
-                break;
-            }
-        }
-        if (failed) {
-            for (auto& [layoutConstraint, solverConstraint] : explicitConstraints) {
-                if (broken.contains(layoutConstraint) && solverConstraint.isRequired())
-                    solverConstraint = makeSolverConstraint(*layoutConstraint, 999.0);
-            }
-            continue;
-        }
-        for (auto& constraint : implicit) {
-            if (!constraint.isRequired())
-                (void)solver.addConstraint(constraint);
-        }
-        solver.updateVariables();
-        break;
     }
 
+    variablesFor(m_root);
+    ExplicitConstraints explicitConstraints;
+    explicitConstraints.reserve(m_constraints.size());
+    for (LayoutConstraint* constraint : m_constraints)
+        explicitConstraints.emplace_back(constraint, solverConstraint(*constraint, strengthFor(constraint->priority())));
+    ImplicitConstraints implicit = implicitConstraints(fittingTarget);
+
+    if (m_startOver)
+        startOver();
+    // Starting from an empty solver is the place to break conflicts; otherwise a conflict sends
+    // the pass back to an empty solver, so the same constraints break as in a first pass.
+    bool isEmpty = m_solver->constraintCount() == 0;
+    if (!update(explicitConstraints, implicit, isEmpty ? Conflicts::Break : Conflicts::Fail)) {
+        startOver();
+        (void)update(explicitConstraints, implicit, Conflicts::Break);
+    }
+    m_solver->updateVariables();
+    solvedRectsFromVariables();
+}
+
+void LayoutEngine::startOver()
+{
+    m_solver = std::make_unique<SimplexSolver>();
+    m_installed.clear();
+    for (auto& [item, state] : m_items)
+        state.implicit.clear();
+    m_startOver = false;
+}
+
+// Brings the solver from what it holds to what this pass asks for: removals first (so nothing
+// meets what replaces it), then constants in place, then additions, required inputs first and the
+// weak preferences last (optional rows added early would be pivoted again and again as the firm
+// ones arrive). Answers false when a required change failed and conflicts are not to be broken.
+bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const ImplicitConstraints& implicit, Conflicts conflicts)
+{
+    std::vector<SolverConstraint> removals;
+    std::vector<std::pair<SolverConstraint, double>> constants;
+    std::vector<std::pair<LayoutConstraint*, SolverConstraint>> explicitAdditions;
+    std::vector<SolverConstraint> implicitAdditions;
+    // Decides between a constant change and a replacement; answers whether the installed one stays.
+    auto compare = [&](const SolverConstraint& installed, const SolverConstraint& wanted, bool broken) {
+        if (!sameShape(installed, wanted, broken)) {
+            removals.push_back(installed);
+            return false;
+        }
+        double constant = wanted.expression().constant();
+        if (installed.expression().constant() != constant)
+            constants.emplace_back(installed, constant);
+        return true;
+    };
+
+    bool hasBroken = std::any_of(m_installed.begin(), m_installed.end(), [](const auto& entry) { return entry.second.broken; });
+    size_t explicitRemovals = 0;
+    for (auto& [layoutConstraint, wanted] : explicitConstraints) {
+        auto [position, isNew] = m_installed.try_emplace(layoutConstraint, InstalledConstraint { wanted, m_pass });
+        InstalledConstraint& held = position->second;
+        if (!isNew) {
+            held.pass = m_pass;
+            if (compare(held.constraint, wanted, held.broken))
+                continue;
+            ++explicitRemovals;
+            held.constraint = wanted;
+            held.broken = false;
+        }
+        explicitAdditions.emplace_back(layoutConstraint, wanted);
+    }
+    std::erase_if(m_installed, [&](const auto& entry) {
+        if (entry.second.pass == m_pass)
+            return false;
+        ++explicitRemovals;
+        removals.push_back(entry.second.constraint);
+        return true;
+    });
+    // A broken constraint stays relaxed while the constraints around it only change constants;
+    // once one goes, the conflict may have gone with it, so the pass starts over to find out.
+    if (hasBroken && explicitRemovals > 0 && conflicts == Conflicts::Fail)
+        return false;
+
+    for (size_t index = 0; index < m_itemOrder.size(); ++index) {
+        std::vector<SolverConstraint>& installed = m_items.at(m_itemOrder[index]).implicit;
+        const std::vector<SolverConstraint>& wanted = implicit[index];
+        for (size_t position = 0; position < wanted.size(); ++position) {
+            if (position < installed.size() && compare(installed[position], wanted[position], false))
+                continue;
+            implicitAdditions.push_back(wanted[position]);
+            if (position < installed.size())
+                installed[position] = wanted[position];
+            else
+                installed.push_back(wanted[position]);
+        }
+        for (size_t position = wanted.size(); position < installed.size(); ++position)
+            removals.push_back(installed[position]);
+        installed.erase(installed.begin() + static_cast<std::ptrdiff_t>(wanted.size()), installed.end());
+    }
+    // Items no constraint reaches any more leave with their implicit constraints.
+    std::erase_if(m_items, [&](const auto& entry) {
+        if (entry.second.pass == m_pass)
+            return false;
+        removals.insert(removals.end(), entry.second.implicit.begin(), entry.second.implicit.end());
+        return true;
+    });
+
+    for (auto& constraint : removals) {
+        if (m_solver->removeConstraint(constraint).isError())
+            return false;
+    }
+    for (auto& [constraint, constant] : constants) {
+        if (m_solver->setConstant(constraint, constant).isError())
+            return false;
+    }
+    for (auto& constraint : implicitAdditions) {
+        if (!constraint.isRequired() || !m_solver->addConstraint(constraint).isError())
+            continue;
+        if (conflicts == Conflicts::Fail)
+            return false;
+        // Two of the tree's own inputs disagree (a pinned frame against a fitting size, say);
+        // the first one stands, and the next pass tries again from the start.
+        m_startOver = true;
+    }
+    for (auto& [layoutConstraint, constraint] : explicitAdditions) {
+        if (!m_solver->addConstraint(constraint).isError())
+            continue;
+        if (conflicts == Conflicts::Fail)
+            return false;
+        // A required constraint that contradicts the others is broken, as the platform does: it
+        // is logged and kept at just below required.
+        logBroken(*layoutConstraint);
+        SolverConstraint relaxed = solverConstraint(*layoutConstraint, 999.0);
+        (void)m_solver->addConstraint(relaxed);
+        m_installed.at(layoutConstraint) = { relaxed, m_pass, true };
+    }
+    for (auto& constraint : implicitAdditions) {
+        if (!constraint.isRequired())
+            (void)m_solver->addConstraint(constraint);
+    }
+    return true;
+}
+
+void LayoutEngine::solvedRectsFromVariables()
+{
     for (LayoutItem* item : m_itemOrder) {
-        ItemVariables& variables = m_items.at(item);
+        ItemVariables& variables = m_items.at(item).variables;
         m_solved.emplace(item, Rect(variables.left.value(), variables.top.value(), std::max(0.0, variables.width.value()), std::max(0.0, variables.height.value())));
         // The view that places this item must run its layout pass to apply the result.
         View* owner = item->viewForLayout();

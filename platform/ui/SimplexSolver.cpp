@@ -191,15 +191,13 @@ private:
     std::vector<std::pair<Symbol, double>> m_cells;
 };
 
+// The symbols a constraint brought into its row, each entered there as sign × symbol. The marker
+// identifies the row; a change of the constraint's constant can be carried by either symbol alone.
 struct Tag {
     Symbol marker;
     Symbol other;
-};
-
-struct EditInfo {
-    Tag tag;
-    SolverConstraint constraint;
-    double constant { 0 };
+    double markerSign { 1.0 };
+    double otherSign { 1.0 };
 };
 
 }
@@ -214,7 +212,14 @@ struct SimplexSolver::Implementation {
     };
     using RowMap = std::unordered_map<uint64_t, Entry>;
 
-    std::unordered_map<const ConstraintData*, std::pair<SolverConstraint, Tag>> constraints;
+    struct ConstraintEntry {
+        SolverConstraint constraint;
+        Tag tag;
+        // The constant the tableau was built with, kept here rather than read back from the
+        // shared constraint, which another solver holding it may have changed.
+        double constant;
+    };
+    std::unordered_map<const ConstraintData*, ConstraintEntry> constraints;
     RowMap rows;
     // For every non-basic symbol, the basic symbols whose rows hold it: pivots then touch only
     // those rows instead of the whole tableau.
@@ -237,9 +242,21 @@ struct SimplexSolver::Implementation {
         auto position = std::lower_bound(column.begin(), column.end(), basic);
         if (position != column.end() && *position == basic)
             column.erase(position);
+        // Symbols come and go for as long as the solver lives: keep no empty columns behind.
+        if (column.empty())
+            columns.erase(found);
     }
-    std::unordered_map<const VariableData*, std::pair<SolverVariable, Symbol>> variables;
-    std::unordered_map<const VariableData*, EditInfo> edits;
+
+    // A variable stays in the solver while constraints use it (counted per term), so the symbols
+    // of variables that left every constraint do not pile up in a long-lived solver.
+    struct VariableEntry {
+        SolverVariable variable;
+        Symbol symbol;
+        int uses { 0 };
+    };
+    std::unordered_map<const VariableData*, VariableEntry> variables;
+    // Each edit variable's constraint "variable − suggestion = 0".
+    std::unordered_map<const VariableData*, SolverConstraint> edits;
     std::vector<Symbol> infeasibleRows;
     Row objective;
     std::unique_ptr<Row> artificial;
@@ -289,10 +306,40 @@ struct SimplexSolver::Implementation {
     {
         auto found = variables.find(variable.m_data.get());
         if (found != variables.end())
-            return found->second.second;
+            return found->second.symbol;
         Symbol symbol = makeSymbol(SymbolType::External);
-        variables.emplace(variable.m_data.get(), std::pair { variable, symbol });
+        variables.emplace(variable.m_data.get(), VariableEntry { variable, symbol });
         return symbol;
+    }
+
+    template<typename Callback>
+    static void forEachTermVariable(const SolverConstraint& constraint, Callback&& callback)
+    {
+        for (auto& term : constraint.m_data->expression.terms()) {
+            if (!nearZero(term.coefficient))
+                callback(term.variable.m_data.get());
+        }
+    }
+
+    void useVariables(const SolverConstraint& constraint)
+    {
+        forEachTermVariable(constraint, [&](const VariableData* data) { ++variables.at(data).uses; });
+    }
+
+    // Drops the variables of the constraint that no constraint uses any more (after a removal, or
+    // after an add that failed and so never counted its own).
+    void releaseVariables(const SolverConstraint& constraint, int released)
+    {
+        forEachTermVariable(constraint, [&](const VariableData* data) {
+            auto found = variables.find(data);
+            if (found == variables.end())
+                return;
+            found->second.uses -= released;
+            if (found->second.uses > 0)
+                return;
+            eliminate(found->second.symbol);
+            variables.erase(found);
+        });
     }
 
     Row createRow(const SolverConstraint& constraint, Tag& tag)
@@ -316,10 +363,12 @@ struct SimplexSolver::Implementation {
             double coefficient = data.relation == SolverRelation::LessOrEqual ? 1.0 : -1.0;
             Symbol slack = makeSymbol(SymbolType::Slack);
             tag.marker = slack;
+            tag.markerSign = coefficient;
             row.insert(slack, coefficient);
             if (!required) {
                 Symbol error = makeSymbol(SymbolType::Error);
                 tag.other = error;
+                tag.otherSign = -coefficient;
                 row.insert(error, -coefficient);
                 objective.insert(error, data.strength);
             }
@@ -331,6 +380,8 @@ struct SimplexSolver::Implementation {
                 Symbol errorMinus = makeSymbol(SymbolType::Error);
                 tag.marker = errorPlus;
                 tag.other = errorMinus;
+                tag.markerSign = -1.0;
+                tag.otherSign = 1.0;
                 row.insert(errorPlus, -1.0);
                 row.insert(errorMinus, 1.0);
                 objective.insert(errorPlus, data.strength);
@@ -442,7 +493,8 @@ struct SimplexSolver::Implementation {
             Symbol leaving = infeasibleRows.back();
             infeasibleRows.pop_back();
             auto found = rows.find(leaving.id);
-            if (found == rows.end() || found->second.row.constant() >= 0.0)
+            // Rounding leaves tiny negative constants behind; they are zero, not infeasible.
+            if (found == rows.end() || found->second.row.constant() >= 0.0 || nearZero(found->second.row.constant()))
                 continue;
             const Row& row = found->second.row;
             Symbol entering;
@@ -493,6 +545,91 @@ struct SimplexSolver::Implementation {
         removeFromRows(art);
         objective.remove(art);
         return success;
+    }
+
+    // Takes the symbol out of the tableau: afterwards no row and not the objective holds it, and
+    // the rows left describe the same solutions for every other symbol. A basic symbol's row is
+    // dropped; otherwise the symbol is pivoted in through the row that keeps every restricted
+    // symbol feasible, and that row is dropped.
+    void eliminate(Symbol symbol)
+    {
+        auto basic = rows.find(symbol.id);
+        if (basic != rows.end()) {
+            takeRow(basic);
+            return;
+        }
+        auto leaving = markerLeavingRow(symbol);
+        if (leaving == rows.end()) {
+            objective.remove(symbol);
+            return;
+        }
+        Entry entry = takeRow(leaving);
+        entry.row.solveFor(entry.basic, symbol);
+        substitute(symbol, entry.row);
+    }
+
+    static bool isRestricted(Symbol symbol) { return symbol.type != SymbolType::External; }
+
+    // Rewrites the tableau for symbol = symbol' + amount, renaming symbol' back to symbol: only
+    // row constants change. Refuses (changing nothing) when a row of a redundant required equality
+    // would no longer hold.
+    bool shiftSymbol(Symbol symbol, double amount)
+    {
+        if (Row* row = rowFor(symbol)) {
+            if (symbol.type == SymbolType::Dummy && !nearZero(row->constant() - amount))
+                return false;
+            if (row->add(-amount) < 0.0 && isRestricted(symbol))
+                infeasibleRows.push_back(symbol);
+            return true;
+        }
+        auto column = columns.find(symbol.id);
+        if (column == columns.end())
+            return true;
+        for (uint64_t id : column->second) {
+            const Entry& entry = rows.at(id);
+            if (entry.basic.type == SymbolType::Dummy && !nearZero(entry.row.constant() + entry.row.coefficientFor(symbol) * amount))
+                return false;
+        }
+        for (uint64_t id : column->second) {
+            Entry& entry = rows.at(id);
+            if (entry.row.add(entry.row.coefficientFor(symbol) * amount) < 0.0 && isRestricted(entry.basic))
+                infeasibleRows.push_back(entry.basic);
+        }
+        return true;
+    }
+
+    void collectInfeasibleRows()
+    {
+        infeasibleRows.clear();
+        for (auto& [id, entry] : rows) {
+            if (isRestricted(entry.basic) && entry.row.constant() < 0.0)
+                infeasibleRows.push_back(entry.basic);
+        }
+    }
+
+    // Moves a constraint's constant by delta. Its marker entered the row as sign × marker, so the
+    // new row is the old one with marker = marker' + delta / sign. The objective keeps its shape,
+    // so the basis stays optimal and only rows made infeasible need the dual simplex.
+    ErrorOr<void> shiftConstant(const Tag& tag, double delta)
+    {
+        Symbol symbol = tag.marker;
+        double amount = delta / tag.markerSign;
+        // When the marker is not basic but the other symbol is, one row carries the change.
+        if (!rows.contains(tag.marker.id) && tag.other.isValid() && rows.contains(tag.other.id)) {
+            symbol = tag.other;
+            amount = delta / tag.otherSign;
+        }
+        if (!shiftSymbol(symbol, amount))
+            return solverError(2, "the required constraint cannot be satisfied with the new constant");
+        if (!dualOptimize().isError())
+            return {};
+        // Only a required constraint gets here. Shifting back restores the system that held,
+        // and the basis is still dual feasible, so the dual simplex finds its optimum again.
+        infeasibleRows.clear();
+        (void)shiftSymbol(symbol, -amount);
+        collectInfeasibleRows();
+        TRY(dualOptimize());
+        return solverError(2, "the required constraint cannot be satisfied with the new constant");
     }
 
     void removeMarkerEffects(Symbol marker, double strength)
@@ -595,10 +732,14 @@ ErrorOr<void> SimplexSolver::addConstraint(const SolverConstraint& constraint)
     Tag tag;
     Row row = solver.createRow(constraint, tag);
     Symbol subject = Implementation::chooseSubject(row, tag);
+    auto refuse = [&] {
+        solver.releaseVariables(constraint, 0);
+        return solverError(2, "the required constraint cannot be satisfied");
+    };
 
     if (!subject.isValid() && Implementation::allDummies(row)) {
         if (!nearZero(row.constant()))
-            return solverError(2, "the required constraint cannot be satisfied");
+            return refuse();
         subject = tag.marker;
     }
 
@@ -606,15 +747,20 @@ ErrorOr<void> SimplexSolver::addConstraint(const SolverConstraint& constraint)
         auto added = solver.addWithArtificialVariable(row);
         if (added.isError())
             return added.releaseError();
-        // Only required rows can fail here: optional ones always have an error variable to absorb them.
-        if (!added.value())
-            return solverError(2, "the required constraint cannot be satisfied");
+        // Only required rows can fail here: optional ones always have an error variable to absorb
+        // them. The search for a feasible row pivoted the tableau away from the optimum, so the
+        // solution is optimised again before the refusal: a failed add changes no value.
+        if (!added.value()) {
+            TRY(solver.optimize(solver.objective));
+            return refuse();
+        }
     } else {
         row.solveFor(subject);
         solver.pivot(subject, std::move(row));
     }
 
-    solver.constraints.emplace(constraint.m_data.get(), std::pair { constraint, tag });
+    solver.constraints.emplace(constraint.m_data.get(), Implementation::ConstraintEntry { constraint, tag, constraint.expression().constant() });
+    solver.useVariables(constraint);
     return solver.optimize(solver.objective);
 }
 
@@ -624,7 +770,7 @@ ErrorOr<void> SimplexSolver::removeConstraint(const SolverConstraint& constraint
     auto found = solver.constraints.find(constraint.m_data.get());
     if (found == solver.constraints.end())
         return solverError(3, "the constraint is not in the solver");
-    Tag tag = found->second.second;
+    Tag tag = found->second.tag;
     solver.constraints.erase(found);
 
     if (tag.marker.type == SymbolType::Error)
@@ -632,18 +778,27 @@ ErrorOr<void> SimplexSolver::removeConstraint(const SolverConstraint& constraint
     if (tag.other.type == SymbolType::Error)
         solver.removeMarkerEffects(tag.other, constraint.strength());
 
-    auto basic = solver.rows.find(tag.marker.id);
-    if (basic != solver.rows.end()) {
-        solver.takeRow(basic);
-    } else {
-        auto leaving = solver.markerLeavingRow(tag.marker);
-        if (leaving == solver.rows.end())
-            return solverError(5, "no row holds the constraint's marker");
-        auto entry = solver.takeRow(leaving);
-        entry.row.solveFor(entry.basic, tag.marker);
-        solver.substitute(tag.marker, entry.row);
-    }
+    solver.eliminate(tag.marker);
+    solver.releaseVariables(constraint, 1);
     return solver.optimize(solver.objective);
+}
+
+ErrorOr<void> SimplexSolver::setConstant(const SolverConstraint& constraint, double constant)
+{
+    auto& solver = *m_implementation;
+    if (!std::isfinite(constant))
+        return solverError(6, "a constant must be finite");
+    auto found = solver.constraints.find(constraint.m_data.get());
+    if (found == solver.constraints.end())
+        return solverError(3, "the constraint is not in the solver");
+    auto& entry = found->second;
+    double delta = constant - entry.constant;
+    if (delta == 0.0)
+        return {};
+    TRY(solver.shiftConstant(entry.tag, delta));
+    entry.constant = constant;
+    constraint.m_data->expression.setConstant(constant);
+    return {};
 }
 
 ErrorOr<void> SimplexSolver::addEditVariable(const SolverVariable& variable, double strength)
@@ -655,8 +810,7 @@ ErrorOr<void> SimplexSolver::addEditVariable(const SolverVariable& variable, dou
         return solverError(4, "an edit variable cannot be required");
     SolverConstraint constraint(SolverExpression(variable), SolverRelation::Equal, SolverExpression(), strength);
     TRY(addConstraint(constraint));
-    Tag tag = solver.constraints.at(constraint.m_data.get()).second;
-    solver.edits.emplace(variable.m_data.get(), EditInfo { tag, constraint, 0.0 });
+    solver.edits.emplace(variable.m_data.get(), constraint);
     return {};
 }
 
@@ -666,7 +820,7 @@ ErrorOr<void> SimplexSolver::removeEditVariable(const SolverVariable& variable)
     auto found = solver.edits.find(variable.m_data.get());
     if (found == solver.edits.end())
         return solverError(4, "the variable is not an edit variable");
-    SolverConstraint constraint = found->second.constraint;
+    SolverConstraint constraint = found->second;
     solver.edits.erase(found);
     return removeConstraint(constraint);
 }
@@ -684,35 +838,15 @@ ErrorOr<void> SimplexSolver::suggestValue(const SolverVariable& variable, double
     auto found = solver.edits.find(variable.m_data.get());
     if (found == solver.edits.end())
         return solverError(4, "the variable is not an edit variable");
-    EditInfo& info = found->second;
-    double delta = value - info.constant;
-    info.constant = value;
-
-    if (Row* row = solver.rowFor(info.tag.marker)) {
-        if (row->add(-delta) < 0.0)
-            solver.infeasibleRows.push_back(info.tag.marker);
-        return solver.dualOptimize();
-    }
-    if (Row* row = solver.rowFor(info.tag.other)) {
-        if (row->add(delta) < 0.0)
-            solver.infeasibleRows.push_back(info.tag.other);
-        return solver.dualOptimize();
-    }
-    for (uint64_t id : solver.rowsHolding(info.tag.marker)) {
-        auto& entry = solver.rows.at(id);
-        double coefficient = entry.row.coefficientFor(info.tag.marker);
-        if (coefficient != 0.0 && entry.row.add(delta * coefficient) < 0.0 && entry.basic.type != SymbolType::External)
-            solver.infeasibleRows.push_back(entry.basic);
-    }
-    return solver.dualOptimize();
+    return setConstant(found->second, -value);
 }
 
 void SimplexSolver::updateVariables()
 {
     auto& solver = *m_implementation;
     for (auto& [data, entry] : solver.variables) {
-        Row* row = solver.rowFor(entry.second);
-        entry.first.m_data->value = row ? row->constant() : 0.0;
+        Row* row = solver.rowFor(entry.symbol);
+        entry.variable.m_data->value = row ? row->constant() : 0.0;
     }
 }
 

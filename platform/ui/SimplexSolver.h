@@ -1,7 +1,9 @@
 // Our incremental Cassowary solver: linear equalities and inequalities over real variables, each
 // required or optional with a strength; optional ones are satisfied as well as their strengths
-// allow. Constraints are added and removed one at a time, and edit variables take suggested values
-// cheaply (dual simplex), so a layout can be re-solved after small changes without starting over.
+// allow. Constraints are added and removed one at a time, constants of added constraints change in
+// place and edit variables take suggested values (both by the dual simplex, from the current
+// solution), so a layout can be re-solved after small changes without starting over. Variables
+// leave the solver when the last constraint using them does.
 // The layout engine drives frames with it; it knows nothing about views.
 // One solver is used by one thread at a time (the main thread for layout).
 #pragma once
@@ -66,6 +68,11 @@ public:
         m_constant += constant;
         return *this;
     }
+    SolverExpression& setConstant(double constant)
+    {
+        m_constant = constant;
+        return *this;
+    }
 
     const std::vector<SolverTerm>& terms() const { return m_terms; }
     double constant() const { return m_constant; }
@@ -88,6 +95,8 @@ class SolverConstraint {
 public:
     SolverConstraint(const SolverExpression& left, SolverRelation, const SolverExpression& right, double strength = Strength::Required);
 
+    // left − right: the relation compares it with zero.
+    const SolverExpression& expression() const { return m_data->expression; }
     SolverRelation relation() const { return m_data->relation; }
     double strength() const { return m_data->strength; }
     bool isRequired() const { return m_data->strength >= Strength::Required; }
@@ -116,6 +125,11 @@ public:
     ErrorOr<void> addConstraint(const SolverConstraint&);
     ErrorOr<void> removeConstraint(const SolverConstraint&);
     bool hasConstraint(const SolverConstraint&) const;
+    // Gives an added constraint a new constant (that of left − right) in place: the solution moves
+    // there from the current one (dual simplex) instead of being rebuilt. Every copy of the
+    // constraint sees the new constant. Fails, leaving the solver as it was, for a constraint not
+    // added, a non-finite constant, and a required constraint the new constant makes unsatisfiable.
+    ErrorOr<void> setConstant(const SolverConstraint&, double constant);
     size_t constraintCount() const;
 
     // An edit variable takes values from suggestValue at the given (optional) strength.
