@@ -2,6 +2,8 @@
 
 // A system version as three numbers, ordered part by part. A plain value; any thread.
 
+#include <compare>
+
 namespace platform {
 
 struct OperatingSystemVersion {

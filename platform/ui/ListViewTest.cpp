@@ -141,7 +141,7 @@ TEST_F(ListViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused)
     list.scrollBy(0, 1e9);
     EXPECT_EQ(list.contentOffset(), (Point { 0, 200 * 50 - 480 }));
     list.scrollToTop();
-    EXPECT_EQ(list.contentOffset(), Point(0, 0));
+    EXPECT_EQ(list.contentOffset(), (Point { 0, 0 }));
     EXPECT_TRUE(source.selected.empty()) << "a drag selects nothing";
 }
 
@@ -246,7 +246,7 @@ TEST_F(ListViewTest, CollectionReusesCellsAndReportsContentSizeChanges)
     collection->setDataSource(&source);
     collection->setDelegate(&source);
     CollectionView& grid = host(std::move(collection));
-    EXPECT_EQ(grid.contentSize(), Size(320, 26 * 110));
+    EXPECT_EQ(grid.contentSize(), (Size { 320, 26 * 110 }));
     EXPECT_EQ(grid.visibleCells().size(), 10u) << "five lines of two reach into the 480-point view";
 
     std::vector<Value> heights;
@@ -254,7 +254,7 @@ TEST_F(ListViewTest, CollectionReusesCellsAndReportsContentSizeChanges)
     source.sizes.resize(3);
     grid.reloadData();
     ASSERT_EQ(heights.size(), 1u);
-    EXPECT_EQ(heights[0].asSize(), Size(320, 220));
+    EXPECT_EQ(heights[0].asSize(), (Size { 320, 220 }));
     EXPECT_EQ(grid.visibleCells().size(), 3u);
 
     tap({ 100, 150 });

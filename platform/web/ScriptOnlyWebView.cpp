@@ -496,7 +496,7 @@ void ScriptOnlyWebView::fetch(const URL& url, const char* resourceType,
 
     if (auto* handler = uriSchemeHandler(url.scheme())) {
         auto answer = (*handler)(url);
-        later([this, url, answer = std::move(answer), completion = std::move(completion), report]() mutable {
+        later([url, answer = std::move(answer), completion = std::move(completion), report]() mutable {
             if (answer.isError())
                 return completion(answer.releaseError());
             Fetched fetched{url, std::move(answer->data), 200};
