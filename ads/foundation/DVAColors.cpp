@@ -1,5 +1,7 @@
 #include "ads/foundation/DVAColors.h"
 
+#include "platform/foundation/StringUtilities.h"
+
 #include <limits>
 #include <string_view>
 
@@ -9,33 +11,22 @@ namespace {
 
 constexpr std::string_view skippedCharacters = " \t\n\r\v\f#";
 
-std::optional<uint64_t> hexadecimalDigit(char character)
-{
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    return std::nullopt;
-}
-
 // The platform scanner's hexadecimal reading: an optional "0x" before the digits, saturating on
 // overflow.
 std::optional<uint64_t> scanHexadecimal(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexadecimalDigit(text[2]))
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && platform::hexadecimalDigitValue(text[2]))
         text.remove_prefix(2);
-    if (text.empty() || !hexadecimalDigit(text.front()))
+    if (text.empty() || !platform::hexadecimalDigitValue(text.front()))
         return std::nullopt;
     uint64_t value = 0;
     for (char character : text) {
-        auto digit = hexadecimalDigit(character);
+        auto digit = platform::hexadecimalDigitValue(character);
         if (!digit)
             break;
         if (value > (std::numeric_limits<uint64_t>::max() >> 4))
             return std::numeric_limits<uint64_t>::max();
-        value = (value << 4) | *digit;
+        value = (value << 4) | static_cast<uint64_t>(*digit);
     }
     return value;
 }

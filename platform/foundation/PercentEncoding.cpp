@@ -1,5 +1,7 @@
 #include "platform/foundation/PercentEncoding.h"
 
+#include "platform/foundation/StringUtilities.h"
+
 #include <glib.h>
 
 namespace platform {
@@ -7,17 +9,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view subDelimiters = "!$&'()*+,;=";
-
-int hexadecimalDigitValue(char character)
-{
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    return -1;
-}
 
 }
 
@@ -113,11 +104,11 @@ std::optional<std::string> percentDecode(std::string_view text)
         }
         if (index + 2 >= text.size())
             return std::nullopt;
-        int high = hexadecimalDigitValue(text[index + 1]);
-        int low = hexadecimalDigitValue(text[index + 2]);
-        if (high < 0 || low < 0)
+        auto high = hexadecimalDigitValue(text[index + 1]);
+        auto low = hexadecimalDigitValue(text[index + 2]);
+        if (!high || !low)
             return std::nullopt;
-        result += static_cast<char>(high * 16 + low);
+        result += static_cast<char>(*high * 16 + *low);
         index += 2;
     }
     // A length-bounded validation refuses embedded NUL bytes as well as malformed sequences.

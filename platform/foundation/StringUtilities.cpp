@@ -185,4 +185,15 @@ std::string trim(std::string_view text)
     return std::string(begin, end);
 }
 
+std::optional<int> hexadecimalDigitValue(char character)
+{
+    if (character >= '0' && character <= '9')
+        return character - '0';
+    if (character >= 'a' && character <= 'f')
+        return character - 'a' + 10;
+    if (character >= 'A' && character <= 'F')
+        return character - 'A' + 10;
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -1,10 +1,11 @@
 #pragma once
 
 // Unicode-aware text helpers over UTF-8 std::strings: case folding and case mapping, capitalisation,
-// case-insensitive search, validation and trimming. Free functions with no state; any thread may call
+// case-insensitive search, validation, trimming and hexadecimal digits. Free functions with no state; any thread may call
 // them. Text that is not valid UTF-8 is first repaired (bad bytes become U+FFFD), so no input can make
 // them fail.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,7 @@ std::string capitalizeFirst(std::string_view text);
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
 // Without leading and trailing Unicode white space and line breaks.
 std::string trim(std::string_view text);
+// 0 to 15 for '0'–'9', 'a'–'f' and 'A'–'F'; nothing for any other character.
+std::optional<int> hexadecimalDigitValue(char character);
 
 } // namespace platform

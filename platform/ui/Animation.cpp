@@ -1,7 +1,10 @@
 #include "platform/ui/Animation.h"
 
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/Timer.h"
+#include "platform/ui/AnimationCurve.h"
+#include "platform/ui/Layer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +27,12 @@ struct AnimationState {
     int blockDepth { 0 };
     uint64_t nextSequence { 1 };
     std::vector<PendingCompletion> pending;
+    std::function<void()> frameHandler;
+    std::shared_ptr<Timer> frameTimer;
 };
+
+// About sixty frames a second.
+constexpr std::chrono::milliseconds FrameInterval { 16 };
 
 AnimationState& state()
 {
@@ -55,10 +63,79 @@ void complete(uint64_t sequence)
         entry.completion(true);
 }
 
-void run(double duration, double delay, const Animation::Block& animations, Animation::Completion completion)
+// Redraws while anything animates, then once more for the final values, and stops.
+void frameTick()
+{
+    AnimationState& animationState = state();
+    bool running = Layer::removeFinishedAnimations(Clock::current().monotonicMilliseconds());
+    if (!running && animationState.frameTimer) {
+        animationState.frameTimer->invalidate();
+        animationState.frameTimer.reset();
+    }
+    if (animationState.frameHandler)
+        animationState.frameHandler();
+}
+
+void scheduleFrames()
+{
+    AnimationState& animationState = state();
+    if (!animationState.frameHandler || animationState.frameTimer)
+        return;
+    animationState.frameTimer = Timer::scheduled(FrameInterval, Repeats::Yes, [](Timer&) { frameTick(); });
+}
+
+// The values every view had before a block, to find what the block changed.
+struct CapturedLayer {
+    Layer* layer;
+    uint64_t serial;
+    LayerPresentation model;
+    LayerPresentation presented;
+};
+
+std::vector<CapturedLayer> captureLayers(int64_t now)
+{
+    std::vector<CapturedLayer> captured;
+    Layer::forEachLayer([&](Layer& layer) {
+        LayerPresentation model = layer.modelValues();
+        LayerPresentation presented = layer.hasAnimations() ? layer.presentationAt(now) : model;
+        captured.push_back({ &layer, layer.serial(), std::move(model), std::move(presented) });
+    });
+    return captured;
+}
+
+// Each changed value animates from where it was drawn to its new model value. Views made inside
+// the block have nothing to animate from and show their values at once; values a block nested in
+// this one animated keep the inner block's timing.
+void animateChanges(const std::vector<CapturedLayer>& captured, uint64_t firstSequence, LayerAnimation animation)
+{
+    bool added = false;
+    for (const CapturedLayer& before : captured) {
+        if (!Layer::isAlive(before.layer, before.serial))
+            continue;
+        LayerPresentation after = before.layer->modelValues();
+        unsigned changed = before.model.differences(after) & ~before.layer->propertiesAnimatedSince(firstSequence);
+        if (!changed)
+            continue;
+        animation.properties = changed;
+        animation.from = before.presented;
+        animation.to = std::move(after);
+        before.layer->addAnimation(animation);
+        added = true;
+    }
+    if (added)
+        scheduleFrames();
+}
+
+void run(double duration, double delay, AnimationCurve curve, const Animation::Block& animations, Animation::Completion completion)
 {
     MAIN_THREAD_ONLY();
     AnimationState& animationState = state();
+    bool animates = animationState.enabled && toMilliseconds(duration).count() > 0;
+    int64_t now = Clock::current().monotonicMilliseconds();
+    uint64_t firstSequence = animationState.nextSequence;
+    std::vector<CapturedLayer> captured;
+    if (animations && animates)
+        captured = captureLayers(now);
     if (animations) {
         ++animationState.blockDepth;
         animations();
@@ -66,8 +143,16 @@ void run(double duration, double delay, const Animation::Block& animations, Anim
     }
     auto total = animationState.enabled ? toMilliseconds(duration) + toMilliseconds(delay) : std::chrono::milliseconds(0);
     uint64_t sequence = animationState.nextSequence++;
-    // Completions without a callback still count as pending, so finishAllForTesting and the
-    // window's frame scheduling see a running animation.
+    if (animates) {
+        LayerAnimation animation;
+        animation.beginMilliseconds = now + toMilliseconds(delay).count();
+        animation.durationMilliseconds = toMilliseconds(duration).count();
+        animation.curve = curve;
+        animation.sequence = sequence;
+        animateChanges(captured, firstSequence, std::move(animation));
+    }
+    // Completions without a callback still count as pending, so finishAllForTesting sees every
+    // running animation.
     auto timer = Timer::scheduled(total, Repeats::No, [sequence](Timer&) { complete(sequence); });
     animationState.pending.push_back({ sequence, std::move(timer), std::move(completion) });
 }
@@ -76,17 +161,18 @@ void run(double duration, double delay, const Animation::Block& animations, Anim
 
 void Animation::animate(double duration, Block animations, Completion completion)
 {
-    run(duration, 0, animations, std::move(completion));
+    run(duration, 0, AnimationCurve(), animations, std::move(completion));
 }
 
-void Animation::animate(double duration, double delay, AnimationOptions, Block animations, Completion completion)
+void Animation::animate(double duration, double delay, AnimationOptions options, Block animations, Completion completion)
 {
-    run(duration, delay, animations, std::move(completion));
+    run(duration, delay, AnimationCurve::fromOptions(options), animations, std::move(completion));
 }
 
-void Animation::animateWithSpring(double duration, double delay, double, double, AnimationOptions, Block animations, Completion completion)
+void Animation::animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity, AnimationOptions,
+    Block animations, Completion completion)
 {
-    run(duration, delay, animations, std::move(completion));
+    run(duration, delay, AnimationCurve::spring(dampingRatio, initialVelocity, duration), animations, std::move(completion));
 }
 
 void Animation::performWithoutAnimation(const Block& actions)
@@ -113,6 +199,26 @@ bool Animation::isInsideAnimationBlock()
     return state().blockDepth > 0;
 }
 
+bool Animation::isAnimatingViews()
+{
+    return Layer::removeFinishedAnimations(Clock::current().monotonicMilliseconds());
+}
+
+void Animation::setFrameHandler(std::function<void()> handler)
+{
+    MAIN_THREAD_ONLY();
+    AnimationState& animationState = state();
+    animationState.frameHandler = std::move(handler);
+    if (!animationState.frameHandler) {
+        if (animationState.frameTimer)
+            animationState.frameTimer->invalidate();
+        animationState.frameTimer.reset();
+        return;
+    }
+    if (isAnimatingViews())
+        scheduleFrames();
+}
+
 void Animation::finishAllForTesting()
 {
     // Completions may start further animations; those finish too. Earliest deadline first, then
@@ -126,6 +232,7 @@ void Animation::finishAllForTesting()
         });
         complete(next->sequence);
     }
+    Layer::removeAllAnimationsEverywhere();
 }
 
 std::size_t Animation::pendingCountForTesting()

@@ -1,8 +1,10 @@
 // Block animations, as views animate on the phone OS: the block sets the final values at once (the
-// model is never in between) and the completion runs with finished = true when the animation's time
-// is up on the run loop's clock, so a test with a manual clock advances time, or calls
-// finishAllForTesting(), instead of waiting. Springs take the same road with their duration.
-// Main thread only.
+// model is never in between), while every view value the block changed (centre, bounds and so
+// frame, transform, alpha, background colour) is drawn moving from where it was to its new value
+// along the animation's curve, on the run loop's clock (see Layer::presentation()). The completion
+// runs with finished = true when the animation's time is up, so a test with a manual clock advances
+// time, or calls finishAllForTesting(), instead of waiting. Springs take the same road with their
+// duration. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +41,7 @@ public:
     static void animate(double duration, double delay, AnimationOptions, Block animations, Completion completion = {});
     static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
         AnimationOptions, Block animations, Completion completion = {});
+    // FIXME: inside an animation block, changes made here still move with that block.
     static void performWithoutAnimation(const Block& actions);
 
     // Off: animations run as if their duration were 0.
@@ -48,7 +51,14 @@ public:
     // True while an animation block runs, for code that wants to know whether a change is animated.
     static bool isInsideAnimationBlock();
 
-    // Runs every pending completion now with finished = true, in the order they were due.
+    // True while some view is drawn between an animation's start and end values.
+    static bool isAnimatingViews();
+    // The window's redraw: called about sixty times a second while views animate, and once more
+    // after the last one ends so its final values are drawn. Empty to stop.
+    static void setFrameHandler(std::function<void()>);
+
+    // Runs every pending completion now with finished = true, in the order they were due, and
+    // draws every view at its final values.
     static void finishAllForTesting();
     static std::size_t pendingCountForTesting();
 };

@@ -9,7 +9,9 @@
 #include "platform/ui/TestPrinters.h"
 #include "platform/ui/Window.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace platform {
 namespace {
@@ -42,6 +44,155 @@ TEST(AnimationTest, BlocksApplyAtOnceAndCompletionsFollowTheClock)
     clock.advance(std::chrono::milliseconds(0));
     drainMainLoop();
     EXPECT_EQ(finished.back(), "immediate");
+}
+
+// Where a view is drawn, its model untouched, at points along a one-second animation.
+TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
+{
+    ScopedManualClock clock;
+    View view({ 0, 0, 100, 40 });
+    view.setBackgroundColor(Color::redColor());
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
+        view.setFrame({ 100, 60, 200, 40 });
+        view.setAlpha(0);
+        view.setBackgroundColor(Color::blueColor());
+        view.setTransform(AffineTransform::quarterTurns(1));
+    });
+    EXPECT_EQ(view.frame(), Rect(180, -20, 40, 200)) << "the model holds the end at once (turned a quarter)";
+    EXPECT_EQ(view.alpha(), 0);
+
+    struct Expected {
+        int milliseconds;
+        Point center;
+        double width, alpha, red, angleDegrees;
+    };
+    const Expected along[] = {
+        { 0, { 50, 20 }, 100, 1, 1, 0 },
+        { 250, { 87.5, 35 }, 125, 0.75, 0.75, 22.5 },
+        { 500, { 125, 50 }, 150, 0.5, 0.5, 45 },
+        { 1000, { 200, 80 }, 200, 0, 0, 90 },
+    };
+    int elapsed = 0;
+    for (const Expected& expected : along) {
+        clock.advance(std::chrono::milliseconds(expected.milliseconds - elapsed));
+        elapsed = expected.milliseconds;
+        SCOPED_TRACE(elapsed);
+        LayerPresentation drawn = view.layer().presentation();
+        EXPECT_NEAR(drawn.center.x, expected.center.x, 1e-9);
+        EXPECT_NEAR(drawn.center.y, expected.center.y, 1e-9);
+        EXPECT_NEAR(drawn.bounds.width(), expected.width, 1e-9);
+        EXPECT_NEAR(drawn.alpha, expected.alpha, 1e-9);
+        ASSERT_TRUE(drawn.backgroundColor);
+        EXPECT_NEAR(drawn.backgroundColor->red(), expected.red, 1e-9);
+        EXPECT_NEAR(drawn.backgroundColor->blue(), 1 - expected.red, 1e-9);
+        // A turn animates as a turn: the matrix keeps its scale on the way.
+        double angle = expected.angleDegrees * std::numbers::pi / 180;
+        EXPECT_NEAR(drawn.transform.a, std::cos(angle), 1e-9);
+        EXPECT_NEAR(drawn.transform.b, std::sin(angle), 1e-9);
+        EXPECT_NEAR(drawn.transform.c, -std::sin(angle), 1e-9);
+    }
+    EXPECT_FALSE(Animation::isAnimatingViews());
+    EXPECT_EQ(view.frame(), Rect(180, -20, 40, 200));
+}
+
+TEST(AnimationTest, CurvesDelaysSpringsAndLaterChangesShapeWhatIsDrawn)
+{
+    ScopedManualClock clock;
+    View eased({ 0, 0, 10, 10 });
+    View delayed({ 0, 0, 10, 10 });
+    View spring({ 0, 0, 10, 10 });
+    View snapped({ 0, 0, 10, 10 });
+    Animation::animate(1.0, [&] { eased.setCenter({ 105, 5 }); });
+    Animation::animate(0.5, 0.5, AnimationOptions::CurveLinear, [&] { delayed.setCenter({ 105, 5 }); });
+    Animation::animateWithSpring(1.0, 0, 0.3, 0, AnimationOptions::None, [&] { spring.setCenter({ 105, 5 }); });
+    Animation::animate(1.0, [&] { snapped.setCenter({ 105, 5 }); });
+    // Set again without animation: drawn where the model is, at once.
+    snapped.setCenter({ 55, 5 });
+
+    double highest = 0;
+    for (int step = 0; step < 25; ++step) {
+        clock.advance(std::chrono::milliseconds(10));
+        highest = std::max(highest, spring.layer().presentation().center.x);
+    }
+    EXPECT_GT(highest, 120) << "a lightly damped spring overshoots";
+    EXPECT_NEAR(eased.layer().presentation().center.x, 5 + 100 * 0.1292, 0.1) << "ease in and out by default";
+    EXPECT_EQ(delayed.layer().presentation().center.x, 5) << "waits at its start through the delay";
+    EXPECT_EQ(snapped.layer().presentation().center.x, 55);
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_NEAR(delayed.layer().presentation().center.x, 5 + 100 * 0.5, 1e-9);
+    Animation::finishAllForTesting();
+    for (View* view : { &eased, &delayed, &spring })
+        EXPECT_EQ(view->layer().presentation().center.x, 105) << "finished at once for tests";
+}
+
+TEST(AnimationTest, AnAnimationStartsWhereTheRunningOneIsDrawnAndNestedBlocksKeepTheirTiming)
+{
+    ScopedManualClock clock;
+    View moving({ 0, 0, 10, 10 });
+    View inner({ 0, 0, 10, 10 });
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] { moving.setCenter({ 105, 5 }); });
+    clock.advance(std::chrono::milliseconds(500));
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
+        moving.setCenter({ 5, 5 });
+        Animation::animate(0.2, 0, AnimationOptions::CurveLinear, [&] { inner.setCenter({ 105, 5 }); });
+        // Made inside the block: nothing to move from, so it shows where it is put.
+        View& added = moving.addSubview(std::make_unique<View>(Rect(0, 0, 4, 4)));
+        added.setCenter({ 50, 50 });
+    });
+    EXPECT_NEAR(moving.layer().presentation().center.x, 55, 1e-9) << "turns back from where it was drawn, without a jump";
+    EXPECT_FALSE(moving.subviews().front()->layer().hasAnimations());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(moving.layer().presentation().center.x, 50, 1e-9);
+    EXPECT_NEAR(inner.layer().presentation().center.x, 55, 1e-9) << "the inner block's own duration";
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(inner.layer().presentation().center.x, 105);
+
+    // A view that dies inside a block is simply gone; one that dies while animating takes its animation along.
+    auto doomed = std::make_unique<View>(Rect(0, 0, 10, 10));
+    Animation::animate(1.0, [&] {
+        doomed->setAlpha(0.5);
+        doomed.reset();
+    });
+    auto animated = std::make_unique<View>(Rect(0, 0, 10, 10));
+    Animation::animate(1.0, [&] { animated->setAlpha(0.5); });
+    animated.reset();
+    clock.advance(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(Animation::isAnimatingViews());
+
+    // Without animations nothing is drawn in between.
+    Animation::setAnimationsEnabled(false);
+    Animation::animate(1.0, [&] { moving.setAlpha(0.2); });
+    Animation::setAnimationsEnabled(true);
+    EXPECT_FALSE(moving.layer().hasAnimations());
+    Animation::finishAllForTesting();
+}
+
+TEST(AnimationTest, TheFrameHandlerTicksWhileViewsAnimateAndStopsAfter)
+{
+    ScopedManualClock clock;
+    int frames = 0;
+    Animation::setFrameHandler([&] { ++frames; });
+    View view({ 0, 0, 10, 10 });
+    Animation::animate(0.16, [&] { view.setAlpha(0); });
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(frames, 9) << "a frame every 16 ms";
+    EXPECT_TRUE(Animation::isAnimatingViews());
+    clock.advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(frames, 10) << "the last frame draws the end";
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(frames, 10) << "then the window is left alone";
+    EXPECT_FALSE(Animation::isAnimatingViews());
+
+    // A handler set while views animate starts ticking at once; clearing it stops the ticks.
+    Animation::setFrameHandler({});
+    Animation::animate(1.0, [&] { view.setAlpha(1); });
+    Animation::setFrameHandler([&] { ++frames; });
+    clock.advance(std::chrono::milliseconds(32));
+    EXPECT_EQ(frames, 12);
+    Animation::setFrameHandler({});
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames, 12);
+    Animation::finishAllForTesting();
 }
 
 class GestureTest : public testing::Test {

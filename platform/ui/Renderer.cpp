@@ -1,8 +1,10 @@
 #include "platform/ui/Renderer.h"
 
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayerShadow.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -16,62 +18,44 @@ namespace {
 // Views bigger than this are refused rather than allocating gigabytes for one snapshot.
 constexpr double MaximumSnapshotPixels = 16384;
 
-void setColor(cairo_t* context, const Color& color, double alpha = 1.0)
+void setColor(cairo_t* context, const Color& color)
 {
-    cairo_set_source_rgba(context, color.red(), color.green(), color.blue(), color.alpha() * alpha);
+    cairo_set_source_rgba(context, color.red(), color.green(), color.blue(), color.alpha());
 }
 
-// A soft shadow without a blur filter: the shape drawn in rings that fade out over the radius.
-void drawShadow(cairo_t* context, const Layer& layer, const Rect& bounds)
-{
-    Rect shape = bounds.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
-    double radius = layer.shadowRadius();
-    int steps = std::clamp(static_cast<int>(std::ceil(radius)), 1, 12);
-    double opacity = layer.shadowOpacity();
-    for (int step = steps; step >= 1; --step) {
-        double spread = radius * step / steps;
-        double alpha = opacity / (steps + 1);
-        cairo_new_path(context);
-        addRoundedRectPath(context, shape.insetBy(-spread + radius / 2, -spread + radius / 2), layer.cornerRadius() + spread);
-        setColor(context, layer.shadowColor(), alpha);
-        cairo_fill(context);
-    }
-    cairo_new_path(context);
-    addRoundedRectPath(context, shape.insetBy(radius / 2, radius / 2), layer.cornerRadius());
-    setColor(context, layer.shadowColor(), opacity / (steps + 1));
-    cairo_fill(context);
-}
+void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now);
 
-void drawContents(View& view, cairo_t* context);
-
-void drawView(View& view, cairo_t* context)
+void drawView(View& view, cairo_t* context, int64_t now)
 {
-    if (view.isHidden() || view.alpha() <= 0.0)
+    LayerPresentation presented = view.layer().presentationAt(now);
+    if (view.isHidden() || presented.alpha <= 0.0)
         return;
     cairo_save(context);
-    Point boundsCenter = view.bounds().center();
+    Point boundsCenter = presented.bounds.center();
     AffineTransform toSuperview = AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
-                                      .concatenating(view.transform())
-                                      .concatenating(AffineTransform::translation(view.center().x, view.center().y));
+                                      .concatenating(presented.transform)
+                                      .concatenating(AffineTransform::translation(presented.center.x, presented.center.y));
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, toSuperview.a, toSuperview.b, toSuperview.c, toSuperview.d, toSuperview.tx, toSuperview.ty);
     cairo_transform(context, &matrix);
-    drawContents(view, context);
+    drawContents(view, presented, context, now);
     cairo_restore(context);
 }
 
-void drawContents(View& view, cairo_t* context)
+// Draws with the values the view has now in its running animations; its own content (drawRect)
+// draws in the model's bounds, as content is laid out for the final size.
+void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now)
 {
     const Layer& layer = view.layer();
-    Rect bounds = view.bounds();
-    bool faded = view.alpha() < 1.0;
-
-    if (layer.hasShadow())
-        drawShadow(context, layer, bounds);
+    const Rect& bounds = presented.bounds;
+    // The shadow fades with the view.
+    bool faded = presented.alpha < 1.0;
     if (faded)
         cairo_push_group(context);
 
-    if (const auto& background = layer.backgroundColor(); background && !background->isClear()) {
+    LayerShadow::draw(context, layer, bounds);
+
+    if (const auto& background = presented.backgroundColor; background && !background->isClear()) {
         cairo_new_path(context);
         addRoundedRectPath(context, bounds, layer.cornerRadius());
         setColor(context, *background);
@@ -87,11 +71,11 @@ void drawContents(View& view, cairo_t* context)
     {
         cairo_save(context);
         GraphicsContext graphics(context);
-        view.drawRect(bounds, graphics);
+        view.drawRect(view.bounds(), graphics);
         cairo_restore(context);
     }
     for (View* subview : view.subviews())
-        drawView(*subview, context);
+        drawView(*subview, context, now);
     cairo_restore(context);
 
     if (layer.borderWidth() > 0) {
@@ -105,7 +89,7 @@ void drawContents(View& view, cairo_t* context)
 
     if (faded) {
         cairo_pop_group_to_source(context);
-        cairo_paint_with_alpha(context, view.alpha());
+        cairo_paint_with_alpha(context, presented.alpha);
     }
 }
 
@@ -115,9 +99,13 @@ void Renderer::render(View& view, cairo_t* context)
 {
     MAIN_THREAD_ONLY();
     view.layoutIfNeeded();
+    int64_t now = Clock::current().monotonicMilliseconds();
+    LayerPresentation presented = view.layer().presentationAt(now);
+    if (presented.alpha <= 0.0)
+        return;
     cairo_save(context);
-    cairo_translate(context, -view.bounds().x(), -view.bounds().y());
-    drawContents(view, context);
+    cairo_translate(context, -presented.bounds.x(), -presented.bounds.y());
+    drawContents(view, presented, context, now);
     cairo_restore(context);
 }
 

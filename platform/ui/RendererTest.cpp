@@ -1,11 +1,16 @@
 #include "platform/ui/Renderer.h"
 
+#include "platform/runloop/Clock.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerShadow.h"
 #include "platform/ui/View.h"
 
 #include <cairo.h>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <unistd.h>
 
 namespace platform {
@@ -83,22 +88,93 @@ TEST(RendererTest, DrawsBackgroundsClipsCornersBordersAlphaAndTransforms)
     expectColor(*image, 10, 110, White); // hidden
 }
 
-TEST(RendererTest, DrawsShadowsOutsideTheView)
+// How much of a Gaussian-blurred edge covers a point `outside` past it (negative: inside).
+double edgeCoverage(double outside, double deviation)
 {
-    View root({ 0, 0, 100, 100 });
+    return 0.5 * std::erfc(outside / (deviation * std::numbers::sqrt2));
+}
+
+TEST(RendererTest, DrawsShadowsBlurredOutsideTheView)
+{
+    View root({ 0, 0, 100, 120 });
     root.setBackgroundColor(Color::whiteColor());
+    // The shadow's shape is the card moved down by 20: x 20…60, y 40…80, blurred by radius 8.
     View& card = root.addSubview(std::make_unique<View>(Rect(20, 20, 40, 40)));
     card.setBackgroundColor(Color::whiteColor());
     card.layer().setShadowColor(Color::blackColor());
-    card.layer().setShadowOffset({ 0, 6 });
-    card.layer().setShadowOpacity(0.8f);
-    card.layer().setShadowRadius(3);
+    card.layer().setShadowOffset({ 0, 20 });
+    card.layer().setShadowOpacity(1);
+    card.layer().setShadowRadius(8);
+    auto image = Renderer::renderToImage(root, 2.0);
+    ASSERT_TRUE(image);
+    // Sampled at pixel centres (half a pixel at scale 2), against a Gaussian blur of deviation 4.
+    struct Sample {
+        double x, y;
+    };
+    const Sample samples[] = { { 40, 70 }, { 40, 78 }, { 40, 80 }, { 40, 82 }, { 40, 84 }, { 40, 88 }, { 40, 94 }, { 58, 70 }, { 60, 70 },
+        { 64, 70 }, { 62, 82 } };
+    for (const Sample& sample : samples) {
+        double x = sample.x + 0.25, y = sample.y + 0.25;
+        double coverage = edgeCoverage(std::max(20 - x, x - 60), 4) * edgeCoverage(std::max(40 - y, y - 80), 4);
+        int expected = static_cast<int>(std::lround(255 * (1 - coverage)));
+        Pixel actual = pixelAt(*image, static_cast<int>(sample.x * 2), static_cast<int>(sample.y * 2));
+        EXPECT_NEAR(actual.red, expected, 8) << "at " << sample.x << "," << sample.y;
+        EXPECT_EQ(actual.red, actual.blue);
+    }
+    expectColor(*image, 80, 80, White);   // the card itself covers its shadow
+    expectColor(*image, 80, 200, White);  // far below, nothing
+}
+
+TEST(RendererTest, ShadowsTakeTheirColourAndOpacityFadeWithTheViewAndShareMasks)
+{
+    View root({ 0, 0, 300, 100 });
+    root.setBackgroundColor(Color::whiteColor());
+    auto addCard = [&](double x, double alpha) -> View& {
+        View& card = root.addSubview(std::make_unique<View>(Rect(x, 10, 40, 40)));
+        card.setBackgroundColor(Color::whiteColor());
+        card.setAlpha(alpha);
+        card.layer().setCornerRadius(6);
+        card.layer().setShadowColor(Color::redColor());
+        card.layer().setShadowOffset({ 0, 30 });
+        card.layer().setShadowOpacity(0.5f);
+        card.layer().setShadowRadius(2);
+        return card;
+    };
+    size_t masksBefore = LayerShadow::cachedMaskCountForTesting();
+    addCard(10, 1);
+    addCard(110, 0.5);
+    addCard(210, 1);
     auto image = Renderer::renderToImage(root);
     ASSERT_TRUE(image);
-    Pixel below = pixelAt(*image, 40, 63);
-    EXPECT_LT(below.red, 250); // darkened by the shadow
-    expectColor(*image, 40, 40, White);
-    expectColor(*image, 40, 90, White);
+    expectColor(*image, 30, 65, { 255, 127, 127, 255 }, 4);     // half-opaque red, well inside the shape
+    expectColor(*image, 130, 65, { 255, 191, 191, 255 }, 4);    // and half of that again under a half-faded view
+    expectColor(*image, 230, 65, { 255, 127, 127, 255 }, 4);
+    EXPECT_GT(pixelAt(*image, 11, 79).green, 215) << "the shape's rounded corner stays light";
+    EXPECT_EQ(LayerShadow::cachedMaskCountForTesting(), masksBefore + 1) << "cards of one size share one blurred mask";
+}
+
+TEST(RendererTest, ShadowsOfHugeViewsAndOfManySizesStayBounded)
+{
+    View root({ 0, 0, 100, 100 });
+    root.setBackgroundColor(Color::whiteColor());
+    // Far wider than any mask may be: blurred at a lower density, still drawn below the bar.
+    View& bar = root.addSubview(std::make_unique<View>(Rect(-50000, 20, 100000, 20)));
+    bar.setBackgroundColor(Color::whiteColor());
+    bar.layer().setShadowOpacity(1);
+    bar.layer().setShadowOffset({ 0, 30 });
+    bar.layer().setShadowRadius(4);
+    auto image = Renderer::renderToImage(root);
+    ASSERT_TRUE(image);
+    EXPECT_LT(pixelAt(*image, 50, 60).red, 60);
+    expectColor(*image, 50, 30, White);
+    expectColor(*image, 50, 95, White);
+
+    // Every size makes its own mask; the cache keeps only the recent ones.
+    for (int size = 1; size <= 80; ++size) {
+        bar.setFrame({ 0, 0, static_cast<double>(size), 10 });
+        ASSERT_TRUE(Renderer::renderToImage(root));
+    }
+    EXPECT_LE(LayerShadow::cachedMaskCountForTesting(), 48u);
 }
 
 TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)
@@ -135,6 +211,45 @@ TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)
     EXPECT_TRUE(Renderer::snapshot(root, "/nonexistent-folder/snapshot.png").isError());
     View empty;
     EXPECT_TRUE(Renderer::snapshot(empty, path).isError());
+}
+
+TEST(RendererTest, DrawsAnimatedViewsBetweenTheirStartAndEnd)
+{
+    ScopedManualClock clock;
+    View root({ 0, 0, 200, 60 });
+    root.setBackgroundColor(Color::whiteColor());
+    View& square = root.addSubview(std::make_unique<View>(Rect(0, 10, 40, 40)));
+    square.setBackgroundColor(Color::redColor());
+    // A mask fading in over everything, as a popup dims what is behind it.
+    View& mask = root.addSubview(std::make_unique<View>(Rect(150, 0, 50, 60)));
+    mask.setBackgroundColor(Color::blackColor().withAlphaComponent(0.5));
+    mask.setAlpha(0);
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
+        square.setFrame({ 100, 10, 40, 40 });
+        mask.setAlpha(1);
+    });
+    struct Frame {
+        int milliseconds;
+        int squareLeft;
+        int maskGray;
+    };
+    const Frame frames[] = { { 0, 0, 255 }, { 500, 50, 191 }, { 1000, 100, 127 } };
+    int elapsed = 0;
+    for (const Frame& frame : frames) {
+        clock.advance(std::chrono::milliseconds(frame.milliseconds - elapsed));
+        elapsed = frame.milliseconds;
+        SCOPED_TRACE(elapsed);
+        auto image = Renderer::renderToImage(root);
+        ASSERT_TRUE(image);
+        int left = frame.squareLeft;
+        expectColor(*image, left + 2, 30, Red);
+        expectColor(*image, left + 37, 30, Red);
+        if (left >= 3)
+            expectColor(*image, left - 3, 30, White);
+        expectColor(*image, 180, 30, { frame.maskGray, frame.maskGray, frame.maskGray, 255 }, 3);
+    }
+    EXPECT_EQ(square.frame(), Rect(100, 10, 40, 40)) << "the model was at its end all along";
+    Animation::finishAllForTesting();
 }
 
 }

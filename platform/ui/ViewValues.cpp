@@ -3,6 +3,7 @@
 #include "platform/ui/Storyboard.h"
 
 #include "platform/foundation/KeyValueObserving.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
@@ -25,17 +26,6 @@ std::optional<double> numberFrom(const Value& value)
         return std::nullopt;
     double number = value.doubleValue();
     return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-}
-
-int hexDigit(char character)
-{
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    return -1;
 }
 
 }
@@ -63,11 +53,11 @@ std::optional<Color> colorFromValue(const Value& value)
         return std::nullopt;
     double channels[4] = { 0, 0, 0, 255 };
     for (size_t index = 0; index + 1 < text->size(); index += 2) {
-        int high = hexDigit((*text)[index + 1]);
-        int low = hexDigit((*text)[index + 2]);
-        if (high < 0 || low < 0)
+        auto high = hexadecimalDigitValue((*text)[index + 1]);
+        auto low = hexadecimalDigitValue((*text)[index + 2]);
+        if (!high || !low)
             return std::nullopt;
-        channels[index / 2] = high * 16 + low;
+        channels[index / 2] = *high * 16 + *low;
     }
     return Color::fromRGB255(channels[0], channels[1], channels[2], channels[3] / 255.0);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -143,6 +144,8 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     g_signal_connect(host->m_window, "realize", G_CALLBACK(realized), reinterpret_cast<gpointer>(surfaceStateChanged));
 
     Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
+    // Animations draw between their start and end values: a frame each tick while they run.
+    Animation::setFrameHandler([self] { gtk_widget_queue_draw(self->m_drawingArea); });
     s_currentHost = self;
     return host;
 }
@@ -152,6 +155,7 @@ WindowHost::~WindowHost()
     if (s_currentHost == this)
         s_currentHost = nullptr;
     Application::shared().setNeedsDisplayHandler({});
+    Animation::setFrameHandler({});
     for (Window* window : Application::shared().windows())
         window->setInvalidationHandler({});
     if (m_window) {
@@ -243,17 +247,17 @@ ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
     int width = gtk_widget_get_width(m_overlay);
     int height = gtk_widget_get_height(m_overlay);
     GtkNative* native = gtk_widget_get_native(m_overlay);
-    if (width <= 0 || height <= 0 || !native)
+    graphene_rect_t bounds;
+    if (width <= 0 || height <= 0 || !native || !gtk_widget_compute_bounds(m_overlay, m_window, &bounds))
         return Error("platform.ui.snapshot", 1, "The window is not on screen yet");
-    GdkPaintable* paintable = gtk_widget_paintable_new(m_overlay);
+    // Drawn now rather than taken from the last frame: between a request to redraw and the frame
+    // that answers it, GTK keeps no picture of the widget, and while views animate there is such a
+    // request every frame.
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    gtk_widget_snapshot_child(m_window, m_overlay, snapshot);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
     if (!node)
         return Error("platform.ui.snapshot", 2, "Nothing was drawn");
-    graphene_rect_t bounds;
-    graphene_rect_init(&bounds, 0, 0, static_cast<float>(width), static_cast<float>(height));
     GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(native), node, &bounds);
     gsk_render_node_unref(node);
     bool saved = texture && gdk_texture_save_to_png(texture, path.c_str());

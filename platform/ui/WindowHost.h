@@ -2,8 +2,9 @@
 // drawing area painting the screen (ScreenRenderer) at the screen's size; other widgets (web views)
 // may be laid over it in the overlay's fixed layer. Pointer presses, drags and wheel scrolls become
 // touches and scrolls of the application's front-most window under the pointer; focus, minimising
-// and closing become the application's life-cycle changes. Made by applicationMain when a display
-// exists; main thread only.
+// and closing become the application's life-cycle changes. While views animate, the window draws a
+// frame about sixty times a second, and stops when they are done. Made by applicationMain when a
+// display exists; main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"

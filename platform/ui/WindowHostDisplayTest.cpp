@@ -1,6 +1,7 @@
 // Opens the real window under the display that ./test provides, taps through a small scene with
 // pointer events and checks the window's screenshot at a few pixels.
 
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -97,6 +98,50 @@ TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
     expectColor(second, { 20, 600 }, { 220, 0, 0 });
     expectColor(second, { 120, 290 }, { 220, 0, 0 });
     cairo_surface_destroy(second);
+    std::filesystem::remove(path);
+    host.reset();
+    drainMainLoop();
+}
+
+// The window's screenshot (the road the scripted tour takes) shows a fading mask in between and
+// then dimmed, as the renderer draws it.
+TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    ScopedManualClock clock;
+
+    Window window;
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
+    window.makeKeyAndVisible();
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }));
+
+    View& mask = window.addSubview(std::make_unique<View>(window.bounds()));
+    mask.setBackgroundColor(Color::blackColor().withAlphaComponent(0.5));
+    mask.setAlpha(0);
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] { mask.setAlpha(1); });
+
+    auto path = std::filesystem::temp_directory_path() / ("ui-display-fade-" + std::to_string(::getpid()) + ".png");
+    // Taken at once after the clock moved: the frame tick has just asked for a redraw the window
+    // has not drawn yet.
+    auto grayAt = [&](Point point) {
+        auto written = host->snapshot(path);
+        EXPECT_FALSE(written.isError()) << (written.isError() ? written.error().localizedDescription() : "");
+        cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+        int gray = cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS ? pixelAt(shot, static_cast<int>(point.x), static_cast<int>(point.y)).green : -1;
+        cairo_surface_destroy(shot);
+        return gray;
+    };
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_NEAR(grayAt({ 100, 400 }), 191, 6) << "half way through the fade";
+    clock.advance(std::chrono::milliseconds(600));
+    EXPECT_NEAR(grayAt({ 100, 400 }), 127, 6) << "dimmed by half at the end";
+    EXPECT_FALSE(Animation::isAnimatingViews());
+
     std::filesystem::remove(path);
     host.reset();
     drainMainLoop();
