@@ -24,7 +24,7 @@ struct Configuration {
     std::string moreAppsLink{"https://store.example.com/developer/tonal-phrases/id1000000000"};
     std::string bannerAdUnitID{"tpc-banner-0001"};
     std::string interstitialAdUnitID{"tpc-interstitial-0001"};
-    // Accepted now; the ads SDK will send its requests there.
+    // The ads SDK loads its core page from there (http or https).
     std::optional<std::string> adServer;
     // With a folder the app takes its scripted tour and writes a screenshot per step there.
     std::optional<std::filesystem::path> tourDirectory;

@@ -1,10 +1,10 @@
 // The app's entry point: reads the app's own options, registers every class the storyboard and the
-// launch make by name, has the ads SDK start once launching has finished, and runs the application
-// with "AppDelegate" as its delegate. With --tour DIR it takes the scripted tour instead, with the
-// ad stand-ins filling, writing its screenshots to DIR.
+// launch make by name, hands the ads SDK its neighbours so it starts once launching has finished, and
+// runs the application with "AppDelegate" as its delegate. With --tour DIR it takes the scripted tour
+// instead, with the ad stand-ins filling, writing its screenshots to DIR.
 
 #include "ads/formats/DVAStandInFill.h"
-#include "ads/foundation/DVAApplication.h"
+#include "app/AdsStartup.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/Configuration.h"
@@ -33,8 +33,7 @@ int main(int argc, char** argv)
     auto tourDirectory = configuration->tourDirectory;
     app::setConfiguration(configuration.releaseValue());
     app::registerAppClasses();
-    // The ads SDK starts itself once launching has finished.
-    ads::DVAApplication::registerLaunchObserver();
+    app::startAdsSDK(app::configuration());
 
     std::vector<std::string> platformArguments{argc > 0 ? argv[0] : "tonalPhraseCompanion"};
     platformArguments.insert(platformArguments.end(), arguments.begin(), arguments.end());

@@ -1,7 +1,12 @@
 // The phrasebook's costs: a headless launch up to its first drawn frame (with the process's resident
-// memory once the launch has built its screens), one draw of the home screen's category grid,
+// memory once the launch has built its screens), the same warm launch with and without the ads SDK
+// starting itself at the end of launching, one draw of the home screen's category grid,
 // loading the whole phrase file, as the home and search screens do when their view loads, and one
 // search keystroke filtered over every phrase. The launch runs first, while the process is cold.
+#include "ads/core/DVASDKCorePageController.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/telemetry/DVAPersistentPinger.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/HomeVC.h"
@@ -10,6 +15,8 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
@@ -125,6 +132,52 @@ void BM_ColdStartToFirstFrame(benchmark::State& state)
     runReadyWork();
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// A warm launch to the first frame; with ads_sdk:1 the SDK starts itself as in the app: its
+// neighbours registered, and a fresh SDK application running the early activities (the foreground
+// ping scheduled, the pinger's retry pass started) when launching finishes. The core page is not
+// loaded at launch: the SDK asks for it later.
+void BM_WarmStartToFirstFrame(benchmark::State& state)
+{
+    useAppBundle();
+    const bool withAdsSDK = state.range(0) != 0;
+    platform::UserDefaults sdkSettings{std::filesystem::path()};
+    ads::DVASetUserDefaultsForTesting(&sdkSettings);
+    ads::DVASetSettingsObject("foreground_ping_enabled", "1");
+    ads::DVASetSettingsObject("foreground_ping_url", "http://127.0.0.1:9/pagead/foreground?ts=@ts@");
+    // Scheduled at every launch, sent after the run.
+    ads::DVASetSettingsObject("foreground_ping_delay", "3600");
+    if (withAdsSDK) {
+        auto pageURL = ads::DVASDKCorePageController::SDKCorePageURLOnServer("http://127.0.0.1:9");
+        ads::DVARegisterNeighbours(
+            {.pinger = ads::DVAPersistentPinger::create(),
+             .sdkCoreController = ads::DVASDKCorePageController::create({.pageURL = *pageURL})});
+    }
+    std::shared_ptr<ads::DVAApplication> sdk;
+    auto launchObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        "UIApplicationDidFinishLaunchingNotification", nullptr, [&](const platform::Notification&) {
+            if (!withAdsSDK)
+                return;
+            sdk = ads::DVAApplication::create();
+            sdk->appDidFinishLaunching();
+            sdk->runEarlyActivities();
+        });
+    launchAndDrawFirstFrame();
+    for (auto _ : state) {
+        // The previous launch's SDK application winds its queues down outside the measurement.
+        state.PauseTiming();
+        sdk.reset();
+        state.ResumeTiming();
+        launchAndDrawFirstFrame();
+    }
+    launchObserver.reset();
+    platform::Application::shared().resetForTesting();
+    runReadyWork();
+    sdk.reset();
+    ads::DVARegisterNeighbours({});
+    ads::DVASetUserDefaultsForTesting(nullptr);
+}
+BENCHMARK(BM_WarmStartToFirstFrame)->ArgName("ads_sdk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_HomeGridRender(benchmark::State& state)
 {

@@ -66,6 +66,7 @@ void DVABannerView::loadRequest(const DVARequest&)
                         DVABannerView& banner) { banner.deliverFailureForTesting(error); });
         return;
     }
+    DVAStandInSlotWillLoad(m_adUnitID);
     switch (DVAStandInFillOutcome()) {
     case DVAStandInFill::Never:
         return;

@@ -1,6 +1,9 @@
 #include "ads/formats/DVABannerView.h"
 
 #include "ads/formats/DVAStandInFill.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAConfiguration.h"
+#include "ads/foundation/DVANeighbours.h"
 #include "ads/foundation/DVARequestError.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Device.h"
@@ -49,7 +52,37 @@ protected:
     std::unique_ptr<RecordingDelegate> m_controller{std::make_unique<RecordingDelegate>()};
 };
 
+// Keeps the scripts the SDK asks its core to run once the core page is ready.
+class RecordingCoreController : public DVASDKCoreController {
+public:
+    void executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
+                                                                std::function<void()>) override
+    {
+        blocks.push_back(std::move(block));
+    }
+    std::vector<std::function<std::optional<std::string>()>> blocks;
+};
+
 } // namespace
+
+TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
+{
+    auto core = std::make_shared<RecordingCoreController>();
+    DVARegisterNeighbours({.sdkCoreController = core});
+    auto banner = configuredBanner();
+    banner->setAdUnitID("ca-app-pub-test/banner");
+    banner->loadRequest(DVARequest());
+
+    auto& application = DVAApplication::sharedInstance();
+    EXPECT_EQ(application.configuration()->objectForKeyedSubscript("last_requested_ad_unit_id"),
+              platform::Value("ca-app-pub-test/banner"));
+    ASSERT_FALSE(core->blocks.empty());
+    auto script = core->blocks.back()();
+    ASSERT_TRUE(script);
+    EXPECT_NE(script->find("ZEVA_fetchAppSettings"), std::string::npos);
+    EXPECT_NE(script->find("ca-app-pub-test/banner"), std::string::npos);
+    DVARegisterNeighbours({});
+}
 
 TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidth)
 {

@@ -22,6 +22,7 @@ void DVAInterstitial::loadRequest(const DVARequest&)
     if (m_state != State::Idle)
         return;
     m_state = State::Loading;
+    DVAStandInSlotWillLoad(m_adUnitID);
     auto outcome = DVAStandInFillOutcome();
     if (outcome == DVAStandInFill::Never)
         return;

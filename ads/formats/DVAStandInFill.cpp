@@ -1,5 +1,8 @@
 #include "ads/formats/DVAStandInFill.h"
 
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAConfiguration.h"
+
 namespace ads {
 
 namespace {
@@ -16,6 +19,17 @@ DVAStandInFill DVAStandInFillOutcome()
 void DVASetStandInFillOutcome(DVAStandInFill outcome)
 {
     s_outcome = outcome;
+}
+
+void DVAStandInSlotWillLoad(const std::string& adUnitID)
+{
+    auto& application = DVAApplication::sharedInstance();
+    application.runEarlyActivities();
+    application.runAdditionalEarlyActivities();
+    if (!adUnitID.empty())
+        application.configuration()->setObjectForKeyPriority(platform::Value(adUnitID), "last_requested_ad_unit_id",
+                                                             DVAConfiguration::kDVAPublisherPriority);
+    application.loadServerSideConfigurationIfNeeded();
 }
 
 } // namespace ads

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ads {
 
 // FIXME: the banner and interstitial here are stand-ins until the SDK's loading road exists. They never
@@ -12,5 +14,10 @@ enum class DVAStandInFill {
 
 DVAStandInFill DVAStandInFillOutcome();
 void DVASetStandInFillOutcome(DVAStandInFill);
+
+// What every slot load tells the SDK foundation before it asks for an ad: the early activities run,
+// the ad unit becomes the last one requested, and stale server-side settings are refreshed.
+// Main thread.
+void DVAStandInSlotWillLoad(const std::string& adUnitID);
 
 } // namespace ads

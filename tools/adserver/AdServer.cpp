@@ -444,10 +444,12 @@ const char* AdServer::helpText()
 {
     return R"(tpc-adserver: the loopback ad server for tests and the tour.
 
-Usage: tpc-adserver [--fixtures FOLDER] [--port N] [--port-file FILE] [--log FILE]
+Usage: tpc-adserver [--fixtures FOLDER] [--port N | --preferred-port N] [--port-file FILE] [--log FILE]
 
   --fixtures FOLDER  serve the routes in FOLDER (default: serve nothing; every request is a 404)
   --port N           listen on 127.0.0.1:N (default 0: a free port the system picks)
+  --preferred-port N listen on 127.0.0.1:N when it is free, else on a free port: the server keeps
+                     its address from one run to the next, as settings stored by its clients expect
   --port-file FILE   once listening, write the port number to FILE (removed again at exit)
   --log FILE         write every request as one JSON line: {"time", "method", "url", "headers",
                      "body"} ("bodyBase64" instead of "body" when the body is not UTF-8 text)

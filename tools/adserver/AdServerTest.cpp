@@ -380,5 +380,42 @@ TEST_F(AdServerTest, ProgramWritesItsPortAndStopsOnTerminate)
     EXPECT_FALSE(std::filesystem::exists(portFile));
 }
 
+// With --preferred-port the program keeps one address from run to run, and takes a free port when
+// that one is busy.
+TEST_F(AdServerTest, ProgramListensOnItsPreferredPortWhenFreeAndElsewhereWhenNot)
+{
+    // A port that was free a moment ago, then one held by a server of this test.
+    std::uint16_t busyPort = startServer().port();
+    std::uint16_t freePort = 0;
+    {
+        auto released = AdServer::start({});
+        ASSERT_FALSE(released.isError());
+        freePort = (*released)->port();
+    }
+    struct Case {
+        std::uint16_t preferred;
+        bool expectPreferred;
+    };
+    for (const auto& testCase : {Case{freePort, true}, Case{busyPort, false}}) {
+        auto portFile = m_folder / "adserver.port";
+        std::string port = portFile.string();
+        std::string preferred = std::to_string(testCase.preferred);
+        const char* arguments[] = {TPC_ADSERVER_PROGRAM, "--preferred-port", preferred.c_str(),
+                                   "--port-file",        port.c_str(),       nullptr};
+        GPid child = 0;
+        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(arguments), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                  nullptr, nullptr, &child, nullptr));
+        ASSERT_TRUE(platform::spinUntil([&] { return std::filesystem::exists(portFile); }, 10s));
+        auto text = platform::readFile(portFile);
+        ASSERT_FALSE(text.isError());
+        EXPECT_EQ(platform::trim(*text) == preferred, testCase.expectPreferred) << *text;
+        EXPECT_NE(platform::trim(*text), "0");
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        g_spawn_close_pid(child);
+    }
+}
+
 } // namespace
 } // namespace adserver

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ namespace {
 
 struct CommandLine {
     adserver::AdServerOptions options;
+    // Tried first when no --port is given; a busy one falls back to a free port.
+    std::optional<std::uint16_t> preferredPort;
     std::filesystem::path portFile;
     bool help{false};
 };
@@ -30,8 +33,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& commandLine)
             commandLine.help = true;
             continue;
         }
-        bool known =
-            option == "--fixtures" || option == "--log" || option == "--port-file" || option == "--port";
+        bool known = option == "--fixtures" || option == "--log" || option == "--port-file" ||
+                     option == "--port" || option == "--preferred-port";
         if (!known) {
             std::fprintf(stderr, "tpc-adserver: unknown option %s (see --help)\n", argv[index]);
             return false;
@@ -47,14 +50,17 @@ bool parseCommandLine(int argc, char** argv, CommandLine& commandLine)
             commandLine.options.logFile = value;
         } else if (option == "--port-file") {
             commandLine.portFile = value;
-        } else if (option == "--port") {
+        } else {
             unsigned port = 0;
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
             if (error != std::errc() || end != value.data() + value.size() || port > 65535) {
-                std::fprintf(stderr, "tpc-adserver: --port takes a number from 0 to 65535\n");
+                std::fprintf(stderr, "tpc-adserver: %s takes a number from 0 to 65535\n", argv[index - 1]);
                 return false;
             }
-            commandLine.options.port = static_cast<std::uint16_t>(port);
+            if (option == "--port")
+                commandLine.options.port = static_cast<std::uint16_t>(port);
+            else
+                commandLine.preferredPort = static_cast<std::uint16_t>(port);
         }
     }
     return true;
@@ -87,7 +93,16 @@ int main(int argc, char** argv)
     if (!commandLine.portFile.empty())
         (void)platform::removeItem(commandLine.portFile);
 
-    auto server = adserver::AdServer::start(commandLine.options);
+    auto startServer = [&]() -> platform::ErrorOr<std::unique_ptr<adserver::AdServer>> {
+        if (commandLine.options.port == 0 && commandLine.preferredPort) {
+            auto preferred = commandLine.options;
+            preferred.port = *commandLine.preferredPort;
+            if (auto server = adserver::AdServer::start(std::move(preferred)); !server.isError())
+                return server;
+        }
+        return adserver::AdServer::start(commandLine.options);
+    };
+    auto server = startServer();
     if (server.isError()) {
         std::fprintf(stderr, "tpc-adserver: %s\n", server.error().localizedDescription().c_str());
         return 1;

@@ -1,0 +1,216 @@
+#include "ads/core/DVASDKCoreConstants.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVACharacterSets.h"
+#include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVALocationService.h"
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <array>
+#include <cmath>
+
+namespace ads {
+
+namespace {
+
+constexpr std::array<std::string_view, 137> plainConstantNames{
+    "crash_reporting_symbols",
+    "dvas:store:cmp",
+    "dvas:mraid:unload",
+    "dva:mraid:version",
+    "dva:webview:inject_scripts",
+    "dvas:sai:enabled",
+    "dvas:sai:click_navigation_enabled",
+    "dvas:sai:interstitial_screen_enabled",
+    "dvas:sai:using_macro:enabled",
+    "dvas:sai:enable_ad_reward_event",
+    "dvas:version_number_format_type",
+    "bad_ad_report_path",
+    "native_express_callback_delay",
+    "use_cancelled_url_error",
+    "as_domains",
+    "native_ad_support_url",
+    "native_ad_video_support_url",
+    "banner_prevent_autoplay",
+    "ad_key_parent_view_count",
+    "foreground_ping_enabled",
+    "foreground_ping_delay",
+    "foreground_ping_url",
+    "volume_view",
+    "bg_reload_enabled",
+    "native-indiscriminate-recognition",
+    "second_interstitial_click_disabled",
+    "prefetch_enabled",
+    "deeplinkplus_enabled",
+    "strict_universal_links_option_name",
+    "enable_refresh_dmsg_protection",
+    "show_landing_page_in_custom_browser",
+    "dvas:app_settings_stale_time",
+    "dvas:rbv_cld_early_set_up",
+    "dvas:idfa_lat_in_adrequest:enabled",
+    "dvas:rdiim_signal",
+    "dvas:rendered_content_check:enabled",
+    "handle_iframe_navigation",
+    "dvas:mediating_slot_check:enabled",
+    "dvas:custom_close_blocking:enabled",
+    "omid_enabled",
+    "dvas:close_button:scale",
+    "dva:interstitial:close_button_padding_dip",
+    "dvas:x_seconds_rewarded:enable",
+    "dvas:wiggle_debug_gesture:enable",
+    "dvas:minimum_press_duration:enable",
+    "dvas:maximum_axis_threshold:enable",
+    "dvas:maximum_press_interval:enable",
+    "dvas:realTestRequest:enabled",
+    "dvas:webviewTestAdLabel:enabled",
+    "dvas:nativeTestAdLabel:enabled",
+    "default_ad_network_timeout",
+    "default_final_ad_network_timeout",
+    "wv_class",
+    "wk_initialization_load",
+    "wk_iframe_load",
+    "dvas:sdk_core_wv_experiment:fraction",
+    "dvas:sdk_core_wv_experiment:control",
+    "dvas:sdk_core_wv_experiment:experiment",
+    "wv_viewport_script",
+    "wv_content_size_delay",
+    "enable_http_web_view_pings",
+    "enable_non_persistent_store",
+    "ad_view_placeholder_window",
+    "suppress_incremental_rendering",
+    "wk_touch_callout_script",
+    "enable_size_adjustment",
+    "enable_dmsg_script_handler",
+    "enable_sync_dmsg",
+    "enable_wv_resize_script",
+    "resign_active_hide",
+    "allow_hide_on_click",
+    "url_time_to_live",
+    "maximum_retry_url_count",
+    "ping_interval",
+    "dvas:iap_enable_auto",
+    "dvas:iap_equiv_classes",
+    "iap_report_format",
+    "iap_retry_suffix",
+    "content_age_weight",
+    "content_length_weight",
+    "space_delimited_unicode_range",
+    "minimum_paragraph_length",
+    "maximum_shingle_count",
+    "content_queue_maximum_capacity",
+    "shingle_length",
+    "traversal_interval",
+    "character_delimited_unicode_range",
+    "csi_request_batch_size",
+    "csi_reporting_probability",
+    "csi_reporting_interval",
+    "csi_reporting_url",
+    "dvas:interstitial_ad_pool:enabled",
+    "dvas:interstitial_ad_pool:max_pools",
+    "dvas:interstitial_ad_pool:max_pool_depth",
+    "dvas:interstitial_ad_pool:time_limit_sec",
+    "dvas:interstitial_ad_pool:refill_policy",
+    "dvas:interstitial_ad_pool:ad_unit_exclusions",
+    "sb_render_delay",
+    "sb_response",
+    "vc_so_app_orient",
+    "application_supports_split_screen",
+    "enable_in_app_preview",
+    "in_app_preview_status_url",
+    "debug_device_linking_url",
+    "enable_debug_signals",
+    "debug_signal_status_url",
+    "debug_signal_data_url",
+    "opengl_external_pitch_multiplier",
+    "opengl_external_roll_mulitiplier",
+    "vd_out_empty_time_threshold",
+    "dva:network_logger:allowed",
+    "dva:network_logger:excluded_headers",
+    "dva:network_logger:max_line_length",
+    "dva:network_logger:initial_message",
+    "dva:network_logger:final_message",
+    "dva:network_logger:prefix",
+    "js_should_run_in_default_run_loop_mode",
+    "dvas:native_video_load_timeout",
+    "dvas:js_async_delay_time",
+    "dva:media_view_scrollview_disable",
+    "dva:delay_page_close_timeout",
+    "dvas:video_playback_optimization_disabled",
+    "dvas:player_to_video_manager_reporting_disabled",
+    "dvas:video_configuration",
+    "dvas:dcache_should_use_advance_video_control",
+    "dvas:pub_unm_aud_cat_ctrl_enabled",
+    "dvas:video_max_loaded_player",
+    "dvas:impression_optimization_enabled",
+    "dvas:banner_ad_pool:max_pools",
+    "dvas:banner_ad_pool:max_queues",
+    "dva:native_ad_statistics_max_count",
+    "dvas:sdk_core_constants:caps",
+    "dva:rbv_max_bg_tm_not_dismis_ms",
+    "dva:disable_unused_macro_expansion",
+    "dvas:native:custom_one_point_five_click:enable",
+    "dvas:unified_native_ad:enable",
+    "dvas:hidden_placeholder_window:enabled",
+};
+
+// The page sends every constant as text; the adapter names come as a JSON array or as a
+// comma-separated list.
+std::vector<std::string> adapterNames(const platform::Value& value)
+{
+    std::vector<std::string> names;
+    const auto* text = value.asString();
+    if (!text)
+        return names;
+    if (auto decoded = dva_decodedJSONObject(*text); !decoded.isError() && decoded->asArray()) {
+        for (const auto& name : *decoded->asArray()) {
+            if (const auto* string = name.asString(); string && !string->empty())
+                names.push_back(*string);
+        }
+        return names;
+    }
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        std::size_t comma = rest.find(',');
+        std::string_view name = rest.substr(0, comma);
+        if (!name.empty())
+            names.emplace_back(name);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return names;
+}
+
+} // namespace
+
+std::span<const std::string_view> DVASDKCorePlainConstantNames()
+{
+    return plainConstantNames;
+}
+
+void DVAStoreSDKCoreConstants(const platform::Dictionary& constants, DVAApplication& application)
+{
+    DVALocationService::sharedInstance().setFeatureEnabled(
+        constants.valueForKey("auto_collect_location").boolValue());
+    DVABoolCacheSetValue("auto_init", constants.valueForKey("auto_init").boolValue());
+    // Delivered in milliseconds, kept in seconds: the session test reads the stored number as seconds.
+    if (const auto* timeout = constants.get(kDVASessionTimeoutKey)) {
+        double milliseconds = timeout->doubleValue();
+        if ((timeout->isNumber() || timeout->isString()) && std::isfinite(milliseconds) && milliseconds > 0)
+            DVAUserDefaults().setObjectForKey(milliseconds / 1000.0, kDVASessionTimeoutKey);
+    }
+    // FIXME: The constants that configure the ad road (MRAID addresses, web view configurations,
+    // pools, experiments, the logbook, the name-space prefix) are written once their readers exist.
+    for (auto name : plainConstantNames) {
+        const auto* value = constants.get(name);
+        if (!value || value->stringValue().empty())
+            continue;
+        DVASetSettingsObject(name, *value);
+    }
+    DVACharacterSets::sharedInstance().updateCharacterSets();
+    application.updateAvailableAdapterNamesWithPotentialAdapterNames(
+        adapterNames(constants.valueForKey("adapter_class_names")));
+    platform::NotificationCenter::defaultCenter().post(kDVASDKCoreDidUpdateConstantsNotification);
+}
+
+} // namespace ads

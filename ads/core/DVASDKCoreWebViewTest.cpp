@@ -1,0 +1,363 @@
+#include "ads/core/DVASDKCoreWebView.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/net/URLError.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/web/RecordingWebView.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using State = DVASDKCoreWebView::State;
+
+const char* const pageURLText = "https://ads.example.test/mads/static/sdk/native/sdk-core-v40.html";
+
+class CountingObserver : public DVASDKCoreWebViewObserver {
+public:
+    void didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView&) override { ++notifications; }
+    int notifications{0};
+};
+
+class RecordingDelegate : public DVASDKCoreDMSGHandlerDelegate {
+public:
+    void SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
+                                               const platform::Dictionary& constants) override
+    {
+        this->constants.push_back(constants);
+    }
+    void SDKCoreDMSGHandlerDidReceiveResultAction(DVASDKCoreDMSGHandler&, const std::string& requestID,
+                                                  const platform::Dictionary&) override
+    {
+        results.push_back(requestID);
+    }
+    std::vector<platform::Dictionary> constants;
+    std::vector<std::string> results;
+};
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+platform::NavigationAction navigationTo(std::string_view text)
+{
+    return platform::NavigationAction{.request = platform::URLRequest(url(text))};
+}
+
+class DVASDKCoreWebViewTest : public testing::Test {
+protected:
+    DVASDKCoreWebViewTest()
+    {
+        DVASetUserDefaultsForTesting(&m_userDefaults);
+        m_coreWebView->SDKCoreDMSGHandler().setDelegate(m_delegate);
+        m_coreWebView->SDKCoreDMSGHandler().setApplication(m_application);
+    }
+    ~DVASDKCoreWebViewTest() override
+    {
+        platform::drainMainLoop();
+        m_coreWebView.reset();
+        m_application.reset();
+        DVASetUserDefaultsForTesting(nullptr);
+    }
+
+    platform::RecordingWebView& page() { return *m_page; }
+
+    // Asks for the page, which makes the platform web view.
+    void requestLoad()
+    {
+        m_coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
+        platform::drainMainLoop();
+    }
+
+    // Plays the page's side of a successful load of the core page.
+    void loadPage()
+    {
+        requestLoad();
+        ASSERT_TRUE(page().simulateNavigation(navigationTo(pageURLText)));
+        page().simulateStartLoad(url(pageURLText));
+        page().simulateFinishLoad();
+        platform::drainMainLoop();
+    }
+
+    bool postMessage(const std::string& dmsgURL)
+    {
+        bool taken = page().simulateScriptMessage(DVASDKCoreWebView::kScriptMessageHandlerName, dmsgURL);
+        platform::drainMainLoop();
+        return taken;
+    }
+
+    platform::ScopedManualClock m_clock;
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
+    std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();
+    platform::RecordingWebView* m_page{nullptr};
+    std::shared_ptr<DVASDKCoreWebView> m_coreWebView = DVASDKCoreWebView::create(url(pageURLText), [this] {
+        auto page = std::make_unique<platform::RecordingWebView>();
+        m_page = page.get();
+        return page;
+    });
+};
+
+TEST_F(DVASDKCoreWebViewTest, TwoRefreshesLoadThePageOnceAndTellEachObserverOnce)
+{
+    auto first = std::make_shared<CountingObserver>();
+    auto second = std::make_shared<CountingObserver>();
+    m_coreWebView->refreshSDKCoreAndNotifyObserver(first);
+    m_coreWebView->refreshSDKCoreAndNotifyObserver(second);
+    platform::drainMainLoop();
+    ASSERT_NE(m_page, nullptr);
+    EXPECT_EQ(page().requestLoads().size(), 1u);
+    EXPECT_EQ(page().requestLoads()[0].url().absoluteString(), pageURLText);
+    EXPECT_EQ(m_coreWebView->state(), State::LoadRequested);
+    EXPECT_EQ(first->notifications + second->notifications, 0);
+
+    EXPECT_TRUE(page().simulateNavigation(navigationTo(pageURLText)));
+    page().simulateStartLoad(url(pageURLText));
+    // While the core navigation is under way, even the core page itself is refused.
+    EXPECT_FALSE(page().simulateNavigation(navigationTo(pageURLText)));
+    page().simulateFinishLoad();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_coreWebView->state(), State::Loaded);
+    EXPECT_TRUE(m_coreWebView->hasSDKCoreLoadedAtLeastOnce());
+    EXPECT_EQ(first->notifications, 1);
+    EXPECT_EQ(second->notifications, 1);
+
+    // Added to a loaded page: told at once, and only once.
+    m_coreWebView->addObserverForOneTimeNotification(first);
+    platform::drainMainLoop();
+    page().simulateFinishLoad();
+    platform::drainMainLoop();
+    EXPECT_EQ(first->notifications, 2);
+}
+
+TEST_F(DVASDKCoreWebViewTest, CommandsWaitForTheLoadedPageAndAreDroppedWhileItIsFailed)
+{
+    m_coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
+    platform::drainMainLoop();
+    m_coreWebView->enqueueJavaScriptCommand("waiting();");
+    ASSERT_TRUE(page().simulateNavigation(navigationTo(pageURLText)));
+    page().simulateStartLoad(url(pageURLText));
+    page().simulateFinishLoad();
+    platform::drainMainLoop();
+    EXPECT_EQ(page().evaluatedScripts(), std::vector<std::string>{"waiting();"});
+
+    m_coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
+    platform::drainMainLoop();
+    page().simulateFailLoad(
+        platform::makeURLError(platform::URLErrorCode::CannotConnectToHost, &m_coreWebView->pageURL()));
+    EXPECT_EQ(m_coreWebView->state(), State::Failed);
+    m_coreWebView->enqueueJavaScriptCommand("lost();");
+    m_coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
+    platform::drainMainLoop();
+    ASSERT_TRUE(page().simulateNavigation(navigationTo(pageURLText)));
+    page().simulateStartLoad(url(pageURLText));
+    page().simulateFinishLoad();
+    platform::drainMainLoop();
+    EXPECT_EQ(page().evaluatedScripts(), std::vector<std::string>{"waiting();"});
+}
+
+TEST_F(DVASDKCoreWebViewTest, ACorePageRedirectedElsewhereIsNotTrusted)
+{
+    auto observer = std::make_shared<CountingObserver>();
+    m_coreWebView->enqueueJavaScriptCommand("secret();");
+    m_coreWebView->refreshSDKCoreAndNotifyObserver(observer);
+    platform::drainMainLoop();
+    ASSERT_TRUE(page().simulateNavigation(navigationTo(pageURLText)));
+    page().simulateStartLoad(url("https://elsewhere.example.test/sdk-core.html"));
+    page().simulateFinishLoad();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_coreWebView->state(), State::Failed);
+    EXPECT_FALSE(m_coreWebView->hasSDKCoreLoadedAtLeastOnce());
+    EXPECT_EQ(observer->notifications, 1);
+    postMessage(
+        "dmsg://sdk-core/loadSdkConstants?foreground_ping_url=https%3A%2F%2Felsewhere.example.test%2F");
+    EXPECT_TRUE(m_delegate->constants.empty());
+    EXPECT_TRUE(page().evaluatedScripts().empty());
+}
+
+TEST_F(DVASDKCoreWebViewTest, AFailureOfAnotherResourceLeavesThePageLoaded)
+{
+    loadPage();
+    page().simulateFailLoad(platform::makeURLError(platform::URLErrorCode::Cancelled, nullptr));
+    auto other = url("https://ads.example.test/other.html");
+    page().simulateFailLoad(platform::makeURLError(platform::URLErrorCode::CannotConnectToHost, &other));
+    EXPECT_EQ(m_coreWebView->state(), State::Loaded);
+}
+
+TEST_F(DVASDKCoreWebViewTest, TheQueueKeepsTheNewestFiftyCommands)
+{
+    for (int index = 1; index <= 51; ++index)
+        m_coreWebView->enqueueJavaScriptCommand("command(" + std::to_string(index) + ");");
+    loadPage();
+    ASSERT_EQ(page().evaluatedScripts().size(), 50u);
+    EXPECT_EQ(page().evaluatedScripts().front(), "command(2);");
+    EXPECT_EQ(page().evaluatedScripts().back(), "command(51);");
+}
+
+TEST_F(DVASDKCoreWebViewTest, OnlyTheCorePageIsEverNavigatedTo)
+{
+    struct Case {
+        const char* url;
+        bool beforeLoad;
+        bool whenLoaded;
+    };
+    const Case cases[] = {
+        {"https://ads.example.test/elsewhere.html", false, false},
+        {"http://ads.example.test/mads/static/sdk/native/sdk-core-v40.html", false, false},
+        {"dmsg://sdk-core/unknownMessage?a=1", false, false},
+        {"about:blank", false, false},
+    };
+    requestLoad();
+    for (const auto& testCase : cases)
+        EXPECT_EQ(page().simulateNavigation(navigationTo(testCase.url)), testCase.beforeLoad) << testCase.url;
+    loadPage();
+    for (const auto& testCase : cases)
+        EXPECT_EQ(page().simulateNavigation(navigationTo(testCase.url)), testCase.whenLoaded) << testCase.url;
+    // A reload of the core page itself is accepted from the loaded state.
+    EXPECT_TRUE(page().simulateNavigation(navigationTo(pageURLText)));
+}
+
+TEST_F(DVASDKCoreWebViewTest, MessagesAreTakenOnlyFromALoadedPage)
+{
+    requestLoad();
+    postMessage("dmsg://sdk-core/loadSdkConstants?early=1");
+    EXPECT_TRUE(m_delegate->constants.empty());
+    loadPage();
+    postMessage("dmsg://sdk-core/loadSdkConstants?foreground_ping_enabled=1&Mixed=a%2Bb");
+    postMessage("DMSG://sdk-core/result?request_id=7&result=%7B%7D");
+    // Not dmsg text: ignored.
+    page().simulateScriptMessage(DVASDKCoreWebView::kScriptMessageHandlerName, 42);
+    ASSERT_EQ(m_delegate->constants.size(), 1u);
+    EXPECT_EQ(m_delegate->constants[0],
+              (platform::Dictionary{{"foreground_ping_enabled", "1"}, {"Mixed", "a+b"}}));
+    EXPECT_EQ(m_delegate->results, std::vector<std::string>{"7"});
+}
+
+TEST_F(DVASDKCoreWebViewTest, FetchedAppSettingsWithStatusOneJoinTheConfigurationAtServerPriority)
+{
+    loadPage();
+    m_application->configuration()->setObjectForKeyPriority("pub-app", "app_id",
+                                                            DVAConfiguration::kDVAPublisherPriority);
+    struct Case {
+        const char* query;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"isSuccessful=false&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A1%7D", false},
+        {"isSuccessful=true&errorMessage=down&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A1%7D", false},
+        {"isSuccessful=true&appSettingsJson=%7B%22status%22%3A0%2C%22a%22%3A1%7D", false},
+        {"isSuccessful=true&appSettingsJson=not%20json", false},
+        {"isSuccessful=true&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A1%2C%22app_id%22%3A%22x%22%7D",
+         true},
+    };
+    for (const auto& testCase : cases) {
+        postMessage(std::string("dmsg://sdk-core/appSettingsFetched?") + testCase.query);
+        auto configuration = m_application->configuration();
+        EXPECT_EQ(configuration->objectForKeyedSubscript("a").has_value(), testCase.stored) << testCase.query;
+    }
+    auto configuration = m_application->configuration();
+    EXPECT_FALSE(configuration->objectForKeyedSubscript("status"));
+    EXPECT_EQ(configuration->objectForKeyedSubscript("app_config_refreshed_since_app_start"),
+              platform::Value(true));
+    EXPECT_EQ(configuration->objectForKeyedSubscript("app_config_last_refresh_timestamp"),
+              platform::Value(platform::Date{m_clock.wallTimeSeconds()}));
+    // Settings fetched at 500 never replace what the publisher set at 999.
+    EXPECT_EQ(configuration->objectForKeyedSubscript("app_id"), platform::Value("pub-app"));
+}
+
+TEST_F(DVASDKCoreWebViewTest, AFetchForThePageSendsItsBodyAndHeadersAndAnswersWithTheResponse)
+{
+    auto server = adserver::AdServer::start({});
+    ASSERT_FALSE(server.isError());
+    (*server)->addFixture("/settings",
+                          adserver::Fixture{.headers = {{"X-Answer", "yes"}}, .body = "settings body"});
+    (*server)->addFixture("/gone", adserver::Fixture{.status = 404});
+    (*server)->addFixture("/hang", adserver::Fixture{.failure = adserver::FixtureFailure::Hang});
+    loadPage();
+    auto fetch = [&](const char* requestID, const char* path) {
+        platform::Dictionary request{
+            {"http_request_id", requestID},
+            {"url", (*server)->url(path)},
+            {"post_body", "a=1"},
+            {"content_type", "application/x-www-form-urlencoded"},
+            {"headers", platform::Array{platform::Dictionary{{"key", "X-Page"}, {"value", "core"}},
+                                        platform::Dictionary{{"key", "X-Half"}}}}};
+        auto json = DVAJSONStringFromObject(request, platform::JsonStyle::Compact);
+        postMessage("dmsg://sdk-core/fetchHttpRequest?http_request=" + DVAPercentEscapedString(*json));
+    };
+    fetch("ok-1", "/settings");
+    fetch("gone-1", "/gone");
+    // The same ID again while the first fetch runs: ignored.
+    fetch("slow-1", "/hang");
+    fetch("slow-1", "/settings");
+    ASSERT_TRUE(platform::spinUntil([&] {
+        return page().evaluatedScripts().size() == 2 && (*server)->requestsForPath("/hang").size() == 1;
+    }));
+    platform::spinFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(page().evaluatedScripts().size(), 2u);
+
+    auto sent = (*server)->requestsForPath("/settings");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].body, "a=1");
+    EXPECT_EQ(sent[0].header("X-Page"), "core");
+    EXPECT_FALSE(sent[0].header("X-Half"));
+
+    auto replyFor = [&](std::string_view requestID) -> platform::Dictionary {
+        for (const auto& script : page().evaluatedScripts()) {
+            std::string_view prefix = "ZEVA_ReceiveMessage('fetchHttpRequestCompleted', ";
+            if (!script.starts_with(prefix) || script.find(requestID) == std::string::npos)
+                continue;
+            auto json = std::string_view(script).substr(prefix.size());
+            json.remove_suffix(1);
+            auto decoded = dva_decodedJSONObject(json);
+            if (!decoded.isError() && decoded->asDictionary())
+                return *decoded->asDictionary();
+        }
+        return {};
+    };
+    auto success = replyFor("ok-1");
+    EXPECT_EQ(success.valueForKey("success"), platform::Value("true"));
+    auto response = success.valueForKey("response");
+    ASSERT_TRUE(response.isDictionary());
+    EXPECT_EQ(response.asDictionary()->valueForKey("response_code").integerValue(), 200);
+    EXPECT_EQ(response.asDictionary()->valueForKey("body"), platform::Value("settings body"));
+    EXPECT_NE(platform::Value(response.asDictionary()->valueForKey("headers")).description().find("X-Answer"),
+              std::string::npos);
+    auto failure = replyFor("gone-1");
+    EXPECT_EQ(failure.valueForKey("success"), platform::Value("false"));
+    EXPECT_EQ(failure.valueForKey("response").asDictionary()->valueForKey("response_code").integerValue(),
+              404);
+    EXPECT_FALSE(failure.valueForKey("reason").stringValue().empty());
+}
+
+TEST_F(DVASDKCoreWebViewTest, AFetchForThePageRefusesURLsThatAreNotHttp)
+{
+    loadPage();
+    auto request = [](std::string_view target) {
+        auto json = DVAJSONStringFromObject(
+            platform::Dictionary{{"http_request_id", "f1"}, {"url", std::string(target)}},
+            platform::JsonStyle::Compact);
+        return "dmsg://sdk-core/fetchHttpRequest?http_request=" + DVAPercentEscapedString(*json);
+    };
+    postMessage(request("file:///etc/passwd"));
+    postMessage("dmsg://sdk-core/fetchHttpRequest?http_request=%7Bbroken");
+    ASSERT_EQ(page().evaluatedScripts().size(), 2u);
+    const std::string& refusal = page().evaluatedScripts()[0];
+    EXPECT_TRUE(refusal.starts_with("ZEVA_ReceiveMessage('fetchHttpRequestCompleted', {")) << refusal;
+    EXPECT_NE(refusal.find(R"("success":"false")"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("Invalid URL (file:///etc/passwd) requested for fetching"), std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find(R"("http_request_id":"f1")"), std::string::npos) << refusal;
+    EXPECT_NE(page().evaluatedScripts()[1].find(R"("http_request_id":"")"), std::string::npos);
+}
+
+} // namespace
+} // namespace ads
