@@ -3,6 +3,7 @@
 #include "ads/core/DVASDKCorePageController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/loading/DVARequestSignal.h"
 #include "ads/telemetry/DVAPersistentPinger.h"
 #include "app/Console.h"
 
@@ -12,6 +13,7 @@ ads::DVANeighbours adsNeighbours(const Configuration& configuration)
 {
     auto neighbours = ads::DVARegisteredNeighbours();
     neighbours.pinger = ads::DVAPersistentPinger::sharedInstance();
+    neighbours.requestSignal = ads::DVACreateRdiimSignalDictionary;
     if (!configuration.adServer)
         return neighbours;
     auto pageURL = ads::DVASDKCorePageController::SDKCorePageURLOnServer(*configuration.adServer);

@@ -1,10 +1,10 @@
 #pragma once
 
-// Hands the ads SDK its neighbours before launching ends: the pinger, and the SDK-core controller
-// whose page lives on the configured ad server (without a usable ad server the SDK runs without its
-// core page). Registering only makes small objects; the core page loads when the SDK first asks for
-// it, so the first frame does not wait for it. The SDK then starts itself once launching has
-// finished. Main thread, once, before platform::applicationMain.
+// Hands the ads SDK its neighbours before launching ends: the pinger, the request signal, and the
+// SDK-core controller whose page lives on the configured ad server (without a usable ad server the
+// SDK runs without its core page). Registering only makes small objects; the core page loads when
+// the SDK first asks for it, so the first frame does not wait for it. The SDK then starts itself
+// once launching has finished. Main thread, once, before platform::applicationMain.
 
 #include "ads/foundation/DVANeighbours.h"
 #include "app/Configuration.h"

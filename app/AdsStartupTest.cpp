@@ -25,6 +25,7 @@ TEST(AdsStartupTest, TheCoreControllerServesThePageOfAUsableAdServerOnly)
         configuration.adServer = testCase.adServer;
         auto neighbours = adsNeighbours(configuration);
         EXPECT_EQ(neighbours.pinger, ads::DVAPersistentPinger::sharedInstance());
+        EXPECT_TRUE(neighbours.requestSignal);
         auto* controller = dynamic_cast<ads::DVASDKCorePageController*>(neighbours.sdkCoreController.get());
         ASSERT_EQ(controller != nullptr, testCase.pageURL.has_value()) << testCase.adServer.value_or("none");
         if (controller) {
