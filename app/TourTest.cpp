@@ -32,6 +32,19 @@ std::size_t sampledColours(const std::filesystem::path& path)
     return colours.size();
 }
 
+// The red channel at a point given as fractions of the picture's width and height; -1 when unreadable.
+int redAt(const std::filesystem::path& path, double xFraction, double yFraction)
+{
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (!picture)
+        return -1;
+    int x = static_cast<int>(gdk_pixbuf_get_width(picture) * xFraction);
+    int y = static_cast<int>(gdk_pixbuf_get_height(picture) * yFraction);
+    int red = gdk_pixbuf_read_pixels(picture)[y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture)];
+    g_object_unref(picture);
+    return red;
+}
+
 } // namespace
 
 TEST(TourTest, EveryStepOfTheTourLeavesAScreenshotWithContent)
@@ -54,5 +67,8 @@ TEST(TourTest, EveryStepOfTheTourLeavesAScreenshotWithContent)
         "09-search-interstitial.png", "10-side-menu.png"};
     for (auto* step : steps)
         EXPECT_GT(sampledColours(folder / step), 8u) << step;
+    // The filter popup dims the search screen behind it to about half.
+    int undimmed = redAt(folder / "06-search.png", 20.0 / 375, 600.0 / 667);
+    EXPECT_NEAR(redAt(folder / "07-search-filter.png", 20.0 / 375, 600.0 / 667), undimmed / 2, 6);
     std::filesystem::remove_all(folder);
 }
