@@ -6,8 +6,23 @@
 #include "ads/loading/DVARequestSignal.h"
 #include "ads/telemetry/DVAPersistentPinger.h"
 #include "app/Console.h"
+#include "platform/ui/ScreenRenderer.h"
 
 namespace app {
+
+namespace {
+
+// The SDK hands its start at the end of launching to a shim when one is registered; this one runs
+// it once the first frame is on screen, so the person sees the app before the SDK does its work.
+class AfterFirstFrameShim : public ads::DVAShim {
+public:
+    void executeForImplementationBlock(int64_t, std::function<void()> block) override
+    {
+        platform::ScreenRenderer::performAfterNextFrame(std::move(block));
+    }
+};
+
+} // namespace
 
 ads::DVANeighbours adsNeighbours(const Configuration& configuration)
 {
@@ -30,6 +45,7 @@ ads::DVANeighbours adsNeighbours(const Configuration& configuration)
 void startAdsSDK(const Configuration& configuration)
 {
     ads::DVARegisterNeighbours(adsNeighbours(configuration));
+    ads::DVARegisterShim(std::make_shared<AfterFirstFrameShim>());
     ads::DVAApplication::registerLaunchObserver();
 }
 

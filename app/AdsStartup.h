@@ -3,8 +3,9 @@
 // Hands the ads SDK its neighbours before launching ends: the pinger, the request signal, and the
 // SDK-core controller whose page lives on the configured ad server (without a usable ad server the
 // SDK runs without its core page). Registering only makes small objects; the core page loads when
-// the SDK first asks for it, so the first frame does not wait for it. The SDK then starts itself
-// once launching has finished. Main thread, once, before platform::applicationMain.
+// the SDK first asks for it. The SDK then starts itself once launching has finished and the first
+// frame has been drawn, so the first frame never waits for it. Main thread, once, before
+// platform::applicationMain.
 
 #include "ads/foundation/DVANeighbours.h"
 #include "app/Configuration.h"

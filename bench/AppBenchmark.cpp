@@ -33,6 +33,7 @@
 #include <cairo.h>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -133,10 +134,10 @@ void BM_ColdStartToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->Unit(benchmark::kMillisecond);
 
-// A warm launch to the first frame; with ads_sdk:1 the SDK starts itself as in the app: its
-// neighbours registered, and a fresh SDK application running the early activities (the foreground
-// ping scheduled, the pinger's retry pass started) when launching finishes. The core page is not
-// loaded at launch: the SDK asks for it later.
+// A warm launch to the first frame; with ads_sdk:1 the SDK is set up as in the app: its neighbours
+// registered, and its start at the end of launching (a fresh SDK application running the early
+// activities: the foreground ping scheduled, the pinger's retry pass started) handed on to run after
+// the first frame. That start is timed apart, as "sdkStartMs"; the core page is not loaded at launch.
 void BM_WarmStartToFirstFrame(benchmark::State& state)
 {
     useAppBundle();
@@ -154,22 +155,42 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
              .sdkCoreController = ads::DVASDKCorePageController::create({.pageURL = *pageURL})});
     }
     std::shared_ptr<ads::DVAApplication> sdk;
+    std::function<void()> startAfterFirstFrame;
     auto launchObserver = platform::NotificationCenter::defaultCenter().addObserver(
         "UIApplicationDidFinishLaunchingNotification", nullptr, [&](const platform::Notification&) {
             if (!withAdsSDK)
                 return;
-            sdk = ads::DVAApplication::create();
-            sdk->appDidFinishLaunching();
-            sdk->runEarlyActivities();
+            startAfterFirstFrame = [&] {
+                sdk = ads::DVAApplication::create();
+                sdk->appDidFinishLaunching();
+                sdk->runEarlyActivities();
+            };
         });
+    std::chrono::duration<double, std::milli> sdkStart{0};
+    int sdkStarts = 0;
+    auto startSDK = [&] {
+        if (!startAfterFirstFrame)
+            return;
+        auto begin = std::chrono::steady_clock::now();
+        startAfterFirstFrame();
+        sdkStart += std::chrono::steady_clock::now() - begin;
+        ++sdkStarts;
+        startAfterFirstFrame = nullptr;
+    };
     launchAndDrawFirstFrame();
+    startSDK();
     for (auto _ : state) {
         // The previous launch's SDK application winds its queues down outside the measurement.
         state.PauseTiming();
         sdk.reset();
         state.ResumeTiming();
         launchAndDrawFirstFrame();
+        state.PauseTiming();
+        startSDK();
+        state.ResumeTiming();
     }
+    if (sdkStarts > 0)
+        state.counters["sdkStartMs"] = sdkStart.count() / sdkStarts;
     launchObserver.reset();
     platform::Application::shared().resetForTesting();
     runReadyWork();

@@ -33,6 +33,7 @@ AlertController::AlertController(std::optional<std::string> title, std::optional
     , m_style(style)
 {
     setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
 }
 
 void AlertController::addAction(std::unique_ptr<AlertAction> action)

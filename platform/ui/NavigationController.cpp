@@ -173,31 +173,61 @@ void NavigationController::transition(ViewController* leaving, ViewController& a
         return;
     }
     bool onScreen = isAppeared();
+    bool backward = popped != nullptr;
     arriving.view();
     if (onScreen && leaving)
         leaving->beginAppearanceTransition(false, animated);
     arriving.placeViewIn(*m_content, m_content->bounds());
+    // Going back, the screen that leaves slides off over the one it uncovers.
+    if (backward && leaving && leaving->isViewLoaded() && leaving->view().superview() == m_content)
+        m_content->bringSubviewToFront(leaving->view());
     if (onScreen)
         arriving.beginAppearanceTransition(true, animated);
 
+    WeakPtr<NavigationController> weakThis(this);
     WeakPtr<ViewController> weakLeaving(leaving);
     WeakPtr<ViewController> weakArriving(&arriving);
-    auto finish = [weakLeaving, weakArriving, popped = std::shared_ptr<ViewController>(std::move(popped))](bool) mutable {
+    auto finish = [weakThis, weakLeaving, weakArriving, popped = std::shared_ptr<ViewController>(std::move(popped))](bool) mutable {
         if (auto* controller = weakLeaving.get()) {
             controller->endAppearanceTransition();
-            // The leaving view goes back to its controller unless it is showing again.
-            if (controller != weakArriving.get())
+            // The leaving view goes back to its controller unless it is showing again (the
+            // arriving one, or the top of the stack after a later pop).
+            NavigationController* navigation = weakThis.get();
+            bool showing = controller == weakArriving.get() || (navigation && controller == navigation->topViewController());
+            if (!showing) {
                 controller->takeViewBack();
+                if (controller->isViewLoaded())
+                    Animation::performWithoutAnimation([controller] { controller->view().setTransform(AffineTransform::identity()); });
+            }
         }
         if (auto* controller = weakArriving.get())
             controller->endAppearanceTransition();
         destroyLater(std::move(popped));
     };
     if (!animated) {
+        // Also puts back a view that an interrupted slide left displaced.
+        Animation::performWithoutAnimation([&arriving] { arriving.view().setTransform(AffineTransform::identity()); });
         finish(true);
         return;
     }
-    Animation::animate(pushDuration, {}, std::move(finish));
+    Animation::animate(pushDuration, prepareSlide(leaving, arriving, backward ? SlideDirection::Back : SlideDirection::Forward), std::move(finish));
+}
+
+Animation::Block NavigationController::prepareSlide(ViewController* leaving, ViewController& arriving, SlideDirection direction)
+{
+    // The arriving screen comes in over the full width; the one under it moves only a third, as
+    // if it lay deeper.
+    // The content area may not have been laid out yet; its width is known all the same.
+    double width = contentFrame().width();
+    bool forward = direction == SlideDirection::Forward;
+    View* arrivingView = &arriving.view();
+    View* leavingView = leaving && leaving != &arriving ? leaving->viewIfLoaded() : nullptr;
+    Animation::performWithoutAnimation([&] { arrivingView->setTransform(AffineTransform::translation(forward ? width : -width / 3, 0)); });
+    return [arrivingView, leavingView, width, forward] {
+        arrivingView->setTransform(AffineTransform::identity());
+        if (leavingView)
+            leavingView->setTransform(AffineTransform::translation(forward ? -width / 3 : width, 0));
+    };
 }
 
 }

@@ -1,8 +1,11 @@
-// A stack of controllers shown one at a time under a navigation bar: push and pop (animated on the
-// run loop's clock), the bar's colour, title attributes and visibility. It owns its children (the
-// stack, bottom first); the top one's view fills the area below the bar. Main thread only.
+// A stack of controllers shown one at a time under a navigation bar: push and pop, the bar's colour,
+// title attributes and visibility. An animated push slides the new screen in from the right over
+// the old one, which moves a third of the way left; a pop slides back. Both run on the run loop's
+// clock. It owns its children (the stack, bottom first); the top one's view fills the area below
+// the bar. Main thread only.
 #pragma once
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ViewController.h"
 
@@ -42,13 +45,17 @@ private:
 
     Rect contentFrame() const;
     void layoutBarAndContent();
+    enum class SlideDirection { Forward, Back };
+
     void transition(ViewController* leaving, ViewController& arriving, bool animated, std::unique_ptr<ViewController> popped);
+    // Puts the arriving view where its slide starts and answers the animation block that moves
+    // both views to where it ends; the block must run at once (it holds plain view pointers).
+    Animation::Block prepareSlide(ViewController* leaving, ViewController& arriving, SlideDirection);
     void updateBar();
 
     NavigationBar* m_bar { nullptr };
     View* m_content { nullptr };
     bool m_barHidden { false };
-    bool m_transitioning { false };
 };
 
 }

@@ -1,15 +1,27 @@
 #include "platform/ui/ScreenRenderer.h"
 
+#include "platform/runloop/MainThread.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 #include <cairo.h>
+
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
+std::vector<std::function<void()>>& workAfterFrame()
+{
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
+}
 
 void drawStatusStrip(cairo_t* context)
 {
@@ -55,6 +67,29 @@ void ScreenRenderer::render(cairo_t* context)
     }
     drawStatusStrip(context);
     cairo_restore(context);
+    releaseWorkAfterFrame();
+}
+
+void ScreenRenderer::performAfterNextFrame(std::function<void()> work)
+{
+    MAIN_THREAD_ONLY();
+    if (!work)
+        return;
+    WindowHost* host = WindowHost::current();
+    if (!host) {
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), std::move(work));
+        return;
+    }
+    workAfterFrame().push_back(std::move(work));
+    host->setNeedsDisplay();
+}
+
+void ScreenRenderer::releaseWorkAfterFrame()
+{
+    // Not run from here: the frame is drawn inside the toolkit's paint, where the work (which may
+    // change views) has no business running.
+    for (auto& work : std::exchange(workAfterFrame(), {}))
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), std::move(work));
 }
 
 ErrorOr<void> ScreenRenderer::snapshot(const std::filesystem::path& path)

@@ -1,11 +1,13 @@
 // Draws what the screen shows: the application's visible windows back to front and the status
 // strip over them (the time, in the status bar's style, while it is shown). The window host draws
-// through it; without a display it writes snapshots. Main thread only.
+// through it; without a display it writes snapshots. It also holds the work that waits for the
+// next frame (start-up work that must not delay the first picture). Main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
 
 #include <filesystem>
+#include <functional>
 
 typedef struct _cairo cairo_t;
 
@@ -17,6 +19,17 @@ public:
     static void render(cairo_t*);
     // The screen as a PNG at the screen's scale.
     static ErrorOr<void> snapshot(const std::filesystem::path&);
+
+    // Runs the work once, on the main loop's turn after the next frame is drawn in the window (a
+    // redraw is asked for, so it comes even when nothing changes); without a window, on the main
+    // loop's next turn. Never inside this call.
+    static void performAfterNextFrame(std::function<void()>);
+
+private:
+    friend class WindowHost;
+    // Hands every waiting work to the main loop's next turn: a frame was drawn, or the window that
+    // would draw one is going away.
+    static void releaseWorkAfterFrame();
 };
 
 }

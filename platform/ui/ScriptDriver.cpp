@@ -20,7 +20,6 @@ namespace {
 // Time between commands, so each one's redraw and follow-up work run before the next.
 constexpr std::chrono::milliseconds commandSpacing(50);
 constexpr int dragSteps = 8;
-constexpr std::chrono::milliseconds framePaintDelay(100);
 
 Error scriptError(int line, const std::string& problem)
 {
@@ -172,14 +171,6 @@ void ScriptDriver::runNext()
         return;
     }
     const Command& command = m_commands[m_next];
-    // The host paints on its frame clock: give it a frame before taking the picture.
-    if (command.kind == Command::Kind::Snapshot && m_host && !m_framePainted) {
-        m_host->setNeedsDisplay();
-        m_framePainted = true;
-        RunLoop::main().performAfterDelay(framePaintDelay, [this] { runNext(); });
-        return;
-    }
-    m_framePainted = false;
     ++m_next;
     auto result = perform(command);
     if (result.isError()) {

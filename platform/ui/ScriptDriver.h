@@ -63,7 +63,6 @@ private:
     WindowHost* m_host { nullptr };
     std::function<void(bool)> m_finished;
     double m_touchTime { 0 };
-    bool m_framePainted { false };
 };
 
 }

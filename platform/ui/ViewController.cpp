@@ -18,6 +18,27 @@ namespace platform {
 namespace {
 constexpr double modalTransitionDuration = 0.3;
 
+// Puts a modal view where its transition begins when it arrives and ends when it leaves: just
+// below the screen, or clear. The view's own alpha is what it fades to.
+void moveOut(View& view, ModalTransitionStyle style)
+{
+    if (style == ModalTransitionStyle::CrossDissolve) {
+        view.setAlpha(0);
+        return;
+    }
+    view.setTransform(AffineTransform::translation(0, view.bounds().height()));
+}
+
+// Where a modal view stands while shown.
+void moveIn(View& view, ModalTransitionStyle style, double alpha)
+{
+    if (style == ModalTransitionStyle::CrossDissolve) {
+        view.setAlpha(alpha);
+        return;
+    }
+    view.setTransform(AffineTransform::identity());
+}
+
 std::shared_ptr<LayoutConstraint> pin(LayoutItem& item, LayoutAttribute attribute, LayoutItem* other, double constant)
 {
     auto created = other
@@ -207,7 +228,11 @@ void ViewController::presentViewController(std::unique_ptr<ViewController> contr
         finish(true);
         return;
     }
-    Animation::animate(modalTransitionDuration, {}, std::move(finish));
+    View& presentedView = presented.view();
+    ModalTransitionStyle style = presented.m_modalTransitionStyle;
+    double alpha = presentedView.alpha();
+    Animation::performWithoutAnimation([&] { moveOut(presentedView, style); });
+    Animation::animate(modalTransitionDuration, [&] { moveIn(presentedView, style, alpha); }, std::move(finish));
 }
 
 void ViewController::finishPresentation(bool animated, Completion completion)
@@ -246,8 +271,15 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
         presenter->view().setHidden(false);
         presenter->beginAppearanceTransition(true, animated);
     }
+    View& presentedView = presented.view();
+    ModalTransitionStyle style = presented.m_modalTransitionStyle;
+    double alpha = presentedView.alpha();
     auto weakPresenter = WeakPtr<ViewController>(presenter);
-    auto finish = [weakPresenter, animated, completion = std::move(completion)](bool) mutable {
+    auto weakPresented = WeakPtr<ViewController>(presented);
+    auto finish = [weakPresenter, weakPresented, style, alpha, animated, completion = std::move(completion)](bool) mutable {
+        // The view leaves the screen; it stands in place again for whoever shows it next.
+        if (auto* leaving = weakPresented.get(); leaving && animated)
+            Animation::performWithoutAnimation([&] { moveIn(leaving->view(), style, alpha); });
         if (auto* controller = weakPresenter.get())
             controller->finishDismissal(animated, std::move(completion));
     };
@@ -255,7 +287,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
         finish(true);
         return;
     }
-    Animation::animate(modalTransitionDuration, {}, std::move(finish));
+    Animation::animate(modalTransitionDuration, [&] { moveOut(presentedView, style); }, std::move(finish));
 }
 
 void ViewController::finishDismissal(bool, Completion completion)

@@ -7,6 +7,9 @@
 // once the transition's animation is done, the leaving one viewDidDisappear and the arriving one
 // viewDidAppear. Containers forward them to the children they show.
 //
+// An animated modal presentation slides the presented view up from the bottom edge or fades it in,
+// as its transition style says; dismissal runs it backwards.
+//
 // Ownership: a parent owns its children, a presenter owns what it presents, a window owns its root
 // controller; everything else refers to a controller with WeakPtr. Main thread only.
 #pragma once
@@ -33,6 +36,13 @@ enum class ModalPresentationStyle {
     FullScreen = 0,
     // The presenter stays visible and hears no appearance callbacks (alerts, share sheets).
     OverFullScreen = 5,
+};
+
+// How a modal screen arrives and leaves when animated: sliding up from the bottom edge and back
+// down, or fading in and out over what it covers.
+enum class ModalTransitionStyle {
+    CoverVertical = 0,
+    CrossDissolve = 2,
 };
 
 class ViewController : public Weakable, public StoryboardConnectable {
@@ -99,6 +109,8 @@ public:
     ViewController* presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
     void setModalPresentationStyle(ModalPresentationStyle style) { m_modalPresentationStyle = style; }
+    ModalTransitionStyle modalTransitionStyle() const { return m_modalTransitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { m_modalTransitionStyle = style; }
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
 
@@ -150,6 +162,7 @@ private:
     std::unique_ptr<ViewController> m_presented;
     ViewController* m_presenting { nullptr };
     ModalPresentationStyle m_modalPresentationStyle { ModalPresentationStyle::FullScreen };
+    ModalTransitionStyle m_modalTransitionStyle { ModalTransitionStyle::CoverVertical };
     bool m_beingPresented { false };
     bool m_beingDismissed { false };
     bool m_loading { false };

@@ -4,12 +4,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutGuide.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SlideMenuController.h"
 #include "platform/ui/TestPrinters.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,134 @@ TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
     journal.clear();
     detail->presentedViewController()->dismissViewControllerAnimated(false);
     EXPECT_EQ(journal, Journal({ "ad:willDisappear", "detail:willAppear", "ad:didDisappear", "detail:didAppear" }));
+}
+
+// Where a view is drawn: the offset its transform moves it by, and how opaque it is.
+struct Drawn {
+    double x { 0 };
+    double y { 0 };
+    double alpha { 1 };
+    bool operator==(const Drawn&) const = default;
+};
+
+void PrintTo(const Drawn& drawn, std::ostream* stream)
+{
+    *stream << "(" << drawn.x << ", " << drawn.y << ", alpha " << drawn.alpha << ")";
+}
+
+Drawn drawnAt(const LayerPresentation& values)
+{
+    return { values.transform.tx, values.transform.ty, values.alpha };
+}
+
+TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
+{
+    struct Case {
+        const char* name;
+        // Starts the transition from a shown screen; answers the views that move, arriving first.
+        std::function<std::pair<View*, View*>()> start;
+        int durationMilliseconds;
+        Drawn arrivingFrom, arrivingTo, leavingFrom, leavingTo;
+    };
+    double width = Screen::main().bounds().width();
+    double height = Screen::main().bounds().height();
+    auto present = [this](ModalTransitionStyle style) -> std::pair<View*, View*> {
+        auto& root = show(make("root"));
+        auto modal = make("modal");
+        modal->setModalTransitionStyle(style);
+        root.presentViewController(std::move(modal), true);
+        return { &root.presentedViewController()->view(), nullptr };
+    };
+    auto dismiss = [this](ModalTransitionStyle style) -> std::pair<View*, View*> {
+        auto& root = show(make("root"));
+        auto modal = make("modal");
+        modal->setModalTransitionStyle(style);
+        root.presentViewController(std::move(modal), false);
+        View* leaving = &root.presentedViewController()->view();
+        root.dismissViewControllerAnimated(true);
+        return { nullptr, leaving };
+    };
+    const Case cases[] = {
+        { "push", [this]() -> std::pair<View*, View*> {
+             auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+             View* root = &navigation.topViewController()->view();
+             navigation.pushViewController(make("detail"), true);
+             return { &navigation.topViewController()->view(), root };
+         },
+            350, { width, 0, 1 }, {}, {}, { -width / 3, 0, 1 } },
+        { "pop", [this]() -> std::pair<View*, View*> {
+             auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+             navigation.pushViewController(make("detail"), false);
+             View* detail = &navigation.topViewController()->view();
+             navigation.popViewControllerAnimated(true);
+             return { &navigation.topViewController()->view(), detail };
+         },
+            350, { -width / 3, 0, 1 }, {}, {}, { width, 0, 1 } },
+        { "present sliding up", [&] { return present(ModalTransitionStyle::CoverVertical); },
+            300, { 0, height, 1 }, {}, {}, {} },
+        { "present fading in", [&] { return present(ModalTransitionStyle::CrossDissolve); },
+            300, { 0, 0, 0 }, {}, {}, {} },
+        { "dismiss sliding down", [&] { return dismiss(ModalTransitionStyle::CoverVertical); },
+            300, {}, {}, {}, { 0, height, 1 } },
+        { "dismiss fading out", [&] { return dismiss(ModalTransitionStyle::CrossDissolve); },
+            300, {}, {}, {}, { 0, 0, 0 } },
+    };
+    auto between = [](const Drawn& from, const Drawn& to) {
+        return Drawn { (from.x + to.x) / 2, (from.y + to.y) / 2, (from.alpha + to.alpha) / 2 };
+    };
+    for (const Case& transition : cases) {
+        SCOPED_TRACE(transition.name);
+        auto [arriving, leaving] = transition.start();
+        WeakPtr<View> leavingAfterwards(leaving);
+        auto expectDrawn = [arriving, leaving](const Drawn& arrivingAt, const Drawn& leavingAt) {
+            if (arriving) {
+                EXPECT_EQ(drawnAt(arriving->layer().presentation()), arrivingAt);
+            }
+            if (leaving) {
+                EXPECT_EQ(drawnAt(leaving->layer().presentation()), leavingAt);
+            }
+        };
+        expectDrawn(transition.arrivingFrom, transition.leavingFrom);
+        // The default curve eases in and out symmetrically, so half the time is half the way.
+        clock.advance(std::chrono::milliseconds(transition.durationMilliseconds / 2));
+        expectDrawn(between(transition.arrivingFrom, transition.arrivingTo), between(transition.leavingFrom, transition.leavingTo));
+        clock.advance(std::chrono::milliseconds(transition.durationMilliseconds - transition.durationMilliseconds / 2));
+        // Done, whatever left (and is still alive) is off the screen and stands in place again,
+        // ready to be shown next.
+        if (arriving) {
+            EXPECT_EQ(drawnAt(arriving->layer().presentation()), transition.arrivingTo);
+            EXPECT_NE(arriving->window(), nullptr);
+        }
+        if (View* left = leavingAfterwards.get()) {
+            EXPECT_EQ(left->window(), nullptr);
+            EXPECT_EQ(drawnAt(left->layer().presentation()), Drawn {});
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ViewControllerTest, UnanimatedOrInterruptedTransitionsLeaveTheShownScreenInPlace)
+{
+    auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+    View& root = navigation.topViewController()->view();
+    navigation.pushViewController(make("detail"), false);
+    EXPECT_FALSE(navigation.topViewController()->view().layer().hasAnimations()) << "nothing moves without animation";
+    navigation.popViewControllerAnimated(false);
+
+    // Back to the root while it is still sliding away: it comes back and stays on screen, at rest.
+    for (bool animatedReturn : { false, true }) {
+        SCOPED_TRACE(animatedReturn ? "animated return" : "unanimated return");
+        navigation.pushViewController(make("detail"), true);
+        clock.advance(std::chrono::milliseconds(100));
+        navigation.popViewControllerAnimated(animatedReturn);
+        clock.advance(std::chrono::milliseconds(400));
+        Animation::finishAllForTesting();
+        EXPECT_EQ(navigation.viewControllers().size(), 1u);
+        EXPECT_EQ(root.window(), m_window.get());
+        EXPECT_EQ(drawnAt(root.layer().modelValues()), Drawn {});
+        EXPECT_EQ(drawnAt(root.layer().presentation()), Drawn {});
+    }
 }
 
 TEST_F(ViewControllerTest, ParentChainNavigationItemAndLayoutGuides)

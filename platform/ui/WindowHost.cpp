@@ -156,6 +156,8 @@ WindowHost::~WindowHost()
         s_currentHost = nullptr;
     Application::shared().setNeedsDisplayHandler({});
     Animation::setFrameHandler({});
+    // No frame will come for what waits on one; it runs all the same.
+    ScreenRenderer::releaseWorkAfterFrame();
     for (Window* window : Application::shared().windows())
         window->setInvalidationHandler({});
     if (m_window) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 
@@ -145,6 +146,35 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
     std::filesystem::remove(path);
     host.reset();
     drainMainLoop();
+}
+
+// Start-up work waits for the first picture: nothing runs while the window is not yet shown, and
+// the work still runs when the window goes away before it drew anything.
+TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+
+    Window window;
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.makeKeyAndVisible();
+    int afterFirstFrame = 0;
+    ScreenRenderer::performAfterNextFrame([&] { ++afterFirstFrame; });
+    drainMainLoop();
+    EXPECT_EQ(afterFirstFrame, 0) << "no frame before the window is shown";
+    host->present();
+    EXPECT_TRUE(spinUntil([&] { return afterFirstFrame > 0; }));
+    drainMainLoop();
+    EXPECT_EQ(afterFirstFrame, 1);
+
+    // Closed before the frame it asked for.
+    bool ranWithoutFrame = false;
+    ScreenRenderer::performAfterNextFrame([&] { ranWithoutFrame = true; });
+    host.reset();
+    drainMainLoop();
+    EXPECT_TRUE(ranWithoutFrame);
 }
 
 }
