@@ -2,6 +2,7 @@
 
 #include "ads/core/DVASDKCorePageController.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAThreading.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVARequestSignal.h"
 #include "ads/telemetry/DVAPersistentPinger.h"
@@ -18,7 +19,9 @@ class AfterFirstFrameShim : public ads::DVAShim {
 public:
     void executeForImplementationBlock(int64_t, std::function<void()> block) override
     {
-        platform::ScreenRenderer::performAfterNextFrame(std::move(block));
+        // The SDK may hand its start over from any thread; frames are the main thread's.
+        ads::DVARunOnMainThread(
+            [block = std::move(block)]() mutable { platform::ScreenRenderer::performAfterNextFrame(std::move(block)); });
     }
 };
 

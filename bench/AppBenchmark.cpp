@@ -3,10 +3,9 @@
 // starting itself at the end of launching, one draw of the home screen's category grid,
 // loading the whole phrase file, as the home and search screens do when their view loads, and one
 // search keystroke filtered over every phrase. The launch runs first, while the process is cold.
-#include "ads/core/DVASDKCorePageController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/telemetry/DVAPersistentPinger.h"
+#include "app/AdsStartup.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/HomeVC.h"
@@ -149,10 +148,9 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
     // Scheduled at every launch, sent after the run.
     ads::DVASetSettingsObject("foreground_ping_delay", "3600");
     if (withAdsSDK) {
-        auto pageURL = ads::DVASDKCorePageController::SDKCorePageURLOnServer("http://127.0.0.1:9");
-        ads::DVARegisterNeighbours(
-            {.pinger = ads::DVAPersistentPinger::create(),
-             .sdkCoreController = ads::DVASDKCorePageController::create({.pageURL = *pageURL})});
+        app::Configuration configuration;
+        configuration.adServer = "http://127.0.0.1:9";
+        ads::DVARegisterNeighbours(app::adsNeighbours(configuration));
     }
     std::shared_ptr<ads::DVAApplication> sdk;
     std::function<void()> startAfterFirstFrame;

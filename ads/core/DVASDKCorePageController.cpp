@@ -56,7 +56,7 @@ DVASDKCorePageController::DVASDKCorePageController(PrivateTag, Options options)
 DVASDKCorePageController::~DVASDKCorePageController()
 {
     // The controller may go on its own queue; its web view must go on the main thread.
-    DVAReleaseOnMainThread(m_activeSDKCoreWebView);
+    DVAReleaseOnMainThread(std::move(m_activeSDKCoreWebView));
 }
 
 std::shared_ptr<DVAApplication> DVASDKCorePageController::application() const
@@ -97,10 +97,7 @@ void DVASDKCorePageController::executeJavaScriptFromBlockWhenReadyWithCompletion
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            std::string requestID = self->nextRequestID();
-            self->m_pendingJavaScriptBlocks.emplace(requestID, block);
-            if (completion)
-                self->m_pendingJavaScriptBlockCompletions.emplace(requestID, completion);
+            self->m_pendingJavaScriptBlocks.push_back({self->nextRequestID(), block, completion});
             self->attemptToRefreshActiveWebViewSDKCore();
         });
 }
@@ -158,18 +155,17 @@ void DVASDKCorePageController::handleSDKCoreUpdate()
 void DVASDKCorePageController::executePendingJavaScriptBlocks()
 {
     auto blocks = std::exchange(m_pendingJavaScriptBlocks, {});
-    for (auto& [requestID, block] : blocks) {
+    for (auto& [requestID, block, completion] : blocks) {
         auto command = block();
-        auto completion = m_pendingJavaScriptBlockCompletions.extract(requestID);
         if (!command) {
-            if (!completion.empty())
-                platform::DispatchQueue::main().async(completion.mapped());
+            if (completion)
+                platform::DispatchQueue::main().async(completion);
             continue;
         }
         m_activeSDKCoreWebView->enqueueJavaScriptCommand(*command);
-        if (completion.empty())
+        if (!completion)
             continue;
-        m_pendingJavaScriptCompletions.insert(std::move(completion));
+        m_pendingJavaScriptCompletions.emplace(requestID, std::move(completion));
         auto timeout = std::chrono::milliseconds(std::llround(m_completionTimeoutSeconds * 1000));
         m_lockQueue->asyncAfter(timeout, [weakSelf = weak_from_this(), requestID] {
             auto self = weakSelf.lock();

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ads {
 
@@ -93,15 +94,21 @@ private:
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
-    const std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
+    // Not const: the destructor moves it to the main thread.
+    std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
 
     // On m_lockQueue.
     uint64_t m_requestID{1};
     uint64_t m_lastWebViewRefreshTimestamp{0};
     bool m_SDKCoreUpdateHandled{false};
     double m_completionTimeoutSeconds{kDefaultCompletionTimeoutSeconds};
-    std::map<std::string, CommandBlock> m_pendingJavaScriptBlocks;
-    std::map<std::string, Completion> m_pendingJavaScriptBlockCompletions;
+    struct PendingBlock {
+        std::string requestID;
+        CommandBlock block;
+        Completion completion;
+    };
+    // In the order they were asked for.
+    std::vector<PendingBlock> m_pendingJavaScriptBlocks;
     std::map<std::string, Completion> m_pendingJavaScriptCompletions;
 };
 

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <numeric>
 #include <sstream>
 #include <unistd.h>
 
@@ -165,6 +167,30 @@ TEST_F(DVASDKCorePageControllerTest, CommandsOutliveAFailedLoadAndRunOnceTheNext
         nullptr);
     ASSERT_TRUE(platform::spinUntil([&] { return firstCalls == 1 && secondCalls == 1; }));
     EXPECT_EQ(requestCount(DVASDKCorePageController::kSDKCorePagePath), 2u);
+}
+
+TEST_F(DVASDKCorePageControllerTest, CommandsWaitingForThePageRunInTheOrderTheyWereAskedFor)
+{
+    start();
+    std::mutex mutex;
+    std::vector<int> order;
+    constexpr int commandCount = 12;
+    for (int index = 0; index < commandCount; ++index) {
+        m_controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
+            [&, index]() -> std::optional<std::string> {
+                std::lock_guard lock(mutex);
+                order.push_back(index);
+                return std::nullopt;
+            },
+            nullptr);
+    }
+    ASSERT_TRUE(platform::spinUntil([&] {
+        std::lock_guard lock(mutex);
+        return order.size() == commandCount;
+    }));
+    std::vector<int> expected(commandCount);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(DVASDKCorePageControllerTest, ACompletionRunsOnceWhetherTheBlockGivesNoCommandOrThePageNeverAnswers)

@@ -200,7 +200,7 @@ void DVAApplication::runAdditionalEarlyActivities()
         if (neighbours.pinger)
             neighbours.pinger->start();
         DVADevice::sharedInstance().cacheAdditionalStaticParameters();
-        if (DVAUserDefaults().boolForKey(DVASettingsKey("content_url_enabled")))
+        if (DVASettingsBool("content_url_enabled", false))
             self->startContentHashing();
         if (auto services = neighbours.earlyActivityServices) {
             auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");

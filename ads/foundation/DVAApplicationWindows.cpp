@@ -23,22 +23,28 @@ platform::Window* DVAApplication::mainWindow() const
     return delegate ? delegate->window() : nullptr;
 }
 
-platform::ViewController* DVAApplication::topViewController() const
+namespace {
+
+// The last controller presented over the window's root, or the root itself.
+platform::ViewController* topPresentedController(platform::Window* window)
 {
-    auto* window = mainWindow();
     auto* controller = window ? window->rootViewController() : nullptr;
     while (controller && controller->presentedViewController())
         controller = controller->presentedViewController();
     return controller;
 }
 
+} // namespace
+
+platform::ViewController* DVAApplication::topViewController() const
+{
+    return topPresentedController(mainWindow());
+}
+
 int64_t DVAApplication::topViewControllerOrientation() const
 {
     auto& application = platform::Application::shared();
-    auto* keyWindow = application.keyWindow();
-    auto* controller = keyWindow ? keyWindow->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController())
-        controller = controller->presentedViewController();
+    auto* controller = topPresentedController(application.keyWindow());
     if (auto* ad = dynamic_cast<const DVAForcedAdOrientationProvider*>(controller)) {
         if (int64_t forced = ad->forcedAdOrientation())
             return forced;
@@ -68,7 +74,7 @@ platform::View& DVAApplication::placeholderView()
     auto& process = processPlaceholder();
     if (auto* placeholder = process.view.get())
         return *placeholder;
-    if (DVAUserDefaults().boolForKey(DVASettingsKey("dvas:hidden_placeholder_window:enabled"))) {
+    if (DVASettingsBool("dvas:hidden_placeholder_window:enabled", false)) {
         process.hiddenWindow = std::make_unique<platform::Window>();
         process.view = process.hiddenWindow.get();
         return *process.hiddenWindow;

@@ -293,7 +293,7 @@ platform::Dictionary DVADevice::parameters()
     parameters.set("ios_app_muted", DVAStringFromBool(false));
     if (DVASettingsBool("dvas:store:cmp", true))
         parameters.set("cap_noiap", DVAStringFromBool(!canMakePayments()));
-    if (DVAUserDefaults().boolForKey(DVASettingsKey("dvas:idfa_lat_in_adrequest:enabled"))) {
+    if (DVASettingsBool("dvas:idfa_lat_in_adrequest:enabled", false)) {
         parameters.set("pii", platform::Dictionary{
                                   {"rdid", rawDeviceIdentifier()},
                                   {"is_lat", limitAdTrackingString()},

@@ -62,11 +62,6 @@ bool canOpenURLString(const std::string& urlString, const std::set<std::string>&
     return platform::Application::shared().canOpenURL(*url);
 }
 
-bool canOpenURLStringNow(const std::string& urlString)
-{
-    return canOpenURLString(urlString, queriesSchemes());
-}
-
 } // namespace
 
 void DVADevice::cacheStaticParameters()
@@ -109,8 +104,9 @@ void DVADevice::cacheAdditionalStaticParameters()
         // This platform has no message composer: no text message can be sent.
         m_canText.store(false);
     } else {
-        m_canMakePhoneCalls.store(canOpenURLStringNow("tel://"));
-        m_canText.store(canOpenURLStringNow("sms://"));
+        auto answers = canOpenURLs({"tel://", "sms://"});
+        m_canMakePhoneCalls.store(answers.valueForKey("tel://").boolValue());
+        m_canText.store(answers.valueForKey("sms://").boolValue());
     }
     m_hasCachedAdditionalStaticParameters.store(true);
 }

@@ -23,8 +23,6 @@ namespace {
 // Once more than this share of the pixels seen so far differs from the background, the view counts
 // as drawn without looking further.
 constexpr double maximumDifferingShare = 0.1;
-// A view is blank when at least this share of its pixels shows the background.
-constexpr double blankMatchingShare = 0.9;
 
 struct PremultipliedPixel {
     int red;
@@ -94,7 +92,8 @@ bool DVAViewHasRenderedContent(platform::View* view)
             maximumDifferingShare)
             return true;
     }
-    return static_cast<double>(matching) / static_cast<double>(matching + differing) < blankMatchingShare;
+    // At most a tenth differs, so at least nine tenths show the background: blank.
+    return false;
 }
 
 platform::Rect DVAVisibleRectOfViewInWindow(platform::View* view)

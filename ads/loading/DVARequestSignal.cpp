@@ -36,8 +36,7 @@ std::optional<platform::Dictionary> DVACreateRdiimSignalDictionary()
         current.routine->prime(DVARequest::sdkVersion());
         current.primed = true;
     }
-    auto setting = DVASettingsObject("dvas:rdiim_signal");
-    bool enabled = !setting || setting->boolValue();
+    bool enabled = DVASettingsBool("dvas:rdiim_signal", true);
 
     std::string signal;
     if (!current.routine->fill(signal, enabled))

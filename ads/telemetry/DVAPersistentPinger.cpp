@@ -23,12 +23,14 @@ constexpr double defaultFirstPingIntervalSeconds = 3;
 
 // Pings go to servers over http(s) only; any other scheme (file:, data:, ...) is refused like an
 // unparsable URL rather than handed to the loader.
-bool isPingableURLString(const std::string& urlString)
+std::optional<platform::URL> pingableURL(const std::string& urlString)
 {
     if (urlString.empty())
-        return false;
+        return std::nullopt;
     auto url = platform::URL::parse(urlString);
-    return !url.isError() && (DVAURLHasScheme(*url, "http") || DVAURLHasScheme(*url, "https"));
+    if (url.isError() || !(DVAURLHasScheme(*url, "http") || DVAURLHasScheme(*url, "https")))
+        return std::nullopt;
+    return url.releaseValue();
 }
 
 // Tries left of a stored entry; an entry of another shape has none.
@@ -104,7 +106,8 @@ void DVAPersistentPinger::pingOnLockQueue(const std::string& urlString,
                                           std::shared_ptr<platform::DispatchQueue> queue,
                                           Completion completion)
 {
-    if (!isPingableURLString(urlString)) {
+    auto url = pingableURL(urlString);
+    if (!url) {
         if (queue && completion)
             queue->async([completion = std::move(completion)] { completion(false); });
         return;
@@ -113,7 +116,7 @@ void DVAPersistentPinger::pingOnLockQueue(const std::string& urlString,
     m_pingedURLs.insert(urlString);
     // FIXME: Plain-http pings go through a hidden web view when one is available; until that
     // pinger exists every ping is sent directly.
-    sendPing(urlString, [weakSelf = weak_from_this(), urlString, queue = std::move(queue),
+    sendPing(*url, [weakSelf = weak_from_this(), urlString, queue = std::move(queue),
                          completion = std::move(completion)](bool success) {
         if (auto self = weakSelf.lock())
             self->m_pingedURLs.erase(urlString);
@@ -122,15 +125,10 @@ void DVAPersistentPinger::pingOnLockQueue(const std::string& urlString,
     });
 }
 
-void DVAPersistentPinger::sendPing(const std::string& urlString, std::function<void(bool success)> completion)
+void DVAPersistentPinger::sendPing(const platform::URL& url, std::function<void(bool success)> completion)
 {
-    auto url = platform::URL::parse(urlString);
-    if (url.isError()) {
-        completion(false);
-        return;
-    }
     // Cookies stay off (the request's default): a ping to a server-chosen URL carries no credentials.
-    platform::URLRequest request(*url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    platform::URLRequest request(url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     if (auto userAgent = DVANetwork::sharedInstance().userAgentString(); !userAgent.empty())
         request.setValueForHTTPHeaderField(userAgent, "User-Agent");
     auto task = platform::URLSession::shared().dataTask(
@@ -155,10 +153,16 @@ void DVAPersistentPinger::pingWithRetryGroupKeyURLRetryURLString(const std::stri
             if (!self)
                 return;
             self->storeRetryURLString(retryURLString, groupKey);
+            // The stored retry URL counts as in flight with the first ping, so a retry pass that
+            // comes before its answer does not send it a second time.
+            self->m_pingedURLs.insert(retryURLString);
             self->pingOnLockQueue(urlString, self->m_lockQueue,
                                   [weakSelf, groupKey, retryURLString](bool success) {
                                       auto owner = weakSelf.lock();
-                                      if (owner && success)
+                                      if (!owner)
+                                          return;
+                                      owner->m_pingedURLs.erase(retryURLString);
+                                      if (success)
                                           owner->removeRetryURLString(retryURLString, groupKey);
                                   });
         });

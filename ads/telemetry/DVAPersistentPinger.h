@@ -69,7 +69,7 @@ private:
     // On the lock queue.
     void pingOnLockQueue(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
                          Completion completion);
-    void sendPing(const std::string& urlString, std::function<void(bool success)> completion);
+    void sendPing(const platform::URL& url, std::function<void(bool success)> completion);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     const int64_t m_maximumRetryURLCount;

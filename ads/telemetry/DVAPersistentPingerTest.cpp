@@ -140,6 +140,19 @@ TEST_F(DVAPersistentPingerTest, KeepsTheRetryURLOfAFailedPingAndDropsThatOfASucc
     EXPECT_EQ(m_server->requestsForPath("/broken")[0].query, std::nullopt);
 }
 
+TEST_F(DVAPersistentPingerTest, ARetryPassDuringTheFirstPingDoesNotSendItsRetryURLToo)
+{
+    pingWithRetry("/hang", url("/hang?retry=1"));
+    ASSERT_TRUE(spinUntil([&] { return requestCount("/hang") == 1; }));
+    ASSERT_EQ(retryCount(url("/hang?retry=1")), 3);
+
+    m_pinger->lockQueue()->async([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    m_pinger->lockQueue()->sync([] {});
+    platform::drainMainLoop();
+    EXPECT_EQ(requestCount("/hang"), 1u);
+    EXPECT_EQ(retryCount(url("/hang?retry=1")), 3);
+}
+
 TEST_F(DVAPersistentPingerTest, AFullGroupTakesNoNewRetryURLButStillPingsOnce)
 {
     for (int index = 0; index < 10; ++index)

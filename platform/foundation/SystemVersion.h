@@ -21,7 +21,6 @@ public:
     // "12.4" when the patch is 0, as the phone OS writes it; "12.4.1" otherwise.
     static std::string currentString();
     static bool isAtLeast(int major, int minor, int patch);
-    static std::string systemName() { return "iOS"; }
 
     // "12", "12.4" or "12.4.1"; nothing for anything else.
     static std::optional<OperatingSystemVersion> parse(std::string_view text);

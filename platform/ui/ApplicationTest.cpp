@@ -237,6 +237,7 @@ TEST(LaunchOptionsTest, ParsesDeviceOptionsAndRefusesBadValues)
 
     const std::vector<std::vector<std::string>> bad = {
         { "--device", "watch" }, { "--size", "375" }, { "--size", "0x667" }, { "--size", "nanx1" }, { "--scale", "-2" }, { "--size" },
+        { "--system-version", "junk" }, { "--system-version", "9.x" },
     };
     for (auto& arguments : bad)
         EXPECT_TRUE(LaunchOptions::parse(arguments).isError()) << arguments[0];

@@ -1,5 +1,6 @@
 #include "platform/ui/LaunchOptions.h"
 
+#include "platform/foundation/SystemVersion.h"
 #include "platform/ui/Screen.h"
 
 #include <charconv>
@@ -72,7 +73,7 @@ ErrorOr<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& argu
             if (!options.scale)
                 return optionError(argument, value);
         } else if (argument == "--system-version") {
-            if (value.empty())
+            if (!SystemVersion::parse(value))
                 return optionError(argument, value);
             options.systemVersion = value;
         } else if (argument == "--script") {

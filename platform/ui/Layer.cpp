@@ -83,8 +83,9 @@ std::optional<Color> mix(const std::optional<Color>& from, const std::optional<C
 {
     if (!from && !to)
         return std::nullopt;
-    Color start = from.value_or(to->withAlphaComponent(0));
-    Color end = to.value_or(from->withAlphaComponent(0));
+    // Only the side that is there is read: value_or would evaluate its argument either way.
+    Color start = from ? *from : to->withAlphaComponent(0);
+    Color end = to ? *to : from->withAlphaComponent(0);
     if (start.isClear())
         start = end.withAlphaComponent(0);
     if (end.isClear())

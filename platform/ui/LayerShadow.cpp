@@ -181,8 +181,10 @@ void LayerShadow::draw(cairo_t* context, const Layer& layer, const Rect& bounds)
     cairo_save(context);
     cairo_set_source_rgba(context, color.red(), color.green(), color.blue(), color.alpha() * layer.shadowOpacity());
     double density = densityOf(context);
-    double densityX = std::min(density, MaximumMaskSide / shape.width());
-    double densityY = std::min(density, MaximumMaskSide / shape.height());
+    // The cap counts the blur's padding around the shape too.
+    double padding = 3 * layer.shadowRadius();
+    double densityX = std::min(density, MaximumMaskSide / (shape.width() + padding));
+    double densityY = std::min(density, MaximumMaskSide / (shape.height() + padding));
     const CachedMask* mask = maskFor({ shape.width(), shape.height(), layer.cornerRadius(), layer.shadowRadius(), densityX, densityY });
     if (!mask) {
         cairo_new_path(context);
