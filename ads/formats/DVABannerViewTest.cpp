@@ -5,6 +5,8 @@
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVANeighbours.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -67,6 +69,10 @@ public:
 
 TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
 {
+    // Settings of this test only: no application identifier stored by an earlier run takes the
+    // ad unit's place in the request.
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
     auto core = std::make_shared<RecordingCoreController>();
     DVARegisterNeighbours({.sdkCoreController = core});
     auto banner = configuredBanner();
@@ -82,6 +88,7 @@ TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
     EXPECT_NE(script->find("ZEVA_fetchAppSettings"), std::string::npos);
     EXPECT_NE(script->find("ca-app-pub-test/banner"), std::string::npos);
     DVARegisterNeighbours({});
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidth)

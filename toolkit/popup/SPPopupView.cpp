@@ -1,7 +1,6 @@
 #include "toolkit/popup/SPPopupView.h"
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -242,7 +241,7 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
             ? platform::Color(0, 0, 0, m_dimmedMaskAlpha)
             : platform::Color::clearColor());
     if (m_showType != SPPopupViewShowTypeNone)
-        animateView(*m_backgroundView, m_backgroundTrack, 0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(1); }, {});
+        animateView(0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(1); }, {});
     else
         m_backgroundView->setAlpha(1);
 
@@ -391,13 +390,13 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     switch (type) {
     case SPPopupViewShowTypeFadeIn:
         setContainer(0, AffineTransform::identity(), finalFrame);
-        animateView(container, m_containerTrack, 0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(1); }, std::move(completion));
+        animateView(0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(1); }, std::move(completion));
         return;
     case SPPopupViewShowTypeGrowIn:
     case SPPopupViewShowTypeShrinkIn: {
         bool grow = type == SPPopupViewShowTypeGrowIn;
         setContainer(0, AffineTransform::scale(grow ? scale085 : 1.25, grow ? scale085 : 1.25), finalFrame);
-        animateView(container, m_containerTrack, grow ? 0.15 : 0.3, curveSeven, std::nullopt, toFinal, std::move(completion));
+        animateView(grow ? 0.15 : 0.3, curveSeven, std::nullopt, toFinal, std::move(completion));
         return;
     }
     case SPPopupViewShowTypeSlideInFromTop:
@@ -405,11 +404,11 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     case SPPopupViewShowTypeSlideInFromLeft:
     case SPPopupViewShowTypeSlideInFromRight:
         slideFrom(slideStart(type));
-        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
+        animateView(0.3, curveSeven, std::nullopt, [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
         return;
     case SPPopupViewShowTypeBounceIn:
         setContainer(0, AffineTransform::scale(scale01, scale01), finalFrame);
-        animateView(container, m_containerTrack, 0.6, 0, std::pair(damping, 15.0), [&container] {
+        animateView(0.6, 0, std::pair(damping, 15.0), [&container] {
             container.setAlpha(1);
             container.setTransform(AffineTransform::identity());
         },
@@ -420,7 +419,7 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     case SPPopupViewShowTypeBounceInFromLeft:
     case SPPopupViewShowTypeBounceInFromRight:
         slideFrom(slideStart(type - (SPPopupViewShowTypeBounceInFromTop - SPPopupViewShowTypeSlideInFromTop)));
-        animateView(container, m_containerTrack, 0.6, 0, std::pair(damping, 10.0), [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
+        animateView(0.6, 0, std::pair(damping, 10.0), [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
         return;
     default:
         setContainer(1, AffineTransform::identity(), finalFrame);
@@ -452,7 +451,7 @@ void SPPopupView::dismiss(bool animated)
 void SPPopupView::performDismiss(bool animated)
 {
     if (animated && m_showType != SPPopupViewShowTypeNone)
-        animateView(*m_backgroundView, m_backgroundTrack, 0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(0); }, {});
+        animateView(0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(0); }, {});
     else
         m_backgroundView->setAlpha(0);
 
@@ -507,7 +506,7 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
     // Two stages: the second starts from the first's completion and carries the caller's block.
     auto twoStage = [&](std::function<void()> first, std::function<void()> second) {
         platform::WeakPtr<SPPopupView> weakThis(this);
-        animateView(container, m_containerTrack, 0.13, curveEaseOut, std::nullopt, first,
+        animateView(0.13, curveEaseOut, std::nullopt, first,
             [weakThis, second = std::move(second), completion = std::move(completion)](bool) mutable {
                 auto* popup = weakThis.get();
                 if (!popup) {
@@ -515,19 +514,19 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
                         completion(true);
                     return;
                 }
-                popup->animateView(*popup->m_containerView, popup->m_containerTrack, 0.26, curveEaseIn, std::nullopt, second, std::move(completion));
+                popup->animateView(0.26, curveEaseIn, std::nullopt, second, std::move(completion));
             });
     };
 
     switch (m_dismissType) {
     case SPPopupViewDismissTypeFadeOut:
-        animateView(container, m_containerTrack, 0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(0); }, std::move(completion));
+        animateView(0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(0); }, std::move(completion));
         return;
     case SPPopupViewDismissTypeGrowOut:
     case SPPopupViewDismissTypeShrinkOut: {
         bool grow = m_dismissType == SPPopupViewDismissTypeGrowOut;
         double scale = grow ? 1.25 : scale08;
-        animateView(container, m_containerTrack, grow ? 0.15 : 0.3, curveSeven, std::nullopt, [&container, scale] {
+        animateView(grow ? 0.15 : 0.3, curveSeven, std::nullopt, [&container, scale] {
             container.setAlpha(0);
             container.setTransform(AffineTransform::scale(scale, scale));
         },
@@ -535,16 +534,16 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
         return;
     }
     case SPPopupViewDismissTypeSlideOutToTop:
-        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(x, -h), std::move(completion));
+        animateView(0.3, curveSeven, std::nullopt, moveTo(x, -h), std::move(completion));
         return;
     case SPPopupViewDismissTypeSlideOutToBottom:
-        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(x, height), std::move(completion));
+        animateView(0.3, curveSeven, std::nullopt, moveTo(x, height), std::move(completion));
         return;
     case SPPopupViewDismissTypeSlideOutToLeft:
-        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(-w, y), std::move(completion));
+        animateView(0.3, curveSeven, std::nullopt, moveTo(-w, y), std::move(completion));
         return;
     case SPPopupViewDismissTypeSlideOutToRight:
-        animateView(container, m_containerTrack, 0.3, curveSeven, std::nullopt, moveTo(width, y), std::move(completion));
+        animateView(0.3, curveSeven, std::nullopt, moveTo(width, y), std::move(completion));
         return;
     case SPPopupViewDismissTypeBounceOut:
         twoStage([&container] { container.setTransform(AffineTransform::scale(scale11, scale11)); },
@@ -634,70 +633,33 @@ View* SPPopupView::hitTest(const Point& point)
     return hit;
 }
 
-SPPopupView::AnimatedValues SPPopupView::valuesOf(const View& view)
+void SPPopupView::animateView(double duration, unsigned options, std::optional<std::pair<double, double>> spring,
+    const std::function<void()>& changes, AnimationCompletion completion)
 {
-    return { view.center(), view.bounds().size, view.transform().a, view.alpha() };
-}
-
-void SPPopupView::animateView(View& view, std::optional<Track>& track, double duration, unsigned options,
-    std::optional<std::pair<double, double>> spring, const std::function<void()>& changes, AnimationCompletion completion)
-{
-    Track started;
-    started.from = valuesOf(view);
-    started.startMilliseconds = platform::Clock::current().monotonicMilliseconds();
-    started.durationMilliseconds = static_cast<int64_t>(std::llround(duration * 1000));
-    started.sequence = m_nextTrackSequence++;
-    uint64_t sequence = started.sequence;
-    platform::WeakPtr<SPPopupView> weakThis(this);
-    bool isContainer = &view == m_containerView;
-    auto finished = [weakThis, sequence, isContainer, completion = std::move(completion)](bool done) {
-        if (auto* popup = weakThis.get()) {
-            auto& ended = isContainer ? popup->m_containerTrack : popup->m_backgroundTrack;
-            if (ended && ended->sequence == sequence)
-                ended.reset();
-        }
-        if (completion)
-            completion(done);
-    };
     if (spring)
-        Animation::animateWithSpring(duration, 0, spring->first, spring->second, AnimationOptions(options), changes, std::move(finished));
+        Animation::animateWithSpring(duration, 0, spring->first, spring->second, AnimationOptions(options), changes, std::move(completion));
     else
-        Animation::animate(duration, 0, AnimationOptions(options), changes, std::move(finished));
-    started.to = valuesOf(view);
-    track = started;
-}
-
-SPPopupView::AnimatedValues SPPopupView::presentedValues(const std::optional<Track>& track, const View& view)
-{
-    if (!track || track->durationMilliseconds <= 0)
-        return valuesOf(view);
-    double progress = static_cast<double>(platform::Clock::current().monotonicMilliseconds() - track->startMilliseconds)
-        / static_cast<double>(track->durationMilliseconds);
-    progress = std::clamp(progress, 0.0, 1.0);
-    auto mix = [progress](double from, double to) { return from + (to - from) * progress; };
-    const AnimatedValues& from = track->from;
-    const AnimatedValues& to = track->to;
-    return { { mix(from.center.x, to.center.x), mix(from.center.y, to.center.y) },
-        { mix(from.size.width, to.size.width), mix(from.size.height, to.size.height) },
-        mix(from.scale, to.scale), mix(from.alpha, to.alpha) };
+        Animation::animate(duration, 0, AnimationOptions(options), changes, std::move(completion));
 }
 
 Rect SPPopupView::presentedContainerFrame() const
 {
-    AnimatedValues values = presentedValues(m_containerTrack, *m_containerView);
-    double width = values.size.width * values.scale;
-    double height = values.size.height * values.scale;
-    return Rect(values.center.x - width / 2, values.center.y - height / 2, width, height);
+    // The frame the drawn values make, found as View::frame() finds it from the model's.
+    platform::LayerPresentation drawn = m_containerView->layer().presentation();
+    Rect centred(-drawn.bounds.width() / 2, -drawn.bounds.height() / 2, drawn.bounds.width(), drawn.bounds.height());
+    if (!drawn.transform.isIdentity())
+        centred = drawn.transform.apply(centred);
+    return centred.offsetBy(drawn.center.x, drawn.center.y);
 }
 
 double SPPopupView::presentedContainerAlpha() const
 {
-    return presentedValues(m_containerTrack, *m_containerView).alpha;
+    return m_containerView->layer().presentation().alpha;
 }
 
 double SPPopupView::presentedBackgroundAlpha() const
 {
-    return presentedValues(m_backgroundTrack, *m_backgroundView).alpha;
+    return m_backgroundView->layer().presentation().alpha;
 }
 
 void forEachPopupDoBlock(View& view, const std::function<void(SPPopupView&)>& block)

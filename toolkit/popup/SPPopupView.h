@@ -106,36 +106,20 @@ public:
     void touchesEnded(const std::vector<platform::Touch*>&) override { }
     void touchesCancelled(const std::vector<platform::Touch*>&) override { }
 
-    // Where the running animation has the container (or the mask) now on the run loop's clock,
-    // moving evenly from its start to its end values; the model values when none runs.
+    // Where the container (or the mask) is drawn now on the run loop's clock, running animations
+    // included along their curves; the model values when none runs.
     platform::Rect presentedContainerFrame() const;
     double presentedContainerAlpha() const;
     double presentedBackgroundAlpha() const;
 
 private:
-    struct AnimatedValues {
-        platform::Point center;
-        platform::Size size;
-        double scale { 1 };
-        double alpha { 1 };
-    };
-    struct Track {
-        AnimatedValues from;
-        AnimatedValues to;
-        int64_t startMilliseconds { 0 };
-        int64_t durationMilliseconds { 0 };
-        uint64_t sequence { 0 };
-    };
-
     void performShow(const SPPopupShowParameters&);
     void performDismiss(bool animated);
     void finishDismissal();
     void attachToNormalWindow();
-    // Runs one platform animation of the container or the mask and remembers its start and end.
-    void animateView(platform::View&, std::optional<Track>&, double duration, unsigned options,
-        std::optional<std::pair<double, double>> spring, const std::function<void()>& changes, AnimationCompletion);
-    static AnimatedValues valuesOf(const platform::View&);
-    static AnimatedValues presentedValues(const std::optional<Track>&, const platform::View&);
+    // Runs one platform animation of the container or the mask.
+    static void animateView(double duration, unsigned options, std::optional<std::pair<double, double>> spring,
+        const std::function<void()>& changes, AnimationCompletion);
     void setContainer(double alpha, const platform::AffineTransform&, const platform::Rect& frame);
 
     platform::ViewSlot m_ownedContentView;
@@ -160,9 +144,6 @@ private:
     bool m_released { false };
 
     platform::Cancellable m_delayedDismiss;
-    std::optional<Track> m_containerTrack;
-    std::optional<Track> m_backgroundTrack;
-    uint64_t m_nextTrackSequence { 1 };
     std::unique_ptr<platform::ObserverToken> m_statusBarObserver;
 };
 

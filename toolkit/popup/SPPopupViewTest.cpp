@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -70,9 +71,27 @@ Rect scaledAboutCentre(const Rect& frame, double scale)
     return Rect(frame.midX() - width / 2, frame.midY() - height / 2, width, height);
 }
 
-Rect midway(const Rect& from, const Rect& to)
+// The share of the way each curve has gone at half its time, worked out by hand from the curves'
+// definitions rather than read back from the platform: the linear and the ease-in-and-out curve
+// (symmetric about its middle) are half-way; ease out, the cubic (0, 0) (0.58, 1) solved for
+// x = 0.5; the springs (damping 0.8, 600 ms, initial velocity 15 or 10 distances a second) are
+// 1 - e^(-zwt) (cos w't + (zw - v) / w' sin w't) with w = ln 1000 / (z * 0.6 s), w' = w sqrt(1 - z^2),
+// at t = 0.3 s: past the end, as a bounce is drawn.
+constexpr double halfWay = 0.5;
+constexpr double easedOutAtHalf = 0.6846431874;
+constexpr double bounceSpringAtHalf = 1.0336275671;
+constexpr double slideSpringAtHalf = 1.0240379105;
+
+Rect between(const Rect& from, const Rect& to, double progress)
 {
-    return Rect((from.x() + to.x()) / 2, (from.y() + to.y()) / 2, (from.width() + to.width()) / 2, (from.height() + to.height()) / 2);
+    auto mix = [progress](double start, double end) { return start + (end - start) * progress; };
+    return Rect(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()), mix(from.height(), to.height()));
+}
+
+// Alpha is drawn within 0...1 even while a spring overshoots.
+double alphaBetween(double from, double to, double progress)
+{
+    return std::clamp(from + (to - from) * progress, 0.0, 1.0);
 }
 
 void expectFrame(const Rect& actual, const Rect& expected, const std::string& where)
@@ -92,20 +111,21 @@ TEST_F(SPPopupViewTest, EntranceAnimationsMoveFromTheirStartToTheFinalFrame)
         int64_t durationMilliseconds;
         Rect start;
         double startAlpha;
+        double midwayProgress;
     };
     const Case cases[] = {
-        { SPPopupViewShowTypeFadeIn, 150, finalFrame, 0 },
-        { SPPopupViewShowTypeGrowIn, 150, scaledAboutCentre(finalFrame, 0.85f), 0 },
-        { SPPopupViewShowTypeShrinkIn, 300, scaledAboutCentre(finalFrame, 1.25), 0 },
-        { SPPopupViewShowTypeSlideInFromTop, 300, { 110, -60, 100, 60 }, 1 },
-        { SPPopupViewShowTypeSlideInFromBottom, 300, { 110, 480, 100, 60 }, 1 },
-        { SPPopupViewShowTypeSlideInFromLeft, 300, { -100, 210, 100, 60 }, 1 },
-        { SPPopupViewShowTypeSlideInFromRight, 300, { 320, 210, 100, 60 }, 1 },
-        { SPPopupViewShowTypeBounceIn, 600, scaledAboutCentre(finalFrame, 0.1f), 0 },
-        { SPPopupViewShowTypeBounceInFromTop, 600, { 110, -60, 100, 60 }, 1 },
-        { SPPopupViewShowTypeBounceInFromBottom, 600, { 110, 480, 100, 60 }, 1 },
-        { SPPopupViewShowTypeBounceInFromLeft, 600, { -100, 210, 100, 60 }, 1 },
-        { SPPopupViewShowTypeBounceInFromRight, 600, { 320, 210, 100, 60 }, 1 },
+        { SPPopupViewShowTypeFadeIn, 150, finalFrame, 0, halfWay },
+        { SPPopupViewShowTypeGrowIn, 150, scaledAboutCentre(finalFrame, 0.85f), 0, halfWay },
+        { SPPopupViewShowTypeShrinkIn, 300, scaledAboutCentre(finalFrame, 1.25), 0, halfWay },
+        { SPPopupViewShowTypeSlideInFromTop, 300, { 110, -60, 100, 60 }, 1, halfWay },
+        { SPPopupViewShowTypeSlideInFromBottom, 300, { 110, 480, 100, 60 }, 1, halfWay },
+        { SPPopupViewShowTypeSlideInFromLeft, 300, { -100, 210, 100, 60 }, 1, halfWay },
+        { SPPopupViewShowTypeSlideInFromRight, 300, { 320, 210, 100, 60 }, 1, halfWay },
+        { SPPopupViewShowTypeBounceIn, 600, scaledAboutCentre(finalFrame, 0.1f), 0, bounceSpringAtHalf },
+        { SPPopupViewShowTypeBounceInFromTop, 600, { 110, -60, 100, 60 }, 1, slideSpringAtHalf },
+        { SPPopupViewShowTypeBounceInFromBottom, 600, { 110, 480, 100, 60 }, 1, slideSpringAtHalf },
+        { SPPopupViewShowTypeBounceInFromLeft, 600, { -100, 210, 100, 60 }, 1, slideSpringAtHalf },
+        { SPPopupViewShowTypeBounceInFromRight, 600, { 320, 210, 100, 60 }, 1, slideSpringAtHalf },
     };
     for (const Case& testCase : cases) {
         std::string name = "show type " + std::to_string(testCase.type);
@@ -123,8 +143,8 @@ TEST_F(SPPopupViewTest, EntranceAnimationsMoveFromTheirStartToTheFinalFrame)
         EXPECT_NEAR(popup.presentedBackgroundAlpha(), 0, 1e-6) << name;
 
         advance(testCase.durationMilliseconds / 2);
-        expectFrame(popup.presentedContainerFrame(), midway(testCase.start, finalFrame), name + " midway");
-        EXPECT_NEAR(popup.presentedContainerAlpha(), (testCase.startAlpha + 1) / 2, 1e-6) << name;
+        expectFrame(popup.presentedContainerFrame(), between(testCase.start, finalFrame, testCase.midwayProgress), name + " midway");
+        EXPECT_NEAR(popup.presentedContainerAlpha(), alphaBetween(testCase.startAlpha, 1, testCase.midwayProgress), 1e-6) << name;
         EXPECT_TRUE(popup.isBeingShown()) << name;
         EXPECT_EQ(finished, 0) << name;
 
@@ -147,6 +167,7 @@ TEST_F(SPPopupViewTest, ExitAnimationsRunTheirStagesOnTheClock)
     struct Case {
         SPPopupViewDismissType type;
         int64_t firstMilliseconds;
+        double midwayProgress; // of the first stage
         Rect afterFirst;
         double alphaAfterFirst;
         int64_t secondMilliseconds; // 0: one stage
@@ -155,18 +176,18 @@ TEST_F(SPPopupViewTest, ExitAnimationsRunTheirStagesOnTheClock)
     };
     const Rect bouncedOut = scaledAboutCentre(finalFrame, 0.1f);
     const Case cases[] = {
-        { SPPopupViewDismissTypeFadeOut, 150, finalFrame, 0, 0, finalFrame, 0 },
-        { SPPopupViewDismissTypeGrowOut, 150, scaledAboutCentre(finalFrame, 1.25), 0, 0, scaledAboutCentre(finalFrame, 1.25), 0 },
-        { SPPopupViewDismissTypeShrinkOut, 300, scaledAboutCentre(finalFrame, 0.8f), 0, 0, scaledAboutCentre(finalFrame, 0.8f), 0 },
-        { SPPopupViewDismissTypeSlideOutToTop, 300, { 110, -60, 100, 60 }, 1, 0, { 110, -60, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeSlideOutToBottom, 300, { 110, 480, 100, 60 }, 1, 0, { 110, 480, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeSlideOutToLeft, 300, { -100, 210, 100, 60 }, 1, 0, { -100, 210, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeSlideOutToRight, 300, { 320, 210, 100, 60 }, 1, 0, { 320, 210, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOut, 130, scaledAboutCentre(finalFrame, 1.1f), 1, 260, bouncedOut, 0 },
-        { SPPopupViewDismissTypeBounceOutToTop, 130, { 110, 250, 100, 60 }, 1, 260, { 110, -60, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOutToBottom, 130, { 110, 170, 100, 60 }, 1, 260, { 110, 480, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOutToLeft, 130, { 150, 210, 100, 60 }, 1, 260, { -100, 210, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOutToRight, 130, { 70, 210, 100, 60 }, 1, 260, { 320, 210, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeFadeOut, 150, halfWay, finalFrame, 0, 0, finalFrame, 0 },
+        { SPPopupViewDismissTypeGrowOut, 150, halfWay, scaledAboutCentre(finalFrame, 1.25), 0, 0, scaledAboutCentre(finalFrame, 1.25), 0 },
+        { SPPopupViewDismissTypeShrinkOut, 300, halfWay, scaledAboutCentre(finalFrame, 0.8f), 0, 0, scaledAboutCentre(finalFrame, 0.8f), 0 },
+        { SPPopupViewDismissTypeSlideOutToTop, 300, halfWay, { 110, -60, 100, 60 }, 1, 0, { 110, -60, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeSlideOutToBottom, 300, halfWay, { 110, 480, 100, 60 }, 1, 0, { 110, 480, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeSlideOutToLeft, 300, halfWay, { -100, 210, 100, 60 }, 1, 0, { -100, 210, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeSlideOutToRight, 300, halfWay, { 320, 210, 100, 60 }, 1, 0, { 320, 210, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeBounceOut, 130, easedOutAtHalf, scaledAboutCentre(finalFrame, 1.1f), 1, 260, bouncedOut, 0 },
+        { SPPopupViewDismissTypeBounceOutToTop, 130, easedOutAtHalf, { 110, 250, 100, 60 }, 1, 260, { 110, -60, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeBounceOutToBottom, 130, easedOutAtHalf, { 110, 170, 100, 60 }, 1, 260, { 110, 480, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeBounceOutToLeft, 130, easedOutAtHalf, { 150, 210, 100, 60 }, 1, 260, { -100, 210, 100, 60 }, 1 },
+        { SPPopupViewDismissTypeBounceOutToRight, 130, easedOutAtHalf, { 70, 210, 100, 60 }, 1, 260, { 320, 210, 100, 60 }, 1 },
     };
     for (const Case& testCase : cases) {
         std::string name = "dismiss type " + std::to_string(testCase.type);
@@ -185,8 +206,8 @@ TEST_F(SPPopupViewTest, ExitAnimationsRunTheirStagesOnTheClock)
         EXPECT_EQ(popup.presentedBackgroundAlpha(), 1) << name;
 
         advance(testCase.firstMilliseconds / 2);
-        expectFrame(popup.presentedContainerFrame(), midway(finalFrame, testCase.afterFirst), name + " midway");
-        EXPECT_NEAR(popup.presentedContainerAlpha(), (1 + testCase.alphaAfterFirst) / 2, 1e-6) << name;
+        expectFrame(popup.presentedContainerFrame(), between(finalFrame, testCase.afterFirst, testCase.midwayProgress), name + " midway");
+        EXPECT_NEAR(popup.presentedContainerAlpha(), alphaBetween(1, testCase.alphaAfterFirst, testCase.midwayProgress), 1e-6) << name;
         EXPECT_TRUE(popup.isBeingDismissed()) << name;
 
         advance(testCase.firstMilliseconds - testCase.firstMilliseconds / 2);
