@@ -241,18 +241,18 @@ platform::Dictionary DVADevice::parameters()
     auto& application = DVAApplication::sharedInstance();
     platform::Dictionary parameters;
     // A phone-only app running on a tablet.
-    if (facts.deviceModel == kDVATabletModel && facts.userInterfaceIdiomIsPhone)
+    if (facts->deviceModel == kDVATabletModel && facts->userInterfaceIdiomIsPhone)
         parameters.set("ios_ipadc", "1");
     parameters.set("ios_metadata", DVAApplication::iTunesMetadata());
     if (m_hasCachedStaticParameters.load())
-        parameters.set("ios_info_plist", facts.infoPlist);
+        parameters.set("ios_info_plist", facts->infoPlist);
     if (auto sdk = baseSDKVersion())
         parameters.set("ios_base_sdk", *sdk);
     parameters.set("app_name", DVAAppName(application.version(), application.mainBundleIdentifier()));
     if (jailbroken())
         parameters.set("ios_jb", "1");
-    if (!facts.deviceModel.empty())
-        parameters.set("platform", facts.deviceModel);
+    if (!facts->deviceModel.empty())
+        parameters.set("platform", facts->deviceModel);
     parameters.set("submodel", deviceSubmodel());
     if (auto language = locale())
         parameters.set("hl", *language);
@@ -266,11 +266,11 @@ platform::Dictionary DVADevice::parameters()
     if (auto shouldSilence = shouldSilenceAudio())
         parameters.set("should_silence_audio", DVANumberFromBool(*shouldSilence));
     parameters.set("u_so", orientationLandscape() ? "l" : "p");
-    if (auto name = DVAOrientationStringFromMask(facts.supportedInterfaceOrientationsForKeyWindow))
+    if (auto name = DVAOrientationStringFromMask(facts->supportedInterfaceOrientationsForKeyWindow))
         parameters.set("u_sso", *name);
-    parameters.set("u_sd", DVAStringFromDouble(facts.mainScreenDensity));
-    parameters.set("u_w", DVAStringFromDouble(facts.portraitBounds.size.width));
-    parameters.set("u_h", DVAStringFromDouble(facts.portraitBounds.size.height));
+    parameters.set("u_sd", DVAStringFromDouble(facts->mainScreenDensity));
+    parameters.set("u_w", DVAStringFromDouble(facts->portraitBounds.size.width));
+    parameters.set("u_h", DVAStringFromDouble(facts->portraitBounds.size.height));
     auto keyWindowSize = standardizedPortraitKeyWindowSize();
     parameters.set("ios_key_window_w", DVAStringFromDouble(keyWindowSize.width));
     parameters.set("ios_key_window_h", DVAStringFromDouble(keyWindowSize.height));

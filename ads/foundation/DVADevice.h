@@ -136,11 +136,12 @@ private:
     void observeOrientationChanges();
     void updateBookstores();
     void updateOrientedKeyWindowSize();
-    StaticParameters staticParameters() const;
+    // Shared and never changed once cached, so a read copies no dictionary; empty facts before then.
+    std::shared_ptr<const StaticParameters> staticParameters() const;
 
     std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // On m_lockQueue.
-    std::optional<StaticParameters> m_staticParameters;
+    std::shared_ptr<const StaticParameters> m_staticParameters;
     float m_audioVolume{1.0f};
     std::vector<std::string> m_audioRoutePortNames;
     std::optional<std::string> m_pseudonymousIdentifier;

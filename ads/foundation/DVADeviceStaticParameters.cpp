@@ -89,7 +89,7 @@ void DVADevice::cacheStaticParameters()
 
     m_lockQueue->async([self = shared_from_this(), orientation, facts = std::move(facts)]() mutable {
         self->m_statusBarOrientation = orientation;
-        self->m_staticParameters = std::move(facts);
+        self->m_staticParameters = std::make_shared<const StaticParameters>(std::move(facts));
     });
     updateOrientedKeyWindowSize();
     m_hasCachedStaticParameters.store(true);
@@ -162,34 +162,32 @@ void DVADevice::updateOrientedKeyWindowSize()
         [self = shared_from_this(), size] { self->m_standardizedOrientedKeyWindowSize = size; });
 }
 
-DVADevice::StaticParameters DVADevice::staticParameters() const
+std::shared_ptr<const DVADevice::StaticParameters> DVADevice::staticParameters() const
 {
-    StaticParameters facts;
-    m_lockQueue->sync([&] {
-        if (m_staticParameters)
-            facts = *m_staticParameters;
-    });
-    return facts;
+    static const auto s_unknown = std::make_shared<const StaticParameters>();
+    std::shared_ptr<const StaticParameters> facts;
+    m_lockQueue->sync([&] { facts = m_staticParameters; });
+    return facts ? facts : s_unknown;
 }
 
 std::string DVADevice::deviceModel() const
 {
-    return staticParameters().deviceModel;
+    return staticParameters()->deviceModel;
 }
 
 double DVADevice::mainScreenDensity() const
 {
-    return staticParameters().mainScreenDensity;
+    return staticParameters()->mainScreenDensity;
 }
 
 platform::Rect DVADevice::standardizedPortraitScreenBounds() const
 {
-    return staticParameters().portraitBounds;
+    return staticParameters()->portraitBounds;
 }
 
 platform::Rect DVADevice::standardizedLandscapeScreenBounds() const
 {
-    return staticParameters().landscapeBounds;
+    return staticParameters()->landscapeBounds;
 }
 
 platform::Rect DVADevice::standardizedOrientedScreenBounds()
