@@ -134,7 +134,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notifi
     auto url = platform::URL::parse(urlString);
     // The page fetches from web servers only: a file: or data: URL is as invalid as no URL.
     if (urlString.empty() || url.isError() ||
-        !(DVAURLHasScheme(*url, "http") || DVAURLHasScheme(*url, "https"))) {
+        !DVAURLIsHTTPOrHTTPS(*url)) {
         {
             std::lock_guard lock(m_mutex);
             m_fetchesInProgress.erase(requestID);

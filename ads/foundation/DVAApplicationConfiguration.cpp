@@ -208,7 +208,7 @@ void DVAApplication::sendForegroundPing()
         std::string text = *urlTemplate->asString();
         DVASubstituteTemplatePlaceholders(text, escaped);
         auto url = platform::URL::parse(text);
-        if (url.isError() || !(DVAURLHasScheme(*url, "http") || DVAURLHasScheme(*url, "https")))
+        if (url.isError() || !DVAURLIsHTTPOrHTTPS(*url))
             return;
         auto retryURL = DVAURLByAppendingQueryParameters(*url, {{"retry", "1"}});
         auto pinger = neighbours.pinger;

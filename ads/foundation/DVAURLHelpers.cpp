@@ -144,6 +144,11 @@ bool DVAURLHasScheme(const platform::URL& url, std::string_view scheme)
     return platform::lowercased(url.scheme()) == platform::lowercased(scheme);
 }
 
+bool DVAURLIsHTTPOrHTTPS(const platform::URL& url)
+{
+    return DVAURLHasScheme(url, "http") || DVAURLHasScheme(url, "https");
+}
+
 bool DVAURLHasHost(const platform::URL& url, std::string_view host)
 {
     return platform::lowercased(url.host()) == platform::lowercased(host);

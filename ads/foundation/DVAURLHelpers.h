@@ -32,6 +32,8 @@ std::optional<std::vector<std::string>> DVAQueryValuesForName(const platform::UR
 std::optional<std::string> DVAFirstQueryValueForName(const platform::URL& url, std::string_view name);
 
 bool DVAURLHasScheme(const platform::URL& url, std::string_view scheme);
+// Whether the URL goes to a web server: http or https, whatever the case.
+bool DVAURLIsHTTPOrHTTPS(const platform::URL& url);
 bool DVAURLHasHost(const platform::URL& url, std::string_view host);
 std::string DVAURLStringWithoutFragment(const platform::URL& url);
 

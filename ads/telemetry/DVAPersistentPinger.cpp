@@ -28,7 +28,7 @@ std::optional<platform::URL> pingableURL(const std::string& urlString)
     if (urlString.empty())
         return std::nullopt;
     auto url = platform::URL::parse(urlString);
-    if (url.isError() || !(DVAURLHasScheme(*url, "http") || DVAURLHasScheme(*url, "https")))
+    if (url.isError() || !DVAURLIsHTTPOrHTTPS(*url))
         return std::nullopt;
     return url.releaseValue();
 }
