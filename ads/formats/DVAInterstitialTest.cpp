@@ -12,7 +12,7 @@ using namespace ads;
 
 namespace {
 
-class RecordingDelegate : public DVAInterstitialDelegate {
+class RecordingDelegate : public platform::Weakable, public DVAInterstitialDelegate {
 public:
     void interstitialDidReceiveAd(DVAInterstitial&) override { ++received; }
     void interstitialDidFailToReceiveAdWithError(DVAInterstitial&, const platform::Error&) override

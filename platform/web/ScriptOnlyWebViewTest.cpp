@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Writes what the view tells its delegate as short lines, so a test compares whole sequences.
-class EventLog : public WebViewDelegate {
+class EventLog : public Weakable, public WebViewDelegate {
 public:
     std::vector<std::string> events;
     std::vector<NavigationAction> navigations;
@@ -392,7 +392,7 @@ TEST_F(ScriptOnlyWebViewTest, CustomSchemesServePagesAndScripts)
 
 TEST_F(ScriptOnlyWebViewTest, ADelegateMayDestroyTheViewFromAnEvent)
 {
-    class Destroyer : public WebViewDelegate {
+    class Destroyer : public Weakable, public WebViewDelegate {
     public:
         std::unique_ptr<ScriptOnlyWebView>* view{nullptr};
         void webViewDidCommitLoad(WebView&) override { view->reset(); }

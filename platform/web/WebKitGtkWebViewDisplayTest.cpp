@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class EventLog : public WebViewDelegate {
+class EventLog : public Weakable, public WebViewDelegate {
 public:
     std::vector<std::string> events;
     std::vector<NavigationAction> navigations;
