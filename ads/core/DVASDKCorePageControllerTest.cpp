@@ -5,6 +5,7 @@
 #include "ads/telemetry/DVAPersistentPinger.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 

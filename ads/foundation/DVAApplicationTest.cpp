@@ -5,9 +5,12 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -382,12 +385,32 @@ TEST_F(DVAApplicationTest, ArchivedSettingsComeBackNotYetRefreshed)
     EXPECT_FALSE(DVAApplication::create()->configuration()->objectForKeyedSubscript("ad_unit_id_settings"));
 }
 
+// The shared instance starts once per process: in a process where an earlier test started it, a launch
+// that starts nothing would go unnoticed. So each launch case runs in a process of its own, which
+// answers whether every step held (and says which did not).
+void expectInAFreshProcess(const std::function<bool()>& launch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(launch() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+bool check(bool holds, const char* what)
+{
+    if (!holds)
+        std::fprintf(stderr, "not so: %s\n", what);
+    return holds;
+}
+
 TEST_F(DVAApplicationTest, LaunchStartsTheSharedInstance)
 {
-    DVAApplication::registerLaunchObserver();
-    platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
-    EXPECT_TRUE(DVAApplication::sharedInstance().hasRunEarlyActivities());
-    EXPECT_TRUE(DVAApplication::sharedInstance().active());
+    expectInAFreshProcess([] {
+        DVAApplication::registerLaunchObserver();
+        if (!check(!DVAApplication::sharedInstance().hasRunEarlyActivities(), "not started before the launch"))
+            return false;
+        platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
+        return check(DVAApplication::sharedInstance().hasRunEarlyActivities(), "started by the launch") &&
+               check(DVAApplication::sharedInstance().active(), "active after the launch");
+    });
 }
 
 // A registered shim is handed the start, runs it when it likes and on whichever thread it likes.
@@ -406,14 +429,18 @@ public:
 TEST_F(DVAApplicationTest, LaunchGoesThroughARegisteredShim)
 {
     EXPECT_EQ(DVARegisteredShim(), nullptr);
-    auto shim = std::make_shared<DeferringShim>();
-    DVARegisterShim(shim);
-    DVAApplication::registerLaunchObserver();
-    platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
-    EXPECT_EQ(shim->implementations, std::vector<int64_t>{0});
-    ASSERT_TRUE(shim->deferred);
-    std::thread([&] { shim->deferred(); }).join();
-    EXPECT_TRUE(platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); }));
+    expectInAFreshProcess([] {
+        auto shim = std::make_shared<DeferringShim>();
+        DVARegisterShim(shim);
+        DVAApplication::registerLaunchObserver();
+        platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
+        if (!check(shim->implementations == std::vector<int64_t>{0} && shim->deferred, "the shim holds the start") ||
+            !check(!DVAApplication::sharedInstance().hasRunEarlyActivities(), "nothing starts before the shim says so"))
+            return false;
+        std::thread([&] { shim->deferred(); }).join();
+        return check(platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); }),
+                     "the shim's block starts the instance on the main thread");
+    });
 }
 
 } // namespace
