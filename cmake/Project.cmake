@@ -31,12 +31,21 @@ endfunction()
 # A folder's test doubles and test helpers (recording outputs, loopback servers, run-loop helpers), as
 # a library of their own that tests and tools link. Production libraries and the app never may:
 # tpc_check_no_test_support() makes that a configure error.
+# Headers alone make an interface library.
 function(tpc_add_test_support name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  tpc_apply_warnings(${name})
+  set(compiled ${ARG_SOURCES})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(compiled)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    tpc_apply_warnings(${name})
+  else()
+    add_library(${name} INTERFACE ${ARG_SOURCES})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
   set_target_properties(${name} PROPERTIES TPC_TEST_SUPPORT TRUE)
 endfunction()
 
