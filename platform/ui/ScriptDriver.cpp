@@ -188,6 +188,12 @@ void ScriptDriver::finish(bool success)
         finished(success);
 }
 
+void ScriptDriver::fail(const Error& error)
+{
+    std::fprintf(stderr, "Script: %s\n", error.localizedDescription().c_str());
+    finish(false);
+}
+
 std::optional<std::string> ScriptDriver::awaited(const Command& command) const
 {
     if (command.kind == Command::Kind::Wait)
@@ -215,19 +221,14 @@ void ScriptDriver::runNext()
             schedule(commandSpacing);
             return;
         }
-        std::fprintf(stderr, "Script: %s\n",
-            scriptError(command.line, "still waiting for " + *waitingFor + " after " + std::to_string(m_watchdog.count()) + " ms")
-                .localizedDescription()
-                .c_str());
-        finish(false);
+        fail(scriptError(command.line, "still waiting for " + *waitingFor + " after " + std::to_string(m_watchdog.count()) + " ms"));
         return;
     }
     m_waitingSince.reset();
     ++m_next;
     auto result = perform(command);
     if (result.isError()) {
-        std::fprintf(stderr, "Script: %s\n", result.error().localizedDescription().c_str());
-        finish(false);
+        fail(result.error());
         return;
     }
     auto delay = commandSpacing;

@@ -68,6 +68,7 @@ private:
     void schedule(std::chrono::milliseconds delay);
     void runNext();
     void finish(bool success);
+    void fail(const Error&);
     // What the command still waits for ("animations to finish", a view), or nothing when it may run.
     std::optional<std::string> awaited(const Command&) const;
     void tapAt(const Point&);
