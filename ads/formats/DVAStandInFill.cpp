@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
+#include "platform/runloop/MainThread.h"
 
 namespace ads {
 
@@ -23,6 +24,7 @@ void DVASetStandInFillOutcome(DVAStandInFill outcome)
 
 void DVAStandInSlotWillLoad(const std::string& adUnitID)
 {
+    MAIN_THREAD_ONLY();
     auto& application = DVAApplication::sharedInstance();
     application.runEarlyActivities();
     application.runAdditionalEarlyActivities();

@@ -1,14 +1,14 @@
 #include "ads/foundation/DVAAlertPresenter.h"
 
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 
 namespace ads {
 
 namespace {
 
 struct Registration {
-    std::mutex mutex;
-    std::shared_ptr<DVAAlertPresenter> presenter;
+    platform::Mutex mutex;
+    std::shared_ptr<DVAAlertPresenter> presenter GUARDED_BY(mutex);
 };
 
 Registration& registration()
@@ -21,14 +21,16 @@ Registration& registration()
 
 void DVARegisterAlertPresenter(std::shared_ptr<DVAAlertPresenter> presenter)
 {
-    std::lock_guard lock(registration().mutex);
-    registration().presenter = std::move(presenter);
+    Registration& current = registration();
+    platform::MutexLocker lock(current.mutex);
+    current.presenter = std::move(presenter);
 }
 
 std::shared_ptr<DVAAlertPresenter> DVARegisteredAlertPresenter()
 {
-    std::lock_guard lock(registration().mutex);
-    return registration().presenter;
+    Registration& current = registration();
+    platform::MutexLocker lock(current.mutex);
+    return current.presenter;
 }
 
 } // namespace ads

@@ -8,6 +8,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/services/AdvertisingIdentifier.h"
@@ -295,6 +296,7 @@ int64_t DVAApplication::timeSinceFirstAdRequestInMilliseconds() const
 
 void DVAApplication::updateTimeInSession()
 {
+    ON_QUEUE(*m_statisticsQueue);
     double now = DVASecondsSinceBoot();
     double start = DVAUserDefaults().doubleForKey(DVASettingsKey("time_in_session"));
     if (start == 0) {

@@ -3,12 +3,12 @@
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -37,31 +37,31 @@ public:
     executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
                                                            std::function<void()>) override
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_scriptBlocks.push_back(std::move(block));
     }
 
     std::vector<std::string> calls()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_calls;
     }
     std::vector<std::function<std::optional<std::string>()>> scriptBlocks()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_scriptBlocks;
     }
 
 private:
     void record(std::string call)
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_calls.push_back(std::move(call));
     }
 
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks;
+    platform::Mutex m_mutex;
+    std::vector<std::string> m_calls GUARDED_BY(m_mutex);
+    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks GUARDED_BY(m_mutex);
 };
 
 class FixedSlot : public DVASlotMediationState {

@@ -1,15 +1,15 @@
 #include "ads/foundation/DVANeighbours.h"
 
-#include <mutex>
+#include "platform/foundation/Mutex.h"
 
 namespace ads {
 
 namespace {
 
 struct Registration {
-    std::mutex mutex;
-    DVANeighbours neighbours;
-    std::shared_ptr<DVAShim> shim;
+    platform::Mutex mutex;
+    DVANeighbours neighbours GUARDED_BY(mutex);
+    std::shared_ptr<DVAShim> shim GUARDED_BY(mutex);
 };
 
 Registration& registration()
@@ -22,26 +22,30 @@ Registration& registration()
 
 void DVARegisterNeighbours(DVANeighbours neighbours)
 {
-    std::lock_guard lock(registration().mutex);
-    registration().neighbours = std::move(neighbours);
+    Registration& current = registration();
+    platform::MutexLocker lock(current.mutex);
+    current.neighbours = std::move(neighbours);
 }
 
 DVANeighbours DVARegisteredNeighbours()
 {
-    std::lock_guard lock(registration().mutex);
-    return registration().neighbours;
+    Registration& current = registration();
+    platform::MutexLocker lock(current.mutex);
+    return current.neighbours;
 }
 
 void DVARegisterShim(std::shared_ptr<DVAShim> shim)
 {
-    std::lock_guard lock(registration().mutex);
-    registration().shim = std::move(shim);
+    Registration& current = registration();
+    platform::MutexLocker lock(current.mutex);
+    current.shim = std::move(shim);
 }
 
 std::shared_ptr<DVAShim> DVARegisteredShim()
 {
-    std::lock_guard lock(registration().mutex);
-    return registration().shim;
+    Registration& current = registration();
+    platform::MutexLocker lock(current.mutex);
+    return current.shim;
 }
 
 } // namespace ads
