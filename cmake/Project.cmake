@@ -57,7 +57,15 @@ endfunction()
 
 # tpc_add_tests(NAME SOURCES ... DEPS ... [LABELS ...])
 # One gtest executable per folder, registered with CTest. Tests labelled "display" run under the
-# shared Xvfb that ./test starts.
+# shared Xvfb that ./test starts. The tests of the dispatch queues, the run loop and the SDK are also
+# labelled "threads" and built by the target "thread_tests", the set ./test --tsan runs under the
+# thread sanitizer.
+#
+# Tests reach only loopback servers, so GLib's dummy proxy resolver stands in for the system's: the
+# system's resolver runs threads of its own whose races would drown a thread-sanitizer report.
+if(TPC_BUILD_TESTS)
+  add_custom_target(thread_tests)
+endif()
 function(tpc_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -70,9 +78,14 @@ function(tpc_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tpc_apply_warnings(${name})
-  set(properties "")
-  if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  set(labels ${ARG_LABELS})
+  if(name MATCHES "^(platform_dispatch|platform_runloop|ads_[a-z]+)_tests$")
+    list(APPEND labels threads)
+    add_dependencies(thread_tests ${name})
+  endif()
+  set(properties PROPERTIES ENVIRONMENT "GIO_USE_PROXY_RESOLVER=dummy")
+  if(labels)
+    list(APPEND properties LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -366,5 +366,62 @@ TEST(DispatchQueueTest, EmptyTasksAreIgnoredOnEveryKindOfQueue)
     drainMainLoop();
 }
 
+
+TEST(DispatchQueueTest, EachQueueKnowsWhetherTheCallerRunsOneOfItsTasks)
+{
+    auto serial = DispatchQueue::createSerial("current", QualityOfService::Default);
+    auto other = DispatchQueue::createSerial("other", QualityOfService::Default);
+    DispatchQueue& global = DispatchQueue::global();
+    DispatchQueue& main = DispatchQueue::main();
+    struct Seen {
+        const char* where;
+        bool main, global, serial, other;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](const char* where) {
+        seen.push_back({where, main.isCurrent(), global.isCurrent(), serial->isCurrent(), other->isCurrent()});
+    };
+    look("main thread");
+    serial->sync([&] {
+        look("serial task");
+        // A task of another queue run from inside a serial task is that queue's, not the outer one's.
+        other->sync([&] { look("other queue's task inside a serial task"); });
+        global.sync([&] { look("global task inside a serial task"); });
+    });
+    std::atomic<bool> ranOnGlobal = false;
+    global.async([&] {
+        look("global task");
+        ranOnGlobal = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return ranOnGlobal.load(); }));
+
+    const std::vector<Seen> expected = {
+        {"main thread", true, false, false, false},
+        {"serial task", false, false, true, false},
+        {"other queue's task inside a serial task", false, false, false, true},
+        {"global task inside a serial task", false, true, true, false},
+        {"global task", false, true, false, false},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t index = 0; index < expected.size(); ++index) {
+        SCOPED_TRACE(expected[index].where);
+        EXPECT_EQ(seen[index].main, expected[index].main);
+        EXPECT_EQ(seen[index].global, expected[index].global);
+        EXPECT_EQ(seen[index].serial, expected[index].serial);
+        EXPECT_EQ(seen[index].other, expected[index].other);
+    }
+}
+
+#ifndef NDEBUG
+TEST(DispatchQueueDeathTest, OnQueueStopsACallFromOutsideTheQueueNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto serial = DispatchQueue::createSerial("checked", QualityOfService::Default);
+    serial->sync([&] { ON_QUEUE(*serial); });
+    EXPECT_DEATH(ON_QUEUE(*serial), "must be called on the queue \"checked\"");
+    EXPECT_DEATH(serial->sync([] { ON_QUEUE(DispatchQueue::main()); }), "must be called on the queue \"main\"");
+}
+#endif
+
 } // namespace
 } // namespace platform
