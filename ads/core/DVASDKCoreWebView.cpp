@@ -1,5 +1,7 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/foundation/DVANetwork.h"
+
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 
@@ -133,6 +135,9 @@ void DVASDKCoreWebView::dispatchPendingJavaScriptCommandsLocked()
 bool DVASDKCoreWebView::webViewShouldStartLoadWithRequest(platform::WebView&,
                                                           const platform::NavigationAction& action)
 {
+    // The SDK's own requests go out with the user agent its web views use.
+    if (auto userAgent = action.request.valueForHTTPHeaderField("User-Agent"))
+        DVANetwork::sharedInstance().setUserAgentString(*userAgent);
     return decideNavigation(action.request.url());
 }
 

@@ -5,6 +5,8 @@
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVARequester.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "platform/crypto/SecureRandom.h"
@@ -333,6 +335,19 @@ platform::Dictionary DVAApplication::nextRequestStatisticsDictionaryForSlot(cons
     return m_statistics->dictionary();
 }
 
+platform::Dictionary DVAApplication::parameters()
+{
+    auto& device = DVADevice::sharedInstance();
+    return platform::Dictionary{
+        {"appversion", m_version},
+        {"bundleid", m_mainBundleIdentifier},
+        {"osversion", device.systemVersion()},
+        {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()},
+        {"sdkversion", kDVASDKVersion},
+    };
+}
+
 void DVAApplication::postCurrentAdRequestCountChanged()
 {
     // Posted from a global queue, never on the caller's thread, as observers expect.
@@ -342,22 +357,26 @@ void DVAApplication::postCurrentAdRequestCountChanged()
     });
 }
 
-void DVAApplication::requesterWillBeginRequest(const void* requester)
+void DVAApplication::requesterWillBeginRequest(DVARequester& requester)
 {
-    if (!requester)
-        return;
     bool added = false;
-    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester).second; });
+    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester.identifier()).second; });
     if (!added)
         return;
+    requester.m_countedBy = weak_from_this();
     m_statistics->incrementNumberForKeyShouldNotifyDelegate("crqc", false);
     postCurrentAdRequestCountChanged();
 }
 
-void DVAApplication::requesterDidEndRequest(const void* requester)
+void DVAApplication::requesterDidEndRequest(const DVARequester& requester)
 {
-    m_ivarLockQueue->async([self = shared_from_this(), requester] {
-        if (self->m_adRequesters.erase(requester) == 0)
+    requesterDidEndRequestWithIdentifier(requester.identifier());
+}
+
+void DVAApplication::requesterDidEndRequestWithIdentifier(uint64_t identifier)
+{
+    m_ivarLockQueue->async([self = shared_from_this(), identifier] {
+        if (self->m_adRequesters.erase(identifier) == 0)
             return;
         self->m_statistics->decrementNumberForKeyShouldNotifyDelegate("crqc", false);
         self->postCurrentAdRequestCountChanged();

@@ -1,6 +1,9 @@
 #include "ads/foundation/DVAApplication.h"
 
+#include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVARequester.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
@@ -220,20 +223,67 @@ TEST_F(DVAApplicationTest, SessionRules)
     EXPECT_TRUE(application->shouldBeginNewSession());
 }
 
+TEST_F(DVAApplicationTest, ParametersNameTheAppTheSystemTheDeviceAndTheSDK)
+{
+    auto application = DVAApplication::create();
+    auto parameters = application->parameters();
+    auto& device = DVADevice::sharedInstance();
+    const std::pair<const char*, std::string> expected[] = {
+        {"appversion", application->version()},
+        {"bundleid", application->mainBundleIdentifier()},
+        {"osversion", device.systemVersion()},
+        {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()},
+        {"sdkversion", kDVASDKVersion},
+    };
+    EXPECT_EQ(parameters.size(), std::size(expected));
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(parameters.valueForKey(key), platform::Value(value));
+    }
+    EXPECT_FALSE(parameters.valueForKey("osversion").stringValue().empty());
+    EXPECT_EQ(parameters.valueForKey("sdkversion"), platform::Value("zeva-sdk-i-v7.31.0"));
+}
+
 TEST_F(DVAApplicationTest, RequestersInFlightCountOnce)
 {
     auto application = DVAApplication::create();
-    int requester = 0;
-    int stranger = 0;
-    application->requesterWillBeginRequest(&requester);
-    application->requesterWillBeginRequest(&requester);
+    DVARequester requester;
+    DVARequester stranger;
+    application->requesterWillBeginRequest(requester);
+    application->requesterWillBeginRequest(requester);
     EXPECT_EQ(application->currentAdRequestCount(), 1);
-    application->requesterDidEndRequest(&stranger);
+    application->requesterDidEndRequest(stranger);
     EXPECT_EQ(application->currentAdRequestCount(), 1);
-    application->requesterDidEndRequest(&requester);
+    application->requesterDidEndRequest(requester);
+    application->requesterDidEndRequest(requester);
     application->nextViewabilityID();
     EXPECT_EQ(application->currentAdRequestCount(), 0);
     EXPECT_EQ(application->nextViewabilityID(), 2u);
+}
+
+TEST_F(DVAApplicationTest, AFreedRequesterEndsItsRequestAndItsSuccessorCountsAnew)
+{
+    auto application = DVAApplication::create();
+    // Made in the same storage one after the other, as a freed slot's memory is reused by the next.
+    std::optional<DVARequester> slot;
+    slot.emplace();
+    application->requesterWillBeginRequest(*slot);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    slot.reset();
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0) << "a freed requester leaves nothing in flight";
+
+    slot.emplace();
+    application->requesterWillBeginRequest(*slot);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    DVARequester other;
+    application->requesterWillBeginRequest(other);
+    EXPECT_EQ(application->currentAdRequestCount(), 2);
+    slot.reset();
+    application->requesterDidEndRequest(other);
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0);
 }
 
 TEST_F(DVAApplicationTest, AClickThatLeavesAndAReturnAddOnePair)

@@ -4,6 +4,7 @@
 #include "platform/runloop/RunLoop.h"
 
 #include <mutex>
+#include <set>
 
 namespace platform {
 
@@ -22,6 +23,13 @@ LocationSettings& settings()
     return *s_settings;
 }
 
+// The managers alive now; main thread only, like the managers themselves.
+std::set<LocationManager*>& liveManagers()
+{
+    static auto* s_managers = new std::set<LocationManager*>;
+    return *s_managers;
+}
+
 } // namespace
 
 AuthorizationStatus LocationManager::authorizationStatus()
@@ -38,8 +46,22 @@ bool LocationManager::locationServicesEnabled()
 
 void LocationManager::setAuthorizationStatus(AuthorizationStatus status)
 {
-    std::lock_guard lock(settings().mutex);
-    settings().status = status;
+    {
+        std::lock_guard lock(settings().mutex);
+        if (settings().status == status)
+            return;
+        settings().status = status;
+    }
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [status] {
+        // A delegate may destroy managers, its own included, while it hears of the change.
+        auto managers = liveManagers();
+        for (auto* manager : managers) {
+            if (!liveManagers().contains(manager))
+                continue;
+            if (auto delegate = manager->m_delegate.lock())
+                delegate->locationManagerDidChangeAuthorizationStatus(*manager, status);
+        }
+    });
 }
 
 void LocationManager::setLocationServicesEnabled(bool enabled)
@@ -54,8 +76,14 @@ void LocationManager::setFixedLocation(std::optional<LocationFix> fix)
     settings().fixedLocation = fix;
 }
 
+LocationManager::LocationManager()
+{
+    liveManagers().insert(this);
+}
+
 LocationManager::~LocationManager()
 {
+    liveManagers().erase(this);
     m_pendingReport.cancel();
 }
 

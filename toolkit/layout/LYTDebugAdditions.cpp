@@ -133,4 +133,9 @@ std::string LYTDebugAdditions::descriptionForConstraint(const platform::LayoutCo
     return text + ">";
 }
 
+void LYTDebugAdditions::registerDescriptions()
+{
+    platform::LayoutConstraint::setDescriptionProvider(&descriptionForConstraint);
+}
+
 }
