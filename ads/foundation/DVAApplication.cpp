@@ -16,6 +16,7 @@
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/services/AdvertisingIdentifier.h"
@@ -304,6 +305,7 @@ int64_t DVAApplication::timeSinceFirstAdRequestInMilliseconds() const
 
 void DVAApplication::updateTimeInSession()
 {
+    ON_QUEUE(*m_statisticsQueue);
     double now = DVASecondsSinceBoot();
     double start = DVAUserDefaults().doubleForKey(DVASettingsKey("time_in_session"));
     if (start == 0) {

@@ -13,13 +13,13 @@
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLProtocolRegistrar.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -89,24 +89,24 @@ public:
     executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
                                                            std::function<void()>) override
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_scriptBlocks.push_back(std::move(block));
     }
     std::optional<platform::Dictionary> requestSignalDictionary() override { return signal; }
 
     std::vector<std::string> calls()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_calls;
     }
     std::vector<std::function<std::optional<std::string>()>> scriptBlocks()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_scriptBlocks;
     }
     void record(std::string call)
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_calls.push_back(std::move(call));
     }
 
@@ -114,9 +114,9 @@ public:
     std::optional<platform::Dictionary> signal;
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks;
+    platform::Mutex m_mutex;
+    std::vector<std::string> m_calls GUARDED_BY(m_mutex);
+    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks GUARDED_BY(m_mutex);
 };
 
 class FixedSlot : public DVASlotMediationState {

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
 
@@ -99,6 +100,7 @@ void DVAStatisticsCore::removeObjectForKey(std::string key)
 
 void DVAStatisticsCore::savePersistentStatistics()
 {
+    ON_QUEUE(*m_lockQueue);
     if (!m_userDefaultsKey)
         return;
     DVAUserDefaults().setObjectForKey(m_statistics, *m_userDefaultsKey);

@@ -10,19 +10,19 @@ Pasteboard& Pasteboard::general()
 
 bool Pasteboard::hasStrings() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_string.has_value();
 }
 
 std::optional<std::string> Pasteboard::string() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_string;
 }
 
 void Pasteboard::setString(std::optional<std::string> text)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_string = std::move(text);
 }
 

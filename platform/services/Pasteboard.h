@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 // The general pasteboard: the text the user last copied. Kept in memory for the process: the
 // headless build and the tests have no desktop clipboard, and the window host may mirror the
 // desktop clipboard into it by calling setString(). Any thread may use it.
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,8 @@ public:
     void setString(std::optional<std::string> text);
 
 private:
-    mutable std::mutex m_mutex;
-    std::optional<std::string> m_string;
+    mutable Mutex m_mutex;
+    std::optional<std::string> m_string GUARDED_BY(m_mutex);
 };
 
 } // namespace platform
