@@ -26,9 +26,4 @@ void DVAAlert::presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
     presenter->presentViewController(std::move(alert), true);
 }
 
-void registerFormats()
-{
-    DVARegisterAlertPresenter(std::make_shared<DVAAlert>());
-}
-
 } // namespace ads

@@ -1,5 +1,7 @@
 #include "ads/formats/DVAAlert.h"
 
+#include "ads/formats/DVAFormatsRegistration.h"
+
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/AlertController.h"

@@ -12,7 +12,7 @@
 // pending ad statistics on "application-notification", other mutable state on "application-ivar-lock".
 
 #include "ads/foundation/DVAConfiguration.h"
-#include "ads/foundation/DVANeighbours.h"
+#include "ads/foundation/DVASlotMediationState.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -54,8 +54,8 @@ public:
     static constexpr double kDVADefaultSessionTimeoutSeconds = 300;
 
     static DVAApplication& sharedInstance();
-    // Called once at start-up: when launching finishes, the shared instance notes it and runs the
-    // early activities.
+    // Called once at start-up: once launching has finished and the first frame has been drawn, the
+    // shared instance notes the launch and runs the early activities.
     static void registerLaunchObserver();
     // A fresh instance observing the life-cycle notifications (tests).
     static std::shared_ptr<DVAApplication> create();

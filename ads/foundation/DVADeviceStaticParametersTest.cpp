@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAShim.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/TestSupport.h"

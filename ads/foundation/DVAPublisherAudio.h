@@ -5,7 +5,7 @@
 // starts; with none registered they read full volume and not muted, as the publisher left them.
 // Registration and lookup may happen on any thread.
 
-#include <memory>
+#include "ads/foundation/DVANeighbourRegistration.h"
 
 namespace ads {
 
@@ -17,8 +17,14 @@ public:
     virtual bool applicationMuted() const = 0;
 };
 
-// Null unregisters it.
-void DVARegisterPublisherAudio(std::shared_ptr<DVAPublisherAudio> publisherAudio);
-std::shared_ptr<DVAPublisherAudio> DVARegisteredPublisherAudio();
+inline void DVARegisterPublisherAudio(std::shared_ptr<DVAPublisherAudio> publisherAudio)
+{
+    DVANeighbourRegistration<DVAPublisherAudio>::set(std::move(publisherAudio));
+}
+
+inline std::shared_ptr<DVAPublisherAudio> DVARegisteredPublisherAudio()
+{
+    return DVANeighbourRegistration<DVAPublisherAudio>::get();
+}
 
 } // namespace ads

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
 
@@ -112,6 +113,7 @@ void DVAStatisticsCore::savePersistentStatisticsSoon()
 
 void DVAStatisticsCore::savePersistentStatistics()
 {
+    ON_QUEUE(*m_lockQueue);
     if (!m_userDefaultsKey)
         return;
     DVAUserDefaults().setObjectForKey(m_statistics, *m_userDefaultsKey);

@@ -32,14 +32,14 @@ void VEDAderivOvo::registerPublisherAudio()
 
 float VEDAderivOvo::applicationVolume() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_applicationVolume;
 }
 
 void VEDAderivOvo::setApplicationVolume(float volume)
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         if (m_applicationVolume == volume)
             return;
         m_applicationVolume = volume;
@@ -56,14 +56,14 @@ float VEDAderivOvo::clampedApplicationVolume() const
 
 bool VEDAderivOvo::applicationMuted() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_applicationMuted;
 }
 
 void VEDAderivOvo::setApplicationMuted(bool muted)
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         if (m_applicationMuted == muted)
             return;
         m_applicationMuted = muted;

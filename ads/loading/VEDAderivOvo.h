@@ -6,9 +6,9 @@
 // process-wide instance; any thread.
 
 #include "ads/foundation/DVAPublisherAudio.h"
+#include "platform/foundation/Mutex.h"
 
 #include <memory>
-#include <mutex>
 
 namespace ads {
 
@@ -29,9 +29,9 @@ public:
     void setApplicationMuted(bool muted);
 
 private:
-    mutable std::mutex m_mutex;
-    float m_applicationVolume{1.0f};
-    bool m_applicationMuted{false};
+    mutable platform::Mutex m_mutex;
+    float m_applicationVolume GUARDED_BY(m_mutex){1.0f};
+    bool m_applicationMuted GUARDED_BY(m_mutex){false};
 };
 
 } // namespace ads

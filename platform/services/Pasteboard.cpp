@@ -29,13 +29,13 @@ Pasteboard::~Pasteboard()
 
 bool Pasteboard::hasStrings() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_string.has_value();
 }
 
 std::optional<std::string> Pasteboard::string() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_string;
 }
 
@@ -43,7 +43,7 @@ void Pasteboard::setString(std::optional<std::string> text)
 {
     std::shared_ptr<DesktopLink> link;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_string = text;
         ++m_generation;
         link = m_link;
@@ -72,7 +72,7 @@ void Pasteboard::connectToDesktopClipboard()
     auto changed = +[](GdkClipboard*, gpointer pasteboard) { static_cast<Pasteboard*>(pasteboard)->readDesktopClipboard(); };
     link->changedHandler = g_signal_connect(link->clipboard, "changed", G_CALLBACK(changed), this);
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_link = std::move(link);
     }
     // The desktop may hold text copied before the app started.
@@ -83,7 +83,7 @@ void Pasteboard::disconnectFromDesktopClipboard()
 {
     std::shared_ptr<DesktopLink> link;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         link = std::move(m_link);
     }
     if (!link)
@@ -101,7 +101,7 @@ void Pasteboard::readDesktopClipboard()
     };
     auto* read = new Read;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         read->link = m_link;
         read->generation = m_generation;
     }
@@ -125,7 +125,7 @@ void Pasteboard::readDesktopClipboard()
 
 void Pasteboard::desktopDidCopy(std::string text, std::uint64_t generation)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (generation != m_generation)
         return;
     m_string = std::move(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 // The general pasteboard: the text the user last copied. Without a display (the headless build and
 // the tests) it is kept in memory for the process. In a window it is the desktop clipboard: the
 // window host connects it when it opens, and from then on what the desktop copies becomes this
@@ -9,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,11 +41,11 @@ private:
     void desktopDidCopy(std::string text, std::uint64_t generation);
     void readDesktopClipboard();
 
-    mutable std::mutex m_mutex;
-    std::optional<std::string> m_string;
+    mutable Mutex m_mutex;
+    std::optional<std::string> m_string GUARDED_BY(m_mutex);
     // Counts the strings set here, so a slow read of the desktop never overwrites a newer one.
-    std::uint64_t m_generation{0};
-    std::shared_ptr<DesktopLink> m_link;
+    std::uint64_t m_generation GUARDED_BY(m_mutex){0};
+    std::shared_ptr<DesktopLink> m_link GUARDED_BY(m_mutex);
 };
 
 } // namespace platform
