@@ -37,7 +37,8 @@ protected:
     }
     ~DVASDKCorePageControllerTest() override
     {
-        DVARegisterNeighbours({});
+        DVARegisterSDKCoreController(nullptr);
+        DVARegisterPinger(nullptr);
         m_controller.reset();
         platform::drainMainLoop();
         m_server.reset();
@@ -55,7 +56,7 @@ protected:
         ASSERT_FALSE(pageURL.isError());
         m_controller = DVASDKCorePageController::create(
             {.pageURL = *pageURL, .sdkVersion = "test-sdk-1", .application = m_application});
-        DVARegisterNeighbours({.sdkCoreController = m_controller});
+        DVARegisterSDKCoreController(m_controller);
     }
 
     size_t requestCount(std::string_view path) const { return m_server->requestsForPath(path).size(); }
@@ -103,7 +104,7 @@ TEST_F(DVASDKCorePageControllerTest, OnceThePageHasDeliveredItsConstantsAForegro
     start();
     platform::ScopedManualClock clock;
     auto pinger = DVAPersistentPinger::create();
-    DVARegisterNeighbours({.pinger = pinger, .sdkCoreController = m_controller});
+    DVARegisterPinger(pinger);
     m_application->loadServerSideConfigurationForPublisherApplicationID("pub-123");
     // The page's own timers run on the manual clock too.
     ASSERT_TRUE(platform::spinUntil([&] {

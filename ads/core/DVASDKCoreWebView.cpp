@@ -1,5 +1,7 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/foundation/DVANetwork.h"
+
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
@@ -136,6 +138,9 @@ bool DVASDKCoreWebView::webViewShouldStartLoadWithRequest(platform::WebView&,
                                                           const platform::NavigationAction& action)
 {
     MAIN_THREAD_ONLY();
+    // The SDK's own requests go out with the user agent its web views use.
+    if (auto userAgent = action.request.valueForHTTPHeaderField("User-Agent"))
+        DVANetwork::sharedInstance().setUserAgentString(*userAgent);
     return decideNavigation(action.request.url());
 }
 

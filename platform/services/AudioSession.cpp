@@ -117,8 +117,14 @@ void AudioSession::setOtherAudioPlaying(bool playing)
 
 void AudioSession::setOutputVolume(float volume)
 {
-    MutexLocker lock(m_mutex);
-    m_outputVolume = std::clamp(volume, 0.0f, 1.0f);
+    {
+        MutexLocker lock(m_mutex);
+        volume = std::clamp(volume, 0.0f, 1.0f);
+        if (m_outputVolume == volume)
+            return;
+        m_outputVolume = volume;
+    }
+    NotificationCenter::defaultCenter().post(outputVolumeChangeNotification, this);
 }
 
 void AudioSession::setCurrentRouteOutputPortTypes(std::vector<std::string> portTypes)

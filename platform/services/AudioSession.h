@@ -35,6 +35,8 @@ class AudioSession {
 public:
     static constexpr const char* interruptionNotification = "AVAudioSessionInterruptionNotification";
     static constexpr const char* routeChangeNotification = "AVAudioSessionRouteChangeNotification";
+    // Posted (object: the session) when the output volume changes.
+    static constexpr const char* outputVolumeChangeNotification = "AVAudioSessionOutputVolumeDidChangeNotification";
 
     static AudioSession& sharedInstance();
 
@@ -58,6 +60,7 @@ public:
 
     // For tests and the tour: what a phone would learn from its hardware and other apps.
     void setOtherAudioPlaying(bool playing);
+    // Posts outputVolumeChangeNotification when the volume changes.
     void setOutputVolume(float volume);
     // Posts routeChangeNotification.
     void setCurrentRouteOutputPortTypes(std::vector<std::string> portTypes);

@@ -4,6 +4,8 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 
+#include <set>
+
 namespace platform {
 
 namespace {
@@ -19,6 +21,13 @@ LocationSettings& settings()
 {
     static auto* s_settings = new LocationSettings;
     return *s_settings;
+}
+
+// The managers alive now; main thread only, like the managers themselves.
+std::set<LocationManager*>& liveManagers()
+{
+    static auto* s_managers = new std::set<LocationManager*>;
+    return *s_managers;
 }
 
 } // namespace
@@ -39,9 +48,23 @@ bool LocationManager::locationServicesEnabled()
 
 void LocationManager::setAuthorizationStatus(AuthorizationStatus status)
 {
-    LocationSettings& current = settings();
-    MutexLocker lock(current.mutex);
-    current.status = status;
+    {
+        LocationSettings& current = settings();
+        MutexLocker lock(current.mutex);
+        if (current.status == status)
+            return;
+        current.status = status;
+    }
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [status] {
+        // A delegate may destroy managers, its own included, while it hears of the change.
+        auto managers = liveManagers();
+        for (auto* manager : managers) {
+            if (!liveManagers().contains(manager))
+                continue;
+            if (auto delegate = manager->m_delegate.lock())
+                delegate->locationManagerDidChangeAuthorizationStatus(*manager, status);
+        }
+    });
 }
 
 void LocationManager::setLocationServicesEnabled(bool enabled)
@@ -58,8 +81,14 @@ void LocationManager::setFixedLocation(std::optional<LocationFix> fix)
     current.fixedLocation = fix;
 }
 
+LocationManager::LocationManager()
+{
+    liveManagers().insert(this);
+}
+
 LocationManager::~LocationManager()
 {
+    liveManagers().erase(this);
     m_pendingReport.cancel();
 }
 

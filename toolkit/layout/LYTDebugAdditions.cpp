@@ -137,4 +137,9 @@ std::string LYTDebugAdditions::descriptionForConstraint(const platform::LayoutCo
     return text + ">";
 }
 
+void LYTDebugAdditions::registerDescriptions()
+{
+    platform::LayoutConstraint::setDescriptionProvider(&descriptionForConstraint);
+}
+
 }
