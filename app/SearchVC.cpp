@@ -20,6 +20,12 @@ namespace {
 
 constexpr double searchTextSize = 17;
 
+// The filter popup takes most of the screen's view, at whatever size that view has now.
+platform::Rect categoryFilterFrame(const platform::Rect& screenFrame)
+{
+    return {0, 0, screenFrame.width() * 0.8, screenFrame.height() * 0.7};
+}
+
 bool englishContains(const Phrase& phrase, const std::string& text)
 {
     return phrase.english() && platform::containsCaseInsensitive(*phrase.english(), text);
@@ -74,8 +80,7 @@ std::unique_ptr<toolkit::SPMultiSelectViewController> SearchVC::makeCategoryFilt
     auto filter = std::make_unique<toolkit::SPMultiSelectViewController>();
     // The list reads its title when its view is set up, which the frame below does.
     filter->setTitleText("Select categories");
-    platform::Rect frame = view().frame();
-    filter->view().setFrame({ 0, 0, frame.width() * 0.8, frame.height() * 0.7 });
+    filter->view().setFrame(categoryFilterFrame(view().frame()));
     filter->setItemTitleColor(appRed());
     filter->setDataArray(categoryFilterModels());
     filter->setConfirmButtonBackgroudColor(appRed());
@@ -112,6 +117,9 @@ void SearchVC::filterBtnPressed()
     if (!m_multiSelectVC)
         return;
     // Before every showing: the list's own set-up would otherwise fade it in and out.
+    // The view loads at the storyboard's phone size; by now it has the device's real bounds (a pad's
+    // screen is far larger), so the popup is sized again from them.
+    m_multiSelectVC->view().setFrame(categoryFilterFrame(view().frame()));
     m_multiSelectVC->setPopupShowType(toolkit::SPPopupViewShowTypeBounceIn);
     m_multiSelectVC->setPopupDismissType(toolkit::SPPopupViewDismissTypeBounceOut);
     m_multiSelectVC->show();
@@ -215,24 +223,14 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
     auto* resultCell = dynamic_cast<SearchPhraseCell*>(cell);
     if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
         return cell;
-    auto phrase = m_filtredPhrases[indexPath.row];
-    if (auto* label = resultCell->english())
-        label->setText(phrase->english().value_or(""));
-    if (auto* label = resultCell->chinese())
-        label->setText(phrase->chinese().value_or(""));
-    if (auto* label = resultCell->pronone())
-        label->setText(phrase->pronone().value_or(""));
+    const auto& phrase = m_filtredPhrases[indexPath.row];
+    platform::WeakPtr<SearchVC> screen(this);
+    resultCell->showPhrase(phrase, [screen](const Phrase& shown, bool slow) {
+        if (screen)
+            screen->playPhraseSound(shown, slow);
+    });
     if (auto* label = resultCell->category())
         label->setText(phrase->category().value_or(""));
-    platform::WeakPtr<SearchVC> screen(this);
-    resultCell->playSoundPressed = [screen, phrase] {
-        if (screen)
-            screen->playPhraseSound(*phrase, false);
-    };
-    resultCell->playslowSoundPressed = [screen, phrase] {
-        if (screen)
-            screen->playPhraseSound(*phrase, true);
-    };
     return cell;
 }
 

@@ -46,6 +46,7 @@ int main(int argc, char** argv)
         }
         // FIXME: the tour shows what the ads will look like; the stand-ins fill until the SDK serves them.
         ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
+        app::recordTourAudio(*tourDirectory);
         platformArguments.insert(platformArguments.end(),
                                  {"--script", script->string(), "--snapshot-dir", tourDirectory->string()});
     }

@@ -3,8 +3,10 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVAPersistentPinger.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 
@@ -12,7 +14,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <unistd.h>
@@ -173,20 +174,20 @@ TEST_F(DVASDKCorePageControllerTest, CommandsOutliveAFailedLoadAndRunOnceTheNext
 TEST_F(DVASDKCorePageControllerTest, CommandsWaitingForThePageRunInTheOrderTheyWereAskedFor)
 {
     start();
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::vector<int> order;
     constexpr int commandCount = 12;
     for (int index = 0; index < commandCount; ++index) {
         m_controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
             [&, index]() -> std::optional<std::string> {
-                std::lock_guard lock(mutex);
+                platform::MutexLocker lock(mutex);
                 order.push_back(index);
                 return std::nullopt;
             },
             nullptr);
     }
     ASSERT_TRUE(platform::spinUntil([&] {
-        std::lock_guard lock(mutex);
+        platform::MutexLocker lock(mutex);
         return order.size() == commandCount;
     }));
     std::vector<int> expected(commandCount);

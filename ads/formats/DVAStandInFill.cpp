@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/ScreenRenderer.h"
 
 namespace ads {
@@ -24,6 +25,7 @@ void DVASetStandInFillOutcome(DVAStandInFill outcome)
 
 void DVAStandInSlotWillLoad(const std::string& adUnitID)
 {
+    MAIN_THREAD_ONLY();
     platform::ScreenRenderer::performAfterNextFrame([adUnitID] {
         auto& application = DVAApplication::sharedInstance();
         application.runEarlyActivities();

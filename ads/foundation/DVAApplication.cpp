@@ -10,12 +10,15 @@
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/services/AdvertisingIdentifier.h"
@@ -304,6 +307,7 @@ int64_t DVAApplication::timeSinceFirstAdRequestInMilliseconds() const
 
 void DVAApplication::updateTimeInSession()
 {
+    ON_QUEUE(*m_statisticsQueue);
     double now = DVASecondsSinceBoot();
     double start = DVAUserDefaults().doubleForKey(DVASettingsKey("time_in_session"));
     if (start == 0) {
@@ -342,6 +346,19 @@ platform::Dictionary DVAApplication::nextRequestStatisticsDictionaryForSlot(cons
     return m_statistics->dictionary();
 }
 
+platform::Dictionary DVAApplication::parameters()
+{
+    auto& device = DVADevice::sharedInstance();
+    return platform::Dictionary{
+        {"appversion", m_version},
+        {"bundleid", m_mainBundleIdentifier},
+        {"osversion", device.systemVersion()},
+        {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()},
+        {"sdkversion", kDVASDKVersion},
+    };
+}
+
 void DVAApplication::postCurrentAdRequestCountChanged()
 {
     // Posted from a global queue, never on the caller's thread, as observers expect.
@@ -351,22 +368,26 @@ void DVAApplication::postCurrentAdRequestCountChanged()
     });
 }
 
-void DVAApplication::requesterWillBeginRequest(const void* requester)
+void DVAApplication::requesterWillBeginRequest(DVARequester& requester)
 {
-    if (!requester)
-        return;
     bool added = false;
-    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester).second; });
+    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester.identifier()).second; });
     if (!added)
         return;
+    requester.m_countedBy = weak_from_this();
     m_statistics->incrementNumberForKeyShouldNotifyDelegate("crqc", false);
     postCurrentAdRequestCountChanged();
 }
 
-void DVAApplication::requesterDidEndRequest(const void* requester)
+void DVAApplication::requesterDidEndRequest(const DVARequester& requester)
 {
-    m_ivarLockQueue->async([self = shared_from_this(), requester] {
-        if (self->m_adRequesters.erase(requester) == 0)
+    requesterDidEndRequestWithIdentifier(requester.identifier());
+}
+
+void DVAApplication::requesterDidEndRequestWithIdentifier(uint64_t identifier)
+{
+    m_ivarLockQueue->async([self = shared_from_this(), identifier] {
+        if (self->m_adRequesters.erase(identifier) == 0)
             return;
         self->m_statistics->decrementNumberForKeyShouldNotifyDelegate("crqc", false);
         self->postCurrentAdRequestCountChanged();
@@ -443,6 +464,7 @@ void DVAApplication::recordUserEngagement()
 
 void DVAApplication::willEnterForeground()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     if (shouldBeginNewSession()) {
         resetPreqsInSession();
@@ -454,16 +476,19 @@ void DVAApplication::willEnterForeground()
 
 void DVAApplication::willResignActive()
 {
+    MAIN_THREAD_ONLY();
     recordUserEngagement();
 }
 
 void DVAApplication::didEnterBackground()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(true);
 }
 
 void DVAApplication::didBecomeActive()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     m_statisticsQueue->async([self = shared_from_this()] {
         auto clickedAd = std::move(self->m_backgroundingAd);

@@ -2,24 +2,28 @@
 
 #include "ads/foundation/DVAAdURLStashProvider.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
+#include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
+#include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
 #include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLProtocolRegistrar.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -89,24 +93,24 @@ public:
     executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
                                                            std::function<void()>) override
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_scriptBlocks.push_back(std::move(block));
     }
     std::optional<platform::Dictionary> requestSignalDictionary() override { return signal; }
 
     std::vector<std::string> calls()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_calls;
     }
     std::vector<std::function<std::optional<std::string>()>> scriptBlocks()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_scriptBlocks;
     }
     void record(std::string call)
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_calls.push_back(std::move(call));
     }
 
@@ -114,9 +118,9 @@ public:
     std::optional<platform::Dictionary> signal;
 
 private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks;
+    platform::Mutex m_mutex;
+    std::vector<std::string> m_calls GUARDED_BY(m_mutex);
+    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks GUARDED_BY(m_mutex);
 };
 
 class FixedSlot : public DVASlotMediationState {
@@ -275,20 +279,67 @@ TEST_F(DVAApplicationTest, SessionRules)
     EXPECT_TRUE(application->shouldBeginNewSession());
 }
 
+TEST_F(DVAApplicationTest, ParametersNameTheAppTheSystemTheDeviceAndTheSDK)
+{
+    auto application = DVAApplication::create();
+    auto parameters = application->parameters();
+    auto& device = DVADevice::sharedInstance();
+    const std::pair<const char*, std::string> expected[] = {
+        {"appversion", application->version()},
+        {"bundleid", application->mainBundleIdentifier()},
+        {"osversion", device.systemVersion()},
+        {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()},
+        {"sdkversion", kDVASDKVersion},
+    };
+    EXPECT_EQ(parameters.size(), std::size(expected));
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(parameters.valueForKey(key), platform::Value(value));
+    }
+    EXPECT_FALSE(parameters.valueForKey("osversion").stringValue().empty());
+    EXPECT_EQ(parameters.valueForKey("sdkversion"), platform::Value("zeva-sdk-i-v7.31.0"));
+}
+
 TEST_F(DVAApplicationTest, RequestersInFlightCountOnce)
 {
     auto application = DVAApplication::create();
-    int requester = 0;
-    int stranger = 0;
-    application->requesterWillBeginRequest(&requester);
-    application->requesterWillBeginRequest(&requester);
+    DVARequester requester;
+    DVARequester stranger;
+    application->requesterWillBeginRequest(requester);
+    application->requesterWillBeginRequest(requester);
     EXPECT_EQ(application->currentAdRequestCount(), 1);
-    application->requesterDidEndRequest(&stranger);
+    application->requesterDidEndRequest(stranger);
     EXPECT_EQ(application->currentAdRequestCount(), 1);
-    application->requesterDidEndRequest(&requester);
+    application->requesterDidEndRequest(requester);
+    application->requesterDidEndRequest(requester);
     application->nextViewabilityID();
     EXPECT_EQ(application->currentAdRequestCount(), 0);
     EXPECT_EQ(application->nextViewabilityID(), 2u);
+}
+
+TEST_F(DVAApplicationTest, AFreedRequesterEndsItsRequestAndItsSuccessorCountsAnew)
+{
+    auto application = DVAApplication::create();
+    // Made in the same storage one after the other, as a freed slot's memory is reused by the next.
+    std::optional<DVARequester> slot;
+    slot.emplace();
+    application->requesterWillBeginRequest(*slot);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    slot.reset();
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0) << "a freed requester leaves nothing in flight";
+
+    slot.emplace();
+    application->requesterWillBeginRequest(*slot);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    DVARequester other;
+    application->requesterWillBeginRequest(other);
+    EXPECT_EQ(application->currentAdRequestCount(), 2);
+    slot.reset();
+    application->requesterDidEndRequest(other);
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0);
 }
 
 TEST_F(DVAApplicationTest, AClickThatLeavesAndAReturnAddOnePair)

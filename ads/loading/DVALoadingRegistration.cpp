@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/loading/DVARequestSignal.h"
+#include "ads/loading/VEDAderivOvo.h"
 
 namespace ads {
 
@@ -17,6 +18,7 @@ public:
 void registerLoading()
 {
     DVARegisterRequestSignalProvider(std::make_shared<RequestSignalProvider>());
+    VEDAderivOvo::registerPublisherAudio();
 }
 
 } // namespace ads

@@ -1,6 +1,7 @@
 #include "ads/sdk/DVASDK.h"
 
 #include "ads/core/DVACoreRegistration.h"
+#include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
@@ -14,6 +15,7 @@ void startSDK(const DVASDKOptions& options)
     registerTelemetry();
     registerCore(options.adServer);
     registerLoading();
+    registerFormats();
     DVAApplication::registerLaunchObserver();
 }
 

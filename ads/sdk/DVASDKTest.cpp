@@ -1,9 +1,11 @@
 #include "ads/sdk/DVASDK.h"
 
+#include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
@@ -87,6 +89,16 @@ TEST(DVASDKTest, NeitherTheStartNorABannerLoadedDuringLaunchRunsTheEarlyActiviti
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(launchAndReportTheEarlyActivities(), testing::ExitedWithCode(0),
                 "inside launch: 0 early, 0 additional; afterwards: 1 early, 1 additional");
+}
+
+// What the shipped app needs of the formats and requests libraries reaches the foundation at start:
+// the consent alert of the debug settings (without it a consent request is dropped) and the
+// publisher's volume.
+TEST(DVASDKTest, TheStartRegistersTheConsentAlertAndThePublishersVolume)
+{
+    startSDK({});
+    EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
+    EXPECT_NE(DVARegisteredPublisherAudio(), nullptr);
 }
 
 } // namespace

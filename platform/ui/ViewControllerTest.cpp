@@ -1,4 +1,5 @@
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -215,7 +216,7 @@ TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
         SCOPED_TRACE(transition.name);
         auto [arriving, leaving] = transition.start();
         WeakPtr<View> leavingAfterwards(leaving);
-        auto expectDrawn = [arriving, leaving](const Drawn& arrivingAt, const Drawn& leavingAt) {
+        auto expectDrawn = [arriving = arriving, leaving = leaving](const Drawn& arrivingAt, const Drawn& leavingAt) {
             if (arriving) {
                 EXPECT_EQ(drawnAt(arriving->layer().presentation()), arrivingAt);
             }
