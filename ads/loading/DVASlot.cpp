@@ -1,0 +1,307 @@
+#include "ads/loading/DVASlot.h"
+
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAConfiguration.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVALocationService.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/MainThread.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace ads {
+
+namespace {
+
+constexpr int64_t kLastRequestedAdUnitIDPriority = 999;
+
+// Slots start the SDK on first use, as requests do: an app that never calls a start-up API still
+// gets it started before its first ad.
+void runEarlyActivitiesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { DVARunOnMainThread([] { DVAApplication::sharedInstance().runEarlyActivities(); }); });
+}
+
+} // namespace
+
+std::shared_ptr<DVASlot> DVASlot::create()
+{
+    runEarlyActivitiesOnce();
+    return std::make_shared<DVASlot>(PrivateTag{});
+}
+
+DVASlot::DVASlot(PrivateTag)
+{
+    if (auto maker = DVARegisteredSlotMediationManagerMaker())
+        m_mediationManager = maker->makeMediationManager();
+}
+
+DVASlot::~DVASlot()
+{
+    if (m_adFetch)
+        m_adFetch->cancel();
+    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+}
+
+bool DVASlot::isMakingRequest() const
+{
+    return m_state >= DVASlotState::AdURLRequested && m_state <= DVASlotState::RenderingAd;
+}
+
+void DVASlot::setState(DVASlotState state)
+{
+    if (m_state == state || m_state == DVASlotState::Invalidated)
+        return;
+    m_state = state;
+}
+
+void DVASlot::loadRequest(const DVARequest& request)
+{
+    DVAApplication::sharedInstance().runAdditionalEarlyActivities();
+    m_nextRequest = request;
+    loadNextRequestWithAutoRefresh(false);
+}
+
+bool DVASlot::shouldMakeRequest(const DVARequest& request)
+{
+    if (isMakingRequest())
+        return m_slotDelegate && m_slotDelegate->slotShouldPreemptInProgressRequest(*this);
+    if (m_slotDelegate) {
+        std::optional<platform::Error> refusal;
+        if (!m_slotDelegate->slotShouldLoadRequestError(*this, request, refusal)) {
+            adFailedToReceiveContentWithError(refusal.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest)));
+            return false;
+        }
+    }
+    if (m_state == DVASlotState::Invalidated)
+        return false;
+    auto& application = DVAApplication::sharedInstance();
+    if (!application.backgroundLoadingEnabled() && !application.active()) {
+        adFailedToReceiveContentWithError(DVARequestErrorWithDescription(
+            kDVAErrorInternalError, "App is in background and background loading is disabled. Ignoring request."));
+        return false;
+    }
+    return DVADevice::sharedInstance().OSIsSupported();
+}
+
+void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
+{
+    if (!platform::isMainThread()) {
+        platform::DispatchQueue::main().async([weakSelf = weak_from_this(), autoRefresh] {
+            if (auto self = weakSelf.lock())
+                self->loadNextRequestWithAutoRefresh(autoRefresh);
+        });
+        return;
+    }
+    DVALocationService::sharedInstance().updateLocation();
+    DVADevice::sharedInstance().updateDynamicParameters();
+    m_slotHasAttemptedAnAdRequestAtLeastOnce = true;
+
+    if (!shouldMakeRequest(m_nextRequest.value_or(DVARequest())))
+        return;
+    cancelLoad();
+    DVAApplication::sharedInstance().requesterWillBeginRequest(this);
+    willRequestAdURL();
+    if (!m_adUnitID.empty()) {
+        DVAApplication::sharedInstance().configuration()->setObjectForKeyPriority(
+            m_adUnitID, "last_requested_ad_unit_id", kLastRequestedAdUnitIDPriority);
+    }
+    m_loadingRequest = m_nextRequest.value_or(DVARequest());
+    if (m_slotDelegate)
+        m_slotDelegate->slotWillLoadAdWithRequest(*this, *m_loadingRequest);
+    m_hasAutoRefreshed = autoRefresh;
+
+    // A slot holds itself across the call: a requester that answers at once may make the owner let go.
+    auto self = shared_from_this();
+    if (auto builder = DVARegisteredSDKCoreAdURLBuilder()) {
+        builder->buildAdURL(self);
+        return;
+    }
+    failedJavaScriptFile();
+}
+
+void DVASlot::willRequestAdURL()
+{
+    setState(DVASlotState::AdURLRequested);
+    m_applicationStatistics = DVAApplication::sharedInstance().nextRequestStatisticsDictionaryForSlot(*this);
+}
+
+platform::Dictionary DVASlot::requestParameters()
+{
+    MAIN_THREAD_ONLY();
+    return {};
+}
+
+int64_t DVASlot::requestedAdType() const
+{
+    return m_slotDelegate ? m_slotDelegate->requestedAdType() : 0;
+}
+
+void DVASlot::setRequestID(std::string requestID)
+{
+    m_requestID = std::move(requestID);
+}
+
+void DVASlot::loadAdURLWithParameters(const platform::Dictionary& parameters)
+{
+    MAIN_THREAD_ONLY();
+    setState(DVASlotState::AdURLReceived);
+    if (parameters.get("errors")) {
+        didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest), false);
+        return;
+    }
+    countRequestScenario(parameters);
+    const platform::Value* urlText = parameters.get("url");
+    auto url = platform::URL::parse(urlText && urlText->isString() ? *urlText->asString() : "");
+    if (url.isError() || !DVAURLIsHTTPOrHTTPS(url.value())) {
+        didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse), false);
+        return;
+    }
+    fetchAdURL(url.value());
+}
+
+void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
+{
+    const platform::Value* scenario = parameters.get("request_scenario");
+    if (!scenario || !scenario->isString())
+        return;
+    auto& statistics = DVAApplication::sharedInstance().statistics();
+    const std::string& name = *scenario->asString();
+    if (name == "offline_empty" || name == "offline_buffer") {
+        if (name == "offline_buffer")
+            statistics.incrementNumberForKeyShouldNotifyDelegate("bas_off", false);
+        statistics.incrementNumberForKeyShouldNotifyDelegate("oar", false);
+        if (auto sequenceNumber = statistics.objectForKeyedSubscript("seq_num"))
+            statistics.setObjectForKeyedSubscript(*sequenceNumber, "losn");
+        return;
+    }
+    if (name == "online_buffer")
+        statistics.incrementNumberForKeyShouldNotifyDelegate("bas_on", false);
+}
+
+void DVASlot::fetchAdURL(const platform::URL& url)
+{
+    if (m_mediationManager)
+        m_mediationManager->cancel();
+    if (m_adFetch)
+        m_adFetch->cancel();
+    m_adFetch.reset();
+    setState(DVASlotState::FetchingAd);
+    DVAApplication::sharedInstance().loadServerSideConfigurationIfNeeded();
+    auto fetcher = DVARegisteredSlotAdFetcher();
+    if (!fetcher) {
+        didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad fetcher."), false);
+        return;
+    }
+    m_adFetch = fetcher->fetchAdURLHeadersDelegate(url, {}, weak_from_this());
+}
+
+void DVASlot::adFetcherDidFetchAd()
+{
+    MAIN_THREAD_ONLY();
+    m_adFetch.reset();
+    // FIXME: the fetched response is processed (rendered, mediated or handed to the owner) with the
+    // response-processing work; until then the slot stays in its fetching state.
+}
+
+void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error, int64_t)
+{
+    MAIN_THREAD_ONLY();
+    m_adFetch.reset();
+    didFailToReceiveAdWithErrorShouldCancelPendingActions(error, false);
+}
+
+void DVASlot::invalidJavaScriptRequest()
+{
+    MAIN_THREAD_ONLY();
+    didFailToReceiveAdWithErrorShouldCancelPendingActions(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest),
+                                                          false);
+}
+
+void DVASlot::failedJavaScriptFile()
+{
+    MAIN_THREAD_ONLY();
+    didFailToRetrieveSDKCoreWithError(DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError));
+}
+
+void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
+                                                                   bool shouldCancelPendingActions)
+{
+    if (shouldCancelPendingActions)
+        cancelPendingActions();
+    setState(DVASlotState::Failed);
+    adFailedToReceiveContentWithError(error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
+}
+
+void DVASlot::didFailToRetrieveSDKCoreWithError(const platform::Error& error)
+{
+    setState(DVASlotState::SDKCoreFailed);
+    adFailedToReceiveContentWithError(error);
+}
+
+void DVASlot::adFailedToReceiveContentWithError(const platform::Error& error)
+{
+    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+    // The delegate may let the slot go.
+    auto self = shared_from_this();
+    if (m_adLoadDelegate)
+        m_adLoadDelegate->slotDidFailToLoadAdContentWithError(*this, DVARequestErrorFromError(error));
+}
+
+void DVASlot::cancelLoad()
+{
+    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+    if (m_adFetch)
+        m_adFetch->cancel();
+    m_adFetch.reset();
+    setState(DVASlotState::Idle);
+}
+
+void DVASlot::cancelPendingActions()
+{
+    cancelLoad();
+    if (m_mediationManager)
+        m_mediationManager->cancel();
+}
+
+void DVASlot::cancelPendingAndFutureActions()
+{
+    cancelPendingActions();
+    m_slotDelegate = nullptr;
+    setState(DVASlotState::Invalidated);
+}
+
+void DVASlot::invalidate()
+{
+    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+    setState(DVASlotState::Invalidated);
+}
+
+bool DVASlot::isBeingMediated() const
+{
+    return false;
+}
+
+// FIXME: a slot mediates once mediation responses are processed; until then it never does.
+bool DVASlot::isMediating() const
+{
+    return false;
+}
+
+std::string DVASlot::description() const
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<DVASlot: " + std::string(address) + ">\nad unit ID:" + m_adUnitID;
+}
+
+} // namespace ads

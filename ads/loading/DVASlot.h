@@ -1,0 +1,128 @@
+#pragma once
+
+// The engine behind every ad placement. Its owner (banner view, interstitial, ad loader, ...) loads
+// requests through it; for each load the slot asks the SDK core to build the ad URL, fetches the ad
+// and tells its load delegate how the load ended. It keeps a small numbered state: a load in flight
+// (states 2 to 5) is replaced only with its owner's consent, and a slot that was invalidated
+// (state 8) never loads again.
+//
+// Shared-owned so that the SDK core and the fetcher can hold it weakly while they work; its owner
+// keeps the one strong reference. Main thread only (a load asked for elsewhere moves to the main
+// queue).
+
+#include "ads/core/DVASDKCoreControllerDelegate.h"
+#include "ads/foundation/DVANeighbours.h"
+#include "ads/loading/DVARequest.h"
+#include "ads/loading/DVASlotAdFetcher.h"
+#include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotMediationManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ads {
+
+enum class DVASlotState : int64_t {
+    Idle = 0,
+    SDKCoreFailed = 1,
+    AdURLRequested = 2,
+    AdURLReceived = 3,
+    FetchingAd = 4,
+    RenderingAd = 5,
+    ValidAd = 6,
+    Failed = 7,
+    Invalidated = 8,
+};
+
+class DVASlot final : public DVASDKCoreControllerDelegate,
+                      public DVASlotAdFetcherDelegate,
+                      public DVASlotMediationState,
+                      public std::enable_shared_from_this<DVASlot> {
+    struct PrivateTag {};
+
+public:
+    static constexpr double kDefaultReloadInterval = 60.0;
+
+    static std::shared_ptr<DVASlot> create();
+    explicit DVASlot(PrivateTag);
+    ~DVASlot() override;
+
+    DVASlotState state() const { return m_state; }
+    // States 2 to 5.
+    bool isMakingRequest() const;
+
+    DVASlotDelegate* slotDelegate() const { return m_slotDelegate.get(); }
+    void setSlotDelegate(DVASlotDelegate* delegate) { m_slotDelegate = delegate; }
+    DVASlotAdLoadDelegate* adLoadDelegate() const { return m_adLoadDelegate.get(); }
+    void setAdLoadDelegate(DVASlotAdLoadDelegate* delegate) { m_adLoadDelegate = delegate; }
+
+    const std::string& adUnitID() const { return m_adUnitID; }
+    void setAdUnitID(std::string adUnitID) { m_adUnitID = std::move(adUnitID); }
+    const std::optional<DVARequest>& nextRequest() const { return m_nextRequest; }
+    const std::optional<DVARequest>& loadingRequest() const { return m_loadingRequest; }
+    const std::optional<std::string>& requestID() const { return m_requestID; }
+    double reloadInterval() const { return m_reloadInterval; }
+    bool hasAutoRefreshed() const { return m_hasAutoRefreshed; }
+    bool slotHasAttemptedAnAdRequestAtLeastOnce() const { return m_slotHasAttemptedAnAdRequestAtLeastOnce; }
+    const platform::Dictionary& applicationStatistics() const { return m_applicationStatistics; }
+
+    void loadRequest(const DVARequest& request);
+    void loadNextRequestWithAutoRefresh(bool autoRefresh);
+    // The load gate. A refusal by the owner or by a backgrounded app is reported to the load
+    // delegate; the others are silent.
+    bool shouldMakeRequest(const DVARequest& request);
+
+    // Ends the load in flight without a report (state 0).
+    void cancelLoad();
+    void cancelPendingActions();
+    // Ends this slot's loading for good: the owner is forgotten and the state becomes 8.
+    void cancelPendingAndFutureActions();
+    void invalidate();
+
+    // "<DVASlot: address>\nad unit ID:<ad unit>".
+    std::string description() const;
+
+    // DVASDKCoreControllerDelegate.
+    platform::Dictionary requestParameters() override;
+    int64_t requestedAdType() const override;
+    void setRequestID(std::string requestID) override;
+    void loadAdURLWithParameters(const platform::Dictionary& parameters) override;
+    void invalidJavaScriptRequest() override;
+    void failedJavaScriptFile() override;
+
+    // DVASlotMediationState.
+    bool isBeingMediated() const override;
+    bool isMediating() const override;
+
+    // DVASlotAdFetcherDelegate.
+    void adFetcherDidFetchAd() override;
+    void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error, int64_t responseCode) override;
+
+private:
+    void setState(DVASlotState state);
+    void willRequestAdURL();
+    void countRequestScenario(const platform::Dictionary& parameters);
+    void fetchAdURL(const platform::URL& url);
+    void didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
+                                                               bool cancelPendingActions);
+    void didFailToRetrieveSDKCoreWithError(const platform::Error& error);
+    void adFailedToReceiveContentWithError(const platform::Error& error);
+
+    DVASlotState m_state{DVASlotState::Idle};
+    platform::WeakPtr<DVASlotDelegate> m_slotDelegate;
+    platform::WeakPtr<DVASlotAdLoadDelegate> m_adLoadDelegate;
+    std::string m_adUnitID;
+    std::optional<DVARequest> m_nextRequest;
+    std::optional<DVARequest> m_loadingRequest;
+    std::optional<std::string> m_requestID;
+    double m_reloadInterval{kDefaultReloadInterval};
+    bool m_hasAutoRefreshed{false};
+    bool m_slotHasAttemptedAnAdRequestAtLeastOnce{false};
+    platform::Dictionary m_applicationStatistics;
+    std::unique_ptr<DVASlotAdFetch> m_adFetch;
+    std::unique_ptr<DVASlotMediationManager> m_mediationManager;
+};
+
+} // namespace ads
