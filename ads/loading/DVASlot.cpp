@@ -5,6 +5,7 @@
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVALocationService.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -64,7 +65,7 @@ void DVASlot::setState(DVASlotState state)
 void DVASlot::loadRequest(const DVARequest& request)
 {
     DVAApplication::sharedInstance().runAdditionalEarlyActivities();
-    m_nextRequest = request;
+    m_nextRequest = request.copy();
     loadNextRequestWithAutoRefresh(false);
 }
 
@@ -103,7 +104,7 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
     DVADevice::sharedInstance().updateDynamicParameters();
     m_slotHasAttemptedAnAdRequestAtLeastOnce = true;
 
-    if (!shouldMakeRequest(m_nextRequest.value_or(DVARequest())))
+    if (!shouldMakeRequest(m_nextRequest ? *m_nextRequest : DVARequest()))
         return;
     cancelLoad();
     DVAApplication::sharedInstance().requesterWillBeginRequest(this);
@@ -112,10 +113,13 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
         DVAApplication::sharedInstance().configuration()->setObjectForKeyPriority(
             m_adUnitID, "last_requested_ad_unit_id", kLastRequestedAdUnitIDPriority);
     }
-    m_loadingRequest = m_nextRequest.value_or(DVARequest());
+    m_loadingRequest = m_nextRequest ? m_nextRequest->copy() : std::make_unique<DVARequest>();
     if (m_slotDelegate)
         m_slotDelegate->slotWillLoadAdWithRequest(*this, *m_loadingRequest);
     m_hasAutoRefreshed = autoRefresh;
+    m_loadingRequest->setAutoRefresh(autoRefresh);
+    if (!m_loadingRequest->isATestDevice())
+        logTestAdInstructionsOnce();
 
     // A slot holds itself across the call: a requester that answers at once may make the owner let go.
     auto self = shared_from_this();
@@ -130,6 +134,37 @@ void DVASlot::willRequestAdURL()
 {
     setState(DVASlotState::AdURLRequested);
     m_applicationStatistics = DVAApplication::sharedInstance().nextRequestStatisticsDictionaryForSlot(*this);
+}
+
+void DVASlot::logTestAdInstructionsOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& device = DVADevice::sharedInstance();
+        std::string identifier = device.deviceIdentifier();
+        auto& logger = DVALogger::sharedInstance();
+        if (device.isSimulator() || !identifier.empty()) {
+            std::string listed = device.isSimulator() ? "kDVASimulatorID" : "@\"" + identifier + "\"";
+            logger.logPublicMessage("To get test ads on this device, call: request.testDevices = @[ " + listed + " ];");
+            return;
+        }
+        logger.logPublicMessage("Advertising tracking may be disabled. To get test ads on this device, enable "
+                                "advertising tracking.");
+    });
+}
+
+void DVASlot::setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload)
+{
+    MAIN_THREAD_ONLY();
+    if (m_adType == adType)
+        return;
+    m_adType = adType;
+    if (!reload)
+        return;
+    if (isMakingRequest())
+        cancelPendingActions();
+    if (m_slotHasAttemptedAnAdRequestAtLeastOnce)
+        loadNextRequestWithAutoRefresh(false);
 }
 
 platform::Dictionary DVASlot::requestParameters()

@@ -12,6 +12,7 @@
 
 #include "ads/core/DVASDKCoreControllerDelegate.h"
 #include "ads/foundation/DVANeighbours.h"
+#include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/DVASlotDelegate.h"
@@ -60,8 +61,12 @@ public:
 
     const std::string& adUnitID() const { return m_adUnitID; }
     void setAdUnitID(std::string adUnitID) { m_adUnitID = std::move(adUnitID); }
-    const std::optional<DVARequest>& nextRequest() const { return m_nextRequest; }
-    const std::optional<DVARequest>& loadingRequest() const { return m_loadingRequest; }
+    // Interstitial for a new slot; owners of banners set theirs.
+    const DVAAdType& adType() const { return m_adType; }
+    // A change of type reloads the slot when asked to and it has ever loaded.
+    void setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload);
+    const DVARequest* nextRequest() const { return m_nextRequest.get(); }
+    const DVARequest* loadingRequest() const { return m_loadingRequest.get(); }
     const std::optional<std::string>& requestID() const { return m_requestID; }
     double reloadInterval() const { return m_reloadInterval; }
     bool hasAutoRefreshed() const { return m_hasAutoRefreshed; }
@@ -103,6 +108,7 @@ public:
 private:
     void setState(DVASlotState state);
     void willRequestAdURL();
+    void logTestAdInstructionsOnce();
     void countRequestScenario(const platform::Dictionary& parameters);
     void fetchAdURL(const platform::URL& url);
     void didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
@@ -114,8 +120,9 @@ private:
     platform::WeakPtr<DVASlotDelegate> m_slotDelegate;
     platform::WeakPtr<DVASlotAdLoadDelegate> m_adLoadDelegate;
     std::string m_adUnitID;
-    std::optional<DVARequest> m_nextRequest;
-    std::optional<DVARequest> m_loadingRequest;
+    DVAAdType m_adType{DVAAdType::interstitialAdType()};
+    std::unique_ptr<DVARequest> m_nextRequest;
+    std::unique_ptr<DVARequest> m_loadingRequest;
     std::optional<std::string> m_requestID;
     double m_reloadInterval{kDefaultReloadInterval};
     bool m_hasAutoRefreshed{false};
