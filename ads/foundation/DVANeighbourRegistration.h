@@ -9,8 +9,9 @@
 //
 // Registration and lookup may happen on any thread.
 
+#include "platform/foundation/Mutex.h"
+
 #include <memory>
-#include <mutex>
 
 namespace ads {
 
@@ -20,21 +21,21 @@ public:
     static void set(std::shared_ptr<Interface> implementation)
     {
         auto& slot = storage();
-        std::lock_guard lock(slot.mutex);
+        platform::MutexLocker lock(slot.mutex);
         slot.implementation = std::move(implementation);
     }
 
     static std::shared_ptr<Interface> get()
     {
         auto& slot = storage();
-        std::lock_guard lock(slot.mutex);
+        platform::MutexLocker lock(slot.mutex);
         return slot.implementation;
     }
 
 private:
     struct Storage {
-        std::mutex mutex;
-        std::shared_ptr<Interface> implementation;
+        platform::Mutex mutex;
+        std::shared_ptr<Interface> implementation GUARDED_BY(mutex);
     };
 
     // Never destroyed: a worker may still look a neighbour up while the process exits.

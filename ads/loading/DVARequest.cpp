@@ -6,6 +6,7 @@
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAValueHelpers.h"
@@ -105,7 +106,7 @@ DVARequest::DVARequest()
 
 std::string DVARequest::sdkVersion()
 {
-    return "zeva-sdk-i-v7.31.0";
+    return kDVASDKVersion;
 }
 
 std::unique_ptr<DVARequest> DVARequest::copy() const

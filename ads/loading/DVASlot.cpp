@@ -47,7 +47,6 @@ DVASlot::~DVASlot()
 {
     if (m_adFetch)
         m_adFetch->cancel();
-    DVAApplication::sharedInstance().requesterDidEndRequest(this);
 }
 
 bool DVASlot::isMakingRequest() const
@@ -107,7 +106,7 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
     if (!shouldMakeRequest(m_nextRequest ? *m_nextRequest : DVARequest()))
         return;
     cancelLoad();
-    DVAApplication::sharedInstance().requesterWillBeginRequest(this);
+    DVAApplication::sharedInstance().requesterWillBeginRequest(m_requester);
     willRequestAdURL();
     if (!m_adUnitID.empty()) {
         DVAApplication::sharedInstance().configuration()->setObjectForKeyPriority(
@@ -285,7 +284,7 @@ void DVASlot::didFailToRetrieveSDKCoreWithError(const platform::Error& error)
 
 void DVASlot::adFailedToReceiveContentWithError(const platform::Error& error)
 {
-    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+    DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     // The delegate may let the slot go.
     auto self = shared_from_this();
     if (m_adLoadDelegate)
@@ -294,7 +293,7 @@ void DVASlot::adFailedToReceiveContentWithError(const platform::Error& error)
 
 void DVASlot::cancelLoad()
 {
-    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+    DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     if (m_adFetch)
         m_adFetch->cancel();
     m_adFetch.reset();
@@ -317,7 +316,7 @@ void DVASlot::cancelPendingAndFutureActions()
 
 void DVASlot::invalidate()
 {
-    DVAApplication::sharedInstance().requesterDidEndRequest(this);
+    DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     setState(DVASlotState::Invalidated);
 }
 

@@ -11,7 +11,8 @@
 // queue).
 
 #include "ads/core/DVASDKCoreControllerDelegate.h"
-#include "ads/foundation/DVANeighbours.h"
+#include "ads/foundation/DVARequester.h"
+#include "ads/foundation/DVASlotMediationState.h"
 #include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
@@ -116,6 +117,8 @@ private:
     void didFailToRetrieveSDKCoreWithError(const platform::Error& error);
     void adFailedToReceiveContentWithError(const platform::Error& error);
 
+    // Counts this slot's load in flight once, however often it begins or ends.
+    DVARequester m_requester;
     DVASlotState m_state{DVASlotState::Idle};
     platform::WeakPtr<DVASlotDelegate> m_slotDelegate;
     platform::WeakPtr<DVASlotAdLoadDelegate> m_adLoadDelegate;
