@@ -232,7 +232,7 @@ void DVARequest::removeAdNetworkExtrasFor(std::string_view className)
 
 const DVAExtras* DVARequest::extras() const
 {
-    return static_cast<const DVAExtras*>(adNetworkExtrasFor(DVAExtras::kClassName).get());
+    return dynamic_cast<const DVAExtras*>(adNetworkExtrasFor(DVAExtras::kClassName).get());
 }
 
 std::optional<platform::Dictionary> DVARequest::networkExtrasAdditionalParameters()
@@ -397,9 +397,8 @@ platform::Dictionary DVARequest::parameters() const
 bool DVARequest::cacheable() const
 {
     for (const auto& [name, extras] : m_networkExtras) {
-        if (name != DVAExtras::kClassName)
-            return false;
-        if (static_cast<const DVAExtras&>(*extras).additionalParameters().get("_ad"))
+        const auto* plain = dynamic_cast<const DVAExtras*>(extras.get());
+        if (!plain || plain->additionalParameters().get("_ad"))
             return false;
     }
     return true;

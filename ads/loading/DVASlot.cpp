@@ -4,14 +4,20 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVALocationService.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "ads/foundation/DVAValueHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -27,6 +33,14 @@ void runEarlyActivitiesOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { DVARunOnMainThread([] { DVAApplication::sharedInstance().runEarlyActivities(); }); });
+}
+
+// Whole points; a publisher's size that is negative or no number reads as 0.
+std::string pointsText(double points)
+{
+    if (!std::isfinite(points) || points <= 0)
+        return "0";
+    return std::to_string(static_cast<unsigned long long>(std::min(points, 1e15)));
 }
 
 } // namespace
@@ -99,6 +113,8 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
         });
         return;
     }
+    if (m_adKeyDelegate)
+        m_adKeyDelegate->cacheViewHierarchyInformationForSlot(*this);
     DVALocationService::sharedInstance().updateLocation();
     DVADevice::sharedInstance().updateDynamicParameters();
     m_slotHasAttemptedAnAdRequestAtLeastOnce = true;
@@ -166,10 +182,121 @@ void DVASlot::setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload)
         loadNextRequestWithAutoRefresh(false);
 }
 
+void DVASlot::setAdUnitID(std::string adUnitID)
+{
+    m_adUnitID = std::move(adUnitID);
+    m_slotStats.setIdentifier(m_adUnitID);
+}
+
 platform::Dictionary DVASlot::requestParameters()
 {
     MAIN_THREAD_ONLY();
-    return {};
+    return requestParametersForRequest(m_loadingRequest ? *m_loadingRequest : DVARequest());
+}
+
+platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& request)
+{
+    MAIN_THREAD_ONLY();
+    auto& application = DVAApplication::sharedInstance();
+    platform::Dictionary parameters = request.parameters();
+    if (m_correlator) {
+        if (uint32_t identifier = m_correlator->correlationID())
+            parameters.set("correlation_id", identifier);
+    }
+
+    platform::Dictionary signals;
+    if (!m_applicationStatistics.isEmpty())
+        signals.set("app", m_applicationStatistics);
+    if (auto statistics = m_slotStats.statistics(); !statistics.isEmpty())
+        signals.set("slots", statistics);
+    if (request.privateMediationExtras() && !request.privateMediationExtras()->isEmpty())
+        signals.set("request", *request.privateMediationExtras());
+    m_pendingAdStatistics = application.pendingAdStatistics();
+    platform::Array ads;
+    for (const auto& statistics : m_pendingAdStatistics)
+        ads.emplace_back(statistics->dictionary());
+    if (!ads.empty())
+        signals.set("ads", ads);
+    if (!signals.isEmpty())
+        parameters.set("quality_signals", signals);
+
+    if (!m_adUnitID.empty())
+        parameters.set("slotname", m_adUnitID);
+    addFormatAndSizes(parameters);
+    if (DVAIsFullWidthAdSize(m_adType.adSize())) {
+        parameters.set("smart_w", "full");
+        if (DVAIsSmartBannerAdSize(m_adType.adSize()))
+            parameters.set("smart_h", "auto");
+    }
+    DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
+    if (m_manualImpressionsEnabled)
+        parameters.set("d_imp_hdr", "1");
+    if (DVASettingsBool("use_https", true))
+        parameters.set("force_https", "1");
+
+    // A fresh fingerprint is remembered for requests made while none can be computed.
+    auto fingerprint = application.fingerprintWithServedPenaltyDeduction();
+    if (fingerprint)
+        DVASetSettingsObject("content_url_fingerprint", *fingerprint);
+    else if (auto stored = DVAUserDefaults().stringForKey(DVASettingsKey("content_url_fingerprint")))
+        fingerprint = stored;
+    if (fingerprint)
+        parameters.set("content_info", platform::Dictionary{{"fingerprint", *fingerprint}, {"v", 1}});
+
+    if (m_adKeyDelegate)
+        DVASetObjectForKeyIfNotNil(parameters, "view_hierarchy", m_adKeyDelegate->viewHierarchyInformationForSlot(*this));
+    DVASetObjectForKeyIfNotNil(parameters, "eid", DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
+    if (DVASettingsBool("prefetch_enabled", false))
+        parameters.set("_forcePrefetch", "1");
+    auto& injected = DVAInjectedSettings::sharedInstance();
+    if (auto location = DVALocationService::sharedInstance().location()) {
+        auto usePseudonym = injected.objectForKeyedSubscript("use_pseudonym");
+        if (usePseudonym && usePseudonym->boolValue())
+            location = location->coarseLocation();
+        if (location)
+            DVASetObjectForKeyIfNotNil(parameters, "uule", location->dictionaryRepresentation());
+    }
+    parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));
+    DVASetObjectForKeyIfNotNil(parameters, "extra_caps", DVASettingsObject("dvas:sdk_core_constants:caps"));
+    DVASetObjectForKeyIfNotNil(parameters, "injected_params", injected.objectForKeyedSubscript("request_params"));
+    return parameters;
+}
+
+void DVASlot::addFormatAndSizes(platform::Dictionary& parameters)
+{
+    if (m_adType.isInterstitial()) {
+        parameters.set("format", "interstitial_mb");
+        return;
+    }
+    std::vector<DVAAdSize> validSizes;
+    if (m_slotDelegate) {
+        for (const auto& size : m_slotDelegate->validAdSizes()) {
+            if (DVAIsValidAdSize(size))
+                validSizes.push_back(size);
+        }
+    }
+    if (!validSizes.empty()) {
+        platform::Array texts;
+        platform::Array sizeArray;
+        std::string joined;
+        for (const auto& size : validSizes) {
+            platform::Size points = DVAResolveAdSizeToCGSize(size);
+            std::string text = pointsText(points.width) + "x" + pointsText(points.height);
+            joined += (joined.empty() ? "" : "|") + text;
+            sizeArray.emplace_back(DVAIsFluidAdSize(size) ? std::string("fluid") : text);
+        }
+        parameters.set("sz", joined);
+        parameters.set("sz_array", sizeArray);
+    } else if (DVAIsFluidAdSize(m_adType.adSize())) {
+        parameters.set("format", "320x50_mb");
+        parameters.set("fluid", "height");
+    }
+    // Without an ad view of its own yet, a slot whose owner does not say where the ad sits sends an
+    // empty frame.
+    auto frame = m_slotDelegate ? m_slotDelegate->frame() : std::nullopt;
+    auto bounds = m_slotDelegate ? m_slotDelegate->bounds() : std::nullopt;
+    parameters.set("ad_frame", DVADictionaryFromRect(frame.value_or(platform::Rect()).standardized()));
+    parameters.set("ad_bounds", DVADictionaryFromRect(bounds.value_or(platform::Rect()).standardized()));
 }
 
 int64_t DVASlot::requestedAdType() const
@@ -273,6 +400,8 @@ void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optiona
     if (shouldCancelPendingActions)
         cancelPendingActions();
     setState(DVASlotState::Failed);
+    DVAApplication::sharedInstance().didNotSendAdStatistics(m_pendingAdStatistics);
+    m_pendingAdStatistics.clear();
     adFailedToReceiveContentWithError(error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
 }
 
@@ -322,7 +451,10 @@ void DVASlot::invalidate()
 
 bool DVASlot::isBeingMediated() const
 {
-    return false;
+    if (!m_nextRequest)
+        return false;
+    auto extras = std::dynamic_pointer_cast<DVAExtras>(m_nextRequest->adNetworkExtrasFor(DVAExtras::kClassName));
+    return extras && extras->additionalParameters().get("gw");
 }
 
 // FIXME: a slot mediates once mediation responses are processed; until then it never does.

@@ -13,6 +13,9 @@
 #include "ads/core/DVASDKCoreControllerDelegate.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVASlotMediationState.h"
+#include "ads/foundation/DVASlotStatistics.h"
+#include "ads/foundation/DVAStatisticDictionary.h"
+#include "ads/loading/DVACorrelator.h"
 #include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace ads {
@@ -60,8 +64,16 @@ public:
     DVASlotAdLoadDelegate* adLoadDelegate() const { return m_adLoadDelegate.get(); }
     void setAdLoadDelegate(DVASlotAdLoadDelegate* delegate) { m_adLoadDelegate = delegate; }
 
+    DVASlotAdKeyDelegate* adKeyDelegate() const { return m_adKeyDelegate.get(); }
+    void setAdKeyDelegate(DVASlotAdKeyDelegate* delegate) { m_adKeyDelegate = delegate; }
+
     const std::string& adUnitID() const { return m_adUnitID; }
-    void setAdUnitID(std::string adUnitID) { m_adUnitID = std::move(adUnitID); }
+    // Also names the slot's statistics.
+    void setAdUnitID(std::string adUnitID);
+    const std::shared_ptr<DVACorrelator>& correlator() const { return m_correlator; }
+    void setCorrelator(std::shared_ptr<DVACorrelator> correlator) { m_correlator = std::move(correlator); }
+    bool manualImpressionsEnabled() const { return m_manualImpressionsEnabled; }
+    void setManualImpressionsEnabled(bool enabled) { m_manualImpressionsEnabled = enabled; }
     // Interstitial for a new slot; owners of banners set theirs.
     const DVAAdType& adType() const { return m_adType; }
     // A change of type reloads the slot when asked to and it has ever loaded.
@@ -90,7 +102,11 @@ public:
     // "<DVASlot: address>\nad unit ID:<ad unit>".
     std::string description() const;
 
-    // DVASDKCoreControllerDelegate.
+    // The request's parameters and the slot's own: ad unit, format and sizes, frames, quality
+    // signals, content fingerprint, location, view hierarchy and the SDK's switches.
+    platform::Dictionary requestParametersForRequest(const DVARequest& request);
+
+    // DVASDKCoreControllerDelegate: the parameters of the loading request.
     platform::Dictionary requestParameters() override;
     int64_t requestedAdType() const override;
     void setRequestID(std::string requestID) override;
@@ -108,6 +124,7 @@ public:
 
 private:
     void setState(DVASlotState state);
+    void addFormatAndSizes(platform::Dictionary& parameters);
     void willRequestAdURL();
     void logTestAdInstructionsOnce();
     void countRequestScenario(const platform::Dictionary& parameters);
@@ -122,7 +139,12 @@ private:
     DVASlotState m_state{DVASlotState::Idle};
     platform::WeakPtr<DVASlotDelegate> m_slotDelegate;
     platform::WeakPtr<DVASlotAdLoadDelegate> m_adLoadDelegate;
+    platform::WeakPtr<DVASlotAdKeyDelegate> m_adKeyDelegate;
     std::string m_adUnitID;
+    std::shared_ptr<DVACorrelator> m_correlator;
+    DVASlotStatistics m_slotStats;
+    std::set<std::shared_ptr<DVAStatisticDictionary>> m_pendingAdStatistics;
+    bool m_manualImpressionsEnabled{false};
     DVAAdType m_adType{DVAAdType::interstitialAdType()};
     std::unique_ptr<DVARequest> m_nextRequest;
     std::unique_ptr<DVARequest> m_loadingRequest;

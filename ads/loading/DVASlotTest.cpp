@@ -3,6 +3,7 @@
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,11 @@ public:
         failures.push_back(error);
     }
 
+    std::optional<platform::Rect> frame() const override { return adFrame; }
+    std::vector<DVAAdSize> validAdSizes() const override { return sizes; }
+
+    std::optional<platform::Rect> adFrame;
+    std::vector<DVAAdSize> sizes;
     bool allowsLoad{true};
     std::optional<platform::Error> refusal;
     bool preempts{false};
@@ -302,6 +308,106 @@ TEST_F(DVASlotTest, RequesterBookkeepingIsOneEntryPerSlot)
     EXPECT_EQ(application.currentAdRequestCount(), before + 1);
     lastRequester().invalidJavaScriptRequest();
     ASSERT_TRUE(platform::spinUntil([&] { return application.currentAdRequestCount() == before; }));
+}
+
+class ViewHierarchy final : public DVASlotAdKeyDelegate {
+public:
+    void cacheViewHierarchyInformationForSlot(DVASlot&) override { ++caches; }
+    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override
+    {
+        return platform::Dictionary{{"depth", 3}};
+    }
+    int caches{0};
+};
+
+TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
+{
+    platform::UserDefaults defaults{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&defaults);
+    auto bare = m_slot->requestParametersForRequest(DVARequest());
+    for (const char* key : {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w", "request_id",
+                            "d_imp_hdr", "content_info", "view_hierarchy", "eid", "_forcePrefetch", "extra_caps"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(bare.get(key));
+    }
+    EXPECT_EQ(bare.valueForKey("format"), platform::Value("interstitial_mb"));
+    EXPECT_EQ(bare.valueForKey("force_https"), platform::Value("1"));
+    EXPECT_EQ(bare.valueForKey("sai"), platform::Value("0"));
+    EXPECT_EQ(bare.valueForKey("js"), platform::Value(DVARequest::sdkVersion())) << "the request's own keys";
+
+    auto correlator = std::make_shared<DVACorrelator>();
+    ViewHierarchy hierarchy;
+    m_slot->setAdKeyDelegate(&hierarchy);
+    m_slot->setCorrelator(correlator);
+    m_slot->setAdUnitID("/6499/example/banner");
+    m_slot->setManualImpressionsEnabled(true);
+    m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeSmartBannerPortrait), false);
+    m_owner.adFrame = platform::Rect{10, 20, -320, 50};
+    m_owner.sizes = {kDVAAdSizeBanner, kDVAAdSizeInvalid, DVAMakeFluidAdSizeWithCGSize({300, 250})};
+    DVASetSettingsObject("use_https", false);
+    DVASetSettingsObject("dvas:sai:enabled", true);
+    DVASetSettingsObject("prefetch_enabled", "YES");
+    DVASetSettingsObject("experiment_id_string", "e7");
+    DVASetSettingsObject("content_url_fingerprint", "fp1");
+    load();
+    m_slot->setRequestID("12");
+    ZARRequest request;
+    request.setPublisherProvidedID("p");
+    auto full = m_slot->requestParametersForRequest(request);
+    struct Case {
+        const char* key;
+        platform::Value value;
+    };
+    const Case cases[] = {
+        {"correlation_id", correlator->correlationID()},
+        {"slotname", "/6499/example/banner"},
+        {"sz", "320x50|300x250"},
+        {"sz_array", platform::Array{"320x50", "fluid"}},
+        {"ad_frame", platform::Dictionary{{"x", -310.0}, {"y", 20.0}, {"width", 320.0}, {"height", 50.0}}},
+        {"smart_w", "full"},
+        {"smart_h", "auto"},
+        {"request_id", "12"},
+        {"d_imp_hdr", "1"},
+        {"content_info", platform::Dictionary{{"fingerprint", "fp1"}, {"v", 1}}},
+        {"view_hierarchy", platform::Dictionary{{"depth", 3}}},
+        {"eid", "e7"},
+        {"_forcePrefetch", "1"},
+        {"sai", "1"},
+        {"ppid", "p"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.key);
+        EXPECT_EQ(full.valueForKey(test.key), test.value);
+    }
+    EXPECT_FALSE(full.get("force_https"));
+    EXPECT_FALSE(full.get("format"));
+    EXPECT_TRUE(full.valueForKey("quality_signals").asDictionary()->get("app"));
+    EXPECT_EQ(hierarchy.caches, 1);
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+TEST_F(DVASlotTest, OnlyInvalidSizesStillSendFrames)
+{
+    m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeFluid), false);
+    m_owner.sizes = {kDVAAdSizeInvalid};
+    auto parameters = m_slot->requestParametersForRequest(DVARequest());
+    EXPECT_FALSE(parameters.get("sz"));
+    EXPECT_FALSE(parameters.get("sz_array"));
+    EXPECT_EQ(parameters.valueForKey("format"), platform::Value("320x50_mb"));
+    EXPECT_EQ(parameters.valueForKey("fluid"), platform::Value("height"));
+    EXPECT_TRUE(parameters.get("ad_frame"));
+    EXPECT_TRUE(parameters.get("ad_bounds"));
+}
+
+TEST_F(DVASlotTest, MediationExtrasMarkTheSlotAsMediated)
+{
+    EXPECT_FALSE(m_slot->isBeingMediated());
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters({{"gw", "1"}});
+    request.registerAdNetworkExtras(extras);
+    m_slot->loadRequest(request);
+    EXPECT_TRUE(m_slot->isBeingMediated());
 }
 
 TEST_F(DVASlotTest, DescriptionNamesTheAdUnit)
