@@ -3,6 +3,7 @@
 #include "ads/formats/DVAStandInAdViewController.h"
 #include "ads/formats/DVAStandInFill.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/ViewController.h"
 

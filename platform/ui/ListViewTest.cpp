@@ -262,5 +262,21 @@ TEST_F(ListViewTest, CollectionReusesCellsAndReportsContentSizeChanges)
     EXPECT_TRUE(grid.cellForItemAtIndexPath({ 0, 2 })->isSelected());
 }
 
+TEST(ReusableCellTest, APrototypesSubviewsFollowTheCellsSizeBeforeAnyLayoutPass)
+{
+    // A storyboard prototype: made at its designed size, subviews laid out against it, then the list
+    // sizes the cell. A stretching subview must stretch with it at once.
+    for (auto* cell : std::initializer_list<ReusableCell*>{new TableViewCell, new CollectionViewCell}) {
+        std::unique_ptr<ReusableCell> owner(cell);
+        SCOPED_TRACE(cell->className());
+        cell->setFrame(Rect{0, 0, 100, 40});
+        auto& label = cell->contentView().addSubview(std::make_unique<View>(Rect{10, 5, 80, 30}));
+        label.setAutoresizingMask(AutoresizingMask::FlexibleWidth);
+        cell->setFrame(Rect{0, 0, 300, 40});
+        EXPECT_EQ(cell->contentView().frame(), (Rect{0, 0, 300, 40}));
+        EXPECT_EQ(label.frame(), (Rect{10, 5, 280, 30}));
+    }
+}
+
 }
 }
