@@ -27,6 +27,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace ads {
 
@@ -174,6 +175,15 @@ void DVAApplication::observeLifeCycle()
 void DVAApplication::appDidFinishLaunching()
 {
     m_appFinishedLaunching.store(true);
+}
+
+void DVAApplication::runEarlyActivitiesOnFirstUse()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DVARunOnMainThread(
+            [] { platform::ScreenRenderer::performAfterNextFrame([] { sharedInstance().runEarlyActivities(); }); });
+    });
 }
 
 void DVAApplication::runEarlyActivities()

@@ -65,6 +65,9 @@ public:
 
     // Start.
     void runEarlyActivities();
+    // The SDK's first use (a request or a slot) starts it if launching has not: once per process,
+    // on the main thread, after the next frame, so nothing of it runs inside launch. Any thread.
+    static void runEarlyActivitiesOnFirstUse();
     void runAdditionalEarlyActivities();
     void appDidFinishLaunching();
     bool hasRunEarlyActivities() const { return m_hasRunEarlyActivities.load(); }

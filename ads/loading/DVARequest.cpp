@@ -80,13 +80,6 @@ std::optional<platform::Date> dateFromBirthdayString(std::string_view text)
     return dateFromYearMonthDay(number(0, 4), month, day);
 }
 
-// The SDK starts with the first request of the process, on the main thread.
-void runEarlyActivitiesOnFirstRequest()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { DVARunOnMainThread([] { DVAApplication::sharedInstance().runEarlyActivities(); }); });
-}
-
 } // namespace
 
 void DVANoteValidAdSizesSet()
@@ -101,7 +94,7 @@ void DVANoteBannerResized()
 
 DVARequest::DVARequest()
 {
-    runEarlyActivitiesOnFirstRequest();
+    DVAApplication::runEarlyActivitiesOnFirstUse();
 }
 
 std::string DVARequest::sdkVersion()

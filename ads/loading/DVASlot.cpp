@@ -27,14 +27,6 @@ namespace {
 
 constexpr int64_t kLastRequestedAdUnitIDPriority = 999;
 
-// Slots start the SDK on first use, as requests do: an app that never calls a start-up API still
-// gets it started before its first ad.
-void runEarlyActivitiesOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { DVARunOnMainThread([] { DVAApplication::sharedInstance().runEarlyActivities(); }); });
-}
-
 // Whole points; a publisher's size that is negative or no number reads as 0.
 std::string pointsText(double points)
 {
@@ -47,7 +39,7 @@ std::string pointsText(double points)
 
 std::shared_ptr<DVASlot> DVASlot::create()
 {
-    runEarlyActivitiesOnce();
+    DVAApplication::runEarlyActivitiesOnFirstUse();
     return std::make_shared<DVASlot>(PrivateTag{});
 }
 
