@@ -64,6 +64,21 @@ TEST_F(HomeVCTest, GridShowsEveryCategoryTwoToARow)
     EXPECT_NE(cell->catLogo()->image(), nullptr);
 }
 
+TEST_F(HomeVCTest, EveryCategoryNameShowsWholeOnASmallPhone)
+{
+    platform::Screen::main().setPortraitSize({320, 568});
+    auto& home = showHome();
+    auto* grid = home.categoryCollectionView();
+    for (int item = 0; item < grid->numberOfItemsInSection(0); ++item) {
+        auto indexPath = platform::IndexPath::forItem(item, 0);
+        auto* cell = dynamic_cast<CategoryCell*>(home.collectionViewCellForItemAtIndexPath(*grid, indexPath));
+        ASSERT_NE(cell, nullptr);
+        cell->setFrame(grid->frameForItemAtIndexPath(indexPath));
+        cell->layoutIfNeeded();
+        EXPECT_FALSE(cell->catName()->isTextTruncated()) << cell->catName()->text();
+    }
+}
+
 TEST_F(HomeVCTest, IconOfANameWithCapitalsAndSpacesIsLookedUpLowerCased)
 {
     auto& home = showHome();

@@ -12,6 +12,10 @@ public:
     std::string_view className() const override { return "PhraseCell"; }
     bool setOutlet(std::string_view property, const platform::OutletValue&) override;
 
+    // In the default layout the Chinese text and the pronunciation take exactly their wrapped
+    // heights, one under the other, as the row's height was measured from them.
+    void layoutSubviews() override;
+
     platform::View* shadow() const { return m_shadow.get(); }
     platform::View* cornerView() const { return m_cornerView.get(); }
 

@@ -122,6 +122,30 @@ TEST_F(PhrasesVCTest, LayoutToggleSwitchesRemembersAndSwitchesBack)
     EXPECT_EQ(cellAt(screen, 0).reuseIdentifier(), "PhraseCell");
 }
 
+// Every phrase of the file shows whole in either layout on the smallest phone: long Chinese text and
+// pinyin shrink to fit the card's one line rather than being cut.
+TEST_F(PhrasesVCTest, EveryPhraseShowsWholeInBothLayoutsOnASmallPhone)
+{
+    platform::Screen::main().setPortraitSize({320, 568});
+    PhraseList all;
+    auto categories = JsonManager::shared().loadCategories();
+    for (auto& [name, category] : *categories)
+        all.insert(all.end(), category.phrases()->begin(), category.phrases()->end());
+    auto& screen = showPhrases(all);
+    for (int layout = 0; layout < 2; ++layout) {
+        for (int row = 0; row < static_cast<int>(all.size()); ++row) {
+            auto& cell = cellAt(screen, row);
+            cell.setFrame({0, 0, 320, height(screen, row)});
+            cell.layoutIfNeeded();
+            for (auto* label : {cell.chinese(), cell.pronone(), cell.english()}) {
+                ASSERT_NE(label, nullptr);
+                EXPECT_FALSE(label->isTextTruncated()) << screen.themeCell().value_or("") << ": " << label->text();
+            }
+        }
+        screen.rightBtnPressed();
+    }
+}
+
 TEST_F(PhrasesVCTest, AnUnknownStoredLayoutOpensTheDefault)
 {
     platform::UserDefaults::standard().setStringForKey("PhraseCell7", "themeCell");

@@ -116,10 +116,10 @@ void SearchVC::filterBtnPressed()
         bar->resignFirstResponder();
     if (!m_multiSelectVC)
         return;
-    // Before every showing: the list's own set-up would otherwise fade it in and out.
-    // The view loads at the storyboard's phone size; by now it has the device's real bounds (a pad's
+    // The view loaded at the storyboard's phone size; by now it has the device's real bounds (a pad's
     // screen is far larger), so the popup is sized again from them.
     m_multiSelectVC->view().setFrame(categoryFilterFrame(view().frame()));
+    // Before every showing: the list's own set-up would otherwise fade it in and out.
     m_multiSelectVC->setPopupShowType(toolkit::SPPopupViewShowTypeBounceIn);
     m_multiSelectVC->setPopupDismissType(toolkit::SPPopupViewDismissTypeBounceOut);
     m_multiSelectVC->show();

@@ -46,7 +46,8 @@ int redAt(const std::filesystem::path& path, double xFraction, double yFraction)
         return -1;
     int x = static_cast<int>(gdk_pixbuf_get_width(picture) * xFraction);
     int y = static_cast<int>(gdk_pixbuf_get_height(picture) * yFraction);
-    int red = gdk_pixbuf_read_pixels(picture)[y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture)];
+    int red = gdk_pixbuf_read_pixels(
+        picture)[y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture)];
     g_object_unref(picture);
     return red;
 }
@@ -63,7 +64,8 @@ std::vector<std::string> linesOf(const std::filesystem::path& path)
 // Takes the tour with the given device options into a fresh folder.
 std::filesystem::path takeTour(const std::string& name, std::vector<std::string> options)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::vector<std::string> arguments{TPC_APP_EXECUTABLE, "--tour", folder.string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -73,17 +75,18 @@ std::filesystem::path takeTour(const std::string& name, std::vector<std::string>
     argv.push_back(nullptr);
     int status = -1;
     GError* error = nullptr;
-    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
-                            &status, &error);
+    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                            nullptr, &status, &error);
     EXPECT_TRUE(ran) << (error ? error->message : "");
     g_clear_error(&error);
     EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr));
     return folder;
 }
 
-const char* const steps[] = {"01-home",         "02-category",        "03-play",       "04-other-layout",
-                             "05-interstitial", "06-search",          "07-search-filter", "08-search-filtered",
-                             "09-search-interstitial", "10-side-menu"};
+const char* const steps[] = {"01-home",          "02-category",        "03-play",
+                             "04-other-layout",  "05-interstitial",    "06-search",
+                             "07-search-filter", "08-search-filtered", "09-search-interstitial",
+                             "10-side-menu"};
 
 } // namespace
 

@@ -16,13 +16,16 @@ void DVAAlert::presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
         completion(false);
         return;
     }
-    auto alert = std::make_unique<platform::AlertController>(title, message, platform::AlertControllerStyle::Alert);
+    auto alert =
+        std::make_unique<platform::AlertController>(title, message, platform::AlertControllerStyle::Alert);
     // One completion for both buttons; only one of them can be tapped.
     auto answer = std::make_shared<std::function<void(bool)>>(std::move(completion));
-    alert->addAction(std::make_unique<platform::AlertAction>(
-        acceptButtonTitle, platform::AlertActionStyle::Default, [answer](platform::AlertAction&) { (*answer)(true); }));
-    alert->addAction(std::make_unique<platform::AlertAction>(
-        cancelButtonTitle, platform::AlertActionStyle::Cancel, [answer](platform::AlertAction&) { (*answer)(false); }));
+    alert->addAction(
+        std::make_unique<platform::AlertAction>(acceptButtonTitle, platform::AlertActionStyle::Default,
+                                                [answer](platform::AlertAction&) { (*answer)(true); }));
+    alert->addAction(
+        std::make_unique<platform::AlertAction>(cancelButtonTitle, platform::AlertActionStyle::Cancel,
+                                                [answer](platform::AlertAction&) { (*answer)(false); }));
     presenter->presentViewController(std::move(alert), true);
 }
 

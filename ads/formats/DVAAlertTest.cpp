@@ -2,7 +2,6 @@
 
 #include "ads/formats/DVAFormatsRegistration.h"
 
-#include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/AlertController.h"
@@ -53,7 +52,8 @@ TEST_F(DVAAlertTest, ShowsTheQuestionOverTheScreenAndAnswersWithTheButtonTapped)
         SCOPED_TRACE(accept);
         std::optional<bool> answer;
         DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
-            "Enable debug logging for ads?", "For app debugging.", "OK", "Cancel", [&](bool accepted) { answer = accepted; });
+            "Enable debug logging for ads?", "For app debugging.", "OK", "Cancel",
+            [&](bool accepted) { answer = accepted; });
         platform::Animation::finishAllForTesting();
         auto* alert = dynamic_cast<platform::AlertController*>(screen.presentedViewController());
         ASSERT_NE(alert, nullptr);
@@ -74,7 +74,7 @@ TEST_F(DVAAlertTest, ShowsTheQuestionOverTheScreenAndAnswersWithTheButtonTapped)
 TEST_F(DVAAlertTest, WithNothingOnScreenTheAlertCountsAsDeclined)
 {
     std::optional<bool> answer;
-    DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle("T", "M", "OK", "Cancel",
-                                                                            [&](bool accepted) { answer = accepted; });
+    DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
+        "T", "M", "OK", "Cancel", [&](bool accepted) { answer = accepted; });
     EXPECT_EQ(answer, false);
 }

@@ -114,6 +114,8 @@ TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProce
         for (int index = 0; index < 20; ++index)
             core->appendStringToArrayForKey(std::to_string(index), "adapter_exit");
         EXPECT_EQ(core->arrayForKey("adapter_exit")->size(), 20u);
+        // The burst's one save was queued behind the appends: a second read waits for it too.
+        (void)core->statistics();
         EXPECT_EQ(userDefaults.fileWriteCount(), 0u) << "nothing is written while the burst lasts";
         platform::drainMainLoop();
         EXPECT_EQ(userDefaults.fileWriteCount(), 1u);

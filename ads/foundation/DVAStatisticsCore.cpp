@@ -26,7 +26,7 @@ DVAStatisticsCore::DVAStatisticsCore(PrivateTag)
 DVAStatisticsCore::~DVAStatisticsCore()
 {
     m_terminateObserver.reset();
-    m_lockQueue->sync([] {});
+    m_lockQueue->sync([this] { savePendingStatistics(); });
 }
 
 void DVAStatisticsCore::setIdentifier(const std::string& identifier)
@@ -105,10 +105,19 @@ void DVAStatisticsCore::savePersistentStatisticsSoon()
     if (m_hasPendingSave)
         return;
     m_hasPendingSave = true;
-    m_lockQueue->async([self = shared_from_this()] {
-        self->m_hasPendingSave = false;
-        self->savePersistentStatistics();
+    // Weakly: a core that goes first saves in its destructor, so its owner finds the save done.
+    m_lockQueue->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->savePendingStatistics();
     });
+}
+
+void DVAStatisticsCore::savePendingStatistics()
+{
+    if (!m_hasPendingSave)
+        return;
+    m_hasPendingSave = false;
+    savePersistentStatistics();
 }
 
 void DVAStatisticsCore::savePersistentStatistics()
@@ -122,7 +131,7 @@ void DVAStatisticsCore::savePersistentStatistics()
 void DVAStatisticsCore::applicationWillTerminate()
 {
     // The process ends before a coalesced write would run: save and write now.
-    m_lockQueue->sync([] {});
+    m_lockQueue->sync([this] { savePendingStatistics(); });
     (void)DVAUserDefaults().synchronize();
 }
 

@@ -40,6 +40,7 @@ private:
     void appendValueToArrayForKey(platform::Value value, std::string key);
     // On the lock queue.
     void savePersistentStatisticsSoon();
+    void savePendingStatistics();
     void savePersistentStatistics();
 
     std::shared_ptr<platform::DispatchQueue> m_lockQueue;

@@ -23,8 +23,8 @@ void postApplicationVolumeDidChange()
 
 } // namespace
 
-bool DVAIsVersionAtLeast(int64_t major, int64_t minor, int64_t patch, int64_t requiredMajor, int64_t requiredMinor,
-                         int64_t requiredPatch)
+bool DVAIsVersionAtLeast(int64_t major, int64_t minor, int64_t patch, int64_t requiredMajor,
+                         int64_t requiredMinor, int64_t requiredPatch)
 {
     if (major != requiredMajor)
         return major > requiredMajor;
@@ -43,7 +43,8 @@ VEDAderivOvo& VEDAderivOvo::sharedInstance()
 void VEDAderivOvo::registerPublisherAudio()
 {
     // The instance lives for the process: the registration holds it without owning it.
-    DVARegisterPublisherAudio(std::shared_ptr<DVAPublisherAudio>(std::shared_ptr<DVAPublisherAudio>(), &sharedInstance()));
+    DVARegisterPublisherAudio(
+        std::shared_ptr<DVAPublisherAudio>(std::shared_ptr<DVAPublisherAudio>(), &sharedInstance()));
 }
 
 void VEDAderivOvo::configureWithApplicationID(const std::string& applicationID)

@@ -18,8 +18,8 @@ inline constexpr const char* kVEDAderivOvoApplicationVolumeDidChangeNotification
     "VEDAderivOvoApplicationVolumeDidChangeNotification";
 
 // Whether major.minor.patch is at least the required version.
-bool DVAIsVersionAtLeast(int64_t major, int64_t minor, int64_t patch, int64_t requiredMajor, int64_t requiredMinor,
-                         int64_t requiredPatch);
+bool DVAIsVersionAtLeast(int64_t major, int64_t minor, int64_t patch, int64_t requiredMajor,
+                         int64_t requiredMinor, int64_t requiredPatch);
 
 class VEDAderivOvo final : public DVAPublisherAudio {
 public:

@@ -66,8 +66,8 @@ TEST(VEDAderivOvoVersionTest, ComparesAgainstThisSDKsVersion)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::to_string(testCase.major) + "." + std::to_string(testCase.minor) + "." +
                      std::to_string(testCase.patch));
-        EXPECT_EQ(VEDAderivOvo::sharedInstance().isSDKVersionAtLeastMajorMinorPatch(testCase.major, testCase.minor,
-                                                                                   testCase.patch),
+        EXPECT_EQ(VEDAderivOvo::sharedInstance().isSDKVersionAtLeastMajorMinorPatch(
+                      testCase.major, testCase.minor, testCase.patch),
                   testCase.atLeast);
     }
 }

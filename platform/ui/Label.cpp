@@ -131,6 +131,16 @@ TextStyle styleOf(const Label& label)
 // Half a point at a time, as finely as a reader can tell sizes apart.
 constexpr double fontSizeStep = 0.5;
 
+// Whether the whole text shows in the size: nothing ellipsized, and no line left out below the
+// bounds (a height limit drops whole paragraphs without an ellipsis).
+bool textFits(const AttributedString& text, const TextStyle& style, const Size& size)
+{
+    TextLayout drawn(text, style, size);
+    if (drawn.isEllipsized())
+        return false;
+    return style.numberOfLines != 0 || drawn.lineCount() == TextLayout(text, style, { size.width, 0 }).lineCount();
+}
+
 }
 
 Size Label::sizeThatFits(const Size& size) const
@@ -173,7 +183,7 @@ Font Label::fittingFont(const Size& size) const
     double smallest = m_font.pointSize() * m_minimumScaleFactor;
     for (double pointSize = m_font.pointSize(); pointSize > smallest; pointSize -= fontSizeStep) {
         style.font = m_font.withSize(pointSize);
-        if (!TextLayout(m_text, style, size).isEllipsized())
+        if (textFits(m_text, style, size))
             return style.font;
     }
     return m_font.withSize(smallest);
@@ -185,7 +195,7 @@ bool Label::isTextTruncated() const
         return false;
     TextStyle style = styleOf(*this);
     style.font = fittingFont(bounds().size);
-    return TextLayout(m_text, style, bounds().size).isEllipsized();
+    return !textFits(m_text, style, bounds().size);
 }
 
 void Label::drawTextInRect(const Rect& rect, GraphicsContext& context)

@@ -92,7 +92,7 @@ TEST(LabelTest, SizeToFitWrapsAtTheFrameWidthWithAnUnboundedHeight)
 
 TEST(LabelTest, TextThatDoesNotFitIsTruncatedUnlessItMayShrink)
 {
-    Label label(Rect(0, 0, 120, 30));
+    Label label(Rect(0, 0, 160, 30));
     label.setFont(Font::systemFont(20));
     label.setText("A rather long line of text");
     EXPECT_TRUE(label.isTextTruncated());

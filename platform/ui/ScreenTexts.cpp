@@ -12,17 +12,19 @@ namespace platform {
 namespace {
 
 // `visible` is the part of the screen the view's ancestors leave it, in screen points.
-void collectTexts(const View& view, const Rect& visible, const Point& windowOrigin, std::vector<ScreenText>& texts)
+void collectTexts(const View& view, const Rect& visible, const Point& windowOrigin,
+                  std::vector<ScreenText>& texts)
 {
     if (view.isHidden() || view.alpha() < 0.01)
         return;
     Rect inWindow = view.convertRectToView(view.bounds(), nullptr);
-    Rect onScreen { inWindow.x() + windowOrigin.x, inWindow.y() + windowOrigin.y, inWindow.width(), inWindow.height() };
+    Rect onScreen{inWindow.x() + windowOrigin.x, inWindow.y() + windowOrigin.y, inWindow.width(),
+                  inWindow.height()};
     auto* label = dynamic_cast<const Label*>(&view);
     if (label && !label->text().empty() && onScreen.intersects(visible)) {
         std::string text = label->text();
         std::replace(text.begin(), text.end(), '\n', ' ');
-        texts.push_back({ std::move(text), label->isTextTruncated(), onScreen });
+        texts.push_back({std::move(text), label->isTextTruncated(), onScreen});
     }
     Rect visibleToSubviews = view.clipsToBounds() ? visible.intersection(onScreen) : visible;
     if (visibleToSubviews.isEmpty())
@@ -31,7 +33,7 @@ void collectTexts(const View& view, const Rect& visible, const Point& windowOrig
         collectTexts(*subview, visibleToSubviews, windowOrigin, texts);
 }
 
-}
+} // namespace
 
 std::vector<ScreenText> visibleScreenTexts()
 {
@@ -54,4 +56,4 @@ std::string describeScreenTexts(const std::vector<ScreenText>& texts)
     return description;
 }
 
-}
+} // namespace platform

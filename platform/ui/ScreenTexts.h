@@ -13,7 +13,7 @@ namespace platform {
 struct ScreenText {
     std::string text;
     // An ellipsis, or lines left out: the person does not see the whole text.
-    bool isTruncated { false };
+    bool isTruncated{false};
     // Where it shows, in screen points.
     Rect frame;
 };
@@ -22,4 +22,4 @@ std::vector<ScreenText> visibleScreenTexts();
 // One text a line (line breaks in a text become spaces), followed by "\t[cut]" when it is cut short.
 std::string describeScreenTexts(const std::vector<ScreenText>&);
 
-}
+} // namespace platform

@@ -7,15 +7,9 @@
 
 namespace platform {
 
-Slider::Slider()
-    : Slider(Rect(0, 0, 118, 31))
-{
-}
+Slider::Slider() : Slider(Rect(0, 0, 118, 31)) {}
 
-Slider::Slider(const Rect& frame)
-    : Control(frame)
-{
-}
+Slider::Slider(const Rect& frame) : Control(frame) {}
 
 void Slider::setValue(float value)
 {
@@ -45,10 +39,11 @@ void Slider::drawRect(const Rect&, GraphicsContext& context)
     double span = m_maximumValue - m_minimumValue;
     double fraction = span > 0 ? (m_value - m_minimumValue) / span : 0;
     double thumbX = box.minX() + fraction * std::max(0.0, box.width() - thumb);
-    Rect track { box.minX(), box.midY() - 1, box.width(), 2 };
+    Rect track{box.minX(), box.midY() - 1, box.width(), 2};
     context.fillRoundedRect(track, 1, Color::fromWhite(0.72));
-    context.fillRoundedRect({ track.x(), track.y(), thumbX + thumb / 2 - box.minX(), track.height() }, 1, tintColor());
-    context.fillEllipse({ thumbX, box.midY() - thumb / 2, thumb, thumb }, Color::whiteColor());
+    context.fillRoundedRect({track.x(), track.y(), thumbX + thumb / 2 - box.minX(), track.height()}, 1,
+                            tintColor());
+    context.fillEllipse({thumbX, box.midY() - thumb / 2, thumb, thumb}, Color::whiteColor());
 }
 
-}
+} // namespace platform

@@ -22,13 +22,13 @@ public:
     // The value is clamped into the new range; a range whose ends cross is refused.
     void setRange(float minimumValue, float maximumValue);
 
-    Size intrinsicContentSize() const override { return { ViewNoIntrinsicMetric, 31 }; }
+    Size intrinsicContentSize() const override { return {ViewNoIntrinsicMetric, 31}; }
     void drawRect(const Rect&, GraphicsContext&) override;
 
 private:
-    float m_value { 0 };
-    float m_minimumValue { 0 };
-    float m_maximumValue { 1 };
+    float m_value{0};
+    float m_minimumValue{0};
+    float m_maximumValue{1};
 };
 
-}
+} // namespace platform

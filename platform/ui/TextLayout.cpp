@@ -169,6 +169,11 @@ bool TextLayout::isEllipsized() const
     return pango_layout_is_ellipsized(m_layout);
 }
 
+int TextLayout::lineCount() const
+{
+    return pango_layout_get_line_count(m_layout);
+}
+
 Size TextLayout::size() const
 {
     if (pango_layout_get_character_count(m_layout) == 0)

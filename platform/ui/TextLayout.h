@@ -36,8 +36,9 @@ public:
 
     // The size the text takes, rounded up to whole points.
     Size size() const;
-    // Whether the limit cut the text short.
+    // Whether the limit cut the text short with an ellipsis.
     bool isEllipsized() const;
+    int lineCount() const;
     double firstBaselineFromTop() const;
     double lastBaselineFromTop() const;
     // Draws with the top-left of the text's box at the origin.

@@ -12,15 +12,11 @@ namespace {
 constexpr double verticalInset = 8;
 constexpr double horizontalInset = 5;
 
-}
+} // namespace
 
-TextView::TextView()
-    : TextView(Rect(0, 0, 240, 128))
-{
-}
+TextView::TextView() : TextView(Rect(0, 0, 240, 128)) {}
 
-TextView::TextView(const Rect& frame)
-    : View(frame)
+TextView::TextView(const Rect& frame) : View(frame)
 {
     setBackgroundColor(Color::whiteColor());
 }
@@ -55,8 +51,9 @@ void TextView::drawRect(const Rect&, GraphicsContext& context)
     Rect box = bounds().insetBy(horizontalInset, verticalInset);
     if (m_text.empty() || box.width() <= 0 || box.height() <= 0)
         return;
-    TextStyle style { m_font, m_textColor, TextAlignment::Natural, 0, LineBreakMode::ByWordWrapping };
-    TextLayout(AttributedString(m_text), style, { box.width(), 0 }, context.cairo()).draw(context.cairo(), box.origin);
+    TextStyle style{m_font, m_textColor, TextAlignment::Natural, 0, LineBreakMode::ByWordWrapping};
+    TextLayout(AttributedString(m_text), style, {box.width(), 0}, context.cairo())
+        .draw(context.cairo(), box.origin);
 }
 
-}
+} // namespace platform

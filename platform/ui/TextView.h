@@ -29,8 +29,8 @@ public:
 
 private:
     std::string m_text;
-    Font m_font { Font::systemFont(Font::systemFontSize()) };
-    Color m_textColor { Color::blackColor() };
+    Font m_font{Font::systemFont(Font::systemFontSize())};
+    Color m_textColor{Color::blackColor()};
 };
 
-}
+} // namespace platform

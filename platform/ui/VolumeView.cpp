@@ -6,8 +6,7 @@
 
 namespace platform {
 
-VolumeView::VolumeView(const Rect& frame)
-    : View(frame)
+VolumeView::VolumeView(const Rect& frame) : View(frame)
 {
     m_slider = &addSubview(std::make_unique<Slider>(bounds()));
     showOutputVolume();
@@ -35,4 +34,4 @@ void VolumeView::showOutputVolume()
     m_slider->setValue(AudioSession::sharedInstance().outputVolume());
 }
 
-}
+} // namespace platform

@@ -23,8 +23,8 @@ public:
 private:
     void showOutputVolume();
 
-    Slider* m_slider { nullptr };
+    Slider* m_slider{nullptr};
     std::unique_ptr<ObserverToken> m_volumeObserver;
 };
 
-}
+} // namespace platform

@@ -209,6 +209,10 @@ void SPMultiSelectViewController::setupButtons()
         button.setBackgroundColor(background);
         button.layer().setCornerRadius(5);
         button.titleLabel().setFont(platform::Font::boldSystemFont(16));
+        // On a 320-point screen each button gets about 105 points, less than its title and insets
+        // want: the title shrinks a little rather than lose letters.
+        button.titleLabel().setAdjustsFontSizeToFitWidth(true);
+        button.titleLabel().setMinimumScaleFactor(0.75);
         button.setContentEdgeInsets({ 10, 30, 10, 30 });
         platform::WeakPtr<SPMultiSelectViewController> weakThis(this);
         button.addTarget(*this, [weakThis, action](platform::Control&) {

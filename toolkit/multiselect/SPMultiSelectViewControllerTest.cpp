@@ -203,6 +203,19 @@ TEST_F(SPMultiSelectViewControllerTest, ThePanelLaysItselfOut)
     EXPECT_EQ(controller->popupView()->containerView().frame(), Rect(20, 40, 280, 400));
 }
 
+// A 320-point screen's search popup is 256 points wide: the buttons still show their whole titles.
+TEST_F(SPMultiSelectViewControllerTest, ANarrowPanelsButtonsShowTheirWholeTitles)
+{
+    controller->view().setFrame(Rect(0, 0, 256, 397));
+    controller->show();
+    settle();
+    window->layoutIfNeeded();
+    for (auto* button : {controller->confirmButton(), controller->cancelButton()}) {
+        SCOPED_TRACE(button->titleLabel().text());
+        EXPECT_FALSE(button->titleLabel().isTextTruncated());
+    }
+}
+
 TEST_F(SPMultiSelectViewControllerTest, CheckImagesFollowTheModelsAlsoInReusedCells)
 {
     models[2]->setIsSelected(true);
