@@ -84,7 +84,8 @@ TEST(DVARequestErrorTest, KeepsTheDescriptionTwice)
               platform::Value("Invalid JSON object."));
     EXPECT_EQ(DVARequestErrorWithDescription(kDVAErrorNoFill).localizedDescription(),
               "Request Error: No ad to show.");
-    EXPECT_EQ(DVARequestErrorWithDescription(99).localizedDescription(), "Request Error: Internal error.");
+    EXPECT_EQ(DVARequestErrorWithDescription(99).localizedDescription(),
+              "Request Error: Invalid ad request parameter(s). Check the Xcode console for details.");
 }
 
 } // namespace
