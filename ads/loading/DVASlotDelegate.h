@@ -8,7 +8,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <cstdint>
 #include <optional>
