@@ -8,8 +8,8 @@
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "ads/loading/DVARequestPrivate.h"
 #include "ads/loading/DVARequestSignal.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
@@ -80,14 +80,17 @@ std::optional<platform::Date> dateFromBirthdayString(std::string_view text)
     return dateFromYearMonthDay(number(0, 4), month, day);
 }
 
-// The SDK starts with the first request of the process, on the main thread.
-void runEarlyActivitiesOnFirstRequest()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { DVARunOnMainThread([] { DVAApplication::sharedInstance().runEarlyActivities(); }); });
-}
+
 
 } // namespace
+
+void DVAStartSDKOnFirstUse()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::DispatchQueue::main().async([] { DVAApplication::sharedInstance().runEarlyActivities(); });
+    });
+}
 
 void DVANoteValidAdSizesSet()
 {
@@ -101,7 +104,7 @@ void DVANoteBannerResized()
 
 DVARequest::DVARequest()
 {
-    runEarlyActivitiesOnFirstRequest();
+    DVAStartSDKOnFirstUse();
 }
 
 std::string DVARequest::sdkVersion()

@@ -1,6 +1,7 @@
 #include "ads/loading/DVASlot.h"
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/loading/DVARequestPrivate.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVADevice.h"
@@ -10,7 +11,6 @@
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -27,13 +27,7 @@ namespace {
 
 constexpr int64_t kLastRequestedAdUnitIDPriority = 999;
 
-// Slots start the SDK on first use, as requests do: an app that never calls a start-up API still
-// gets it started before its first ad.
-void runEarlyActivitiesOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { DVARunOnMainThread([] { DVAApplication::sharedInstance().runEarlyActivities(); }); });
-}
+
 
 // Whole points; a publisher's size that is negative or no number reads as 0.
 std::string pointsText(double points)
@@ -47,7 +41,7 @@ std::string pointsText(double points)
 
 std::shared_ptr<DVASlot> DVASlot::create()
 {
-    runEarlyActivitiesOnce();
+    DVAStartSDKOnFirstUse();
     return std::make_shared<DVASlot>(PrivateTag{});
 }
 
