@@ -13,7 +13,7 @@ using namespace ads;
 
 namespace {
 
-class RecordingDelegate : public DVAInterstitialDelegate {
+class RecordingDelegate : public platform::Weakable, public DVAInterstitialDelegate {
 public:
     void interstitialDidReceiveAd(DVAInterstitial&) override { ++received; }
     void interstitialDidFailToReceiveAdWithError(DVAInterstitial&, const platform::Error&) override

@@ -21,7 +21,7 @@ public:
 };
 
 // Sections of rows with given heights; records what the table asked and told.
-class RowSource : public TableViewDataSource, public TableViewDelegate {
+class RowSource : public Weakable, public TableViewDataSource, public TableViewDelegate {
 public:
     std::vector<std::vector<double>> heights;
     std::map<int, double> headerHeights;
@@ -180,7 +180,7 @@ TEST_F(ListViewTest, TapSelectsARowAndReloadAsksAgain)
     EXPECT_EQ(source.selected.size(), 1u);
 }
 
-class ChipSource : public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {
+class ChipSource : public Weakable, public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {
 public:
     std::vector<Size> sizes;
     std::vector<IndexPath> selected;

@@ -319,7 +319,7 @@ TEST_F(ScriptOnlyWebViewTest, CustomSchemesServePagesAndScripts)
 
 TEST_F(ScriptOnlyWebViewTest, ADelegateMayDestroyTheViewFromAnEvent)
 {
-    class Destroyer : public WebViewDelegate {
+    class Destroyer : public Weakable, public WebViewDelegate {
     public:
         std::unique_ptr<ScriptOnlyWebView>* view{nullptr};
         void webViewDidCommitLoad(WebView&) override { view->reset(); }

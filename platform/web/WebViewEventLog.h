@@ -17,7 +17,7 @@
 
 namespace platform {
 
-class WebViewEventLog : public WebViewDelegate {
+class WebViewEventLog : public Weakable, public WebViewDelegate {
 public:
     std::vector<std::string> events;
     std::vector<NavigationAction> navigations;
