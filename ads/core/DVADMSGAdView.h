@@ -4,11 +4,11 @@
 // view implements it; handlers hold it weakly, since a held message may outlive its view. Main
 // thread only.
 
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 
 namespace ads {
 
-class DVADMSGAdView : public platform::Weakable {
+class DVADMSGAdView : public virtual platform::Weakable {
 protected:
     ~DVADMSGAdView() = default;
 };
