@@ -1,6 +1,10 @@
 #include "ads/core/DVANotification.h"
 
+#include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "platform/foundation/Json.h"
+
+#include <cstdio>
 
 namespace ads {
 
@@ -38,6 +42,25 @@ std::optional<std::string> DVANotification::parameter(std::string_view key) cons
     if (!value || !value->isString())
         return std::nullopt;
     return *value->asString();
+}
+
+std::string DVANotification::description() const
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<DVANotification: " + std::string(address) + "> name:" + m_name +
+           " parameters:" + platform::Value(m_parameters).description();
+}
+
+std::string DVABuildReceiveMessageJavaScript(std::string_view name,
+                                             const std::optional<platform::Dictionary>& parameters)
+{
+    std::string script = "ZEVA_ReceiveMessage(" + platform::toJson(platform::Value(name));
+    if (parameters) {
+        if (auto json = dva_JSONStringPretty(*parameters, false); !json.isError())
+            script += ", " + json.value();
+    }
+    return script + ");";
 }
 
 } // namespace ads

@@ -25,6 +25,8 @@ public:
     const platform::Dictionary& parameters() const { return m_parameters; }
     // The parameter's text, or nothing when it is absent.
     std::optional<std::string> parameter(std::string_view key) const;
+    // "<DVANotification: address> name:<name> parameters:<parameters>".
+    std::string description() const;
 
 private:
     DVANotification(std::string name, platform::Dictionary parameters);
@@ -32,5 +34,11 @@ private:
     std::string m_name;
     platform::Dictionary m_parameters;
 };
+
+// The script that delivers a native message to web content: ZEVA_ReceiveMessage("name", {...}); or,
+// without parameters (or with parameters that cannot be written as JSON), ZEVA_ReceiveMessage("name");.
+// Name and parameters go in as JSON literals, so no text of theirs can end the call early.
+std::string DVABuildReceiveMessageJavaScript(std::string_view name,
+                                             const std::optional<platform::Dictionary>& parameters);
 
 } // namespace ads

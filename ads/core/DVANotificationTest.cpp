@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace ads {
 namespace {
 
@@ -33,6 +35,35 @@ TEST(DVANotificationTest, ReadsTheNameFromThePathAndTheArgumentsFromTheQuery)
         EXPECT_EQ(notification->name(), *testCase.name) << testCase.url;
         EXPECT_EQ(notification->parameters(), testCase.parameters) << testCase.url;
     }
+}
+
+TEST(DVANotificationTest, ReceiveMessageScriptPassesNameAndParametersAsJSON)
+{
+    struct Case {
+        const char* name;
+        std::optional<platform::Dictionary> parameters;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"animation", platform::Dictionary{{"action", "completed"}}, R"(ZEVA_ReceiveMessage("animation", {"action":"completed"});)"},
+        {"animation", std::nullopt, R"(ZEVA_ReceiveMessage("animation");)"},
+        {"a'); alert(1); ('", std::nullopt, R"(ZEVA_ReceiveMessage("a'); alert(1); ('");)"},
+        {"onError", platform::Dictionary{{"m", "</script>\u2028\"x"}},
+         R"(ZEVA_ReceiveMessage("onError", {"m":"</script>\u2028\"x"});)"},
+        {"bad", platform::Dictionary{{"v", std::numeric_limits<double>::infinity()}}, R"(ZEVA_ReceiveMessage("bad");)"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(DVABuildReceiveMessageJavaScript(test.name, test.parameters), test.script);
+    }
+}
+
+TEST(DVANotificationTest, DescriptionNamesTheMessage)
+{
+    auto notification = DVANotification::initWithNameParameters("open", {{"a", "app"}});
+    ASSERT_TRUE(notification);
+    EXPECT_NE(notification->description().find("> name:open parameters:"), std::string::npos);
+    EXPECT_FALSE(DVANotification::initWithNameParameters("", {}));
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/DVARequestSignal.h"
 #include "platform/dispatch/DispatchQueue.h"

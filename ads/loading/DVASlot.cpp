@@ -10,7 +10,6 @@
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
