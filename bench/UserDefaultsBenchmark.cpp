@@ -1,5 +1,7 @@
 // User-defaults writes: 10,000 changes in one main-loop turn, which must coalesce into one file write
-// (reported as the fileWritesPerTurn counter), and the cost of a synchronous save.
+// (reported as the fileWritesPerTurn counter), the cost of a synchronous save, and what a save of a
+// 100,000-key store costs the main loop (a change and the turn that hands the save off: near zero, since
+// the writer thread encodes and writes) beside what the save itself costs on the writer thread.
 
 #include "platform/foundation/UserDefaults.h"
 
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -59,5 +62,47 @@ void synchronize(benchmark::State& state)
     }
 }
 BENCHMARK(synchronize)->Unit(benchmark::kMicrosecond);
+
+void fillLargeStore(platform::UserDefaults& defaults)
+{
+    for (int index = 0; index < 100000; ++index)
+        defaults.setStringForKey("value " + std::to_string(index), "key" + std::to_string(index));
+    if (defaults.synchronize().isError())
+        std::abort();
+}
+
+void largeStoreSaveOnTheMainLoop(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
+    fillLargeStore(defaults);
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        auto writesBefore = defaults.fileWriteCount();
+        defaults.setIntegerForKey(++round, "round");
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        // Waiting for the writer is not main-loop time: the app would be drawing frames meanwhile.
+        state.PauseTiming();
+        while (defaults.fileWriteCount() == writesBefore)
+            std::this_thread::yield();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(largeStoreSaveOnTheMainLoop)->Unit(benchmark::kMicrosecond);
+
+void largeStoreSaveOnTheWriter(benchmark::State& state)
+{
+    TemporaryFolder folder;
+    platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
+    fillLargeStore(defaults);
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        defaults.setIntegerForKey(++round, "round");
+        if (defaults.synchronize().isError())
+            state.SkipWithError("the settings file could not be written");
+    }
+}
+BENCHMARK(largeStoreSaveOnTheWriter)->Unit(benchmark::kMillisecond);
 
 } // namespace

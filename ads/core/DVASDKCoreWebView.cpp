@@ -1,5 +1,6 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/foundation/DVAURLRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 
@@ -78,7 +79,9 @@ void DVASDKCoreWebView::loadPage()
                     self->handleScriptMessage(message.body);
             });
     }
-    m_webView->loadRequest(platform::URLRequest(m_pageURL));
+    platform::URLRequest request(m_pageURL);
+    request.setMaximumResponseSize(DVAMaximumResponseSize());
+    m_webView->loadRequest(request);
 }
 
 void DVASDKCoreWebView::addObserverForOneTimeNotification(std::shared_ptr<DVASDKCoreWebViewObserver> observer)
