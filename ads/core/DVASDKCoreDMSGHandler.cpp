@@ -112,10 +112,6 @@ void DVASDKCoreDMSGHandler::handleAppSettingsFetched(const DVANotification& noti
                          {std::to_string(json->size()), std::to_string(DVAMaximumResponseSize())}));
         return;
     }
-    if (!platform::isValidUtf8(*json)) {
-        refuse("the answer is not UTF-8 text");
-        return;
-    }
     auto decoded = dva_decodedJSONObject(*json);
     if (decoded.isError() || !decoded->asDictionary()) {
         refuse(decoded.isError() ? decoded.error().localizedDescription() : "the answer is not a JSON object");

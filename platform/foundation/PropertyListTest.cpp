@@ -209,8 +209,9 @@ TEST(PropertyListTest, DeepNestingIsRefused)
 // not hold together, is refused without the library ever seeing it.
 TEST(PropertyListTest, XmlNestedAtTheLimitIsReadAndAnythingDeeperOrMalformedIsRefused)
 {
+    // Inside the dictionary, the innermost array sits at the deepest level allowed.
     Value atTheLimit = Array{};
-    for (std::size_t level = 0; level < maxPropertyListNesting; ++level)
+    for (std::size_t level = 1; level < maxPropertyListNesting; ++level)
         atTheLimit = Array{atTheLimit};
     Data xml = serializePropertyList(Dictionary{{"deep", atTheLimit}}, PropertyListFormat::Xml).value();
     EXPECT_EQ(parsePropertyList(xml).value(), Value(Dictionary{{"deep", atTheLimit}}));

@@ -228,7 +228,7 @@ TEST_F(UserDefaultsTest, ALargeStoreIsSavedWhileTheMainLoopKeepsTurning)
 
     int turns = 0;
     guint ticker = g_idle_add(
-        [](gpointer counter) {
+        [](gpointer counter) -> gboolean {
             ++*static_cast<int*>(counter);
             return G_SOURCE_CONTINUE;
         },
