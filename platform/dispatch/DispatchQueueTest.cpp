@@ -1,5 +1,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
@@ -7,10 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,20 +25,25 @@ class Gate {
 public:
     void open()
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_isOpen = true;
-        m_opened.notify_all();
+        m_opened.notifyAll();
     }
     bool wait()
     {
-        std::unique_lock lock(m_mutex);
-        return m_opened.wait_for(lock, 5s, [&] { return m_isOpen; });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        MutexLocker lock(m_mutex);
+        while (!m_isOpen) {
+            if (!m_opened.waitUntil(m_mutex, deadline))
+                return m_isOpen;
+        }
+        return true;
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_isOpen = false;
+    Mutex m_mutex;
+    ConditionVariable m_opened;
+    bool m_isOpen GUARDED_BY(m_mutex) = false;
 };
 
 struct Posted {

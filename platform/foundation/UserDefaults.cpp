@@ -6,7 +6,6 @@
 #include <glib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,34 +67,35 @@ public:
     ~SerialWorkerThread()
     {
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             m_stopping = true;
             m_work.clear();
         }
-        m_wake.notify_one();
+        m_wake.notifyOne();
         if (m_thread.joinable())
             m_thread.join();
     }
     SerialWorkerThread(const SerialWorkerThread&) = delete;
     SerialWorkerThread& operator=(const SerialWorkerThread&) = delete;
 
-    void post(std::function<void()> work)
+    void post(std::function<void()> work) EXCLUDES(m_mutex)
     {
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             m_work.push_back(std::move(work));
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { run(); });
         }
-        m_wake.notify_one();
+        m_wake.notifyOne();
     }
 
 private:
-    void run()
+    void run() EXCLUDES(m_mutex)
     {
-        std::unique_lock lock(m_mutex);
+        MutexLocker lock(m_mutex);
         while (true) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_work.empty(); });
+            while (!m_stopping && m_work.empty())
+                m_wake.wait(m_mutex);
             if (m_stopping)
                 return;
             std::function<void()> work = std::move(m_work.front());
@@ -106,10 +106,11 @@ private:
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_work;
-    bool m_stopping{false};
+    Mutex m_mutex;
+    ConditionVariable m_wake;
+    std::deque<std::function<void()>> m_work GUARDED_BY(m_mutex);
+    bool m_stopping GUARDED_BY(m_mutex){false};
+    // Started by the first post, under m_mutex; joined by the destructor once the worker has stopped.
     std::thread m_thread;
 };
 
@@ -134,13 +135,14 @@ UserDefaults::UserDefaults(std::filesystem::path file, SaveRunner runSave)
         m_writer = std::make_unique<SerialWorkerThread>();
         m_runSave = [writer = m_writer.get()](std::function<void()> save) { writer->post(std::move(save)); };
     }
+    MutexLocker lock(m_mutex);
     load();
 }
 
 UserDefaults::~UserDefaults()
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_pendingWrite) {
             g_source_destroy(m_pendingWrite);
             g_source_unref(m_pendingWrite);
@@ -184,7 +186,6 @@ void UserDefaults::load()
     moveFileAside(m_file.string() + " holds values that cannot be saved (" + refusedKeys + ")",
                   "kept the others");
     // The kept entries are written back soon, so the settings file exists again.
-    std::lock_guard lock(m_mutex);
     changed();
 }
 
@@ -205,7 +206,7 @@ void UserDefaults::moveFileAside(const std::string& problem, const std::string& 
 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (const Value* value = m_persistent->get(key))
         return *value;
     if (const Value* value = m_registered.get(key))
@@ -263,7 +264,7 @@ void UserDefaults::setObjectForKey(const Value& value, std::string key)
         report("refused a value for \"" + key + "\" that has no property-list form: " + value.description());
         return;
     }
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (const Value* current = m_persistent->get(key);
         current && *current == value && current->type() == value.type())
         return;
@@ -293,14 +294,14 @@ void UserDefaults::setStringForKey(std::string value, std::string key)
 
 void UserDefaults::removeObjectForKey(std::string_view key)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_persistent->contains(key) && mutablePersistent().remove(key))
         changed();
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     for (const auto& [key, value] : defaults)
         m_registered.set(key, value);
 }
@@ -328,7 +329,7 @@ int UserDefaults::writeFromIdleSource(void* userDefaults)
 {
     auto& self = *static_cast<UserDefaults*>(userDefaults);
     {
-        std::lock_guard lock(self.m_mutex);
+        MutexLocker lock(self.m_mutex);
         if (self.m_pendingWrite) {
             g_source_unref(self.m_pendingWrite);
             self.m_pendingWrite = nullptr;
@@ -341,7 +342,7 @@ int UserDefaults::writeFromIdleSource(void* userDefaults)
 void UserDefaults::writePendingChangesReportingFailure()
 {
     ErrorOr<void> written = writePendingChanges();
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!written.isError()) {
         m_saveFailureReported = false;
         return;
@@ -360,10 +361,10 @@ ErrorOr<void> UserDefaults::synchronize()
 
 ErrorOr<void> UserDefaults::writePendingChanges()
 {
-    std::lock_guard writeLock(m_writeMutex);
+    MutexLocker writeLock(m_writeMutex);
     std::shared_ptr<const Dictionary> snapshot;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (!m_hasUnsavedChanges || m_file.empty())
             return {};
         snapshot = m_persistent;
@@ -374,7 +375,7 @@ ErrorOr<void> UserDefaults::writePendingChanges()
         return writeFileAtomically(
             m_file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }();
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     // Let go under the lock, so a change that finds itself the sole owner sees every read of ours done.
     snapshot.reset();
     if (result.isError()) {
@@ -388,7 +389,7 @@ ErrorOr<void> UserDefaults::writePendingChanges()
 
 std::uint64_t UserDefaults::fileWriteCount() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_fileWriteCount;
 }
 

@@ -21,13 +21,13 @@
 // runs the default main context; destruction waits for a save under way, then writes pending changes.
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,31 +87,31 @@ public:
 private:
     static int writeFromIdleSource(void* userDefaults);
 
-    void load();
+    void load() REQUIRES(m_mutex);
     // Renames the settings file to a timestamped name beside it and reports "<problem>; moved it to
     // <name> and <outcome>"; when that fails, the store stops saving.
     void moveFileAside(const std::string& problem, const std::string& outcome);
-    void changed();
-    // The persistent domain, copied first when a save still holds the snapshot. Called with m_mutex held.
-    Dictionary& mutablePersistent();
-    ErrorOr<void> writePendingChanges();
+    void changed() REQUIRES(m_mutex);
+    // The persistent domain, copied first when a save still holds the snapshot.
+    Dictionary& mutablePersistent() REQUIRES(m_mutex);
+    ErrorOr<void> writePendingChanges() EXCLUDES(m_mutex);
     // Writes pending changes and reports a failure once until a save succeeds again.
-    void writePendingChangesReportingFailure();
+    void writePendingChangesReportingFailure() EXCLUDES(m_mutex);
 
     // Empty when the store is kept in memory only.
     std::filesystem::path m_file;
 
     // Serialises file writes, so a later snapshot never lands before an earlier one. Taken before
     // m_mutex, never after.
-    std::mutex m_writeMutex;
-    mutable std::mutex m_mutex;
+    Mutex m_writeMutex ACQUIRED_BEFORE(m_mutex);
+    mutable Mutex m_mutex;
     // Never null. A save holds a reference while it encodes; changes meanwhile go to a copy.
-    std::shared_ptr<Dictionary> m_persistent;
-    Dictionary m_registered;
-    bool m_hasUnsavedChanges{false};
-    bool m_saveFailureReported{false};
-    GSource* m_pendingWrite{nullptr};
-    std::uint64_t m_fileWriteCount{0};
+    std::shared_ptr<Dictionary> m_persistent GUARDED_BY(m_mutex);
+    Dictionary m_registered GUARDED_BY(m_mutex);
+    bool m_hasUnsavedChanges GUARDED_BY(m_mutex){false};
+    bool m_saveFailureReported GUARDED_BY(m_mutex){false};
+    GSource* m_pendingWrite GUARDED_BY(m_mutex){nullptr};
+    std::uint64_t m_fileWriteCount GUARDED_BY(m_mutex){0};
 
     SaveRunner m_runSave;
     // Started with the first save; the destructor stops it (after the save under way) before anything else.

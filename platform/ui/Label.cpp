@@ -4,6 +4,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -92,6 +93,25 @@ void Label::setEnabled(bool enabled)
     setNeedsDisplay();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    if (m_adjustsFontSizeToFitWidth == adjusts)
+        return;
+    m_adjustsFontSizeToFitWidth = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    if (!std::isfinite(factor))
+        return;
+    factor = std::clamp(factor, 0.0, 1.0);
+    if (m_minimumScaleFactor == factor)
+        return;
+    m_minimumScaleFactor = factor;
+    setNeedsDisplay();
+}
+
 void Label::setPreferredMaxLayoutWidth(double width)
 {
     if (!std::isfinite(width) || width < 0 || m_preferredMaxLayoutWidth == width)
@@ -107,6 +127,9 @@ TextStyle styleOf(const Label& label)
     Color color = label.isEnabled() ? label.textColor() : label.textColor().withAlphaComponent(label.textColor().alpha() * 0.5);
     return { label.font(), color, label.textAlignment(), label.numberOfLines(), label.lineBreakMode() };
 }
+
+// Half a point at a time, as finely as a reader can tell sizes apart.
+constexpr double fontSizeStep = 0.5;
 
 }
 
@@ -142,11 +165,36 @@ void Label::drawRect(const Rect&, GraphicsContext& context)
     drawTextInRect(bounds(), context);
 }
 
+Font Label::fittingFont(const Size& size) const
+{
+    if (!m_adjustsFontSizeToFitWidth || m_minimumScaleFactor <= 0 || m_text.string().empty())
+        return m_font;
+    TextStyle style = styleOf(*this);
+    double smallest = m_font.pointSize() * m_minimumScaleFactor;
+    for (double pointSize = m_font.pointSize(); pointSize > smallest; pointSize -= fontSizeStep) {
+        style.font = m_font.withSize(pointSize);
+        if (!TextLayout(m_text, style, size).isEllipsized())
+            return style.font;
+    }
+    return m_font.withSize(smallest);
+}
+
+bool Label::isTextTruncated() const
+{
+    if (m_text.string().empty())
+        return false;
+    TextStyle style = styleOf(*this);
+    style.font = fittingFont(bounds().size);
+    return TextLayout(m_text, style, bounds().size).isEllipsized();
+}
+
 void Label::drawTextInRect(const Rect& rect, GraphicsContext& context)
 {
     if (m_text.string().empty() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    TextLayout layout(m_text, styleOf(*this), rect.size, context.cairo());
+    TextStyle style = styleOf(*this);
+    style.font = fittingFont(rect.size);
+    TextLayout layout(m_text, style, rect.size, context.cairo());
     Size size = layout.size();
     // Text is centred vertically, like the platform's labels; alignment is handled by Pango
     // within the rectangle's width.

@@ -1,6 +1,7 @@
 // A view showing read-only text: one font and colour, or attributed text with ranges of fonts and
-// colours; any number of lines with word wrapping or truncation; vertically centred in its bounds.
-// Its intrinsic size is the size of its text. Owned like any view; main thread only.
+// colours; any number of lines with word wrapping or truncation; vertically centred in its bounds;
+// optionally shrunk to fit its bounds. Its intrinsic size is the size of its text. Owned like any
+// view; main thread only.
 #pragma once
 
 #include "platform/ui/AttributedString.h"
@@ -58,6 +59,14 @@ public:
     void setLineBreakMode(LineBreakMode);
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool);
+    // Text that does not fit the bounds is drawn in a smaller font, down to the font's size times the
+    // minimum scale factor (0 lets it shrink no further than the full size, as the platform does).
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool);
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double);
+    // Whether the text as drawn in the bounds is cut short (an ellipsis, or lines left out).
+    bool isTextTruncated() const;
     // The width multi-line text wraps at for the intrinsic size; 0 uses the current bounds width.
     double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
     void setPreferredMaxLayoutWidth(double);
@@ -73,6 +82,8 @@ public:
 
 private:
     void textDidChange();
+    // The label's font, or the largest smaller one the text fits the size in when it may shrink.
+    Font fittingFont(const Size&) const;
 
     AttributedString m_text;
     Font m_font { Font::systemFont(Font::systemFontSize()) };
@@ -82,6 +93,8 @@ private:
     LineBreakMode m_lineBreakMode { LineBreakMode::ByTruncatingTail };
     bool m_enabled { true };
     double m_preferredMaxLayoutWidth { 0 };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumScaleFactor { 0 };
 };
 
 }

@@ -1,6 +1,7 @@
 #include "platform/web/ScriptOnlyWebView.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/MainThread.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -79,6 +79,10 @@ public:
 
     static std::shared_ptr<ScriptOnlyScriptThread> start(ScriptOnlyWebView& view, bool javaScriptEnabled)
     {
+        // JavaScriptCore takes the first thread that uses it for the main thread; make that the real one,
+        // where the full engine expects it.
+        static std::once_flag initialized;
+        std::call_once(initialized, [] { g_object_unref(jsc_virtual_machine_new()); });
         auto thread = std::make_shared<ScriptOnlyScriptThread>(PrivateTag{}, view, javaScriptEnabled);
         thread->m_thread = std::thread([thread] { thread->run(); });
         return thread;
@@ -88,21 +92,21 @@ public:
     void post(Job job, std::optional<std::uint64_t> generation)
     {
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             m_jobs.push_back({std::move(job), generation});
         }
-        m_wake.notify_all();
+        m_wake.notifyAll();
     }
 
     void setGeneration(std::uint64_t generation)
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_generation = generation;
     }
 
     Activity activity()
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         return {m_inJob && !m_waitingForMain, m_inJob || !m_jobs.empty(), m_progress};
     }
 
@@ -113,13 +117,16 @@ public:
     {
         m_view = nullptr;
         bool isBusy;
+        // Destroyed outside the lock: they may hold references to this thread.
+        std::deque<std::function<void(ScriptOnlyWebView&)>> undelivered;
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             m_abandoned = true;
             m_jobs.clear();
+            undelivered.swap(m_toMain);
             isBusy = m_inJob;
         }
-        m_wake.notify_all();
+        m_wake.notifyAll();
         if (isBusy)
             m_thread.detach();
         else
@@ -127,7 +134,8 @@ public:
     }
 
     // Script thread from here on.
-    void makeContext(const std::string& href, double width, double height,
+    // `state` is the shim's first state as JSON: the page's address, its size and the user agent.
+    void makeContext(const std::string& href, const std::string& state,
                      const std::vector<std::string>& messageHandlerNames)
     {
         releaseContext();
@@ -143,8 +151,7 @@ public:
             g_warning("ScriptOnlyWebView: the page shim failed: %s", failure->localizedDescription().c_str());
         for (const auto& name : messageHandlerNames)
             callShim("addMessageHandler", {jsonString(name)});
-        callShim("setState",
-                 {toJson(Value(Dictionary{{"href", href}, {"width", width}, {"height", height}}))});
+        callShim("setState", {state});
     }
 
     void releaseContext()
@@ -246,7 +253,7 @@ public:
     {
         bool isFirst;
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             isFirst = m_toMain.empty();
             m_toMain.push_back(std::move(action));
         }
@@ -260,7 +267,7 @@ public:
     std::string bridge(const std::string& command, const std::string& payload)
     {
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             ++m_progress;
         }
         if (command == "runScript") {
@@ -276,21 +283,22 @@ public:
         }
         std::uint64_t call;
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             call = ++m_lastCall;
             m_waitingForMain = true;
         }
         toMain([self = shared_from_this(), call, command, payload](ScriptOnlyWebView& view) {
             view.handleBridgeCall(command, payload, [self, call](std::string answer) {
                 {
-                    std::lock_guard lock(self->m_mutex);
+                    MutexLocker lock(self->m_mutex);
                     self->m_answers.emplace(call, std::move(answer));
                 }
-                self->m_wake.notify_all();
+                self->m_wake.notifyAll();
             });
         });
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_abandoned || m_answers.contains(call); });
+        MutexLocker lock(m_mutex);
+        while (!m_abandoned && !m_answers.contains(call))
+            m_wake.wait(m_mutex);
         m_waitingForMain = false;
         ++m_progress;
         auto answer = m_answers.extract(call);
@@ -305,9 +313,10 @@ private:
 
     void run()
     {
-        std::unique_lock lock(m_mutex);
+        MutexLocker lock(m_mutex);
         while (true) {
-            m_wake.wait(lock, [&] { return m_abandoned || !m_jobs.empty(); });
+            while (!m_abandoned && m_jobs.empty())
+                m_wake.wait(m_mutex);
             if (m_abandoned)
                 break;
             QueuedJob next = std::move(m_jobs.front());
@@ -331,7 +340,7 @@ private:
         while (m_view) {
             std::function<void(ScriptOnlyWebView&)> action;
             {
-                std::lock_guard lock(m_mutex);
+                MutexLocker lock(m_mutex);
                 if (m_toMain.empty())
                     return;
                 action = std::move(m_toMain.front());
@@ -340,7 +349,7 @@ private:
             // The action may destroy the view, which abandons this thread and so clears m_view.
             action(*m_view);
         }
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_toMain.clear();
     }
 
@@ -382,17 +391,17 @@ private:
     const bool m_javaScriptEnabled;
     std::thread m_thread;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<QueuedJob> m_jobs;
-    std::deque<std::function<void(ScriptOnlyWebView&)>> m_toMain;
-    std::map<std::uint64_t, std::string> m_answers;
-    std::uint64_t m_lastCall{0};
-    std::uint64_t m_generation{0};
-    std::uint64_t m_progress{0};
-    bool m_inJob{false};
-    bool m_waitingForMain{false};
-    bool m_abandoned{false};
+    Mutex m_mutex;
+    ConditionVariable m_wake;
+    std::deque<QueuedJob> m_jobs GUARDED_BY(m_mutex);
+    std::deque<std::function<void(ScriptOnlyWebView&)>> m_toMain GUARDED_BY(m_mutex);
+    std::map<std::uint64_t, std::string> m_answers GUARDED_BY(m_mutex);
+    std::uint64_t m_lastCall GUARDED_BY(m_mutex){0};
+    std::uint64_t m_generation GUARDED_BY(m_mutex){0};
+    std::uint64_t m_progress GUARDED_BY(m_mutex){0};
+    bool m_inJob GUARDED_BY(m_mutex){false};
+    bool m_waitingForMain GUARDED_BY(m_mutex){false};
+    bool m_abandoned GUARDED_BY(m_mutex){false};
 
     // Script thread only.
     JSCContext* m_context{nullptr};
@@ -425,11 +434,18 @@ ScriptOnlyWebView::~ScriptOnlyWebView()
         work.cancel();
     for (auto& task : m_tasks)
         task->cancel();
-    releaseContext();
+    stopTimers();
     if (m_watchdog)
         m_watchdog->invalidate();
+    // The thread lets go of the page's context as it ends.
     if (m_script)
         m_script->abandon();
+}
+
+void ScriptOnlyWebView::stopTimers()
+{
+    for (auto& [identifier, timer] : std::exchange(m_timers, {}))
+        timer->invalidate();
 }
 
 void ScriptOnlyWebView::later(std::function<void()> action, bool bindToLoad)
@@ -635,8 +651,7 @@ void ScriptOnlyWebView::runUserScripts(UserScript::InjectionTime time)
 
 void ScriptOnlyWebView::releaseContext()
 {
-    for (auto& [identifier, timer] : std::exchange(m_timers, {}))
-        timer->invalidate();
+    stopTimers();
     if (!std::exchange(m_hasContext, false))
         return;
     runScriptJob([](ScriptOnlyScriptThread& thread) { thread.releaseContext(); }, BoundToLoad::No);
@@ -650,10 +665,12 @@ void ScriptOnlyWebView::makeContext(const URL& url)
     for (const auto& [name, handler] : m_messageHandlers)
         handlerNames.push_back(name);
     auto size = bounds().size;
+    std::string state = toJson(Value(Dictionary{
+        {"href", url.absoluteString()}, {"width", size.width}, {"height", size.height}, {"userAgent", userAgent()}}));
     runScriptJob(
-        [href = url.absoluteString(), width = size.width, height = size.height,
+        [href = url.absoluteString(), state = std::move(state),
          handlerNames = std::move(handlerNames)](ScriptOnlyScriptThread& thread) {
-            thread.makeContext(href, width, height, handlerNames);
+            thread.makeContext(href, state, handlerNames);
         },
         BoundToLoad::No);
 }
@@ -700,8 +717,7 @@ void ScriptOnlyWebView::giveUpOnScript()
     m_watchdog->invalidate();
     std::exchange(m_script, nullptr)->abandon();
     m_hasContext = false;
-    for (auto& [identifier, timer] : std::exchange(m_timers, {}))
-        timer->invalidate();
+    stopTimers();
     auto url = m_loading ? m_loadingURL : m_url;
     auto error = scriptTimedOutError(url);
     m_consoleMessages.push_back(error.localizedDescription());

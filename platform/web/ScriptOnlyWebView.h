@@ -87,6 +87,7 @@ private:
     void endLoadInProgress();
     void makeContext(const URL&);
     void releaseContext();
+    void stopTimers();
     void runNextScript();
     void finishDocument();
     void runUserScripts(UserScript::InjectionTime);
