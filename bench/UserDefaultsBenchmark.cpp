@@ -9,6 +9,7 @@
 
 #include <glib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -48,12 +49,20 @@ void tenThousandWritesInOneTurn(benchmark::State& state)
 }
 BENCHMARK(tenThousandWritesInOneTurn)->Unit(benchmark::kMillisecond);
 
+void fillStore(platform::UserDefaults& defaults, std::int64_t keyCount)
+{
+    for (std::int64_t index = 0; index < keyCount; ++index)
+        defaults.setStringForKey("value " + std::to_string(index), "key" + std::to_string(index));
+    if (defaults.synchronize().isError())
+        std::abort();
+}
+
+// A synchronous save of a store of 200 or 100,000 keys: what the writer thread spends on each save.
 void synchronize(benchmark::State& state)
 {
     TemporaryFolder folder;
     platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
-    for (int index = 0; index < 200; ++index)
-        defaults.setStringForKey("value " + std::to_string(index), "key" + std::to_string(index));
+    fillStore(defaults, state.range(0));
     std::int64_t round = 0;
     for (auto _ : state) {
         defaults.setIntegerForKey(++round, "round");
@@ -61,21 +70,14 @@ void synchronize(benchmark::State& state)
             state.SkipWithError("the settings file could not be written");
     }
 }
-BENCHMARK(synchronize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(synchronize)->Arg(200)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void fillLargeStore(platform::UserDefaults& defaults)
-{
-    for (int index = 0; index < 100000; ++index)
-        defaults.setStringForKey("value " + std::to_string(index), "key" + std::to_string(index));
-    if (defaults.synchronize().isError())
-        std::abort();
-}
-
+// What a save of a 100,000-key store costs the main loop: the change and the turn that hands it off.
 void largeStoreSaveOnTheMainLoop(benchmark::State& state)
 {
     TemporaryFolder folder;
     platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
-    fillLargeStore(defaults);
+    fillStore(defaults, 100000);
     std::int64_t round = 0;
     for (auto _ : state) {
         auto writesBefore = defaults.fileWriteCount();
@@ -90,19 +92,5 @@ void largeStoreSaveOnTheMainLoop(benchmark::State& state)
     }
 }
 BENCHMARK(largeStoreSaveOnTheMainLoop)->Unit(benchmark::kMicrosecond);
-
-void largeStoreSaveOnTheWriter(benchmark::State& state)
-{
-    TemporaryFolder folder;
-    platform::UserDefaults defaults(folder.path() / platform::UserDefaults::fileName);
-    fillLargeStore(defaults);
-    std::int64_t round = 0;
-    for (auto _ : state) {
-        defaults.setIntegerForKey(++round, "round");
-        if (defaults.synchronize().isError())
-            state.SkipWithError("the settings file could not be written");
-    }
-}
-BENCHMARK(largeStoreSaveOnTheWriter)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -171,12 +171,7 @@ public:
         JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
         JSCValue* result = jsc_context_evaluate_with_source_uri(
             context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
-        auto failure = takeException(context);
-        auto value = takeResult(result);
-        g_object_unref(context);
-        if (failure)
-            return *failure;
-        return value;
+        return finishCall(context, result);
     }
 
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
@@ -239,12 +234,7 @@ public:
         for (auto* argument : arguments)
             g_object_unref(argument);
         g_object_unref(holder);
-        auto failure = takeException(context);
-        auto value = takeResult(result);
-        g_object_unref(context);
-        if (failure)
-            return *failure;
-        return value;
+        return finishCall(context, result);
     }
 
     // Hands work to the view on the main thread, in the order it was handed over; dropped once the view
@@ -367,6 +357,18 @@ private:
         jsc_context_clear_exception(context);
         toMain([text](ScriptOnlyWebView& view) { view.m_consoleMessages.push_back(text); });
         return ScriptOnlyWebView::scriptExceptionError(text);
+    }
+
+    // The call's result, or the exception it left; lets go of both and of the reference to the context
+    // the call held.
+    ErrorOr<Value> finishCall(JSCContext* context, JSCValue* result)
+    {
+        auto failure = takeException(context);
+        auto value = takeResult(result);
+        g_object_unref(context);
+        if (failure)
+            return *failure;
+        return value;
     }
 
     static Value takeResult(JSCValue* result)
