@@ -53,11 +53,87 @@ function(tpc_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   tpc_apply_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY TPC_LIBRARIES ${name})
+endfunction()
+
+# tpc_add_test_support(NAME SOURCES ... [DEPS ...])
+# A folder's test doubles and test helpers (recording outputs, loopback servers, run-loop helpers), as
+# a library of their own that tests and tools link. Production libraries and the app never may:
+# tpc_check_no_test_support() makes that a configure error.
+# Headers alone make an interface library.
+function(tpc_add_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(compiled ${ARG_SOURCES})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(compiled)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    tpc_apply_warnings(${name})
+  else()
+    add_library(${name} INTERFACE ${ARG_SOURCES})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_target_properties(${name} PROPERTIES TPC_TEST_SUPPORT TRUE)
+endfunction()
+
+# tpc_own_target(ITEM OUT): the target of ours a link item names (an alias followed, a private
+# dependency's $<LINK_ONLY:name> unwrapped), or empty for an imported target or a plain library name.
+function(tpc_own_target item out)
+  string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+  set(${out} "" PARENT_SCOPE)
+  if(NOT TARGET ${item})
+    return()
+  endif()
+  get_target_property(aliased ${item} ALIASED_TARGET)
+  if(aliased)
+    set(item ${aliased})
+  endif()
+  get_target_property(imported ${item} IMPORTED)
+  if(NOT imported)
+    set(${out} ${item} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Fails the configuration when a target reaches a test-support library through its links.
+function(tpc_check_target_links_no_test_support origin item)
+  tpc_own_target(${item} target)
+  get_property(clean GLOBAL PROPERTY TPC_LINKS_NO_TEST_SUPPORT)
+  if(NOT target OR target IN_LIST clean)
+    return()
+  endif()
+  get_target_property(testSupport ${target} TPC_TEST_SUPPORT)
+  if(testSupport)
+    message(FATAL_ERROR "${origin} links the test-support library ${target}; only tests and tools may")
+  endif()
+  get_target_property(dependencies ${target} LINK_LIBRARIES)
+  foreach(dependency IN LISTS dependencies)
+    tpc_check_target_links_no_test_support(${origin} ${dependency})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TPC_LINKS_NO_TEST_SUPPORT ${target})
+endfunction()
+
+# tpc_check_no_test_support(TARGET...): every production library (tools aside) and the given targets.
+function(tpc_check_no_test_support)
+  get_property(libraries GLOBAL PROPERTY TPC_LIBRARIES)
+  list(FILTER libraries EXCLUDE REGEX "^tools_")
+  foreach(target IN LISTS libraries ARGN)
+    tpc_check_target_links_no_test_support(${target} ${target})
+  endforeach()
 endfunction()
 
 # tpc_add_tests(NAME SOURCES ... DEPS ... [LABELS ...])
 # One gtest executable per folder, registered with CTest. Tests labelled "display" run under the
-# shared Xvfb that ./test starts.
+# shared Xvfb that ./test starts. The tests of the dispatch queues, the run loop and the SDK are also
+# labelled "threads" and built by the target "thread_tests", the set ./test --tsan runs under the
+# thread sanitizer.
+#
+# Tests reach only loopback servers, so GLib's dummy proxy resolver stands in for the system's: the
+# system's resolver runs threads of its own whose races would drown a thread-sanitizer report.
+if(TPC_BUILD_TESTS)
+  add_custom_target(thread_tests)
+endif()
 function(tpc_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -70,9 +146,14 @@ function(tpc_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tpc_apply_warnings(${name})
-  set(properties "")
-  if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  set(labels ${ARG_LABELS})
+  if(name MATCHES "^(platform_dispatch|platform_runloop|ads_[a-z]+)_tests$")
+    list(APPEND labels threads)
+    add_dependencies(thread_tests ${name})
+  endif()
+  set(properties PROPERTIES ENVIRONMENT "GIO_USE_PROXY_RESOLVER=dummy")
+  if(labels)
+    list(APPEND properties LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -464,6 +464,7 @@ void DVAApplication::recordUserEngagement()
 
 void DVAApplication::willEnterForeground()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     if (shouldBeginNewSession()) {
         resetPreqsInSession();
@@ -475,16 +476,19 @@ void DVAApplication::willEnterForeground()
 
 void DVAApplication::willResignActive()
 {
+    MAIN_THREAD_ONLY();
     recordUserEngagement();
 }
 
 void DVAApplication::didEnterBackground()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(true);
 }
 
 void DVAApplication::didBecomeActive()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     m_statisticsQueue->async([self = shared_from_this()] {
         auto clickedAd = std::move(self->m_backgroundingAd);

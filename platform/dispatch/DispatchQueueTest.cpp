@@ -2,13 +2,13 @@
 
 #include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -90,28 +90,16 @@ TEST(DispatchQueueTest, MainQueueRunsTasksFromManyThreadsOnTheMainThreadInEachPo
 
 TEST(DispatchQueueTest, PostingFromAnotherThreadWakesAMainLoopBlockedWaiting)
 {
-    // Only a real-time watchdog source besides the main queue: a missed wake-up ends the wait after
-    // 5 s and fails, instead of hanging.
-    bool watchdogFired = false;
-    const guint watchdog = g_timeout_add(
-        5000,
-        [](gpointer fired) -> gboolean {
-            *static_cast<bool*>(fired) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &watchdogFired);
     DispatchQueue::main(); // built before the worker starts, so only the posting is under test
     bool ran = false;
     std::thread worker([&] {
         std::this_thread::sleep_for(2ms); // let the main thread block first
         DispatchQueue::main().async([&] { ran = true; });
     });
-    while (!ran && !watchdogFired)
-        RunLoop::main().runOnce(true);
+    // Only the watchdog besides the main queue: a missed wake-up fails after 5 s instead of hanging.
+    const bool woken = blockUntil([&] { return ran; });
     worker.join();
-    EXPECT_TRUE(ran);
-    if (!watchdogFired)
-        g_source_remove(watchdog);
+    EXPECT_TRUE(woken);
 }
 
 TEST(DispatchQueueTest, MainQueueRunsTasksInOrderEvenWhenATaskSpinsTheLoop)
@@ -365,6 +353,63 @@ TEST(DispatchQueueTest, EmptyTasksAreIgnoredOnEveryKindOfQueue)
     serial->sync([] {});
     drainMainLoop();
 }
+
+
+TEST(DispatchQueueTest, EachQueueKnowsWhetherTheCallerRunsOneOfItsTasks)
+{
+    auto serial = DispatchQueue::createSerial("current", QualityOfService::Default);
+    auto other = DispatchQueue::createSerial("other", QualityOfService::Default);
+    DispatchQueue& global = DispatchQueue::global();
+    DispatchQueue& main = DispatchQueue::main();
+    struct Seen {
+        const char* where;
+        bool main, global, serial, other;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](const char* where) {
+        seen.push_back({where, main.isCurrent(), global.isCurrent(), serial->isCurrent(), other->isCurrent()});
+    };
+    look("main thread");
+    serial->sync([&] {
+        look("serial task");
+        // A task of another queue run from inside a serial task is that queue's, not the outer one's.
+        other->sync([&] { look("other queue's task inside a serial task"); });
+        global.sync([&] { look("global task inside a serial task"); });
+    });
+    std::atomic<bool> ranOnGlobal = false;
+    global.async([&] {
+        look("global task");
+        ranOnGlobal = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return ranOnGlobal.load(); }));
+
+    const std::vector<Seen> expected = {
+        {"main thread", true, false, false, false},
+        {"serial task", false, false, true, false},
+        {"other queue's task inside a serial task", false, false, false, true},
+        {"global task inside a serial task", false, true, true, false},
+        {"global task", false, true, false, false},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t index = 0; index < expected.size(); ++index) {
+        SCOPED_TRACE(expected[index].where);
+        EXPECT_EQ(seen[index].main, expected[index].main);
+        EXPECT_EQ(seen[index].global, expected[index].global);
+        EXPECT_EQ(seen[index].serial, expected[index].serial);
+        EXPECT_EQ(seen[index].other, expected[index].other);
+    }
+}
+
+#ifndef NDEBUG
+TEST(DispatchQueueDeathTest, OnQueueStopsACallFromOutsideTheQueueNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto serial = DispatchQueue::createSerial("checked", QualityOfService::Default);
+    serial->sync([&] { ON_QUEUE(*serial); });
+    EXPECT_DEATH(ON_QUEUE(*serial), "must be called on the queue \"checked\"");
+    EXPECT_DEATH(serial->sync([] { ON_QUEUE(DispatchQueue::main()); }), "must be called on the queue \"main\"");
+}
+#endif
 
 } // namespace
 } // namespace platform
