@@ -121,8 +121,9 @@ void DVAStatisticsCore::savePersistentStatistics()
 
 void DVAStatisticsCore::applicationWillTerminate()
 {
-    // The process ends before a coalesced write would run: save and write now.
-    m_lockQueue->sync([] {});
+    // The process ends before a coalesced write would run: save and write now. Saved inside the queue,
+    // since a save an append asked for may still be queued behind this call.
+    m_lockQueue->sync([self = shared_from_this()] { self->savePersistentStatistics(); });
     (void)DVAUserDefaults().synchronize();
 }
 
