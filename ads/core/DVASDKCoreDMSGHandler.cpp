@@ -8,6 +8,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
@@ -92,22 +93,38 @@ bool DVASDKCoreDMSGHandler::handleNotification(const DVANotification& notificati
 
 void DVASDKCoreDMSGHandler::handleAppSettingsFetched(const DVANotification& notification)
 {
-    if (!isTrue(notification.parameter("isSuccessful")))
+    // Every answer that is not kept says why, so a server sending bad settings shows in the log.
+    auto refuse = [](std::string_view reason) { DVALogWithLevel(1, "App settings refused: %@", {reason}); };
+    if (!isTrue(notification.parameter("isSuccessful"))) {
+        refuse(notification.parameter("errorMessage").value_or("the fetch failed"));
         return;
+    }
     if (auto errorMessage = notification.parameter("errorMessage")) {
         DVALogWithLevel(1, "%@", {*errorMessage});
         return;
     }
     auto json = notification.parameter("appSettingsJson");
-    if (!json)
+    if (!json) {
+        refuse("the answer is missing");
         return;
+    }
+    // Kept in the settings file and read at every launch, so an oversize answer is never taken.
+    if (json->size() > DVAMaximumResponseSize()) {
+        refuse(DVAFormat("the answer has %@ bytes, more than the %@ allowed",
+                         {std::to_string(json->size()), std::to_string(DVAMaximumResponseSize())}));
+        return;
+    }
     auto decoded = dva_decodedJSONObject(*json);
-    if (decoded.isError() || !decoded->asDictionary())
+    if (decoded.isError() || !decoded->asDictionary()) {
+        refuse(decoded.isError() ? decoded.error().localizedDescription() : "the answer is not a JSON object");
         return;
+    }
     platform::Dictionary settings = *decoded->asDictionary();
     const auto* status = settings.get("status");
-    if (!status || !status->isNumber() || status->doubleValue() != 1)
+    if (!status || !status->isNumber() || status->doubleValue() != 1) {
+        refuse("the answer's status is not 1");
         return;
+    }
     settings.remove("status");
     settings.set("app_config_last_refresh_timestamp",
                  platform::Date{platform::Clock::current().wallTimeSeconds()});
@@ -199,6 +216,10 @@ void DVASDKCoreDMSGHandler::replyToFetch(const std::string& requestID, bool succ
                                          const std::string& reason, int64_t responseCode,
                                          const std::string& body, const platform::Array& headers)
 {
+    // The reply travels as JSON text, which cannot carry bytes that are not UTF-8: the page hears that its
+    // fetch failed, and why, rather than nothing it could match to its request.
+    if (!platform::isValidUtf8(body))
+        return replyToFetch(requestID, false, "The response body is not UTF-8 text.", responseCode, "", {});
     platform::Dictionary reply{
         {"success", success ? "true" : "false"},
         {"response", platform::Dictionary{{"response_code", responseCode},
@@ -210,14 +231,23 @@ void DVASDKCoreDMSGHandler::replyToFetch(const std::string& requestID, bool succ
         reply.set("reason", reason);
     // The reply is JSON data for the page (U+2028 and U+2029 escaped), never spliced script text.
     auto json = DVAJSONStringFromObject(reply, platform::JsonStyle::Compact);
+    if (json.isError()) {
+        // A header that is not UTF-8: the same failure, told without the parts that cannot be sent.
+        if (!body.empty() || !headers.empty())
+            return replyToFetch(requestID, false, json.error().localizedDescription(), responseCode, "", {});
+        DVALogWithLevel(1, "Fetch %@ failed and could not be answered: %@",
+                        {requestID, json.error().localizedDescription()});
+        return;
+    }
+    if (!success)
+        DVALogWithLevel(1, "Fetch %@ failed: %@", {requestID, reason});
     std::shared_ptr<DVASDKCoreWebView> webView;
     {
         platform::MutexLocker lock(m_mutex);
         webView = m_webView.lock();
     }
     if (webView)
-        webView->enqueueJavaScriptCommand("ZEVA_ReceiveMessage('fetchHttpRequestCompleted', " +
-                                          (json.isError() ? std::string() : *json) + ")");
+        webView->enqueueJavaScriptCommand("ZEVA_ReceiveMessage('fetchHttpRequestCompleted', " + *json + ")");
 }
 
 } // namespace ads

@@ -8,6 +8,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/web/ScriptOnlyWebView.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,32 @@ TEST_F(DVASDKCorePageControllerTest, CommandsOutliveAFailedLoadAndRunOnceTheNext
         nullptr);
     ASSERT_TRUE(platform::spinUntil([&] { return firstCalls == 1 && secondCalls == 1; }));
     EXPECT_EQ(requestCount(DVASDKCorePageController::kSDKCorePagePath), 2u);
+}
+
+// A core page whose script never returns is given up on: it counts as failed (state 4), its commands
+// never run, and the main loop turns all the while.
+TEST_F(DVASDKCorePageControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLoad)
+{
+    platform::ScopedManualClock clock;
+    start({});
+    m_server->addFixture(DVASDKCorePageController::kSDKCorePagePath,
+                         Fixture{.body = "<html><script>while (true) {}</script></html>"});
+    std::atomic<int> calls = 0;
+    m_controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
+        [&]() -> std::optional<std::string> {
+            ++calls;
+            return "void 0;";
+        },
+        nullptr);
+    ASSERT_TRUE(platform::spinUntil([&] { return requestCount(DVASDKCorePageController::kSDKCorePagePath) == 1; }));
+    auto state = [&] { return m_controller->activeSDKCoreWebView()->state(); };
+    // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up.
+    for (int step = 0; step < 20 && state() != DVASDKCoreWebView::State::Failed; ++step) {
+        clock.advance(platform::ScriptOnlyWebView::scriptTimeLimit);
+        platform::spinFor(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(state(), DVASDKCoreWebView::State::Failed);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(DVASDKCorePageControllerTest, CommandsWaitingForThePageRunInTheOrderTheyWereAskedFor)

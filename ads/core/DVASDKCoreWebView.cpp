@@ -1,7 +1,7 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
 #include "ads/foundation/DVANetwork.h"
-
+#include "ads/foundation/DVAURLRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
@@ -82,7 +82,9 @@ void DVASDKCoreWebView::loadPage()
                     self->handleScriptMessage(message.body);
             });
     }
-    m_webView->loadRequest(platform::URLRequest(m_pageURL));
+    platform::URLRequest request(m_pageURL);
+    request.setMaximumResponseSize(DVAMaximumResponseSize());
+    m_webView->loadRequest(request);
 }
 
 void DVASDKCoreWebView::addObserverForOneTimeNotification(std::shared_ptr<DVASDKCoreWebViewObserver> observer)

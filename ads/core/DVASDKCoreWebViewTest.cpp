@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -13,6 +14,8 @@
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace ads {
 namespace {
@@ -242,13 +245,45 @@ TEST_F(DVASDKCoreWebViewTest, MessagesAreTakenOnlyFromALoadedPage)
     EXPECT_EQ(m_delegate->results, std::vector<std::string>{"7"});
 }
 
+// Keeps the SDK's log lines for a test.
+class RecordedLog {
+public:
+    RecordedLog()
+    {
+        DVALogger::sharedInstance().setLineWriter([this](const std::string& line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(line);
+        });
+    }
+    ~RecordedLog() { DVALogger::sharedInstance().setLineWriter({}); }
+    RecordedLog(const RecordedLog&) = delete;
+    RecordedLog& operator=(const RecordedLog&) = delete;
+
+    // Everything written so far, one line after another.
+    std::string text()
+    {
+        DVALogger::sharedInstance().waitForLogging();
+        std::lock_guard lock(m_mutex);
+        std::string joined;
+        for (const auto& line : m_lines)
+            joined += line + "\n";
+        return joined;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
 TEST_F(DVASDKCoreWebViewTest, FetchedAppSettingsWithStatusOneJoinTheConfigurationAtServerPriority)
 {
+    RecordedLog log;
+    DVASetSettingsObject("dvas:max_response_size", 200);
     loadPage();
     m_application->configuration()->setObjectForKeyPriority("pub-app", "app_id",
                                                             DVAConfiguration::kDVAPublisherPriority);
     struct Case {
-        const char* query;
+        std::string query;
         bool stored;
     };
     const Case cases[] = {
@@ -256,14 +291,26 @@ TEST_F(DVASDKCoreWebViewTest, FetchedAppSettingsWithStatusOneJoinTheConfiguratio
         {"isSuccessful=true&errorMessage=down&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A1%7D", false},
         {"isSuccessful=true&appSettingsJson=%7B%22status%22%3A0%2C%22a%22%3A1%7D", false},
         {"isSuccessful=true&appSettingsJson=not%20json", false},
+        // "é" in Latin-1: not UTF-8, so the message arrives without its answer.
+        {"isSuccessful=true&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A%22caf%E9%22%7D", false},
+        // Larger than the 200 bytes this test allows.
+        {"isSuccessful=true&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A1%2C%22pad%22%3A%22" +
+             std::string(200, 'x') + "%22%7D",
+         false},
         {"isSuccessful=true&appSettingsJson=%7B%22status%22%3A1%2C%22a%22%3A1%2C%22app_id%22%3A%22x%22%7D",
          true},
     };
     for (const auto& testCase : cases) {
-        postMessage(std::string("dmsg://sdk-core/appSettingsFetched?") + testCase.query);
+        SCOPED_TRACE(testCase.query);
+        std::string before = log.text();
+        postMessage("dmsg://sdk-core/appSettingsFetched?" + testCase.query);
         auto configuration = m_application->configuration();
-        EXPECT_EQ(configuration->objectForKeyedSubscript("a").has_value(), testCase.stored) << testCase.query;
+        EXPECT_EQ(configuration->objectForKeyedSubscript("a").has_value(), testCase.stored);
+        // An answer that is not kept is never dropped without a word.
+        EXPECT_EQ(log.text().size() > before.size(), !testCase.stored) << log.text();
     }
+    std::string written = log.text();
+    EXPECT_NE(written.find("more than the 200 allowed"), std::string::npos) << written;
     auto configuration = m_application->configuration();
     EXPECT_FALSE(configuration->objectForKeyedSubscript("status"));
     EXPECT_EQ(configuration->objectForKeyedSubscript("app_config_refreshed_since_app_start"),
@@ -341,6 +388,48 @@ TEST_F(DVASDKCoreWebViewTest, AFetchForThePageSendsItsBodyAndHeadersAndAnswersWi
     EXPECT_EQ(failure.valueForKey("response").asDictionary()->valueForKey("response_code").integerValue(),
               404);
     EXPECT_FALSE(failure.valueForKey("reason").stringValue().empty());
+}
+
+// The reply is JSON for the page, so a body that is not UTF-8 cannot travel in it, and a body larger than
+// the SDK keeps is not read: either way the page hears which of its requests failed, and why.
+TEST_F(DVASDKCoreWebViewTest, AFetchWhoseAnswerCannotBePassedOnFailsWithItsRequestID)
+{
+    RecordedLog log;
+    DVASetSettingsObject("dvas:max_response_size", 1000);
+    auto server = adserver::AdServer::start({});
+    ASSERT_FALSE(server.isError());
+    (*server)->addFixture("/latin1", adserver::Fixture{.body = "caf\xe9"});
+    (*server)->addFixture("/huge", adserver::Fixture{.body = std::string(5000, 'x')});
+    loadPage();
+    for (const char* path : {"/latin1", "/huge"}) {
+        auto json = DVAJSONStringFromObject(
+            platform::Dictionary{{"http_request_id", std::string("id") + path}, {"url", (*server)->url(path)}},
+            platform::JsonStyle::Compact);
+        postMessage("dmsg://sdk-core/fetchHttpRequest?http_request=" + DVAPercentEscapedString(*json));
+    }
+    ASSERT_TRUE(platform::spinUntil([&] { return page().evaluatedScripts().size() == 2; }));
+    struct Expected {
+        const char* requestID;
+        const char* reason;
+    };
+    for (const Expected& expected : {Expected{"id/latin1", "not UTF-8"}, Expected{"id/huge", "larger than the 1000 bytes allowed"}}) {
+        SCOPED_TRACE(expected.requestID);
+        std::optional<platform::Dictionary> reply;
+        for (const auto& script : page().evaluatedScripts()) {
+            std::string_view prefix = "ZEVA_ReceiveMessage('fetchHttpRequestCompleted', ";
+            ASSERT_TRUE(script.starts_with(prefix)) << script;
+            auto decoded = dva_decodedJSONObject(std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 1));
+            ASSERT_FALSE(decoded.isError()) << script;
+            auto response = decoded->asDictionary()->valueForKey("response");
+            if (response.asDictionary() && response.asDictionary()->valueForKey("http_request_id").stringValue() == expected.requestID)
+                reply = *decoded->asDictionary();
+        }
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->valueForKey("success"), platform::Value("false"));
+        EXPECT_NE(reply->valueForKey("reason").stringValue().find(expected.reason), std::string::npos)
+            << reply->valueForKey("reason").stringValue();
+        EXPECT_NE(log.text().find(expected.requestID), std::string::npos) << log.text();
+    }
 }
 
 TEST_F(DVASDKCoreWebViewTest, AFetchForThePageRefusesURLsThatAreNotHttp)

@@ -107,7 +107,8 @@ TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProce
     auto file = std::filesystem::temp_directory_path() / ("statistics-core-" + std::to_string(::getpid()) + ".plist");
     std::filesystem::remove(file);
     {
-        platform::UserDefaults userDefaults(file);
+        // Saves run as the main loop hands them off, so the count is read right after a drain.
+        platform::UserDefaults userDefaults(file, [](std::function<void()> save) { save(); });
         DVASetUserDefaultsForTesting(&userDefaults);
         auto core = DVAStatisticsCore::create();
         core->setIdentifier("unit-3");

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "ads/foundation/DVAURLRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLSession.h"
 
@@ -132,6 +133,7 @@ void DVAPersistentPinger::sendPing(const platform::URL& url, std::function<void(
     ON_QUEUE(*m_lockQueue);
     // Cookies stay off (the request's default): a ping to a server-chosen URL carries no credentials.
     platform::URLRequest request(url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    request.setMaximumResponseSize(DVAMaximumResponseSize());
     if (auto userAgent = DVANetwork::sharedInstance().userAgentString(); !userAgent.empty())
         request.setValueForHTTPHeaderField(userAgent, "User-Agent");
     auto task = platform::URLSession::shared().dataTask(

@@ -81,9 +81,11 @@ std::filesystem::path baseFolder(const char* variable, const char* defaultBelowH
 ErrorOr<std::filesystem::path> applicationFolder(const char* variable, const char* defaultBelowHome)
 {
     auto folder = baseFolder(variable, defaultBelowHome) / applicationFolderName;
+    bool existed = fileExists(folder);
     TRY(createDirectory(folder, 0700));
-    // An existing folder may have been made with wider permissions by something else.
-    if (::chmod(folder.c_str(), 0700) != 0)
+    // A folder we make is private whatever the umask took away. One that exists keeps the mode its owner
+    // gave it: a folder made read-only stays read-only.
+    if (!existed && ::chmod(folder.c_str(), 0700) != 0)
         return posixError(errno, folder);
     return folder;
 }

@@ -55,10 +55,12 @@ TEST_F(FileManagerTest, ApplicationFoldersFollowXdgAndArePrivate)
             EXPECT_EQ(permissions(*folder), 0700u);
             EXPECT_EQ(permissions(base), 0700u);
 
-            // A folder someone opened up is made private again.
-            std::filesystem::permissions(*folder, std::filesystem::perms::all);
-            ASSERT_FALSE(testCase.function().isError());
-            EXPECT_EQ(permissions(*folder), 0700u);
+            // An existing folder keeps the mode its owner chose, read-only or not.
+            for (unsigned mode : { 0500u, 0755u }) {
+                ASSERT_EQ(::chmod(folder->c_str(), mode), 0);
+                ASSERT_FALSE(testCase.function().isError());
+                EXPECT_EQ(permissions(*folder), mode);
+            }
         }
         {
             // A relative value is not a valid XDG folder; the default under the home folder is used.

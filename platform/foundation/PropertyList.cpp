@@ -5,10 +5,12 @@
 
 #include <plist/plist.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -199,6 +201,96 @@ plist_t toPlist(const Value& value)
     }
 }
 
+// Whether the XML is well-formed as far as its markup goes (comments, processing instructions, a
+// declaration without an internal subset, CDATA, tags with quoted attributes, each end tag matching its
+// start tag) and nests its elements no deeper than `maximumDepth`. libplist builds the whole tree and
+// frees it recursively, so a file nested a few hundred thousand levels deep overflows the stack inside
+// the library, whatever we check afterwards; this looks first, with no recursion and no more memory
+// than the allowed depth. Being strict means the library cannot read a shallow-looking file as deep.
+bool isShallowWellFormedXml(std::string_view xml, std::size_t maximumDepth)
+{
+    std::vector<std::string_view> openElements;
+    std::size_t position = 0;
+    // Moves past the terminator that ends the construct begun at `position`; false when there is none.
+    auto skipPast = [&](std::string_view terminator) {
+        std::size_t end = xml.find(terminator, position);
+        if (end == std::string_view::npos)
+            return false;
+        position = end + terminator.size();
+        return true;
+    };
+    auto isNameCharacter = [](char character) {
+        return std::isalnum(static_cast<unsigned char>(character)) || character == '_' || character == '-' ||
+               character == '.' || character == ':' || static_cast<unsigned char>(character) >= 0x80;
+    };
+    while ((position = xml.find('<', position)) != std::string_view::npos) {
+        std::string_view rest = xml.substr(position);
+        if (rest.starts_with("<!--")) {
+            position += 4;
+            if (!skipPast("--") || position >= xml.size() || xml[position] != '>')
+                return false;
+            ++position;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            if (openElements.empty() || !skipPast("]]>"))
+                return false;
+            continue;
+        }
+        if (rest.starts_with("<?") || rest.starts_with("<!DOCTYPE")) {
+            std::string_view terminator = rest.starts_with("<?") ? "?>" : ">";
+            std::size_t start = position;
+            if (!skipPast(terminator))
+                return false;
+            std::string_view construct = xml.substr(start, position - start);
+            if (construct.find_first_of("<[", 1) != std::string_view::npos)
+                return false;
+            continue;
+        }
+        bool isEndTag = rest.starts_with("</");
+        std::size_t nameStart = position + (isEndTag ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < xml.size() && isNameCharacter(xml[nameEnd]))
+            ++nameEnd;
+        if (nameEnd == nameStart)
+            return false;
+        std::string_view name = xml.substr(nameStart, nameEnd - nameStart);
+        // Attribute values may hold '>' and '/' only inside quotes; '<' nowhere.
+        std::size_t cursor = nameEnd;
+        char quote = 0;
+        for (; cursor < xml.size(); ++cursor) {
+            char character = xml[cursor];
+            if (character == '<')
+                return false;
+            if (quote) {
+                if (character == quote)
+                    quote = 0;
+                continue;
+            }
+            if (character == '"' || character == '\'')
+                quote = character;
+            else if (character == '>')
+                break;
+        }
+        if (cursor >= xml.size())
+            return false;
+        bool isEmptyElement = !isEndTag && xml[cursor - 1] == '/';
+        position = cursor + 1;
+        if (isEndTag) {
+            if (openElements.empty() || openElements.back() != name)
+                return false;
+            openElements.pop_back();
+            continue;
+        }
+        if (isEmptyElement)
+            continue;
+        if (openElements.size() == maximumDepth)
+            return false;
+        openElements.push_back(name);
+    }
+    return openElements.empty();
+}
+
 } // namespace
 
 Error propertyListReadError(std::string detail)
@@ -215,6 +307,10 @@ ErrorOr<Value> parsePropertyList(std::string_view bytes)
         return parseBinaryPropertyList(bytes);
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
         return propertyListReadError("it is too large");
+    // The root <plist> element and the leaf values' elements wrap the deepest array or dictionary.
+    if (!isShallowWellFormedXml(bytes, maxPropertyListNesting + 3))
+        return propertyListReadError("it is not well-formed XML, or nests deeper than " +
+                                     std::to_string(maxPropertyListNesting) + " levels");
     plist_t root = nullptr;
     plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     OwnedPlist owned(root);

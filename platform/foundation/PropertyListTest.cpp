@@ -205,5 +205,44 @@ TEST(PropertyListTest, DeepNestingIsRefused)
     EXPECT_FALSE(isPropertyListValue(deep));
 }
 
+// XML is checked before the library builds its tree: a file nested far too deep, or whose markup does
+// not hold together, is refused without the library ever seeing it.
+TEST(PropertyListTest, XmlNestedAtTheLimitIsReadAndAnythingDeeperOrMalformedIsRefused)
+{
+    // Inside the dictionary, the innermost array sits at the deepest level allowed.
+    Value atTheLimit = Array{};
+    for (std::size_t level = 1; level < maxPropertyListNesting; ++level)
+        atTheLimit = Array{atTheLimit};
+    Data xml = serializePropertyList(Dictionary{{"deep", atTheLimit}}, PropertyListFormat::Xml).value();
+    EXPECT_EQ(parsePropertyList(xml).value(), Value(Dictionary{{"deep", atTheLimit}}));
+
+    auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
+        std::string text = "<plist>";
+        for (std::size_t level = 0; level < depth; ++level)
+            text += open;
+        for (std::size_t level = 0; level < depth; ++level)
+            text += close;
+        return text + "</plist>";
+    };
+    const std::string cases[] = {
+        nested(maxPropertyListNesting + 2, "<array>", "</array>"),
+        nested(300000, "<dict><key>k</key>", "</dict>"),
+        // Closing tags hidden where a careless scan would count them must not hide the depth.
+        nested(300000, "<array><!-- </array> -->", "</array>"),
+        nested(300000, "<array a='</array>'>", "</array>"),
+        "<plist><array><string>x</array></string></plist>",
+        "<plist><array><!-- never closed </array></plist>",
+        "<plist><array><true/></array>",
+        "<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>&e;</string></plist>",
+        "<plist><string>a < b</string></plist>",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 80));
+        ErrorOr<Value> parsed = parsePropertyList(bytes);
+        ASSERT_TRUE(parsed.isError());
+        EXPECT_EQ(parsed.error().code(), propertyListReadCorruptCode);
+    }
+}
+
 } // namespace
 } // namespace platform

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -56,24 +59,82 @@ std::filesystem::path standardFilePath()
 
 } // namespace
 
+// One thread that runs the work given to it in order. Started by the first post; destruction drops work
+// not yet started and waits for the work under way.
+class SerialWorkerThread {
+public:
+    SerialWorkerThread() = default;
+    ~SerialWorkerThread()
+    {
+        {
+            MutexLocker lock(m_mutex);
+            m_stopping = true;
+            m_work.clear();
+        }
+        m_wake.notifyOne();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SerialWorkerThread(const SerialWorkerThread&) = delete;
+    SerialWorkerThread& operator=(const SerialWorkerThread&) = delete;
+
+    void post(std::function<void()> work) EXCLUDES(m_mutex)
+    {
+        {
+            MutexLocker lock(m_mutex);
+            m_work.push_back(std::move(work));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notifyOne();
+    }
+
+private:
+    void run() EXCLUDES(m_mutex)
+    {
+        MutexLocker lock(m_mutex);
+        while (true) {
+            while (!m_stopping && m_work.empty())
+                m_wake.wait(m_mutex);
+            if (m_stopping)
+                return;
+            std::function<void()> work = std::move(m_work.front());
+            m_work.pop_front();
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    Mutex m_mutex;
+    ConditionVariable m_wake;
+    std::deque<std::function<void()>> m_work GUARDED_BY(m_mutex);
+    bool m_stopping GUARDED_BY(m_mutex){false};
+    // Started by the first post, under m_mutex; joined by the destructor once the worker has stopped.
+    std::thread m_thread;
+};
+
 UserDefaults& UserDefaults::standard()
 {
     // Never destroyed: other objects' destructors may still read settings at exit. Changes made after
     // the main loop's last turn are saved when the process exits normally.
     static UserDefaults* instance = [] {
         auto* defaults = new UserDefaults(standardFilePath());
-        std::atexit([] {
-            ErrorOr<void> written = standard().synchronize();
-            if (written.isError())
-                report("could not save settings: " + written.error().localizedDescription());
-        });
+        std::atexit([] { standard().writePendingChangesReportingFailure(); });
         return defaults;
     }();
     return *instance;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : m_file(std::move(file))
+UserDefaults::UserDefaults(std::filesystem::path file, SaveRunner runSave)
+    : m_file(std::move(file))
+    , m_persistent(std::make_shared<Dictionary>())
+    , m_runSave(std::move(runSave))
 {
+    if (!m_runSave) {
+        m_writer = std::make_unique<SerialWorkerThread>();
+        m_runSave = [writer = m_writer.get()](std::function<void()> save) { writer->post(std::move(save)); };
+    }
     MutexLocker lock(m_mutex);
     load();
 }
@@ -88,9 +149,8 @@ UserDefaults::~UserDefaults()
             m_pendingWrite = nullptr;
         }
     }
-    ErrorOr<void> written = writePendingChanges();
-    if (written.isError())
-        report("could not save settings: " + written.error().localizedDescription());
+    m_writer.reset();
+    writePendingChangesReportingFailure();
 }
 
 void UserDefaults::load()
@@ -109,7 +169,7 @@ void UserDefaults::load()
     }
     const Dictionary& stored = *contents->asDictionary();
     if (isPropertyListValue(stored)) {
-        m_persistent = stored;
+        *m_persistent = stored;
         return;
     }
     // A file another program wrote may hold what the reader accepts but no property list can store
@@ -118,7 +178,7 @@ void UserDefaults::load()
     std::string refusedKeys;
     for (const auto& [key, value] : stored) {
         if (isPropertyListValue(Dictionary{{key, value}})) {
-            m_persistent.set(key, value);
+            m_persistent->set(key, value);
             continue;
         }
         refusedKeys += (refusedKeys.empty() ? "\"" : ", \"") + key + "\"";
@@ -147,7 +207,7 @@ void UserDefaults::moveFileAside(const std::string& problem, const std::string& 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const
 {
     MutexLocker lock(m_mutex);
-    if (const Value* value = m_persistent.get(key))
+    if (const Value* value = m_persistent->get(key))
         return *value;
     if (const Value* value = m_registered.get(key))
         return *value;
@@ -205,10 +265,10 @@ void UserDefaults::setObjectForKey(const Value& value, std::string key)
         return;
     }
     MutexLocker lock(m_mutex);
-    if (const Value* current = m_persistent.get(key);
+    if (const Value* current = m_persistent->get(key);
         current && *current == value && current->type() == value.type())
         return;
-    m_persistent.set(std::move(key), value);
+    mutablePersistent().set(std::move(key), value);
     changed();
 }
 
@@ -235,7 +295,7 @@ void UserDefaults::setStringForKey(std::string value, std::string key)
 void UserDefaults::removeObjectForKey(std::string_view key)
 {
     MutexLocker lock(m_mutex);
-    if (m_persistent.remove(key))
+    if (m_persistent->contains(key) && mutablePersistent().remove(key))
         changed();
 }
 
@@ -246,6 +306,7 @@ void UserDefaults::registerDefaults(const Dictionary& defaults)
         m_registered.set(key, value);
 }
 
+// Called with m_mutex held.
 void UserDefaults::changed()
 {
     m_hasUnsavedChanges = true;
@@ -254,6 +315,14 @@ void UserDefaults::changed()
     m_pendingWrite = g_idle_source_new();
     g_source_set_callback(m_pendingWrite, &UserDefaults::writeFromIdleSource, this, nullptr);
     g_source_attach(m_pendingWrite, nullptr);
+}
+
+Dictionary& UserDefaults::mutablePersistent()
+{
+    // Only a save shares the dictionary, and it only reads it, so a sole owner may change it in place.
+    if (m_persistent.use_count() > 1)
+        m_persistent = std::make_shared<Dictionary>(*m_persistent);
+    return *m_persistent;
 }
 
 int UserDefaults::writeFromIdleSource(void* userDefaults)
@@ -266,10 +335,23 @@ int UserDefaults::writeFromIdleSource(void* userDefaults)
             self.m_pendingWrite = nullptr;
         }
     }
-    ErrorOr<void> written = self.writePendingChanges();
-    if (written.isError())
-        report("could not save settings: " + written.error().localizedDescription());
+    self.m_runSave([&self] { self.writePendingChangesReportingFailure(); });
     return G_SOURCE_REMOVE;
+}
+
+void UserDefaults::writePendingChangesReportingFailure()
+{
+    ErrorOr<void> written = writePendingChanges();
+    MutexLocker lock(m_mutex);
+    if (!written.isError()) {
+        m_saveFailureReported = false;
+        return;
+    }
+    // A folder that stays unwritable would otherwise repeat this for every change.
+    if (std::exchange(m_saveFailureReported, true))
+        return;
+    report("cannot save settings to " + m_file.string() + " (" + written.error().localizedDescription() +
+           "); settings will not be saved until it can be written");
 }
 
 ErrorOr<void> UserDefaults::synchronize()
@@ -280,7 +362,7 @@ ErrorOr<void> UserDefaults::synchronize()
 ErrorOr<void> UserDefaults::writePendingChanges()
 {
     MutexLocker writeLock(m_writeMutex);
-    Dictionary snapshot;
+    std::shared_ptr<const Dictionary> snapshot;
     {
         MutexLocker lock(m_mutex);
         if (!m_hasUnsavedChanges || m_file.empty())
@@ -289,11 +371,13 @@ ErrorOr<void> UserDefaults::writePendingChanges()
         m_hasUnsavedChanges = false;
     }
     auto result = [&]() -> ErrorOr<void> {
-        Data bytes = TRY(serializePropertyList(snapshot, PropertyListFormat::Binary));
+        Data bytes = TRY(serializePropertyList(*snapshot, PropertyListFormat::Binary));
         return writeFileAtomically(
             m_file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }();
     MutexLocker lock(m_mutex);
+    // Let go under the lock, so a change that finds itself the sole owner sees every read of ours done.
+    snapshot.reset();
     if (result.isError()) {
         // Keep the changes pending, so the next change or synchronize() tries again.
         m_hasUnsavedChanges = true;

@@ -7,14 +7,18 @@
 // live in a registration domain that is never saved and answers only for keys the app has not set.
 //
 // Changes are coalesced: the first change after a write adds one idle source to the GLib default main
-// context, and that source writes the file once, however many changes came before it ran.
-// synchronize() writes at once. Every write is atomic (temporary file, fsync, rename), so a crash leaves
-// the old file or the new one. A file that cannot be read is moved aside with a timestamp suffix and
-// reported on stderr; the store then starts empty rather than failing.
+// context, and that source hands one save to the store's writer thread, however many changes came before
+// it ran. The writer encodes and writes a snapshot of the values (shared until the next change, so taking
+// it costs nothing), so a large store never stalls the thread that runs the main loop. synchronize()
+// writes at once, on the calling thread. Every write is atomic (temporary file, fsync, rename) and writes
+// are serialised, so a crash leaves the old file or the new one. A file that cannot be read is moved
+// aside with a timestamp suffix and reported on stderr; the store then starts empty rather than failing.
+// A file that can be read but not written (a read-only folder) is still read; the first failed save says
+// once on stderr that settings will not be saved, and later saves keep trying.
 //
 // standard() lives for the process and saves pending changes when the process exits normally. Every method
-// may be called from any thread; the coalesced write runs on the thread that runs the default main context.
-// Other instances (for tests and tools) must be destroyed on that thread; destruction writes pending changes.
+// may be called from any thread. Other instances (for tests and tools) must be destroyed on the thread that
+// runs the default main context; destruction waits for a save under way, then writes pending changes.
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Mutex.h"
@@ -22,6 +26,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,14 +36,20 @@ typedef struct _GSource GSource;
 
 namespace platform {
 
+class SerialWorkerThread;
+
 class UserDefaults {
 public:
     static constexpr std::string_view fileName = "UserDefaults.plist";
 
     static UserDefaults& standard();
 
-    // A store kept in the given file. An empty path keeps the store in memory only.
-    explicit UserDefaults(std::filesystem::path file);
+    // Runs one save (encode and write) away from the main loop. Tests pass their own to decide when it runs.
+    using SaveRunner = std::function<void(std::function<void()> save)>;
+
+    // A store kept in the given file. An empty path keeps the store in memory only. Saves run on a writer
+    // thread of the store's own unless `runSave` is given.
+    explicit UserDefaults(std::filesystem::path file, SaveRunner runSave = {});
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -80,7 +92,11 @@ private:
     // <name> and <outcome>"; when that fails, the store stops saving.
     void moveFileAside(const std::string& problem, const std::string& outcome);
     void changed() REQUIRES(m_mutex);
+    // The persistent domain, copied first when a save still holds the snapshot.
+    Dictionary& mutablePersistent() REQUIRES(m_mutex);
     ErrorOr<void> writePendingChanges() EXCLUDES(m_mutex);
+    // Writes pending changes and reports a failure once until a save succeeds again.
+    void writePendingChangesReportingFailure() EXCLUDES(m_mutex);
 
     // Empty when the store is kept in memory only.
     std::filesystem::path m_file;
@@ -89,11 +105,17 @@ private:
     // m_mutex, never after.
     Mutex m_writeMutex ACQUIRED_BEFORE(m_mutex);
     mutable Mutex m_mutex;
-    Dictionary m_persistent GUARDED_BY(m_mutex);
+    // Never null. A save holds a reference while it encodes; changes meanwhile go to a copy.
+    std::shared_ptr<Dictionary> m_persistent GUARDED_BY(m_mutex);
     Dictionary m_registered GUARDED_BY(m_mutex);
     bool m_hasUnsavedChanges GUARDED_BY(m_mutex){false};
+    bool m_saveFailureReported GUARDED_BY(m_mutex){false};
     GSource* m_pendingWrite GUARDED_BY(m_mutex){nullptr};
     std::uint64_t m_fileWriteCount GUARDED_BY(m_mutex){0};
+
+    SaveRunner m_runSave;
+    // Started with the first save; the destructor stops it (after the save under way) before anything else.
+    std::unique_ptr<SerialWorkerThread> m_writer;
 };
 
 } // namespace platform

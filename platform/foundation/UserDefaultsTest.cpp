@@ -2,14 +2,20 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ScopedEnvironmentForTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <glib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +28,60 @@ void drainMainContext()
 {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+}
+
+// Turns the main loop until the condition holds or a real-time watchdog expires; for saves made by the
+// store's own writer thread.
+bool turnUntil(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        drainMainContext();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Saves run as soon as the main loop hands them off, so a test sees the file once it has drained the loop.
+void runSavesInline(std::function<void()> save)
+{
+    save();
+}
+
+// Root passes every permission check whatever the mode; for as long as this lives, the calling thread (and
+// the threads it starts) checks permissions as the folder's owner would. Does nothing for other users.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed{false};
+};
+
+std::size_t occurrences(std::string_view text, std::string_view part)
+{
+    std::size_t count = 0;
+    for (std::size_t found = text.find(part); found != std::string_view::npos; found = text.find(part, found + 1))
+        ++count;
+    return count;
 }
 
 class UserDefaultsTest : public testing::Test {
@@ -108,7 +168,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerForUnsetKeysAndAreNeverSaved)
 
 TEST_F(UserDefaultsTest, ChangesInOneMainLoopTurnMakeOneFileWrite)
 {
-    UserDefaults defaults(file());
+    UserDefaults defaults(file(), runSavesInline);
     for (int index = 0; index < 10000; ++index)
         defaults.setIntegerForKey(index, "key" + std::to_string(index % 100));
     EXPECT_EQ(defaults.fileWriteCount(), 0u);
@@ -150,18 +210,115 @@ TEST_F(UserDefaultsTest, ChangesFromOtherThreadsAreSavedByTheMainLoop)
     }
     for (std::thread& thread : threads)
         thread.join();
-    drainMainContext();
+    ASSERT_TRUE(turnUntil([&] { return defaults.fileWriteCount() > 0; }));
     UserDefaults reloaded(file());
     for (int thread = 0; thread < 4; ++thread)
         EXPECT_EQ(reloaded.integerForKey("thread" + std::to_string(thread)), 249);
+}
+
+// The main loop only hands the save off; encoding and writing happen where the test decides, here on
+// another thread after the loop has turned.
+TEST_F(UserDefaultsTest, ALargeStoreIsSavedWhileTheMainLoopKeepsTurning)
+{
+    constexpr int keyCount = 100000;
+    std::vector<std::function<void()>> saves;
+    UserDefaults defaults(file(), [&](std::function<void()> save) { saves.push_back(std::move(save)); });
+    for (int index = 0; index < keyCount; ++index)
+        defaults.setIntegerForKey(index, "key" + std::to_string(index));
+
+    int turns = 0;
+    guint ticker = g_idle_add(
+        [](gpointer counter) -> gboolean {
+            ++*static_cast<int*>(counter);
+            return G_SOURCE_CONTINUE;
+        },
+        &turns);
+    for (int turn = 0; turn < 3; ++turn)
+        g_main_context_iteration(nullptr, FALSE);
+    g_source_remove(ticker);
+    EXPECT_EQ(turns, 3);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(defaults.fileWriteCount(), 0u);
+    EXPECT_FALSE(fileExists(file()));
+
+    // A change while the save waits lands in the store and in the next save, never in a torn snapshot.
+    defaults.setIntegerForKey(-1, "key0");
+    std::thread([&] { saves[0](); }).join();
+    EXPECT_EQ(defaults.fileWriteCount(), 1u);
+    UserDefaults reloaded(file());
+    EXPECT_EQ(reloaded.integerForKey("key0"), -1);
+    EXPECT_EQ(reloaded.integerForKey("key" + std::to_string(keyCount - 1)), keyCount - 1);
+    EXPECT_EQ(reloaded.dictionaryForKey("missing"), std::nullopt);
+    drainMainContext();
+    ASSERT_EQ(saves.size(), 2u);
+    std::thread([&] { saves[1](); }).join();
+    EXPECT_EQ(defaults.fileWriteCount(), 1u);
+}
+
+// Saves made on the store's own thread while the caller keeps changing values: whatever was set last is
+// what the file holds once the saves settle.
+TEST_F(UserDefaultsTest, TheWriterThreadSavesTheLatestValues)
+{
+    UserDefaults defaults(file());
+    for (int round = 0; round < 50; ++round) {
+        for (int index = 0; index < 200; ++index)
+            defaults.setIntegerForKey(round, "key" + std::to_string(index));
+        drainMainContext();
+    }
+    ASSERT_TRUE(turnUntil([&] { return UserDefaults(file()).integerForKey("key199") == 49; }));
+    EXPECT_GE(defaults.fileWriteCount(), 1u);
+}
+
+TEST_F(UserDefaultsTest, AReadOnlySettingsFolderIsStillReadAndStaysReadOnly)
+{
+    ScopedEnvironment environment{{"XDG_CONFIG_HOME", m_folder.string()}};
+    std::filesystem::path folder = applicationConfigDirectory().value();
+    {
+        UserDefaults earlier(folder / UserDefaults::fileName);
+        earlier.setStringForKey("from an earlier run", "kept");
+        ASSERT_FALSE(earlier.synchronize().isError());
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    {
+        WithoutPermissionOverride asOwner;
+        ASSERT_FALSE(applicationConfigDirectory().isError());
+        testing::internal::CaptureStderr();
+        {
+            UserDefaults defaults(folder / UserDefaults::fileName, runSavesInline);
+            EXPECT_EQ(defaults.stringForKey("kept"), "from an earlier run");
+            for (int round = 0; round < 3; ++round) {
+                defaults.setIntegerForKey(round, "later");
+                drainMainContext();
+            }
+            EXPECT_EQ(defaults.integerForKey("later"), 2);
+            EXPECT_EQ(defaults.fileWriteCount(), 0u);
+        }
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(occurrences(message, "settings will not be saved"), 1u) << message;
+    }
+    struct stat status{};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0500u);
+    EXPECT_EQ(UserDefaults(folder / UserDefaults::fileName).objectForKey("later"), std::nullopt);
+    ::chmod(folder.c_str(), 0700);
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndReported)
 {
     Data binary =
         serializePropertyList(Dictionary{{"a", 1}, {"b", "two"}}, PropertyListFormat::Binary).value();
+    auto nestedXml = [](std::size_t depth) {
+        std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
+        for (std::size_t level = 0; level < depth; ++level)
+            xml += "<array>";
+        for (std::size_t level = 0; level < depth; ++level)
+            xml += "</array>";
+        return xml + "</dict></plist>";
+    };
     const std::string cases[] = {
         "not a property list",
+        // Deep enough to exhaust the stack of any recursive reader or destructor.
+        nestedXml(200000),
         std::string(binary.begin(), binary.begin() + static_cast<std::ptrdiff_t>(binary.size() / 2)),
         [] {
             Data array = serializePropertyList(Array{1}, PropertyListFormat::Binary).value();
@@ -169,7 +326,7 @@ TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndReported)
         }(),
     };
     for (const std::string& contents : cases) {
-        SCOPED_TRACE(contents);
+        SCOPED_TRACE(contents.substr(0, 80));
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directory(m_folder);
         writeRawFile(contents);

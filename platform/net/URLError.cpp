@@ -37,6 +37,8 @@ const char* standardDescription(URLErrorCode code)
         return "The Internet connection appears to be offline.";
     case URLErrorCode::BadServerResponse:
         return "The server's response could not be read.";
+    case URLErrorCode::DataLengthExceedsMaximum:
+        return "The resource exceeds the maximum size.";
     case URLErrorCode::SecureConnectionFailed:
         return "A secure connection to the server cannot be made.";
     case URLErrorCode::ServerCertificateUntrusted:

@@ -56,6 +56,11 @@ public:
     bool httpShouldHandleCookies() const { return m_httpShouldHandleCookies; }
     void setHTTPShouldHandleCookies(bool handle) { m_httpShouldHandleCookies = handle; }
 
+    // The most body bytes a load keeps in memory; a larger body fails the load with
+    // DataLengthExceedsMaximum. None by default.
+    std::optional<std::uint64_t> maximumResponseSize() const { return m_maximumResponseSize; }
+    void setMaximumResponseSize(std::optional<std::uint64_t> bytes) { m_maximumResponseSize = bytes; }
+
     const std::optional<URL>& mainDocumentURL() const { return m_mainDocumentURL; }
     void setMainDocumentURL(std::optional<URL> url) { m_mainDocumentURL = std::move(url); }
 
@@ -73,6 +78,7 @@ private:
     double m_timeoutInterval { defaultTimeoutInterval };
     URLRequestCachePolicy m_cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
     bool m_httpShouldHandleCookies { false };
+    std::optional<std::uint64_t> m_maximumResponseSize;
     std::optional<URL> m_mainDocumentURL;
     Dictionary m_protocolProperties;
 };

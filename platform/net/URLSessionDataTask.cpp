@@ -141,8 +141,23 @@ bool URLSessionDataTask::isCurrentLoad(std::uint64_t loadIdentifier) const
     return loadIdentifier == m_loadIdentifier && m_state.load() == State::Running;
 }
 
+bool URLSessionDataTask::failIfLargerThanAllowed(std::uint64_t bodySize)
+{
+    auto maximum = currentRequest().maximumResponseSize();
+    if (!maximum || bodySize <= *maximum)
+        return false;
+    auto url = currentRequest().url();
+    complete(makeURLError(URLErrorCode::DataLengthExceedsMaximum, &url,
+                          "The response is larger than the " + std::to_string(*maximum) + " bytes allowed."));
+    return true;
+}
+
 void URLSessionDataTask::loadDidReceiveResponse(const HTTPURLResponse& response)
 {
+    // A body announced as too large is refused before any of it arrives.
+    if (response.expectedContentLength() > 0 &&
+        failIfLargerThanAllowed(static_cast<std::uint64_t>(response.expectedContentLength())))
+        return;
     m_response = response;
     restartTimeout();
     if (auto taskDelegate = delegate())
@@ -151,6 +166,8 @@ void URLSessionDataTask::loadDidReceiveResponse(const HTTPURLResponse& response)
 
 void URLSessionDataTask::loadDidReceiveData(std::span<const std::uint8_t> bytes)
 {
+    if (failIfLargerThanAllowed(m_data.size() + bytes.size()))
+        return;
     m_data.insert(m_data.end(), bytes.begin(), bytes.end());
     restartTimeout();
     if (auto taskDelegate = delegate())

@@ -2,7 +2,8 @@
 
 // URLSessionDataTask is one load made by a URLSession: it starts when resumed, follows redirects (at most
 // maximumRedirects, asking its delegate about each), fails when it stays idle longer than the request's
-// timeout (measured by a run-loop timer, so it follows Clock::current()), and ends exactly once: with the
+// timeout (measured by a run-loop timer, so it follows Clock::current()), fails as soon as the body would
+// pass the request's maximumResponseSize (announced or received), and ends exactly once: with the
 // final response and the body, or with an error in URLErrorDomain (a cancelled task with Cancelled).
 // HTTP error statuses are responses, not errors.
 //
@@ -93,6 +94,8 @@ private:
     void startLoad(const URLRequest&);
     void restartTimeout();
     void complete(ErrorOr<URLResponseAndData>);
+    // Completes with DataLengthExceedsMaximum when the body would pass the request's maximum.
+    bool failIfLargerThanAllowed(std::uint64_t bodySize);
     std::shared_ptr<URLSessionTaskDelegate> delegate() const;
 
     bool isCurrentLoad(std::uint64_t loadIdentifier) const;

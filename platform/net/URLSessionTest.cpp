@@ -240,6 +240,38 @@ TEST_F(URLSessionTest, TheTimeoutCountsIdleTimeSoArrivingDataKeepsTheLoadAlive)
     expectURLError(*outcome, URLErrorCode::TimedOut);
 }
 
+// Refused whether the server announces the size or the bytes just keep coming; at the limit is fine.
+TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheLoad)
+{
+    // "/status/200" answers the 10 bytes "status 200" with their length announced.
+    for (std::uint64_t maximum : { 9u, 10u }) {
+        SCOPED_TRACE(maximum);
+        auto limited = request("/status/200");
+        limited.setMaximumResponseSize(maximum);
+        auto outcome = load(limited);
+        if (maximum < 10) {
+            expectURLError(outcome, URLErrorCode::DataLengthExceedsMaximum);
+            continue;
+        }
+        ASSERT_FALSE(outcome.isError()) << outcome.error().debugDescription();
+        EXPECT_EQ(text(outcome->data), "status 200");
+    }
+
+    auto trickle = request("/trickle");
+    trickle.setMaximumResponseSize(8);
+    std::optional<ErrorOr<URLResponseAndData>> outcome;
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto task = m_session.dataTask(trickle, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    task->setDelegate(delegate);
+    task->resume();
+    ASSERT_TRUE(spinUntil([&] { return delegate->events.size() == 2; }));
+    EXPECT_FALSE(outcome.has_value());
+    m_server.sendTrickleChunk("second");
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    expectURLError(*outcome, URLErrorCode::DataLengthExceedsMaximum);
+    EXPECT_EQ(outcome->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(), m_server.url("/trickle"));
+}
+
 TEST_F(URLSessionTest, CancelEndsTheTaskOnceWithACancelError)
 {
     int completions = 0;

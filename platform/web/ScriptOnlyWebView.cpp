@@ -1,6 +1,7 @@
 #include "platform/web/ScriptOnlyWebView.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/MainThread.h"
@@ -11,17 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
 namespace {
-
-char* bridgeCall(const char* command, const char* payload, gpointer view)
-{
-    auto answer = static_cast<ScriptOnlyWebView*>(view)->handleBridgeCall(command ? command : "",
-                                                                          payload ? payload : "null");
-    return g_strdup(answer.c_str());
-}
 
 std::string jsonString(const std::string& text)
 {
@@ -39,6 +36,393 @@ bool isHTTP(const URL& url)
     return url.scheme() == "http" || url.scheme() == "https";
 }
 
+// The phone OS's error for a page whose web content was stopped.
+constexpr std::int64_t webContentTerminatedCode = 2;
+
+Error scriptTimedOutError(const std::optional<URL>& url)
+{
+    Dictionary userInfo;
+    if (url)
+        userInfo.set(URLErrorFailingURLStringKey, url->absoluteString());
+    return Error("WKErrorDomain", webContentTerminatedCode,
+                 "The page's script ran longer than " +
+                     std::to_string(ScriptOnlyWebView::scriptTimeLimit.count() / 1000) +
+                     " seconds and was stopped.",
+                 std::move(userInfo));
+}
+
+char* bridgeCall(const char* command, const char* payload, gpointer thread);
+
+} // namespace
+
+// The thread a view's scripts run on, and the JavaScript context it owns. Shared-owned by its view and by
+// the running thread, so a thread its view abandoned lives until its script returns. The JavaScriptCore
+// objects are made, used and released on the thread only; m_view is the main thread's only; the rest is
+// guarded by m_mutex.
+class ScriptOnlyScriptThread : public std::enable_shared_from_this<ScriptOnlyScriptThread> {
+    struct PrivateTag {};
+
+public:
+    using Job = std::function<void(ScriptOnlyScriptThread&)>;
+    struct Activity {
+        // A job is running and not waiting for the main thread to answer it.
+        bool isRunningScript{false};
+        bool hasWork{false};
+        // Moves whenever a job starts or ends, or the script calls the bridge.
+        std::uint64_t progress{0};
+    };
+
+    ScriptOnlyScriptThread(PrivateTag, ScriptOnlyWebView& view, bool javaScriptEnabled)
+        : m_javaScriptEnabled(javaScriptEnabled), m_view(&view)
+    {
+    }
+
+    static std::shared_ptr<ScriptOnlyScriptThread> start(ScriptOnlyWebView& view, bool javaScriptEnabled)
+    {
+        // JavaScriptCore takes the first thread that uses it for the main thread; make that the real one,
+        // where the full engine expects it.
+        static std::once_flag initialized;
+        std::call_once(initialized, [] { g_object_unref(jsc_virtual_machine_new()); });
+        auto thread = std::make_shared<ScriptOnlyScriptThread>(PrivateTag{}, view, javaScriptEnabled);
+        thread->m_thread = std::thread([thread] { thread->run(); });
+        return thread;
+    }
+
+    // Main thread from here to abandon().
+    void post(Job job, std::optional<std::uint64_t> generation)
+    {
+        {
+            MutexLocker lock(m_mutex);
+            m_jobs.push_back({std::move(job), generation});
+        }
+        m_wake.notifyAll();
+    }
+
+    void setGeneration(std::uint64_t generation)
+    {
+        MutexLocker lock(m_mutex);
+        m_generation = generation;
+    }
+
+    Activity activity()
+    {
+        MutexLocker lock(m_mutex);
+        return {m_inJob && !m_waitingForMain, m_inJob || !m_jobs.empty(), m_progress};
+    }
+
+    // Drops the work not yet started and cuts the view loose: nothing reaches it from here on, and a script
+    // waiting for an answer gets the default one. An idle thread is joined; a busy one finishes (or not)
+    // on its own.
+    void abandon()
+    {
+        m_view = nullptr;
+        bool isBusy;
+        // Destroyed outside the lock: they may hold references to this thread.
+        std::deque<std::function<void(ScriptOnlyWebView&)>> undelivered;
+        {
+            MutexLocker lock(m_mutex);
+            m_abandoned = true;
+            m_jobs.clear();
+            undelivered.swap(m_toMain);
+            isBusy = m_inJob;
+        }
+        m_wake.notifyAll();
+        if (isBusy)
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+
+    // Script thread from here on.
+    // `state` is the shim's first state as JSON: the page's address, its size and the user agent.
+    void makeContext(const std::string& href, const std::string& state,
+                     const std::vector<std::string>& messageHandlerNames)
+    {
+        releaseContext();
+        m_context = jsc_context_new();
+        m_sourceURL = href;
+        JSCValue* native = jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
+                                                  G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
+        JSCValue* install = jsc_context_evaluate(m_context, scriptOnlyShimSource(), -1);
+        m_shim = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+        g_object_unref(install);
+        g_object_unref(native);
+        if (auto failure = takeException())
+            g_warning("ScriptOnlyWebView: the page shim failed: %s", failure->localizedDescription().c_str());
+        for (const auto& name : messageHandlerNames)
+            callShim("addMessageHandler", {jsonString(name)});
+        callShim("setState", {state});
+    }
+
+    void releaseContext()
+    {
+        if (m_shim)
+            g_object_unref(std::exchange(m_shim, nullptr));
+        if (m_context)
+            g_object_unref(std::exchange(m_context, nullptr));
+    }
+
+    // Runs script text in the current context; an exception is logged and answered as the error.
+    ErrorOr<Value> evaluate(const std::string& source, const std::string& sourceURL)
+    {
+        if (!m_context)
+            return scriptExceptionError("the page has no script context");
+        // Held across the call: the context must outlive its own run.
+        JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
+        JSCValue* result = jsc_context_evaluate_with_source_uri(
+            context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
+        return finishCall(context, result);
+    }
+
+    void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
+    {
+        if (!m_context || !m_shim)
+            return;
+        std::vector<JSCValue*> arguments;
+        for (const auto& json : argumentsJson)
+            arguments.push_back(jsc_value_new_from_json(m_context, json.c_str()));
+        JSCValue* result = jsc_value_object_invoke_methodv(m_shim, entryPoint,
+                                                           static_cast<guint>(arguments.size()), arguments.data());
+        for (auto* argument : arguments)
+            g_object_unref(argument);
+        if (result)
+            g_object_unref(result);
+        (void)takeException();
+    }
+
+    // Calls a function found by its dotted path from the global object with the JSON array's elements.
+    ErrorOr<Value> callFunction(const std::string& functionPath, const std::string& argumentsJson)
+    {
+        if (!m_context)
+            return scriptExceptionError("the page has no script context");
+        JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
+        JSCValue* holder = jsc_context_get_global_object(context);
+        std::string_view path = functionPath;
+        while (true) {
+            auto dot = path.find('.');
+            if (dot == std::string_view::npos)
+                break;
+            JSCValue* next = jsc_value_object_get_property(holder, std::string(path.substr(0, dot)).c_str());
+            g_object_unref(holder);
+            holder = next;
+            path.remove_prefix(dot + 1);
+            if (!jsc_value_is_object(holder))
+                break;
+        }
+        std::string method(path);
+        JSCValue* function =
+            jsc_value_is_object(holder) ? jsc_value_object_get_property(holder, method.c_str()) : nullptr;
+        if (!function || !jsc_value_is_function(function)) {
+            if (function)
+                g_object_unref(function);
+            g_object_unref(holder);
+            g_object_unref(context);
+            return scriptExceptionError("TypeError: " + functionPath + " is not a function");
+        }
+        g_object_unref(function);
+
+        JSCValue* argumentArray = jsc_value_new_from_json(context, argumentsJson.c_str());
+        std::vector<JSCValue*> arguments;
+        JSCValue* length = jsc_value_object_get_property(argumentArray, "length");
+        auto count = static_cast<guint>(jsc_value_to_int32(length));
+        g_object_unref(length);
+        for (guint index = 0; index < count; ++index)
+            arguments.push_back(jsc_value_object_get_property_at_index(argumentArray, index));
+        g_object_unref(argumentArray);
+
+        JSCValue* result = jsc_value_object_invoke_methodv(holder, method.c_str(), count, arguments.data());
+        for (auto* argument : arguments)
+            g_object_unref(argument);
+        g_object_unref(holder);
+        return finishCall(context, result);
+    }
+
+    // Hands work to the view on the main thread, in the order it was handed over; dropped once the view
+    // is gone or has given up on this thread.
+    void toMain(std::function<void(ScriptOnlyWebView&)> action)
+    {
+        bool isFirst;
+        {
+            MutexLocker lock(m_mutex);
+            isFirst = m_toMain.empty();
+            m_toMain.push_back(std::move(action));
+        }
+        if (!isFirst)
+            return;
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = shared_from_this()] {
+            self->runMainActions();
+        });
+    }
+
+    std::string bridge(const std::string& command, const std::string& payload)
+    {
+        {
+            MutexLocker lock(m_mutex);
+            ++m_progress;
+        }
+        if (command == "runScript") {
+            auto source = parseJson(payload);
+            if (m_javaScriptEnabled && !source.isError())
+                (void)evaluate(source->stringValue(), m_sourceURL);
+            return "null";
+        }
+        // The script waits for what navigations and dialogs answer; everything else it only reports.
+        if (command != "navigate" && command != "dialog") {
+            toMain([command, payload](ScriptOnlyWebView& view) { view.handleBridgeCall(command, payload, nullptr); });
+            return "null";
+        }
+        std::uint64_t call;
+        {
+            MutexLocker lock(m_mutex);
+            call = ++m_lastCall;
+            m_waitingForMain = true;
+        }
+        toMain([self = shared_from_this(), call, command, payload](ScriptOnlyWebView& view) {
+            view.handleBridgeCall(command, payload, [self, call](std::string answer) {
+                {
+                    MutexLocker lock(self->m_mutex);
+                    self->m_answers.emplace(call, std::move(answer));
+                }
+                self->m_wake.notifyAll();
+            });
+        });
+        MutexLocker lock(m_mutex);
+        while (!m_abandoned && !m_answers.contains(call))
+            m_wake.wait(m_mutex);
+        m_waitingForMain = false;
+        ++m_progress;
+        auto answer = m_answers.extract(call);
+        return answer ? std::move(answer.mapped()) : std::string("null");
+    }
+
+private:
+    struct QueuedJob {
+        Job job;
+        std::optional<std::uint64_t> generation;
+    };
+
+    void run()
+    {
+        MutexLocker lock(m_mutex);
+        while (true) {
+            while (!m_abandoned && m_jobs.empty())
+                m_wake.wait(m_mutex);
+            if (m_abandoned)
+                break;
+            QueuedJob next = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            if (next.generation && *next.generation != m_generation)
+                continue;
+            m_inJob = true;
+            ++m_progress;
+            lock.unlock();
+            next.job(*this);
+            lock.lock();
+            m_inJob = false;
+            ++m_progress;
+        }
+        lock.unlock();
+        releaseContext();
+    }
+
+    void runMainActions()
+    {
+        while (m_view) {
+            std::function<void(ScriptOnlyWebView&)> action;
+            {
+                MutexLocker lock(m_mutex);
+                if (m_toMain.empty())
+                    return;
+                action = std::move(m_toMain.front());
+                m_toMain.pop_front();
+            }
+            // The action may destroy the view, which abandons this thread and so clears m_view.
+            action(*m_view);
+        }
+        MutexLocker lock(m_mutex);
+        m_toMain.clear();
+    }
+
+    // The exception the last call left, cleared; logged to the view's console messages.
+    std::optional<Error> takeException(JSCContext* context = nullptr)
+    {
+        if (!context)
+            context = m_context;
+        JSCException* exception = context ? jsc_context_get_exception(context) : nullptr;
+        if (!exception)
+            return std::nullopt;
+        char* report = jsc_exception_report(exception);
+        std::string text = report ? report : "exception";
+        g_free(report);
+        jsc_context_clear_exception(context);
+        toMain([text](ScriptOnlyWebView& view) { view.m_consoleMessages.push_back(text); });
+        return ScriptOnlyWebView::scriptExceptionError(text);
+    }
+
+    // The call's result, or the exception it left; lets go of both and of the reference to the context
+    // the call held.
+    ErrorOr<Value> finishCall(JSCContext* context, JSCValue* result)
+    {
+        auto failure = takeException(context);
+        auto value = takeResult(result);
+        g_object_unref(context);
+        if (failure)
+            return *failure;
+        return value;
+    }
+
+    static Value takeResult(JSCValue* result)
+    {
+        if (!result)
+            return Value();
+        Value value;
+        if (!jsc_value_is_undefined(result)) {
+            if (char* json = jsc_value_to_json(result, 0)) {
+                auto parsed = parseJson(json);
+                if (!parsed.isError())
+                    value = parsed.releaseValue();
+                g_free(json);
+            }
+        }
+        g_object_unref(result);
+        return value;
+    }
+
+    static Error scriptExceptionError(const std::string& message) { return ScriptOnlyWebView::scriptExceptionError(message); }
+
+    const bool m_javaScriptEnabled;
+    std::thread m_thread;
+
+    Mutex m_mutex;
+    ConditionVariable m_wake;
+    std::deque<QueuedJob> m_jobs GUARDED_BY(m_mutex);
+    std::deque<std::function<void(ScriptOnlyWebView&)>> m_toMain GUARDED_BY(m_mutex);
+    std::map<std::uint64_t, std::string> m_answers GUARDED_BY(m_mutex);
+    std::uint64_t m_lastCall GUARDED_BY(m_mutex){0};
+    std::uint64_t m_generation GUARDED_BY(m_mutex){0};
+    std::uint64_t m_progress GUARDED_BY(m_mutex){0};
+    bool m_inJob GUARDED_BY(m_mutex){false};
+    bool m_waitingForMain GUARDED_BY(m_mutex){false};
+    bool m_abandoned GUARDED_BY(m_mutex){false};
+
+    // Script thread only.
+    JSCContext* m_context{nullptr};
+    JSCValue* m_shim{nullptr};
+    std::string m_sourceURL;
+
+    // Main thread only.
+    ScriptOnlyWebView* m_view;
+};
+
+namespace {
+
+char* bridgeCall(const char* command, const char* payload, gpointer thread)
+{
+    auto answer = static_cast<ScriptOnlyScriptThread*>(thread)->bridge(command ? command : "",
+                                                                      payload ? payload : "null");
+    return g_strdup(answer.c_str());
+}
+
 } // namespace
 
 ScriptOnlyWebView::ScriptOnlyWebView(const WebViewConfiguration& configuration)
@@ -52,7 +436,18 @@ ScriptOnlyWebView::~ScriptOnlyWebView()
         work.cancel();
     for (auto& task : m_tasks)
         task->cancel();
-    releaseContext();
+    stopTimers();
+    if (m_watchdog)
+        m_watchdog->invalidate();
+    // The thread lets go of the page's context as it ends.
+    if (m_script)
+        m_script->abandon();
+}
+
+void ScriptOnlyWebView::stopTimers()
+{
+    for (auto& [identifier, timer] : std::exchange(m_timers, {}))
+        timer->invalidate();
 }
 
 void ScriptOnlyWebView::later(std::function<void()> action, bool bindToLoad)
@@ -130,10 +525,17 @@ void ScriptOnlyWebView::endLoadInProgress()
     failLoad(cancelledLoadError(failingURL));
 }
 
+void ScriptOnlyWebView::advanceGeneration()
+{
+    ++m_generation;
+    if (m_script)
+        m_script->setGeneration(m_generation);
+}
+
 void ScriptOnlyWebView::failLoad(const Error& error)
 {
     m_loading = false;
-    ++m_generation;
+    advanceGeneration();
     for (auto& task : std::exchange(m_tasks, {}))
         task->cancel();
     if (auto* delegate = this->delegate())
@@ -146,9 +548,10 @@ void ScriptOnlyWebView::startLoad(const HistoryEntry& entry, HistoryMove move)
     endLoadInProgress();
     if (!self)
         return;
-    ++m_generation;
+    advanceGeneration();
     m_loading = true;
     m_loadingURL = entry.request.url();
+    m_maximumResponseSize = entry.request.maximumResponseSize();
     if (auto* delegate = this->delegate())
         delegate->webViewDidStartLoad(*this);
     if (!self || !m_loading)
@@ -196,13 +599,10 @@ void ScriptOnlyWebView::commit(const HistoryEntry& entry, const URL& url, const 
 
 void ScriptOnlyWebView::runNextScript()
 {
-    auto generation = m_generation;
     while (m_nextPageScript < m_pageScripts.size()) {
         auto script = m_pageScripts[m_nextPageScript++];
         if (script.source) {
-            (void)evaluate(*script.source, m_url->absoluteString());
-            if (m_generation != generation)
-                return;
+            evaluate(*script.source, m_url->absoluteString());
             continue;
         }
         auto source = resolve(*script.src);
@@ -211,7 +611,7 @@ void ScriptOnlyWebView::runNextScript()
         // External scripts run in document order: the rest wait for this one.
         fetch(*source, "subresource", [this](ErrorOr<Fetched> fetched) {
             if (!fetched.isError() && fetched->statusCode < 400)
-                (void)evaluate(fetched->body, fetched->url.absoluteString());
+                evaluate(fetched->body, fetched->url.absoluteString());
             else
                 m_consoleMessages.push_back("Failed to load script: " +
                                             (fetched.isError() ? fetched.error().localizedDescription()
@@ -225,153 +625,168 @@ void ScriptOnlyWebView::runNextScript()
 
 void ScriptOnlyWebView::finishDocument()
 {
-    auto self = makeWeakPtr(*this);
-    auto generation = m_generation;
     callShim("setReadyState", {jsonString("interactive")});
     runUserScripts(UserScript::InjectionTime::AtDocumentEnd);
     callShim("setReadyState", {jsonString("complete")});
-    if (!self || m_generation != generation)
-        return;
-    m_loading = false;
-    if (auto* delegate = this->delegate())
-        delegate->webViewDidFinishLoad(*this);
+    // Finished once every script before has run and what they posted has been handed over.
+    auto generation = m_generation;
+    runScriptJob([generation](ScriptOnlyScriptThread& thread) {
+        thread.toMain([generation](ScriptOnlyWebView& view) {
+            if (view.m_generation != generation)
+                return;
+            view.m_loading = false;
+            if (auto* delegate = view.delegate())
+                delegate->webViewDidFinishLoad(view);
+        });
+    });
 }
 
 void ScriptOnlyWebView::runUserScripts(UserScript::InjectionTime time)
 {
     if (!m_configuration.javaScriptEnabled)
         return;
-    auto generation = m_generation;
-    // A copy: a script may add user scripts for later loads while these run.
-    auto scripts = m_configuration.userScripts;
-    for (auto& script : scripts) {
-        if (script.injectionTime != time)
-            continue;
-        (void)evaluate(script.source, "user-script:");
-        if (m_generation != generation)
-            return;
+    for (const auto& script : m_configuration.userScripts) {
+        if (script.injectionTime == time)
+            evaluate(script.source, "user-script:");
     }
 }
 
 void ScriptOnlyWebView::releaseContext()
 {
-    for (auto& [identifier, timer] : std::exchange(m_timers, {}))
-        timer->invalidate();
-    if (m_shim)
-        g_object_unref(std::exchange(m_shim, nullptr));
-    if (m_context)
-        g_object_unref(std::exchange(m_context, nullptr));
+    stopTimers();
+    if (!std::exchange(m_hasContext, false))
+        return;
+    runScriptJob([](ScriptOnlyScriptThread& thread) { thread.releaseContext(); }, BoundToLoad::No);
 }
 
 void ScriptOnlyWebView::makeContext(const URL& url)
 {
     releaseContext();
-    m_context = jsc_context_new();
-    JSCValue* native = jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
-                                              G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
-    JSCValue* install = jsc_context_evaluate(m_context, scriptOnlyShimSource(), -1);
-    m_shim = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
-    g_object_unref(install);
-    g_object_unref(native);
-    if (auto failure = takeException())
-        g_warning("ScriptOnlyWebView: the page shim failed: %s", failure->localizedDescription().c_str());
-    for (auto& [name, handler] : m_messageHandlers)
-        callShim("addMessageHandler", {jsonString(name)});
+    m_hasContext = true;
+    std::vector<std::string> handlerNames;
+    for (const auto& [name, handler] : m_messageHandlers)
+        handlerNames.push_back(name);
     auto size = bounds().size;
-    callShim("setState",
-             {toJson(Value(Dictionary{
-                 {"href", url.absoluteString()}, {"width", size.width}, {"height", size.height},
-                 {"userAgent", userAgent()}}))});
+    std::string state = toJson(Value(Dictionary{
+        {"href", url.absoluteString()}, {"width", size.width}, {"height", size.height}, {"userAgent", userAgent()}}));
+    runScriptJob(
+        [href = url.absoluteString(), state = std::move(state),
+         handlerNames = std::move(handlerNames)](ScriptOnlyScriptThread& thread) {
+            thread.makeContext(href, state, handlerNames);
+        },
+        BoundToLoad::No);
 }
 
 void ScriptOnlyWebView::ensureContext()
 {
-    if (!m_context)
+    if (!m_hasContext)
         makeContext(m_url.value_or(aboutBlank()));
 }
 
-std::optional<Error> ScriptOnlyWebView::takeException()
+void ScriptOnlyWebView::runScriptJob(ScriptJob job, BoundToLoad bound)
 {
-    JSCException* exception = jsc_context_get_exception(m_context);
-    if (!exception)
-        return std::nullopt;
-    char* report = jsc_exception_report(exception);
-    std::string text = report ? report : "exception";
-    g_free(report);
-    jsc_context_clear_exception(m_context);
-    m_consoleMessages.push_back(text);
-    return scriptExceptionError(text);
+    if (!m_script) {
+        m_script = ScriptOnlyScriptThread::start(*this, m_configuration.javaScriptEnabled);
+        m_script->setGeneration(m_generation);
+    }
+    m_script->post(std::move(job), bound == BoundToLoad::Yes ? std::optional(m_generation) : std::nullopt);
+    if (m_watchdog && m_watchdog->isValid())
+        return;
+    m_watchdogProgress = m_script->activity().progress;
+    auto self = makeWeakPtr(*this);
+    m_watchdog = Timer::scheduled(scriptTimeLimit, Repeats::Yes, [self](Timer&) {
+        if (self)
+            self->checkOnScript();
+    });
 }
+
+void ScriptOnlyWebView::checkOnScript()
+{
+    auto activity = m_script ? m_script->activity() : ScriptOnlyScriptThread::Activity{};
+    if (!activity.hasWork) {
+        m_watchdog->invalidate();
+        return;
+    }
+    // A script that has shown no sign of life for a whole interval has had its time.
+    if (activity.isRunningScript && activity.progress == m_watchdogProgress)
+        return giveUpOnScript();
+    m_watchdogProgress = activity.progress;
+}
+
+void ScriptOnlyWebView::giveUpOnScript()
+{
+    auto self = makeWeakPtr(*this);
+    m_watchdog->invalidate();
+    std::exchange(m_script, nullptr)->abandon();
+    m_hasContext = false;
+    stopTimers();
+    auto url = m_loading ? m_loadingURL : m_url;
+    auto error = scriptTimedOutError(url);
+    m_consoleMessages.push_back(error.localizedDescription());
+    g_warning("ScriptOnlyWebView: %s (%s)", error.localizedDescription().c_str(),
+              url ? url->absoluteString().c_str() : "no page");
+    for (auto& [identifier, completion] : std::exchange(m_scriptCompletions, {})) {
+        if (completion)
+            completion(error);
+        if (!self)
+            return;
+    }
+    if (m_loading)
+        return failLoad(error);
+    // A loaded page whose script ran away has failed all the same: nothing it was asked to do will happen.
+    advanceGeneration();
+    if (auto* delegate = this->delegate())
+        delegate->webViewDidFailLoadWithError(*this, error);
+}
+
 
 void ScriptOnlyWebView::callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
 {
-    if (!m_shim)
+    if (!m_hasContext)
         return;
-    std::vector<JSCValue*> arguments;
-    for (auto& json : argumentsJson)
-        arguments.push_back(jsc_value_new_from_json(m_context, json.c_str()));
-    JSCValue* result = jsc_value_object_invoke_methodv(
-        m_shim, entryPoint, static_cast<guint>(arguments.size()), arguments.data());
-    for (auto* argument : arguments)
-        g_object_unref(argument);
-    if (result)
-        g_object_unref(result);
-    if (m_context)
-        (void)takeException();
+    runScriptJob(
+        [entryPoint, argumentsJson](ScriptOnlyScriptThread& thread) { thread.callShim(entryPoint, argumentsJson); },
+        BoundToLoad::No);
 }
 
-Value ScriptOnlyWebView::takeResult(JSCValue* result)
-{
-    if (!result)
-        return Value();
-    Value value;
-    if (!jsc_value_is_undefined(result)) {
-        if (char* json = jsc_value_to_json(result, 0)) {
-            auto parsed = parseJson(json);
-            if (!parsed.isError())
-                value = parsed.releaseValue();
-            g_free(json);
-        }
-    }
-    g_object_unref(result);
-    return value;
-}
 
-ErrorOr<Value> ScriptOnlyWebView::evaluate(const std::string& source, const std::string& sourceURL)
+void ScriptOnlyWebView::evaluate(const std::string& source, const std::string& sourceURL)
 {
     ensureContext();
-    // Held across the call: the script may navigate or post, and the context must outlive its own run.
-    JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
-    JSCValue* result = jsc_context_evaluate_with_source_uri(
-        context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
-    JSCException* exception = jsc_context_get_exception(context);
-    std::optional<Error> failure;
-    if (exception) {
-        char* report = jsc_exception_report(exception);
-        std::string text = report ? report : "exception";
-        g_free(report);
-        jsc_context_clear_exception(context);
-        m_consoleMessages.push_back(text);
-        failure = scriptExceptionError(text);
-    }
-    auto value = takeResult(result);
-    g_object_unref(context);
-    if (failure)
-        return *failure;
-    return value;
+    runScriptJob([source, sourceURL](ScriptOnlyScriptThread& thread) { (void)thread.evaluate(source, sourceURL); });
+}
+
+std::uint64_t ScriptOnlyWebView::holdCompletion(ScriptCompletion completion)
+{
+    auto identifier = ++m_nextScriptCompletion;
+    m_scriptCompletions.emplace(identifier, std::move(completion));
+    return identifier;
+}
+
+void ScriptOnlyWebView::answerCompletion(std::uint64_t identifier, ErrorOr<Value> result)
+{
+    auto found = m_scriptCompletions.find(identifier);
+    if (found == m_scriptCompletions.end())
+        return;
+    auto completion = std::move(found->second);
+    m_scriptCompletions.erase(found);
+    if (completion)
+        completion(std::move(result));
 }
 
 void ScriptOnlyWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
 {
     MAIN_THREAD_ONLY();
-    auto result = evaluate(script, m_url.value_or(aboutBlank()).absoluteString());
-    if (!completion)
-        return;
-    // Answered from the run loop, as the full engine answers.
-    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [completion = std::move(completion),
-                                                                     result = std::move(result)]() mutable {
-        completion(std::move(result));
-    });
+    ensureContext();
+    auto identifier = holdCompletion(std::move(completion));
+    runScriptJob(
+        [identifier, script, sourceURL = m_url.value_or(aboutBlank()).absoluteString()](ScriptOnlyScriptThread& thread) {
+            auto result = thread.evaluate(script, sourceURL);
+            thread.toMain([identifier, result = std::move(result)](ScriptOnlyWebView& view) mutable {
+                view.answerCompletion(identifier, std::move(result));
+            });
+        },
+        BoundToLoad::No);
 }
 
 void ScriptOnlyWebView::callValidatedScriptFunction(const std::string& functionPath,
@@ -380,68 +795,15 @@ void ScriptOnlyWebView::callValidatedScriptFunction(const std::string& functionP
 {
     MAIN_THREAD_ONLY();
     ensureContext();
-    JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
-    auto answer = [completion = std::move(completion)](ErrorOr<Value> result) mutable {
-        if (!completion)
-            return;
-        RunLoop::main().performAfterDelay(
-            std::chrono::milliseconds(0),
-            [completion = std::move(completion), result = std::move(result)]() mutable {
-                completion(std::move(result));
+    auto identifier = holdCompletion(std::move(completion));
+    runScriptJob(
+        [identifier, functionPath, argumentsJson](ScriptOnlyScriptThread& thread) {
+            auto result = thread.callFunction(functionPath, argumentsJson);
+            thread.toMain([identifier, result = std::move(result)](ScriptOnlyWebView& view) mutable {
+                view.answerCompletion(identifier, std::move(result));
             });
-    };
-
-    JSCValue* holder = jsc_context_get_global_object(context);
-    std::string_view path = functionPath;
-    while (true) {
-        auto dot = path.find('.');
-        if (dot == std::string_view::npos)
-            break;
-        JSCValue* next = jsc_value_object_get_property(holder, std::string(path.substr(0, dot)).c_str());
-        g_object_unref(holder);
-        holder = next;
-        path.remove_prefix(dot + 1);
-        if (!jsc_value_is_object(holder))
-            break;
-    }
-    std::string method(path);
-    JSCValue* function =
-        jsc_value_is_object(holder) ? jsc_value_object_get_property(holder, method.c_str()) : nullptr;
-    if (!function || !jsc_value_is_function(function)) {
-        if (function)
-            g_object_unref(function);
-        g_object_unref(holder);
-        g_object_unref(context);
-        return answer(scriptExceptionError("TypeError: " + functionPath + " is not a function"));
-    }
-    g_object_unref(function);
-
-    JSCValue* argumentArray = jsc_value_new_from_json(context, argumentsJson.c_str());
-    std::vector<JSCValue*> arguments;
-    JSCValue* length = jsc_value_object_get_property(argumentArray, "length");
-    auto count = static_cast<guint>(jsc_value_to_int32(length));
-    g_object_unref(length);
-    for (guint index = 0; index < count; ++index)
-        arguments.push_back(jsc_value_object_get_property_at_index(argumentArray, index));
-    g_object_unref(argumentArray);
-
-    JSCValue* result = jsc_value_object_invoke_methodv(holder, method.c_str(), count, arguments.data());
-    for (auto* argument : arguments)
-        g_object_unref(argument);
-    g_object_unref(holder);
-    std::optional<Error> failure;
-    if (JSCException* exception = jsc_context_get_exception(context)) {
-        char* report = jsc_exception_report(exception);
-        failure = scriptExceptionError(report ? report : "exception");
-        m_consoleMessages.push_back(report ? report : "exception");
-        g_free(report);
-        jsc_context_clear_exception(context);
-    }
-    auto value = takeResult(result);
-    g_object_unref(context);
-    if (failure)
-        return answer(*failure);
-    answer(std::move(value));
+        },
+        BoundToLoad::No);
 }
 
 void ScriptOnlyWebView::addUserScript(const UserScript& script)
@@ -519,7 +881,9 @@ void ScriptOnlyWebView::fetch(const URL& url, const char* resourceType,
 
     auto self = makeWeakPtr(*this);
     auto generation = m_generation;
-    auto task = URLSession::shared().dataTask(URLRequest(url), [self, generation, url,
+    URLRequest request(url);
+    request.setMaximumResponseSize(m_maximumResponseSize);
+    auto task = URLSession::shared().dataTask(request, [self, generation, url,
                                                                 completion = std::move(completion),
                                                                 report](ErrorOr<URLResponseAndData> result) {
         if (!self || self->m_generation != generation)
@@ -539,14 +903,17 @@ void ScriptOnlyWebView::fetch(const URL& url, const char* resourceType,
     task->resume();
 }
 
-std::string ScriptOnlyWebView::handleBridgeCall(const std::string& command, const std::string& payload)
+void ScriptOnlyWebView::handleBridgeCall(const std::string& command, const std::string& payload,
+                                         std::function<void(std::string)> answer)
 {
     auto parsed = parseJson(payload);
-    if (parsed.isError())
-        return "null";
-    const Value& request = *parsed;
     static const Dictionary empty;
+    const Value request = parsed.isError() ? Value() : parsed.releaseValue();
     const Dictionary& fields = request.asDictionary() ? *request.asDictionary() : empty;
+    auto reply = [&answer](std::string text) {
+        if (answer)
+            answer(std::move(text));
+    };
 
     if (command == "log") {
         m_consoleMessages.push_back(fields.valueForKey("text").stringValue());
@@ -561,27 +928,21 @@ std::string ScriptOnlyWebView::handleBridgeCall(const std::string& command, cons
             m_timers.erase(found);
         }
     } else if (command == "post") {
-        ScriptMessage message{fields.valueForKey("name").stringValue(), fields.valueForKey("body")};
-        // Delivered from the run loop, in posting order, as the full engine delivers them.
-        later(
-            [this, message = std::move(message)] {
-                if (auto found = m_messageHandlers.find(message.name); found != m_messageHandlers.end()) {
-                    auto handler = found->second;
-                    handler(message);
-                }
-            },
-            false);
+        // Delivered in posting order; a handler may remove handlers or destroy the view.
+        if (auto found = m_messageHandlers.find(fields.valueForKey("name").stringValue());
+            found != m_messageHandlers.end()) {
+            auto handler = found->second;
+            handler(ScriptMessage{fields.valueForKey("name").stringValue(), fields.valueForKey("body")});
+        }
     } else if (command == "navigate") {
-        return decideNavigation(fields) ? "true" : "false";
+        // `reply` touches nothing of the view, which the delegate may have destroyed.
+        return reply(decideNavigation(fields) ? "true" : "false");
     } else if (command == "dialog") {
-        return runDialog(fields);
+        return runDialog(fields, std::move(answer));
     } else if (command == "loadScript") {
         loadScriptElement(fields);
-    } else if (command == "runScript") {
-        if (m_configuration.javaScriptEnabled)
-            (void)evaluate(request.stringValue(), m_url.value_or(aboutBlank()).absoluteString());
     }
-    return "null";
+    reply("null");
 }
 
 void ScriptOnlyWebView::scheduleTimer(const Dictionary& request)
@@ -629,26 +990,21 @@ bool ScriptOnlyWebView::decideNavigation(const Dictionary& request)
     return true;
 }
 
-std::string ScriptOnlyWebView::runDialog(const Dictionary& request)
+void ScriptOnlyWebView::runDialog(const Dictionary& request, std::function<void(std::string)> answer)
 {
     auto kind = request.valueForKey("kind").stringValue();
     ScriptDialog dialog{m_url ? m_url->host() : std::string(), request.valueForKey("message").stringValue(),
                         request.valueForKey("defaultText").stringValue()};
-    // Script dialogs block the page until answered, so the run loop turns here meanwhile.
-    auto answer = std::make_shared<std::optional<std::string>>();
+    // The page's script waits on its thread until the delegate answers.
     if (kind == "alert")
-        runAlertPanel(dialog, [answer] { *answer = "null"; });
-    else if (kind == "confirm")
-        runConfirmPanel(dialog, [answer](bool confirmed) { *answer = confirmed ? "true" : "false"; });
-    else if (kind == "prompt")
-        runTextInputPanel(dialog, [answer](std::optional<std::string> text) {
-            *answer = text ? toJson(Value(*text)) : "null";
+        return runAlertPanel(dialog, [answer] { answer("null"); });
+    if (kind == "confirm")
+        return runConfirmPanel(dialog, [answer](bool confirmed) { answer(confirmed ? "true" : "false"); });
+    if (kind == "prompt")
+        return runTextInputPanel(dialog, [answer](std::optional<std::string> text) {
+            answer(text ? toJson(Value(*text)) : "null");
         });
-    else
-        return "null";
-    while (!answer->has_value())
-        RunLoop::main().runOnce(true);
-    return **answer;
+    answer("null");
 }
 
 void ScriptOnlyWebView::loadScriptElement(const Dictionary& request)
@@ -665,7 +1021,7 @@ void ScriptOnlyWebView::loadScriptElement(const Dictionary& request)
     fetch(*source, "subresource", [this, finish](ErrorOr<Fetched> fetched) {
         bool loaded = !fetched.isError() && fetched->statusCode < 400;
         if (loaded)
-            (void)evaluate(fetched->body, fetched->url.absoluteString());
+            evaluate(fetched->body, fetched->url.absoluteString());
         finish(loaded);
     });
 }

@@ -7,30 +7,39 @@
 // window.webkit.messageHandlers.<name> to their handlers, and asks the delegate about navigations
 // (location changes, iframe sources). Nothing is laid out or drawn, so it reports no content size.
 //
-// Each document gets a fresh JavaScript context. Owned like any view; main thread only.
-
+// The page's scripts run on a thread of the view's own, never on the main thread, so a script that never
+// returns cannot stop the main loop. Each document gets a fresh JavaScript context, made, used and
+// released on that thread only. A watchdog on the run loop (so a manual clock drives it too) gives up on
+// a script still running after scriptTimeLimit: the page fails with WKErrorDomain 2 (its failing URL in
+// the user info), as a load failure, and its script answers come back as that error. JavaScriptCore has
+// no public way to interrupt a script, so an abandoned thread ends only when its script returns, if ever.
+//
+// Owned like any view; main thread only. Script results, messages and delegate calls arrive on the main
+// loop, after the calls that caused them have returned.
 #include "platform/runloop/Cancellable.h"
 #include "platform/runloop/Timer.h"
 #include "platform/web/PageScanner.h"
 #include "platform/web/WebView.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-typedef struct _JSCContext JSCContext;
-typedef struct _JSCValue JSCValue;
-
 namespace platform {
 
+class ScriptOnlyScriptThread;
 class URLSessionDataTask;
 
 class ScriptOnlyWebView final : public WebView {
 public:
     explicit ScriptOnlyWebView(const WebViewConfiguration& = {});
     ~ScriptOnlyWebView() override;
+
+    // How long one script may run before the page is given up on.
+    static constexpr std::chrono::milliseconds scriptTimeLimit{5000};
 
     std::string_view className() const override { return "ScriptOnlyWebView"; }
 
@@ -53,10 +62,10 @@ public:
     // What the page wrote with console.* and the exceptions it left uncaught, oldest first.
     const std::vector<std::string>& consoleMessages() const { return m_consoleMessages; }
 
-    // Called by the native bridge of the page's context.
-    std::string handleBridgeCall(const std::string& command, const std::string& payload);
-
 private:
+    friend class ScriptOnlyScriptThread;
+    using ScriptJob = std::function<void(ScriptOnlyScriptThread&)>;
+
     enum class HistoryMove { Push, Keep };
     struct HistoryEntry {
         URLRequest request;
@@ -78,31 +87,48 @@ private:
     void endLoadInProgress();
     void makeContext(const URL&);
     void releaseContext();
+    void stopTimers();
     void runNextScript();
     void finishDocument();
     void runUserScripts(UserScript::InjectionTime);
-    // Runs script text; an exception is logged to the console messages and answered as the error.
-    ErrorOr<Value> evaluate(const std::string& source, const std::string& sourceURL);
     void ensureContext();
-    Value takeResult(JSCValue*);
+    // Queues work for the script thread, starting it (and the watchdog) when needed. Work bound to a load
+    // is dropped when a later load has begun by the time it comes up.
+    enum class BoundToLoad { No, Yes };
+    void runScriptJob(ScriptJob, BoundToLoad = BoundToLoad::Yes);
+    // Runs script text; an exception is logged to the console messages.
+    void evaluate(const std::string& source, const std::string& sourceURL);
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson = {});
+    // Keeps a caller's completion until the script thread answers it (or the script is given up on).
+    std::uint64_t holdCompletion(ScriptCompletion);
+    void answerCompletion(std::uint64_t identifier, ErrorOr<Value>);
+    void advanceGeneration();
+    void checkOnScript();
+    void giveUpOnScript();
+    // Called on the main thread for each call a page script makes to the native bridge. `answer`, given
+    // for the calls the script waits on, is called once with JSON text.
+    void handleBridgeCall(const std::string& command, const std::string& payload,
+                          std::function<void(std::string)> answer);
     // Runs `action` after the current call returns, unless the view or the load it belongs to is gone.
     void later(std::function<void()> action, bool bindToLoad = true);
     // Loads a page or a script: through a registered URI scheme handler, over http(s), or about:blank.
     void fetch(const URL&, const char* resourceType, std::function<void(ErrorOr<Fetched>)> completion);
     std::optional<URL> resolve(const std::string& reference) const;
     bool decideNavigation(const Dictionary& request);
-    std::string runDialog(const Dictionary& request);
+    void runDialog(const Dictionary& request, std::function<void(std::string)> answer);
     void scheduleTimer(const Dictionary& request);
     void loadScriptElement(const Dictionary& request);
-    // The exception the last call left, cleared; logged to the console messages.
-    std::optional<Error> takeException();
 
     WebViewConfiguration m_configuration;
     std::map<std::string, ScriptMessageHandler> m_messageHandlers;
 
-    JSCContext* m_context{nullptr};
-    JSCValue* m_shim{nullptr};
+    // Null until the first script work, and again once a runaway script is given up on.
+    std::shared_ptr<ScriptOnlyScriptThread> m_script;
+    bool m_hasContext{false};
+    std::map<std::uint64_t, ScriptCompletion> m_scriptCompletions;
+    std::uint64_t m_nextScriptCompletion{0};
+    std::shared_ptr<Timer> m_watchdog;
+    std::uint64_t m_watchdogProgress{0};
     std::map<std::int64_t, std::shared_ptr<Timer>> m_timers;
     std::vector<std::string> m_consoleMessages;
 
@@ -114,6 +140,8 @@ private:
     // Counts loads and documents, so work belonging to an earlier one is dropped when it comes due.
     std::uint64_t m_generation{0};
     std::vector<std::shared_ptr<URLSessionDataTask>> m_tasks;
+    // The cap the page's request put on what is read into memory; its scripts get the same.
+    std::optional<std::uint64_t> m_maximumResponseSize;
     std::vector<PageScript> m_pageScripts;
     std::size_t m_nextPageScript{0};
     std::vector<Cancellable> m_laterWork;

@@ -2,8 +2,10 @@
 
 #include "platform/web/WebViewContractTests.h"
 
+#include "platform/net/URLError.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 
@@ -136,7 +138,9 @@ TEST_F(ScriptOnlyWebViewTest, AsksTheDelegateAboutEveryNavigation)
         m_log.navigations.clear();
         m_log.events.clear();
         m_log.decide = [](const NavigationAction&) { return false; };
-        m_view->evaluateJavaScript(script);
+        bool answered = false;
+        m_view->evaluateJavaScript(script, [&](ErrorOr<Value>) { answered = true; });
+        ASSERT_TRUE(spinUntil([&] { return answered; })) << script;
         ASSERT_EQ(m_log.navigations.size(), 1u) << script;
         auto& action = m_log.navigations[0];
         std::string expected =
@@ -173,12 +177,14 @@ TEST_F(ScriptOnlyWebViewTest, TimersRunOnTheManualClock)
         setTimeout(() => post('zero'), 0);
         setTimeout('not a function', 10);
     </script>)"));
-    drainMainLoop();
+    // The scripts run on their own thread, so each step waits for what it expects to arrive.
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 1; }));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"zero"}));
     clock.advance(99ms);
-    drainMainLoop();
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 3; }));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"zero", "tick 1", "tick 2"}));
     clock.advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() >= 5; }));
     drainMainLoop();
     EXPECT_EQ(messageTexts(),
               (std::vector<std::string>{"zero", "tick 1", "tick 2", "timeout fired", "tick 3"}));
@@ -329,6 +335,44 @@ TEST_F(ScriptOnlyWebViewTest, ADelegateMayDestroyTheViewFromAnEvent)
     m_view->loadHTMLString("<script>setTimeout(() => {}, 0)</script>", std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return !m_view; }));
     drainMainLoop();
+}
+
+// The page's script runs on the view's own thread: while it spins, the main loop keeps turning; once the
+// watchdog has seen no sign of life for a whole time limit, the page fails and waiting callers are answered.
+TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoopGoesOn)
+{
+    ScopedManualClock clock;
+    m_view->loadHTMLString(
+        "<script>window.webkit.messageHandlers.test.postMessage('spinning'); while (true) {}</script>",
+        url("/runaway.html"));
+    // The message is handed over while the script is still in its loop.
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 1; }));
+    std::optional<ErrorOr<Value>> answer;
+    m_view->evaluateJavaScript("1 + 1", [&](ErrorOr<Value> result) { answer.emplace(std::move(result)); });
+
+    bool nextFrame = false;
+    auto frame = RunLoop::main().performAfterDelay(16ms, [&] { nextFrame = true; });
+    clock.advance(16ms);
+    ASSERT_TRUE(spinUntil([&] { return nextFrame; }));
+    EXPECT_TRUE(m_view->isLoading());
+    EXPECT_FALSE(answer.has_value());
+
+    clock.advance(ScriptOnlyWebView::scriptTimeLimit);
+    drainMainLoop();
+    clock.advance(ScriptOnlyWebView::scriptTimeLimit);
+    ASSERT_TRUE(spinUntil([&] { return !m_view->isLoading(); }));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "fail 2"}));
+    ASSERT_TRUE(answer.has_value() && answer->isError());
+    EXPECT_EQ(answer->error().domain(), "WKErrorDomain");
+    EXPECT_EQ(answer->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(),
+              m_server->url("/runaway.html"));
+
+    // The view takes the next page on a fresh thread.
+    m_log.events.clear();
+    ASSERT_TRUE(loadAndWait("<script>window.webkit.messageHandlers.test.postMessage('next page')</script>"));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 2; }));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"spinning", "next page"}));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
 }
 
 TEST_F(ScriptOnlyWebViewTest, AReloadRunsTheSameHTMLAgain)
