@@ -20,9 +20,12 @@ namespace {
 
 constexpr double searchTextSize = 17;
 
-bool englishContains(const Phrase& phrase, const std::string& text)
+// Every result row holds its phrase's pinyin and Chinese above a fixed part of this height.
+constexpr double resultRowFixedHeight = 150;
+
+double textWidth()
 {
-    return phrase.english() && platform::containsCaseInsensitive(*phrase.english(), text);
+    return ScreenSize::width() - 60;
 }
 
 } // namespace
@@ -51,6 +54,10 @@ void SearchVC::viewDidLoad()
     if (auto* table = searchTable()) {
         table->setDelegate(this);
         table->setDataSource(this);
+        // A file of many phrases: only the rows that come into view are measured; the others stand
+        // at the height of a phrase of one line of pinyin and one of Chinese.
+        auto font = condensedBoldFont(searchTextSize);
+        table->setEstimatedRowHeight(2 * measuredTextHeight("中", font, textWidth()) + resultRowFixedHeight);
     }
     if (auto* bar = searchBar())
         bar->setDelegate(this);
@@ -171,6 +178,7 @@ void SearchVC::loadSearchPhrases()
         auto& list = *category->second.phrases();
         m_phrases.insert(m_phrases.end(), list.begin(), list.end());
     }
+    m_search = std::make_unique<PhraseSearch>(m_phrases);
     m_filtredPhrases = m_phrases;
     showResults();
 }
@@ -181,8 +189,8 @@ void SearchVC::filterPhrases(const std::string& text)
         m_filtredPhrases = m_phrases;
     } else {
         m_filtredPhrases.clear();
-        std::ranges::copy_if(m_phrases, std::back_inserter(m_filtredPhrases),
-                             [&](auto& phrase) { return englishContains(*phrase, text); });
+        for (std::size_t position : m_search->matching(text))
+            m_filtredPhrases.push_back(m_phrases[position]);
     }
     showResults();
 }
@@ -198,9 +206,9 @@ void SearchVC::showResults()
                                       platform::TableViewScrollPosition::Top, true);
 }
 
-void SearchVC::playPhraseSound(const Phrase& phrase, bool slow)
+void SearchVC::playPhraseSound(const Phrase& phrase, platform::PlaybackSpeed speed)
 {
-    m_sound = playPhrase(phrase, slow);
+    m_sound = playPhrase(phrase, speed, std::move(m_sound));
 }
 
 int SearchVC::tableViewNumberOfRowsInSection(platform::TableView&, int)
@@ -227,11 +235,11 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
     platform::WeakPtr<SearchVC> screen(this);
     resultCell->playSoundPressed = [screen, phrase] {
         if (screen)
-            screen->playPhraseSound(*phrase, false);
+            screen->playPhraseSound(*phrase, platform::PlaybackSpeed::Normal);
     };
     resultCell->playslowSoundPressed = [screen, phrase] {
         if (screen)
-            screen->playPhraseSound(*phrase, true);
+            screen->playPhraseSound(*phrase, platform::PlaybackSpeed::Half);
     };
     return cell;
 }
@@ -240,11 +248,20 @@ double SearchVC::tableViewHeightForRowAtIndexPath(platform::TableView&, const pl
 {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
         return 150;
-    auto& phrase = *m_filtredPhrases[indexPath.row];
-    auto font = condensedBoldFont(searchTextSize);
-    double width = ScreenSize::width() - 60;
-    return measuredTextHeight(phrase.pronone().value_or(""), font, width) +
-           measuredTextHeight(phrase.chinese().value_or(""), font, width) + 150;
+    const Phrase* phrase = m_filtredPhrases[indexPath.row].get();
+    double width = textWidth();
+    if (width != m_rowHeightsWidth) {
+        m_rowHeights.clear();
+        m_rowHeightsWidth = width;
+    }
+    // A phrase's row is measured once: typing brings the same phrases back again and again.
+    auto [known, inserted] = m_rowHeights.try_emplace(phrase, 0);
+    if (inserted) {
+        auto font = condensedBoldFont(searchTextSize);
+        known->second = measuredTextHeight(phrase->pronone().value_or(""), font, width) +
+                        measuredTextHeight(phrase->chinese().value_or(""), font, width) + resultRowFixedHeight;
+    }
+    return known->second;
 }
 
 void SearchVC::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
