@@ -8,10 +8,14 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
+
+class TextLayout;
 
 // The platform's numbering (centred is 1).
 enum class TextAlignment {
@@ -35,6 +39,7 @@ class Label : public View {
 public:
     Label();
     explicit Label(const Rect& frame);
+    ~Label() override;
 
     std::string_view className() const override { return "Label"; }
 
@@ -73,6 +78,18 @@ public:
 
 private:
     void textDidChange();
+    // The text shaped within the limit, kept until the text or its style changes.
+    const TextLayout& layoutFor(Size limit) const;
+    BaselinePosition baseline(double (TextLayout::*fromTop)() const) const;
+    void styleDidChange();
+
+    // A label is measured at one limit and drawn at another: a layout is kept for each of the last two.
+    struct KeptLayout {
+        Size limit;
+        std::unique_ptr<TextLayout> layout;
+    };
+    mutable std::array<KeptLayout, 2> m_layouts;
+    mutable std::size_t m_nextLayoutSlot { 0 };
 
     AttributedString m_text;
     Font m_font { Font::systemFont(Font::systemFontSize()) };
