@@ -17,6 +17,7 @@
 #include "app/leftMenuCell.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/Window.h"
+#include "toolkit/layout/LYTDebugAdditions.h"
 
 namespace app {
 
@@ -49,6 +50,8 @@ void registerAppClasses()
     registerClass<platform::View, CornerView>("CornerView");
     registerClass<platform::View, CornerImage>("CornerImage");
     registerClass<platform::View, ShadowView>("ShadowView");
+
+    toolkit::LYTDebugAdditions::registerDescriptions();
 }
 
 } // namespace app

@@ -1,6 +1,5 @@
 #include "app/HomeVC.h"
 
-#include "ads/foundation/DVARequestError.h"
 #include "app/CategoryCell.h"
 #include "app/CategoryList.h"
 #include "app/PhrasesVC.h"
@@ -125,8 +124,7 @@ TEST_F(HomeVCTest, BannerJoinsTheViewOnlyWhenAnAdArrives)
     EXPECT_EQ(frame.origin.y + frame.size.height, home.view().bounds().size.height - 5);
 
     testing::internal::CaptureStdout();
-    home.ads()->deliverFailureForTesting(
-        ads::DVARequestErrorWithDescription(ads::kDVAErrorNoFill, std::nullopt));
+    home.ads()->deliverFailureForTesting(platform::Error("com.doruva.ads", 1, "Request Error: No ad to show."));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "adView:didFailToReceiveAdWithError: Request Error: No ad to show.\n");
     EXPECT_EQ(home.bannerHeight()->constant(), 0);

@@ -48,7 +48,12 @@ std::optional<CategoryDictionary> JsonManager::loadCategories() const
         printLine(text.error().localizedDescription());
         return std::nullopt;
     }
-    auto root = platform::parseJson(*text);
+    return parseCategories(*text);
+}
+
+std::optional<CategoryDictionary> JsonManager::parseCategories(std::string_view text) const
+{
+    auto root = platform::parseJson(text);
     if (root.isError()) {
         printLine(root.error().localizedDescription());
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "app/Category.h"
 
 #include <optional>
+#include <string_view>
 
 namespace app {
 
@@ -16,6 +17,8 @@ public:
     // not JSON or not an object (the reason is printed). A category whose value is not a list of
     // phrase objects is skipped.
     std::optional<CategoryDictionary> loadCategories() const;
+    // The same from the file's contents.
+    std::optional<CategoryDictionary> parseCategories(std::string_view text) const;
 
 private:
     JsonManager() = default;

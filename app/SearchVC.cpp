@@ -20,6 +20,12 @@ namespace {
 
 constexpr double searchTextSize = 17;
 
+// The filter popup takes most of the screen's view, at whatever size that view has now.
+platform::Rect categoryFilterFrame(const platform::Rect& screenFrame)
+{
+    return {0, 0, screenFrame.width() * 0.8, screenFrame.height() * 0.7};
+}
+
 // Every result row holds its phrase's pinyin and Chinese above a fixed part of this height.
 constexpr double resultRowFixedHeight = 150;
 
@@ -81,8 +87,7 @@ std::unique_ptr<toolkit::SPMultiSelectViewController> SearchVC::makeCategoryFilt
     auto filter = std::make_unique<toolkit::SPMultiSelectViewController>();
     // The list reads its title when its view is set up, which the frame below does.
     filter->setTitleText("Select categories");
-    platform::Rect frame = view().frame();
-    filter->view().setFrame({ 0, 0, frame.width() * 0.8, frame.height() * 0.7 });
+    filter->view().setFrame(categoryFilterFrame(view().frame()));
     filter->setItemTitleColor(appRed());
     filter->setDataArray(categoryFilterModels());
     filter->setConfirmButtonBackgroudColor(appRed());
@@ -119,6 +124,9 @@ void SearchVC::filterBtnPressed()
     if (!m_multiSelectVC)
         return;
     // Before every showing: the list's own set-up would otherwise fade it in and out.
+    // The view loads at the storyboard's phone size; by now it has the device's real bounds (a pad's
+    // screen is far larger), so the popup is sized again from them.
+    m_multiSelectVC->view().setFrame(categoryFilterFrame(view().frame()));
     m_multiSelectVC->setPopupShowType(toolkit::SPPopupViewShowTypeBounceIn);
     m_multiSelectVC->setPopupDismissType(toolkit::SPPopupViewDismissTypeBounceOut);
     m_multiSelectVC->show();

@@ -137,6 +137,44 @@ TEST_F(SearchVCTest, ChipsAreTheirTextPlus35WideAndTheStripFollowsThem)
     EXPECT_EQ(screen.filterViewHeight()->constant(), chips->contentSize().height);
 }
 
+TEST_F(SearchVCTest, EveryChipShowsItsWholeNameBesideItsCross)
+{
+    auto& screen = showSearch();
+    screen.confirmSelectedCategories({"Greetings", "Common adjectives and adverbs", "Phone and internet", "Food"});
+    settle();
+    auto cells = screen.selectedCatsCollection()->visibleCells();
+    ASSERT_EQ(cells.size(), 4u);
+    for (auto* cell : cells) {
+        auto* chip = dynamic_cast<CatFilterCell*>(cell);
+        ASSERT_NE(chip, nullptr);
+        auto* name = chip->catName();
+        ASSERT_NE(name, nullptr);
+        SCOPED_TRACE(name->text());
+        EXPECT_FALSE(name->isTextTruncated());
+        platform::View* cross = nullptr;
+        for (auto* view : chip->contentView().subviews()) {
+            if (view->accessibilityLabel() == "Remove")
+                cross = view;
+        }
+        ASSERT_NE(cross, nullptr);
+        EXPECT_LE(name->frame().maxX(), cross->frame().minX()) << "the cross stays off the name";
+        EXPECT_LE(cross->frame().maxX(), chip->bounds().width());
+    }
+}
+
+TEST_F(SearchVCTest, OnAPadTheFilterTakesItsShareOfThePadsScreen)
+{
+    platform::Device::current().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+    platform::Screen::main().setPortraitSize({768, 1024});
+    auto& screen = showSearch();
+    screen.filterBtnPressed();
+    settle();
+    auto frame = screen.multiSelectVC()->view().frame();
+    EXPECT_DOUBLE_EQ(frame.width(), screen.view().frame().width() * 0.8);
+    EXPECT_DOUBLE_EQ(frame.height(), screen.view().frame().height() * 0.7);
+    EXPECT_GT(frame.width(), 600) << "not the phone's 300 x 422";
+}
+
 TEST_F(SearchVCTest, RowsAre150PointsAboveTheMeasuredTexts)
 {
     auto& screen = showSearch();

@@ -1,6 +1,9 @@
 #include "app/Tour.h"
 
 #include "platform/foundation/FileManager.h"
+#include "platform/media/AudioOutput.h"
+
+#include <fstream>
 
 namespace app {
 
@@ -49,6 +52,31 @@ wait 800
 snapshot 10-side-menu.png
 )";
 
+class TourAudioJournal final : public platform::AudioOutput {
+public:
+    explicit TourAudioJournal(std::filesystem::path log) : m_log(std::move(log)) {}
+
+    void playerDidReport(const platform::AudioEvent& event) override
+    {
+        static const char* const kinds[] = {"prepare", "play", "pause", "stop", "finish"};
+        std::ofstream(m_log, std::ios::app) << kinds[static_cast<int>(event.kind)] << ' '
+                                            << std::filesystem::path(event.path).filename().string() << " rate "
+                                            << event.rate << " volume " << event.volume << '\n';
+    }
+
+private:
+    const std::filesystem::path m_log;
+};
+
+} // namespace
+
+void recordTourAudio(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // A new tour starts a new record.
+    std::ofstream(folder / "audio.log", std::ios::trunc);
+    platform::AudioOutput::setDefaultOutput(std::make_shared<TourAudioJournal>(folder / "audio.log"));
 }
 
 platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder)

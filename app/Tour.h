@@ -11,4 +11,9 @@ namespace app {
 // script into the folder and answers its path.
 platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder);
 
+// What the players do while the tour runs, one line per event ("play greetings1.mp3 rate 1 volume 1"),
+// appended to audio.log in the folder, while the sound still goes to the audio device (or the silent
+// sink). A screenshot cannot show that a tapped phrase was heard; this record can.
+void recordTourAudio(const std::filesystem::path& folder);
+
 } // namespace app

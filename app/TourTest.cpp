@@ -1,12 +1,18 @@
-// Runs the app's scripted tour in a window on the shared display and checks every screenshot shows
-// something: a display test, run by ./test under Xvfb.
+// Runs the app's scripted tour in a window on the shared display, on a phone, a pad and a small phone,
+// and reads what each screenshot shows: the texts beside it (titles, a phrase's characters and pinyin,
+// the chip's full name, none of them cut short), what the tapped play button sent to the audio output,
+// and a few pixels. A display test, run by ./test under Xvfb.
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,30 +51,97 @@ int redAt(const std::filesystem::path& path, double xFraction, double yFraction)
     return red;
 }
 
-} // namespace
-
-TEST(TourTest, EveryStepOfTheTourLeavesAScreenshotWithContent)
+std::vector<std::string> linesOf(const std::filesystem::path& path)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("tour-test-" + std::to_string(getpid()));
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Takes the tour with the given device options into a fresh folder.
+std::filesystem::path takeTour(const std::string& name, std::vector<std::string> options)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    std::string executable = TPC_APP_EXECUTABLE;
-    std::string tourFolder = folder.string();
-    const char* arguments[] = {executable.c_str(), "--tour", tourFolder.c_str(), nullptr};
+    std::vector<std::string> arguments{TPC_APP_EXECUTABLE, "--tour", folder.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     int status = -1;
     GError* error = nullptr;
-    bool ran = g_spawn_sync(nullptr, const_cast<char**>(arguments), nullptr, G_SPAWN_DEFAULT, nullptr,
-                            nullptr, nullptr, nullptr, &status, &error);
-    ASSERT_TRUE(ran) << (error ? error->message : "");
+    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+                            &status, &error);
+    EXPECT_TRUE(ran) << (error ? error->message : "");
+    g_clear_error(&error);
     EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr));
+    return folder;
+}
 
-    const char* steps[] = {
-        "01-home.png",         "02-category.png", "03-play.png",          "04-other-layout.png",
-        "05-interstitial.png", "06-search.png",   "07-search-filter.png", "08-search-filtered.png",
-        "09-search-interstitial.png", "10-side-menu.png"};
-    for (auto* step : steps)
-        EXPECT_GT(sampledColours(folder / step), 8u) << step;
-    // The filter popup dims the search screen behind it to about half.
-    int undimmed = redAt(folder / "06-search.png", 20.0 / 375, 600.0 / 667);
-    EXPECT_NEAR(redAt(folder / "07-search-filter.png", 20.0 / 375, 600.0 / 667), undimmed / 2, 6);
-    std::filesystem::remove_all(folder);
+const char* const steps[] = {"01-home",         "02-category",        "03-play",       "04-other-layout",
+                             "05-interstitial", "06-search",          "07-search-filter", "08-search-filtered",
+                             "09-search-interstitial", "10-side-menu"};
+
+} // namespace
+
+TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone)
+{
+    struct Device {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Device devices[] = {
+        {"phone", {}},
+        {"pad", {"--device", "pad"}},
+        {"small-phone", {"--size", "320x568"}},
+    };
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device.name);
+        auto folder = takeTour(device.name, device.options);
+        auto texts = [&](const char* step) { return linesOf(folder / (std::string(step) + ".txt")); };
+        auto shows = [&](const char* step, const std::string& text) {
+            auto lines = texts(step);
+            return std::find(lines.begin(), lines.end(), text) != lines.end();
+        };
+
+        for (auto* step : steps) {
+            SCOPED_TRACE(step);
+            EXPECT_GT(sampledColours(folder / (std::string(step) + ".png")), 8u);
+            auto lines = texts(step);
+            EXPECT_FALSE(lines.empty()) << "a screen with no text to read";
+            for (auto& line : lines)
+                EXPECT_EQ(line.find("\t[cut]"), std::string::npos) << "cut short: " << line;
+        }
+
+        EXPECT_TRUE(shows("01-home", "Tonal Phrases"));
+        EXPECT_TRUE(shows("01-home", "Greetings"));
+        // The category's first phrase: its characters, its pinyin with tone marks and its English.
+        for (auto* step : {"02-category", "04-other-layout"}) {
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(shows(step, "Greetings"));
+            EXPECT_TRUE(shows(step, "你好！"));
+            EXPECT_TRUE(shows(step, "Nǐ hǎo!"));
+            EXPECT_TRUE(shows(step, "Hello."));
+        }
+        // Play sent the phrase's recording to the audio output at normal speed.
+        auto audio = linesOf(folder / "audio.log");
+        EXPECT_NE(std::find(audio.begin(), audio.end(), "play greetings1.mp3 rate 1 volume 1"), audio.end());
+        EXPECT_TRUE(shows("06-search", "Search"));
+        EXPECT_TRUE(shows("07-search-filter", "Select categories"));
+        // The chosen category's chip, whole, above its phrases.
+        EXPECT_TRUE(shows("08-search-filtered", "Greetings"));
+        EXPECT_TRUE(shows("08-search-filtered", "你好！"));
+        for (auto* row : {"Rate us", "Share App", "Our More Apps"})
+            EXPECT_TRUE(shows("10-side-menu", row)) << row;
+
+        if (device.options.empty()) {
+            // The filter popup dims the search screen behind it to about half.
+            int undimmed = redAt(folder / "06-search.png", 20.0 / 375, 600.0 / 667);
+            EXPECT_NEAR(redAt(folder / "07-search-filter.png", 20.0 / 375, 600.0 / 667), undimmed / 2, 6);
+        }
+        std::filesystem::remove_all(folder);
+    }
 }

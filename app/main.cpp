@@ -1,10 +1,10 @@
 // The app's entry point: reads the app's own options, registers every class the storyboard and the
-// launch make by name, hands the ads SDK its neighbours so it starts once launching has finished, and
+// launch make by name, starts the ads SDK (which waits for the end of launching and the first frame), and
 // runs the application with "AppDelegate" as its delegate. With --tour DIR it takes the scripted tour
 // instead, with the ad stand-ins filling, writing its screenshots to DIR.
 
 #include "ads/formats/DVAStandInFill.h"
-#include "app/AdsStartup.h"
+#include "ads/sdk/DVASDK.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/Configuration.h"
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     auto tourDirectory = configuration->tourDirectory;
     app::setConfiguration(configuration.releaseValue());
     app::registerAppClasses();
-    app::startAdsSDK(app::configuration());
+    ads::startSDK({.adServer = app::configuration().adServer});
 
     std::vector<std::string> platformArguments{argc > 0 ? argv[0] : "tonalPhraseCompanion"};
     platformArguments.insert(platformArguments.end(), arguments.begin(), arguments.end());
@@ -46,6 +46,7 @@ int main(int argc, char** argv)
         }
         // FIXME: the tour shows what the ads will look like; the stand-ins fill until the SDK serves them.
         ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
+        app::recordTourAudio(*tourDirectory);
         platformArguments.insert(platformArguments.end(),
                                  {"--script", script->string(), "--snapshot-dir", tourDirectory->string()});
     }

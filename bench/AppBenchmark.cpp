@@ -6,9 +6,14 @@
 // from filter to drawn frame (and the search screen opening) over our phrase file and over files ten
 // and a hundred times larger, the first frames of scrolling a long list, and a full repaint of a
 // 1080 × 1920 screen. The launch runs first, while the process is cold.
+#include "ads/core/DVACoreRegistration.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVARequestSignalProvider.h"
+#include "ads/foundation/DVASDKCoreController.h"
 #include "ads/foundation/DVASettings.h"
-#include "app/AdsStartup.h"
+#include "ads/loading/DVALoadingRegistration.h"
+#include "ads/telemetry/DVATelemetryRegistration.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/HomeVC.h"
@@ -158,9 +163,9 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
     // Scheduled at every launch, sent after the run.
     ads::DVASetSettingsObject("foreground_ping_delay", "3600");
     if (withAdsSDK) {
-        app::Configuration configuration;
-        configuration.adServer = "http://127.0.0.1:9";
-        ads::DVARegisterNeighbours(app::adsNeighbours(configuration));
+        ads::registerTelemetry();
+        ads::registerCore("http://127.0.0.1:9");
+        ads::registerLoading();
     }
     std::shared_ptr<ads::DVAApplication> sdk;
     std::function<void()> startAfterFirstFrame;
@@ -203,7 +208,9 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
     platform::Application::shared().resetForTesting();
     runReadyWork();
     sdk.reset();
-    ads::DVARegisterNeighbours({});
+    ads::DVARegisterPinger(nullptr);
+    ads::DVARegisterSDKCoreController(nullptr);
+    ads::DVARegisterRequestSignalProvider(nullptr);
     ads::DVASetUserDefaultsForTesting(nullptr);
 }
 BENCHMARK(BM_WarmStartToFirstFrame)->ArgName("ads_sdk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // A phrase's sound, from the tap to its first buffer reaching the audio output, against a bare
-// playbin playing the same file into the same kind of output: at normal speed, at half speed, and
-// from a player prepared beforehand. "blockedMs" is how long the tap's own call held the UI thread.
+// playbin playing the same file into the same kind of output: at normal speed, at half speed, from a
+// player prepared beforehand, and the half-speed button on the player of a phrase just played.
+// "blockedMs" is how long the tap's own call held the UI thread.
 // Runs with the output GST_AUDIO_SINK names (fakesink when unset, so it needs no sound device).
 #include "app/JsonManager.h"
 #include "app/PhrasesVC.h"
@@ -170,6 +171,35 @@ void BM_PreparedPlayerToFirstBuffer(benchmark::State& state)
     platform::AudioOutput::setDefaultOutput(nullptr);
 }
 BENCHMARK(BM_PreparedPlayerToFirstBuffer)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The half-speed button on a phrase that was just played at normal speed: the screen hands its player
+// back, which is turned to half speed (from playing, or prepared again once it finished) rather than
+// opened anew. The time runs to the next buffer the output gets.
+void BM_HalfSpeedOnThePhrasesPlayer(benchmark::State& state)
+{
+    auto output = std::make_shared<WatchedOutput>();
+    platform::AudioOutput::setDefaultOutput(output);
+    auto phrase = firstPhrase().phrase;
+    std::vector<double> taps, blocked;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s_firstBuffer = 0;
+        auto player = app::playPhrase(*phrase, platform::PlaybackSpeed::Normal);
+        millisecondsToFirstBuffer(Clock::now());
+        state.ResumeTiming();
+        s_firstBuffer = 0;
+        auto tap = Clock::now();
+        player = app::playPhrase(*phrase, platform::PlaybackSpeed::Half, std::move(player));
+        blocked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tap).count());
+        taps.push_back(millisecondsToFirstBuffer(tap));
+    }
+    state.counters["tapP50Ms"] = median(taps);
+    state.counters["tapP95Ms"] = percentile95(taps);
+    state.counters["blockedP50Ms"] = median(blocked);
+    state.counters["blockedMaxMs"] = *std::ranges::max_element(blocked);
+    platform::AudioOutput::setDefaultOutput(nullptr);
+}
+BENCHMARK(BM_HalfSpeedOnThePhrasesPlayer)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // main thread spent on it (the script context's creation included).
 #include "ads/core/DVASDKCorePageController.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVASDKCoreController.h"
 #include "ads/foundation/DVASettings.h"
 #include "bench/MainLoopSlices.h"
 #include "platform/foundation/UserDefaults.h"
@@ -30,13 +31,13 @@ void BM_CorePageFirstLoad(benchmark::State& state)
         auto application = ads::DVAApplication::create();
         auto controller = ads::DVASDKCorePageController::create(
             {.pageURL = *pageURL, .sdkVersion = "bench", .application = application});
-        ads::DVARegisterNeighbours({.sdkCoreController = controller});
+        ads::DVARegisterSDKCoreController(controller);
         application->loadServerSideConfigurationForPublisherApplicationID("pub-bench");
         longest = std::max(longest, bench::longestMainLoopSlice([&] {
             return application->configuration()->objectForKeyedSubscript("app_config_refreshed_since_app_start") ==
                    platform::Value(true);
         }));
-        ads::DVARegisterNeighbours({});
+        ads::DVARegisterSDKCoreController(nullptr);
         controller.reset();
         platform::drainMainLoop();
     }

@@ -51,6 +51,6 @@ printf '  app   %6.1f ms  %6.1f MiB\n' "$app_ms" "$(echo "$app_kb / 1024" | bc -
 printf '  peer  %6.1f ms  %6.1f MiB   (bare GTK 4 window, one label)\n' "$peer_ms" "$(echo "$peer_kb / 1024" | bc -l)"
 printf '  ratio %6.2f×  (aim ≤ 1.1×)\n' "$(echo "$app_ms / $peer_ms" | bc -l)"
 libraries=$(ldd "$app" | grep -c '=>' || true)
-engines=$(ldd "$app" | grep -Eo 'lib(webkitgtk|javascriptcoregtk)[^ ]*' | tr '\n' ' ' || true)
+engines=$(ldd "$app" | awk '{ print $1 }' | grep -E '^lib(webkitgtk|javascriptcoregtk)' | tr '\n' ' ' || true)
 echo "libraries loaded before main(): $libraries (peer: $(ldd "$peer" | grep -c '=>'))"
 echo "web engines among them: ${engines:-none}"

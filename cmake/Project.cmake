@@ -6,9 +6,37 @@ function(tpc_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
     -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
-    $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
+    $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>
+    $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
   if(TPC_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Every dependency named to tpc_add_* must be a target by the end of configuration: a plain name that
+# is not one would reach the linker as "-lname", so a missing library would surface late or not at all.
+# Names with "::" need no record: CMake refuses those itself when no such target exists.
+function(tpc_expect_targets user)
+  foreach(dependency IN LISTS ARGN)
+    if(NOT dependency MATCHES "::")
+      set_property(GLOBAL APPEND PROPERTY TPC_EXPECTED_TARGET_USERS "${dependency} (used by ${user})")
+    endif()
+  endforeach()
+endfunction()
+
+# Called once, after every folder is added.
+function(tpc_check_expected_targets)
+  get_property(users GLOBAL PROPERTY TPC_EXPECTED_TARGET_USERS)
+  set(missing "")
+  foreach(entry IN LISTS users)
+    string(REGEX REPLACE " \\(used by .*$" "" dependency "${entry}")
+    if(NOT TARGET ${dependency})
+      list(APPEND missing "${entry}")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "Missing dependencies:\n  ${text}")
   endif()
 endfunction()
 
@@ -18,8 +46,9 @@ endfunction()
 function(tpc_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
-    return()
+    message(FATAL_ERROR "tpc_add_library(${name}) names no sources")
   endif()
+  tpc_expect_targets(${name} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -28,18 +57,35 @@ endfunction()
 
 # tpc_add_tests(NAME SOURCES ... DEPS ... [LABELS ...])
 # One gtest executable per folder, registered with CTest. Tests labelled "display" run under the
-# shared Xvfb that ./test starts.
+# shared Xvfb that ./test starts. The tests of the dispatch queues, the run loop and the SDK are also
+# labelled "threads" and built by the target "thread_tests", the set ./test --tsan runs under the
+# thread sanitizer.
+#
+# Tests reach only loopback servers, so GLib's dummy proxy resolver stands in for the system's: the
+# system's resolver runs threads of its own whose races would drown a thread-sanitizer report.
+if(TPC_BUILD_TESTS)
+  add_custom_target(thread_tests)
+endif()
 function(tpc_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT TPC_BUILD_TESTS OR NOT ARG_SOURCES)
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "tpc_add_tests(${name}) names no sources")
+  endif()
+  if(NOT TPC_BUILD_TESTS)
     return()
   endif()
+  tpc_expect_targets(${name} ${ARG_DEPS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tpc_apply_warnings(${name})
-  set(properties "")
-  if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  set(labels ${ARG_LABELS})
+  if(name MATCHES "^(platform_dispatch|platform_runloop|ads_[a-z]+)_tests$")
+    list(APPEND labels threads)
+    add_dependencies(thread_tests ${name})
+  endif()
+  set(properties PROPERTIES ENVIRONMENT "GIO_USE_PROXY_RESOLVER=dummy")
+  if(labels)
+    list(APPEND properties LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
@@ -57,12 +103,7 @@ endfunction()
 # release preset. Performance is measured here, never asserted in a test.
 function(tpc_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  # A benchmark waits for the libraries it measures: a folder with no sources yet makes no target.
-  foreach(dep IN LISTS ARG_DEPS)
-    if(NOT TARGET ${dep})
-      return()
-    endif()
-  endforeach()
+  tpc_expect_targets(${name} ${ARG_DEPS})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)

@@ -7,6 +7,7 @@
 #include "ads/foundation/DVALocationService.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/runloop/MainThread.h"
 
 #include <array>
 #include <cmath>
@@ -190,6 +191,7 @@ std::span<const std::string_view> DVASDKCorePlainConstantNames()
 
 void DVAStoreSDKCoreConstants(const platform::Dictionary& constants, DVAApplication& application)
 {
+    MAIN_THREAD_ONLY();
     DVALocationService::sharedInstance().setFeatureEnabled(
         constants.valueForKey("auto_collect_location").boolValue());
     DVABoolCacheSetValue("auto_init", constants.valueForKey("auto_init").boolValue());

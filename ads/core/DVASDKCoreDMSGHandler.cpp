@@ -10,6 +10,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/MainThread.h"
 
 namespace ads {
 
@@ -27,26 +28,26 @@ DVASDKCoreDMSGHandler::DVASDKCoreDMSGHandler() = default;
 
 void DVASDKCoreDMSGHandler::setDelegate(std::weak_ptr<DVASDKCoreDMSGHandlerDelegate> delegate)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     m_delegate = std::move(delegate);
 }
 
 void DVASDKCoreDMSGHandler::setSDKCoreWebView(std::weak_ptr<DVASDKCoreWebView> webView)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     m_webView = std::move(webView);
 }
 
 void DVASDKCoreDMSGHandler::setApplication(std::shared_ptr<DVAApplication> application)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     m_application = std::move(application);
 }
 
 std::shared_ptr<DVAApplication> DVASDKCoreDMSGHandler::application() const
 {
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         if (m_application)
             return m_application;
     }
@@ -55,10 +56,11 @@ std::shared_ptr<DVAApplication> DVASDKCoreDMSGHandler::application() const
 
 bool DVASDKCoreDMSGHandler::handleNotification(const DVANotification& notification)
 {
+    MAIN_THREAD_ONLY();
     const std::string& name = notification.name();
     std::shared_ptr<DVASDKCoreDMSGHandlerDelegate> delegate;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         delegate = m_delegate.lock();
     }
     if (name == "loadSdkConstants") {
@@ -126,7 +128,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notifi
     const auto& request = *decoded->asDictionary();
     std::string requestID = request.valueForKey("http_request_id").stringValue();
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         if (!m_fetchesInProgress.insert(requestID).second)
             return;
     }
@@ -136,7 +138,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notifi
     if (urlString.empty() || url.isError() ||
         !DVAURLIsHTTPOrHTTPS(*url)) {
         {
-            std::lock_guard lock(m_mutex);
+            platform::MutexLocker lock(m_mutex);
             m_fetchesInProgress.erase(requestID);
         }
         auto error = DVARequestErrorWithDescription(
@@ -171,7 +173,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notifi
             if (!self)
                 return;
             {
-                std::lock_guard lock(self->m_mutex);
+                platform::MutexLocker lock(self->m_mutex);
                 self->m_fetchesInProgress.erase(requestID);
             }
             if (result.isError()) {
@@ -210,7 +212,7 @@ void DVASDKCoreDMSGHandler::replyToFetch(const std::string& requestID, bool succ
     auto json = DVAJSONStringFromObject(reply, platform::JsonStyle::Compact);
     std::shared_ptr<DVASDKCoreWebView> webView;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         webView = m_webView.lock();
     }
     if (webView)

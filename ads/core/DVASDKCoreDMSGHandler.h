@@ -10,10 +10,10 @@
 // posted to the main queue; fetch replies go through the web view's (thread-safe) command queue.
 
 #include "ads/core/DVANotification.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -54,12 +54,12 @@ private:
                       int64_t responseCode, const std::string& body, const platform::Array& headers);
     std::shared_ptr<DVAApplication> application() const;
 
-    mutable std::mutex m_mutex;
-    std::weak_ptr<DVASDKCoreDMSGHandlerDelegate> m_delegate;
-    std::weak_ptr<DVASDKCoreWebView> m_webView;
-    std::shared_ptr<DVAApplication> m_application;
+    mutable platform::Mutex m_mutex;
+    std::weak_ptr<DVASDKCoreDMSGHandlerDelegate> m_delegate GUARDED_BY(m_mutex);
+    std::weak_ptr<DVASDKCoreWebView> m_webView GUARDED_BY(m_mutex);
+    std::shared_ptr<DVAApplication> m_application GUARDED_BY(m_mutex);
     // The page's fetch IDs in progress.
-    std::set<std::string> m_fetchesInProgress;
+    std::set<std::string> m_fetchesInProgress GUARDED_BY(m_mutex);
 };
 
 } // namespace ads

@@ -6,6 +6,7 @@
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 #include "platform/web/ScriptOnlyWebView.h"
 
@@ -84,6 +85,7 @@ void DVASDKCorePageController::setSDKCoreJavaScriptCompletionBlockTimeoutInterva
 
 std::string DVASDKCorePageController::nextRequestID()
 {
+    ON_QUEUE(*m_lockQueue);
     return std::to_string(m_requestID++);
 }
 
@@ -104,6 +106,7 @@ void DVASDKCorePageController::executeJavaScriptFromBlockWhenReadyWithCompletion
 
 void DVASDKCorePageController::attemptToRefreshActiveWebViewSDKCore()
 {
+    ON_QUEUE(*m_lockQueue);
     auto state = m_activeSDKCoreWebView->state();
     bool isStale = DVAMonotonicMilliseconds() - m_lastWebViewRefreshTimestamp > kRefreshIntervalMilliseconds;
     // FIXME: The page's refresh pauses ("sdkCoreRefresh") hold a stale page once that message is handled.
@@ -115,6 +118,7 @@ void DVASDKCorePageController::attemptToRefreshActiveWebViewSDKCore()
 
 void DVASDKCorePageController::refreshActiveWebViewSDKCore()
 {
+    ON_QUEUE(*m_lockQueue);
     m_activeSDKCoreWebView->refreshSDKCoreAndNotifyObserver(shared_from_this());
     m_SDKCoreUpdateHandled = false;
     m_lastWebViewRefreshTimestamp = DVAMonotonicMilliseconds();
@@ -141,6 +145,7 @@ void DVASDKCorePageController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCor
 
 void DVASDKCorePageController::handleSDKCoreUpdate()
 {
+    ON_QUEUE(*m_lockQueue);
     if (m_SDKCoreUpdateHandled || m_activeSDKCoreWebView->state() != DVASDKCoreWebView::State::Loaded)
         return;
     // FIXME: The page's saved state ("ZEVA_reloadSavedState") and a plain request's parameters join
@@ -154,6 +159,7 @@ void DVASDKCorePageController::handleSDKCoreUpdate()
 
 void DVASDKCorePageController::executePendingJavaScriptBlocks()
 {
+    ON_QUEUE(*m_lockQueue);
     auto blocks = std::exchange(m_pendingJavaScriptBlocks, {});
     for (auto& [requestID, block, completion] : blocks) {
         auto command = block();
@@ -167,7 +173,7 @@ void DVASDKCorePageController::executePendingJavaScriptBlocks()
             continue;
         m_pendingJavaScriptCompletions.emplace(requestID, std::move(completion));
         auto timeout = std::chrono::milliseconds(std::llround(m_completionTimeoutSeconds * 1000));
-        m_lockQueue->asyncAfter(timeout, [weakSelf = weak_from_this(), requestID] {
+        m_lockQueue->asyncAfter(timeout, [weakSelf = weak_from_this(), requestID = requestID] {
             auto self = weakSelf.lock();
             if (!self)
                 return;

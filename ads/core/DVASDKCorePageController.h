@@ -12,7 +12,8 @@
 
 #include "ads/core/DVASDKCoreDMSGHandler.h"
 #include "ads/core/DVASDKCoreWebView.h"
-#include "ads/foundation/DVANeighbours.h"
+#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/ErrorOr.h"
 
@@ -45,7 +46,7 @@ public:
         // Makes the hidden page's engine; the script-only engine when not set.
         DVASDKCoreWebView::WebViewFactory webViewFactory;
         // Sent with the constants request as {"js": version}.
-        std::string sdkVersion;
+        std::string sdkVersion = kDVASDKVersion;
         // Whose settings and adapter names the page's answers update; the shared application when null.
         std::shared_ptr<DVAApplication> application;
     };

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVAPersistentPinger.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <unistd.h>
@@ -37,7 +37,8 @@ protected:
     }
     ~DVASDKCorePageControllerTest() override
     {
-        DVARegisterNeighbours({});
+        DVARegisterSDKCoreController(nullptr);
+        DVARegisterPinger(nullptr);
         m_controller.reset();
         platform::drainMainLoop();
         m_server.reset();
@@ -55,7 +56,7 @@ protected:
         ASSERT_FALSE(pageURL.isError());
         m_controller = DVASDKCorePageController::create(
             {.pageURL = *pageURL, .sdkVersion = "test-sdk-1", .application = m_application});
-        DVARegisterNeighbours({.sdkCoreController = m_controller});
+        DVARegisterSDKCoreController(m_controller);
     }
 
     size_t requestCount(std::string_view path) const { return m_server->requestsForPath(path).size(); }
@@ -103,7 +104,7 @@ TEST_F(DVASDKCorePageControllerTest, OnceThePageHasDeliveredItsConstantsAForegro
     start();
     platform::ScopedManualClock clock;
     auto pinger = DVAPersistentPinger::create();
-    DVARegisterNeighbours({.pinger = pinger, .sdkCoreController = m_controller});
+    DVARegisterPinger(pinger);
     m_application->loadServerSideConfigurationForPublisherApplicationID("pub-123");
     // The page's own timers run on the manual clock too.
     ASSERT_TRUE(platform::spinUntil([&] {
@@ -172,20 +173,20 @@ TEST_F(DVASDKCorePageControllerTest, CommandsOutliveAFailedLoadAndRunOnceTheNext
 TEST_F(DVASDKCorePageControllerTest, CommandsWaitingForThePageRunInTheOrderTheyWereAskedFor)
 {
     start();
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::vector<int> order;
     constexpr int commandCount = 12;
     for (int index = 0; index < commandCount; ++index) {
         m_controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
             [&, index]() -> std::optional<std::string> {
-                std::lock_guard lock(mutex);
+                platform::MutexLocker lock(mutex);
                 order.push_back(index);
                 return std::nullopt;
             },
             nullptr);
     }
     ASSERT_TRUE(platform::spinUntil([&] {
-        std::lock_guard lock(mutex);
+        platform::MutexLocker lock(mutex);
         return order.size() == commandCount;
     }));
     std::vector<int> expected(commandCount);

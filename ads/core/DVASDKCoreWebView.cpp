@@ -1,7 +1,10 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/foundation/DVANetwork.h"
+
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
+#include "platform/runloop/MainThread.h"
 
 namespace ads {
 
@@ -30,13 +33,13 @@ DVASDKCoreWebView::~DVASDKCoreWebView()
 
 DVASDKCoreWebView::State DVASDKCoreWebView::state() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_state;
 }
 
 bool DVASDKCoreWebView::hasSDKCoreLoadedAtLeastOnce() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_hasSDKCoreLoadedAtLeastOnce;
 }
 
@@ -49,7 +52,7 @@ void DVASDKCoreWebView::refreshSDKCoreAndNotifyObserver(std::shared_ptr<DVASDKCo
                 return;
             bool shouldLoad = false;
             {
-                std::lock_guard lock(self->m_mutex);
+                platform::MutexLocker lock(self->m_mutex);
                 // A load under way is not started twice; the observer waits for that one.
                 if (self->m_state != State::LoadRequested && self->m_state != State::CoreNavigationStarted) {
                     self->m_state = State::LoadRequested;
@@ -64,10 +67,11 @@ void DVASDKCoreWebView::refreshSDKCoreAndNotifyObserver(std::shared_ptr<DVASDKCo
 
 void DVASDKCoreWebView::loadPage()
 {
+    MAIN_THREAD_ONLY();
     if (!m_webView) {
         m_webView = m_factory ? m_factory() : nullptr;
         if (!m_webView) {
-            std::lock_guard lock(m_mutex);
+            platform::MutexLocker lock(m_mutex);
             m_state = State::Failed;
             return;
         }
@@ -85,7 +89,7 @@ void DVASDKCoreWebView::addObserverForOneTimeNotification(std::shared_ptr<DVASDK
 {
     if (!observer)
         return;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     m_observers.insert(std::move(observer));
     if (m_state == State::Loaded || m_state == State::Failed)
         notifyAllObserversOnlyOnceLocked();
@@ -106,7 +110,7 @@ void DVASDKCoreWebView::notifyAllObserversOnlyOnceLocked()
 
 void DVASDKCoreWebView::enqueueJavaScriptCommand(std::string command)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     // Nothing is queued while the page is failed.
     if (m_state == State::Failed)
         return;
@@ -133,6 +137,10 @@ void DVASDKCoreWebView::dispatchPendingJavaScriptCommandsLocked()
 bool DVASDKCoreWebView::webViewShouldStartLoadWithRequest(platform::WebView&,
                                                           const platform::NavigationAction& action)
 {
+    MAIN_THREAD_ONLY();
+    // The SDK's own requests go out with the user agent its web views use.
+    if (auto userAgent = action.request.valueForHTTPHeaderField("User-Agent"))
+        DVANetwork::sharedInstance().setUserAgentString(*userAgent);
     return decideNavigation(action.request.url());
 }
 
@@ -140,7 +148,7 @@ bool DVASDKCoreWebView::decideNavigation(const platform::URL& url)
 {
     State state;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         state = m_state;
         if (state == State::CoreNavigationStarted)
             return false;
@@ -159,6 +167,7 @@ bool DVASDKCoreWebView::decideNavigation(const platform::URL& url)
 
 void DVASDKCoreWebView::handleScriptMessage(const platform::Value& body)
 {
+    MAIN_THREAD_ONLY();
     const auto* text = body.asString();
     if (!text)
         return;
@@ -170,7 +179,8 @@ void DVASDKCoreWebView::handleScriptMessage(const platform::Value& body)
 
 void DVASDKCoreWebView::webViewDidFinishLoad(platform::WebView& webView)
 {
-    std::lock_guard lock(m_mutex);
+    MAIN_THREAD_ONLY();
+    platform::MutexLocker lock(m_mutex);
     if (m_state == State::CoreNavigationStarted) {
         // A core page that a redirect took to another address is not the page the SDK trusts: it
         // gets no commands and its messages are not taken.
@@ -188,7 +198,8 @@ void DVASDKCoreWebView::webViewDidFinishLoad(platform::WebView& webView)
 
 void DVASDKCoreWebView::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error)
 {
-    std::lock_guard lock(m_mutex);
+    MAIN_THREAD_ONLY();
+    platform::MutexLocker lock(m_mutex);
     // Only the core page's own failure fails the page; a failure that names no URL while the core
     // load is under way is that load's, or the page would wait in state 1 or 2 for ever.
     const auto* failingURL = error.userInfo().get(platform::URLErrorFailingURLStringKey);

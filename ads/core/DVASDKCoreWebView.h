@@ -16,6 +16,7 @@
 // are posted to the main queue.
 
 #include "ads/core/DVASDKCoreDMSGHandler.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
@@ -23,7 +24,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -75,9 +75,8 @@ private:
     void loadPage();
     bool decideNavigation(const platform::URL& url);
     void handleScriptMessage(const platform::Value& body);
-    // Under m_mutex.
-    void dispatchPendingJavaScriptCommandsLocked();
-    void notifyAllObserversOnlyOnceLocked();
+    void dispatchPendingJavaScriptCommandsLocked() REQUIRES(m_mutex);
+    void notifyAllObserversOnlyOnceLocked() REQUIRES(m_mutex);
 
     const platform::URL m_pageURL;
     const WebViewFactory m_factory;
@@ -85,11 +84,11 @@ private:
     // Main thread.
     std::unique_ptr<platform::WebView> m_webView;
 
-    mutable std::mutex m_mutex;
-    State m_state{State::NotLoaded};
-    bool m_hasSDKCoreLoadedAtLeastOnce{false};
-    std::deque<std::string> m_pendingJavaScriptCommands;
-    std::set<std::shared_ptr<DVASDKCoreWebViewObserver>> m_observers;
+    mutable platform::Mutex m_mutex;
+    State m_state GUARDED_BY(m_mutex){State::NotLoaded};
+    bool m_hasSDKCoreLoadedAtLeastOnce GUARDED_BY(m_mutex){false};
+    std::deque<std::string> m_pendingJavaScriptCommands GUARDED_BY(m_mutex);
+    std::set<std::shared_ptr<DVASDKCoreWebViewObserver>> m_observers GUARDED_BY(m_mutex);
 };
 
 } // namespace ads

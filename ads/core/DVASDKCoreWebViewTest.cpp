@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/net/URLError.h"
@@ -309,6 +310,9 @@ TEST_F(DVASDKCoreWebViewTest, AFetchForThePageSendsItsBodyAndHeadersAndAnswersWi
     EXPECT_EQ(sent[0].body, "a=1");
     EXPECT_EQ(sent[0].header("X-Page"), "core");
     EXPECT_FALSE(sent[0].header("X-Half"));
+    // The user agent the SDK learned from its web view's navigation goes with its own requests.
+    EXPECT_EQ(DVANetwork::sharedInstance().userAgentString(), page().userAgent());
+    EXPECT_EQ(sent[0].header("User-Agent"), page().userAgent());
 
     auto replyFor = [&](std::string_view requestID) -> platform::Dictionary {
         for (const auto& script : page().evaluatedScripts()) {

@@ -2,6 +2,7 @@
 
 #include "ads/formats/DVAStandInFill.h"
 #include "ads/foundation/DVARequestError.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -12,6 +13,7 @@ namespace ads {
 
 DVABannerView::DVABannerView(DVAAdSize adSize) : m_adSize(adSize)
 {
+    MAIN_THREAD_ONLY();
     setClipsToBounds(true);
 }
 
@@ -23,6 +25,7 @@ DVABannerView::~DVABannerView()
 
 void DVABannerView::setAdSize(const DVAAdSize& adSize)
 {
+    MAIN_THREAD_ONLY();
     if (m_adSize == adSize)
         return;
     m_adSize = adSize;
@@ -31,6 +34,7 @@ void DVABannerView::setAdSize(const DVAAdSize& adSize)
 
 void DVABannerView::setFrame(const platform::Rect& frame)
 {
+    MAIN_THREAD_ONLY();
     if (!frame.size.isFinite() || frame.size == m_adSize.resolvedSize()) {
         View::setFrame(frame);
         return;
@@ -45,6 +49,7 @@ void DVABannerView::setFrame(const platform::Rect& frame)
 
 platform::Size DVABannerView::intrinsicContentSize() const
 {
+    MAIN_THREAD_ONLY();
     auto size = m_adSize.resolvedSize();
     if (m_adSize.isFluid())
         size.width = platform::ViewNoIntrinsicMetric;
@@ -53,6 +58,7 @@ platform::Size DVABannerView::intrinsicContentSize() const
 
 void DVABannerView::loadRequest(const DVARequest&)
 {
+    MAIN_THREAD_ONLY();
     std::optional<std::string> problem;
     if (!m_rootViewController)
         problem = "You must set the rootViewController property of " + std::string(className()) +
@@ -98,6 +104,7 @@ void DVABannerView::answerLater(std::function<void(DVABannerView&)> answer)
 
 void DVABannerView::deliverAdForTesting()
 {
+    MAIN_THREAD_ONLY();
     // The stand-in's "creative": a plain card saying what it is.
     if (subviewCount() == 0) {
         auto label = std::make_unique<platform::Label>(bounds());
@@ -115,6 +122,7 @@ void DVABannerView::deliverAdForTesting()
 
 void DVABannerView::deliverFailureForTesting(const platform::Error& error)
 {
+    MAIN_THREAD_ONLY();
     if (auto* delegate = m_delegate.get())
         delegate->adViewDidFailToReceiveAdWithError(*this, error);
 }

@@ -3,8 +3,8 @@
 #include "ads/formats/DVAStandInFill.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
-#include "ads/foundation/DVANeighbours.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASDKCoreController.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
@@ -74,20 +74,20 @@ TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
     platform::UserDefaults settings{std::filesystem::path()};
     DVASetUserDefaultsForTesting(&settings);
     auto core = std::make_shared<RecordingCoreController>();
-    DVARegisterNeighbours({.sdkCoreController = core});
+    DVARegisterSDKCoreController(core);
     auto banner = configuredBanner();
     banner->setAdUnitID("ca-app-pub-test/banner");
     banner->loadRequest(DVARequest());
+    ASSERT_TRUE(platform::spinUntil([&] { return !core->blocks.empty(); }));
 
     auto& application = DVAApplication::sharedInstance();
     EXPECT_EQ(application.configuration()->objectForKeyedSubscript("last_requested_ad_unit_id"),
               platform::Value("ca-app-pub-test/banner"));
-    ASSERT_FALSE(core->blocks.empty());
     auto script = core->blocks.back()();
     ASSERT_TRUE(script);
     EXPECT_NE(script->find("ZEVA_fetchAppSettings"), std::string::npos);
     EXPECT_NE(script->find("ca-app-pub-test/banner"), std::string::npos);
-    DVARegisterNeighbours({});
+    DVARegisterSDKCoreController(nullptr);
     DVASetUserDefaultsForTesting(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "ads/formats/DVAStandInAdViewController.h"
 #include "ads/formats/DVAStandInFill.h"
 #include "ads/foundation/DVARequestError.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <iostream>
@@ -13,12 +14,14 @@ DVAInterstitial::DVAInterstitial(std::string adUnitID) : m_adUnitID(std::move(ad
 
 DVAInterstitial::~DVAInterstitial()
 {
+    MAIN_THREAD_ONLY();
     if (m_pendingAnswer)
         m_pendingAnswer->cancel();
 }
 
 void DVAInterstitial::loadRequest(const DVARequest&)
 {
+    MAIN_THREAD_ONLY();
     if (m_state != State::Idle)
         return;
     m_state = State::Loading;
@@ -42,6 +45,7 @@ void DVAInterstitial::loadRequest(const DVARequest&)
 
 void DVAInterstitial::presentFromRootViewController(platform::ViewController& rootViewController)
 {
+    MAIN_THREAD_ONLY();
     if (hasBeenUsed()) {
         std::cerr << DVARequestErrorFixedText(kDVAErrorInterstitialAlreadyUsed) << std::endl;
         return;
@@ -58,6 +62,7 @@ void DVAInterstitial::presentFromRootViewController(platform::ViewController& ro
 
 void DVAInterstitial::deliverAdForTesting()
 {
+    MAIN_THREAD_ONLY();
     if (m_state != State::Idle && m_state != State::Loading)
         return;
     m_state = State::Ready;
@@ -67,6 +72,7 @@ void DVAInterstitial::deliverAdForTesting()
 
 void DVAInterstitial::deliverFailureForTesting(const platform::Error& error)
 {
+    MAIN_THREAD_ONLY();
     if (m_state != State::Idle && m_state != State::Loading)
         return;
     m_state = State::Idle;

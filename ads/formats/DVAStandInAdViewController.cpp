@@ -1,6 +1,7 @@
 #include "ads/formats/DVAStandInAdViewController.h"
 
 #include "ads/formats/DVAInterstitial.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -9,10 +10,12 @@ namespace ads {
 DVAStandInAdViewController::DVAStandInAdViewController(DVAInterstitial& interstitial)
     : m_interstitial(&interstitial)
 {
+    MAIN_THREAD_ONLY();
 }
 
 void DVAStandInAdViewController::viewDidLoad()
 {
+    MAIN_THREAD_ONLY();
     auto& root = view();
     root.setBackgroundColor(platform::Color::fromWhite(0.12));
     auto bounds = root.bounds();
@@ -38,6 +41,7 @@ void DVAStandInAdViewController::viewDidLoad()
 
 void DVAStandInAdViewController::close()
 {
+    MAIN_THREAD_ONLY();
     if (auto* interstitial = m_interstitial.get(); interstitial && interstitial->delegate())
         interstitial->delegate()->interstitialWillDismissScreen(*interstitial);
     dismissViewControllerAnimated(true);
@@ -45,6 +49,7 @@ void DVAStandInAdViewController::close()
 
 void DVAStandInAdViewController::viewDidDisappear(bool)
 {
+    MAIN_THREAD_ONLY();
     if (!isBeingDismissed())
         return;
     if (auto* interstitial = m_interstitial.get())

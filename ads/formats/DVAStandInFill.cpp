@@ -2,6 +2,8 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/ScreenRenderer.h"
 
 namespace ads {
 
@@ -23,13 +25,16 @@ void DVASetStandInFillOutcome(DVAStandInFill outcome)
 
 void DVAStandInSlotWillLoad(const std::string& adUnitID)
 {
-    auto& application = DVAApplication::sharedInstance();
-    application.runEarlyActivities();
-    application.runAdditionalEarlyActivities();
-    if (!adUnitID.empty())
-        application.configuration()->setObjectForKeyPriority(platform::Value(adUnitID), "last_requested_ad_unit_id",
-                                                             DVAConfiguration::kDVAPublisherPriority);
-    application.loadServerSideConfigurationIfNeeded();
+    MAIN_THREAD_ONLY();
+    platform::ScreenRenderer::performAfterNextFrame([adUnitID] {
+        auto& application = DVAApplication::sharedInstance();
+        application.runEarlyActivities();
+        application.runAdditionalEarlyActivities();
+        if (!adUnitID.empty())
+            application.configuration()->setObjectForKeyPriority(
+                platform::Value(adUnitID), "last_requested_ad_unit_id", DVAConfiguration::kDVAPublisherPriority);
+        application.loadServerSideConfigurationIfNeeded();
+    });
 }
 
 } // namespace ads

@@ -15,9 +15,10 @@ enum class DVAStandInFill {
 DVAStandInFill DVAStandInFillOutcome();
 void DVASetStandInFillOutcome(DVAStandInFill);
 
-// What every slot load tells the SDK foundation before it asks for an ad: the early activities run,
-// the ad unit becomes the last one requested, and stale server-side settings are refreshed.
-// Main thread.
+// What every slot load tells the SDK foundation: the early activities run, the ad unit becomes the
+// last one requested, and stale server-side settings are refreshed. A screen loads its ads while it
+// is made, which may be inside launching, so this waits for the next frame, as the SDK's own start
+// does. Main thread.
 void DVAStandInSlotWillLoad(const std::string& adUnitID);
 
 } // namespace ads

@@ -5,8 +5,9 @@
 // at start-up. With none registered, nothing is shown and the alert counts as declined.
 // Registration and lookup may happen on any thread; alerts are presented on the main thread.
 
+#include "ads/foundation/DVANeighbourRegistration.h"
+
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace ads {
@@ -22,7 +23,14 @@ public:
         const std::string& cancelButtonTitle, std::function<void(bool accepted)> completion) = 0;
 };
 
-void DVARegisterAlertPresenter(std::shared_ptr<DVAAlertPresenter> presenter);
-std::shared_ptr<DVAAlertPresenter> DVARegisteredAlertPresenter();
+inline void DVARegisterAlertPresenter(std::shared_ptr<DVAAlertPresenter> presenter)
+{
+    DVANeighbourRegistration<DVAAlertPresenter>::set(std::move(presenter));
+}
+
+inline std::shared_ptr<DVAAlertPresenter> DVARegisteredAlertPresenter()
+{
+    return DVANeighbourRegistration<DVAAlertPresenter>::get();
+}
 
 } // namespace ads

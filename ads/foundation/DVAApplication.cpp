@@ -1,16 +1,28 @@
 #include "ads/foundation/DVAApplication.h"
 
+#include "ads/foundation/DVAAdURLStashProvider.h"
 #include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVARequester.h"
+#include "ads/foundation/DVARewardBasedVideoAdProvider.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAThreading.h"
+#include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/services/AdvertisingIdentifier.h"
+#include "platform/ui/ScreenRenderer.h"
 
 #include <charconv>
 #include <cmath>
@@ -94,11 +106,14 @@ void DVAApplication::registerLaunchObserver()
     *s_launchObserver = platform::NotificationCenter::defaultCenter().addObserver(
         "UIApplicationDidFinishLaunchingNotification", nullptr, [](const platform::Notification&) {
             // The early activities need the main thread, whichever thread a shim runs the block on.
+            // They wait for the first frame, so the person sees the app before the SDK does its work.
             auto start = [] {
                 DVARunOnMainThread([] {
-                    auto& application = sharedInstance();
-                    application.appDidFinishLaunching();
-                    application.runEarlyActivities();
+                    platform::ScreenRenderer::performAfterNextFrame([] {
+                        auto& application = sharedInstance();
+                        application.appDidFinishLaunching();
+                        application.runEarlyActivities();
+                    });
                 });
             };
             // A registered shim decides when the SDK starts; without one it starts now.
@@ -166,21 +181,19 @@ void DVAApplication::runEarlyActivities()
     MAIN_THREAD_ONLY();
     if (m_hasRunEarlyActivities.load())
         return;
-    auto neighbours = DVARegisteredNeighbours();
-    if (auto services = neighbours.earlyActivityServices) {
-        services->makeAdURLStash();
-        services->registerURLProtocol();
-    }
+    if (auto stash = DVARegisteredAdURLStashProvider())
+        stash->makeSharedInstance();
+    if (auto protocol = DVARegisteredURLProtocolRegistrar())
+        protocol->registerURLProtocol();
     DVADevice::sharedInstance().cacheStaticParameters();
     if (auto temporary = DVATemporaryDirectoryURL(false);
         !temporary.isError() && platform::fileExists(*temporary))
         (void)platform::removeItem(*temporary);
     DVANetwork::sharedInstance();
-    if (auto services = neighbours.earlyActivityServices) {
-        if (services->inAppPurchaseReporterShouldBeEnabled())
-            services->enableInAppPurchaseReporting();
-        services->makeCrashReporter();
-    }
+    if (auto purchases = DVARegisteredInAppPurchaseReporting(); purchases && purchases->shouldBeEnabled())
+        purchases->enableReporting();
+    if (auto crashReporter = DVARegisteredCrashReporterProvider())
+        crashReporter->makeSharedInstance();
     DVAInjectedSettings::sharedInstance();
     bool autoInit = DVABoolCacheValue("auto_init");
     auto delay = infoBool("DVADelayEarlyActivities");
@@ -196,18 +209,17 @@ void DVAApplication::runAdditionalEarlyActivities()
         auto self = weakSelf.lock();
         if (!self || self->m_hasRunAdditionalEarlyActivities.load())
             return;
-        auto neighbours = DVARegisteredNeighbours();
-        if (neighbours.pinger)
-            neighbours.pinger->start();
+        if (auto pinger = DVARegisteredPinger())
+            pinger->start();
         DVADevice::sharedInstance().cacheAdditionalStaticParameters();
         if (DVASettingsBool("content_url_enabled", false))
             self->startContentHashing();
-        if (auto services = neighbours.earlyActivityServices) {
-            auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");
-            if (poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())
-                platform::DispatchQueue::global().async([services] { services->makeInterstitialCache(); });
-            services->makeRewardBasedVideoAd();
-        }
+        auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");
+        auto cache = DVARegisteredInterstitialCacheProvider();
+        if (cache && poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())
+            platform::DispatchQueue::global().async([cache] { cache->makeSharedInstance(); });
+        if (auto rewardedVideo = DVARegisteredRewardBasedVideoAdProvider())
+            rewardedVideo->makeSharedInstance();
         if (self->configuration()->objectForKeyedSubscript("app_id"))
             self->refreshServerSideConfiguration();
         self->m_hasRunAdditionalEarlyActivities.store(true);
@@ -295,6 +307,7 @@ int64_t DVAApplication::timeSinceFirstAdRequestInMilliseconds() const
 
 void DVAApplication::updateTimeInSession()
 {
+    ON_QUEUE(*m_statisticsQueue);
     double now = DVASecondsSinceBoot();
     double start = DVAUserDefaults().doubleForKey(DVASettingsKey("time_in_session"));
     if (start == 0) {
@@ -333,6 +346,19 @@ platform::Dictionary DVAApplication::nextRequestStatisticsDictionaryForSlot(cons
     return m_statistics->dictionary();
 }
 
+platform::Dictionary DVAApplication::parameters()
+{
+    auto& device = DVADevice::sharedInstance();
+    return platform::Dictionary{
+        {"appversion", m_version},
+        {"bundleid", m_mainBundleIdentifier},
+        {"osversion", device.systemVersion()},
+        {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()},
+        {"sdkversion", kDVASDKVersion},
+    };
+}
+
 void DVAApplication::postCurrentAdRequestCountChanged()
 {
     // Posted from a global queue, never on the caller's thread, as observers expect.
@@ -342,22 +368,26 @@ void DVAApplication::postCurrentAdRequestCountChanged()
     });
 }
 
-void DVAApplication::requesterWillBeginRequest(const void* requester)
+void DVAApplication::requesterWillBeginRequest(DVARequester& requester)
 {
-    if (!requester)
-        return;
     bool added = false;
-    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester).second; });
+    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester.identifier()).second; });
     if (!added)
         return;
+    requester.m_countedBy = weak_from_this();
     m_statistics->incrementNumberForKeyShouldNotifyDelegate("crqc", false);
     postCurrentAdRequestCountChanged();
 }
 
-void DVAApplication::requesterDidEndRequest(const void* requester)
+void DVAApplication::requesterDidEndRequest(const DVARequester& requester)
 {
-    m_ivarLockQueue->async([self = shared_from_this(), requester] {
-        if (self->m_adRequesters.erase(requester) == 0)
+    requesterDidEndRequestWithIdentifier(requester.identifier());
+}
+
+void DVAApplication::requesterDidEndRequestWithIdentifier(uint64_t identifier)
+{
+    m_ivarLockQueue->async([self = shared_from_this(), identifier] {
+        if (self->m_adRequesters.erase(identifier) == 0)
             return;
         self->m_statistics->decrementNumberForKeyShouldNotifyDelegate("crqc", false);
         self->postCurrentAdRequestCountChanged();
@@ -434,6 +464,7 @@ void DVAApplication::recordUserEngagement()
 
 void DVAApplication::willEnterForeground()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     if (shouldBeginNewSession()) {
         resetPreqsInSession();
@@ -445,16 +476,19 @@ void DVAApplication::willEnterForeground()
 
 void DVAApplication::willResignActive()
 {
+    MAIN_THREAD_ONLY();
     recordUserEngagement();
 }
 
 void DVAApplication::didEnterBackground()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(true);
 }
 
 void DVAApplication::didBecomeActive()
 {
+    MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     m_statisticsQueue->async([self = shared_from_this()] {
         auto clickedAd = std::move(self->m_backgroundingAd);

@@ -12,7 +12,7 @@
 // pending ad statistics on "application-notification", other mutable state on "application-ivar-lock".
 
 #include "ads/foundation/DVAConfiguration.h"
-#include "ads/foundation/DVANeighbours.h"
+#include "ads/foundation/DVASlotMediationState.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -37,6 +37,7 @@ class Window;
 namespace ads {
 
 class DVAContentQueue;
+class DVARequester;
 class DVAScheduler;
 
 inline constexpr const char* kDVAApplicationConfigurationChangedNotification =
@@ -53,8 +54,8 @@ public:
     static constexpr double kDVADefaultSessionTimeoutSeconds = 300;
 
     static DVAApplication& sharedInstance();
-    // Called once at start-up: when launching finishes, the shared instance notes it and runs the
-    // early activities.
+    // Called once at start-up: once launching has finished and the first frame has been drawn, the
+    // shared instance notes the launch and runs the early activities.
     static void registerLaunchObserver();
     // A fresh instance observing the life-cycle notifications (tests).
     static std::shared_ptr<DVAApplication> create();
@@ -73,6 +74,9 @@ public:
     const std::string& mainBundleIdentifier() const { return m_mainBundleIdentifier; }
     const std::string& sessionIdentifier() const { return m_sessionIdentifier; }
     const std::string& UUIDString() const { return m_UUIDString; }
+    // Who is asking, for the SDK-core page: "appversion", "bundleid", "osversion", "rdid" (the raw
+    // device identifier), "lat" (limit ad tracking, "1" or "0") and "sdkversion"; a missing value is "".
+    platform::Dictionary parameters();
     bool active() const;
     void enableBackgroundAdLoading() { m_backgroundLoadingEnabled.store(true); }
     bool backgroundLoadingEnabled() const { return m_backgroundLoadingEnabled.load(); }
@@ -95,8 +99,10 @@ public:
     void incrementTotalAdClickCount();
     std::string nextSequenceNumberAsString();
     int64_t timeSinceFirstAdRequestInMilliseconds() const;
-    void requesterWillBeginRequest(const void* requester);
-    void requesterDidEndRequest(const void* requester);
+    // Idempotent by the requester's identifier: a second begin counts nothing, an end of a request
+    // not counted changes nothing.
+    void requesterWillBeginRequest(DVARequester& requester);
+    void requesterDidEndRequest(const DVARequester& requester);
     int64_t currentAdRequestCount() const;
     // The statistics of the ad whose click is taking the user out of the app.
     void willLeaveApplicationDueToClickOnAd(std::shared_ptr<DVAStatisticDictionary> adStatistics);
@@ -144,7 +150,7 @@ public:
     static void resetPlaceholderViewForTesting();
 
     // Content fingerprint: while hashing runs, every "traversal_interval" seconds the text the top
-    // view controller's web views show becomes a fingerprint in the content queue. Any thread.
+    // view controller's web views and text views show becomes a fingerprint in the content queue. Any thread.
     // Starting while hashing runs does nothing; starting again after a stop replaces the queue.
     void startContentHashing();
     // The content queue stays, so the last fingerprints are still served until the next start.
@@ -174,6 +180,9 @@ public:
     static platform::Dictionary iTunesMetadataAtPath(const std::filesystem::path& path);
 
 private:
+    friend class DVARequester;
+
+    void requesterDidEndRequestWithIdentifier(uint64_t identifier);
     void observeLifeCycle();
     void recordUserEngagement();
     void resetPreqsInSession();
@@ -199,7 +208,7 @@ private:
     // On m_statisticsQueue.
     std::shared_ptr<DVAStatisticDictionary> m_backgroundingAd;
     // On m_ivarLockQueue.
-    std::set<const void*> m_adRequesters;
+    std::set<uint64_t> m_adRequesters;
     uint64_t m_viewabilityID{0};
     std::string m_inAppPreviewCreativeToken;
     std::shared_ptr<DVAConfiguration> m_configuration;

@@ -7,6 +7,10 @@
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
+#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVARequestSignalProvider.h"
+#include "ads/foundation/DVASDKCoreController.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVATemplates.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -102,7 +106,7 @@ void DVAApplication::loadServerSideConfigurationIfNeeded()
 void DVAApplication::refreshServerSideConfiguration()
 {
     m_ivarLockQueue->async([self = shared_from_this()] { self->m_needsConfigurationUpdate = true; });
-    auto controller = DVARegisteredNeighbours().sdkCoreController;
+    auto controller = DVARegisteredSDKCoreController();
     if (!controller)
         return;
     controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
@@ -163,7 +167,7 @@ void DVAApplication::updateAvailableAdapterNamesWithPotentialAdapterNames(
     std::set<std::string> candidates{"DVAMAdapterDoruvaZuZidAds", "DVAMAdapterCustomEvents",
                                      "DVAMAdapterHTML", "DVAMAdURLAdapter"};
     candidates.insert(names.begin(), names.end());
-    auto lookup = DVARegisteredNeighbours().adapterLookup;
+    auto lookup = DVARegisteredMAdNetworkAdapterLookup();
     std::set<std::string> available =
         lookup ? lookup->availableAdapterNamesInSet(candidates) : std::set<std::string>{};
     setAvailableAdapterNames(std::vector<std::string>(available.begin(), available.end()));
@@ -193,9 +197,8 @@ void DVAApplication::sendForegroundPing()
         // No advertising identifier leaves the device while tracking is limited.
         if (!device.limitAdTracking())
             parameters.set("rdid", device.rawDeviceIdentifier());
-        auto neighbours = DVARegisteredNeighbours();
-        if (neighbours.requestSignal) {
-            if (auto signal = neighbours.requestSignal()) {
+        if (auto provider = DVARegisteredRequestSignalProvider()) {
+            if (auto signal = provider->requestSignalDictionary()) {
                 for (const auto& [name, value] : *signal)
                     parameters.set(name, value);
             }
@@ -211,7 +214,7 @@ void DVAApplication::sendForegroundPing()
         if (url.isError() || !DVAURLIsHTTPOrHTTPS(*url))
             return;
         auto retryURL = DVAURLByAppendingQueryParameters(*url, {{"retry", "1"}});
-        auto pinger = neighbours.pinger;
+        auto pinger = DVARegisteredPinger();
         if (!pinger || !retryURL)
             return;
         pinger->pingWithRetryGroupKeyURLRetryURLString("doruva_fp", *url, retryURL->absoluteString());

@@ -6,6 +6,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAViewHierarchyTraverser.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
@@ -32,8 +33,11 @@ public:
     {
         if (!m_content)
             m_content = DVAContent::initWithSequenceNumber(static_cast<uint64_t>(sequenceNumber));
-        // FIXME: Read multi-line text views too once the platform has them; labels and one-line
-        // fields are not harvested.
+        // Web views and text views hold the app's content; labels and one-line fields are chrome.
+        if (auto* textView = dynamic_cast<platform::TextView*>(&view)) {
+            addText(textView->text());
+            return;
+        }
         auto* webView = dynamic_cast<platform::WebView*>(&view);
         if (!webView)
             return;

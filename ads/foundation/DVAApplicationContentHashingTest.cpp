@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/TextView.h"
 #include "platform/web/RecordingWebView.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,17 @@ TEST_F(DVAApplicationContentHashingTest, ContentWaitsForEveryWebViewToAnswerOrGo
     auto withoutIt = waitForContent(2);
     ASSERT_TRUE(withoutIt);
     EXPECT_EQ(withoutIt->fingerprint(), phrasebookFingerprint);
+}
+
+TEST_F(DVAApplicationContentHashingTest, TextViewsAreHarvestedLikeWebViews)
+{
+    auto& textView = m_window->rootViewController()->view().addSubview(std::make_unique<platform::TextView>());
+    textView.setText("多少钱太贵了便宜一点吧");
+    m_application->startContentHashing();
+    m_clock.advance(10s);
+    auto content = waitForContent(1);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->fingerprint(), "8sQvrR0iNt8Z4N3wabW5ZtkKuq_n7JanpLLBOYR0QFCX2mXacQ2ERw==");
 }
 
 TEST_F(DVAApplicationContentHashingTest, StopsAndStartsAgainWithAFreshQueue)

@@ -1,14 +1,28 @@
 #include "ads/foundation/DVAApplication.h"
 
+#include "ads/foundation/DVAAdURLStashProvider.h"
+#include "ads/foundation/DVACrashReporterProvider.h"
+#include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAInAppPurchaseReporting.h"
+#include "ads/foundation/DVAInterstitialCacheProvider.h"
+#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVARequestSignalProvider.h"
+#include "ads/foundation/DVARequester.h"
+#include "ads/foundation/DVARewardBasedVideoAdProvider.h"
+#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "ads/foundation/DVAURLProtocolRegistrar.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <mutex>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -17,16 +31,57 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Recording doubles of the neighbours the application calls.
-class RecordingNeighbours : public DVAEarlyActivityServices, public DVAPinger, public DVASDKCoreController {
+// Recording doubles of the neighbours the application calls, registered one by one.
+class RecordingNeighbours : public DVAPinger,
+                            public DVASDKCoreController,
+                            public DVAURLProtocolRegistrar,
+                            public DVAInAppPurchaseReporting,
+                            public DVARequestSignalProvider {
 public:
-    void makeAdURLStash() override { record("makeAdURLStash"); }
+    // The four singleton providers share a method name, so each is a double of its own.
+    template<typename Provider> class SingletonProvider : public Provider {
+    public:
+        SingletonProvider(RecordingNeighbours& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+        void makeSharedInstance() override { m_log.record(m_name); }
+
+    private:
+        RecordingNeighbours& m_log;
+        std::string m_name;
+    };
+
+    static void registerEach(const std::shared_ptr<RecordingNeighbours>& self)
+    {
+        DVARegisterPinger(self);
+        DVARegisterSDKCoreController(self);
+        DVARegisterURLProtocolRegistrar(self);
+        DVARegisterInAppPurchaseReporting(self);
+        DVARegisterRequestSignalProvider(self);
+        DVARegisterAdURLStashProvider(
+            std::make_shared<SingletonProvider<DVAAdURLStashProvider>>(*self, "makeAdURLStash"));
+        DVARegisterCrashReporterProvider(
+            std::make_shared<SingletonProvider<DVACrashReporterProvider>>(*self, "makeCrashReporter"));
+        DVARegisterInterstitialCacheProvider(
+            std::make_shared<SingletonProvider<DVAInterstitialCacheProvider>>(*self, "makeInterstitialCache"));
+        DVARegisterRewardBasedVideoAdProvider(
+            std::make_shared<SingletonProvider<DVARewardBasedVideoAdProvider>>(*self, "makeRewardBasedVideoAd"));
+    }
+
+    static void unregisterEach()
+    {
+        DVARegisterPinger(nullptr);
+        DVARegisterSDKCoreController(nullptr);
+        DVARegisterURLProtocolRegistrar(nullptr);
+        DVARegisterInAppPurchaseReporting(nullptr);
+        DVARegisterRequestSignalProvider(nullptr);
+        DVARegisterAdURLStashProvider(nullptr);
+        DVARegisterCrashReporterProvider(nullptr);
+        DVARegisterInterstitialCacheProvider(nullptr);
+        DVARegisterRewardBasedVideoAdProvider(nullptr);
+    }
+
     void registerURLProtocol() override { record("registerURLProtocol"); }
-    bool inAppPurchaseReporterShouldBeEnabled() override { return true; }
-    void enableInAppPurchaseReporting() override { record("enableInAppPurchaseReporting"); }
-    void makeCrashReporter() override { record("makeCrashReporter"); }
-    void makeInterstitialCache() override { record("makeInterstitialCache"); }
-    void makeRewardBasedVideoAd() override { record("makeRewardBasedVideoAd"); }
+    bool shouldBeEnabled() override { return true; }
+    void enableReporting() override { record("enableInAppPurchaseReporting"); }
     void start() override { record("pinger.start"); }
     void pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey, const platform::URL& url,
                                                 const std::string& retryURLString) override
@@ -37,31 +92,34 @@ public:
     executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
                                                            std::function<void()>) override
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_scriptBlocks.push_back(std::move(block));
     }
+    std::optional<platform::Dictionary> requestSignalDictionary() override { return signal; }
 
     std::vector<std::string> calls()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_calls;
     }
     std::vector<std::function<std::optional<std::string>()>> scriptBlocks()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_scriptBlocks;
     }
-
-private:
     void record(std::string call)
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_calls.push_back(std::move(call));
     }
 
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks;
+    // What the request signal answers (main thread).
+    std::optional<platform::Dictionary> signal;
+
+private:
+    platform::Mutex m_mutex;
+    std::vector<std::string> m_calls GUARDED_BY(m_mutex);
+    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks GUARDED_BY(m_mutex);
 };
 
 class FixedSlot : public DVASlotMediationState {
@@ -83,12 +141,12 @@ protected:
                          {"XDG_DATA_HOME", (m_root / "data").string()}})
     {
         DVASetUserDefaultsForTesting(&m_userDefaults);
-        DVARegisterNeighbours({m_neighbours, m_neighbours, nullptr, m_neighbours});
+        RecordingNeighbours::registerEach(m_neighbours);
     }
     ~DVAApplicationTest() override
     {
         platform::drainMainLoop();
-        DVARegisterNeighbours({});
+        RecordingNeighbours::unregisterEach();
         DVARegisterShim(nullptr);
         DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
@@ -220,20 +278,67 @@ TEST_F(DVAApplicationTest, SessionRules)
     EXPECT_TRUE(application->shouldBeginNewSession());
 }
 
+TEST_F(DVAApplicationTest, ParametersNameTheAppTheSystemTheDeviceAndTheSDK)
+{
+    auto application = DVAApplication::create();
+    auto parameters = application->parameters();
+    auto& device = DVADevice::sharedInstance();
+    const std::pair<const char*, std::string> expected[] = {
+        {"appversion", application->version()},
+        {"bundleid", application->mainBundleIdentifier()},
+        {"osversion", device.systemVersion()},
+        {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()},
+        {"sdkversion", kDVASDKVersion},
+    };
+    EXPECT_EQ(parameters.size(), std::size(expected));
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(parameters.valueForKey(key), platform::Value(value));
+    }
+    EXPECT_FALSE(parameters.valueForKey("osversion").stringValue().empty());
+    EXPECT_EQ(parameters.valueForKey("sdkversion"), platform::Value("zeva-sdk-i-v7.31.0"));
+}
+
 TEST_F(DVAApplicationTest, RequestersInFlightCountOnce)
 {
     auto application = DVAApplication::create();
-    int requester = 0;
-    int stranger = 0;
-    application->requesterWillBeginRequest(&requester);
-    application->requesterWillBeginRequest(&requester);
+    DVARequester requester;
+    DVARequester stranger;
+    application->requesterWillBeginRequest(requester);
+    application->requesterWillBeginRequest(requester);
     EXPECT_EQ(application->currentAdRequestCount(), 1);
-    application->requesterDidEndRequest(&stranger);
+    application->requesterDidEndRequest(stranger);
     EXPECT_EQ(application->currentAdRequestCount(), 1);
-    application->requesterDidEndRequest(&requester);
+    application->requesterDidEndRequest(requester);
+    application->requesterDidEndRequest(requester);
     application->nextViewabilityID();
     EXPECT_EQ(application->currentAdRequestCount(), 0);
     EXPECT_EQ(application->nextViewabilityID(), 2u);
+}
+
+TEST_F(DVAApplicationTest, AFreedRequesterEndsItsRequestAndItsSuccessorCountsAnew)
+{
+    auto application = DVAApplication::create();
+    // Made in the same storage one after the other, as a freed slot's memory is reused by the next.
+    std::optional<DVARequester> slot;
+    slot.emplace();
+    application->requesterWillBeginRequest(*slot);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    slot.reset();
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0) << "a freed requester leaves nothing in flight";
+
+    slot.emplace();
+    application->requesterWillBeginRequest(*slot);
+    EXPECT_EQ(application->currentAdRequestCount(), 1);
+    DVARequester other;
+    application->requesterWillBeginRequest(other);
+    EXPECT_EQ(application->currentAdRequestCount(), 2);
+    slot.reset();
+    application->requesterDidEndRequest(other);
+    application->nextViewabilityID();
+    EXPECT_EQ(application->currentAdRequestCount(), 0);
 }
 
 TEST_F(DVAApplicationTest, AClickThatLeavesAndAReturnAddOnePair)
@@ -309,17 +414,14 @@ TEST_F(DVAApplicationTest, ForegroundPingCarriesTheRequestSignalEscaped)
     DVASetSettingsObject("foreground_ping_enabled", true);
     DVASetSettingsObject("foreground_ping_delay", "0");
     DVASetSettingsObject("foreground_ping_url", "https://ping.example/fp?id=@id@&ms=@ms@");
-    std::optional<platform::Dictionary> signal = platform::Dictionary{{"ms", "a b&x=1"}};
-    DVANeighbours neighbours{m_neighbours, m_neighbours, nullptr, m_neighbours};
-    neighbours.requestSignal = [&signal] { return signal; };
-    DVARegisterNeighbours(neighbours);
+    m_neighbours->signal = platform::Dictionary{{"ms", "a b&x=1"}};
     auto application = DVAApplication::create();
 
     application->willEnterForeground();
     m_clock.advance(1ms);
     platform::drainMainLoop();
     // Without a signal its placeholder is simply removed.
-    signal.reset();
+    m_neighbours->signal.reset();
     application->willEnterForeground();
     m_clock.advance(1ms);
     platform::drainMainLoop();
@@ -382,12 +484,25 @@ TEST_F(DVAApplicationTest, ArchivedSettingsComeBackNotYetRefreshed)
     EXPECT_FALSE(DVAApplication::create()->configuration()->objectForKeyedSubscript("ad_unit_id_settings"));
 }
 
-TEST_F(DVAApplicationTest, LaunchStartsTheSharedInstance)
+// The early activities run once per process, so each launch test runs in a fresh process of its own:
+// in this one an earlier test may have run them already, which would hide a start at the wrong time.
+// The child tells on standard error when the shared instance started, and exits with 0 when it did.
+[[noreturn]] void postLaunchAndReportTheStart(RecordingNeighbours& neighbours, const std::function<void()>& afterPost)
 {
     DVAApplication::registerLaunchObserver();
     platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
-    EXPECT_TRUE(DVAApplication::sharedInstance().hasRunEarlyActivities());
-    EXPECT_TRUE(DVAApplication::sharedInstance().active());
+    std::cerr << "inside launch: " << neighbours.calls().size() << " calls;";
+    afterPost();
+    bool started = platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); });
+    std::cerr << " afterwards: " << (neighbours.calls().empty() ? "" : neighbours.calls().front()) << std::endl;
+    std::_Exit(started && DVAApplication::sharedInstance().active() ? 0 : 1);
+}
+
+TEST_F(DVAApplicationTest, LaunchStartsTheSharedInstanceOnALaterTurnOfTheMainLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(postLaunchAndReportTheStart(*m_neighbours, [] {}), testing::ExitedWithCode(0),
+                "inside launch: 0 calls; afterwards: makeAdURLStash");
 }
 
 // A registered shim is handed the start, runs it when it likes and on whichever thread it likes.
@@ -406,14 +521,20 @@ public:
 TEST_F(DVAApplicationTest, LaunchGoesThroughARegisteredShim)
 {
     EXPECT_EQ(DVARegisteredShim(), nullptr);
-    auto shim = std::make_shared<DeferringShim>();
-    DVARegisterShim(shim);
-    DVAApplication::registerLaunchObserver();
-    platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
-    EXPECT_EQ(shim->implementations, std::vector<int64_t>{0});
-    ASSERT_TRUE(shim->deferred);
-    std::thread([&] { shim->deferred(); }).join();
-    EXPECT_TRUE(platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); }));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto shim = std::make_shared<DeferringShim>();
+            DVARegisterShim(shim);
+            postLaunchAndReportTheStart(*m_neighbours, [&] {
+                std::cerr << " handed " << shim->implementations.size() << " start for implementation "
+                          << (shim->implementations.empty() ? -1 : shim->implementations[0]) << ";";
+                if (shim->deferred)
+                    std::thread([&] { shim->deferred(); }).join();
+            });
+        },
+        testing::ExitedWithCode(0),
+        "inside launch: 0 calls; handed 1 start for implementation 0; afterwards: makeAdURLStash");
 }
 
 } // namespace

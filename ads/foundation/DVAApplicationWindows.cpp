@@ -16,6 +16,7 @@ namespace ads {
 
 platform::Window* DVAApplication::mainWindow() const
 {
+    MAIN_THREAD_ONLY();
     auto& application = platform::Application::shared();
     if (auto* keyWindow = application.keyWindow())
         return keyWindow;
@@ -38,11 +39,13 @@ platform::ViewController* topPresentedController(platform::Window* window)
 
 platform::ViewController* DVAApplication::topViewController() const
 {
+    MAIN_THREAD_ONLY();
     return topPresentedController(mainWindow());
 }
 
 int64_t DVAApplication::topViewControllerOrientation() const
 {
+    MAIN_THREAD_ONLY();
     auto& application = platform::Application::shared();
     auto* controller = topPresentedController(application.keyWindow());
     if (auto* ad = dynamic_cast<const DVAForcedAdOrientationProvider*>(controller)) {
@@ -99,6 +102,7 @@ void DVAApplication::resetPlaceholderViewForTesting()
 
 uint32_t DVAApplication::mainWindowSupportedInterfaceOrientations() const
 {
+    MAIN_THREAD_ONLY();
     auto& application = platform::Application::shared();
     auto* window = mainWindow();
     if (auto* delegate = application.delegate(); delegate && !isSplitScreenEnabled()) {

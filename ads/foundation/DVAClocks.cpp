@@ -1,19 +1,18 @@
 #include "ads/foundation/DVAClocks.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
-
-#include <mutex>
 
 namespace ads {
 
 namespace {
 
 struct MonotonicBase {
-    std::mutex mutex;
-    const platform::Clock* clock{nullptr};
-    int64_t baseMilliseconds{0};
-    uint64_t offset{0};
-    uint64_t lastReading{0};
+    platform::Mutex mutex;
+    const platform::Clock* clock GUARDED_BY(mutex){nullptr};
+    int64_t baseMilliseconds GUARDED_BY(mutex){0};
+    uint64_t offset GUARDED_BY(mutex){0};
+    uint64_t lastReading GUARDED_BY(mutex){0};
 };
 
 } // namespace
@@ -23,7 +22,7 @@ uint64_t DVAMonotonicMilliseconds()
     static auto* s_base = new MonotonicBase;
     const platform::Clock& clock = platform::Clock::current();
     int64_t now = clock.monotonicMilliseconds();
-    std::lock_guard lock(s_base->mutex);
+    platform::MutexLocker lock(s_base->mutex);
     // A different clock (a test installing a manual one) has its own origin: carry on from the last
     // reading so the SDK's clock still never goes back.
     if (s_base->clock != &clock || now < s_base->baseMilliseconds) {

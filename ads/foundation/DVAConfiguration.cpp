@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAConfiguration.h"
 
 #include "ads/foundation/DVAThreading.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
 
@@ -57,6 +58,7 @@ std::optional<platform::Value> DVAConfiguration::objectForKeyedSubscript(std::st
 bool DVAConfiguration::updatedBySettingValueWithPriorityForKey(const platform::Value& value, int64_t priority,
                                                                const std::string& key)
 {
+    ON_QUEUE(*m_lockQueue);
     if (const auto* stored = m_priorities.get(key); stored && stored->integerValue() > priority)
         return false;
     const auto* storedValue = m_parameters.get(key);
@@ -114,6 +116,7 @@ void DVAConfiguration::setDelegate(std::weak_ptr<DVAConfigurationDelegate> deleg
 
 void DVAConfiguration::didUpdate()
 {
+    ON_QUEUE(*m_lockQueue);
     // Outside the lock: the delegate may well read the configuration back. Never on a concurrent
     // queue: two reports racing could store an older state over a newer one.
     m_delegateQueue->async([weakSelf = weak_from_this(), weakDelegate = m_delegate] {

@@ -77,19 +77,21 @@ uint64_t DVAContent::tokenValue(std::string_view token)
 
 std::vector<std::string> DVAContent::tokensOfParagraph(std::string_view paragraph) const
 {
+    // Unit by unit in UTF-16, as the text's own platform counts it: the two halves of a character above
+    // U+FFFF are in neither set, so such a character separates tokens and is dropped.
     std::vector<std::string> tokens;
-    std::string current;
+    std::u16string current;
     auto emitCurrent = [&] {
         if (!current.empty())
-            tokens.push_back(std::move(current));
+            tokens.push_back(platform::utf8OfUTF16(current));
         current.clear();
     };
-    for (char32_t character : platform::codePointsOfUTF8(paragraph)) {
-        if (m_characterDelimitedSet.contains(character)) {
+    for (char16_t unit : platform::utf16OfUTF8(paragraph)) {
+        if (m_characterDelimitedSet.contains(unit)) {
             emitCurrent();
-            tokens.push_back(platform::utf8OfCodePoint(character));
-        } else if (m_spaceDelimitedSet.contains(character)) {
-            current += platform::utf8OfCodePoint(character);
+            tokens.push_back(platform::utf8OfUTF16(std::u16string(1, unit)));
+        } else if (m_spaceDelimitedSet.contains(unit)) {
+            current.push_back(unit);
         } else {
             emitCurrent();
         }

@@ -14,7 +14,7 @@ void DVAContentQueue::enqueueContent(std::shared_ptr<DVAContent> content)
 {
     if (!content || m_size == 0)
         return;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     if (m_sequenceNumbers.size() >= m_size)
         removeSequenceNumber(m_sequenceNumbers.front());
     m_contents.insert_or_assign(content->sequenceNumber(), content);
@@ -23,7 +23,7 @@ void DVAContentQueue::enqueueContent(std::shared_ptr<DVAContent> content)
 
 void DVAContentQueue::deduplicate(const DVAContent& content)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     std::vector<uint64_t> older;
     for (const auto& [sequenceNumber, stored] : m_contents) {
         if (sequenceNumber != content.sequenceNumber() && stored->fingerprint() == content.fingerprint())
@@ -35,7 +35,7 @@ void DVAContentQueue::deduplicate(const DVAContent& content)
 
 std::shared_ptr<DVAContent> DVAContentQueue::contentWithHighestScore() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     std::shared_ptr<DVAContent> best;
     for (const auto& [sequenceNumber, content] : m_contents) {
         if (content->score() > 0 && (!best || content->score() > best->score()))
@@ -46,7 +46,7 @@ std::shared_ptr<DVAContent> DVAContentQueue::contentWithHighestScore() const
 
 std::shared_ptr<DVAContent> DVAContentQueue::contentWithSequenceNumber(uint64_t sequenceNumber) const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     auto found = m_contents.find(sequenceNumber);
     return found == m_contents.end() ? nullptr : found->second;
 }

@@ -5,10 +5,10 @@
 // the requesting thread, so every method takes the queue's mutex.
 
 #include "ads/foundation/DVAContent.h"
+#include "platform/foundation/Mutex.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace ads {
@@ -27,12 +27,12 @@ public:
     std::optional<std::string> fingerprintWithServedPenaltyDeduction();
 
 private:
-    void removeSequenceNumber(uint64_t sequenceNumber);
+    void removeSequenceNumber(uint64_t sequenceNumber) REQUIRES(m_mutex);
 
     const uint64_t m_size;
-    mutable std::mutex m_mutex;
-    std::map<uint64_t, std::shared_ptr<DVAContent>> m_contents;
-    std::vector<uint64_t> m_sequenceNumbers;
+    mutable platform::Mutex m_mutex;
+    std::map<uint64_t, std::shared_ptr<DVAContent>> m_contents GUARDED_BY(m_mutex);
+    std::vector<uint64_t> m_sequenceNumbers GUARDED_BY(m_mutex);
 };
 
 } // namespace ads

@@ -3,9 +3,10 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAEncoding.h"
 #include "ads/foundation/DVAInjectedSettings.h"
-#include "ads/foundation/DVANeighbours.h"
 #include "ads/foundation/DVAOrientation.h"
+#include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "platform/foundation/Bundle.h"
@@ -13,8 +14,11 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/foundation/SystemVersion.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/VolumeView.h"
 
 #include <map>
 #include <sys/utsname.h>
@@ -171,15 +175,13 @@ std::string DVADevice::audioPortCode(std::string_view portType)
 
 void DVADevice::updateAudio()
 {
+    MAIN_THREAD_ONLY();
     auto& session = platform::AudioSession::sharedInstance();
-    // The session's output volume also when the server asks for the system volume view's slider
-    // ("volume_view"): this platform has no such view, and its slider would show the same volume.
-    float volume = session.outputVolume();
+    updateAudioVolume();
     std::vector<std::string> codes;
     for (const auto& portType : session.currentRouteOutputPortTypes())
         codes.push_back(audioPortCode(portType));
-    m_lockQueue->async([self = shared_from_this(), volume, codes = std::move(codes)]() mutable {
-        self->m_audioVolume = volume;
+    m_lockQueue->async([self = shared_from_this(), codes = std::move(codes)]() mutable {
         self->m_audioRoutePortNames = std::move(codes);
     });
     m_isOtherAudioPlaying.store(session.isOtherAudioPlaying());
@@ -187,6 +189,36 @@ void DVADevice::updateAudio()
         bool shouldSilence = session.secondaryAudioShouldBeSilencedHint();
         m_lockQueue->async([self = shared_from_this(), shouldSilence] { self->m_shouldSilenceAudio = shouldSilence; });
     }
+}
+
+void DVADevice::updateAudioVolume()
+{
+    MAIN_THREAD_ONLY();
+    float volume = 1.0f;
+    if (!DVASettingsBool("volume_view", false)) {
+        volume = platform::AudioSession::sharedInstance().outputVolume();
+        if (m_volumeView)
+            m_volumeView->removeFromSuperview();
+        m_volumeView = nullptr;
+        m_volumeSlider = nullptr;
+    } else {
+        // The server asks for the volume as the system's volume view shows it: the view must be in
+        // a window to follow the volume, so it waits in the placeholder, out of sight.
+        if (!m_volumeView) {
+            auto& view = DVAApplication::placeholderView().addSubview(
+                std::make_unique<platform::VolumeView>(platform::Rect(0, 600, 300, 50)));
+            m_volumeView = &view;
+            for (auto* subview : view.subviews()) {
+                if (auto* slider = dynamic_cast<platform::Slider*>(subview)) {
+                    m_volumeSlider = slider;
+                    break;
+                }
+            }
+        }
+        if (auto* slider = m_volumeSlider.get(); slider && slider->maximumValue() > slider->minimumValue())
+            volume = (slider->value() - slider->minimumValue()) / (slider->maximumValue() - slider->minimumValue());
+    }
+    m_lockQueue->async([self = shared_from_this(), volume] { self->m_audioVolume = volume; });
 }
 
 std::optional<bool> DVADevice::shouldSilenceAudio() const
@@ -287,10 +319,9 @@ platform::Dictionary DVADevice::parameters()
     if (stores != 0)
         parameters.set("cap_bs", static_cast<int64_t>(stores));
 
-    // FIXME: The publisher's application volume and mute switch, once the SDK's public settings
-    // object exists; until the publisher sets them they are full volume and not muted.
-    parameters.set("ios_app_volume", 1.0);
-    parameters.set("ios_app_muted", DVAStringFromBool(false));
+    auto publisherAudio = DVARegisteredPublisherAudio();
+    parameters.set("ios_app_volume", publisherAudio ? publisherAudio->clampedApplicationVolume() : 1.0f);
+    parameters.set("ios_app_muted", DVAStringFromBool(publisherAudio && publisherAudio->applicationMuted()));
     if (DVASettingsBool("dvas:store:cmp", true))
         parameters.set("cap_noiap", DVAStringFromBool(!canMakePayments()));
     if (DVASettingsBool("dvas:idfa_lat_in_adrequest:enabled", false)) {

@@ -17,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperatingSystemVersion.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/WeakPtr.h"
 
 #include <atomic>
 #include <memory>
@@ -24,6 +25,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class Slider;
+class View;
+} // namespace platform
 
 namespace ads {
 
@@ -93,7 +99,11 @@ public:
     std::string pseudonymousIdentifier();
     void clearPseudonymousIdentifier();
 
+    // Main thread.
     void updateAudio();
+    // The session's output volume, or, while the setting "volume_view" is on, what the system volume
+    // view's slider shows (the view kept in the placeholder view until the setting goes off). Main thread.
+    void updateAudioVolume();
     float audioVolume() const;
     std::vector<std::string> audioRoutePortNames() const;
     bool isOtherAudioPlaying() const { return m_isOtherAudioPlaying.load(); }
@@ -113,6 +123,9 @@ public:
     platform::Rect standardizedPortraitScreenBounds() const;
     platform::Rect standardizedLandscapeScreenBounds() const;
     platform::Rect standardizedOrientedScreenBounds();
+    // The main screen's application frame (less the status bar) in the interface orientation kept
+    // by the refresh it runs first. Main thread.
+    platform::Rect standardizedOrientedApplicationFrame();
     // The main window's size as last measured, and that size in portrait form.
     platform::Size standardizedOrientedKeyWindowSize() const;
     platform::Size standardizedPortraitKeyWindowSize();
@@ -157,6 +170,9 @@ private:
     std::atomic<bool> m_canText{false};
     std::atomic<bool> m_canMakePhoneCalls{false};
     std::unique_ptr<platform::ObserverToken> m_orientationChangeObserver;
+    // Main thread; owned by the placeholder view.
+    platform::WeakPtr<platform::View> m_volumeView;
+    platform::WeakPtr<platform::Slider> m_volumeSlider;
 };
 
 } // namespace ads

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVADevice.h"
 
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAOrientation.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/URL.h"
 #include "platform/runloop/MainThread.h"
@@ -194,6 +195,17 @@ platform::Rect DVADevice::standardizedOrientedScreenBounds()
 {
     auto portrait = standardizedPortraitScreenBounds();
     return orientationLandscape() ? exchangingWidthAndHeight(portrait) : portrait;
+}
+
+platform::Rect DVADevice::standardizedOrientedApplicationFrame()
+{
+    MAIN_THREAD_ONLY();
+    updateOrientation();
+    int64_t orientation = 0;
+    m_lockQueue->sync([&] { orientation = m_statusBarOrientation; });
+    return DVARectInInterfaceOrientation(orientation, platform::Screen::main().applicationFrame(),
+                                         standardizedPortraitScreenBounds())
+        .standardized();
 }
 
 platform::Size DVADevice::standardizedOrientedKeyWindowSize() const

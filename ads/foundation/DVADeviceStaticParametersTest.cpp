@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAShim.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/TestSupport.h"
@@ -109,6 +110,31 @@ TEST_F(DVADeviceStaticParametersTest, ScreenBoundsStayInPortraitFormWhateverTheL
         EXPECT_EQ(text(parameters, "ios_key_window_h"), "568");
         platform::Application::shared().setStatusBarOrientation(InterfaceOrientation::Portrait);
     }
+}
+
+TEST_F(DVADeviceStaticParametersTest, TheApplicationFrameLeavesOutTheStatusBarInTheInterfaceOrientation)
+{
+    struct Case {
+        InterfaceOrientation orientation;
+        bool statusBarHidden;
+        platform::Rect expected;
+    };
+    const Case cases[] = {
+        {InterfaceOrientation::Portrait, false, {0, 20, 320, 548}},
+        {InterfaceOrientation::LandscapeLeft, false, {0, 20, 568, 300}},
+        {InterfaceOrientation::Portrait, true, {0, 0, 320, 568}},
+    };
+    showPhoneWindow();
+    auto device = DVADevice::create();
+    device->cacheStaticParameters();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.orientation));
+        platform::Application::shared().setStatusBarOrientation(testCase.orientation);
+        platform::Application::shared().setStatusBarHidden(testCase.statusBarHidden);
+        EXPECT_EQ(device->standardizedOrientedApplicationFrame(), testCase.expected);
+    }
+    platform::Application::shared().setStatusBarOrientation(InterfaceOrientation::Portrait);
+    platform::Application::shared().setStatusBarHidden(false);
 }
 
 TEST_F(DVADeviceStaticParametersTest, StaticParametersAreReadOnceAndOnlyOnTheMainThread)

@@ -1,9 +1,12 @@
 #include "ads/foundation/DVADevice.h"
 
+#include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
+#include "platform/ui/VolumeView.h"
 #include "platform/foundation/SystemVersion.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +60,42 @@ TEST(DVADeviceTest, AudioRoutesAreGenericCodesAndArchitectureIsReal)
 #endif
     session.setCurrentRouteOutputPortTypes({platform::AudioSessionPortBuiltInSpeaker});
     session.setOutputVolume(1.0f);
+}
+
+TEST(DVADeviceTest, WithTheVolumeViewSettingTheVolumeIsReadFromTheSystemVolumeView)
+{
+    platform::UserDefaults userDefaults{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&userDefaults);
+    auto& session = platform::AudioSession::sharedInstance();
+    session.setOutputVolume(0.4f);
+    auto device = DVADevice::create();
+    auto volumeViews = [] {
+        int count = 0;
+        for (auto* view : DVAApplication::placeholderView().subviews())
+            count += dynamic_cast<platform::VolumeView*>(view) ? 1 : 0;
+        return count;
+    };
+
+    DVASetSettingsObject("volume_view", true);
+    device->updateAudio();
+    EXPECT_EQ(volumeViews(), 1);
+    EXPECT_FLOAT_EQ(device->audioVolume(), 0.4f);
+    // The view follows the volume as it changes, and is made once.
+    session.setOutputVolume(0.7f);
+    platform::drainMainLoop();
+    device->updateAudio();
+    EXPECT_EQ(volumeViews(), 1);
+    EXPECT_FLOAT_EQ(device->audioVolume(), 0.7f);
+
+    DVASetSettingsObject("volume_view", false);
+    session.setOutputVolume(0.5f);
+    device->updateAudio();
+    EXPECT_EQ(volumeViews(), 0) << "the view is let go";
+    EXPECT_FLOAT_EQ(device->audioVolume(), 0.5f);
+
+    session.setOutputVolume(1.0f);
+    DVASetUserDefaultsForTesting(nullptr);
+    DVAApplication::resetPlaceholderViewForTesting();
 }
 
 TEST(DVADeviceTest, SilenceHintIsSentOnlyOnceMeasuredOnSystemsThatHaveIt)

@@ -64,6 +64,16 @@ void DVALocationService::setPublisherAuthorized(bool authorized)
     });
 }
 
+namespace {
+
+bool isAuthorized(platform::AuthorizationStatus status)
+{
+    return status == platform::AuthorizationStatus::AuthorizedAlways ||
+           status == platform::AuthorizationStatus::AuthorizedWhenInUse;
+}
+
+} // namespace
+
 void DVALocationService::startUpdatingLocation()
 {
     if (!m_locationManager) {
@@ -71,10 +81,7 @@ void DVALocationService::startUpdatingLocation()
         m_locationManager->setDelegate(
             std::static_pointer_cast<platform::LocationManagerDelegate>(shared_from_this()));
     }
-    auto status = platform::LocationManager::authorizationStatus();
-    bool isAuthorized = status == platform::AuthorizationStatus::AuthorizedAlways ||
-                        status == platform::AuthorizationStatus::AuthorizedWhenInUse;
-    if (m_featureEnabled && isAuthorized && m_publisherAuthorized &&
+    if (m_featureEnabled && isAuthorized(platform::LocationManager::authorizationStatus()) && m_publisherAuthorized &&
         platform::LocationManager::locationServicesEnabled()) {
         m_locationManager->startUpdatingLocation();
         return;
@@ -105,6 +112,17 @@ void DVALocationService::locationManagerDidFailWithError(platform::LocationManag
                                                          const platform::Error&)
 {
     manager.stopUpdatingLocation();
+}
+
+void DVALocationService::locationManagerDidChangeAuthorizationStatus(platform::LocationManager&,
+                                                                     platform::AuthorizationStatus status)
+{
+    if (isAuthorized(status))
+        return;
+    DVARunOnMainThread([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->disable();
+    });
 }
 
 } // namespace ads

@@ -33,7 +33,11 @@ public:
 
     void locationManagerDidUpdateLocations(platform::LocationManager&,
                                            const std::vector<platform::LocationFix>&) override;
+    // The last fix stays: a failed update is no reason to forget where the device was.
     void locationManagerDidFailWithError(platform::LocationManager&, const platform::Error&) override;
+    // Losing authorisation stops the service and forgets the last fix.
+    void locationManagerDidChangeAuthorizationStatus(platform::LocationManager&,
+                                                     platform::AuthorizationStatus) override;
 
 private:
     void startUpdatingLocation();

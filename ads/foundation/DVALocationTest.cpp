@@ -109,5 +109,37 @@ TEST(DVALocationServiceTest, AsksForOneFixOnlyWhenEveryoneAllows)
     platform::LocationManager::setFixedLocation(std::nullopt);
 }
 
+TEST(DVALocationServiceTest, AFailedUpdateKeepsTheFixAndLosingAuthorisationForgetsIt)
+{
+    platform::LocationManager::setFixedLocation(platform::LocationFix{52.52, 13.405, 25, 0});
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::AuthorizedAlways);
+    auto service = DVALocationService::create();
+    service->setFeatureEnabled(true);
+    service->setPublisherAuthorized(true);
+    service->updateLocation();
+    ASSERT_TRUE(platform::spinUntil([&] { return service->location().has_value(); }));
+
+    // The next update fails: the device no longer knows where it is, but the last fix stays.
+    platform::LocationManager::setFixedLocation(std::nullopt);
+    service->updateLocation();
+    platform::spinFor(std::chrono::milliseconds(5));
+    EXPECT_EQ(service->location(), DVALocation::initWithLatitudeLongitudeAccuracy(52.52, 13.405, 25));
+
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::Denied);
+    EXPECT_TRUE(platform::spinUntil([&] { return !service->location().has_value(); }));
+
+    // Authorised again, nothing comes back until the next update.
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::AuthorizedWhenInUse);
+    platform::LocationManager::setFixedLocation(platform::LocationFix{48.85, 2.35, 30, 0});
+    platform::spinFor(std::chrono::milliseconds(5));
+    EXPECT_FALSE(service->location());
+    service->updateLocation();
+    ASSERT_TRUE(platform::spinUntil([&] { return service->location().has_value(); }));
+    EXPECT_EQ(*service->location(), DVALocation::initWithLatitudeLongitudeAccuracy(48.85, 2.35, 30));
+
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+    platform::LocationManager::setFixedLocation(std::nullopt);
+}
+
 } // namespace
 } // namespace ads

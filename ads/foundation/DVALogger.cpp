@@ -1,10 +1,10 @@
 #include "ads/foundation/DVALogger.h"
 
 #include "ads/foundation/DVAThreading.h"
+#include "platform/foundation/Mutex.h"
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 
 namespace ads {
 
@@ -14,8 +14,8 @@ namespace {
 std::atomic<int64_t> s_threshold{1};
 
 struct LogOutput {
-    std::mutex mutex;
-    DVALogger::LineWriter writer;
+    platform::Mutex mutex;
+    DVALogger::LineWriter writer GUARDED_BY(mutex);
 };
 
 LogOutput& logOutput()
@@ -34,7 +34,7 @@ platform::DispatchQueue& loggingQueue()
 void writeLine(const std::string& line)
 {
     auto& output = logOutput();
-    std::lock_guard lock(output.mutex);
+    platform::MutexLocker lock(output.mutex);
     if (output.writer) {
         output.writer(line);
         return;
@@ -107,7 +107,7 @@ void DVALogger::waitForLogging()
 void DVALogger::setLineWriter(LineWriter writer)
 {
     auto& output = logOutput();
-    std::lock_guard lock(output.mutex);
+    platform::MutexLocker lock(output.mutex);
     output.writer = std::move(writer);
 }
 

@@ -1,7 +1,8 @@
 #include "ads/foundation/DVALogger.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         DVALogger::sharedInstance().setLineWriter([this](const std::string& line) {
-            std::lock_guard lock(m_mutex);
+            platform::MutexLocker lock(m_mutex);
             m_lines.push_back(line);
         });
     }
@@ -27,12 +28,12 @@ protected:
     std::vector<std::string> lines()
     {
         DVALogger::sharedInstance().waitForLogging();
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_lines;
     }
 
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
+    platform::Mutex m_mutex;
+    std::vector<std::string> m_lines GUARDED_BY(m_mutex);
 };
 
 TEST_F(DVALoggerTest, PublicMessagesFollowTheThreshold)

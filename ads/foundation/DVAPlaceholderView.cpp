@@ -33,6 +33,7 @@ DVAPlaceholderView& DVAPlaceholderView::create(const platform::Rect& frame)
 
 DVAPlaceholderView::DVAPlaceholderView(PrivateTag, const platform::Rect& frame) : platform::View(frame)
 {
+    MAIN_THREAD_ONLY();
     m_keyWindowObserver = platform::NotificationCenter::defaultCenter().addObserver(
         platform::WindowDidBecomeKeyNotification, nullptr,
         [weakSelf = platform::WeakPtr<DVAPlaceholderView>(this)](const platform::Notification&) {
@@ -74,6 +75,7 @@ void DVAPlaceholderView::moveToMainWindow()
 
 void DVAPlaceholderView::didMoveToWindow()
 {
+    MAIN_THREAD_ONLY();
     if (window() || m_isMoving)
         return;
     // Not from inside the tree change that took it out: the trees are still being rearranged.

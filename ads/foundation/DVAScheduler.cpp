@@ -31,7 +31,7 @@ int64_t DVAScheduler::taskIDScheduledOnQueue(std::shared_ptr<platform::DispatchQ
 {
     if (!queue || !block)
         return -1;
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     ++m_taskID;
     m_blocks.insert_or_assign(m_taskID, Task{std::move(queue), std::move(block)});
     return m_taskID;
@@ -39,13 +39,13 @@ int64_t DVAScheduler::taskIDScheduledOnQueue(std::shared_ptr<platform::DispatchQ
 
 void DVAScheduler::unscheduleTaskWithID(int64_t taskID)
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     m_blocks.erase(taskID);
 }
 
 void DVAScheduler::start()
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     if (m_timer)
         return;
     std::weak_ptr<DVAScheduler> weakSelf = weak_from_this();
@@ -62,7 +62,7 @@ void DVAScheduler::stop()
 {
     std::shared_ptr<platform::Timer> timer;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         timer = std::move(m_timer);
     }
     if (timer)
@@ -71,13 +71,13 @@ void DVAScheduler::stop()
 
 bool DVAScheduler::isRunning() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_timer != nullptr;
 }
 
 std::shared_ptr<platform::Timer> DVAScheduler::timer() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_timer;
 }
 
@@ -85,7 +85,7 @@ void DVAScheduler::executeBlocks()
 {
     std::vector<Task> tasks;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         for (const auto& entry : m_blocks)
             tasks.push_back(entry.second);
     }
@@ -98,7 +98,7 @@ std::string DVAScheduler::description() const
 {
     std::size_t count = 0;
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         count = m_blocks.size();
     }
     char text[128];

@@ -9,13 +9,13 @@
 // start() and stop() may be called from any thread.
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/Timer.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace ads {
@@ -64,10 +64,10 @@ private:
     };
 
     const double m_interval;
-    mutable std::mutex m_mutex;
-    int64_t m_taskID{0};
-    std::map<int64_t, Task> m_blocks;
-    std::shared_ptr<platform::Timer> m_timer;
+    mutable platform::Mutex m_mutex;
+    int64_t m_taskID GUARDED_BY(m_mutex){0};
+    std::map<int64_t, Task> m_blocks GUARDED_BY(m_mutex);
+    std::shared_ptr<platform::Timer> m_timer GUARDED_BY(m_mutex);
 };
 
 } // namespace ads

@@ -2,8 +2,10 @@
 
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ads {
 namespace {
@@ -97,6 +99,38 @@ TEST_F(DVASlotStatisticsTest, PersistsPerAdUnitAndLoadsOnce)
     DVATimingManager manager;
     manager.setIdentifier("unit-2");
     EXPECT_EQ(manager.categories(), (std::vector<std::string>{"adapter"}));
+}
+
+TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProcessEnds)
+{
+    auto file = std::filesystem::temp_directory_path() / ("statistics-core-" + std::to_string(::getpid()) + ".plist");
+    std::filesystem::remove(file);
+    {
+        platform::UserDefaults userDefaults(file);
+        DVASetUserDefaultsForTesting(&userDefaults);
+        auto core = DVAStatisticsCore::create();
+        core->setIdentifier("unit-3");
+        for (int index = 0; index < 20; ++index)
+            core->appendStringToArrayForKey(std::to_string(index), "adapter_exit");
+        EXPECT_EQ(core->arrayForKey("adapter_exit")->size(), 20u);
+        EXPECT_EQ(userDefaults.fileWriteCount(), 0u) << "nothing is written while the burst lasts";
+        platform::drainMainLoop();
+        EXPECT_EQ(userDefaults.fileWriteCount(), 1u);
+
+        core->appendStringToArrayForKey("last", "adapter_exit");
+        core->applicationWillTerminate();
+        EXPECT_EQ(userDefaults.fileWriteCount(), 2u);
+        DVASetUserDefaultsForTesting(nullptr);
+    }
+    platform::UserDefaults reread(file);
+    auto stored = reread.dictionaryForKey("doruva_stats_unit-3");
+    ASSERT_TRUE(stored);
+    auto exitsValue = stored->valueForKey("adapter_exit");
+    const auto* exits = exitsValue.asArray();
+    ASSERT_NE(exits, nullptr);
+    ASSERT_EQ(exits->size(), 21u);
+    EXPECT_EQ(exits->back(), platform::Value("last"));
+    std::filesystem::remove(file);
 }
 
 } // namespace

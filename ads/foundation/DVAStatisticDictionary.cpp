@@ -75,7 +75,7 @@ void DVAStatisticDictionary::enqueueNotificationBlock()
 
 std::shared_ptr<DVAStatisticDictionaryDelegate> DVAStatisticDictionary::currentDelegate() const
 {
-    std::lock_guard lock(m_delegateLock);
+    platform::MutexLocker lock(m_delegateLock);
     return m_delegate.lock();
 }
 
@@ -206,7 +206,7 @@ std::string DVAStatisticDictionary::description() const
 
 void DVAStatisticDictionary::setDelegate(std::weak_ptr<DVAStatisticDictionaryDelegate> delegate)
 {
-    std::lock_guard lock(m_delegateLock);
+    platform::MutexLocker lock(m_delegateLock);
     m_delegate = std::move(delegate);
 }
 

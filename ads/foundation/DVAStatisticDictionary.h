@@ -9,11 +9,11 @@
 // queue it names. After didFinishModifying() every change is dropped.
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -86,8 +86,8 @@ private:
     bool m_allowDictionaryModification{true};
     bool m_hasEnqueuedNotificationBlock{false};
 
-    mutable std::mutex m_delegateLock;
-    std::weak_ptr<DVAStatisticDictionaryDelegate> m_delegate;
+    mutable platform::Mutex m_delegateLock;
+    std::weak_ptr<DVAStatisticDictionaryDelegate> m_delegate GUARDED_BY(m_delegateLock);
 };
 
 } // namespace ads

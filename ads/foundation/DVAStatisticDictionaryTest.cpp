@@ -1,9 +1,9 @@
 #include "ads/foundation/DVAStatisticDictionary.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <gtest/gtest.h>
 
 namespace ads {
@@ -15,11 +15,12 @@ class RecordingDelegate : public DVAStatisticDictionaryDelegate {
 public:
     std::shared_ptr<platform::DispatchQueue> notificationQueue() override
     {
-        std::unique_lock lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_isHolding = m_holdNext;
         m_holdNext = false;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return !m_isHolding; });
+        m_changed.notifyAll();
+        while (m_isHolding)
+            m_changed.wait(m_mutex);
         return m_queue;
     }
 
@@ -27,29 +28,30 @@ public:
     {
         int64_t count =
             dictionary.objectForKeyedSubscript("count").value_or(platform::Value()).integerValue();
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_seenCounts.push_back(count);
     }
 
     void holdNextNotification()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_holdNext = true;
     }
     void waitUntilHolding()
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_isHolding; });
+        platform::MutexLocker lock(m_mutex);
+        while (!m_isHolding)
+            m_changed.wait(m_mutex);
     }
     void release()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         m_isHolding = false;
-        m_changed.notify_all();
+        m_changed.notifyAll();
     }
     std::vector<int64_t> seenCounts()
     {
-        std::lock_guard lock(m_mutex);
+        platform::MutexLocker lock(m_mutex);
         return m_seenCounts;
     }
 
@@ -57,11 +59,11 @@ public:
         platform::DispatchQueue::createSerial("test.notifications");
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_holdNext{false};
-    bool m_isHolding{false};
-    std::vector<int64_t> m_seenCounts;
+    platform::Mutex m_mutex;
+    platform::ConditionVariable m_changed;
+    bool m_holdNext GUARDED_BY(m_mutex){false};
+    bool m_isHolding GUARDED_BY(m_mutex){false};
+    std::vector<int64_t> m_seenCounts GUARDED_BY(m_mutex);
 };
 
 TEST(DVAStatisticDictionaryTest, ABurstOfChangesCostsOneDelegateCallAfterAllOfThem)

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
 
@@ -85,7 +86,7 @@ void DVAStatisticsCore::appendValueToArrayForKey(platform::Value value, std::str
             array = *current->asArray();
         array.push_back(value);
         self->m_statistics.set(key, std::move(array));
-        self->savePersistentStatistics();
+        self->savePersistentStatisticsSoon();
     });
 }
 
@@ -93,21 +94,36 @@ void DVAStatisticsCore::removeObjectForKey(std::string key)
 {
     m_lockQueue->async([self = shared_from_this(), key = std::move(key)] {
         self->m_statistics.remove(key);
+        self->savePersistentStatisticsSoon();
+    });
+}
+
+void DVAStatisticsCore::savePersistentStatisticsSoon()
+{
+    // Statistics come in bursts (a waterfall appends for every adapter): one save after the burst,
+    // and the user defaults coalesce their file writes in turn.
+    if (m_hasPendingSave)
+        return;
+    m_hasPendingSave = true;
+    m_lockQueue->async([self = shared_from_this()] {
+        self->m_hasPendingSave = false;
         self->savePersistentStatistics();
     });
 }
 
 void DVAStatisticsCore::savePersistentStatistics()
 {
+    ON_QUEUE(*m_lockQueue);
     if (!m_userDefaultsKey)
         return;
     DVAUserDefaults().setObjectForKey(m_statistics, *m_userDefaultsKey);
-    (void)DVAUserDefaults().synchronize();
 }
 
 void DVAStatisticsCore::applicationWillTerminate()
 {
+    // The process ends before a coalesced write would run: save and write now.
     m_lockQueue->sync([] {});
+    (void)DVAUserDefaults().synchronize();
 }
 
 } // namespace ads

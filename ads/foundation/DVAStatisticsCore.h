@@ -2,8 +2,9 @@
 
 // A dictionary of arrays (of strings or dictionaries) persisted in user defaults per ad unit, under
 // "doruva_stats_<ad unit>", once it has an identifier. Every method may be called from any thread:
-// all access runs on a private serial queue; changes are queued, reads wait for them. Pending
-// changes are written before the process ends.
+// all access runs on a private serial queue; changes are queued, reads wait for them. A burst of
+// changes is saved once, and the file write is the user defaults' coalesced one; pending changes
+// are written before the process ends.
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -38,12 +39,14 @@ public:
 private:
     void appendValueToArrayForKey(platform::Value value, std::string key);
     // On the lock queue.
+    void savePersistentStatisticsSoon();
     void savePersistentStatistics();
 
     std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // Touched only on m_lockQueue.
     platform::Dictionary m_statistics;
     std::optional<std::string> m_userDefaultsKey;
+    bool m_hasPendingSave{false};
     std::unique_ptr<platform::ObserverToken> m_terminateObserver;
 };
 

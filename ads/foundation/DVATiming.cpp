@@ -35,6 +35,7 @@ std::shared_ptr<DVATiming> DVATiming::initWithDictionaryRepresentation(const pla
     const auto* category = dictionary.get("category");
     auto timing = std::make_shared<DVATiming>(
         category && category->isString() ? std::optional(*category->asString()) : std::nullopt);
+    platform::MutexLocker lock(timing->m_mutex);
     timing->m_startTimestamp = stampFrom(dictionary, "start");
     timing->m_endTimestamp = stampFrom(dictionary, "end");
     return timing;
@@ -43,7 +44,7 @@ std::shared_ptr<DVATiming> DVATiming::initWithDictionaryRepresentation(const pla
 void DVATiming::start()
 {
     uint64_t now = DVAMonotonicMilliseconds();
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     m_startTimestamp = now;
     m_endTimestamp = 0;
 }
@@ -51,27 +52,27 @@ void DVATiming::start()
 void DVATiming::end()
 {
     uint64_t now = DVAMonotonicMilliseconds();
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     if (m_startTimestamp != 0)
         m_endTimestamp = now;
 }
 
 uint64_t DVATiming::startTimestamp() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_startTimestamp;
 }
 
 uint64_t DVATiming::endTimestamp() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return m_endTimestamp;
 }
 
 uint64_t DVATiming::elapsedMilliseconds() const
 {
     uint64_t now = DVAMonotonicMilliseconds();
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     if (m_endTimestamp >= m_startTimestamp)
         return m_endTimestamp - m_startTimestamp;
     if (m_explicitEnd.load() || now < m_startTimestamp)
@@ -86,7 +87,7 @@ std::string DVATiming::elapsedMillisecondsString() const
 
 platform::Dictionary DVATiming::dictionaryRepresentation() const
 {
-    std::lock_guard lock(m_mutex);
+    platform::MutexLocker lock(m_mutex);
     return platform::Dictionary{
         {"category", m_category}, {"start", m_startTimestamp}, {"end", m_endTimestamp}};
 }

@@ -4,12 +4,12 @@
 // persisted per ad unit, so one may come back from an earlier run whose clock had another origin:
 // elapsed time never underflows. Any thread may use a timing; its fields are guarded by a mutex.
 
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,9 +42,9 @@ public:
 private:
     std::string m_category;
     std::atomic<bool> m_explicitEnd{false};
-    mutable std::mutex m_mutex;
-    uint64_t m_startTimestamp{0};
-    uint64_t m_endTimestamp{0};
+    mutable platform::Mutex m_mutex;
+    uint64_t m_startTimestamp GUARDED_BY(m_mutex){0};
+    uint64_t m_endTimestamp GUARDED_BY(m_mutex){0};
 };
 
 } // namespace ads

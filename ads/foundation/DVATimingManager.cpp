@@ -82,14 +82,15 @@ void DVATimingManager::savePersistentTimings()
         platform::Dictionary forms;
         for (const auto& [category, timing] : timings)
             forms.set(category, timing->dictionaryRepresentation());
+        // The user defaults coalesce the file write with the other changes around it.
         DVAUserDefaults().setObjectForKey(forms, key);
-        (void)DVAUserDefaults().synchronize();
     });
 }
 
 void DVATimingManager::applicationWillTerminate()
 {
     m_savingQueue->sync([] {});
+    (void)DVAUserDefaults().synchronize();
 }
 
 } // namespace ads

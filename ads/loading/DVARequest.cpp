@@ -1,10 +1,12 @@
 #include "ads/loading/DVARequest.h"
 
+#include "ads/foundation/DVASDKVersion.h"
+
 namespace ads {
 
 std::string DVARequest::sdkVersion()
 {
-    return "1.0.0";
+    return kDVASDKVersion;
 }
 
 } // namespace ads

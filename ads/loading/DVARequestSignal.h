@@ -5,8 +5,8 @@
 // SDK version, then asked for the entry each time, with the server's switch
 // "/doruva/ads/dvas:rdiim_signal" (absent: on). The built-in routine yields no signal.
 //
-// Main thread only. The foundation reaches DVACreateRdiimSignalDictionary through the
-// `requestSignal` neighbour, registered where the app starts the SDK.
+// Main thread only. The foundation reaches DVACreateRdiimSignalDictionary through its request signal
+// provider, which registerLoading() registers at start-up.
 
 #include "platform/foundation/Value.h"
 

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLSession.h"
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void DVAPersistentPinger::pingOnLockQueue(const std::string& urlString,
                                           std::shared_ptr<platform::DispatchQueue> queue,
                                           Completion completion)
 {
+    ON_QUEUE(*m_lockQueue);
     auto url = pingableURL(urlString);
     if (!url) {
         if (queue && completion)
@@ -127,6 +129,7 @@ void DVAPersistentPinger::pingOnLockQueue(const std::string& urlString,
 
 void DVAPersistentPinger::sendPing(const platform::URL& url, std::function<void(bool success)> completion)
 {
+    ON_QUEUE(*m_lockQueue);
     // Cookies stay off (the request's default): a ping to a server-chosen URL carries no credentials.
     platform::URLRequest request(url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     if (auto userAgent = DVANetwork::sharedInstance().userAgentString(); !userAgent.empty())
@@ -198,6 +201,7 @@ void DVAPersistentPinger::removeRetryURLString(const std::string& retryURLString
 
 void DVAPersistentPinger::pingRetryURLs()
 {
+    ON_QUEUE(*m_lockQueue);
     auto& userDefaults = DVAUserDefaults();
     auto groupKeys = userDefaults.arrayForKey(kRetryGroupKeysKey);
     if (!groupKeys)

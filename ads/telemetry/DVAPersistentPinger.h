@@ -13,7 +13,7 @@
 // edit of the store run on the private "pinger" queue, where completions run too before they reach
 // the caller's queue. The retry pass is driven by a DVAScheduler on the main run loop.
 
-#include "ads/foundation/DVANeighbours.h"
+#include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVAScheduler.h"
 #include "platform/dispatch/DispatchQueue.h"
 

@@ -4,12 +4,13 @@
 #include "platform/dispatch/MainDispatchQueue.h"
 #include "platform/dispatch/SerialDispatchQueue.h"
 #include "platform/dispatch/WorkerPool.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -72,18 +73,26 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, std::function<vo
 
 void DispatchQueue::postAndWait(std::function<void()> task)
 {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool isFinished = false;
+    struct Completion {
+        Mutex mutex;
+        ConditionVariable finished;
+        bool isFinished GUARDED_BY(mutex) = false;
+
+        void markFinished() EXCLUDES(mutex)
+        {
+            MutexLocker lock(mutex);
+            isFinished = true;
+            finished.notifyOne();
+        }
+    } completion;
     enqueue([&] {
         task();
-        std::lock_guard lock(mutex);
-        isFinished = true;
-        finished.notify_one();
+        completion.markFinished();
     });
     WorkerPool::BlockingScope blocking;
-    std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return isFinished; });
+    MutexLocker lock(completion.mutex);
+    while (!completion.isFinished)
+        completion.finished.wait(completion.mutex);
 }
 
 void runOnMainThread(std::function<void()> task)
@@ -95,6 +104,12 @@ void runOnMainThread(std::function<void()> task)
         return;
     }
     DispatchQueue::main().async(std::move(task));
+}
+
+void reportNotOnQueue(const char* function, const DispatchQueue& queue)
+{
+    std::fprintf(stderr, "%s must be called on the queue \"%s\"\n", function, queue.label().c_str());
+    std::abort();
 }
 
 } // namespace platform

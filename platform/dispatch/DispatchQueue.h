@@ -29,6 +29,10 @@
 //
 // asyncAfter() posts the task once the delay has passed on the current Clock (a run-loop timer on
 // the main loop does the waiting), so with a manual clock it follows ManualClock::advance().
+//
+// ON_QUEUE(queue) goes at the top of an entry point that must run as one of `queue`'s tasks, as
+// MAIN_THREAD_ONLY() does for the main thread: in debug builds a call from anywhere else aborts with
+// the function's name and the queue's label; release builds compile it away.
 
 namespace platform {
 
@@ -51,6 +55,10 @@ public:
     void sync(std::function<void()> task);
     void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task);
 
+    // Whether the calling thread is running one of this queue's tasks (for the main queue: is the
+    // main thread).
+    virtual bool isCurrent() const = 0;
+
     const std::string& label() const { return m_label; }
     QualityOfService qualityOfService() const { return m_quality; }
 
@@ -72,4 +80,18 @@ private:
 // the main queue and returns at once.
 void runOnMainThread(std::function<void()> task);
 
+// Aborts the process naming the function that was entered outside `queue`.
+[[noreturn]] void reportNotOnQueue(const char* function, const DispatchQueue& queue);
+
 } // namespace platform
+
+#ifdef NDEBUG
+#define ON_QUEUE(queue) ((void)0)
+#else
+#define ON_QUEUE(queue)                                                                                      \
+    do {                                                                                                     \
+        const ::platform::DispatchQueue& onQueueChecked = (queue);                                           \
+        if (!onQueueChecked.isCurrent())                                                                     \
+            ::platform::reportNotOnQueue(__func__, onQueueChecked);                                          \
+    } while (false)
+#endif

@@ -1,5 +1,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
@@ -7,10 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,20 +25,25 @@ class Gate {
 public:
     void open()
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_isOpen = true;
-        m_opened.notify_all();
+        m_opened.notifyAll();
     }
     bool wait()
     {
-        std::unique_lock lock(m_mutex);
-        return m_opened.wait_for(lock, 5s, [&] { return m_isOpen; });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        MutexLocker lock(m_mutex);
+        while (!m_isOpen) {
+            if (!m_opened.waitUntil(m_mutex, deadline))
+                return m_isOpen;
+        }
+        return true;
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_isOpen = false;
+    Mutex m_mutex;
+    ConditionVariable m_opened;
+    bool m_isOpen GUARDED_BY(m_mutex) = false;
 };
 
 struct Posted {
@@ -361,6 +365,63 @@ TEST(DispatchQueueTest, EmptyTasksAreIgnoredOnEveryKindOfQueue)
     serial->sync([] {});
     drainMainLoop();
 }
+
+
+TEST(DispatchQueueTest, EachQueueKnowsWhetherTheCallerRunsOneOfItsTasks)
+{
+    auto serial = DispatchQueue::createSerial("current", QualityOfService::Default);
+    auto other = DispatchQueue::createSerial("other", QualityOfService::Default);
+    DispatchQueue& global = DispatchQueue::global();
+    DispatchQueue& main = DispatchQueue::main();
+    struct Seen {
+        const char* where;
+        bool main, global, serial, other;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](const char* where) {
+        seen.push_back({where, main.isCurrent(), global.isCurrent(), serial->isCurrent(), other->isCurrent()});
+    };
+    look("main thread");
+    serial->sync([&] {
+        look("serial task");
+        // A task of another queue run from inside a serial task is that queue's, not the outer one's.
+        other->sync([&] { look("other queue's task inside a serial task"); });
+        global.sync([&] { look("global task inside a serial task"); });
+    });
+    std::atomic<bool> ranOnGlobal = false;
+    global.async([&] {
+        look("global task");
+        ranOnGlobal = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return ranOnGlobal.load(); }));
+
+    const std::vector<Seen> expected = {
+        {"main thread", true, false, false, false},
+        {"serial task", false, false, true, false},
+        {"other queue's task inside a serial task", false, false, false, true},
+        {"global task inside a serial task", false, true, true, false},
+        {"global task", false, true, false, false},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t index = 0; index < expected.size(); ++index) {
+        SCOPED_TRACE(expected[index].where);
+        EXPECT_EQ(seen[index].main, expected[index].main);
+        EXPECT_EQ(seen[index].global, expected[index].global);
+        EXPECT_EQ(seen[index].serial, expected[index].serial);
+        EXPECT_EQ(seen[index].other, expected[index].other);
+    }
+}
+
+#ifndef NDEBUG
+TEST(DispatchQueueDeathTest, OnQueueStopsACallFromOutsideTheQueueNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto serial = DispatchQueue::createSerial("checked", QualityOfService::Default);
+    serial->sync([&] { ON_QUEUE(*serial); });
+    EXPECT_DEATH(ON_QUEUE(*serial), "must be called on the queue \"checked\"");
+    EXPECT_DEATH(serial->sync([] { ON_QUEUE(DispatchQueue::main()); }), "must be called on the queue \"main\"");
+}
+#endif
 
 } // namespace
 } // namespace platform

@@ -2,7 +2,22 @@
 
 #include "platform/dispatch/WorkerPool.h"
 
+#include <utility>
+
 namespace platform {
+
+namespace {
+
+thread_local const GlobalDispatchQueue* t_runningQueue = nullptr;
+
+void runAs(const GlobalDispatchQueue* queue, const std::function<void()>& task)
+{
+    const GlobalDispatchQueue* outerQueue = std::exchange(t_runningQueue, queue);
+    task();
+    t_runningQueue = outerQueue;
+}
+
+} // namespace
 
 GlobalDispatchQueue::GlobalDispatchQueue(std::string label, QualityOfService quality)
     : DispatchQueue(std::move(label), quality)
@@ -11,12 +26,17 @@ GlobalDispatchQueue::GlobalDispatchQueue(std::string label, QualityOfService qua
 
 void GlobalDispatchQueue::enqueue(std::function<void()> task)
 {
-    WorkerPool::shared().submit(qualityOfService(), std::move(task));
+    WorkerPool::shared().submit(qualityOfService(), [this, task = std::move(task)] { runAs(this, task); });
 }
 
 void GlobalDispatchQueue::runAndWait(std::function<void()> task)
 {
-    task();
+    runAs(this, task);
+}
+
+bool GlobalDispatchQueue::isCurrent() const
+{
+    return t_runningQueue == this;
 }
 
 } // namespace platform

@@ -64,7 +64,7 @@ void MainDispatchQueue::enqueue(std::function<void()> task)
 {
     bool wasEmpty;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         wasEmpty = m_tasks.empty();
         m_tasks.push_back(std::move(task));
     }
@@ -83,15 +83,20 @@ void MainDispatchQueue::runAndWait(std::function<void()> task)
     postAndWait(std::move(task));
 }
 
+bool MainDispatchQueue::isCurrent() const
+{
+    return isMainThread();
+}
+
 bool MainDispatchQueue::hasPendingTasks() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return !m_tasks.empty();
 }
 
 std::function<void()> MainDispatchQueue::takeTask()
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_tasks.empty())
         return nullptr;
     auto task = std::move(m_tasks.front());
@@ -103,7 +108,7 @@ void MainDispatchQueue::runPendingTasks()
 {
     size_t count;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         count = m_tasks.size();
     }
     // One at a time from the shared FIFO: a task that spins the loop lets the next ones run inside

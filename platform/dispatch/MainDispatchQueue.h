@@ -2,8 +2,9 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <deque>
-#include <mutex>
 
 struct _GSource;
 
@@ -19,17 +20,18 @@ public:
     MainDispatchQueue();
     ~MainDispatchQueue() override;
 
-    bool hasPendingTasks() const;
+    bool hasPendingTasks() const EXCLUDES(m_mutex);
     // Runs the tasks posted before the call (later ones wait for the next turn of the loop).
-    void runPendingTasks();
+    void runPendingTasks() EXCLUDES(m_mutex);
 
 private:
     void enqueue(std::function<void()> task) override;
     void runAndWait(std::function<void()> task) override;
-    std::function<void()> takeTask();
+    bool isCurrent() const override;
+    std::function<void()> takeTask() EXCLUDES(m_mutex);
 
-    mutable std::mutex m_mutex;
-    std::deque<std::function<void()>> m_tasks;
+    mutable Mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks GUARDED_BY(m_mutex);
     _GSource* m_source = nullptr;
 };
 

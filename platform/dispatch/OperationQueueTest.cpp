@@ -1,9 +1,10 @@
 #include "platform/dispatch/OperationQueue.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,10 +46,10 @@ TEST(OperationQueueTest, OperationsStartInTheOrderTheyWereAdded)
     OperationQueue queue;
     queue.setMaxConcurrentOperationCount(1);
     std::vector<int> order;
-    std::mutex mutex;
+    Mutex mutex;
     for (int index = 0; index < 100; ++index) {
         queue.addOperation([&, index] {
-            std::lock_guard lock(mutex);
+            MutexLocker lock(mutex);
             order.push_back(index);
         });
     }

@@ -21,7 +21,7 @@ SerialDispatchQueue::SerialDispatchQueue(std::string label, QualityOfService qua
 
 void SerialDispatchQueue::enqueue(std::function<void()> task)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_tasks.push_back(std::move(task));
     if (m_isDrainScheduled)
         return;
@@ -44,6 +44,11 @@ void SerialDispatchQueue::runAndWait(std::function<void()> task)
     postAndWait(std::move(task));
 }
 
+bool SerialDispatchQueue::isCurrent() const
+{
+    return t_runningQueue == this;
+}
+
 void SerialDispatchQueue::drain()
 {
     const SerialDispatchQueue* outerQueue = t_runningQueue;
@@ -51,7 +56,7 @@ void SerialDispatchQueue::drain()
     for (int run = 0; run < tasksPerDrain; ++run) {
         std::function<void()> task;
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             if (m_tasks.empty()) {
                 m_isDrainScheduled = false;
                 t_runningQueue = outerQueue;
@@ -63,7 +68,7 @@ void SerialDispatchQueue::drain()
         task();
     }
     t_runningQueue = outerQueue;
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     scheduleDrain();
 }
 

@@ -2,8 +2,9 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <deque>
-#include <mutex>
 
 // Internal to platform/dispatch: a serial queue on the shared worker pool. At most one drain job
 // for the queue is in the pool at a time, and it runs the tasks in posting order; the job holds a
@@ -18,12 +19,13 @@ public:
 private:
     void enqueue(std::function<void()> task) override;
     void runAndWait(std::function<void()> task) override;
-    void drain();
-    void scheduleDrain();
+    bool isCurrent() const override;
+    void drain() EXCLUDES(m_mutex);
+    void scheduleDrain() REQUIRES(m_mutex);
 
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_isDrainScheduled = false;
+    Mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks GUARDED_BY(m_mutex);
+    bool m_isDrainScheduled GUARDED_BY(m_mutex) = false;
 };
 
 } // namespace platform

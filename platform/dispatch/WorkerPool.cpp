@@ -42,15 +42,15 @@ size_t WorkerPool::bandFor(QualityOfService quality)
 
 void WorkerPool::submit(QualityOfService quality, std::function<void()> job)
 {
-    std::unique_lock lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_bands[bandFor(quality)].push_back(std::move(job));
     ++m_queuedJobs;
-    startThreadIfNeeded(lock);
+    startThreadIfNeeded();
     if (m_idleCount > 0)
-        m_jobAvailable.notify_one();
+        m_jobAvailable.notifyOne();
 }
 
-void WorkerPool::startThreadIfNeeded(std::unique_lock<std::mutex>&)
+void WorkerPool::startThreadIfNeeded()
 {
     const bool workWaitsForAThread = m_queuedJobs > static_cast<size_t>(m_idleCount);
     const bool belowWidth = m_threadCount - m_blockedCount < m_width;
@@ -63,11 +63,12 @@ void WorkerPool::startThreadIfNeeded(std::unique_lock<std::mutex>&)
 void WorkerPool::runWorker()
 {
     t_isPoolWorker = true;
-    std::unique_lock lock(m_mutex);
+    MutexLocker lock(m_mutex);
     for (;;) {
         if (m_queuedJobs == 0) {
             ++m_idleCount;
-            m_jobAvailable.wait(lock, [this] { return m_queuedJobs > 0; });
+            while (m_queuedJobs == 0)
+                m_jobAvailable.wait(m_mutex);
             --m_idleCount;
         }
         auto band =
@@ -88,9 +89,9 @@ WorkerPool::BlockingScope::BlockingScope() : m_isWorker(t_isPoolWorker)
     if (!m_isWorker)
         return;
     WorkerPool& pool = shared();
-    std::unique_lock lock(pool.m_mutex);
+    MutexLocker lock(pool.m_mutex);
     ++pool.m_blockedCount;
-    pool.startThreadIfNeeded(lock);
+    pool.startThreadIfNeeded();
 }
 
 WorkerPool::BlockingScope::~BlockingScope()
@@ -98,7 +99,7 @@ WorkerPool::BlockingScope::~BlockingScope()
     if (!m_isWorker)
         return;
     WorkerPool& pool = shared();
-    std::lock_guard lock(pool.m_mutex);
+    MutexLocker lock(pool.m_mutex);
     --pool.m_blockedCount;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 
 #include <array>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 // Internal to platform/dispatch: the worker threads behind the global queues, the serial queues
 // and operation queues.
@@ -27,7 +26,7 @@ public:
     // Highest first: UserInteractive and UserInitiated share band 0; Background is band 3.
     static size_t bandFor(QualityOfService quality);
 
-    void submit(QualityOfService quality, std::function<void()> job);
+    void submit(QualityOfService quality, std::function<void()> job) EXCLUDES(m_mutex);
 
     // Marks the current worker as blocked for its lifetime (a sync wait); does nothing on threads
     // that are not the pool's.
@@ -47,16 +46,16 @@ public:
 
 private:
     WorkerPool();
-    void startThreadIfNeeded(std::unique_lock<std::mutex>&);
-    void runWorker();
+    void startThreadIfNeeded() REQUIRES(m_mutex);
+    void runWorker() EXCLUDES(m_mutex);
 
-    std::mutex m_mutex;
-    std::condition_variable m_jobAvailable;
-    std::array<std::deque<std::function<void()>>, bandCount> m_bands;
-    size_t m_queuedJobs = 0;
-    int m_threadCount = 0;
-    int m_idleCount = 0;
-    int m_blockedCount = 0;
+    Mutex m_mutex;
+    ConditionVariable m_jobAvailable;
+    std::array<std::deque<std::function<void()>>, bandCount> m_bands GUARDED_BY(m_mutex);
+    size_t m_queuedJobs GUARDED_BY(m_mutex) = 0;
+    int m_threadCount GUARDED_BY(m_mutex) = 0;
+    int m_idleCount GUARDED_BY(m_mutex) = 0;
+    int m_blockedCount GUARDED_BY(m_mutex) = 0;
     const int m_width;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <glib.h>
@@ -29,11 +30,11 @@ std::filesystem::path folderOfRunningExecutable()
 // Owns every main bundle the process has had. Replaced ones are kept, so references to them stay
 // valid; the store itself is never destroyed, since resources may be looked up during exit.
 struct BundleStore {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Bundle>> bundles;
+    Mutex mutex;
+    std::vector<std::unique_ptr<Bundle>> bundles GUARDED_BY(mutex);
     std::atomic<const Bundle*> main { nullptr };
 
-    void install(std::unique_ptr<Bundle> bundle)
+    void install(std::unique_ptr<Bundle> bundle) REQUIRES(mutex)
     {
         main.store(bundle.get());
         bundles.push_back(std::move(bundle));
@@ -89,17 +90,19 @@ const Bundle& Bundle::main()
 {
     static std::once_flag made;
     std::call_once(made, [] {
-        std::lock_guard lock(bundleStore().mutex);
-        if (!bundleStore().main)
-            bundleStore().install(std::make_unique<Bundle>(folderOfRunningExecutable() / "resources"));
+        BundleStore& store = bundleStore();
+        MutexLocker lock(store.mutex);
+        if (!store.main)
+            store.install(std::make_unique<Bundle>(folderOfRunningExecutable() / "resources"));
     });
     return *bundleStore().main.load();
 }
 
 void Bundle::setMainForTesting(std::filesystem::path resourcePath)
 {
-    std::lock_guard lock(bundleStore().mutex);
-    bundleStore().install(std::make_unique<Bundle>(std::move(resourcePath)));
+    BundleStore& store = bundleStore();
+    MutexLocker lock(store.mutex);
+    store.install(std::make_unique<Bundle>(std::move(resourcePath)));
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name, std::string_view type) const

@@ -11,7 +11,7 @@ ClassRegistry& ClassRegistry::shared()
 
 bool ClassRegistry::containsClass(std::string_view name) const
 {
-    std::shared_lock lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_factories.find(name) != m_factories.end();
 }
 

@@ -7,12 +7,12 @@
 // shared() is the process-wide registry; tests may make their own. Registration and creation are
 // synchronised, so any thread may use it.
 
+#include "platform/foundation/Mutex.h"
+
 #include <any>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -31,7 +31,7 @@ public:
     template<typename Base>
     void registerClass(std::string name, Factory<Base> factory)
     {
-        std::unique_lock lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_factories.insert_or_assign(std::move(name), std::any(std::move(factory)));
     }
 
@@ -42,7 +42,7 @@ public:
     {
         Factory<Base> factory;
         {
-            std::shared_lock lock(m_mutex);
+            MutexLocker lock(m_mutex);
             auto entry = m_factories.find(name);
             if (entry == m_factories.end())
                 return nullptr;
@@ -58,8 +58,8 @@ public:
     bool containsClass(std::string_view name) const;
 
 private:
-    mutable std::shared_mutex m_mutex;
-    std::map<std::string, std::any, std::less<>> m_factories;
+    mutable Mutex m_mutex;
+    std::map<std::string, std::any, std::less<>> m_factories GUARDED_BY(m_mutex);
 };
 
 }

@@ -1,8 +1,8 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,11 +15,17 @@ struct Observer {
     const void* object { nullptr };
     NotificationCenter::Callback callback;
 
-    std::mutex mutex;
-    std::condition_variable callsFinished;
-    bool isActive { true };
+    Mutex mutex;
+    ConditionVariable callsFinished;
+    bool isActive GUARDED_BY(mutex) { true };
     // Threads inside the callback right now; a thread may appear more than once when posts nest.
-    std::vector<std::thread::id> callingThreads;
+    std::vector<std::thread::id> callingThreads GUARDED_BY(mutex);
+
+    bool isCalledOnlyFrom(std::thread::id thread) const REQUIRES(mutex)
+    {
+        return std::all_of(callingThreads.begin(), callingThreads.end(),
+            [&](std::thread::id callingThread) { return callingThread == thread; });
+    }
 
     bool matches(std::string_view postedName, const void* postedObject) const
     {
@@ -30,8 +36,8 @@ struct Observer {
 }
 
 struct NotificationCenterState {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Observer>> observers;
+    Mutex mutex;
+    std::vector<std::shared_ptr<Observer>> observers GUARDED_BY(mutex);
 };
 
 namespace {
@@ -47,19 +53,17 @@ public:
     ~Token() override
     {
         if (auto state = m_state.lock()) {
-            std::lock_guard lock(state->mutex);
+            MutexLocker lock(state->mutex);
             std::erase(state->observers, m_observer);
         }
         // Wait for calls on other threads, so the observer's owner may be destroyed right after this.
         // Calls on this thread are further up our own stack (an observer removing itself) and must
         // not be waited for.
         auto self = std::this_thread::get_id();
-        std::unique_lock lock(m_observer->mutex);
+        MutexLocker lock(m_observer->mutex);
         m_observer->isActive = false;
-        m_observer->callsFinished.wait(lock, [&] {
-            return std::all_of(m_observer->callingThreads.begin(), m_observer->callingThreads.end(),
-                [&](std::thread::id thread) { return thread == self; });
-        });
+        while (!m_observer->isCalledOnlyFrom(self))
+            m_observer->callsFinished.wait(m_observer->mutex);
     }
 
 private:
@@ -76,7 +80,7 @@ public:
     }
     bool enter()
     {
-        std::lock_guard lock(m_observer.mutex);
+        MutexLocker lock(m_observer.mutex);
         if (!m_observer.isActive)
             return false;
         m_observer.callingThreads.push_back(std::this_thread::get_id());
@@ -87,10 +91,10 @@ public:
     {
         if (!m_entered)
             return;
-        std::lock_guard lock(m_observer.mutex);
+        MutexLocker lock(m_observer.mutex);
         auto& threads = m_observer.callingThreads;
         threads.erase(std::find(threads.begin(), threads.end(), std::this_thread::get_id()));
-        m_observer.callsFinished.notify_all();
+        m_observer.callsFinished.notifyAll();
     }
 
 private:
@@ -121,7 +125,7 @@ std::unique_ptr<ObserverToken> NotificationCenter::addObserver(std::string name,
     observer->object = object;
     observer->callback = std::move(callback);
     {
-        std::lock_guard lock(m_state->mutex);
+        MutexLocker lock(m_state->mutex);
         m_state->observers.push_back(observer);
     }
     return std::make_unique<Token>(m_state, std::move(observer));
@@ -135,7 +139,7 @@ void NotificationCenter::post(std::string name, const void* object, Dictionary u
     // remove observers or post themselves.
     std::vector<std::shared_ptr<Observer>> recipients;
     {
-        std::lock_guard lock(m_state->mutex);
+        MutexLocker lock(m_state->mutex);
         for (const auto& observer : m_state->observers) {
             if (observer->matches(notification.name, notification.object))
                 recipients.push_back(observer);

@@ -1,17 +1,18 @@
 #include "platform/foundation/SystemVersion.h"
 
+#include "platform/foundation/Mutex.h"
+
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
 struct VersionState {
-    std::mutex mutex;
-    std::optional<OperatingSystemVersion> override;
+    Mutex mutex;
+    std::optional<OperatingSystemVersion> override GUARDED_BY(mutex);
 };
 
 VersionState& state()
@@ -57,7 +58,7 @@ std::optional<OperatingSystemVersion> SystemVersion::parse(std::string_view text
 OperatingSystemVersion SystemVersion::current()
 {
     auto& versionState = state();
-    std::lock_guard lock(versionState.mutex);
+    MutexLocker lock(versionState.mutex);
     return versionState.override.value_or(configuredVersion());
 }
 
@@ -78,7 +79,7 @@ bool SystemVersion::isAtLeast(int major, int minor, int patch)
 void SystemVersion::setCurrent(std::optional<OperatingSystemVersion> version)
 {
     auto& versionState = state();
-    std::lock_guard lock(versionState.mutex);
+    MutexLocker lock(versionState.mutex);
     versionState.override = version;
 }
 

@@ -74,13 +74,14 @@ UserDefaults& UserDefaults::standard()
 
 UserDefaults::UserDefaults(std::filesystem::path file) : m_file(std::move(file))
 {
+    MutexLocker lock(m_mutex);
     load();
 }
 
 UserDefaults::~UserDefaults()
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_pendingWrite) {
             g_source_destroy(m_pendingWrite);
             g_source_unref(m_pendingWrite);
@@ -125,7 +126,6 @@ void UserDefaults::load()
     moveFileAside(m_file.string() + " holds values that cannot be saved (" + refusedKeys + ")",
                   "kept the others");
     // The kept entries are written back soon, so the settings file exists again.
-    std::lock_guard lock(m_mutex);
     changed();
 }
 
@@ -146,7 +146,7 @@ void UserDefaults::moveFileAside(const std::string& problem, const std::string& 
 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (const Value* value = m_persistent.get(key))
         return *value;
     if (const Value* value = m_registered.get(key))
@@ -204,7 +204,7 @@ void UserDefaults::setObjectForKey(const Value& value, std::string key)
         report("refused a value for \"" + key + "\" that has no property-list form: " + value.description());
         return;
     }
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (const Value* current = m_persistent.get(key);
         current && *current == value && current->type() == value.type())
         return;
@@ -234,19 +234,18 @@ void UserDefaults::setStringForKey(std::string value, std::string key)
 
 void UserDefaults::removeObjectForKey(std::string_view key)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_persistent.remove(key))
         changed();
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     for (const auto& [key, value] : defaults)
         m_registered.set(key, value);
 }
 
-// Called with m_mutex held.
 void UserDefaults::changed()
 {
     m_hasUnsavedChanges = true;
@@ -261,7 +260,7 @@ int UserDefaults::writeFromIdleSource(void* userDefaults)
 {
     auto& self = *static_cast<UserDefaults*>(userDefaults);
     {
-        std::lock_guard lock(self.m_mutex);
+        MutexLocker lock(self.m_mutex);
         if (self.m_pendingWrite) {
             g_source_unref(self.m_pendingWrite);
             self.m_pendingWrite = nullptr;
@@ -280,10 +279,10 @@ ErrorOr<void> UserDefaults::synchronize()
 
 ErrorOr<void> UserDefaults::writePendingChanges()
 {
-    std::lock_guard writeLock(m_writeMutex);
+    MutexLocker writeLock(m_writeMutex);
     Dictionary snapshot;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (!m_hasUnsavedChanges || m_file.empty())
             return {};
         snapshot = m_persistent;
@@ -294,7 +293,7 @@ ErrorOr<void> UserDefaults::writePendingChanges()
         return writeFileAtomically(
             m_file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }();
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (result.isError()) {
         // Keep the changes pending, so the next change or synchronize() tries again.
         m_hasUnsavedChanges = true;
@@ -306,7 +305,7 @@ ErrorOr<void> UserDefaults::writePendingChanges()
 
 std::uint64_t UserDefaults::fileWriteCount() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_fileWriteCount;
 }
 

@@ -17,11 +17,11 @@
 // Other instances (for tests and tools) must be destroyed on that thread; destruction writes pending changes.
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,25 +75,25 @@ public:
 private:
     static int writeFromIdleSource(void* userDefaults);
 
-    void load();
+    void load() REQUIRES(m_mutex);
     // Renames the settings file to a timestamped name beside it and reports "<problem>; moved it to
     // <name> and <outcome>"; when that fails, the store stops saving.
     void moveFileAside(const std::string& problem, const std::string& outcome);
-    void changed();
-    ErrorOr<void> writePendingChanges();
+    void changed() REQUIRES(m_mutex);
+    ErrorOr<void> writePendingChanges() EXCLUDES(m_mutex);
 
     // Empty when the store is kept in memory only.
     std::filesystem::path m_file;
 
     // Serialises file writes, so a later snapshot never lands before an earlier one. Taken before
     // m_mutex, never after.
-    std::mutex m_writeMutex;
-    mutable std::mutex m_mutex;
-    Dictionary m_persistent;
-    Dictionary m_registered;
-    bool m_hasUnsavedChanges{false};
-    GSource* m_pendingWrite{nullptr};
-    std::uint64_t m_fileWriteCount{0};
+    Mutex m_writeMutex ACQUIRED_BEFORE(m_mutex);
+    mutable Mutex m_mutex;
+    Dictionary m_persistent GUARDED_BY(m_mutex);
+    Dictionary m_registered GUARDED_BY(m_mutex);
+    bool m_hasUnsavedChanges GUARDED_BY(m_mutex){false};
+    GSource* m_pendingWrite GUARDED_BY(m_mutex){nullptr};
+    std::uint64_t m_fileWriteCount GUARDED_BY(m_mutex){0};
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/media/AudioOutput.h"
 
+#include "platform/runloop/MainThread.h"
+
 #include <cstdlib>
 #include <gst/gst.h>
 #include <string>
@@ -42,6 +44,7 @@ GstElement* openedOrNull(GstElement* sink)
 
 std::shared_ptr<AudioOutput> AudioOutput::defaultOutput()
 {
+    MAIN_THREAD_ONLY();
     auto& output = defaultOutputStorage();
     if (!output)
         output = std::make_shared<AudioOutput>();
@@ -50,11 +53,13 @@ std::shared_ptr<AudioOutput> AudioOutput::defaultOutput()
 
 void AudioOutput::setDefaultOutput(std::shared_ptr<AudioOutput> output)
 {
+    MAIN_THREAD_ONLY();
     defaultOutputStorage() = std::move(output);
 }
 
 GstElement* AudioOutput::createSink()
 {
+    MAIN_THREAD_ONLY();
     const char* requested = std::getenv("GST_AUDIO_SINK");
     std::string factory = requested && *requested ? requested : "autoaudiosink";
     if (factory == m_triedFactory) {

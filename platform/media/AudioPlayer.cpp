@@ -1,6 +1,7 @@
 #include "platform/media/AudioPlayer.h"
 
 #include "platform/foundation/URL.h"
+#include "platform/runloop/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,7 @@ AudioPlayer::~AudioPlayer()
 
 ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const URL& url)
 {
+    MAIN_THREAD_ONLY();
     auto filePath = url.isFileURL() ? url.filePath() : std::nullopt;
     if (!filePath)
         return playerError(NotLocalFile, "Only local files can be played: " + url.absoluteString());
@@ -159,6 +161,7 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
 
 bool AudioPlayer::prepareToPlay()
 {
+    MAIN_THREAD_ONLY();
     if (!m_pipeline)
         return false;
     report(AudioEvent::Kind::Prepare);
@@ -167,6 +170,7 @@ bool AudioPlayer::prepareToPlay()
 
 bool AudioPlayer::play()
 {
+    MAIN_THREAD_ONLY();
     if (!m_pipeline)
         return false;
     if (m_playing)
@@ -198,6 +202,7 @@ void AudioPlayer::didPreroll()
 
 void AudioPlayer::pause()
 {
+    MAIN_THREAD_ONLY();
     if (!m_playing)
         return;
     gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
@@ -207,6 +212,7 @@ void AudioPlayer::pause()
 
 void AudioPlayer::stop()
 {
+    MAIN_THREAD_ONLY();
     if (!m_playing)
         return;
     gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
@@ -216,11 +222,13 @@ void AudioPlayer::stop()
 
 void AudioPlayer::setEnableRate(bool enable)
 {
+    MAIN_THREAD_ONLY();
     m_enableRate = enable;
 }
 
 void AudioPlayer::setRate(double rate)
 {
+    MAIN_THREAD_ONLY();
     m_rate = std::isfinite(rate) ? std::clamp(rate, 0.5, 2.0) : 1.0;
     if (m_playing && m_prerolled && effectiveRate() != m_appliedRate)
         seek(currentTime(), effectiveRate());
@@ -228,6 +236,7 @@ void AudioPlayer::setRate(double rate)
 
 void AudioPlayer::setVolume(double volume)
 {
+    MAIN_THREAD_ONLY();
     m_volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
     if (m_pipeline)
         g_object_set(m_pipeline->playbin, "volume", m_volume, nullptr);
@@ -235,6 +244,7 @@ void AudioPlayer::setVolume(double volume)
 
 double AudioPlayer::currentTime() const
 {
+    MAIN_THREAD_ONLY();
     gint64 position = 0;
     if (!m_pipeline || !gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
         return 0;
@@ -243,6 +253,7 @@ double AudioPlayer::currentTime() const
 
 void AudioPlayer::setCurrentTime(double seconds)
 {
+    MAIN_THREAD_ONLY();
     if (!m_pipeline || !std::isfinite(seconds))
         return;
     if (!m_prerolled) {
@@ -254,6 +265,7 @@ void AudioPlayer::setCurrentTime(double seconds)
 
 double AudioPlayer::duration() const
 {
+    MAIN_THREAD_ONLY();
     if (!m_pipeline)
         return 0;
     gint64 length = 0;

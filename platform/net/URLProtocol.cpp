@@ -1,10 +1,10 @@
 #include "platform/net/URLProtocol.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/URLSessionDataTask.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -12,8 +12,8 @@ namespace platform {
 namespace {
 
 struct Registry {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<URLProtocol>> protocols;
+    Mutex mutex;
+    std::vector<std::shared_ptr<URLProtocol>> protocols GUARDED_BY(mutex);
 };
 
 Registry& registry()
@@ -72,7 +72,7 @@ void URLProtocol::registerProtocol(std::shared_ptr<URLProtocol> protocol)
     if (!protocol)
         return;
     auto& instance = registry();
-    std::lock_guard lock(instance.mutex);
+    MutexLocker lock(instance.mutex);
     if (std::ranges::find(instance.protocols, protocol) == instance.protocols.end())
         instance.protocols.push_back(std::move(protocol));
 }
@@ -80,7 +80,7 @@ void URLProtocol::registerProtocol(std::shared_ptr<URLProtocol> protocol)
 void URLProtocol::unregisterProtocol(const std::shared_ptr<URLProtocol>& protocol)
 {
     auto& instance = registry();
-    std::lock_guard lock(instance.mutex);
+    MutexLocker lock(instance.mutex);
     std::erase(instance.protocols, protocol);
 }
 
@@ -89,7 +89,7 @@ std::shared_ptr<URLProtocol> URLProtocol::protocolForRequest(const URLRequest& r
     std::vector<std::shared_ptr<URLProtocol>> protocols;
     {
         auto& instance = registry();
-        std::lock_guard lock(instance.mutex);
+        MutexLocker lock(instance.mutex);
         protocols = instance.protocols;
     }
     // Asked outside the lock: a protocol may register or unregister others from canHandle().

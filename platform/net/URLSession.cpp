@@ -1,10 +1,9 @@
 #include "platform/net/URLSession.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/net/NetworkProtocol.h"
 #include "platform/runloop/RunLoop.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -38,30 +37,31 @@ std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, URL
 ErrorOr<URLResponseAndData> URLSession::sendSynchronous(URLRequest request)
 {
     struct Outcome {
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::optional<ErrorOr<URLResponseAndData>> result;
+        Mutex mutex;
+        ConditionVariable finished;
+        std::optional<ErrorOr<URLResponseAndData>> result GUARDED_BY(mutex);
+
+        bool hasResult() EXCLUDES(mutex)
+        {
+            MutexLocker lock(mutex);
+            return result.has_value();
+        }
     };
     auto outcome = std::make_shared<Outcome>();
     auto task = dataTask(std::move(request), [outcome](ErrorOr<URLResponseAndData> result) {
-        std::lock_guard lock(outcome->mutex);
+        MutexLocker lock(outcome->mutex);
         outcome->result.emplace(std::move(result));
-        outcome->finished.notify_all();
+        outcome->finished.notifyAll();
     });
     task->resume();
 
-    auto hasResult = [&] {
-        std::lock_guard lock(outcome->mutex);
-        return outcome->result.has_value();
-    };
     if (RunLoop::isMainThread()) {
-        while (!hasResult())
+        while (!outcome->hasResult())
             RunLoop::main().runOnce(true);
-    } else {
-        std::unique_lock lock(outcome->mutex);
-        outcome->finished.wait(lock, [&] { return outcome->result.has_value(); });
     }
-    std::lock_guard lock(outcome->mutex);
+    MutexLocker lock(outcome->mutex);
+    while (!outcome->result)
+        outcome->finished.wait(outcome->mutex);
     return std::move(*outcome->result);
 }
 

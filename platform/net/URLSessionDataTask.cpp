@@ -31,19 +31,19 @@ URLSessionDataTask::~URLSessionDataTask()
 
 URLRequest URLSessionDataTask::currentRequest() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_currentRequest;
 }
 
 void URLSessionDataTask::setDelegate(std::weak_ptr<URLSessionTaskDelegate> delegate)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_delegate = std::move(delegate);
 }
 
 std::shared_ptr<URLSessionTaskDelegate> URLSessionDataTask::delegate() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_delegate.lock();
 }
 
@@ -190,7 +190,7 @@ void URLSessionDataTask::loadWasRedirected(const URLRequest& request, const HTTP
         return;
     }
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_currentRequest = *next;
     }
     startLoad(*next);

@@ -12,6 +12,7 @@
 // callback queue given to the session, or on the main thread.
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/URLProtocol.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 
@@ -108,9 +108,9 @@ private:
     const std::shared_ptr<DispatchQueue> m_callbackQueue;
     std::atomic<State> m_state { State::Suspended };
 
-    mutable std::mutex m_mutex;
-    URLRequest m_currentRequest;
-    std::weak_ptr<URLSessionTaskDelegate> m_delegate;
+    mutable Mutex m_mutex;
+    URLRequest m_currentRequest GUARDED_BY(m_mutex);
+    std::weak_ptr<URLSessionTaskDelegate> m_delegate GUARDED_BY(m_mutex);
 
     Completion m_completion;
     std::shared_ptr<URLSessionDataTask> m_selfWhileRunning;

@@ -25,12 +25,12 @@ void RunLoop::run()
     MAIN_THREAD_ONLY();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     {
-        std::lock_guard lock(m_runningLoopsMutex);
+        MutexLocker lock(m_runningLoopsMutex);
         m_runningLoops.push_back(loop);
     }
     g_main_loop_run(loop);
     {
-        std::lock_guard lock(m_runningLoopsMutex);
+        MutexLocker lock(m_runningLoopsMutex);
         std::erase(m_runningLoops, loop);
     }
     g_main_loop_unref(loop);
@@ -38,7 +38,7 @@ void RunLoop::run()
 
 void RunLoop::stop()
 {
-    std::lock_guard lock(m_runningLoopsMutex);
+    MutexLocker lock(m_runningLoopsMutex);
     if (m_runningLoops.empty())
         return;
     // Thread-safe in GLib: wakes the context so run() returns.

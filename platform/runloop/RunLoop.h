@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/Cancellable.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 struct _GMainLoop;
@@ -51,8 +51,8 @@ private:
     TimerQueue& timers() { return *m_timers; }
 
     std::unique_ptr<TimerQueue> m_timers;
-    std::mutex m_runningLoopsMutex;
-    std::vector<_GMainLoop*> m_runningLoops;
+    Mutex m_runningLoopsMutex;
+    std::vector<_GMainLoop*> m_runningLoops GUARDED_BY(m_runningLoopsMutex);
 };
 
 } // namespace platform

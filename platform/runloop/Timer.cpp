@@ -9,6 +9,8 @@
 
 namespace platform {
 
+Mutex Timer::s_schedulingMutex;
+
 namespace {
 
 std::chrono::milliseconds clampedInterval(std::chrono::milliseconds interval, Repeats repeats)
@@ -45,7 +47,7 @@ void Timer::invalidate()
     RunLoop::main().timers().unschedule(*this);
     std::shared_ptr<Callback> released;
     {
-        std::lock_guard lock(m_callbackMutex);
+        MutexLocker lock(m_callbackMutex);
         released = std::move(m_callback);
     }
 }
@@ -55,7 +57,7 @@ void Timer::fire()
     MAIN_THREAD_ONLY();
     std::shared_ptr<Callback> callback;
     {
-        std::lock_guard lock(m_callbackMutex);
+        MutexLocker lock(m_callbackMutex);
         callback = m_callback;
     }
     if (!isValid() || !callback || !*callback)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 // A timer on the main run loop: runs its callback on the main thread once, or every interval,
 // until invalidated.
@@ -77,14 +78,16 @@ private:
     std::atomic<bool> m_isValid{true};
     std::atomic<int64_t> m_toleranceMilliseconds{0};
 
-    // Scheduling state, owned by the TimerQueue and guarded by its mutex.
-    int64_t m_deadline = 0;
-    uint64_t m_sequence = 0;
-    bool m_isScheduled = false;
+    // Scheduling state, owned by the TimerQueue. The process has one queue (the main run loop's),
+    // so one lock guards every timer's scheduling state and the queue's own.
+    static Mutex s_schedulingMutex;
+    int64_t m_deadline GUARDED_BY(s_schedulingMutex) = 0;
+    uint64_t m_sequence GUARDED_BY(s_schedulingMutex) = 0;
+    bool m_isScheduled GUARDED_BY(s_schedulingMutex) = false;
 
     // Shared so a fire in progress keeps the callback alive while invalidate() drops it.
-    mutable std::mutex m_callbackMutex;
-    std::shared_ptr<Callback> m_callback;
+    mutable Mutex m_callbackMutex;
+    std::shared_ptr<Callback> m_callback GUARDED_BY(m_callbackMutex);
 };
 
 } // namespace platform

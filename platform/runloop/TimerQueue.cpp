@@ -81,7 +81,7 @@ void TimerQueue::schedule(Timer& timer, int64_t deadline)
 
 void TimerQueue::insert(std::shared_ptr<Timer> timer, int64_t deadline)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     if (timer->m_isScheduled)
         m_timers.erase({timer->m_deadline, timer->m_sequence});
     timer->m_deadline = deadline;
@@ -94,7 +94,7 @@ void TimerQueue::unschedule(Timer& timer)
 {
     // Declared before the lock so the queue's reference is dropped after the lock is released.
     std::shared_ptr<Timer> released;
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     if (!timer.m_isScheduled)
         return;
     timer.m_isScheduled = false;
@@ -104,13 +104,13 @@ void TimerQueue::unschedule(Timer& timer)
 
 int64_t TimerQueue::deadlineOf(const Timer& timer) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     return timer.m_deadline;
 }
 
 std::optional<int64_t> TimerQueue::earliestDeadline() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     if (m_timers.empty())
         return std::nullopt;
     return m_timers.begin()->first.first;
@@ -120,7 +120,7 @@ bool TimerQueue::isWakeUpDue(int* timeoutMilliseconds) const
 {
     const Clock& clock = Clock::current();
     const int64_t now = clock.monotonicMilliseconds();
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     *timeoutMilliseconds = -1;
     if (m_timers.empty())
         return false;
@@ -143,7 +143,7 @@ bool TimerQueue::isWakeUpDue(int* timeoutMilliseconds) const
 std::shared_ptr<Timer> TimerQueue::takeNextDue(uint64_t sequenceLimit)
 {
     const int64_t now = Clock::current().monotonicMilliseconds();
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     auto entry = std::find_if(m_timers.begin(), m_timers.end(), [&](const auto& candidate) {
         return candidate.first.first > now || candidate.first.second < sequenceLimit;
     });
@@ -167,7 +167,7 @@ void TimerQueue::fireDueTimers()
 {
     uint64_t sequenceLimit;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(Timer::s_schedulingMutex);
         sequenceLimit = m_nextSequence;
     }
     while (auto timer = takeNextDue(sequenceLimit))
@@ -176,7 +176,7 @@ void TimerQueue::fireDueTimers()
 
 void TimerQueue::shiftDeadlines(int64_t delta)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(Timer::s_schedulingMutex);
     std::map<Key, std::shared_ptr<Timer>> shifted;
     for (auto& [key, timer] : m_timers) {
         timer->m_deadline = key.first + delta;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/runloop/Timer.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -22,8 +23,6 @@ struct _GSource;
 // manual clock, and ManualClock::advance() steps the clock through the deadlines.
 
 namespace platform {
-
-class Timer;
 
 class TimerQueue {
 public:
@@ -56,9 +55,8 @@ private:
     std::shared_ptr<Timer> takeNextDue(uint64_t sequenceLimit);
     void insert(std::shared_ptr<Timer> timer, int64_t deadline);
 
-    mutable std::mutex m_mutex;
-    std::map<Key, std::shared_ptr<Timer>> m_timers;
-    uint64_t m_nextSequence = 1;
+    std::map<Key, std::shared_ptr<Timer>> m_timers GUARDED_BY(Timer::s_schedulingMutex);
+    uint64_t m_nextSequence GUARDED_BY(Timer::s_schedulingMutex) = 1;
     _GSource* m_source = nullptr;
 };
 

@@ -39,13 +39,13 @@ AdvertisingIdentifier::AdvertisingIdentifier(std::filesystem::path file) : m_fil
 
 bool AdvertisingIdentifier::isAdvertisingTrackingEnabled() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_isTrackingEnabled;
 }
 
 void AdvertisingIdentifier::setAdvertisingTrackingEnabled(bool enabled)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_isTrackingEnabled = enabled;
 }
 
@@ -66,7 +66,7 @@ std::string AdvertisingIdentifier::makeUUIDString()
 
 std::string AdvertisingIdentifier::advertisingIdentifier()
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!m_isTrackingEnabled)
         return zeroIdentifier;
     if (m_identifier)

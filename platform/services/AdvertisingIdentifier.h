@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 // The advertising identifier: a random UUID made once per installation and kept in the app's data
 // folder, with the user's "limit ad tracking" switch. Tracking is limited by default, and while it
 // is, the identifier reads as zeros, as the phone OS does: the real one never leaves the device.
 // Any thread may use it.
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,9 +32,9 @@ public:
 
 private:
     std::filesystem::path m_file;
-    mutable std::mutex m_mutex;
-    bool m_isTrackingEnabled{false};
-    std::optional<std::string> m_identifier;
+    mutable Mutex m_mutex;
+    bool m_isTrackingEnabled GUARDED_BY(m_mutex){false};
+    std::optional<std::string> m_identifier GUARDED_BY(m_mutex);
 };
 
 } // namespace platform

@@ -30,25 +30,25 @@ AudioSession& AudioSession::sharedInstance()
 
 std::string AudioSession::category() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_category;
 }
 
 std::string AudioSession::mode() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_mode;
 }
 
 uint64_t AudioSession::categoryOptions() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_categoryOptions;
 }
 
 bool AudioSession::isOtherAudioPlaying() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_isOtherAudioPlaying;
 }
 
@@ -59,19 +59,19 @@ bool AudioSession::secondaryAudioShouldBeSilencedHint() const
 
 bool AudioSession::isActive() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_isActive;
 }
 
 float AudioSession::outputVolume() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_outputVolume;
 }
 
 std::vector<std::string> AudioSession::currentRouteOutputPortTypes() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_routePortTypes;
 }
 
@@ -79,7 +79,7 @@ ErrorOr<void> AudioSession::setCategoryWithOptions(std::string category, uint64_
 {
     if (!isKnownCategory(category))
         return unsupported(category);
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_category = std::move(category);
     m_categoryOptions = options;
     return {};
@@ -89,14 +89,14 @@ ErrorOr<void> AudioSession::setMode(std::string mode)
 {
     if (mode != AudioSessionModeDefault)
         return unsupported(mode);
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_mode = std::move(mode);
     return {};
 }
 
 ErrorOr<void> AudioSession::setActiveWithOptions(bool active, AudioSessionSetActiveOptions options)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_isActive = active;
     if (!active)
         m_lastDeactivationOptions = options;
@@ -105,26 +105,32 @@ ErrorOr<void> AudioSession::setActiveWithOptions(bool active, AudioSessionSetAct
 
 AudioSessionSetActiveOptions AudioSession::lastDeactivationOptions() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_lastDeactivationOptions;
 }
 
 void AudioSession::setOtherAudioPlaying(bool playing)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_isOtherAudioPlaying = playing;
 }
 
 void AudioSession::setOutputVolume(float volume)
 {
-    std::lock_guard lock(m_mutex);
-    m_outputVolume = std::clamp(volume, 0.0f, 1.0f);
+    {
+        MutexLocker lock(m_mutex);
+        volume = std::clamp(volume, 0.0f, 1.0f);
+        if (m_outputVolume == volume)
+            return;
+        m_outputVolume = volume;
+    }
+    NotificationCenter::defaultCenter().post(outputVolumeChangeNotification, this);
 }
 
 void AudioSession::setCurrentRouteOutputPortTypes(std::vector<std::string> portTypes)
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_routePortTypes = std::move(portTypes);
     }
     NotificationCenter::defaultCenter().post(routeChangeNotification, this);

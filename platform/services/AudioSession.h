@@ -9,9 +9,9 @@
 // One shared session; every method may be called from any thread.
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Mutex.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +35,8 @@ class AudioSession {
 public:
     static constexpr const char* interruptionNotification = "AVAudioSessionInterruptionNotification";
     static constexpr const char* routeChangeNotification = "AVAudioSessionRouteChangeNotification";
+    // Posted (object: the session) when the output volume changes.
+    static constexpr const char* outputVolumeChangeNotification = "AVAudioSessionOutputVolumeDidChangeNotification";
 
     static AudioSession& sharedInstance();
 
@@ -58,6 +60,7 @@ public:
 
     // For tests and the tour: what a phone would learn from its hardware and other apps.
     void setOtherAudioPlaying(bool playing);
+    // Posts outputVolumeChangeNotification when the volume changes.
     void setOutputVolume(float volume);
     // Posts routeChangeNotification.
     void setCurrentRouteOutputPortTypes(std::vector<std::string> portTypes);
@@ -65,15 +68,15 @@ public:
     void postInterruption(bool began);
 
 private:
-    mutable std::mutex m_mutex;
-    std::string m_category{AudioSessionCategorySoloAmbient};
-    std::string m_mode{AudioSessionModeDefault};
-    uint64_t m_categoryOptions{AudioSessionCategoryOptionNone};
-    bool m_isActive{false};
-    bool m_isOtherAudioPlaying{false};
-    float m_outputVolume{1.0f};
-    std::vector<std::string> m_routePortTypes{AudioSessionPortBuiltInSpeaker};
-    AudioSessionSetActiveOptions m_lastDeactivationOptions{AudioSessionSetActiveOptions::None};
+    mutable Mutex m_mutex;
+    std::string m_category GUARDED_BY(m_mutex){AudioSessionCategorySoloAmbient};
+    std::string m_mode GUARDED_BY(m_mutex){AudioSessionModeDefault};
+    uint64_t m_categoryOptions GUARDED_BY(m_mutex){AudioSessionCategoryOptionNone};
+    bool m_isActive GUARDED_BY(m_mutex){false};
+    bool m_isOtherAudioPlaying GUARDED_BY(m_mutex){false};
+    float m_outputVolume GUARDED_BY(m_mutex){1.0f};
+    std::vector<std::string> m_routePortTypes GUARDED_BY(m_mutex){AudioSessionPortBuiltInSpeaker};
+    AudioSessionSetActiveOptions m_lastDeactivationOptions GUARDED_BY(m_mutex){AudioSessionSetActiveOptions::None};
 };
 
 } // namespace platform

@@ -1,19 +1,20 @@
 #include "platform/services/LocationManager.h"
 
+#include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 
-#include <mutex>
+#include <set>
 
 namespace platform {
 
 namespace {
 
 struct LocationSettings {
-    std::mutex mutex;
-    AuthorizationStatus status{AuthorizationStatus::NotDetermined};
-    bool isEnabled{true};
-    std::optional<LocationFix> fixedLocation;
+    Mutex mutex;
+    AuthorizationStatus status GUARDED_BY(mutex){AuthorizationStatus::NotDetermined};
+    bool isEnabled GUARDED_BY(mutex){true};
+    std::optional<LocationFix> fixedLocation GUARDED_BY(mutex);
 };
 
 LocationSettings& settings()
@@ -22,40 +23,72 @@ LocationSettings& settings()
     return *s_settings;
 }
 
+// The managers alive now; main thread only, like the managers themselves.
+std::set<LocationManager*>& liveManagers()
+{
+    static auto* s_managers = new std::set<LocationManager*>;
+    return *s_managers;
+}
+
 } // namespace
 
 AuthorizationStatus LocationManager::authorizationStatus()
 {
-    std::lock_guard lock(settings().mutex);
-    return settings().status;
+    LocationSettings& current = settings();
+    MutexLocker lock(current.mutex);
+    return current.status;
 }
 
 bool LocationManager::locationServicesEnabled()
 {
-    std::lock_guard lock(settings().mutex);
-    return settings().isEnabled;
+    LocationSettings& current = settings();
+    MutexLocker lock(current.mutex);
+    return current.isEnabled;
 }
 
 void LocationManager::setAuthorizationStatus(AuthorizationStatus status)
 {
-    std::lock_guard lock(settings().mutex);
-    settings().status = status;
+    {
+        LocationSettings& current = settings();
+        MutexLocker lock(current.mutex);
+        if (current.status == status)
+            return;
+        current.status = status;
+    }
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [status] {
+        // A delegate may destroy managers, its own included, while it hears of the change.
+        auto managers = liveManagers();
+        for (auto* manager : managers) {
+            if (!liveManagers().contains(manager))
+                continue;
+            if (auto delegate = manager->m_delegate.lock())
+                delegate->locationManagerDidChangeAuthorizationStatus(*manager, status);
+        }
+    });
 }
 
 void LocationManager::setLocationServicesEnabled(bool enabled)
 {
-    std::lock_guard lock(settings().mutex);
-    settings().isEnabled = enabled;
+    LocationSettings& current = settings();
+    MutexLocker lock(current.mutex);
+    current.isEnabled = enabled;
 }
 
 void LocationManager::setFixedLocation(std::optional<LocationFix> fix)
 {
-    std::lock_guard lock(settings().mutex);
-    settings().fixedLocation = fix;
+    LocationSettings& current = settings();
+    MutexLocker lock(current.mutex);
+    current.fixedLocation = fix;
+}
+
+LocationManager::LocationManager()
+{
+    liveManagers().insert(this);
 }
 
 LocationManager::~LocationManager()
 {
+    liveManagers().erase(this);
     m_pendingReport.cancel();
 }
 
@@ -73,8 +106,9 @@ void LocationManager::startUpdatingLocation()
             return;
         std::optional<LocationFix> fix;
         {
-            std::lock_guard lock(settings().mutex);
-            fix = settings().fixedLocation;
+            LocationSettings& current = settings();
+            MutexLocker lock(current.mutex);
+            fix = current.fixedLocation;
         }
         if (!fix) {
             delegate->locationManagerDidFailWithError(

@@ -7,7 +7,7 @@
 //
 // A manager belongs to the main thread and calls its delegate there, on a later turn of the main
 // loop. The process-wide settings (authorisation, services enabled, fixed position) may be changed
-// from any thread.
+// from any thread; a change of authorisation is told to every live manager's delegate.
 
 #include "platform/foundation/Error.h"
 #include "platform/runloop/Cancellable.h"
@@ -40,6 +40,7 @@ public:
     virtual ~LocationManagerDelegate() = default;
     virtual void locationManagerDidUpdateLocations(LocationManager&, const std::vector<LocationFix>&) {}
     virtual void locationManagerDidFailWithError(LocationManager&, const Error&) {}
+    virtual void locationManagerDidChangeAuthorizationStatus(LocationManager&, AuthorizationStatus) {}
 };
 
 class LocationManager {
@@ -54,7 +55,7 @@ public:
     // The position every update reports; nothing makes updates fail.
     static void setFixedLocation(std::optional<LocationFix> fix);
 
-    LocationManager() = default;
+    LocationManager();
     ~LocationManager();
 
     LocationManager(const LocationManager&) = delete;

@@ -57,4 +57,36 @@ std::size_t utf16Length(std::string_view text)
     return length;
 }
 
+std::u16string utf16OfUTF8(std::string_view text)
+{
+    std::u16string units;
+    for (char32_t character : codePointsOfUTF8(text)) {
+        if (character <= 0xFFFF) {
+            units.push_back(static_cast<char16_t>(character));
+            continue;
+        }
+        character -= 0x10000;
+        units.push_back(static_cast<char16_t>(0xD800 + (character >> 10)));
+        units.push_back(static_cast<char16_t>(0xDC00 + (character & 0x3FF)));
+    }
+    return units;
+}
+
+std::string utf8OfUTF16(std::u16string_view units)
+{
+    auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    std::string text;
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        char16_t unit = units[index];
+        if (isHigh(unit) && index + 1 < units.size() && isLow(units[index + 1])) {
+            text += utf8OfCodePoint(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[index + 1]) - 0xDC00));
+            ++index;
+            continue;
+        }
+        text += utf8OfCodePoint(isHigh(unit) || isLow(unit) ? 0xFFFD : unit);
+    }
+    return text;
+}
+
 } // namespace platform

@@ -17,5 +17,9 @@ std::vector<char32_t> codePointsOfUTF8(std::string_view text);
 std::string utf8OfCodePoint(char32_t character);
 // The length in UTF-16 code units, as the phone OS counts string lengths.
 std::size_t utf16Length(std::string_view text);
+// The UTF-16 code units of the text, as the phone OS's strings hold them.
+std::u16string utf16OfUTF8(std::string_view text);
+// Back to UTF-8; a surrogate without its partner becomes U+FFFD.
+std::string utf8OfUTF16(std::u16string_view units);
 
 } // namespace platform

@@ -88,6 +88,18 @@ TEST_F(ApplicationTest, LaunchMakesTheWindowFromTheMainStoryboardBeforeTheDelega
     EXPECT_EQ(application.keyWindow(), application.delegate()->window());
 }
 
+TEST_F(ApplicationTest, AMainStoryboardWithoutAnInitialSceneLeavesTheRootToTheDelegateQuietly)
+{
+    std::ofstream(m_bundle / "Main.storyboard.json") << R"({"scenes": [ { "identifier": "Root" } ]})";
+    Application& application = Application::shared();
+    application.setDelegate(std::make_unique<JournalDelegate>(journal));
+    testing::internal::CaptureStderr();
+    application.finishLaunching();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(application.delegate()->window(), nullptr);
+    EXPECT_EQ(application.delegate()->window()->rootViewController(), nullptr);
+}
+
 TEST_F(ApplicationTest, WindowFocusMinimisingAndClosingDriveTheLifeCycle)
 {
     Application& application = Application::shared();

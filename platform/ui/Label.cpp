@@ -4,6 +4,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -101,6 +102,25 @@ void Label::setEnabled(bool enabled)
     styleDidChange();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    if (m_adjustsFontSizeToFitWidth == adjusts)
+        return;
+    m_adjustsFontSizeToFitWidth = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    if (!std::isfinite(factor))
+        return;
+    factor = std::clamp(factor, 0.0, 1.0);
+    if (m_minimumScaleFactor == factor)
+        return;
+    m_minimumScaleFactor = factor;
+    setNeedsDisplay();
+}
+
 void Label::setPreferredMaxLayoutWidth(double width)
 {
     if (!std::isfinite(width) || width < 0 || m_preferredMaxLayoutWidth == width)
@@ -117,17 +137,22 @@ TextStyle styleOf(const Label& label)
     return { label.font(), color, label.textAlignment(), label.numberOfLines(), label.lineBreakMode() };
 }
 
+// Half a point at a time, as finely as a reader can tell sizes apart.
+constexpr double fontSizeStep = 0.5;
+
 }
 
-const TextLayout& Label::layoutFor(Size limit) const
+const TextLayout& Label::layoutFor(Size limit, const Font& font) const
 {
     for (auto& kept : m_layouts) {
-        if (kept.layout && kept.limit == limit)
+        if (kept.layout && kept.limit == limit && kept.font == font)
             return *kept.layout;
     }
     auto& slot = m_layouts[m_nextLayoutSlot];
     m_nextLayoutSlot = (m_nextLayoutSlot + 1) % m_layouts.size();
-    slot = { limit, std::make_unique<TextLayout>(m_text, styleOf(*this), limit) };
+    TextStyle style = styleOf(*this);
+    style.font = font;
+    slot = { limit, font, std::make_unique<TextLayout>(m_text, style, limit) };
     return *slot.layout;
 }
 
@@ -137,7 +162,7 @@ Size Label::sizeThatFits(const Size& size) const
         return { 0, 0 };
     // A single line never wraps, whatever width it is offered.
     Size limit = m_numberOfLines == 1 ? Size { 0, 0 } : Size { size.width, 0 };
-    return layoutFor(limit).size();
+    return layoutFor(limit, m_font).size();
 }
 
 Size Label::intrinsicContentSize() const
@@ -154,7 +179,7 @@ BaselinePosition Label::baseline(double (TextLayout::*fromTop)() const) const
         TextLayout space(AttributedString(" "), styleOf(*this), limit);
         return { 0.5, (space.*fromTop)() - space.size().height / 2 };
     }
-    const TextLayout& layout = layoutFor(limit);
+    const TextLayout& layout = layoutFor(limit, m_font);
     return { 0.5, (layout.*fromTop)() - layout.size().height / 2 };
 }
 
@@ -173,11 +198,32 @@ void Label::drawRect(const Rect&, GraphicsContext& context)
     drawTextInRect(bounds(), context);
 }
 
+Font Label::fittingFont(const Size& size) const
+{
+    if (!m_adjustsFontSizeToFitWidth || m_minimumScaleFactor <= 0 || m_text.string().empty())
+        return m_font;
+    TextStyle style = styleOf(*this);
+    double smallest = m_font.pointSize() * m_minimumScaleFactor;
+    for (double pointSize = m_font.pointSize(); pointSize > smallest; pointSize -= fontSizeStep) {
+        style.font = m_font.withSize(pointSize);
+        if (!TextLayout(m_text, style, size).isEllipsized())
+            return style.font;
+    }
+    return m_font.withSize(smallest);
+}
+
+bool Label::isTextTruncated() const
+{
+    if (m_text.string().empty())
+        return false;
+    return layoutFor(bounds().size, fittingFont(bounds().size)).isEllipsized();
+}
+
 void Label::drawTextInRect(const Rect& rect, GraphicsContext& context)
 {
     if (m_text.string().empty() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    const TextLayout& layout = layoutFor(rect.size);
+    const TextLayout& layout = layoutFor(rect.size, fittingFont(rect.size));
     Size size = layout.size();
     // Text is centred vertically, like the platform's labels; alignment is handled by Pango
     // within the rectangle's width.

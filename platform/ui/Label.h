@@ -1,6 +1,7 @@
 // A view showing read-only text: one font and colour, or attributed text with ranges of fonts and
-// colours; any number of lines with word wrapping or truncation; vertically centred in its bounds.
-// Its intrinsic size is the size of its text. Owned like any view; main thread only.
+// colours; any number of lines with word wrapping or truncation; vertically centred in its bounds;
+// optionally shrunk to fit its bounds. Its intrinsic size is the size of its text. Owned like any
+// view; main thread only.
 #pragma once
 
 #include "platform/ui/AttributedString.h"
@@ -63,6 +64,14 @@ public:
     void setLineBreakMode(LineBreakMode);
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool);
+    // Text that does not fit the bounds is drawn in a smaller font, down to the font's size times the
+    // minimum scale factor (0 lets it shrink no further than the full size, as the platform does).
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool);
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double);
+    // Whether the text as drawn in the bounds is cut short (an ellipsis, or lines left out).
+    bool isTextTruncated() const;
     // The width multi-line text wraps at for the intrinsic size; 0 uses the current bounds width.
     double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
     void setPreferredMaxLayoutWidth(double);
@@ -78,14 +87,17 @@ public:
 
 private:
     void textDidChange();
-    // The text shaped within the limit, kept until the text or its style changes.
-    const TextLayout& layoutFor(Size limit) const;
+    // The label's font, or the largest smaller one the text fits the size in when it may shrink.
+    Font fittingFont(const Size&) const;
+    // The text shaped in the font within the limit, kept until the text or its style changes.
+    const TextLayout& layoutFor(Size limit, const Font&) const;
     BaselinePosition baseline(double (TextLayout::*fromTop)() const) const;
     void styleDidChange();
 
     // A label is measured at one limit and drawn at another: a layout is kept for each of the last two.
     struct KeptLayout {
         Size limit;
+        Font font { Font::systemFont(Font::systemFontSize()) };
         std::unique_ptr<TextLayout> layout;
     };
     mutable std::array<KeptLayout, 2> m_layouts;
@@ -99,6 +111,8 @@ private:
     LineBreakMode m_lineBreakMode { LineBreakMode::ByTruncatingTail };
     bool m_enabled { true };
     double m_preferredMaxLayoutWidth { 0 };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumScaleFactor { 0 };
 };
 
 }

@@ -90,6 +90,33 @@ TEST(LabelTest, SizeToFitWrapsAtTheFrameWidthWithAnUnboundedHeight)
     EXPECT_EQ(measuredFrame("", 200, DBL_MAX).size, (Size { 0, 0 }));
 }
 
+TEST(LabelTest, TextThatDoesNotFitIsTruncatedUnlessItMayShrink)
+{
+    Label label(Rect(0, 0, 120, 30));
+    label.setFont(Font::systemFont(20));
+    label.setText("A rather long line of text");
+    EXPECT_TRUE(label.isTextTruncated());
+
+    label.setAdjustsFontSizeToFitWidth(true);
+    EXPECT_TRUE(label.isTextTruncated()) << "no minimum scale factor: it may not shrink";
+    label.setMinimumScaleFactor(0.5);
+    EXPECT_FALSE(label.isTextTruncated());
+    label.setText("A rather long line of text that half the size cannot hold either");
+    EXPECT_TRUE(label.isTextTruncated());
+
+    // Wrapped text is cut when its lines are taller than the bounds.
+    Label wrapped(Rect(0, 0, 120, 30));
+    wrapped.setFont(Font::systemFont(20));
+    wrapped.setNumberOfLines(0);
+    wrapped.setLineBreakMode(LineBreakMode::ByWordWrapping);
+    wrapped.setText("Short");
+    EXPECT_FALSE(wrapped.isTextTruncated());
+    wrapped.setText("Several words wrap onto more lines than fit");
+    EXPECT_TRUE(wrapped.isTextTruncated());
+    wrapped.setFrame(Rect(0, 0, 120, 200));
+    EXPECT_FALSE(wrapped.isTextTruncated());
+}
+
 TEST(LabelTest, IntrinsicSizeFollowsTextFontLinesAndAttributes)
 {
     Label label;

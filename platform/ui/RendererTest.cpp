@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerShadow.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/View.h"
 
 #include <cairo.h>
@@ -175,6 +176,29 @@ TEST(RendererTest, ShadowsOfHugeViewsAndOfManySizesStayBounded)
         ASSERT_TRUE(Renderer::renderToImage(root));
     }
     EXPECT_LE(LayerShadow::cachedMaskCountForTesting(), 48u);
+}
+
+// A search field's text starts after its magnifier, well inside the rounded field.
+TEST(RendererTest, SearchFieldTextStartsAfterTheMagnifier)
+{
+    SearchBar bar(Rect(0, 0, 320, 44));
+    bar.setText("Hello");
+    bar.layoutIfNeeded();
+    auto image = Renderer::renderToImage(bar);
+    ASSERT_TRUE(image);
+    double fieldX = bar.searchField().frame().x();
+    int firstInk = -1;
+    for (int x = 0; x < 200 && firstInk < 0; ++x) {
+        for (int y = 12; y < 32; ++y) {
+            if (pixelAt(*image, x, y).red < 80) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(firstInk, 0) << "the text is drawn";
+    EXPECT_GE(firstInk - fieldX, 24) << "text starts " << firstInk - fieldX << " pt inside the field";
+    EXPECT_LT(firstInk - fieldX, 40);
 }
 
 TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)

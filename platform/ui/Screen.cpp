@@ -1,5 +1,7 @@
 #include "platform/ui/Screen.h"
 
+#include "platform/ui/Application.h"
+
 #include <cmath>
 
 namespace platform {
@@ -32,6 +34,13 @@ Rect Screen::bounds() const
     if (isLandscape(m_orientation))
         return { 0, 0, m_portraitSize.height, m_portraitSize.width };
     return portraitBounds();
+}
+
+Rect Screen::applicationFrame() const
+{
+    Rect screen = bounds();
+    double statusBar = Application::shared().statusBarFrame().height();
+    return { 0, statusBar, screen.width(), screen.height() - statusBar };
 }
 
 Rect Screen::nativeBounds() const

@@ -14,6 +14,8 @@ public:
 
     // The bounds in the current interface orientation, origin zero.
     Rect bounds() const;
+    // The bounds less the status bar's strip at the top while it shows, in the current orientation.
+    Rect applicationFrame() const;
     // The bounds in portrait form: width is the short side.
     Rect portraitBounds() const { return { 0, 0, m_portraitSize.width, m_portraitSize.height }; }
     // Pixels of the portrait bounds.

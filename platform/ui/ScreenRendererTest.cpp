@@ -1,6 +1,10 @@
 #include "platform/ui/ScreenRenderer.h"
 
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScreenTexts.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,34 @@ TEST(ScreenRendererTest, WithoutAWindowWorkAfterTheNextFrameRunsOnTheLoopsNextTu
     EXPECT_EQ(journal, "first second asked-while-running ");
     drainMainLoop();
     EXPECT_EQ(journal, "first second asked-while-running ") << "each runs once";
+}
+
+// What a person can read: labels of visible windows, not those hidden, faded out or clipped away
+// by a superview, each marked when it shows only part of its text.
+TEST(ScreenTextsTest, ListsTheLabelsAPersonSeesAndWhichAreCut)
+{
+    Application::shared().resetForTesting();
+    Window window(Rect(0, 0, 320, 480));
+    auto addLabel = [](View& parent, Rect frame, std::string text) -> Label& {
+        auto& label = parent.addSubview(std::make_unique<Label>(frame));
+        label.setText(std::move(text));
+        return label;
+    };
+    addLabel(window, Rect(10, 10, 300, 30), "Tonal Phrases");
+    addLabel(window, Rect(10, 50, 40, 30), "A text too long for forty points");
+    addLabel(window, Rect(10, 90, 300, 30), "Hidden").setHidden(true);
+    addLabel(window, Rect(10, 130, 300, 30), "Faded").setAlpha(0);
+    auto& strip = window.addSubview(std::make_unique<View>(Rect(0, 200, 320, 40)));
+    strip.setClipsToBounds(true);
+    addLabel(strip, Rect(10, 50, 300, 30), "Scrolled away");
+    addLabel(strip, Rect(10, 5, 300, 30), "你好 nǐ hǎo\nsecond line").setNumberOfLines(0);
+    EXPECT_EQ(describeScreenTexts(visibleScreenTexts()), "") << "the window is not shown yet";
+
+    window.makeKeyAndVisible();
+    auto texts = visibleScreenTexts();
+    EXPECT_EQ(describeScreenTexts(texts), "Tonal Phrases\nA text too long for forty points\t[cut]\n你好 nǐ hǎo second line\t[cut]\n");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[2].frame, Rect(10, 205, 300, 30));
 }
 
 }

@@ -5,6 +5,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/ScreenTexts.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 
@@ -277,6 +278,10 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
         auto written = m_host && m_host->isMapped() ? m_host->snapshot(path) : ScreenRenderer::snapshot(path);
         if (written.isError())
             return scriptError(command.line, written.error().localizedDescription());
+        // What the picture shows as text, for readers that cannot read pixels.
+        auto texts = writeFileAtomically(std::filesystem::path(path).replace_extension(".txt"), describeScreenTexts(visibleScreenTexts()));
+        if (texts.isError())
+            return scriptError(command.line, texts.error().localizedDescription());
         std::printf("snapshot %s\n", path.c_str());
         return {};
     }

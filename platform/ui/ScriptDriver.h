@@ -7,7 +7,8 @@
 //   scroll X Y DY            a wheel scroll over the point
 //   type "text"              typed into the key window's first responder (a tapped text field)
 //   wait MS                  let the run loop (animations, timers, network) go on that long
-//   snapshot NAME.png        the screen, into the snapshot folder
+//   snapshot NAME.png        the screen, into the snapshot folder, and NAME.txt beside it: the texts
+//                            it shows, one a line, "\t[cut]" after one cut short (ScreenTexts.h)
 //   expect "Label"           fail unless such a view is on screen
 //   # …                      a comment
 // Commands run in order on the main loop, a wait apart. A command that fails stops the script and

@@ -1,6 +1,10 @@
 #include "platform/ui/SearchBar.h"
 
+#include "platform/ui/GraphicsContext.h"
+
 #include <algorithm>
+#include <cairo.h>
+#include <cmath>
 
 namespace platform {
 
@@ -8,6 +12,37 @@ namespace {
 
 constexpr double BarHeight = 44;
 constexpr double Padding = 8;
+// The field's text starts after the magnifier, as a search field's does.
+constexpr double MagnifierInset = 28;
+constexpr double TrailingInset = 6;
+
+class SearchField final : public TextField {
+public:
+    Rect textRectForBounds(const Rect& bounds) const override
+    {
+        return { bounds.x() + MagnifierInset, bounds.y(), std::max(0.0, bounds.width() - MagnifierInset - TrailingInset), bounds.height() };
+    }
+
+    void drawRect(const Rect& rect, GraphicsContext& context) override
+    {
+        TextField::drawRect(rect, context);
+        // A grey magnifier: a ring and its handle, centred in the inset.
+        cairo_t* cairo = context.cairo();
+        double centerX = bounds().x() + 13;
+        double centerY = bounds().midY() - 1.5;
+        double radius = 5;
+        cairo_save(cairo);
+        cairo_set_source_rgba(cairo, 0.56, 0.56, 0.58, 1);
+        cairo_set_line_width(cairo, 1.6);
+        cairo_new_path(cairo);
+        cairo_arc(cairo, centerX, centerY, radius, 0, 2 * M_PI);
+        cairo_stroke(cairo);
+        cairo_move_to(cairo, centerX + radius * M_SQRT1_2, centerY + radius * M_SQRT1_2);
+        cairo_line_to(cairo, centerX + radius * M_SQRT1_2 + 4, centerY + radius * M_SQRT1_2 + 4);
+        cairo_stroke(cairo);
+        cairo_restore(cairo);
+    }
+};
 
 }
 
@@ -20,7 +55,7 @@ SearchBar::SearchBar(const Rect& frame)
     : View(frame)
 {
     setBackgroundColor(Color::fromRGB255(201, 201, 206));
-    m_field = &addSubview(std::make_unique<TextField>());
+    m_field = &addSubview(std::make_unique<SearchField>());
     m_field->setBackgroundColor(Color::whiteColor());
     m_field->layer().setCornerRadius(5);
     m_field->setFont(Font::systemFont(14));

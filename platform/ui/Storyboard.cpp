@@ -457,10 +457,9 @@ const Value* Storyboard::scene(std::string_view identifier) const
 std::unique_ptr<ViewController> Storyboard::instantiateInitialViewController()
 {
     const std::string& initial = stringFor(*m_document.asDictionary(), "initialScene");
-    if (initial.empty()) {
-        logProblem("\"" + m_name + "\" has no initial scene");
+    // Not a fault: an app whose delegate builds its own root names no initial scene.
+    if (initial.empty())
         return nullptr;
-    }
     return instantiateViewControllerWithIdentifier(initial);
 }
 

@@ -126,6 +126,7 @@ public:
     // A new controller for the scene; its view is built from the scene when it is first asked for
     // (before viewDidLoad). Null, with a log line, for an unknown identifier or class.
     std::unique_ptr<ViewController> instantiateViewControllerWithIdentifier(std::string_view identifier);
+    // Null, quietly, when the storyboard names no initial scene.
     std::unique_ptr<ViewController> instantiateInitialViewController();
 
 private:

@@ -148,7 +148,7 @@ void TextField::drawRect(const Rect&, GraphicsContext& context)
     Color color = showsPlaceholder ? Color::fromWhite(0.7) : m_textColor;
     TextStyle style { m_font, color, m_alignment, 1, LineBreakMode::ByTruncatingTail };
     const std::string& shown = showsPlaceholder ? m_placeholder : m_text;
-    Rect box = bounds();
+    Rect box = textRectForBounds(bounds());
     double caretX = box.x();
     if (!shown.empty()) {
         TextLayout layout(AttributedString(shown), style, { box.width() - CaretWidth, 0 }, context.cairo());

@@ -56,6 +56,9 @@ public:
     void deleteBackward() override;
     void insertNewline() override;
 
+    // Where the text (and the placeholder) is drawn within the bounds; the whole bounds by default.
+    virtual Rect textRectForBounds(const Rect& bounds) const { return bounds; }
+
     Size intrinsicContentSize() const override;
     void drawRect(const Rect&, GraphicsContext&) override;
     void touchesEnded(const std::vector<Touch*>&) override;

@@ -164,6 +164,11 @@ TextLayout::~TextLayout()
     g_object_unref(m_layout);
 }
 
+bool TextLayout::isEllipsized() const
+{
+    return pango_layout_is_ellipsized(m_layout);
+}
+
 Size TextLayout::size() const
 {
     if (pango_layout_get_character_count(m_layout) == 0)

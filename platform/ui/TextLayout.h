@@ -36,6 +36,8 @@ public:
 
     // The size the text takes, rounded up to whole points.
     Size size() const;
+    // Whether the limit cut the text short.
+    bool isEllipsized() const;
     double firstBaselineFromTop() const;
     double lastBaselineFromTop() const;
     // Draws with the top-left of the text's box at the origin.

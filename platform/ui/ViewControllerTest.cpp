@@ -215,7 +215,7 @@ TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
         SCOPED_TRACE(transition.name);
         auto [arriving, leaving] = transition.start();
         WeakPtr<View> leavingAfterwards(leaving);
-        auto expectDrawn = [arriving, leaving](const Drawn& arrivingAt, const Drawn& leavingAt) {
+        auto expectDrawn = [arriving = arriving, leaving = leaving](const Drawn& arrivingAt, const Drawn& leavingAt) {
             if (arriving) {
                 EXPECT_EQ(drawnAt(arriving->layer().presentation()), arrivingAt);
             }

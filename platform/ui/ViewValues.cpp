@@ -176,6 +176,8 @@ const std::map<std::string, Setter<Label>, std::less<>>& labelSetters()
         { "textColor", [](Label& label, const Value& value) { return with(colorFrom(value), [&](const Color& color) { label.setTextColor(color); }); } },
         { "font", [](Label& label, const Value& value) { return with(fontFrom(value), [&](const Font& font) { label.setFont(font); }); } },
         { "numberOfLines", [](Label& label, const Value& value) { label.setNumberOfLines(static_cast<int>(value.integerValue())); return true; } },
+        { "adjustsFontSizeToFitWidth", [](Label& label, const Value& value) { label.setAdjustsFontSizeToFitWidth(value.boolValue()); return true; } },
+        { "minimumScaleFactor", [](Label& label, const Value& value) { label.setMinimumScaleFactor(value.doubleValue()); return true; } },
         { "textAlignment", [](Label& label, const Value& value) {
              static const std::map<std::string, TextAlignment, std::less<>> alignments {
                  { "left", TextAlignment::Left }, { "center", TextAlignment::Center }, { "right", TextAlignment::Right },

@@ -2,6 +2,7 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -146,6 +147,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
     // Animations draw between their start and end values: a frame each tick while they run.
     Animation::setFrameHandler([self] { gtk_widget_queue_draw(self->m_drawingArea); });
+    Pasteboard::general().connectToDesktopClipboard();
     s_currentHost = self;
     return host;
 }
@@ -154,6 +156,7 @@ WindowHost::~WindowHost()
 {
     if (s_currentHost == this)
         s_currentHost = nullptr;
+    Pasteboard::general().disconnectFromDesktopClipboard();
     Application::shared().setNeedsDisplayHandler({});
     Animation::setFrameHandler({});
     // No frame will come for what waits on one; it runs all the same.

@@ -2,7 +2,8 @@
 // drawing area painting the screen (ScreenRenderer) at the screen's size; other widgets (web views)
 // may be laid over it in the overlay's fixed layer. Pointer presses, drags and wheel scrolls become
 // touches and scrolls of the application's front-most window under the pointer; focus, minimising
-// and closing become the application's life-cycle changes. While views animate, the window draws a
+// and closing become the application's life-cycle changes; while it is open the general pasteboard
+// is the desktop clipboard. While views animate, the window draws a
 // frame about sixty times a second, and stops when they are done. Made by applicationMain when a
 // display exists; main thread only.
 #pragma once

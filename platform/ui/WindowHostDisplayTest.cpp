@@ -3,6 +3,7 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/WindowHost.h"
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -179,3 +181,51 @@ TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
 
 }
 }
+
+namespace platform {
+namespace {
+
+// The desktop clipboard as another program sees it, read the only way GTK reads it.
+std::optional<std::string> desktopClipboardText()
+{
+    GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+    struct Answer {
+        bool done { false };
+        std::optional<std::string> text;
+    } answer;
+    gdk_clipboard_read_text_async(clipboard, nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* reply = static_cast<Answer*>(data);
+        if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+            reply->text = text;
+            g_free(text);
+        }
+        reply->done = true;
+    }, &answer);
+    EXPECT_TRUE(spinUntil([&] { return answer.done; }));
+    return answer.text;
+}
+
+TEST(WindowHostDisplayTest, WhileTheWindowIsOpenThePasteboardIsTheDesktopClipboard)
+{
+    Application::shared().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    Pasteboard& pasteboard = Pasteboard::general();
+
+    gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "dvadebug://copied?b=1");
+    EXPECT_TRUE(spinUntil([&] { return pasteboard.string() == "dvadebug://copied?b=1"; }));
+
+    pasteboard.setString("from the app");
+    EXPECT_EQ(desktopClipboardText(), "from the app");
+    EXPECT_EQ(pasteboard.string(), "from the app");
+
+    // Closed, the window no longer follows the desktop.
+    host.reset();
+    gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "later");
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(pasteboard.string(), "from the app");
+    drainMainLoop();
+}
+
+} // namespace
+} // namespace platform

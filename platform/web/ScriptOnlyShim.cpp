@@ -11,7 +11,7 @@ const char* scriptOnlyShimSource()
 'use strict';
 const global = globalThis;
 const call = (command, payload) => JSON.parse(native(command, JSON.stringify(payload === undefined ? null : payload)));
-const state = { href: 'about:blank', width: 0, height: 0, readyState: 'loading', title: '' };
+const state = { href: 'about:blank', width: 0, height: 0, readyState: 'loading', title: '', userAgent: '' };
 
 const reportError = (error) => {
     call('error', String(error) + (error && error.stack ? '\n' + error.stack : ''));
@@ -148,7 +148,7 @@ Object.defineProperty(location, 'host', { get: () => { const p = parts(); return
 Object.defineProperty(location, 'origin', { get: () => { const p = parts(); return p.hostname ? p.protocol + '//' + location.host : 'null'; }, enumerable: true });
 Object.defineProperty(global, 'location', { get: () => location, set: (url) => { navigate(url, 5, true); } });
 
-global.navigator = { userAgent: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)', language: 'en-US', languages: ['en-US'], onLine: true, platform: 'Linux' };
+global.navigator = { get userAgent() { return state.userAgent; }, language: 'en-US', languages: ['en-US'], onLine: true, platform: 'Linux' };
 Object.defineProperty(global, 'innerWidth', { get: () => state.width });
 Object.defineProperty(global, 'innerHeight', { get: () => state.height });
 global.screen = {};

@@ -280,7 +280,8 @@ void ScriptOnlyWebView::makeContext(const URL& url)
     auto size = bounds().size;
     callShim("setState",
              {toJson(Value(Dictionary{
-                 {"href", url.absoluteString()}, {"width", size.width}, {"height", size.height}}))});
+                 {"href", url.absoluteString()}, {"width", size.width}, {"height", size.height},
+                 {"userAgent", userAgent()}}))});
 }
 
 void ScriptOnlyWebView::ensureContext()

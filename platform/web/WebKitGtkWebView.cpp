@@ -666,4 +666,9 @@ void WebKitGtkWebView::removeScriptMessageHandler(const std::string& name)
     }
 }
 
-} // namespace platform
+std::string WebKitGtkWebView::userAgent() const
+{
+    return webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView));
+}
+
+}

@@ -49,6 +49,8 @@ public:
     void addUserScript(const UserScript&) override;
     void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) override;
     void removeScriptMessageHandler(const std::string& name) override;
+    // WebKit's own.
+    std::string userAgent() const override;
 
     WebKitWebView* widget() const { return m_webView; }
 

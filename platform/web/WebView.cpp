@@ -146,10 +146,21 @@ Error WebView::cancelledLoadError(const std::optional<URL>& url)
     return makeURLError(URLErrorCode::Cancelled, url ? &*url : nullptr);
 }
 
+std::string WebView::userAgent() const
+{
+    return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+}
+
 bool WebView::askShouldStartLoad(const NavigationAction& action)
 {
     auto* delegate = m_delegate.get();
-    return !delegate || delegate->webViewShouldStartLoadWithRequest(*this, action);
+    if (!delegate)
+        return true;
+    if (action.request.valueForHTTPHeaderField("User-Agent"))
+        return delegate->webViewShouldStartLoadWithRequest(*this, action);
+    NavigationAction withUserAgent = action;
+    withUserAgent.request.setValueForHTTPHeaderField(userAgent(), "User-Agent");
+    return delegate->webViewShouldStartLoadWithRequest(*this, withUserAgent);
 }
 
 void WebView::runAlertPanel(const ScriptDialog& dialog, std::function<void()> completion)

@@ -94,6 +94,10 @@ public:
 
     static bool isScriptFunctionPath(std::string_view);
 
+    // What the engine sends as its "User-Agent". Every navigation the delegate is asked about carries
+    // it in that header, as the phone OS's web views do, so their owners can learn it.
+    virtual std::string userAgent() const;
+
 protected:
     WebView() = default;
 

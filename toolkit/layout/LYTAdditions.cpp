@@ -84,6 +84,31 @@ LYTViewAttribute lyt_attribute(View& view, LayoutAttribute attribute)
     return LYTViewAttribute(view, attribute);
 }
 
+LYTViewAttribute lyt_safeAreaLayoutGuide(View& view)
+{
+    return LYTViewAttribute(view, view.safeAreaLayoutGuide(), LayoutAttribute::Bottom);
+}
+
+LYTViewAttribute lyt_safeAreaLayoutGuideTop(View& view)
+{
+    return LYTViewAttribute(view, view.safeAreaLayoutGuide(), LayoutAttribute::Top);
+}
+
+LYTViewAttribute lyt_safeAreaLayoutGuideBottom(View& view)
+{
+    return LYTViewAttribute(view, view.safeAreaLayoutGuide(), LayoutAttribute::Bottom);
+}
+
+LYTViewAttribute lyt_safeAreaLayoutGuideLeft(View& view)
+{
+    return LYTViewAttribute(view, view.safeAreaLayoutGuide(), LayoutAttribute::Left);
+}
+
+LYTViewAttribute lyt_safeAreaLayoutGuideRight(View& view)
+{
+    return LYTViewAttribute(view, view.safeAreaLayoutGuide(), LayoutAttribute::Right);
+}
+
 LYTViewAttribute lyt_topLayoutGuide(platform::ViewController& controller)
 {
     return guideAttribute(controller, controller.topLayoutGuide(), LayoutAttribute::Bottom);

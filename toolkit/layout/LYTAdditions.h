@@ -54,6 +54,13 @@ inline LYTViewAttribute lyt_trailingMargin(platform::View& view) { return lyt_at
 inline LYTViewAttribute lyt_centerXWithinMargins(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::CenterXWithinMargins); }
 inline LYTViewAttribute lyt_centerYWithinMargins(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::CenterYWithinMargins); }
 
+// The view's safe-area layout guide (the bare getter names its bottom).
+LYTViewAttribute lyt_safeAreaLayoutGuide(platform::View&);
+LYTViewAttribute lyt_safeAreaLayoutGuideTop(platform::View&);
+LYTViewAttribute lyt_safeAreaLayoutGuideBottom(platform::View&);
+LYTViewAttribute lyt_safeAreaLayoutGuideLeft(platform::View&);
+LYTViewAttribute lyt_safeAreaLayoutGuideRight(platform::View&);
+
 // A controller's layout guides, on the controller's view.
 LYTViewAttribute lyt_topLayoutGuide(platform::ViewController&);
 LYTViewAttribute lyt_topLayoutGuideTop(platform::ViewController&);

@@ -158,3 +158,36 @@ TEST(LYTAdditionsTest, LayoutGuideAttributesUseTheControllersView)
         EXPECT_EQ(testCase.attribute.layoutAttribute(), testCase.layoutAttribute);
     }
 }
+
+TEST(LYTAdditionsTest, SafeAreaAttributesNameTheViewsSafeAreaGuide)
+{
+    View root { Rect(0, 0, 320, 480) };
+    View& child = root.addSubview(std::make_unique<View>());
+    struct Case {
+        LYTViewAttribute attribute;
+        LayoutAttribute layoutAttribute;
+    };
+    const Case cases[] = {
+        { lyt_safeAreaLayoutGuide(root), LayoutAttribute::Bottom },
+        { lyt_safeAreaLayoutGuideTop(root), LayoutAttribute::Top },
+        { lyt_safeAreaLayoutGuideBottom(root), LayoutAttribute::Bottom },
+        { lyt_safeAreaLayoutGuideLeft(root), LayoutAttribute::Left },
+        { lyt_safeAreaLayoutGuideRight(root), LayoutAttribute::Right },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.layoutAttribute));
+        EXPECT_EQ(testCase.attribute.view(), &root);
+        EXPECT_EQ(testCase.attribute.item(), &root.safeAreaLayoutGuide());
+        EXPECT_EQ(testCase.attribute.layoutAttribute(), testCase.layoutAttribute);
+    }
+
+    // A view pinned inside the safe area by them is laid out there.
+    lyt_makeConstraints(child, [&](LYTConstraintMaker& make) {
+        make.top().equalTo(lyt_safeAreaLayoutGuideTop(root)).offset(5);
+        make.left().equalTo(lyt_safeAreaLayoutGuideLeft(root)).offset(10);
+        make.right().equalTo(lyt_safeAreaLayoutGuideRight(root)).offset(-10);
+        make.bottom().equalTo(lyt_safeAreaLayoutGuide(root)).offset(-5);
+    });
+    root.layoutIfNeeded();
+    EXPECT_EQ(child.frame(), Rect(10, 5, 300, 470));
+}

@@ -1,5 +1,6 @@
 #include "toolkit/layout/LYTConstraintMaker.h"
 
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/View.h"
 #include "toolkit/layout/LYTCompositeConstraint.h"
 #include "toolkit/layout/LYTViewConstraint.h"
@@ -18,16 +19,19 @@ LYTConstraintMaker::LYTConstraintMaker(platform::View& view)
 
 std::shared_ptr<LYTConstraintMaker> LYTConstraintMaker::create(platform::View& view)
 {
+    MAIN_THREAD_ONLY();
     return std::shared_ptr<LYTConstraintMaker>(new LYTConstraintMaker(view));
 }
 
 LYTConstraint& LYTConstraintMaker::addConstraintWithLayoutAttribute(LayoutAttribute attribute)
 {
+    MAIN_THREAD_ONLY();
     return *constraintAddConstraintWithLayoutAttribute(nullptr, attribute);
 }
 
 std::shared_ptr<LYTConstraint> LYTConstraintMaker::constraintAddConstraintWithLayoutAttribute(LYTConstraint* constraint, LayoutAttribute attribute)
 {
+    MAIN_THREAD_ONLY();
     platform::View* view = m_view.get();
     if (!view)
         return nullptr;
@@ -49,6 +53,7 @@ std::shared_ptr<LYTConstraint> LYTConstraintMaker::constraintAddConstraintWithLa
 
 void LYTConstraintMaker::constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint)
 {
+    MAIN_THREAD_ONLY();
     auto found = std::find_if(m_constraints.begin(), m_constraints.end(), [&](auto& held) { return held.get() == &oldConstraint; });
     if (found != m_constraints.end())
         *found = std::move(newConstraint);
@@ -56,6 +61,7 @@ void LYTConstraintMaker::constraintShouldBeReplacedWithConstraint(LYTConstraint&
 
 LYTConstraint& LYTConstraintMaker::addConstraintWithAttributes(LYTAttributeMask mask)
 {
+    MAIN_THREAD_ONLY();
     // The fixed order of the getters; bit 11 stands for baseline and again for last baseline.
     static constexpr LayoutAttribute order[] = {
         LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top, LayoutAttribute::Bottom,
@@ -80,6 +86,7 @@ LYTConstraint& LYTConstraintMaker::addConstraintWithAttributes(LYTAttributeMask 
 
 std::shared_ptr<LYTConstraint> LYTConstraintMaker::group(const std::function<void()>& block)
 {
+    MAIN_THREAD_ONLY();
     std::size_t before = m_constraints.size();
     if (block)
         block();
@@ -91,6 +98,7 @@ std::shared_ptr<LYTConstraint> LYTConstraintMaker::group(const std::function<voi
 
 std::vector<std::shared_ptr<LYTConstraint>> LYTConstraintMaker::install()
 {
+    MAIN_THREAD_ONLY();
     if (m_removeExisting) {
         if (platform::View* view = m_view.get()) {
             for (auto& installed : LYTViewConstraint::installedConstraintsForView(*view))

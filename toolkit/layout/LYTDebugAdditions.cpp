@@ -1,5 +1,6 @@
 #include "toolkit/layout/LYTDebugAdditions.h"
 
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/View.h"
 #include "toolkit/layout/LYTLayoutConstraint.h"
 #include "toolkit/layout/LYTViewState.h"
@@ -84,6 +85,7 @@ const std::map<float, std::string>& LYTDebugAdditions::layoutPriorityDescription
 
 std::string LYTDebugAdditions::descriptionForObject(const platform::LayoutItem* item)
 {
+    MAIN_THREAD_ONLY();
     if (!item)
         return "(null)";
     // Views answer a key; layout guides do not.
@@ -94,6 +96,7 @@ std::string LYTDebugAdditions::descriptionForObject(const platform::LayoutItem* 
 
 std::string LYTDebugAdditions::descriptionForObject(const platform::LayoutConstraint& constraint)
 {
+    MAIN_THREAD_ONLY();
     if (auto* keyedConstraint = dynamic_cast<const LYTLayoutConstraint*>(&constraint))
         return keyed(constraint.className(), keyedConstraint->lyt_key(), &constraint);
     return keyed(constraint.className(), {}, &constraint);
@@ -101,6 +104,7 @@ std::string LYTDebugAdditions::descriptionForObject(const platform::LayoutConstr
 
 std::string LYTDebugAdditions::descriptionForConstraint(const platform::LayoutConstraint& constraint)
 {
+    MAIN_THREAD_ONLY();
     auto attributeName = [](platform::LayoutAttribute attribute) {
         auto& names = layoutAttributeDescriptionsByValue();
         auto found = names.find(static_cast<int>(attribute));
@@ -131,6 +135,11 @@ std::string LYTDebugAdditions::descriptionForConstraint(const platform::LayoutCo
         text += " ^" + (found != priorities.end() ? found->second : formatShortest(constraint.priority()));
     }
     return text + ">";
+}
+
+void LYTDebugAdditions::registerDescriptions()
+{
+    platform::LayoutConstraint::setDescriptionProvider(&descriptionForConstraint);
 }
 
 }

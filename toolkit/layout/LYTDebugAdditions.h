@@ -1,9 +1,9 @@
 // Short readable descriptions of layout constraints, naming items by their debugging keys and
 // attributes, relations and priorities by name:
 //   <LYTLayoutConstraint:k View:a.width == 100>
-// The language's own constraints describe themselves this way; any other platform constraint can
-// be described with descriptionForConstraint. The name tables are built once and shared. Main
-// thread only (the tables themselves are safe to read from any thread).
+// Once registered at start-up, every platform constraint describes itself this way, whether the
+// language made it or not. The name tables are built once and shared. Main thread only (the tables
+// themselves are safe to read from any thread).
 #pragma once
 
 #include "platform/ui/LayoutConstraint.h"
@@ -23,6 +23,10 @@ struct LYTDebugAdditions {
     static std::string descriptionForObject(const platform::LayoutConstraint&);
 
     static std::string descriptionForConstraint(const platform::LayoutConstraint&);
+
+    // Makes descriptionForConstraint the description of every layout constraint of the process.
+    // Called once at start-up.
+    static void registerDescriptions();
 };
 
 }

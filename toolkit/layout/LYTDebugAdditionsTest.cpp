@@ -24,9 +24,15 @@ std::string address(const void* object)
     return buffer;
 }
 
+// The descriptions are registered for the process, as start-up does.
+struct LYTDebugAdditionsTest : ::testing::Test {
+    void SetUp() override { LYTDebugAdditions::registerDescriptions(); }
+    void TearDown() override { platform::LayoutConstraint::setDescriptionProvider(nullptr); }
+};
+
 }
 
-TEST(LYTDebugAdditionsTest, DescriptionsReadAsTheFormatSays)
+TEST_F(LYTDebugAdditionsTest, DescriptionsReadAsTheFormatSays)
 {
     View root { Rect(0, 0, 320, 480) };
     View& a = root.addSubview(std::make_unique<View>());
@@ -58,7 +64,7 @@ TEST(LYTDebugAdditionsTest, DescriptionsReadAsTheFormatSays)
     }
 }
 
-TEST(LYTDebugAdditionsTest, UnkeyedObjectsShowTheirAddress)
+TEST_F(LYTDebugAdditionsTest, UnkeyedObjectsShowTheirAddress)
 {
     View root { Rect(0, 0, 320, 480) };
     View& a = root.addSubview(std::make_unique<View>());
@@ -66,13 +72,13 @@ TEST(LYTDebugAdditionsTest, UnkeyedObjectsShowTheirAddress)
     auto live = dynamic_cast<LYTViewConstraint&>(*made.at(0)).layoutConstraint();
     EXPECT_EQ(live->description(), "<LYTLayoutConstraint:" + address(live.get()) + " View:" + address(&a) + ".width == 0>");
 
-    // A platform constraint made elsewhere is described the same way on request.
+    // A platform constraint made elsewhere describes itself the same way.
     auto foreign = platform::LayoutConstraint::create(a, LayoutAttribute::Left, platform::LayoutRelation::Equal, &root, LayoutAttribute::Left, 1, 0).value();
-    EXPECT_EQ(LYTDebugAdditions::descriptionForConstraint(*foreign),
+    EXPECT_EQ(foreign->description(),
         "<LayoutConstraint:" + address(foreign.get()) + " View:" + address(&a) + ".left == View:" + address(&root) + ".left>");
 }
 
-TEST(LYTDebugAdditionsTest, NameTablesHoldEveryValue)
+TEST_F(LYTDebugAdditionsTest, NameTablesHoldEveryValue)
 {
     EXPECT_EQ(LYTDebugAdditions::layoutRelationDescriptionsByValue().size(), 3u);
     EXPECT_EQ(LYTDebugAdditions::layoutAttributeDescriptionsByValue().size(), 20u);

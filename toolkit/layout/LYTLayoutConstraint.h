@@ -23,9 +23,6 @@ public:
     const std::string& lyt_key() const { return m_key; }
     void lyt_setKey(std::string key) { m_key = std::move(key); }
 
-    // The readable form of LYTDebugAdditions.
-    std::string description() const override;
-
 private:
     std::string m_key;
 };

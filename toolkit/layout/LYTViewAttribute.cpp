@@ -1,5 +1,6 @@
 #include "toolkit/layout/LYTViewAttribute.h"
 
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/View.h"
 
 #include <bit>
@@ -12,6 +13,7 @@ using platform::LayoutAttribute;
 LYTViewAttribute::LYTViewAttribute(platform::View& view, LayoutAttribute attribute)
     : LYTViewAttribute(view, view, attribute)
 {
+    MAIN_THREAD_ONLY();
 }
 
 LYTViewAttribute::LYTViewAttribute(platform::View& view, platform::LayoutItem& item, LayoutAttribute attribute)
@@ -19,10 +21,12 @@ LYTViewAttribute::LYTViewAttribute(platform::View& view, platform::LayoutItem& i
     , m_item(&item)
     , m_layoutAttribute(attribute)
 {
+    MAIN_THREAD_ONLY();
 }
 
 bool LYTViewAttribute::isSizeAttribute() const
 {
+    MAIN_THREAD_ONLY();
     return m_layoutAttribute == LayoutAttribute::Width || m_layoutAttribute == LayoutAttribute::Height;
 }
 
@@ -33,6 +37,7 @@ bool LYTViewAttribute::operator==(const LYTViewAttribute& other) const
 
 std::size_t LYTViewAttribute::hash() const
 {
+    MAIN_THREAD_ONLY();
     // Rotating by half a word keeps the view's low (aligned, mostly zero) bits away from the
     // attribute's small value.
     auto viewHash = static_cast<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(m_view.get()));

@@ -1,5 +1,6 @@
 #include "toolkit/layout/LYTViewConstraint.h"
 
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/View.h"
 #include "toolkit/layout/LYTCompositeConstraint.h"
 #include "toolkit/layout/LYTConstraintDelegate.h"
@@ -15,10 +16,12 @@ using platform::LayoutAttribute;
 LYTViewConstraint::LYTViewConstraint(const LYTViewAttribute& firstViewAttribute)
     : m_firstViewAttribute(firstViewAttribute)
 {
+    MAIN_THREAD_ONLY();
 }
 
 std::shared_ptr<LYTViewConstraint> LYTViewConstraint::copy() const
 {
+    MAIN_THREAD_ONLY();
     auto copied = std::make_shared<LYTViewConstraint>(m_firstViewAttribute);
     copied->m_layoutConstant = m_layoutConstant;
     copied->m_layoutRelation = m_layoutRelation;
@@ -31,11 +34,13 @@ std::shared_ptr<LYTViewConstraint> LYTViewConstraint::copy() const
 
 std::vector<std::shared_ptr<LYTViewConstraint>> LYTViewConstraint::installedConstraintsForView(platform::View& view)
 {
+    MAIN_THREAD_ONLY();
     return lyt_installedConstraints(view).members();
 }
 
 void LYTViewConstraint::setSecondViewAttribute(const LYTValue& value)
 {
+    MAIN_THREAD_ONLY();
     if (value.isBoxedValue())
         setLayoutConstantWithValue(value);
     else if (platform::View* view = value.view())
@@ -46,6 +51,7 @@ void LYTViewConstraint::setSecondViewAttribute(const LYTValue& value)
 
 void LYTViewConstraint::setLayoutConstant(double constant)
 {
+    MAIN_THREAD_ONLY();
     m_layoutConstant = constant;
     if (auto live = layoutConstraint()) {
         if (auto result = live->setConstant(constant); result.isError())
@@ -55,23 +61,27 @@ void LYTViewConstraint::setLayoutConstant(double constant)
 
 bool LYTViewConstraint::isActive() const
 {
+    MAIN_THREAD_ONLY();
     auto live = layoutConstraint();
     return !live || live->isActive();
 }
 
 bool LYTViewConstraint::hasBeenInstalled() const
 {
+    MAIN_THREAD_ONLY();
     return layoutConstraint() && isActive();
 }
 
 LYTConstraint& LYTViewConstraint::multipliedBy(double multiplier)
 {
+    MAIN_THREAD_ONLY();
     m_layoutMultiplier = multiplier;
     return *this;
 }
 
 LYTConstraint& LYTViewConstraint::dividedBy(double divider)
 {
+    MAIN_THREAD_ONLY();
     // A divider of 0 gives an infinite multiplier, which installing refuses with a log line.
     m_layoutMultiplier = 1.0 / divider;
     return *this;
@@ -79,12 +89,14 @@ LYTConstraint& LYTViewConstraint::dividedBy(double divider)
 
 LYTConstraint& LYTViewConstraint::priority(platform::LayoutPriority priority)
 {
+    MAIN_THREAD_ONLY();
     m_layoutPriority = priority;
     return *this;
 }
 
 LYTConstraint& LYTViewConstraint::equalToWithRelation(const LYTValue& value, platform::LayoutRelation relation)
 {
+    MAIN_THREAD_ONLY();
     if (!value.isList()) {
         m_layoutRelation = relation;
         setSecondViewAttribute(value);
@@ -113,6 +125,7 @@ LYTConstraint& LYTViewConstraint::equalToWithRelation(const LYTValue& value, pla
 
 LYTConstraint& LYTViewConstraint::addConstraintWithLayoutAttribute(LayoutAttribute attribute)
 {
+    MAIN_THREAD_ONLY();
     auto owner = delegate();
     if (!owner) {
         std::cerr << "LYTViewConstraint: a further attribute needs a constraint made by a maker; ignored" << std::endl;
@@ -125,12 +138,14 @@ LYTConstraint& LYTViewConstraint::addConstraintWithLayoutAttribute(LayoutAttribu
 
 LYTConstraint& LYTViewConstraint::key(const std::string& key)
 {
+    MAIN_THREAD_ONLY();
     m_key = key;
     return *this;
 }
 
 void LYTViewConstraint::setInsets(const platform::EdgeInsets& insets)
 {
+    MAIN_THREAD_ONLY();
     switch (m_firstViewAttribute.layoutAttribute()) {
     case LayoutAttribute::Left:
     case LayoutAttribute::Leading:
@@ -153,16 +168,19 @@ void LYTViewConstraint::setInsets(const platform::EdgeInsets& insets)
 
 void LYTViewConstraint::setInset(double inset)
 {
+    MAIN_THREAD_ONLY();
     setInsets({ inset, inset, inset, inset });
 }
 
 void LYTViewConstraint::setOffset(double offset)
 {
+    MAIN_THREAD_ONLY();
     setLayoutConstant(offset);
 }
 
 void LYTViewConstraint::setSizeOffset(const platform::Size& size)
 {
+    MAIN_THREAD_ONLY();
     if (m_firstViewAttribute.layoutAttribute() == LayoutAttribute::Width)
         setLayoutConstant(size.width);
     else if (m_firstViewAttribute.layoutAttribute() == LayoutAttribute::Height)
@@ -171,6 +189,7 @@ void LYTViewConstraint::setSizeOffset(const platform::Size& size)
 
 void LYTViewConstraint::setCenterOffset(const platform::Point& point)
 {
+    MAIN_THREAD_ONLY();
     if (m_firstViewAttribute.layoutAttribute() == LayoutAttribute::CenterX)
         setLayoutConstant(point.x);
     else if (m_firstViewAttribute.layoutAttribute() == LayoutAttribute::CenterY)
@@ -184,6 +203,7 @@ void LYTViewConstraint::refuseInstall(const std::string& reason) const
 
 void LYTViewConstraint::install()
 {
+    MAIN_THREAD_ONLY();
     if (hasBeenInstalled())
         return;
     platform::View* firstView = m_firstViewAttribute.view();
@@ -257,6 +277,7 @@ void LYTViewConstraint::install()
 
 std::shared_ptr<LYTLayoutConstraint> LYTViewConstraint::layoutConstraintSimilarTo(const LYTLayoutConstraint& model) const
 {
+    MAIN_THREAD_ONLY();
     platform::View* view = m_installedView.get();
     if (!view)
         return nullptr;
@@ -276,6 +297,7 @@ std::shared_ptr<LYTLayoutConstraint> LYTViewConstraint::layoutConstraintSimilarT
 
 void LYTViewConstraint::uninstall()
 {
+    MAIN_THREAD_ONLY();
     // The installed set may be the last owner.
     auto keepAlive = shared_from_this();
     if (auto live = layoutConstraint())

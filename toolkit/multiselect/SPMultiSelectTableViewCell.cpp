@@ -1,5 +1,6 @@
 #include "toolkit/multiselect/SPMultiSelectTableViewCell.h"
 
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "toolkit/layout/LYTAdditions.h"
@@ -8,11 +9,13 @@ namespace toolkit {
 
 SPMultiSelectTableViewCell::SPMultiSelectTableViewCell()
 {
+    MAIN_THREAD_ONLY();
     loadSubviews();
 }
 
 void SPMultiSelectTableViewCell::loadSubviews()
 {
+    MAIN_THREAD_ONLY();
     // Both sit on the cell itself; a long title runs under the check image.
     platform::Label& label = titleLabel();
     lyt_makeConstraints(label, [this](LYTConstraintMaker& make) {
@@ -30,6 +33,7 @@ void SPMultiSelectTableViewCell::loadSubviews()
 
 platform::Label& SPMultiSelectTableViewCell::titleLabel()
 {
+    MAIN_THREAD_ONLY();
     if (!m_titleLabel)
         m_titleLabel = &addSubview(std::make_unique<platform::Label>());
     return *m_titleLabel;
@@ -37,6 +41,7 @@ platform::Label& SPMultiSelectTableViewCell::titleLabel()
 
 platform::ImageView& SPMultiSelectTableViewCell::selectedImageView()
 {
+    MAIN_THREAD_ONLY();
     if (!m_selectedImageView)
         m_selectedImageView = &addSubview(std::make_unique<platform::ImageView>(platform::Image::named("SPicon_check.png")));
     return *m_selectedImageView;
@@ -44,6 +49,7 @@ platform::ImageView& SPMultiSelectTableViewCell::selectedImageView()
 
 void SPMultiSelectTableViewCell::setTitle(const std::string& title)
 {
+    MAIN_THREAD_ONLY();
     if (title == m_title)
         return;
     m_title = title;
@@ -52,6 +58,7 @@ void SPMultiSelectTableViewCell::setTitle(const std::string& title)
 
 void SPMultiSelectTableViewCell::setTitleTextColor(const std::optional<platform::Color>& color)
 {
+    MAIN_THREAD_ONLY();
     if (color == m_titleTextColor)
         return;
     m_titleTextColor = color;
@@ -60,6 +67,7 @@ void SPMultiSelectTableViewCell::setTitleTextColor(const std::optional<platform:
 
 void SPMultiSelectTableViewCell::setTitleFont(const std::optional<platform::Font>& font)
 {
+    MAIN_THREAD_ONLY();
     if (font == m_titleFont)
         return;
     m_titleFont = font;
@@ -68,6 +76,7 @@ void SPMultiSelectTableViewCell::setTitleFont(const std::optional<platform::Font
 
 void SPMultiSelectTableViewCell::setSelectedImage(std::shared_ptr<const platform::Image> image)
 {
+    MAIN_THREAD_ONLY();
     if (image == m_selectedImage)
         return;
     m_selectedImage = image;
@@ -76,6 +85,7 @@ void SPMultiSelectTableViewCell::setSelectedImage(std::shared_ptr<const platform
 
 void SPMultiSelectTableViewCell::setSelectedImageHidden(bool hidden)
 {
+    MAIN_THREAD_ONLY();
     m_selectedImageHidden = hidden;
     selectedImageView().setHidden(hidden);
 }

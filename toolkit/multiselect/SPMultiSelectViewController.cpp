@@ -1,5 +1,6 @@
 #include "toolkit/multiselect/SPMultiSelectViewController.h"
 
+#include "platform/runloop/MainThread.h"
 #include "toolkit/layout/LYTAdditions.h"
 #include "toolkit/multiselect/SPMultiSelectTableViewCell.h"
 #include "toolkit/popup/SPPopupView.h"
@@ -27,11 +28,13 @@ SPMultiSelectViewController::~SPMultiSelectViewController()
 
 SPPopupView* SPMultiSelectViewController::popupView() const
 {
+    MAIN_THREAD_ONLY();
     return m_popupView.get();
 }
 
 void SPMultiSelectViewController::setTitleFont(const platform::Font& font)
 {
+    MAIN_THREAD_ONLY();
     if (font == m_titleFont)
         return;
     m_titleFont = font;
@@ -41,6 +44,7 @@ void SPMultiSelectViewController::setTitleFont(const platform::Font& font)
 
 void SPMultiSelectViewController::setTitleTextColor(const Color& color)
 {
+    MAIN_THREAD_ONLY();
     if (color == m_titleTextColor)
         return;
     m_titleTextColor = color;
@@ -50,6 +54,7 @@ void SPMultiSelectViewController::setTitleTextColor(const Color& color)
 
 void SPMultiSelectViewController::setConfirmButtonBackgroudColor(const Color& color)
 {
+    MAIN_THREAD_ONLY();
     if (color == m_confirmButtonBackgroudColor)
         return;
     m_confirmButtonBackgroudColor = color;
@@ -59,6 +64,7 @@ void SPMultiSelectViewController::setConfirmButtonBackgroudColor(const Color& co
 
 void SPMultiSelectViewController::setConfirmButtonTitleColor(const Color& color)
 {
+    MAIN_THREAD_ONLY();
     if (color == m_confirmButtonTitleColor)
         return;
     m_confirmButtonTitleColor = color;
@@ -68,6 +74,7 @@ void SPMultiSelectViewController::setConfirmButtonTitleColor(const Color& color)
 
 void SPMultiSelectViewController::setConfirmButtonTitleFont(const platform::Font& font)
 {
+    MAIN_THREAD_ONLY();
     if (font == m_confirmButtonTitleFont)
         return;
     m_confirmButtonTitleFont = font;
@@ -77,6 +84,7 @@ void SPMultiSelectViewController::setConfirmButtonTitleFont(const platform::Font
 
 void SPMultiSelectViewController::setCancelButtonBackgroudColor(const Color& color)
 {
+    MAIN_THREAD_ONLY();
     if (color == m_cancelButtonBackgroudColor)
         return;
     m_cancelButtonBackgroudColor = color;
@@ -86,6 +94,7 @@ void SPMultiSelectViewController::setCancelButtonBackgroudColor(const Color& col
 
 void SPMultiSelectViewController::setCancelButtonTitleColor(const Color& color)
 {
+    MAIN_THREAD_ONLY();
     if (color == m_cancelButtonTitleColor)
         return;
     m_cancelButtonTitleColor = color;
@@ -95,6 +104,7 @@ void SPMultiSelectViewController::setCancelButtonTitleColor(const Color& color)
 
 void SPMultiSelectViewController::setCancelButtonTitleFont(const platform::Font& font)
 {
+    MAIN_THREAD_ONLY();
     if (font == m_cancelButtonTitleFont)
         return;
     m_cancelButtonTitleFont = font;
@@ -104,6 +114,7 @@ void SPMultiSelectViewController::setCancelButtonTitleFont(const platform::Font&
 
 void SPMultiSelectViewController::viewDidLoad()
 {
+    MAIN_THREAD_ONLY();
     ViewController::viewDidLoad();
     setupUI();
     m_AR.clear();
@@ -237,6 +248,7 @@ void SPMultiSelectViewController::setupPopup()
 
 void SPMultiSelectViewController::show()
 {
+    MAIN_THREAD_ONLY();
     View& panel = view();
     SPPopupView& popup = SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(panel,
         m_popupShowType, m_popupDismissType, m_popupMaskType, m_dismissOnBackgroundTouch);
@@ -251,17 +263,20 @@ void SPMultiSelectViewController::show()
 
 void SPMultiSelectViewController::reloadTable()
 {
+    MAIN_THREAD_ONLY();
     if (auto* table = m_tableView.get())
         table->reloadData();
 }
 
 int SPMultiSelectViewController::tableViewNumberOfRowsInSection(platform::TableView&, int)
 {
+    MAIN_THREAD_ONLY();
     return static_cast<int>(m_dataArray.size());
 }
 
 platform::TableViewCell* SPMultiSelectViewController::tableViewCellForRowAtIndexPath(platform::TableView& table, const platform::IndexPath& indexPath)
 {
+    MAIN_THREAD_ONLY();
     auto* cell = dynamic_cast<SPMultiSelectTableViewCell*>(table.dequeueReusableCellWithIdentifier(reuseIdentifier, indexPath));
     if (!cell || indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= m_dataArray.size())
         return cell;
@@ -276,6 +291,7 @@ platform::TableViewCell* SPMultiSelectViewController::tableViewCellForRowAtIndex
 
 void SPMultiSelectViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& indexPath)
 {
+    MAIN_THREAD_ONLY();
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= m_dataArray.size())
         return;
     auto& model = m_dataArray[static_cast<std::size_t>(indexPath.row)];
@@ -286,6 +302,7 @@ void SPMultiSelectViewController::tableViewDidSelectRowAtIndexPath(platform::Tab
 
 void SPMultiSelectViewController::confirmButtonTapped()
 {
+    MAIN_THREAD_ONLY();
     if (SPPopupView* popup = m_popupView.get())
         popup->dismiss(true);
     SPMultiSelectModelList selected;
@@ -300,6 +317,7 @@ void SPMultiSelectViewController::confirmButtonTapped()
 
 void SPMultiSelectViewController::cancelButtonTapped()
 {
+    MAIN_THREAD_ONLY();
     if (!m_AR.empty()) {
         // Flipping every tap back, in order, restores the ticks of the last confirm or cancel.
         for (auto& model : m_AR)

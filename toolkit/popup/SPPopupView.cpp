@@ -1,6 +1,7 @@
 #include "toolkit/popup/SPPopupView.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -70,11 +71,13 @@ double floorInSinglePrecision(double value)
 
 SPPopupView& SPPopupView::popup()
 {
+    MAIN_THREAD_ONLY();
     return keepDetached(std::make_unique<SPPopupView>(platform::Screen::main().bounds()));
 }
 
 SPPopupView& SPPopupView::popupWithContentView(std::unique_ptr<View> contentView)
 {
+    MAIN_THREAD_ONLY();
     SPPopupView& made = popup();
     made.setContentView(std::move(contentView));
     return made;
@@ -82,6 +85,7 @@ SPPopupView& SPPopupView::popupWithContentView(std::unique_ptr<View> contentView
 
 SPPopupView& SPPopupView::popupWithContentView(View& lentContentView)
 {
+    MAIN_THREAD_ONLY();
     SPPopupView& made = popup();
     made.setContentView(lentContentView);
     return made;
@@ -90,6 +94,7 @@ SPPopupView& SPPopupView::popupWithContentView(View& lentContentView)
 SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(View& lentContentView,
     SPPopupViewShowType showType, SPPopupViewDismissType dismissType, SPPopupViewMaskType maskType, bool dismissOnBackgroundTouch)
 {
+    MAIN_THREAD_ONLY();
     return popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(lentContentView,
         showType, dismissType, maskType, dismissOnBackgroundTouch, false);
 }
@@ -98,6 +103,7 @@ SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismiss
     View& lentContentView, SPPopupViewShowType showType, SPPopupViewDismissType dismissType, SPPopupViewMaskType maskType,
     bool dismissOnBackgroundTouch, bool dismissOnContentTouch)
 {
+    MAIN_THREAD_ONLY();
     SPPopupView& made = popupWithContentView(lentContentView);
     made.setShowType(showType);
     made.setDismissType(dismissType);
@@ -109,6 +115,7 @@ SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismiss
 
 void SPPopupView::releasePopup(SPPopupView& popup)
 {
+    MAIN_THREAD_ONLY();
     popup.m_released = true;
     // In a tree, the popup dies when its dismissal takes it out (or with its window).
     takeDetached(popup);
@@ -117,6 +124,7 @@ void SPPopupView::releasePopup(SPPopupView& popup)
 SPPopupView::SPPopupView(const Rect& frame)
     : View(frame)
 {
+    MAIN_THREAD_ONLY();
     setBackgroundColor(platform::Color::clearColor());
     setAlpha(0);
     setUserInteractionEnabled(true);
@@ -151,33 +159,39 @@ SPPopupView::~SPPopupView()
 
 void SPPopupView::setContentView(std::unique_ptr<View> contentView)
 {
+    MAIN_THREAD_ONLY();
     m_contentView = platform::WeakPtr<View>(contentView.get());
     m_ownedContentView.reset(std::move(contentView));
 }
 
 void SPPopupView::setContentView(View& lent)
 {
+    MAIN_THREAD_ONLY();
     m_ownedContentView.reset(nullptr);
     m_contentView = platform::WeakPtr<View>(&lent);
 }
 
 void SPPopupView::show()
 {
+    MAIN_THREAD_ONLY();
     showWithLayout({ SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter });
 }
 
 void SPPopupView::showWithLayout(const SPPopupViewLayout& layout)
 {
+    MAIN_THREAD_ONLY();
     showWithLayoutDuration(layout, 0);
 }
 
 void SPPopupView::showWithDuration(double seconds)
 {
+    MAIN_THREAD_ONLY();
     showWithLayoutDuration({ SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter }, seconds);
 }
 
 void SPPopupView::showWithLayoutDuration(const SPPopupViewLayout& layout, double seconds)
 {
+    MAIN_THREAD_ONLY();
     SPPopupShowParameters parameters;
     parameters.layout = layout;
     parameters.duration = seconds;
@@ -186,11 +200,13 @@ void SPPopupView::showWithLayoutDuration(const SPPopupViewLayout& layout, double
 
 void SPPopupView::showAtCenterInView(const Point& center, View* view)
 {
+    MAIN_THREAD_ONLY();
     showAtCenterInViewWithDuration(center, view, 0);
 }
 
 void SPPopupView::showAtCenterInViewWithDuration(const Point& center, View* view, double seconds)
 {
+    MAIN_THREAD_ONLY();
     SPPopupShowParameters parameters;
     parameters.center = center;
     parameters.duration = seconds;
@@ -200,6 +216,7 @@ void SPPopupView::showAtCenterInViewWithDuration(const Point& center, View* view
 
 void SPPopupView::showWithParameters(const SPPopupShowParameters& parameters)
 {
+    MAIN_THREAD_ONLY();
     if (m_isBeingShown || m_isShowing || m_isBeingDismissed)
         return;
     m_isBeingShown = true;
@@ -309,6 +326,7 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
 Rect SPPopupView::getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(const SPPopupViewLayout& layout,
     const Rect& containerFrame, unsigned) const
 {
+    MAIN_THREAD_ONLY();
     Rect frame = containerFrame;
     double width = bounds().width();
     double height = bounds().height();
@@ -365,6 +383,7 @@ void SPPopupView::setContainer(double alpha, const AffineTransform& transform, c
 
 void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewShowType type, const Rect& finalFrame, AnimationCompletion completion)
 {
+    MAIN_THREAD_ONLY();
     View& container = *m_containerView;
     double x = finalFrame.x(), y = finalFrame.y(), w = finalFrame.width(), h = finalFrame.height();
     double width = bounds().width(), height = bounds().height();
@@ -431,6 +450,7 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
 
 void SPPopupView::dismiss(bool animated)
 {
+    MAIN_THREAD_ONLY();
     if (!m_isShowing || m_isBeingDismissed)
         return;
     m_isBeingShown = false;
@@ -492,6 +512,7 @@ void SPPopupView::finishDismissal()
 
 void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
 {
+    MAIN_THREAD_ONLY();
     View& container = *m_containerView;
     Rect frame = container.frame();
     double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
@@ -591,12 +612,14 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
 
 void SPPopupView::dismissAllPopups()
 {
+    MAIN_THREAD_ONLY();
     for (platform::Window* window : platform::Application::shared().windows())
         forEachPopupDoBlock(*window, [](SPPopupView& popup) { popup.dismiss(false); });
 }
 
 void SPPopupView::updateForInterfaceOrientation()
 {
+    MAIN_THREAD_ONLY();
     if (platform::compareNumerically(platform::Device::current().systemVersion(), "8.0") < 0) {
         double angle = 0;
         switch (platform::Application::shared().statusBarOrientation()) {
@@ -620,6 +643,7 @@ void SPPopupView::updateForInterfaceOrientation()
 
 View* SPPopupView::hitTest(const Point& point)
 {
+    MAIN_THREAD_ONLY();
     View* hit = View::hitTest(point);
     if (hit == this) {
         if (m_shouldDismissOnBackgroundTouch)
@@ -644,6 +668,7 @@ void SPPopupView::animateView(double duration, unsigned options, std::optional<s
 
 Rect SPPopupView::presentedContainerFrame() const
 {
+    MAIN_THREAD_ONLY();
     // The frame the drawn values make, found as View::frame() finds it from the model's.
     platform::LayerPresentation drawn = m_containerView->layer().presentation();
     Rect centred(-drawn.bounds.width() / 2, -drawn.bounds.height() / 2, drawn.bounds.width(), drawn.bounds.height());
@@ -654,11 +679,13 @@ Rect SPPopupView::presentedContainerFrame() const
 
 double SPPopupView::presentedContainerAlpha() const
 {
+    MAIN_THREAD_ONLY();
     return m_containerView->layer().presentation().alpha;
 }
 
 double SPPopupView::presentedBackgroundAlpha() const
 {
+    MAIN_THREAD_ONLY();
     return m_backgroundView->layer().presentation().alpha;
 }
 

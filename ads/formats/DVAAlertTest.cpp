@@ -1,0 +1,79 @@
+#include "ads/formats/DVAAlert.h"
+
+#include "ads/formats/DVAFormatsRegistration.h"
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace ads;
+
+namespace {
+
+class DVAAlertTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        DVARegisterAlertPresenter(nullptr);
+        m_window.reset();
+        platform::drainMainLoop();
+    }
+
+    platform::ViewController& showScreen()
+    {
+        m_window = std::make_unique<platform::Window>();
+        m_window->setRootViewController(std::make_unique<platform::ViewController>());
+        m_window->makeKeyAndVisible();
+        return *m_window->rootViewController();
+    }
+
+    platform::ScopedManualClock m_clock;
+    std::unique_ptr<platform::Window> m_window;
+};
+
+} // namespace
+
+TEST_F(DVAAlertTest, TheSDKsStartRegistersItAsTheFoundationsAlertPresenter)
+{
+    ASSERT_EQ(DVARegisteredAlertPresenter(), nullptr);
+    registerFormats();
+    EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
+}
+
+TEST_F(DVAAlertTest, ShowsTheQuestionOverTheScreenAndAnswersWithTheButtonTapped)
+{
+    auto& screen = showScreen();
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        std::optional<bool> answer;
+        DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
+            "Enable debug logging for ads?", "For app debugging.", "OK", "Cancel", [&](bool accepted) { answer = accepted; });
+        platform::Animation::finishAllForTesting();
+        auto* alert = dynamic_cast<platform::AlertController*>(screen.presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->alertTitle(), "Enable debug logging for ads?");
+        EXPECT_EQ(alert->message(), "For app debugging.");
+        auto actions = alert->actions();
+        ASSERT_EQ(actions.size(), 2u);
+        EXPECT_EQ(actions[0]->title(), "OK");
+        EXPECT_EQ(actions[1]->title(), "Cancel");
+        alert->chooseAction(*actions[accept ? 0 : 1]);
+        platform::Animation::finishAllForTesting();
+        ASSERT_TRUE(platform::spinUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer, accept);
+        EXPECT_EQ(screen.presentedViewController(), nullptr);
+    }
+}
+
+TEST_F(DVAAlertTest, WithNothingOnScreenTheAlertCountsAsDeclined)
+{
+    std::optional<bool> answer;
+    DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle("T", "M", "OK", "Cancel",
+                                                                            [&](bool accepted) { answer = accepted; });
+    EXPECT_EQ(answer, false);
+}

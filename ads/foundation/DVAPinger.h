@@ -1,0 +1,33 @@
+#pragma once
+
+// The pinger as the foundation calls it (the early activities start it, the foreground ping sends
+// through it). The telemetry library implements it and registers it at start-up; with none
+// registered, nothing is started or sent. Any thread.
+
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "platform/foundation/URL.h"
+
+#include <string>
+
+namespace ads {
+
+class DVAPinger {
+public:
+    virtual ~DVAPinger() = default;
+    virtual void start() = 0;
+    // Sends a GET now and keeps the retry URL in the group's store until a later ping of it works.
+    virtual void pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey, const platform::URL& url,
+                                                        const std::string& retryURLString) = 0;
+};
+
+inline void DVARegisterPinger(std::shared_ptr<DVAPinger> pinger)
+{
+    DVANeighbourRegistration<DVAPinger>::set(std::move(pinger));
+}
+
+inline std::shared_ptr<DVAPinger> DVARegisteredPinger()
+{
+    return DVANeighbourRegistration<DVAPinger>::get();
+}
+
+} // namespace ads

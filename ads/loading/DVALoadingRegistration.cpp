@@ -1,0 +1,24 @@
+#include "ads/loading/DVALoadingRegistration.h"
+
+#include "ads/foundation/DVARequestSignalProvider.h"
+#include "ads/loading/DVARequestSignal.h"
+#include "ads/loading/VEDAderivOvo.h"
+
+namespace ads {
+
+namespace {
+
+class RequestSignalProvider final : public DVARequestSignalProvider {
+public:
+    std::optional<platform::Dictionary> requestSignalDictionary() override { return DVACreateRdiimSignalDictionary(); }
+};
+
+} // namespace
+
+void registerLoading()
+{
+    DVARegisterRequestSignalProvider(std::make_shared<RequestSignalProvider>());
+    VEDAderivOvo::registerPublisherAudio();
+}
+
+} // namespace ads

@@ -1,0 +1,54 @@
+#include "ads/loading/VEDAderivOvo.h"
+
+#include "ads/foundation/DVADevice.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+using namespace ads;
+
+namespace {
+
+TEST(VEDAderivOvoTest, EveryRequestCarriesThePublishersVolumeAndMuteSwitch)
+{
+    auto& publisher = VEDAderivOvo::sharedInstance();
+    VEDAderivOvo::registerPublisherAudio();
+    int changes = 0;
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        kVEDAderivOvoApplicationVolumeDidChangeNotification, &publisher,
+        [&](const platform::Notification&) { ++changes; });
+    auto device = DVADevice::create();
+
+    struct Case {
+        float volume;
+        bool muted;
+        double sentVolume;
+        const char* sentMuted;
+    };
+    const Case cases[] = {
+        {1.0f, false, 1.0, "0"},
+        {0.25f, false, 0.25, "0"},
+        {1.5f, true, 1.0, "1"},
+        {-2.0f, true, 0.0, "1"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.volume);
+        publisher.setApplicationVolume(testCase.volume);
+        publisher.setApplicationMuted(testCase.muted);
+        EXPECT_EQ(publisher.applicationVolume(), testCase.volume) << "kept as given";
+        auto parameters = device->parameters();
+        EXPECT_EQ(parameters.valueForKey("ios_app_volume"), platform::Value(testCase.sentVolume));
+        EXPECT_EQ(parameters.valueForKey("ios_app_muted"), platform::Value(testCase.sentMuted));
+    }
+    // Three volume changes and one mute change; setting the same values again posts nothing.
+    EXPECT_EQ(changes, 4);
+    publisher.setApplicationVolume(-2.0f);
+    publisher.setApplicationMuted(true);
+    EXPECT_EQ(changes, 4);
+
+    publisher.setApplicationVolume(1.0f);
+    publisher.setApplicationMuted(false);
+    DVARegisterPublisherAudio(nullptr);
+}
+
+} // namespace

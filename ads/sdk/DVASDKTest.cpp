@@ -1,0 +1,105 @@
+#include "ads/sdk/DVASDK.h"
+
+#include "ads/formats/DVAAlert.h"
+#include "ads/formats/DVABannerView.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVACrashReporterProvider.h"
+#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPublisherAudio.h"
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+
+namespace ads {
+namespace {
+
+// Counts the early activities' calls: making the crash reporter (the early activities) and starting
+// the pinger (the additional ones, which a banner's load asks for).
+class RecordingNeighbours : public DVACrashReporterProvider, public DVAPinger {
+public:
+    void makeSharedInstance() override { ++crashReporterMade; }
+    void start() override { ++pingerStarted; }
+    void pingWithRetryGroupKeyURLRetryURLString(const std::string&, const platform::URL&, const std::string&) override {}
+
+    std::atomic<int> crashReporterMade{0};
+    std::atomic<int> pingerStarted{0};
+};
+
+// A screen that loads its banner as soon as its view exists, as the app's screens do.
+class BannerScreen : public platform::ViewController {
+public:
+    void viewDidLoad() override
+    {
+        auto banner = std::make_unique<DVABannerView>(kDVAAdSizeSmartBannerPortrait);
+        banner->setRootViewController(this);
+        banner->setAdUnitID("launch-banner");
+        banner->loadRequest(DVARequest());
+        view().addSubview(std::move(banner));
+    }
+};
+
+class LaunchingDelegate : public platform::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunchingWithOptions(platform::Application&, const platform::Dictionary&) override
+    {
+        auto window = std::make_unique<platform::Window>(platform::Screen::main().bounds());
+        window->setRootViewController(std::make_unique<BannerScreen>());
+        window->makeKeyAndVisible();
+        setWindow(std::move(window));
+        return true;
+    }
+};
+
+// Starts the SDK and launches an app whose first screen loads a banner, then tells on standard error
+// how often the early activities ran inside the launch and once the main loop went on.
+[[noreturn]] void launchAndReportTheEarlyActivities()
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    startSDK({});
+    auto neighbours = std::make_shared<RecordingNeighbours>();
+    DVARegisterCrashReporterProvider(neighbours);
+    DVARegisterPinger(neighbours);
+
+    auto& application = platform::Application::shared();
+    application.setDelegate(std::make_unique<LaunchingDelegate>());
+    application.finishLaunching();
+    std::cerr << "inside launch: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
+              << " additional;";
+    platform::spinUntil([&] { return neighbours->crashReporterMade > 0 && neighbours->pingerStarted > 0; });
+    std::cerr << " afterwards: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
+              << " additional" << std::endl;
+    std::_Exit(DVAApplication::sharedInstance().hasRunEarlyActivities() ? 0 : 1);
+}
+
+// The early activities run once per process, so this runs in a fresh process of its own: in this
+// one an earlier test may have run them already, which would hide a launch that runs them too.
+TEST(DVASDKTest, NeitherTheStartNorABannerLoadedDuringLaunchRunsTheEarlyActivitiesInsideIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(launchAndReportTheEarlyActivities(), testing::ExitedWithCode(0),
+                "inside launch: 0 early, 0 additional; afterwards: 1 early, 1 additional");
+}
+
+// What the shipped app needs of the formats and requests libraries reaches the foundation at start:
+// the consent alert of the debug settings (without it a consent request is dropped) and the
+// publisher's volume.
+TEST(DVASDKTest, TheStartRegistersTheConsentAlertAndThePublishersVolume)
+{
+    startSDK({});
+    EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
+    EXPECT_NE(DVARegisteredPublisherAudio(), nullptr);
+}
+
+} // namespace
+} // namespace ads

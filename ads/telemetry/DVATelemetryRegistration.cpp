@@ -1,0 +1,12 @@
+#include "ads/telemetry/DVATelemetryRegistration.h"
+
+#include "ads/telemetry/DVAPersistentPinger.h"
+
+namespace ads {
+
+void registerTelemetry()
+{
+    DVARegisterPinger(DVAPersistentPinger::sharedInstance());
+}
+
+} // namespace ads
