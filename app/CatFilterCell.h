@@ -11,12 +11,6 @@ namespace app {
 // button that runs the block the screen sets. Owned by its collection view; main thread only.
 class CatFilterCell : public platform::CollectionViewCell {
 public:
-    CatFilterCell()
-    {
-        // The prototype's subviews keep their frames only if the content view follows the cell's size.
-        contentView().setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
-                                          platform::AutoresizingMask::FlexibleHeight);
-    }
     std::string_view className() const override { return "CatFilterCell"; }
     bool setOutlet(std::string_view property, const platform::OutletValue& value) override
     {

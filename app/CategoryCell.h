@@ -10,12 +10,6 @@ namespace app {
 // "CategoryCell". Owned by its collection view; main thread only.
 class CategoryCell : public platform::CollectionViewCell {
 public:
-    CategoryCell()
-    {
-        // The prototype's subviews keep their frames only if the content view follows the cell's size.
-        contentView().setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
-                                          platform::AutoresizingMask::FlexibleHeight);
-    }
     std::string_view className() const override { return "CategoryCell"; }
     bool setOutlet(std::string_view property, const platform::OutletValue&) override;
 

@@ -107,7 +107,7 @@ TEST_F(HomeVCTest, BannerJoinsTheViewOnlyWhenAnAdArrives)
     auto& home = showHome();
     ASSERT_NE(home.ads(), nullptr);
     EXPECT_EQ(home.ads()->adUnitID(), bannerAdUnitID());
-    EXPECT_EQ(home.ads()->adSize(), ads::DVAAdSizeFromCGSize({375, 60}));
+    EXPECT_EQ(home.ads()->adSize(), ads::DVAMakeAdSizeFromCGSize({375, 60}));
     EXPECT_EQ(bannersIn(home.view()), 0) << "the stand-in never fills on its own";
     ASSERT_NE(home.bannerHeight(), nullptr);
     EXPECT_EQ(home.bannerHeight()->constant(), 0);

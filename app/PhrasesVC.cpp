@@ -91,23 +91,11 @@ platform::TableViewCell* PhrasesVC::tableViewCellForRowAtIndexPath(platform::Tab
     auto* phrase = phraseAt(indexPath.row);
     if (!phraseCell || !phrase)
         return cell;
-    if (auto* label = phraseCell->english())
-        label->setText(phrase->english().value_or(""));
-    if (auto* label = phraseCell->chinese())
-        label->setText(phrase->chinese().value_or(""));
-    if (auto* label = phraseCell->pronone())
-        label->setText(phrase->pronone().value_or(""));
-    // The blocks hold the phrase itself and this screen weakly: a reused cell plays what it shows.
-    auto shared = (*m_phrases)[indexPath.row];
     platform::WeakPtr<PhrasesVC> screen(this);
-    phraseCell->playSoundPressed = [screen, shared] {
+    phraseCell->showPhrase((*m_phrases)[indexPath.row], [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
         if (screen)
-            screen->playPhraseSound(*shared, platform::PlaybackSpeed::Normal);
-    };
-    phraseCell->playslowSoundPressed = [screen, shared] {
-        if (screen)
-            screen->playPhraseSound(*shared, platform::PlaybackSpeed::Half);
-    };
+            screen->playPhraseSound(shown, speed);
+    });
     phraseCell->setBackgroundColor(m_cellBgColor);
     return cell;
 }

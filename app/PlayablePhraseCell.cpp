@@ -15,6 +15,19 @@ bool PlayablePhraseCell::setOutlet(std::string_view property, const platform::Ou
     return true;
 }
 
+void PlayablePhraseCell::showPhrase(std::shared_ptr<const Phrase> phrase,
+                                    std::function<void(const Phrase&, platform::PlaybackSpeed)> play)
+{
+    if (auto* label = english())
+        label->setText(phrase->english().value_or(""));
+    if (auto* label = chinese())
+        label->setText(phrase->chinese().value_or(""));
+    if (auto* label = pronone())
+        label->setText(phrase->pronone().value_or(""));
+    playSoundPressed = [phrase, play] { play(*phrase, platform::PlaybackSpeed::Normal); };
+    playslowSoundPressed = [phrase, play = std::move(play)] { play(*phrase, platform::PlaybackSpeed::Half); };
+}
+
 bool PlayablePhraseCell::performAction(std::string_view selector, platform::View*)
 {
     if (selector == "playSound:")

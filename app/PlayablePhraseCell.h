@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/Phrase.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <functional>
+#include <memory>
 
 namespace app {
 
@@ -12,14 +15,13 @@ namespace app {
 // the cell (blocks that hold the phrase, not a row). Owned by its table; main thread only.
 class PlayablePhraseCell : public platform::TableViewCell {
 public:
-    PlayablePhraseCell()
-    {
-        // The prototype's subviews keep their frames only if the content view follows the cell's size.
-        contentView().setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
-                                          platform::AutoresizingMask::FlexibleHeight);
-    }
     bool setOutlet(std::string_view property, const platform::OutletValue&) override;
     bool performAction(std::string_view selector, platform::View* sender) override;
+
+    // Shows the phrase and makes the play and slow-play buttons hand it to `play` (at normal, then half
+    // speed). The blocks keep the phrase itself, so a reused cell plays what it shows.
+    void showPhrase(std::shared_ptr<const Phrase>,
+                    std::function<void(const Phrase&, platform::PlaybackSpeed)> play);
 
     platform::Label* english() const { return m_english.get(); }
     platform::Label* chinese() const { return m_chinese.get(); }

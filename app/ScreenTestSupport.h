@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/RecordingAudioOutput.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -22,7 +23,7 @@ namespace app {
 
 // The app's real bundle (storyboard, phrase file, recordings) on a 375 × 667 phone screen with no
 // display, a recording audio output and ad stand-ins that answer as each test says. Screens run in a
-// window of their own.
+// window of their own. Test support (app_testsupport).
 class ScreenTest : public testing::Test {
 protected:
     void SetUp() override

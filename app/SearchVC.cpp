@@ -231,24 +231,14 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
     auto* resultCell = dynamic_cast<SearchPhraseCell*>(cell);
     if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
         return cell;
-    auto phrase = m_filtredPhrases[indexPath.row];
-    if (auto* label = resultCell->english())
-        label->setText(phrase->english().value_or(""));
-    if (auto* label = resultCell->chinese())
-        label->setText(phrase->chinese().value_or(""));
-    if (auto* label = resultCell->pronone())
-        label->setText(phrase->pronone().value_or(""));
+    const auto& phrase = m_filtredPhrases[indexPath.row];
+    platform::WeakPtr<SearchVC> screen(this);
+    resultCell->showPhrase(phrase, [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
+        if (screen)
+            screen->playPhraseSound(shown, speed);
+    });
     if (auto* label = resultCell->category())
         label->setText(phrase->category().value_or(""));
-    platform::WeakPtr<SearchVC> screen(this);
-    resultCell->playSoundPressed = [screen, phrase] {
-        if (screen)
-            screen->playPhraseSound(*phrase, platform::PlaybackSpeed::Normal);
-    };
-    resultCell->playslowSoundPressed = [screen, phrase] {
-        if (screen)
-            screen->playPhraseSound(*phrase, platform::PlaybackSpeed::Half);
-    };
     return cell;
 }
 

@@ -213,11 +213,17 @@ TEST_F(SearchVCTest, TheScreenCanGoWhileItsChipStripLives)
     auto& navigation = showHomeStack();
     auto screen = instantiate<SearchVC>("SearchVC");
     screen->view();
-    // The strip outlives the screen here; its size changes must not reach the screen.
+    // The strip outlives the screen here: it must forget the screen (data source, delegate and its
+    // content-size observer) instead of calling into it.
     auto strip = screen->selectedCatsCollection()->removeFromSuperview();
+    auto& chips = static_cast<platform::CollectionView&>(*strip);
+    ASSERT_EQ(chips.dataSource(), static_cast<platform::CollectionViewDataSource*>(screen.get()));
+    ASSERT_EQ(chips.collectionDelegate(), static_cast<platform::CollectionViewDelegate*>(screen.get()));
     screen.reset();
-    static_cast<platform::CollectionView&>(*strip).setContentSize({375, 120});
-    SUCCEED();
+    EXPECT_EQ(chips.dataSource(), nullptr);
+    EXPECT_EQ(chips.collectionDelegate(), nullptr);
+    chips.setContentSize({375, 120});
+    chips.layoutIfNeeded();
     (void)navigation;
 }
 

@@ -9,46 +9,40 @@ namespace app {
 
 namespace {
 
+// Each step waits (with the driver's watchdog) for what it shows, never for a guessed time: the driver
+// lets animations finish before every command, and `expect` waits for a view to be on screen.
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
-wait 800
+expect "Greetings"
+expect "Advertisement"
 snapshot 01-home.png
 tap "Greetings"
-wait 800
+expect "play"
 snapshot 02-category.png
 tap "play"
-wait 400
 snapshot 03-play.png
 tap "layoutchange"
-wait 400
 snapshot 04-other-layout.png
 tap "layoutchange"
-wait 300
 tap "back"
-wait 800
+expect "Close Advertisement"
 snapshot 05-interstitial.png
 tap "Close Advertisement"
-wait 800
 tap "back"
-wait 800
 tap "magnifier"
-wait 800
+expect "filter"
 snapshot 06-search.png
 tap "filter"
-wait 800
+expect "Select"
 snapshot 07-search-filter.png
 tap "Greetings"
 tap "Select"
-wait 800
 snapshot 08-search-filtered.png
 tap "back"
-wait 800
+expect "Close Advertisement"
 snapshot 09-search-interstitial.png
 tap "Close Advertisement"
-wait 800
 tap "back"
-wait 800
 tap "left-menu"
-wait 800
 snapshot 10-side-menu.png
 )";
 

@@ -24,15 +24,6 @@ void WLabel::registerProperties()
     registerProperty(
         "cornerRadius", [this] { return platform::Value(m_cornerRadius); },
         numberSetter([this](double radius) { setCornerRadius(radius); }));
-    registerProperty(
-        "buttonBackgroundColor", [this] { return colorValue(m_buttonBackgroundColor); },
-        colorSetter([this](const platform::Color& color) { setButtonBackgroundColor(color); }));
-    registerProperty(
-        "borderColor", [this] { return colorValue(m_borderColor); },
-        colorSetter([this](const platform::Color& color) { setBorderColor(color); }));
-    registerProperty(
-        "borderWidth", [this] { return platform::Value(m_borderWidth); },
-        numberSetter([this](double width) { setBorderWidth(width); }));
 }
 
 void WLabel::setIsCornerRound(bool round)
@@ -50,24 +41,6 @@ void WLabel::setCornerRadius(double radius)
     // A pill keeps the radius its height gave it.
     if (!m_isCornerRound)
         layer().setCornerRadius(radius);
-}
-
-void WLabel::setButtonBackgroundColor(const platform::Color& color)
-{
-    m_buttonBackgroundColor = color;
-    setBackgroundColor(color);
-}
-
-void WLabel::setBorderColor(const platform::Color& color)
-{
-    m_borderColor = color;
-    layer().setBorderColor(color);
-}
-
-void WLabel::setBorderWidth(double width)
-{
-    m_borderWidth = width;
-    layer().setBorderWidth(width);
 }
 
 platform::Size WLabel::intrinsicContentSize() const

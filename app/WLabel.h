@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/KeyValueObserving.h"
+#include "app/StyledProperties.h"
 #include "platform/ui/Label.h"
 
 namespace app {
@@ -8,7 +8,7 @@ namespace app {
 // A label with room around its text and an optional pill shape, border and background, styled by the
 // storyboard's attributes (every property by key). Each setter applies its effect at once and only
 // then: the defaults below are not applied until set. Owned like any view; main thread only.
-class WLabel : public platform::Label, public platform::KeyValueObservable {
+class WLabel : public platform::Label, public StyledBorder<WLabel> {
 public:
     WLabel() { registerProperties(); }
     explicit WLabel(const platform::Rect& frame) : Label(frame) { registerProperties(); }
@@ -28,12 +28,6 @@ public:
     void setIsCornerRound(bool);
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double);
-    const platform::Color& buttonBackgroundColor() const { return m_buttonBackgroundColor; }
-    void setButtonBackgroundColor(const platform::Color&);
-    const platform::Color& borderColor() const { return m_borderColor; }
-    void setBorderColor(const platform::Color&);
-    double borderWidth() const { return m_borderWidth; }
-    void setBorderWidth(double);
 
     platform::Size intrinsicContentSize() const override;
     void drawTextInRect(const platform::Rect&, platform::GraphicsContext&) override;
@@ -47,9 +41,6 @@ private:
     double m_rightInset{10};
     bool m_isCornerRound{false};
     double m_cornerRadius{0};
-    platform::Color m_buttonBackgroundColor{platform::Color::whiteColor()};
-    platform::Color m_borderColor{platform::Color::whiteColor()};
-    double m_borderWidth{0};
 };
 
 } // namespace app

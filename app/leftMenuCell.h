@@ -9,12 +9,6 @@ namespace app {
 // One row of the side menu (prototype "cell"): an icon and a title. Owned by its table; main thread.
 class leftMenuCell : public platform::TableViewCell {
 public:
-    leftMenuCell()
-    {
-        // The prototype's subviews keep their frames only if the content view follows the cell's size.
-        contentView().setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
-                                          platform::AutoresizingMask::FlexibleHeight);
-    }
     std::string_view className() const override { return "leftMenuCell"; }
     bool setOutlet(std::string_view property, const platform::OutletValue& value) override
     {

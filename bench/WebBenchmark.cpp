@@ -15,7 +15,7 @@ namespace {
 using platform::ScriptMessage;
 using platform::WebView;
 
-struct FinishCounter : platform::WebViewDelegate {
+struct FinishCounter : platform::Weakable, platform::WebViewDelegate {
     int finished{0};
     void webViewDidFinishLoad(WebView&) override { ++finished; }
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 

@@ -18,6 +18,7 @@
 #include "ads/core/DVASDKCoreDMSGHandler.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -37,7 +38,8 @@ public:
     virtual void didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView& webView) = 0;
 };
 
-class DVASDKCoreWebView final : public platform::WebViewDelegate,
+class DVASDKCoreWebView final : public platform::Weakable,
+                                public platform::WebViewDelegate,
                                 public std::enable_shared_from_this<DVASDKCoreWebView> {
     struct PrivateTag {};
 

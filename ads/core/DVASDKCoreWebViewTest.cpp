@@ -7,6 +7,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/web/RecordingWebView.h"
 #include "tools/adserver/AdServer.h"

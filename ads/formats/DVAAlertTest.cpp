@@ -3,6 +3,7 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"

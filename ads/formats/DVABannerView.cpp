@@ -35,23 +35,23 @@ void DVABannerView::setAdSize(const DVAAdSize& adSize)
 void DVABannerView::setFrame(const platform::Rect& frame)
 {
     MAIN_THREAD_ONLY();
-    if (!frame.size.isFinite() || frame.size == m_adSize.resolvedSize()) {
+    if (!frame.size.isFinite() || frame.size == DVAResolveAdSizeToCGSize(m_adSize)) {
         View::setFrame(frame);
         return;
     }
     auto currentSize = View::frame().size;
     View::setFrame({frame.origin, currentSize});
-    if (m_adSize.isFluid())
+    if (DVAIsFluidAdSize(m_adSize))
         setAdSize({{frame.size.width, m_adSize.size.height}, m_adSize.flags});
     else
-        setAdSize(DVAAdSizeFromCGSize(frame.size));
+        setAdSize(DVAMakeAdSizeFromCGSize(frame.size));
 }
 
 platform::Size DVABannerView::intrinsicContentSize() const
 {
     MAIN_THREAD_ONLY();
-    auto size = m_adSize.resolvedSize();
-    if (m_adSize.isFluid())
+    auto size = DVAResolveAdSizeToCGSize(m_adSize);
+    if (DVAIsFluidAdSize(m_adSize))
         size.width = platform::ViewNoIntrinsicMetric;
     return size;
 }
@@ -63,7 +63,7 @@ void DVABannerView::loadRequest(const DVARequest&)
     if (!m_rootViewController)
         problem = "You must set the rootViewController property of " + std::string(className()) +
                   " before loading a request.";
-    else if (!m_adSize.isValid())
+    else if (!DVAIsValidAdSize(m_adSize))
         problem = "You must set a valid ad size for the banner before loading a request. " +
                   std::string(className());
     if (problem) {

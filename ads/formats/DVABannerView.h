@@ -3,9 +3,9 @@
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVARequest.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/runloop/Cancellable.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WeakDelegate.h"
 
 #include <functional>
 #include <optional>
@@ -57,7 +57,7 @@ public:
         m_rootViewController = controller;
     }
     DVABannerViewDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(platform::WeakDelegate<DVABannerViewDelegate> delegate) { m_delegate = delegate; }
+    void setDelegate(platform::WeakPtr<DVABannerViewDelegate> delegate) { m_delegate = delegate; }
 
     void loadRequest(const DVARequest&);
     // Whether a load waits for its answer.
@@ -73,7 +73,7 @@ private:
     DVAAdSize m_adSize;
     std::string m_adUnitID;
     platform::WeakPtr<platform::ViewController> m_rootViewController;
-    platform::WeakDelegate<DVABannerViewDelegate> m_delegate;
+    platform::WeakPtr<DVABannerViewDelegate> m_delegate;
     std::optional<platform::Cancellable> m_pendingAnswer;
 };
 

@@ -93,18 +93,18 @@ TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
 
 TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidth)
 {
-    EXPECT_EQ(kDVAAdSizeSmartBannerPortrait.resolvedSize(), (platform::Size{375, 50}));
+    EXPECT_EQ(DVAResolveAdSizeToCGSize(kDVAAdSizeSmartBannerPortrait), (platform::Size{375, 50}));
     platform::Device::current().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
-    EXPECT_EQ(kDVAAdSizeSmartBannerPortrait.resolvedSize(), (platform::Size{375, 90}));
+    EXPECT_EQ(DVAResolveAdSizeToCGSize(kDVAAdSizeSmartBannerPortrait), (platform::Size{375, 90}));
     platform::Device::current().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Unspecified);
-    EXPECT_EQ(kDVAAdSizeSmartBannerPortrait.resolvedSize(), (platform::Size{0, 0}));
+    EXPECT_EQ(DVAResolveAdSizeToCGSize(kDVAAdSizeSmartBannerPortrait), (platform::Size{0, 0}));
 }
 
 TEST_F(DVABannerViewTest, AFrameOfAnotherSizeBecomesTheAdSize)
 {
     DVABannerView banner(kDVAAdSizeSmartBannerPortrait);
     banner.setFrame({0, 0, 375, 60});
-    EXPECT_EQ(banner.adSize(), DVAAdSizeFromCGSize({375, 60}));
+    EXPECT_EQ(banner.adSize(), DVAMakeAdSizeFromCGSize({375, 60}));
     EXPECT_EQ(banner.intrinsicContentSize(), (platform::Size{375, 60}));
     EXPECT_EQ(banner.frame().size, (platform::Size{0, 0}))
         << "the view keeps its size until an ad lays it out";

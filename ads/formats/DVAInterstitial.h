@@ -2,9 +2,8 @@
 
 #include "ads/loading/DVARequest.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/runloop/Cancellable.h"
-#include "platform/ui/WeakDelegate.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <functional>
 #include <optional>
@@ -43,7 +42,7 @@ public:
 
     const std::string& adUnitID() const { return m_adUnitID; }
     DVAInterstitialDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(platform::WeakDelegate<DVAInterstitialDelegate> delegate) { m_delegate = delegate; }
+    void setDelegate(platform::WeakPtr<DVAInterstitialDelegate> delegate) { m_delegate = delegate; }
 
     void loadRequest(const DVARequest&);
     // A received ad not yet shown.
@@ -64,7 +63,7 @@ private:
     void adScreenDidDismiss();
 
     std::string m_adUnitID;
-    platform::WeakDelegate<DVAInterstitialDelegate> m_delegate;
+    platform::WeakPtr<DVAInterstitialDelegate> m_delegate;
     State m_state{State::Idle};
     std::optional<platform::Cancellable> m_pendingAnswer;
 };

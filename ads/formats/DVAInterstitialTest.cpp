@@ -3,6 +3,7 @@
 #include "ads/formats/DVAStandInAdViewController.h"
 #include "ads/formats/DVAStandInFill.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/ViewController.h"
 
@@ -12,7 +13,7 @@ using namespace ads;
 
 namespace {
 
-class RecordingDelegate : public DVAInterstitialDelegate {
+class RecordingDelegate : public platform::Weakable, public DVAInterstitialDelegate {
 public:
     void interstitialDidReceiveAd(DVAInterstitial&) override { ++received; }
     void interstitialDidFailToReceiveAdWithError(DVAInterstitial&, const platform::Error&) override

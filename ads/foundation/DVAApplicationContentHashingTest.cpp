@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAContentQueue.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"

@@ -19,6 +19,7 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>

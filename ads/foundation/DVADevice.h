@@ -17,7 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperatingSystemVersion.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <atomic>
 #include <memory>

@@ -38,11 +38,13 @@ TEST(DVAEncodingTest, Base64InBothAlphabetsAlwaysPadded)
 
 TEST(DVAEncodingTest, MD5OfTextAndData)
 {
-    EXPECT_EQ(DVAHexMD5DigestOfString("auto_init"), DVAHexMD5DigestOfString("auto_init"));
+    EXPECT_EQ(DVAHexMD5DigestOfString("auto_init"), "6e2a318c4a5db5010024ccb1b479a9c0");
     EXPECT_EQ(DVAHexMD5DigestOfString(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(DVAHexMD5DigestOfString("The quick brown fox jumps over the lazy dog"),
               "9e107d9d372bb6826bd81d3542a419d6");
-    EXPECT_EQ(DVAMD5DigestOfData(bytes("abc")), DVAMD5DigestOfString("abc"));
+    EXPECT_EQ(DVAMD5DigestOfData(bytes("abc")),
+              bytes("\x90\x01\x50\x98\x3c\xd2\x4f\xb0\xd6\x96\x3f\x7d\x28\xe1\x7f\x72"));
+    EXPECT_EQ(DVAMD5DigestOfString("abc"), DVAMD5DigestOfData(bytes("abc")));
 }
 
 TEST(DVAValueHelpersTest, TextOfNumbersAndFlags)
@@ -82,7 +84,8 @@ TEST(DVARequestErrorTest, KeepsTheDescriptionTwice)
               platform::Value("Invalid JSON object."));
     EXPECT_EQ(DVARequestErrorWithDescription(kDVAErrorNoFill).localizedDescription(),
               "Request Error: No ad to show.");
-    EXPECT_EQ(DVARequestErrorWithDescription(99).localizedDescription(), "Request Error: Internal error.");
+    EXPECT_EQ(DVARequestErrorWithDescription(99).localizedDescription(),
+              "Request Error: Invalid ad request parameter(s). Check the Xcode console for details.");
 }
 
 } // namespace

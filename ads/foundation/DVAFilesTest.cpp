@@ -52,7 +52,7 @@ TEST_F(DVAFilesTest, PersistentBooleansAreEmptyFiles)
     auto names = platform::contentsOfDirectory(*DVACacheDirectoryURL());
     ASSERT_FALSE(names.isError());
     ASSERT_EQ(names->size(), 1u);
-    EXPECT_EQ(names->front(), "DVABoolCache_" + DVAHexMD5DigestOfString("auto_init"));
+    EXPECT_EQ(names->front(), "DVABoolCache_6e2a318c4a5db5010024ccb1b479a9c0");
     EXPECT_EQ(platform::attributesOfItem(*DVACacheDirectoryURL() / names->front())->size, 0u);
     DVABoolCacheSetValue("auto_init", false);
     EXPECT_FALSE(DVABoolCacheValue("auto_init"));

@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAHeaderParser.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 
 #include <gtest/gtest.h>
 

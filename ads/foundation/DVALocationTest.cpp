@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVALocationService.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <cmath>

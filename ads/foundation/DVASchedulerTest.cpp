@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAScheduler.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <atomic>

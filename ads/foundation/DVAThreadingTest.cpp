@@ -3,6 +3,7 @@
 #include "ads/foundation/DVABlockTimer.h"
 #include "ads/foundation/DVAClocks.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "ads/foundation/DVAViewHierarchyTraverser.h"
 
 #include "ads/foundation/DVAThreading.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "ads/loading/VEDAderivOvo.h"
 
+#include "ads/foundation/DVAApplication.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@ namespace ads {
 
 namespace {
 
+// The version inside the SDK version text "zeva-sdk-i-v7.31.0".
+constexpr int64_t kSDKMajorVersion = 7;
+constexpr int64_t kSDKMinorVersion = 31;
+constexpr int64_t kSDKPatchVersion = 0;
+
 void postApplicationVolumeDidChange()
 {
     platform::NotificationCenter::defaultCenter().post(kVEDAderivOvoApplicationVolumeDidChangeNotification,
@@ -16,6 +22,16 @@ void postApplicationVolumeDidChange()
 }
 
 } // namespace
+
+bool DVAIsVersionAtLeast(int64_t major, int64_t minor, int64_t patch, int64_t requiredMajor, int64_t requiredMinor,
+                         int64_t requiredPatch)
+{
+    if (major != requiredMajor)
+        return major > requiredMajor;
+    if (minor != requiredMinor)
+        return minor > requiredMinor;
+    return patch >= requiredPatch;
+}
 
 VEDAderivOvo& VEDAderivOvo::sharedInstance()
 {
@@ -28,6 +44,23 @@ void VEDAderivOvo::registerPublisherAudio()
 {
     // The instance lives for the process: the registration holds it without owning it.
     DVARegisterPublisherAudio(std::shared_ptr<DVAPublisherAudio>(std::shared_ptr<DVAPublisherAudio>(), &sharedInstance()));
+}
+
+void VEDAderivOvo::configureWithApplicationID(const std::string& applicationID)
+{
+    auto& application = DVAApplication::sharedInstance();
+    application.runAdditionalEarlyActivities();
+    application.loadServerSideConfigurationForPublisherApplicationID(applicationID);
+}
+
+void VEDAderivOvo::enableBackgroundAdLoading()
+{
+    DVAApplication::sharedInstance().enableBackgroundAdLoading();
+}
+
+bool VEDAderivOvo::isSDKVersionAtLeastMajorMinorPatch(int64_t major, int64_t minor, int64_t patch) const
+{
+    return DVAIsVersionAtLeast(kSDKMajorVersion, kSDKMinorVersion, kSDKPatchVersion, major, minor, patch);
 }
 
 float VEDAderivOvo::applicationVolume() const

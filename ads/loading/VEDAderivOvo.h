@@ -8,16 +8,26 @@
 #include "ads/foundation/DVAPublisherAudio.h"
 #include "platform/foundation/Mutex.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ads {
 
 inline constexpr const char* kVEDAderivOvoApplicationVolumeDidChangeNotification =
     "VEDAderivOvoApplicationVolumeDidChangeNotification";
 
+// Whether major.minor.patch is at least the required version.
+bool DVAIsVersionAtLeast(int64_t major, int64_t minor, int64_t patch, int64_t requiredMajor, int64_t requiredMinor,
+                         int64_t requiredPatch);
+
 class VEDAderivOvo final : public DVAPublisherAudio {
 public:
     static VEDAderivOvo& sharedInstance();
+    // Starts the SDK's deferred work and loads the server-side settings of the application.
+    static void configureWithApplicationID(const std::string& applicationID);
+    // Lets ads load while the application is in the background.
+    static void enableBackgroundAdLoading();
     // Hands the shared instance to the foundation, whose device signals send its values.
     static void registerPublisherAudio();
 
@@ -27,6 +37,9 @@ public:
     float clampedApplicationVolume() const override;
     bool applicationMuted() const override;
     void setApplicationMuted(bool muted);
+
+    // Against this SDK's version, 7.31.0.
+    bool isSDKVersionAtLeastMajorMinorPatch(int64_t major, int64_t minor, int64_t patch) const;
 
 private:
     mutable platform::Mutex m_mutex;

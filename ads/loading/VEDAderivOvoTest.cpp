@@ -1,9 +1,12 @@
 #include "ads/loading/VEDAderivOvo.h"
 
 #include "ads/foundation/DVADevice.h"
+#include "ads/loading/DVACorrelator.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace ads;
 
@@ -49,6 +52,39 @@ TEST(VEDAderivOvoTest, EveryRequestCarriesThePublishersVolumeAndMuteSwitch)
     publisher.setApplicationVolume(1.0f);
     publisher.setApplicationMuted(false);
     DVARegisterPublisherAudio(nullptr);
+}
+
+TEST(VEDAderivOvoVersionTest, ComparesAgainstThisSDKsVersion)
+{
+    struct Case {
+        int64_t major, minor, patch;
+        bool atLeast;
+    };
+    const Case cases[] = {
+        {7, 31, 0, true}, {7, 31, 1, false}, {7, 30, 9, true}, {8, 0, 0, false}, {6, 99, 99, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.major) + "." + std::to_string(testCase.minor) + "." +
+                     std::to_string(testCase.patch));
+        EXPECT_EQ(VEDAderivOvo::sharedInstance().isSDKVersionAtLeastMajorMinorPatch(testCase.major, testCase.minor,
+                                                                                   testCase.patch),
+                  testCase.atLeast);
+    }
+}
+
+TEST(DVACorrelatorTest, IdentifierIsNeverZeroOrOneAndResetChangesItForEveryThread)
+{
+    DVACorrelator correlator;
+    for (int round = 0; round < 50; ++round) {
+        uint32_t before = correlator.correlationID();
+        EXPECT_GE(before, 2u);
+        EXPECT_LE(before, 4294967294u);
+        correlator.reset();
+        uint32_t seenElsewhere = 0;
+        std::thread([&] { seenElsewhere = correlator.correlationID(); }).join();
+        EXPECT_NE(seenElsewhere, before);
+        EXPECT_EQ(seenElsewhere, correlator.correlationID());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 

@@ -2,13 +2,13 @@
 
 #include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -90,28 +90,16 @@ TEST(DispatchQueueTest, MainQueueRunsTasksFromManyThreadsOnTheMainThreadInEachPo
 
 TEST(DispatchQueueTest, PostingFromAnotherThreadWakesAMainLoopBlockedWaiting)
 {
-    // Only a real-time watchdog source besides the main queue: a missed wake-up ends the wait after
-    // 5 s and fails, instead of hanging.
-    bool watchdogFired = false;
-    const guint watchdog = g_timeout_add(
-        5000,
-        [](gpointer fired) -> gboolean {
-            *static_cast<bool*>(fired) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &watchdogFired);
     DispatchQueue::main(); // built before the worker starts, so only the posting is under test
     bool ran = false;
     std::thread worker([&] {
         std::this_thread::sleep_for(2ms); // let the main thread block first
         DispatchQueue::main().async([&] { ran = true; });
     });
-    while (!ran && !watchdogFired)
-        RunLoop::main().runOnce(true);
+    // Only the watchdog besides the main queue: a missed wake-up fails after 5 s instead of hanging.
+    const bool woken = blockUntil([&] { return ran; });
     worker.join();
-    EXPECT_TRUE(ran);
-    if (!watchdogFired)
-        g_source_remove(watchdog);
+    EXPECT_TRUE(woken);
 }
 
 TEST(DispatchQueueTest, MainQueueRunsTasksInOrderEvenWhenATaskSpinsTheLoop)

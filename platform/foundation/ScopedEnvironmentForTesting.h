@@ -1,6 +1,6 @@
 #pragma once
 
-// ScopedEnvironment: for tests only. Sets (or, given nothing, unsets) environment variables for one
+// ScopedEnvironment: for tests only (platform_foundation_testsupport). Sets (or, given nothing, unsets) environment variables for one
 // scope and restores the earlier values when the scope ends. Not thread-safe, like the environment.
 
 #include <cstdlib>

@@ -10,6 +10,7 @@ namespace platform {
 
 // A silent output for tests: it keeps every state change its players report and measures how much
 // sound reached it, running as fast as the pipeline can so a test never waits for real playback.
+// Test support (platform_media_testsupport).
 // Events are recorded on the main thread; the rendered length is counted on the streaming threads.
 class RecordingAudioOutput : public AudioOutput {
 public:

@@ -45,50 +45,27 @@ bool hasPrefix(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-[[noreturn]] void failSetUp(GError* error)
-{
-    // A fixture that cannot start is a broken test machine; say why and stop.
-    g_printerr("TestLoopbackServer: %s\n", error ? error->message : "no listening address");
-    std::abort();
-}
-
 }
 
 TestLoopbackServer::TestLoopbackServer(Scheme scheme)
 {
-    GError* error = nullptr;
-    if (scheme == Scheme::HTTPS) {
-        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(untrustedCertificateAndKey, -1, &error);
-        if (!certificate)
-            failSetUp(error);
-        m_server = soup_server_new("tls-certificate", certificate, nullptr);
-        g_object_unref(certificate);
-    } else {
-        m_server = soup_server_new(nullptr, nullptr);
+    LoopbackServer::Options options;
+    if (scheme == Scheme::HTTPS)
+        options.certificateAndKeyPEM = untrustedCertificateAndKey;
+    auto started = LoopbackServer::start(std::move(options), [this](SoupServerMessage* message) {
+        handleRequest(message, g_uri_get_path(soup_server_message_get_uri(message)));
+    });
+    if (started.isError()) {
+        // A fixture that cannot start is a broken test machine; say why and stop.
+        g_printerr("TestLoopbackServer: %s\n", started.error().localizedDescription().c_str());
+        std::abort();
     }
-    soup_server_add_handler(
-        m_server, nullptr,
-        [](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer userData) {
-            static_cast<TestLoopbackServer*>(userData)->handleRequest(message, path);
-        },
-        this, nullptr);
-    auto options = static_cast<SoupServerListenOptions>(
-        SOUP_SERVER_LISTEN_IPV4_ONLY | (scheme == Scheme::HTTPS ? SOUP_SERVER_LISTEN_HTTPS : 0));
-    if (!soup_server_listen_local(m_server, 0, options, &error))
-        failSetUp(error);
-    GSList* uris = soup_server_get_uris(m_server);
-    if (!uris)
-        failSetUp(nullptr);
-    auto* uri = static_cast<GUri*>(uris->data);
-    m_base = std::string(scheme == Scheme::HTTPS ? "https" : "http") + "://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
-    g_slist_free_full(uris, [](gpointer item) { g_uri_unref(static_cast<GUri*>(item)); });
+    m_listener = started.releaseValue();
 }
 
 TestLoopbackServer::~TestLoopbackServer()
 {
     g_clear_object(&m_trickle);
-    soup_server_disconnect(m_server);
-    g_object_unref(m_server);
 }
 
 void TestLoopbackServer::sendTrickleChunk(const std::string& chunk)
@@ -101,7 +78,7 @@ void TestLoopbackServer::sendTrickleChunk(const std::string& chunk)
 
 std::string TestLoopbackServer::url(const std::string& path) const
 {
-    return m_base + path;
+    return m_listener->url(path);
 }
 
 void TestLoopbackServer::handleRequest(SoupServerMessage* message, std::string_view route)
@@ -134,7 +111,7 @@ void TestLoopbackServer::handleRequest(SoupServerMessage* message, std::string_v
         auto code = std::atoi(std::string(route.substr(15)).c_str());
         soup_server_message_set_redirect(message, static_cast<guint>(code), "/echo");
     } else if (hasPrefix(route, "/redirect-to-host/")) {
-        auto target = "http://" + std::string(route.substr(18)) + ":" + m_base.substr(m_base.rfind(':') + 1) + "/echo";
+        auto target = "http://" + std::string(route.substr(18)) + ":" + std::to_string(m_listener->port()) + "/echo";
         soup_server_message_set_redirect(message, 307, target.c_str());
     } else if (route == "/set-cookie") {
         soup_message_headers_append(responseFields, "Set-Cookie", "flavour=plum; Path=/");

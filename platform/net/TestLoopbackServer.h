@@ -1,9 +1,9 @@
 #pragma once
 
-// TestLoopbackServer is the HTTP server the net tests talk to: a SoupServer on 127.0.0.1, on a port the
-// system picks, serving a few fixed routes (below). With Scheme::HTTPS it serves TLS with a self-signed
-// certificate that clients must refuse. It records the paths it was asked for. Test code only; owned by a
-// test, main thread only.
+// TestLoopbackServer is the HTTP server the net tests talk to: a LoopbackServer on a port the system
+// picks, serving a few fixed routes (below). With Scheme::HTTPS it serves TLS with a self-signed
+// certificate that clients must refuse. It records the paths it was asked for. Test support
+// (platform_net_testsupport); owned by a test, main thread only.
 //
 // Routes:
 //   /status/<code>       answers <code> with the body "status <code>"
@@ -17,12 +17,12 @@
 //   /hang                never answers
 //   /trickle             answers 200 and the chunk "first", then one chunk per sendTrickleChunk(), never ending
 
+#include "platform/net/LoopbackServer.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-typedef struct _SoupServer SoupServer;
-typedef struct _SoupServerMessage SoupServerMessage;
 
 namespace platform {
 
@@ -46,8 +46,7 @@ public:
 private:
     void handleRequest(SoupServerMessage*, std::string_view path);
 
-    SoupServer* m_server { nullptr };
-    std::string m_base;
+    std::unique_ptr<LoopbackServer> m_listener;
     std::vector<std::string> m_requestedPaths;
     int m_hangingRequestCount { 0 };
     SoupServerMessage* m_trickle { nullptr };

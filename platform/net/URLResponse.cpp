@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <libsoup/soup.h>
 
 namespace platform {
 
@@ -85,6 +86,29 @@ URLResponse URLResponse::fromHeaderFields(URL url, const HTTPHeaderFields& heade
     auto contentType = parseContentType(headerFields.get("Content-Type"));
     return URLResponse(std::move(url), std::move(contentType.mimeType),
         parseContentLength(headerFields.get("Content-Length")), std::move(contentType.charset));
+}
+
+std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode)
+{
+    if (statusCode > 0 && soup_status_get_phrase(static_cast<guint>(statusCode))) {
+        std::string phrase = soup_status_get_phrase(static_cast<guint>(statusCode));
+        if (phrase != "Unknown Error")
+            return asciiLowercased(phrase);
+    }
+    switch (statusCode / 100) {
+    case 1:
+        return "informational";
+    case 2:
+        return "success";
+    case 3:
+        return "redirected";
+    case 4:
+        return "client error";
+    case 5:
+        return "server error";
+    default:
+        return "unknown";
+    }
 }
 
 HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, HTTPHeaderFields headerFields)

@@ -46,6 +46,10 @@ public:
     // (unknown when absent or not a plain number).
     HTTPURLResponse(URL, int statusCode, HTTPHeaderFields);
 
+    // The status's reason in lower case, as the phone OS words it ("service unavailable"); a code
+    // with no reason of its own reads as its class ("server error").
+    static std::string localizedStringForStatusCode(int statusCode);
+
     int statusCode() const { return m_statusCode; }
     const HTTPHeaderFields& allHeaderFields() const { return m_headerFields; }
     std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const { return m_headerFields.get(name); }

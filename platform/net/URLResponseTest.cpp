@@ -59,6 +59,14 @@ TEST(URLResponseTest, ExpectedLengthIsUnknownUnlessContentLengthIsAPlainNumber)
     EXPECT_EQ(HTTPURLResponse(exampleURL(), 200, {}).expectedContentLength(), URLResponse::unknownLength);
 }
 
+TEST(URLResponseTest, StatusTextIsTheLowerCaseReasonOrTheStatusClass)
+{
+    EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(503), "service unavailable");
+    EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(404), "not found");
+    EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(599), "server error");
+    EXPECT_EQ(HTTPURLResponse::localizedStringForStatusCode(0), "unknown");
+}
+
 TEST(URLRequestTest, EveryRequestKeepsAPositiveTimeout)
 {
     URLRequest request(exampleURL());

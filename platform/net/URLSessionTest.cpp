@@ -4,6 +4,7 @@
 #include "platform/net/TestLoopbackServer.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 

@@ -1,4 +1,5 @@
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 
 #include "platform/runloop/Timer.h"
 

@@ -1,6 +1,7 @@
 #include "platform/runloop/RunLoop.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -102,6 +103,18 @@ TEST(RunLoopTest, SpinUntilGivesUpAtTheWatchdogInsteadOfHanging)
     std::thread worker([&] { flag = true; });
     EXPECT_TRUE(spinUntil([&] { return flag.load(); }));
     worker.join();
+}
+
+TEST(RunLoopTest, BlockUntilWakesOnlyForWorkAndGivesUpAtTheWatchdog)
+{
+    // Nothing posts: the blocked loop is woken by the watchdog alone, and leaves no source behind.
+    drainMainLoop();
+    EXPECT_FALSE(blockUntil([] { return false; }, 20ms));
+    EXPECT_FALSE(RunLoop::main().runOnce(false));
+
+    bool ran = false;
+    RunLoop::main().performAfterDelay(0ms, [&] { ran = true; });
+    EXPECT_TRUE(blockUntil([&] { return ran; }));
 }
 
 TEST(RunLoopTest, MainThreadIsTheProcessFirstThread)

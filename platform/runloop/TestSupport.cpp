@@ -52,6 +52,27 @@ bool spinUntil(std::function<bool()> condition, std::chrono::milliseconds watchd
     return iterateUntil(watchdog, condition);
 }
 
+bool blockUntil(std::function<bool()> condition, std::chrono::milliseconds watchdog)
+{
+    MAIN_THREAD_ONLY();
+    RunLoop::main();
+    bool expired = false;
+    GSource* timeout = g_timeout_source_new(static_cast<guint>(watchdog.count()));
+    g_source_set_callback(
+        timeout,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired, nullptr);
+    g_source_attach(timeout, nullptr);
+    while (!condition() && !expired)
+        RunLoop::main().runOnce(true);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    return condition();
+}
+
 void spinFor(std::chrono::milliseconds realTime)
 {
     MAIN_THREAD_ONLY();

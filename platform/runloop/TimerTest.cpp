@@ -1,11 +1,11 @@
 #include "platform/runloop/Timer.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -184,27 +184,15 @@ TEST_F(TimerTest, TimersScheduledOnOtherThreadsFireOnTheMainThread)
 
 TEST_F(TimerTest, ATimerScheduledFromAnotherThreadWakesALoopBlockedWaiting)
 {
-    // Only a real-time watchdog source besides the timer: a missed wake-up ends the wait after 5 s
-    // and fails, instead of hanging.
-    bool watchdogFired = false;
-    const guint watchdog = g_timeout_add(
-        5000,
-        [](gpointer fired) -> gboolean {
-            *static_cast<bool*>(fired) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &watchdogFired);
     bool fired = false;
     std::thread worker([&] {
         std::this_thread::sleep_for(2ms); // let the main thread block first
         Timer::scheduled(0ms, Repeats::No, [&](Timer&) { fired = true; });
     });
-    while (!fired && !watchdogFired)
-        RunLoop::main().runOnce(true);
+    // Only the watchdog besides the timer: a missed wake-up fails after 5 s instead of hanging.
+    const bool woken = blockUntil([&] { return fired; });
     worker.join();
-    EXPECT_TRUE(fired);
-    if (!watchdogFired)
-        g_source_remove(watchdog);
+    EXPECT_TRUE(woken);
 }
 
 TEST_F(TimerTest, InvalidatingFromAnotherThreadWhileTheLoopFiresIsSafe)

@@ -64,8 +64,13 @@ void Pasteboard::setString(std::optional<std::string> text)
 void Pasteboard::connectToDesktopClipboard()
 {
     GdkDisplay* display = gdk_display_get_default();
-    if (!display || m_link)
+    if (!display)
         return;
+    {
+        MutexLocker lock(m_mutex);
+        if (m_link)
+            return;
+    }
     auto link = std::make_shared<DesktopLink>();
     link->pasteboard = this;
     link->clipboard = GDK_CLIPBOARD(g_object_ref(gdk_display_get_clipboard(display)));

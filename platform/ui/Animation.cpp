@@ -204,6 +204,11 @@ bool Animation::isAnimatingViews()
     return Layer::removeFinishedAnimations(Clock::current().monotonicMilliseconds());
 }
 
+bool Animation::hasUnfinishedAnimations()
+{
+    return !state().pending.empty() || isAnimatingViews();
+}
+
 void Animation::setFrameHandler(std::function<void()> handler)
 {
     MAIN_THREAD_ONLY();

@@ -53,6 +53,9 @@ public:
 
     // True while some view is drawn between an animation's start and end values.
     static bool isAnimatingViews();
+    // True until every animation has finished: views are still moving or a completion is still due
+    // (one that may start the next animation). What a script waits for before it taps or looks.
+    static bool hasUnfinishedAnimations();
     // The window's redraw: called about sixty times a second while views animate, and once more
     // after the last one ends so its final values are drawn. Empty to stop.
     static void setFrameHandler(std::function<void()>);

@@ -8,8 +8,8 @@
 
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <functional>
 #include <memory>

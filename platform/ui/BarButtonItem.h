@@ -3,9 +3,9 @@
 // into its tree while the item shows. Main thread only.
 #pragma once
 
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewSlot.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <functional>
 #include <memory>

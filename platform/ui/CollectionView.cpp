@@ -163,14 +163,14 @@ CollectionView::CollectionView(const Rect& frame)
 
 CollectionView::~CollectionView() = default;
 
-void CollectionView::setDataSource(CollectionViewDataSource* dataSource)
+void CollectionView::setDataSource(WeakPtr<CollectionViewDataSource> dataSource)
 {
     m_dataSource = dataSource;
     m_needsReload = true;
     setNeedsLayout();
 }
 
-void CollectionView::setDelegate(CollectionViewDelegate* delegate)
+void CollectionView::setDelegate(WeakPtr<CollectionViewDelegate> delegate)
 {
     m_collectionDelegate = delegate;
     ScrollView::setDelegate(delegate);

@@ -102,10 +102,10 @@ public:
     CollectionViewFlowLayout& collectionViewLayout() { return m_layout; }
 
     CollectionViewDataSource* dataSource() const { return m_dataSource.get(); }
-    void setDataSource(CollectionViewDataSource*);
+    void setDataSource(WeakPtr<CollectionViewDataSource>);
     CollectionViewDelegate* collectionDelegate() const { return m_collectionDelegate.get(); }
     // Also the scroll view delegate; a flow-layout delegate sizes the items.
-    void setDelegate(CollectionViewDelegate*);
+    void setDelegate(WeakPtr<CollectionViewDelegate>);
 
     bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
@@ -147,8 +147,8 @@ private:
     bool isValid(const IndexPath&) const;
 
     CollectionViewFlowLayout m_layout;
-    WeakDelegate<CollectionViewDataSource> m_dataSource;
-    WeakDelegate<CollectionViewDelegate> m_collectionDelegate;
+    WeakPtr<CollectionViewDataSource> m_dataSource;
+    WeakPtr<CollectionViewDelegate> m_collectionDelegate;
     bool m_allowsSelection { true };
     bool m_needsReload { true };
     double m_laidOutWidth { -1 };

@@ -1,4 +1,6 @@
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
@@ -326,7 +328,7 @@ TEST(ScriptDriverTest, DrivesTheWindowsWithoutADisplay)
     auto commands = ScriptDriver::parse("tap \"Play\"\ntap 140 120\ntap 5 5\nsnapshot screen.png\nexpect \"Play\"\nexpect \"Missing\"\ntap \"Play\"\n");
     ASSERT_FALSE(commands.isError());
     ScopedManualClock clock;
-    ScriptDriver driver(commands.releaseValue(), snapshots, nullptr);
+    ScriptDriver driver(commands.releaseValue(), snapshots, nullptr, std::chrono::milliseconds(500));
     std::optional<bool> result;
     driver.start([&](bool success) { result = success; });
     // The commands' spacing passes on the manual clock.
@@ -339,6 +341,118 @@ TEST(ScriptDriverTest, DrivesTheWindowsWithoutADisplay)
     EXPECT_TRUE(std::filesystem::exists(snapshots / "screen.png"));
     std::filesystem::remove_all(snapshots);
     Application::shared().resetForTesting();
+}
+
+class ScriptDriverWaitTest : public testing::Test {
+protected:
+    ScriptDriverWaitTest()
+    {
+        Application::shared().resetForTesting();
+        m_window.makeKeyAndVisible();
+    }
+    ~ScriptDriverWaitTest() override
+    {
+        Animation::finishAllForTesting();
+        drainMainLoop();
+        Application::shared().resetForTesting();
+    }
+
+    Button& addButton(const std::string& title)
+    {
+        auto button = std::make_unique<Button>(Rect { 100, 100, 80, 40 });
+        button->setTitle(title, ControlState::Normal);
+        button->addTarget(m_window, [this](Control&) { m_tapTimes.push_back(m_clock.monotonicMilliseconds()); },
+            ControlEvents::TouchUpInside);
+        return m_window.addSubview(std::move(button));
+    }
+
+    std::unique_ptr<ScriptDriver> makeDriver(const char* script)
+    {
+        auto commands = ScriptDriver::parse(script);
+        EXPECT_FALSE(commands.isError());
+        return std::make_unique<ScriptDriver>(commands.releaseValue(), std::filesystem::temp_directory_path(), nullptr, m_watchdog);
+    }
+
+    // Moves the manual clock in small steps until the script ends; answers how it ended.
+    std::optional<bool> run(ScriptDriver& driver, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        std::optional<bool> result;
+        driver.start([&](bool success) { result = success; });
+        for (auto elapsed = std::chrono::milliseconds(0); !result && elapsed < limit; elapsed += std::chrono::milliseconds(10))
+            m_clock.advance(std::chrono::milliseconds(10));
+        return result;
+    }
+
+    ScopedManualClock m_clock;
+    Window m_window;
+    std::chrono::milliseconds m_watchdog { 1000 };
+    std::vector<int64_t> m_tapTimes;
+};
+
+TEST_F(ScriptDriverWaitTest, ATapWaitsForItsViewToAppear)
+{
+    const int64_t start = m_clock.monotonicMilliseconds();
+    auto later = RunLoop::main().performAfterDelay(std::chrono::milliseconds(400), [this] { addButton("Later"); });
+    auto driver = makeDriver("tap \"Later\"\n");
+    EXPECT_EQ(run(*driver), std::optional<bool>(true));
+    ASSERT_EQ(m_tapTimes.size(), 1u);
+    EXPECT_GE(m_tapTimes[0] - start, 400);
+}
+
+TEST_F(ScriptDriverWaitTest, ATapWaitsUntilNoAnimationIsUnfinished)
+{
+    auto& button = addButton("Moving");
+    const int64_t start = m_clock.monotonicMilliseconds();
+    // The button is on screen all along, but still sliding into place for 600 ms, and its completion
+    // starts another 300 ms.
+    Animation::animate(0.6, [&] { button.setFrame(Rect { 120, 100, 80, 40 }); },
+        [&](bool) { Animation::animate(0.3, [&] { button.setAlpha(0.9); }); });
+    auto driver = makeDriver("tap \"Moving\"\n");
+    EXPECT_EQ(run(*driver), std::optional<bool>(true));
+    ASSERT_EQ(m_tapTimes.size(), 1u);
+    EXPECT_GE(m_tapTimes[0] - start, 900);
+}
+
+TEST_F(ScriptDriverWaitTest, TheWatchdogFailsAStepThatNeverBecomesReady)
+{
+    addButton("Present");
+    const int64_t start = m_clock.monotonicMilliseconds();
+    std::optional<int64_t> failedAt;
+    auto driver = makeDriver("expect \"Present\"\nexpect \"Absent\"\ntap \"Present\"\n");
+    driver->start([&](bool success) {
+        EXPECT_FALSE(success);
+        failedAt = m_clock.monotonicMilliseconds();
+    });
+    for (int step = 0; step < 500 && !failedAt; ++step)
+        m_clock.advance(std::chrono::milliseconds(10));
+    ASSERT_TRUE(failedAt.has_value());
+    EXPECT_GE(*failedAt - start, m_watchdog.count());
+    EXPECT_LT(*failedAt - start, m_watchdog.count() + 200);
+    EXPECT_TRUE(m_tapTimes.empty()) << "nothing after the failed step runs";
+}
+
+TEST_F(ScriptDriverWaitTest, DestroyingTheDriverCancelsItsPendingStep)
+{
+    addButton("Play");
+    bool finished = false;
+    auto driver = makeDriver("expect \"Nowhere\"\ntap \"Play\"\n");
+    driver->start([&](bool) { finished = true; });
+    m_clock.advance(std::chrono::milliseconds(200));
+    driver.reset();
+    m_clock.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(m_tapTimes.empty());
+
+    // Finishing may destroy the driver too.
+    auto selfDestroying = makeDriver("tap \"Play\"\n");
+    std::optional<bool> result;
+    selfDestroying->start([&](bool success) {
+        result = success;
+        selfDestroying.reset();
+    });
+    m_clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(result, std::optional<bool>(true));
+    EXPECT_EQ(selfDestroying, nullptr);
 }
 
 }

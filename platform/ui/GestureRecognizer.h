@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/foundation/Geometry.h"
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <functional>
 #include <memory>

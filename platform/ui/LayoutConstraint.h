@@ -8,8 +8,8 @@
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/LayoutItem.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <functional>
 #include <map>

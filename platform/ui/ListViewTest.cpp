@@ -21,7 +21,7 @@ public:
 };
 
 // Sections of rows with given heights; records what the table asked and told.
-class RowSource : public TableViewDataSource, public TableViewDelegate {
+class RowSource : public Weakable, public TableViewDataSource, public TableViewDelegate {
 public:
     std::vector<std::vector<double>> heights;
     std::map<int, double> headerHeights;
@@ -215,7 +215,7 @@ TEST_F(ListViewTest, TapSelectsARowAndReloadAsksAgain)
     EXPECT_EQ(source.selected.size(), 1u);
 }
 
-class ChipSource : public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {
+class ChipSource : public Weakable, public CollectionViewDataSource, public CollectionViewDelegateFlowLayout {
 public:
     std::vector<Size> sizes;
     std::vector<IndexPath> selected;
@@ -295,6 +295,22 @@ TEST_F(ListViewTest, CollectionReusesCellsAndReportsContentSizeChanges)
     tap({ 100, 150 });
     EXPECT_EQ(source.selected, (std::vector<IndexPath> { { 0, 2 } }));
     EXPECT_TRUE(grid.cellForItemAtIndexPath({ 0, 2 })->isSelected());
+}
+
+TEST(ReusableCellTest, APrototypesSubviewsFollowTheCellsSizeBeforeAnyLayoutPass)
+{
+    // A storyboard prototype: made at its designed size, subviews laid out against it, then the list
+    // sizes the cell. A stretching subview must stretch with it at once.
+    for (auto* cell : std::initializer_list<ReusableCell*>{new TableViewCell, new CollectionViewCell}) {
+        std::unique_ptr<ReusableCell> owner(cell);
+        SCOPED_TRACE(cell->className());
+        cell->setFrame(Rect{0, 0, 100, 40});
+        auto& label = cell->contentView().addSubview(std::make_unique<View>(Rect{10, 5, 80, 30}));
+        label.setAutoresizingMask(AutoresizingMask::FlexibleWidth);
+        cell->setFrame(Rect{0, 0, 300, 40});
+        EXPECT_EQ(cell->contentView().frame(), (Rect{0, 0, 300, 40}));
+        EXPECT_EQ(label.frame(), (Rect{10, 5, 280, 30}));
+    }
 }
 
 }

@@ -3,8 +3,8 @@
 // is told when it changes. Main thread only.
 #pragma once
 
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <functional>
 #include <memory>

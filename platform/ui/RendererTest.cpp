@@ -1,6 +1,7 @@
 #include "platform/ui/Renderer.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"

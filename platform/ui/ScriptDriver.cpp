@@ -2,7 +2,9 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ScreenTexts.h"
@@ -18,7 +20,8 @@ namespace platform {
 
 namespace {
 
-// Time between commands, so each one's redraw and follow-up work run before the next.
+// Time between commands, so each one's redraw and follow-up work (an animation it starts on the next
+// pass of the loop) begin before the next is checked; also how often a waiting command looks again.
 constexpr std::chrono::milliseconds commandSpacing(50);
 constexpr int dragSteps = 8;
 
@@ -150,40 +153,89 @@ ErrorOr<std::unique_ptr<ScriptDriver>> ScriptDriver::load(const std::filesystem:
     return std::make_unique<ScriptDriver>(std::move(commands), std::move(snapshotDirectory), host);
 }
 
-ScriptDriver::ScriptDriver(std::vector<Command> commands, std::filesystem::path snapshotDirectory, WindowHost* host)
+ScriptDriver::ScriptDriver(std::vector<Command> commands, std::filesystem::path snapshotDirectory, WindowHost* host,
+    std::chrono::milliseconds watchdog)
     : m_commands(std::move(commands))
     , m_snapshotDirectory(std::move(snapshotDirectory))
     , m_host(host)
+    , m_watchdog(watchdog)
 {
+}
+
+ScriptDriver::~ScriptDriver()
+{
+    m_pendingStep.cancel();
 }
 
 void ScriptDriver::start(std::function<void(bool)> finished)
 {
+    MAIN_THREAD_ONLY();
     m_finished = std::move(finished);
     m_next = 0;
-    RunLoop::main().performAfterDelay(commandSpacing, [this] { runNext(); });
+    m_waitingSince.reset();
+    schedule(commandSpacing);
+}
+
+void ScriptDriver::schedule(std::chrono::milliseconds delay)
+{
+    m_pendingStep.cancel();
+    m_pendingStep = RunLoop::main().performAfterDelay(delay, [this] { runNext(); });
+}
+
+void ScriptDriver::finish(bool success)
+{
+    // The callback may destroy the driver: nothing of it is touched afterwards.
+    if (auto finished = std::move(m_finished))
+        finished(success);
+}
+
+void ScriptDriver::fail(const Error& error)
+{
+    std::fprintf(stderr, "Script: %s\n", error.localizedDescription().c_str());
+    finish(false);
+}
+
+std::optional<std::string> ScriptDriver::awaited(const Command& command) const
+{
+    if (command.kind == Command::Kind::Wait)
+        return std::nullopt;
+    if (Animation::hasUnfinishedAnimations())
+        return std::string("animations to finish");
+    bool needsView = command.kind == Command::Kind::TapLabel || command.kind == Command::Kind::Expect;
+    if (needsView && !findLabelled(command.text))
+        return "a view labelled \"" + command.text + "\"";
+    return std::nullopt;
 }
 
 void ScriptDriver::runNext()
 {
     if (m_next >= m_commands.size()) {
-        if (m_finished)
-            m_finished(true);
+        finish(true);
         return;
     }
     const Command& command = m_commands[m_next];
+    if (auto waitingFor = awaited(command)) {
+        int64_t now = Clock::current().monotonicMilliseconds();
+        if (!m_waitingSince)
+            m_waitingSince = now;
+        if (now - *m_waitingSince < m_watchdog.count()) {
+            schedule(commandSpacing);
+            return;
+        }
+        fail(scriptError(command.line, "still waiting for " + *waitingFor + " after " + std::to_string(m_watchdog.count()) + " ms"));
+        return;
+    }
+    m_waitingSince.reset();
     ++m_next;
     auto result = perform(command);
     if (result.isError()) {
-        std::fprintf(stderr, "Script: %s\n", result.error().localizedDescription().c_str());
-        if (m_finished)
-            m_finished(false);
+        fail(result.error());
         return;
     }
     auto delay = commandSpacing;
     if (command.kind == Command::Kind::Wait)
         delay = std::chrono::milliseconds(static_cast<int64_t>(command.numbers[0]));
-    RunLoop::main().performAfterDelay(delay, [this] { runNext(); });
+    schedule(delay);
 }
 
 void ScriptDriver::press(const Point& point)

@@ -9,17 +9,23 @@
 //   wait MS                  let the run loop (animations, timers, network) go on that long
 //   snapshot NAME.png        the screen, into the snapshot folder, and NAME.txt beside it: the texts
 //                            it shows, one a line, "\t[cut]" after one cut short (ScreenTexts.h)
-//   expect "Label"           fail unless such a view is on screen
+//   expect "Label"           wait until such a view is on screen
 //   # …                      a comment
-// Commands run in order on the main loop, a wait apart. A command that fails stops the script and
-// reports the line. Through the window host when there is one, else straight to the windows.
-// Main thread only.
+// Commands run in order on the main loop. Before each one (but `wait`) the driver waits until no
+// animation is unfinished, and for `tap "Label"` and `expect` until the view is on screen, so a
+// script says what it waits for instead of guessing how long. Waiting is bounded by a watchdog on the
+// run loop's clock: a command still not ready when it expires fails. A command that fails stops the
+// script and reports the line. Through the window host when there is one, else straight to the
+// windows. The driver owns its pending step; destroying it cancels the step. Main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/runloop/Cancellable.h"
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,16 +49,29 @@ public:
     static ErrorOr<std::vector<Command>> parse(std::string_view script);
     static ErrorOr<std::unique_ptr<ScriptDriver>> load(const std::filesystem::path& script, std::filesystem::path snapshotDirectory, WindowHost*);
 
-    ScriptDriver(std::vector<Command>, std::filesystem::path snapshotDirectory, WindowHost*);
+    // How long a command may wait for its view and for animations to finish before it fails.
+    static constexpr std::chrono::milliseconds defaultWatchdog { 15'000 };
 
-    // Runs the commands; `finished` hears whether all of them succeeded.
+    ScriptDriver(std::vector<Command>, std::filesystem::path snapshotDirectory, WindowHost*,
+        std::chrono::milliseconds watchdog = defaultWatchdog);
+    ~ScriptDriver();
+
+    ScriptDriver(const ScriptDriver&) = delete;
+    ScriptDriver& operator=(const ScriptDriver&) = delete;
+
+    // Runs the commands; `finished` hears whether all of them succeeded. It may destroy the driver.
     void start(std::function<void(bool success)> finished);
 
-    // Runs one command now; the error says what went wrong.
+    // Runs one command now, ready or not; the error says what went wrong.
     ErrorOr<void> perform(const Command&);
 
 private:
+    void schedule(std::chrono::milliseconds delay);
     void runNext();
+    void finish(bool success);
+    void fail(const Error&);
+    // What the command still waits for ("animations to finish", a view), or nothing when it may run.
+    std::optional<std::string> awaited(const Command&) const;
     void tapAt(const Point&);
     void press(const Point&);
     void move(const Point&);
@@ -64,6 +83,11 @@ private:
     WindowHost* m_host { nullptr };
     std::function<void(bool)> m_finished;
     double m_touchTime { 0 };
+    std::chrono::milliseconds m_watchdog;
+    // When the next command started waiting, on the run loop's clock.
+    std::optional<int64_t> m_waitingSince;
+    // The one step scheduled on the run loop; cancelled with the driver.
+    Cancellable m_pendingStep;
 };
 
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/foundation/KeyValueObserving.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WeakDelegate.h"
 
 namespace platform {
 
@@ -51,7 +51,7 @@ public:
     bool isDragging() const { return m_dragging; }
 
     ScrollViewDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(ScrollViewDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(WeakPtr<ScrollViewDelegate> delegate) { m_delegate = delegate; }
 
     // Offsets the content may take: from minus the top/left inset to the far end plus its inset.
     Point minimumContentOffset() const;
@@ -89,7 +89,7 @@ private:
     bool m_touchDown { false };
     Point m_touchStart;
     Point m_offsetAtTouchStart;
-    WeakDelegate<ScrollViewDelegate> m_delegate;
+    WeakPtr<ScrollViewDelegate> m_delegate;
 };
 
 }

@@ -3,10 +3,10 @@
 // button is pressed. Owned like any view; main thread only.
 #pragma once
 
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WeakDelegate.h"
 
 namespace platform {
 
@@ -39,7 +39,7 @@ public:
     void setShowsCancelButton(bool);
 
     SearchBarDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(SearchBarDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(WeakPtr<SearchBarDelegate> delegate) { m_delegate = delegate; }
 
     TextField& searchField() { return *m_field; }
     Button& cancelButton() { return *m_cancelButton; }
@@ -52,7 +52,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    class FieldDelegate : public TextFieldDelegate {
+    class FieldDelegate : public Weakable, public TextFieldDelegate {
     public:
         explicit FieldDelegate(SearchBar& bar) : m_bar(bar) { }
         bool textFieldShouldBeginEditing(TextField&) override;
@@ -67,7 +67,7 @@ private:
     Button* m_cancelButton { nullptr };
     bool m_showsCancelButton { false };
     FieldDelegate m_fieldDelegate { *this };
-    WeakDelegate<SearchBarDelegate> m_delegate;
+    WeakPtr<SearchBarDelegate> m_delegate;
 };
 
 }

@@ -298,10 +298,10 @@ StoryboardConnectable* connectableFor(const std::string& name, BuildContext& con
 bool connectListOutlet(View& source, const std::string& property, const OutletValue& destination)
 {
     // The destination as the polymorphic object it is, so it can be asked for the interfaces.
-    auto interface = [&destination]<typename Interface>(Interface*) -> Interface* {
+    auto interface = [&destination]<typename Interface>(Interface*) -> WeakPtr<Interface> {
         if (destination.controller)
-            return dynamic_cast<Interface*>(destination.controller);
-        return destination.view ? dynamic_cast<Interface*>(destination.view) : nullptr;
+            return { WeakPtr<ViewController>(destination.controller), dynamic_cast<Interface*>(destination.controller) };
+        return { WeakPtr<View>(destination.view), dynamic_cast<Interface*>(destination.view) };
     };
     if (auto* table = dynamic_cast<TableView*>(&source)) {
         if (property == "dataSource")

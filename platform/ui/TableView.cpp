@@ -59,14 +59,14 @@ TableView::TableView(const Rect& frame)
 
 TableView::~TableView() = default;
 
-void TableView::setDataSource(TableViewDataSource* dataSource)
+void TableView::setDataSource(WeakPtr<TableViewDataSource> dataSource)
 {
     m_dataSource = dataSource;
     m_needsReload = true;
     setNeedsLayout();
 }
 
-void TableView::setDelegate(TableViewDelegate* delegate)
+void TableView::setDelegate(WeakPtr<TableViewDelegate> delegate)
 {
     m_tableDelegate = delegate;
     ScrollView::setDelegate(delegate);

@@ -84,10 +84,10 @@ public:
     std::string_view className() const override { return "TableView"; }
 
     TableViewDataSource* dataSource() const { return m_dataSource.get(); }
-    void setDataSource(TableViewDataSource*);
+    void setDataSource(WeakPtr<TableViewDataSource>);
     TableViewDelegate* tableDelegate() const { return m_tableDelegate.get(); }
     // Also the scroll view delegate.
-    void setDelegate(TableViewDelegate*);
+    void setDelegate(WeakPtr<TableViewDelegate>);
 
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double);
@@ -170,8 +170,8 @@ private:
     void updateHeaders(const Rect& visible);
     bool isValid(const IndexPath&) const;
 
-    WeakDelegate<TableViewDataSource> m_dataSource;
-    WeakDelegate<TableViewDelegate> m_tableDelegate;
+    WeakPtr<TableViewDataSource> m_dataSource;
+    WeakPtr<TableViewDelegate> m_tableDelegate;
     double m_rowHeight { 44 };
     double m_estimatedRowHeight { 0 };
     double m_sectionHeaderHeight { 0 };

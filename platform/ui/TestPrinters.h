@@ -1,4 +1,4 @@
-// Readable failure messages for geometry values in this folder's tests.
+// Readable failure messages for geometry values in tests. Test support (platform_ui_testsupport).
 #pragma once
 
 #include "platform/foundation/Geometry.h"

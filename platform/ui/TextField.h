@@ -4,10 +4,10 @@
 // delegate (held weakly). Owned like any view; main thread only.
 #pragma once
 
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/WeakDelegate.h"
 
 #include <string>
 
@@ -48,7 +48,7 @@ public:
     bool isEditing() const { return isFirstResponder(); }
 
     TextFieldDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(TextFieldDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(WeakPtr<TextFieldDelegate> delegate) { m_delegate = delegate; }
 
     bool canBecomeFirstResponder() const override;
     bool canResignFirstResponder() const override;
@@ -75,7 +75,7 @@ private:
     Font m_font { Font::systemFont(Font::systemFontSize()) };
     Color m_textColor { Color::blackColor() };
     TextAlignment m_alignment { TextAlignment::Natural };
-    WeakDelegate<TextFieldDelegate> m_delegate;
+    WeakPtr<TextFieldDelegate> m_delegate;
 };
 
 }

@@ -19,7 +19,7 @@ void tap(View& root, Point point)
     hit->touchesEnded(touches);
 }
 
-class RecordingSearchDelegate : public SearchBarDelegate, public Weakable {
+class RecordingSearchDelegate : public Weakable, public SearchBarDelegate {
 public:
     void searchBarTextDidBeginEditing(SearchBar&) override { calls.push_back("begin"); }
     void searchBarTextDidEndEditing(SearchBar&) override { calls.push_back("end"); }
@@ -81,7 +81,7 @@ TEST(SearchBarTest, ADestroyedDelegateIsNotCalled)
 
 TEST(TextFieldTest, DelegateMayRefuseEditsAndFocus)
 {
-    struct Refusing : TextFieldDelegate, Weakable {
+    struct Refusing : Weakable, TextFieldDelegate {
         bool textFieldShouldChangeCharactersInRange(TextField&, size_t, size_t, const std::string& text) override { return text != "x"; }
         bool textFieldShouldEndEditing(TextField&) override { return allowEnd; }
         bool allowEnd { false };

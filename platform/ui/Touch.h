@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/foundation/Geometry.h"
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 
 namespace platform {
 

@@ -9,12 +9,12 @@
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/LayoutGuide.h"
 #include "platform/ui/LayoutItem.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <any>
 #include <cstdint>

@@ -15,10 +15,10 @@
 #pragma once
 
 #include "platform/foundation/Geometry.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/StoryboardConnectable.h"
 #include "platform/ui/ViewSlot.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <functional>
 #include <memory>

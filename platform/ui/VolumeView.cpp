@@ -1,8 +1,8 @@
 #include "platform/ui/VolumeView.h"
 
+#include "platform/foundation/WeakPtr.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/services/AudioSession.h"
-#include "platform/ui/WeakPtr.h"
 
 namespace platform {
 

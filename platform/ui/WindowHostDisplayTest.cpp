@@ -2,6 +2,7 @@
 // pointer events and checks the window's screenshot at a few pixels.
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"

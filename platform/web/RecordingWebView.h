@@ -3,7 +3,8 @@
 // RecordingWebView: the test double of WebView for tests of the code that drives web views (the ad
 // SDK's ad views and core page). It records every call, answers scripts with what the test says, and
 // lets the test play the page's side: navigations, load events, messages, a terminated process.
-// Owned by the test (or the view tree it is put in); main thread only.
+// Owned by the test (or the view tree it is put in); main thread only. Test support
+// (platform_web_testsupport).
 
 #include "platform/web/WebView.h"
 

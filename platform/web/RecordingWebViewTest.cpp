@@ -36,7 +36,7 @@ TEST(RecordingWebViewTest, RecordsCallsAndPlaysThePageSide)
     EXPECT_FALSE(view.simulateScriptMessage("other", "ignored"));
     EXPECT_EQ(bodies, (std::vector<Value>{"dmsg://x"}));
 
-    struct Refuser : WebViewDelegate {
+    struct Refuser : Weakable, WebViewDelegate {
         bool webViewShouldStartLoadWithRequest(WebView&, const NavigationAction& action) override
         {
             return action.navigationType != NavigationType::LinkClicked;

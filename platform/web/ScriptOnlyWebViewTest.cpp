@@ -1,6 +1,9 @@
 #include "platform/web/ScriptOnlyWebView.h"
 
+#include "platform/web/WebViewContractTests.h"
+
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 
@@ -11,51 +14,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Writes what the view tells its delegate as short lines, so a test compares whole sequences.
-class EventLog : public WebViewDelegate {
-public:
-    std::vector<std::string> events;
-    std::vector<NavigationAction> navigations;
-    std::vector<ResourceLoad> resourceLoads;
-    std::function<bool(const NavigationAction&)> decide = [](const NavigationAction&) { return true; };
-    bool confirmAnswer{true};
-    std::optional<std::string> promptAnswer;
+// The script-only engine in the suite every engine runs: a view of its own, needing no display.
+struct ScriptOnlyHarness {
+    static constexpr std::chrono::milliseconds patience{5000};
+    WebView& view() { return m_view; }
 
-    bool webViewShouldStartLoadWithRequest(WebView&, const NavigationAction& action) override
-    {
-        navigations.push_back(action);
-        return decide(action);
-    }
-    void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
-    void webViewDidCommitLoad(WebView&) override { events.push_back("commit"); }
-    void webViewDidFinishLoad(WebView&) override { events.push_back("finish"); }
-    void webViewDidFailLoadWithError(WebView&, const Error& error) override
-    {
-        events.push_back("fail " + std::to_string(error.code()));
-    }
-    void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog& dialog,
-                                        std::function<void()> completion) override
-    {
-        events.push_back("alert " + dialog.title + " " + dialog.message);
-        completion();
-        completion();
-    }
-    void webViewRunJavaScriptConfirmPanel(WebView&, const ScriptDialog& dialog,
-                                          std::function<void(bool)> completion) override
-    {
-        events.push_back("confirm " + dialog.message);
-        completion(confirmAnswer);
-    }
-    void webViewRunJavaScriptTextInputPanel(WebView&, const ScriptDialog& dialog,
-                                            std::function<void(std::optional<std::string>)>) override
-    {
-        // Dropped unanswered: the page must still get the default answer.
-        events.push_back("prompt " + dialog.message + " " + dialog.defaultText);
-    }
-    void webViewDidObserveResourceLoad(WebView&, const ResourceLoad& load) override
-    {
-        resourceLoads.push_back(load);
-    }
+private:
+    ScriptOnlyWebView m_view{WebViewConfiguration{}};
 };
 
 class ScriptOnlyWebViewTest : public testing::Test {
@@ -97,7 +62,7 @@ protected:
 
     std::unique_ptr<adserver::AdServer> m_server;
     WebViewConfiguration m_configuration;
-    EventLog m_log;
+    WebViewEventLog m_log;
     std::unique_ptr<ScriptOnlyWebView> m_view;
     std::vector<Value> m_messages;
 };
@@ -219,31 +184,12 @@ TEST_F(ScriptOnlyWebViewTest, TimersRunOnTheManualClock)
               (std::vector<std::string>{"zero", "tick 1", "tick 2", "timeout fired", "tick 3"}));
 }
 
-TEST_F(ScriptOnlyWebViewTest, HostileStringsArriveIntactBothWays)
+TEST_F(ScriptOnlyWebViewTest, OnlyPlainFunctionPathsAreCalledAndMissingOnesFail)
 {
+    // Hostile arguments are in the suite every engine runs; here, what the path may be.
     ASSERT_TRUE(loadAndWait(R"(<script>
-        window.echo = { back: function (value, count) { window.webkit.messageHandlers.test.postMessage([value, count, this === window.echo]); return value; } };
+        window.echo = { back: function (value) { return value; } };
     </script>)"));
-    std::vector<std::string> hostile{
-        "quote \" and ' and `backtick` ${template}",
-        "</script><script>alert(1)</script>",
-        "line\u2028separator\u2029paragraph",
-        "back\\slash\\\" \\u0041",
-        "'); window.webkit.messageHandlers.test.postMessage('injected'); ('",
-        "中文 pīnyīn 🎉",
-        "new\nline\ttab\r",
-    };
-    for (auto& text : hostile) {
-        m_messages.clear();
-        std::optional<ErrorOr<Value>> result;
-        m_view->callScriptFunction("echo.back", Array{text, 42},
-                                   [&](ErrorOr<Value> answer) { result.emplace(std::move(answer)); });
-        ASSERT_TRUE(spinUntil([&] { return result.has_value() && m_messages.size() == 1; }));
-        ASSERT_FALSE(result->isError());
-        EXPECT_EQ(result->value(), Value(text));
-        EXPECT_EQ(m_messages[0], Value(Array{text, 42, true}));
-    }
-
     std::optional<ErrorOr<Value>> refused;
     m_view->callScriptFunction("echo.back(1);alert", {},
                                [&](ErrorOr<Value> answer) { refused.emplace(std::move(answer)); });
@@ -310,28 +256,9 @@ TEST_F(ScriptOnlyWebViewTest, MessagesArriveInOrderOnlyForRegisteredHandlers)
     EXPECT_EQ(result->value(), Value("undefined undefined"));
 }
 
-TEST_F(ScriptOnlyWebViewTest, ANewLoadCancelsTheOneUnderWayAndFailuresNeverFinish)
+TEST_F(ScriptOnlyWebViewTest, AFileURLFailsToLoad)
 {
-    adserver::Fixture hang;
-    hang.failure = adserver::FixtureFailure::Hang;
-    m_server->addFixture("/hang.html", hang);
-    m_view->loadRequest(URLRequest(url("/hang.html")));
-    ASSERT_TRUE(spinUntil([&] { return !m_server->requestsForPath("/hang.html").empty(); }));
-    ASSERT_TRUE(loadAndWait("<p>replacement</p>"));
-    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "fail -999", "start", "commit", "finish"}));
-
-    m_log.events.clear();
-    adserver::Fixture drop;
-    drop.failure = adserver::FixtureFailure::CloseConnection;
-    m_server->addFixture("/drop.html", drop);
-    m_view->loadRequest(URLRequest(url("/drop.html")));
-    ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 2; }));
-    spinFor(10ms);
-    ASSERT_EQ(m_log.events.size(), 2u);
-    EXPECT_EQ(m_log.events[0], "start");
-    EXPECT_TRUE(m_log.events[1].starts_with("fail ")) << m_log.events[1];
-
-    m_log.events.clear();
+    // Replaced and failed loads are in the suite every engine runs; this engine refuses file: itself.
     m_view->loadRequest(URLRequest(URL::fileURL("/etc/passwd")));
     ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 2; }));
     EXPECT_EQ(m_log.events[1], "fail -1002");
@@ -347,7 +274,7 @@ TEST_F(ScriptOnlyWebViewTest, DialogsAreAnsweredOnceThroughTheDelegate)
     ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 1; }));
     EXPECT_EQ(m_messages[0], Value(Array{true, Value()}));
     EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "alert 127.0.0.1 hello",
-                                                      "confirm sure?", "prompt name? guest", "finish"}));
+                                                      "confirm 127.0.0.1 sure?", "prompt name? guest", "finish"}));
 }
 
 TEST_F(ScriptOnlyWebViewTest, UserScriptsWrapThePageAndJavaScriptCanBeOff)
@@ -392,7 +319,7 @@ TEST_F(ScriptOnlyWebViewTest, CustomSchemesServePagesAndScripts)
 
 TEST_F(ScriptOnlyWebViewTest, ADelegateMayDestroyTheViewFromAnEvent)
 {
-    class Destroyer : public WebViewDelegate {
+    class Destroyer : public Weakable, public WebViewDelegate {
     public:
         std::unique_ptr<ScriptOnlyWebView>* view{nullptr};
         void webViewDidCommitLoad(WebView&) override { view->reset(); }
@@ -417,4 +344,7 @@ TEST_F(ScriptOnlyWebViewTest, AReloadRunsTheSameHTMLAgain)
 }
 
 } // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(ScriptOnly, WebViewContractTest, ScriptOnlyHarness);
+
 } // namespace platform

@@ -14,9 +14,9 @@
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/WeakPtr.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/View.h"
-#include "platform/ui/WeakDelegate.h"
 #include "platform/web/WebViewConfiguration.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -61,7 +61,7 @@ public:
     std::string_view className() const override { return "WebView"; }
 
     WebViewDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(WeakPtr<WebViewDelegate> delegate) { m_delegate = delegate; }
 
     // Loads the HTML as if it came from `baseURL` (about:blank when none). Asks the delegate first,
     // as for every main-frame navigation.
@@ -118,7 +118,7 @@ protected:
     void runTextInputPanel(const ScriptDialog&, std::function<void(std::optional<std::string>)> completion);
 
 private:
-    WeakDelegate<WebViewDelegate> m_delegate;
+    WeakPtr<WebViewDelegate> m_delegate;
 };
 
 } // namespace platform

@@ -3,8 +3,8 @@
 // so an attribute kept after its view died simply names nothing. A small value type; main thread only.
 #pragma once
 
+#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/WeakPtr.h"
 
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 // Main thread only.
 #pragma once
 
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 #include "toolkit/layout/LYTConstraint.h"
 #include "toolkit/layout/LYTViewAttribute.h"
 

@@ -1,6 +1,7 @@
 #include "toolkit/multiselect/SPMultiSelectViewController.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"

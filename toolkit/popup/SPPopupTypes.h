@@ -1,9 +1,11 @@
 // The popup's show, dismiss, mask and layout values, numbered as callers pass them (any other
-// number is accepted and behaves as 0 wherever it is read), and the show parameters.
+// number is accepted and behaves as 0 wherever it is read), and the show parameters. Each is a type
+// of its own, so a dismiss type can never be passed as a show type; the system's names of their
+// values are usable unqualified.
 #pragma once
 
 #include "platform/foundation/Geometry.h"
-#include "platform/ui/WeakPtr.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <optional>
 
@@ -13,56 +15,66 @@ class View;
 
 namespace toolkit {
 
-using SPPopupViewShowType = long;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeNone = 0;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeFadeIn = 1;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeGrowIn = 2;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeShrinkIn = 3;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeSlideInFromTop = 4;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeSlideInFromBottom = 5;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeSlideInFromLeft = 6;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeSlideInFromRight = 7;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeBounceIn = 8;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeBounceInFromTop = 9;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeBounceInFromBottom = 10;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeBounceInFromLeft = 11;
-inline constexpr SPPopupViewShowType SPPopupViewShowTypeBounceInFromRight = 12;
+enum class SPPopupViewShowType : long {
+    SPPopupViewShowTypeNone = 0,
+    SPPopupViewShowTypeFadeIn = 1,
+    SPPopupViewShowTypeGrowIn = 2,
+    SPPopupViewShowTypeShrinkIn = 3,
+    SPPopupViewShowTypeSlideInFromTop = 4,
+    SPPopupViewShowTypeSlideInFromBottom = 5,
+    SPPopupViewShowTypeSlideInFromLeft = 6,
+    SPPopupViewShowTypeSlideInFromRight = 7,
+    SPPopupViewShowTypeBounceIn = 8,
+    SPPopupViewShowTypeBounceInFromTop = 9,
+    SPPopupViewShowTypeBounceInFromBottom = 10,
+    SPPopupViewShowTypeBounceInFromLeft = 11,
+    SPPopupViewShowTypeBounceInFromRight = 12,
+};
+using enum SPPopupViewShowType;
 
-using SPPopupViewDismissType = long;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeNone = 0;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeFadeOut = 1;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeGrowOut = 2;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeShrinkOut = 3;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeSlideOutToTop = 4;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeSlideOutToBottom = 5;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeSlideOutToLeft = 6;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeSlideOutToRight = 7;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeBounceOut = 8;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeBounceOutToTop = 9;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeBounceOutToBottom = 10;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeBounceOutToLeft = 11;
-inline constexpr SPPopupViewDismissType SPPopupViewDismissTypeBounceOutToRight = 12;
+enum class SPPopupViewDismissType : long {
+    SPPopupViewDismissTypeNone = 0,
+    SPPopupViewDismissTypeFadeOut = 1,
+    SPPopupViewDismissTypeGrowOut = 2,
+    SPPopupViewDismissTypeShrinkOut = 3,
+    SPPopupViewDismissTypeSlideOutToTop = 4,
+    SPPopupViewDismissTypeSlideOutToBottom = 5,
+    SPPopupViewDismissTypeSlideOutToLeft = 6,
+    SPPopupViewDismissTypeSlideOutToRight = 7,
+    SPPopupViewDismissTypeBounceOut = 8,
+    SPPopupViewDismissTypeBounceOutToTop = 9,
+    SPPopupViewDismissTypeBounceOutToBottom = 10,
+    SPPopupViewDismissTypeBounceOutToLeft = 11,
+    SPPopupViewDismissTypeBounceOutToRight = 12,
+};
+using enum SPPopupViewDismissType;
 
-using SPPopupViewMaskType = long;
-inline constexpr SPPopupViewMaskType SPPopupViewMaskTypeNone = 0; // touches pass to the views beneath
-inline constexpr SPPopupViewMaskType SPPopupViewMaskTypeClear = 1;
-inline constexpr SPPopupViewMaskType SPPopupViewMaskTypeDimmed = 2;
+enum class SPPopupViewMaskType : long {
+    SPPopupViewMaskTypeNone = 0, // touches pass to the views beneath
+    SPPopupViewMaskTypeClear = 1,
+    SPPopupViewMaskTypeDimmed = 2,
+};
+using enum SPPopupViewMaskType;
 
-using SPPopupViewHorizontalLayout = long;
-inline constexpr SPPopupViewHorizontalLayout SPPopupViewHorizontalLayoutCustom = 0;
-inline constexpr SPPopupViewHorizontalLayout SPPopupViewHorizontalLayoutLeft = 1;
-inline constexpr SPPopupViewHorizontalLayout SPPopupViewHorizontalLayoutLeftOfCenter = 2;
-inline constexpr SPPopupViewHorizontalLayout SPPopupViewHorizontalLayoutCenter = 3;
-inline constexpr SPPopupViewHorizontalLayout SPPopupViewHorizontalLayoutRightOfCenter = 4;
-inline constexpr SPPopupViewHorizontalLayout SPPopupViewHorizontalLayoutRight = 5;
+enum class SPPopupViewHorizontalLayout : long {
+    SPPopupViewHorizontalLayoutCustom = 0,
+    SPPopupViewHorizontalLayoutLeft = 1,
+    SPPopupViewHorizontalLayoutLeftOfCenter = 2,
+    SPPopupViewHorizontalLayoutCenter = 3,
+    SPPopupViewHorizontalLayoutRightOfCenter = 4,
+    SPPopupViewHorizontalLayoutRight = 5,
+};
+using enum SPPopupViewHorizontalLayout;
 
-using SPPopupViewVerticalLayout = long;
-inline constexpr SPPopupViewVerticalLayout SPPopupViewVerticalLayoutCustom = 0;
-inline constexpr SPPopupViewVerticalLayout SPPopupViewVerticalLayoutTop = 1;
-inline constexpr SPPopupViewVerticalLayout SPPopupViewVerticalLayoutAboveCenter = 2;
-inline constexpr SPPopupViewVerticalLayout SPPopupViewVerticalLayoutCenter = 3;
-inline constexpr SPPopupViewVerticalLayout SPPopupViewVerticalLayoutBelowCenter = 4;
-inline constexpr SPPopupViewVerticalLayout SPPopupViewVerticalLayoutBottom = 5;
+enum class SPPopupViewVerticalLayout : long {
+    SPPopupViewVerticalLayoutCustom = 0,
+    SPPopupViewVerticalLayoutTop = 1,
+    SPPopupViewVerticalLayoutAboveCenter = 2,
+    SPPopupViewVerticalLayoutCenter = 3,
+    SPPopupViewVerticalLayoutBelowCenter = 4,
+    SPPopupViewVerticalLayoutBottom = 5,
+};
+using enum SPPopupViewVerticalLayout;
 
 struct SPPopupViewLayout {
     SPPopupViewHorizontalLayout horizontal { SPPopupViewHorizontalLayoutCenter };

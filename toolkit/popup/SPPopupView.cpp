@@ -436,10 +436,13 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     case SPPopupViewShowTypeBounceInFromTop:
     case SPPopupViewShowTypeBounceInFromBottom:
     case SPPopupViewShowTypeBounceInFromLeft:
-    case SPPopupViewShowTypeBounceInFromRight:
-        slideFrom(slideStart(type - (SPPopupViewShowTypeBounceInFromTop - SPPopupViewShowTypeSlideInFromTop)));
+    case SPPopupViewShowTypeBounceInFromRight: {
+        // Each bounce from a side starts where the slide from that side does.
+        long sideOffset = static_cast<long>(SPPopupViewShowTypeBounceInFromTop) - static_cast<long>(SPPopupViewShowTypeSlideInFromTop);
+        slideFrom(slideStart(static_cast<SPPopupViewShowType>(static_cast<long>(type) - sideOffset)));
         animateView(0.6, 0, std::pair(damping, 10.0), [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
         return;
+    }
     default:
         setContainer(1, AffineTransform::identity(), finalFrame);
         if (completion)

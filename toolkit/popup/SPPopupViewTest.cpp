@@ -1,6 +1,7 @@
 #include "toolkit/popup/SPPopupView.h"
 
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -128,7 +129,7 @@ TEST_F(SPPopupViewTest, EntranceAnimationsMoveFromTheirStartToTheFinalFrame)
         { SPPopupViewShowTypeBounceInFromRight, 600, { 320, 210, 100, 60 }, 1, slideSpringAtHalf },
     };
     for (const Case& testCase : cases) {
-        std::string name = "show type " + std::to_string(testCase.type);
+        std::string name = "show type " + std::to_string(static_cast<long>(testCase.type));
         SPPopupView& popup = makePopup(testCase.type, SPPopupViewDismissTypeNone);
         int finished = 0;
         popup.setDidFinishShowingCompletion([&] { ++finished; });
@@ -190,7 +191,7 @@ TEST_F(SPPopupViewTest, ExitAnimationsRunTheirStagesOnTheClock)
         { SPPopupViewDismissTypeBounceOutToRight, 130, easedOutAtHalf, { 70, 210, 100, 60 }, 1, 260, { 320, 210, 100, 60 }, 1 },
     };
     for (const Case& testCase : cases) {
-        std::string name = "dismiss type " + std::to_string(testCase.type);
+        std::string name = "dismiss type " + std::to_string(static_cast<long>(testCase.type));
         SPPopupView& popup = makePopup(SPPopupViewShowTypeFadeIn, testCase.type);
         int finished = 0;
         popup.setDidFinishDismissingCompletion([&] { ++finished; });
@@ -324,17 +325,18 @@ TEST_F(SPPopupViewTest, LayoutsPlaceTheContainer)
         platform::Point origin;
     };
     const Case cases[] = {
-        { { 2, 4 }, { 100, 60 }, { 56, 290 } },
-        { { 5, 5 }, { 100.5, 60.25 }, { 219.5, 419.75 } },
-        { { 1, 1 }, { 100, 60 }, { 0, 0 } },
-        { { 3, 3 }, { 101, 61 }, { 109, 209 } },
-        { { 0, 9 }, { 100, 60 }, { 7, 8 } }, // custom and unknown keep the current origin
+        { { SPPopupViewHorizontalLayoutLeftOfCenter, SPPopupViewVerticalLayoutBelowCenter }, { 100, 60 }, { 56, 290 } },
+        { { SPPopupViewHorizontalLayoutRight, SPPopupViewVerticalLayoutBottom }, { 100.5, 60.25 }, { 219.5, 419.75 } },
+        { { SPPopupViewHorizontalLayoutLeft, SPPopupViewVerticalLayoutTop }, { 100, 60 }, { 0, 0 } },
+        { { SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter }, { 101, 61 }, { 109, 209 } },
+        // Custom and an unknown number keep the current origin.
+        { { SPPopupViewHorizontalLayoutCustom, static_cast<SPPopupViewVerticalLayout>(9) }, { 100, 60 }, { 7, 8 } },
     };
     SPPopupView popup { Rect(0, 0, 320, 480) };
     for (const Case& testCase : cases) {
         Rect frame = popup.getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(testCase.layout,
             Rect({ 7, 8 }, testCase.content), 0);
-        EXPECT_EQ(frame, Rect(testCase.origin, testCase.content)) << testCase.layout.horizontal << "," << testCase.layout.vertical;
+        EXPECT_EQ(frame, Rect(testCase.origin, testCase.content)) << static_cast<long>(testCase.layout.horizontal) << "," << static_cast<long>(testCase.layout.vertical);
     }
 }
 
@@ -373,8 +375,8 @@ TEST_F(SPPopupViewTest, TouchesOnTheMaskAndTheContent)
         popup.show();
         platform::drainMainLoop();
         View* hit = window->hitTest({ 10, 10 });
-        EXPECT_EQ(hit, testCase.reachesBeneath ? &beneath : static_cast<View*>(&popup)) << testCase.mask;
-        EXPECT_EQ(popup.isBeingDismissed(), testCase.dismissOnBackground) << testCase.mask;
+        EXPECT_EQ(hit, testCase.reachesBeneath ? &beneath : static_cast<View*>(&popup)) << static_cast<long>(testCase.mask);
+        EXPECT_EQ(popup.isBeingDismissed(), testCase.dismissOnBackground) << static_cast<long>(testCase.mask);
         popup.dismiss(false);
         platform::drainMainLoop();
     }

@@ -24,14 +24,6 @@ constexpr const char* serverErrorDomain = "AdServer";
 // Throttled bodies go out in ten slices a second.
 constexpr auto throttleInterval = std::chrono::milliseconds(100);
 
-Error glibError(GError* error, const char* step)
-{
-    Error result(serverErrorDomain, error ? error->code : 1,
-                 std::string(step) + ": " + (error ? error->message : "failed"));
-    g_clear_error(&error);
-    return result;
-}
-
 struct ByteRange {
     std::size_t first{0};
     std::size_t last{0};
@@ -131,7 +123,12 @@ ErrorOr<std::unique_ptr<AdServer>> AdServer::start(AdServerOptions options)
             return Error("NSPOSIXErrorDomain", errno,
                          "cannot write the log " + server->m_options.logFile.string());
     }
-    TRY(server->listen());
+    std::optional<std::string> certificate;
+    if (server->m_options.certificate)
+        certificate = server->m_options.certificate->certificatePEM + server->m_options.certificate->privateKeyPEM;
+    AdServer* handler = server.get();
+    server->m_listener = TRY(platform::LoopbackServer::start({server->m_options.port, std::move(certificate)},
+                                                             [handler](SoupServerMessage* message) { handler->handle(message); }));
     return server;
 }
 
@@ -139,52 +136,9 @@ AdServer::~AdServer()
 {
     // Pending answers go first: they hold messages of the server's connections.
     m_pendingResponses.clear();
-    if (m_server) {
-        soup_server_disconnect(m_server);
-        g_object_unref(m_server);
-    }
+    m_listener.reset();
     if (m_log)
         std::fclose(m_log);
-}
-
-ErrorOr<void> AdServer::listen()
-{
-    GError* error = nullptr;
-    bool secure = m_options.certificate.has_value();
-    if (secure) {
-        auto pem = m_options.certificate->certificatePEM + m_options.certificate->privateKeyPEM;
-        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
-        if (!certificate)
-            return glibError(error, "reading the certificate");
-        m_server = soup_server_new("tls-certificate", certificate, nullptr);
-        g_object_unref(certificate);
-    } else {
-        m_server = soup_server_new(nullptr, nullptr);
-    }
-    soup_server_add_handler(
-        m_server, nullptr,
-        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer server) {
-            static_cast<AdServer*>(server)->handle(message);
-        },
-        this, nullptr);
-
-    // Loopback only, whatever the caller asks: this server answers whatever its fixtures say.
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, m_options.port);
-    g_object_unref(loopback);
-    bool listening = soup_server_listen(
-        m_server, address, secure ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0), &error);
-    g_object_unref(address);
-    if (!listening)
-        return glibError(error, "listening on 127.0.0.1");
-
-    GSList* uris = soup_server_get_uris(m_server);
-    if (!uris)
-        return Error(serverErrorDomain, 2, "the server has no listening address");
-    m_port = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    g_slist_free_full(uris, [](gpointer uri) { g_uri_unref(static_cast<GUri*>(uri)); });
-    m_baseURL = std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port);
-    return {};
 }
 
 void AdServer::addFixture(std::string path, Fixture fixture)

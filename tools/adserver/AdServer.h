@@ -10,6 +10,7 @@
 // manual clock they move only when the test advances time.
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/net/LoopbackServer.h"
 #include "platform/runloop/Cancellable.h"
 #include "tools/adserver/Fixture.h"
 #include "tools/adserver/TestCertificate.h"
@@ -25,7 +26,6 @@
 #include <utility>
 #include <vector>
 
-typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
 
 namespace adserver {
@@ -65,11 +65,11 @@ public:
     AdServer(const AdServer&) = delete;
     AdServer& operator=(const AdServer&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listener->port(); }
     // "http://127.0.0.1:<port>" (or https), without a trailing slash.
-    const std::string& baseURL() const { return m_baseURL; }
+    const std::string& baseURL() const { return m_listener->baseURL(); }
     // baseURL() followed by `path`, which starts with a slash.
-    std::string url(std::string_view path) const { return m_baseURL + std::string(path); }
+    std::string url(std::string_view path) const { return m_listener->url(path); }
 
     // Serves `fixture` at `path` (e.g. "/ads/banner.html"), before any file of that name. An added
     // fixture without a body answers an empty one.
@@ -86,7 +86,6 @@ private:
     struct Response;
 
     explicit AdServer(AdServerOptions);
-    platform::ErrorOr<void> listen();
     void handle(SoupServerMessage*);
     RecordedRequest record(SoupServerMessage*);
     void writeLogLine(const RecordedRequest&);
@@ -98,9 +97,7 @@ private:
     void forget(const std::shared_ptr<Response>&);
 
     AdServerOptions m_options;
-    SoupServer* m_server{nullptr};
-    std::uint16_t m_port{0};
-    std::string m_baseURL;
+    std::unique_ptr<platform::LoopbackServer> m_listener;
     std::map<std::string, Fixture, std::less<>> m_addedFixtures;
     std::vector<RecordedRequest> m_requests;
     std::FILE* m_log{nullptr};

@@ -6,6 +6,7 @@
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>

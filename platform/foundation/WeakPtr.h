@@ -1,9 +1,22 @@
-// Zeroing weak references for main-thread objects that are owned by one std::unique_ptr (views,
-// layout guides, view controllers). An object derives from Weakable; anyone may keep a WeakPtr to it,
-// which reads null once the object has been destroyed. Main thread only: the link is not atomic.
+// Zeroing weak references for single-thread objects owned by one std::unique_ptr (views, layout
+// guides, view controllers, and anything a delegate property or a deferred callback points at). An
+// object derives from Weakable; anyone may keep a WeakPtr to it, or to one of its interfaces, which
+// reads null once the object is being destroyed. Delegate holders keep a WeakPtr, so only a Weakable
+// object can be a delegate: no plain pointer is ever kept in its place.
+//
+// An object deleted through `delete` (a std::unique_ptr) goes dead before its destructor runs, so
+// nothing that its members' destructors call back can reach it half destroyed. An object destroyed
+// any other way (on the stack, as a member, inside make_shared) goes dead as its Weakable part is
+// destroyed, after its own members.
+//
+// List Weakable first among a class's bases: g++ takes a delete through a base at an offset for
+// freeing a pointer that was never allocated, and warns.
+//
+// Main thread only (or the one thread the object belongs to): the link is not atomic.
 #pragma once
 
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace platform {
@@ -24,16 +37,27 @@ public:
     Weakable(const Weakable&) { }
     Weakable& operator=(const Weakable&) { return *this; }
 
-protected:
-    ~Weakable()
+    // Marks the object dead before any destructor runs, then destroys and frees the whole object.
+    void operator delete(Weakable* object, std::destroying_delete_t)
     {
-        if (m_link)
-            m_link->alive = false;
+        object->invalidateWeakPtrs();
+        void* block = dynamic_cast<void*>(object);
+        object->~Weakable();
+        ::operator delete(block);
     }
+
+protected:
+    virtual ~Weakable() { invalidateWeakPtrs(); }
 
 private:
     template<typename T>
     friend class WeakPtr;
+
+    void invalidateWeakPtrs()
+    {
+        if (m_link)
+            m_link->alive = false;
+    }
 
     const std::shared_ptr<detail::WeakLink>& link() const
     {
@@ -54,6 +78,7 @@ public:
     template<typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     WeakPtr(U* object)
     {
+        static_assert(std::is_base_of_v<Weakable, U>, "only a Weakable object can be referenced weakly");
         if (!object)
             return;
         m_link = static_cast<const Weakable&>(*object).link();
@@ -63,6 +88,15 @@ public:
     template<typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     WeakPtr(U& object)
         : WeakPtr(&object)
+    {
+    }
+
+    // A part of the object `owner` refers to (one of its interfaces, found at run time): it reads
+    // null exactly when the owner does.
+    template<typename U>
+    WeakPtr(const WeakPtr<U>& owner, T* object)
+        : m_link(owner ? owner.m_link : nullptr)
+        , m_object(owner ? object : nullptr)
     {
     }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+// The requester of an ad URL from the SDK-core page: the slot, and later the mediation URL adapter
+// and the reward-based video ad. The SDK-core controller asks it for its request parameters, gives
+// it the request ID of its "ZEVA_getAd" call, and answers it once: with the page's ad-URL parameters,
+// or as an invalid request, or as a core page that could not be loaded. Main thread only; the
+// controller holds requesters weakly.
+
+#include "platform/foundation/Value.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ads {
+
+class DVASDKCoreControllerDelegate {
+public:
+    virtual ~DVASDKCoreControllerDelegate() = default;
+
+    virtual platform::Dictionary requestParameters() = 0;
+    // 0 a plain ad, 1 a banner, 2 an interstitial.
+    virtual int64_t requestedAdType() const = 0;
+    virtual void setRequestID(std::string requestID) = 0;
+    virtual void loadAdURLWithParameters(const platform::Dictionary& parameters) = 0;
+    virtual void invalidJavaScriptRequest() = 0;
+    virtual void failedJavaScriptFile() = 0;
+};
+
+} // namespace ads

@@ -1,0 +1,421 @@
+#include "ads/loading/DVASlot.h"
+
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace ads {
+namespace {
+
+// Records every requester; the test answers them.
+class RecordingAdURLBuilder : public DVASDKCoreAdURLBuilder {
+public:
+    void buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester) override
+    {
+        requesters.push_back(std::move(requester));
+    }
+    std::vector<std::weak_ptr<DVASDKCoreControllerDelegate>> requesters;
+};
+
+class RecordingFetcher : public DVASlotAdFetcher {
+public:
+    struct Fetch : DVASlotAdFetch {
+        explicit Fetch(RecordingFetcher& fetcher) : fetcher(fetcher) {}
+        void cancel() override { ++fetcher.cancels; }
+        RecordingFetcher& fetcher;
+    };
+    std::unique_ptr<DVASlotAdFetch> fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
+                                                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
+    {
+        urls.push_back(url.absoluteString());
+        delegates.push_back(std::move(delegate));
+        return std::make_unique<Fetch>(*this);
+    }
+    std::vector<std::string> urls;
+    std::vector<std::weak_ptr<DVASlotAdFetcherDelegate>> delegates;
+    int cancels{0};
+};
+
+class RecordingOwner final : public DVASlotDelegate, public DVASlotAdLoadDelegate {
+public:
+    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>& error) override
+    {
+        error = refusal;
+        return allowsLoad;
+    }
+    bool slotShouldPreemptInProgressRequest(DVASlot&) override { return preempts; }
+    void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) override { ++willLoad; }
+    void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
+    {
+        failures.push_back(error);
+    }
+
+    std::optional<platform::Rect> frame() const override { return adFrame; }
+    std::vector<DVAAdSize> validAdSizes() const override { return sizes; }
+
+    std::optional<platform::Rect> adFrame;
+    std::vector<DVAAdSize> sizes;
+    bool allowsLoad{true};
+    std::optional<platform::Error> refusal;
+    bool preempts{false};
+    int willLoad{0};
+    int finished{0};
+    std::vector<platform::Error> failures;
+};
+
+// One slot with its owner and recording neighbours, registered while it lives.
+struct SlotFixture {
+    SlotFixture()
+    {
+        DVARegisterSDKCoreAdURLBuilder(m_builder);
+        DVARegisterSlotAdFetcher(m_fetcher);
+        m_slot->setSlotDelegate(&m_owner);
+        m_slot->setAdLoadDelegate(&m_owner);
+    }
+    ~SlotFixture()
+    {
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSlotAdFetcher(nullptr);
+        DVAApplication::sharedInstance().didBecomeActive();
+    }
+
+    void load() { m_slot->loadRequest(DVARequest()); }
+    DVASDKCoreControllerDelegate& lastRequester()
+    {
+        auto requester = m_builder->requesters.back().lock();
+        EXPECT_TRUE(requester);
+        return *requester;
+    }
+    std::vector<int64_t> failureCodes() const
+    {
+        std::vector<int64_t> codes;
+        for (auto& failure : m_owner.failures)
+            codes.push_back(failure.code());
+        return codes;
+    }
+
+    std::shared_ptr<RecordingAdURLBuilder> m_builder{std::make_shared<RecordingAdURLBuilder>()};
+    std::shared_ptr<RecordingFetcher> m_fetcher{std::make_shared<RecordingFetcher>()};
+    RecordingOwner m_owner;
+    std::shared_ptr<DVASlot> m_slot{DVASlot::create()};
+};
+
+class DVASlotTest : public testing::Test, public SlotFixture {};
+
+TEST(DVASlotStatesTest, LoadRoadMovesThroughItsStates)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SlotFixture&)> drive;
+        DVASlotState state;
+        std::vector<int64_t> failureCodes;
+        std::size_t fetches;
+    };
+    const Case cases[] = {
+        {"new slot", [](SlotFixture&) {}, DVASlotState::Idle, {}, 0},
+        {"ad URL requested", [](SlotFixture& test) { test.load(); }, DVASlotState::AdURLRequested, {}, 0},
+        {"ad URL answered",
+         [](SlotFixture& test) {
+             test.load();
+             test.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad?id=1"}});
+         },
+         DVASlotState::FetchingAd, {}, 1},
+        {"page answered errors",
+         [](SlotFixture& test) {
+             test.load();
+             test.lastRequester().loadAdURLWithParameters({{"errors", platform::Array{"bad"}}});
+         },
+         DVASlotState::Failed, {kDVAErrorInvalidRequest}, 0},
+        {"ad URL not http(s)",
+         [](SlotFixture& test) {
+             test.load();
+             test.lastRequester().loadAdURLWithParameters({{"url", "file:///etc/passwd"}});
+         },
+         DVASlotState::Failed, {kDVAErrorReceivedInvalidResponse}, 0},
+        {"invalid script request",
+         [](SlotFixture& test) {
+             test.load();
+             test.lastRequester().invalidJavaScriptRequest();
+         },
+         DVASlotState::Failed, {kDVAErrorInvalidRequest}, 0},
+        {"core script failed",
+         [](SlotFixture& test) {
+             test.load();
+             test.lastRequester().failedJavaScriptFile();
+         },
+         DVASlotState::SDKCoreFailed, {kDVAErrorNetworkError}, 0},
+        {"no core controller registered",
+         [](SlotFixture& test) {
+             DVARegisterSDKCoreAdURLBuilder(nullptr);
+             test.load();
+         },
+         DVASlotState::SDKCoreFailed, {kDVAErrorNetworkError}, 0},
+        {"fetch failed",
+         [](SlotFixture& test) {
+             test.load();
+             test.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
+             test.m_fetcher->delegates.back().lock()->adFetcherDidFailToFetchAdWithErrorResponseCode(
+                 DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), 204);
+         },
+         DVASlotState::Failed, {kDVAErrorNoFill}, 1},
+        {"load cancelled",
+         [](SlotFixture& test) {
+             test.load();
+             test.m_slot->cancelLoad();
+         },
+         DVASlotState::Idle, {}, 0},
+        {"invalidated",
+         [](SlotFixture& test) {
+             test.load();
+             test.m_slot->invalidate();
+         },
+         DVASlotState::Invalidated, {}, 0},
+        {"failure after invalidation stays invalidated",
+         [](SlotFixture& test) {
+             test.load();
+             test.m_slot->invalidate();
+             test.lastRequester().invalidJavaScriptRequest();
+         },
+         DVASlotState::Invalidated, {kDVAErrorInvalidRequest}, 0},
+        {"no future actions",
+         [](SlotFixture& test) {
+             test.m_slot->cancelPendingAndFutureActions();
+             test.load();
+         },
+         DVASlotState::Invalidated, {}, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        SlotFixture fixture;
+        test.drive(fixture);
+        EXPECT_EQ(fixture.m_slot->state(), test.state);
+        EXPECT_EQ(fixture.failureCodes(), test.failureCodes);
+        EXPECT_EQ(fixture.m_fetcher->urls.size(), test.fetches);
+    }
+}
+
+TEST(DVASlotStatesTest, LoadGateAsksTheOwnerAndTheApplication)
+{
+    struct Case {
+        const char* name;
+        DVASlotState from;
+        bool preempts;
+        bool allowsLoad;
+        bool background;
+        bool starts;
+        std::vector<int64_t> failureCodes;
+    };
+    const Case cases[] = {
+        {"idle", DVASlotState::Idle, false, true, false, true, {}},
+        {"after a failure", DVASlotState::Failed, false, true, false, true, {}},
+        {"after the core failed", DVASlotState::SDKCoreFailed, false, true, false, true, {}},
+        {"in flight, owner keeps it", DVASlotState::AdURLRequested, false, true, false, false, {}},
+        {"in flight, owner preempts", DVASlotState::AdURLRequested, true, true, false, true, {}},
+        {"fetching, owner preempts", DVASlotState::FetchingAd, true, true, false, true, {}},
+        {"owner refuses", DVASlotState::Idle, false, false, false, false, {kDVAErrorInvalidRequest}},
+        {"app in background", DVASlotState::Idle, false, true, true, false, {kDVAErrorInternalError}},
+        {"invalidated", DVASlotState::Invalidated, true, true, false, false, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        SlotFixture fixture;
+        switch (test.from) {
+        case DVASlotState::AdURLRequested:
+            fixture.load();
+            break;
+        case DVASlotState::FetchingAd:
+            fixture.load();
+            fixture.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
+            break;
+        case DVASlotState::Failed:
+            fixture.load();
+            fixture.lastRequester().invalidJavaScriptRequest();
+            break;
+        case DVASlotState::SDKCoreFailed:
+            fixture.load();
+            fixture.lastRequester().failedJavaScriptFile();
+            break;
+        case DVASlotState::Invalidated:
+            fixture.m_slot->invalidate();
+            break;
+        default:
+            break;
+        }
+        ASSERT_EQ(fixture.m_slot->state(), test.from);
+        fixture.m_owner.failures.clear();
+        fixture.m_owner.preempts = test.preempts;
+        fixture.m_owner.allowsLoad = test.allowsLoad;
+        if (test.background) {
+            DVAApplication::sharedInstance().appDidFinishLaunching();
+            DVAApplication::sharedInstance().didEnterBackground();
+        }
+        auto requestsBefore = fixture.m_builder->requesters.size();
+
+        fixture.load();
+
+        EXPECT_EQ(fixture.m_builder->requesters.size() > requestsBefore, test.starts);
+        EXPECT_EQ(fixture.m_slot->state(), test.starts ? DVASlotState::AdURLRequested : test.from);
+        EXPECT_EQ(fixture.failureCodes(), test.failureCodes);
+    }
+}
+
+TEST_F(DVASlotTest, OwnersOwnRefusalIsReportedAsGiven)
+{
+    m_owner.allowsLoad = false;
+    m_owner.refusal = platform::Error("com.example.owner", 42, "Not now.");
+    load();
+    ASSERT_EQ(m_owner.failures.size(), 1u);
+    EXPECT_EQ(m_owner.failures[0], *m_owner.refusal);
+}
+
+TEST_F(DVASlotTest, PreemptingALoadCancelsItsFetchAndStartsANewRequest)
+{
+    m_owner.preempts = true;
+    load();
+    lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
+    load();
+    EXPECT_EQ(m_fetcher->cancels, 1);
+    EXPECT_EQ(m_builder->requesters.size(), 2u);
+    EXPECT_EQ(m_owner.willLoad, 2);
+    EXPECT_TRUE(m_owner.failures.empty());
+}
+
+TEST_F(DVASlotTest, LoadAskedOffTheMainThreadRunsOnIt)
+{
+    std::thread([slot = m_slot] { slot->loadNextRequestWithAutoRefresh(true); }).join();
+    EXPECT_TRUE(m_builder->requesters.empty());
+    ASSERT_TRUE(platform::spinUntil([&] { return !m_builder->requesters.empty(); }));
+    EXPECT_TRUE(m_slot->hasAutoRefreshed());
+    EXPECT_EQ(m_slot->state(), DVASlotState::AdURLRequested);
+}
+
+TEST_F(DVASlotTest, RequesterBookkeepingIsOneEntryPerSlot)
+{
+    auto& application = DVAApplication::sharedInstance();
+    m_owner.preempts = true;
+    auto before = application.currentAdRequestCount();
+    load();
+    load();
+    EXPECT_EQ(application.currentAdRequestCount(), before + 1);
+    lastRequester().invalidJavaScriptRequest();
+    ASSERT_TRUE(platform::spinUntil([&] { return application.currentAdRequestCount() == before; }));
+}
+
+class ViewHierarchy final : public DVASlotAdKeyDelegate {
+public:
+    void cacheViewHierarchyInformationForSlot(DVASlot&) override { ++caches; }
+    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override
+    {
+        return platform::Dictionary{{"depth", 3}};
+    }
+    int caches{0};
+};
+
+TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
+{
+    platform::UserDefaults defaults{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&defaults);
+    auto bare = m_slot->requestParametersForRequest(DVARequest());
+    for (const char* key : {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w", "request_id",
+                            "d_imp_hdr", "content_info", "view_hierarchy", "eid", "_forcePrefetch", "extra_caps"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(bare.get(key));
+    }
+    EXPECT_EQ(bare.valueForKey("format"), platform::Value("interstitial_mb"));
+    EXPECT_EQ(bare.valueForKey("force_https"), platform::Value("1"));
+    EXPECT_EQ(bare.valueForKey("sai"), platform::Value("0"));
+    EXPECT_EQ(bare.valueForKey("js"), platform::Value(DVARequest::sdkVersion())) << "the request's own keys";
+
+    auto correlator = std::make_shared<DVACorrelator>();
+    ViewHierarchy hierarchy;
+    m_slot->setAdKeyDelegate(&hierarchy);
+    m_slot->setCorrelator(correlator);
+    m_slot->setAdUnitID("/6499/example/banner");
+    m_slot->setManualImpressionsEnabled(true);
+    m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeSmartBannerPortrait), false);
+    m_owner.adFrame = platform::Rect{10, 20, -320, 50};
+    m_owner.sizes = {kDVAAdSizeBanner, kDVAAdSizeInvalid, DVAMakeFluidAdSizeWithCGSize({300, 250})};
+    DVASetSettingsObject("use_https", false);
+    DVASetSettingsObject("dvas:sai:enabled", true);
+    DVASetSettingsObject("prefetch_enabled", "YES");
+    DVASetSettingsObject("experiment_id_string", "e7");
+    DVASetSettingsObject("content_url_fingerprint", "fp1");
+    load();
+    m_slot->setRequestID("12");
+    ZARRequest request;
+    request.setPublisherProvidedID("p");
+    auto full = m_slot->requestParametersForRequest(request);
+    struct Case {
+        const char* key;
+        platform::Value value;
+    };
+    const Case cases[] = {
+        {"correlation_id", correlator->correlationID()},
+        {"slotname", "/6499/example/banner"},
+        {"sz", "320x50|300x250"},
+        {"sz_array", platform::Array{"320x50", "fluid"}},
+        {"ad_frame", platform::Dictionary{{"x", -310.0}, {"y", 20.0}, {"width", 320.0}, {"height", 50.0}}},
+        {"smart_w", "full"},
+        {"smart_h", "auto"},
+        {"request_id", "12"},
+        {"d_imp_hdr", "1"},
+        {"content_info", platform::Dictionary{{"fingerprint", "fp1"}, {"v", 1}}},
+        {"view_hierarchy", platform::Dictionary{{"depth", 3}}},
+        {"eid", "e7"},
+        {"_forcePrefetch", "1"},
+        {"sai", "1"},
+        {"ppid", "p"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.key);
+        EXPECT_EQ(full.valueForKey(test.key), test.value);
+    }
+    EXPECT_FALSE(full.get("force_https"));
+    EXPECT_FALSE(full.get("format"));
+    EXPECT_TRUE(full.valueForKey("quality_signals").asDictionary()->get("app"));
+    EXPECT_EQ(hierarchy.caches, 1);
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+TEST_F(DVASlotTest, OnlyInvalidSizesStillSendFrames)
+{
+    m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeFluid), false);
+    m_owner.sizes = {kDVAAdSizeInvalid};
+    auto parameters = m_slot->requestParametersForRequest(DVARequest());
+    EXPECT_FALSE(parameters.get("sz"));
+    EXPECT_FALSE(parameters.get("sz_array"));
+    EXPECT_EQ(parameters.valueForKey("format"), platform::Value("320x50_mb"));
+    EXPECT_EQ(parameters.valueForKey("fluid"), platform::Value("height"));
+    EXPECT_TRUE(parameters.get("ad_frame"));
+    EXPECT_TRUE(parameters.get("ad_bounds"));
+}
+
+TEST_F(DVASlotTest, MediationExtrasMarkTheSlotAsMediated)
+{
+    EXPECT_FALSE(m_slot->isBeingMediated());
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters({{"gw", "1"}});
+    request.registerAdNetworkExtras(extras);
+    m_slot->loadRequest(request);
+    EXPECT_TRUE(m_slot->isBeingMediated());
+}
+
+TEST_F(DVASlotTest, DescriptionNamesTheAdUnit)
+{
+    m_slot->setAdUnitID("/6499/example/banner");
+    EXPECT_EQ(m_slot->description().rfind("<DVASlot: 0x", 0), 0u);
+    EXPECT_TRUE(m_slot->description().ends_with(">\nad unit ID:/6499/example/banner"));
+}
+
+} // namespace
+} // namespace ads
