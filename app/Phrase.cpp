@@ -1,5 +1,7 @@
 #include "app/Phrase.h"
 
+#include "platform/foundation/StringUtilities.h"
+
 namespace app {
 
 namespace {
@@ -17,7 +19,8 @@ std::optional<std::string> stringMember(const platform::Dictionary& entry, std::
 Phrase::Phrase(const platform::Dictionary& entry, const std::string& category, std::size_t index)
     : m_english(stringMember(entry, "English")), m_pronone(stringMember(entry, "Pronunciation")),
       m_chinese(stringMember(entry, "Chinese")), m_category(category),
-      m_sound(category + std::to_string(index + 1))
+      m_sound(category + std::to_string(index + 1)),
+      m_foldedEnglish(m_english ? platform::foldedForSearch(*m_english) : std::string())
 {
 }
 

@@ -26,6 +26,9 @@ public:
     const std::optional<std::string>& category() const { return m_category; }
     // The category name followed by the 1-based position: "Greetings3".
     const std::optional<std::string>& sound() const { return m_sound; }
+    // The English text folded for search (empty without one), folded once here rather than on every
+    // keystroke of every search.
+    const std::string& foldedEnglish() const { return m_foldedEnglish; }
 
 private:
     std::optional<std::string> m_english;
@@ -33,6 +36,7 @@ private:
     std::optional<std::string> m_chinese;
     std::optional<std::string> m_category;
     std::optional<std::string> m_sound;
+    std::string m_foldedEnglish;
 };
 
 using PhraseList = std::vector<std::shared_ptr<const Phrase>>;

@@ -9,10 +9,12 @@
 
 namespace app {
 
-std::unique_ptr<platform::AudioPlayer> playPhrase(const Phrase& phrase, bool slow)
+std::unique_ptr<platform::AudioPlayer> playPhrase(const Phrase& phrase, platform::PlaybackSpeed speed,
+                                                  std::unique_ptr<platform::AudioPlayer> previous)
 {
     // A phrase without a sound name finds no recording, like a missing file.
-    auto player = SoundManager::play(platform::lowercased(phrase.sound().value_or("")), slow, "mp3");
+    auto player =
+        SoundManager::play(platform::lowercased(phrase.sound().value_or("")), speed, "mp3", std::move(previous));
     player->play();
     return player;
 }
@@ -90,9 +92,9 @@ platform::TableViewCell* PhrasesVC::tableViewCellForRowAtIndexPath(platform::Tab
     if (!phraseCell || !phrase)
         return cell;
     platform::WeakPtr<PhrasesVC> screen(this);
-    phraseCell->showPhrase((*m_phrases)[indexPath.row], [screen](const Phrase& shown, bool slow) {
+    phraseCell->showPhrase((*m_phrases)[indexPath.row], [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
         if (screen)
-            screen->playPhraseSound(shown, slow);
+            screen->playPhraseSound(shown, speed);
     });
     phraseCell->setBackgroundColor(m_cellBgColor);
     return cell;
@@ -112,9 +114,9 @@ double PhrasesVC::tableViewHeightForRowAtIndexPath(platform::TableView& table,
            measuredTextHeight(phrase->pronone().value_or(""), cell->pronone()->font(), width);
 }
 
-void PhrasesVC::playPhraseSound(const Phrase& phrase, bool slow)
+void PhrasesVC::playPhraseSound(const Phrase& phrase, platform::PlaybackSpeed speed)
 {
-    m_sound = playPhrase(phrase, slow);
+    m_sound = playPhrase(phrase, speed, std::move(m_sound));
 }
 
 } // namespace app

@@ -42,7 +42,7 @@ public:
                                                             const platform::IndexPath&) override;
     double tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
 
-    void playPhraseSound(const Phrase&, bool slow);
+    void playPhraseSound(const Phrase&, platform::PlaybackSpeed);
 
     static platform::Color alternativeBackgroundColor();
 
@@ -58,7 +58,9 @@ private:
 };
 
 // Plays a phrase's recording: its sound name lower-cased, type "mp3", started at once. The screens keep
-// the player this answers while it plays.
-std::unique_ptr<platform::AudioPlayer> playPhrase(const Phrase&, bool slow);
+// the player this answers while it plays, and hand it back at the next tap to be reused for the same
+// phrase.
+std::unique_ptr<platform::AudioPlayer> playPhrase(const Phrase&, platform::PlaybackSpeed,
+                                                  std::unique_ptr<platform::AudioPlayer> previous = nullptr);
 
 } // namespace app

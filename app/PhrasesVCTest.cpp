@@ -175,14 +175,24 @@ TEST_F(PhrasesVCTest, PlayButtonsPlayTheCellsPhraseAndKeepOnlyTheLatestPlayer)
     EXPECT_EQ(m_audio->events()[0].volume, 1.0);
     platform::AudioPlayer* first = screen.sound();
 
+    // The same phrase at half speed: its player is stopped and turned to the new speed, not opened anew.
     m_audio->clearEvents();
     cell.slowplay();
-    EXPECT_NE(screen.sound(), first);
-    auto kinds = audioKinds();
-    ASSERT_GE(kinds.size(), 2u);
-    EXPECT_EQ(kinds[0], Kind::Prepare);
-    EXPECT_EQ(m_audio->events()[1],
+    EXPECT_EQ(screen.sound(), first);
+    EXPECT_EQ(audioKinds(), (std::vector{Kind::Stop, Kind::Prepare, Kind::Play}));
+    EXPECT_EQ(m_audio->events()[2],
               (platform::AudioEvent{Kind::Play, screen.sound()->path().string(), 0.5, 0.75}));
+
+    // And back at normal speed and full volume.
+    m_audio->clearEvents();
+    cell.playSound();
+    EXPECT_EQ(screen.sound(), first);
+    EXPECT_EQ(audioKinds(), (std::vector{Kind::Stop, Kind::Play}));
+    EXPECT_EQ(m_audio->events()[1], (platform::AudioEvent{Kind::Play, screen.sound()->path().string(), 1.0, 1.0}));
+
+    // Another phrase gets a player of its own.
+    cellAt(screen, 0).playSound();
+    EXPECT_EQ(screen.sound()->path().filename(), "greetings1.mp3");
 }
 
 TEST_F(PhrasesVCTest, ATapOnARowDoesNothing)

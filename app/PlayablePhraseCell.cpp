@@ -16,7 +16,7 @@ bool PlayablePhraseCell::setOutlet(std::string_view property, const platform::Ou
 }
 
 void PlayablePhraseCell::showPhrase(std::shared_ptr<const Phrase> phrase,
-                                    std::function<void(const Phrase&, bool slow)> play)
+                                    std::function<void(const Phrase&, platform::PlaybackSpeed)> play)
 {
     if (auto* label = english())
         label->setText(phrase->english().value_or(""));
@@ -24,8 +24,8 @@ void PlayablePhraseCell::showPhrase(std::shared_ptr<const Phrase> phrase,
         label->setText(phrase->chinese().value_or(""));
     if (auto* label = pronone())
         label->setText(phrase->pronone().value_or(""));
-    playSoundPressed = [phrase, play] { play(*phrase, false); };
-    playslowSoundPressed = [phrase, play = std::move(play)] { play(*phrase, true); };
+    playSoundPressed = [phrase, play] { play(*phrase, platform::PlaybackSpeed::Normal); };
+    playslowSoundPressed = [phrase, play = std::move(play)] { play(*phrase, platform::PlaybackSpeed::Half); };
 }
 
 bool PlayablePhraseCell::performAction(std::string_view selector, platform::View*)

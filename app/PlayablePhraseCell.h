@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Phrase.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -17,9 +18,10 @@ public:
     bool setOutlet(std::string_view property, const platform::OutletValue&) override;
     bool performAction(std::string_view selector, platform::View* sender) override;
 
-    // Shows the phrase and makes the play and slow-play buttons hand it to `play` (with `slow` false,
-    // then true). The blocks keep the phrase itself, so a reused cell plays what it shows.
-    void showPhrase(std::shared_ptr<const Phrase>, std::function<void(const Phrase&, bool slow)> play);
+    // Shows the phrase and makes the play and slow-play buttons hand it to `play` (at normal, then half
+    // speed). The blocks keep the phrase itself, so a reused cell plays what it shows.
+    void showPhrase(std::shared_ptr<const Phrase>,
+                    std::function<void(const Phrase&, platform::PlaybackSpeed)> play);
 
     platform::Label* english() const { return m_english.get(); }
     platform::Label* chinese() const { return m_chinese.get(); }

@@ -26,9 +26,12 @@ platform::Rect categoryFilterFrame(const platform::Rect& screenFrame)
     return {0, 0, screenFrame.width() * 0.8, screenFrame.height() * 0.7};
 }
 
-bool englishContains(const Phrase& phrase, const std::string& text)
+// Every result row holds its phrase's pinyin and Chinese above a fixed part of this height.
+constexpr double resultRowFixedHeight = 150;
+
+double textWidth()
 {
-    return phrase.english() && platform::containsCaseInsensitive(*phrase.english(), text);
+    return ScreenSize::width() - 60;
 }
 
 } // namespace
@@ -57,6 +60,10 @@ void SearchVC::viewDidLoad()
     if (auto* table = searchTable()) {
         table->setDelegate(this);
         table->setDataSource(this);
+        // A file of many phrases: only the rows that come into view are measured; the others stand
+        // at the height of a phrase of one line of pinyin and one of Chinese.
+        auto font = condensedBoldFont(searchTextSize);
+        table->setEstimatedRowHeight(2 * measuredTextHeight("中", font, textWidth()) + resultRowFixedHeight);
     }
     if (auto* bar = searchBar())
         bar->setDelegate(this);
@@ -179,6 +186,7 @@ void SearchVC::loadSearchPhrases()
         auto& list = *category->second.phrases();
         m_phrases.insert(m_phrases.end(), list.begin(), list.end());
     }
+    m_search = std::make_unique<PhraseSearch>(m_phrases);
     m_filtredPhrases = m_phrases;
     showResults();
 }
@@ -189,8 +197,8 @@ void SearchVC::filterPhrases(const std::string& text)
         m_filtredPhrases = m_phrases;
     } else {
         m_filtredPhrases.clear();
-        std::ranges::copy_if(m_phrases, std::back_inserter(m_filtredPhrases),
-                             [&](auto& phrase) { return englishContains(*phrase, text); });
+        for (std::size_t position : m_search->matching(text))
+            m_filtredPhrases.push_back(m_phrases[position]);
     }
     showResults();
 }
@@ -206,9 +214,9 @@ void SearchVC::showResults()
                                       platform::TableViewScrollPosition::Top, true);
 }
 
-void SearchVC::playPhraseSound(const Phrase& phrase, bool slow)
+void SearchVC::playPhraseSound(const Phrase& phrase, platform::PlaybackSpeed speed)
 {
-    m_sound = playPhrase(phrase, slow);
+    m_sound = playPhrase(phrase, speed, std::move(m_sound));
 }
 
 int SearchVC::tableViewNumberOfRowsInSection(platform::TableView&, int)
@@ -225,9 +233,9 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
         return cell;
     const auto& phrase = m_filtredPhrases[indexPath.row];
     platform::WeakPtr<SearchVC> screen(this);
-    resultCell->showPhrase(phrase, [screen](const Phrase& shown, bool slow) {
+    resultCell->showPhrase(phrase, [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
         if (screen)
-            screen->playPhraseSound(shown, slow);
+            screen->playPhraseSound(shown, speed);
     });
     if (auto* label = resultCell->category())
         label->setText(phrase->category().value_or(""));
@@ -238,11 +246,20 @@ double SearchVC::tableViewHeightForRowAtIndexPath(platform::TableView&, const pl
 {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
         return 150;
-    auto& phrase = *m_filtredPhrases[indexPath.row];
-    auto font = condensedBoldFont(searchTextSize);
-    double width = ScreenSize::width() - 60;
-    return measuredTextHeight(phrase.pronone().value_or(""), font, width) +
-           measuredTextHeight(phrase.chinese().value_or(""), font, width) + 150;
+    const Phrase* phrase = m_filtredPhrases[indexPath.row].get();
+    double width = textWidth();
+    if (width != m_rowHeightsWidth) {
+        m_rowHeights.clear();
+        m_rowHeightsWidth = width;
+    }
+    // A phrase's row is measured once: typing brings the same phrases back again and again.
+    auto [known, inserted] = m_rowHeights.try_emplace(phrase, 0);
+    if (inserted) {
+        auto font = condensedBoldFont(searchTextSize);
+        known->second = measuredTextHeight(phrase->pronone().value_or(""), font, width) +
+                        measuredTextHeight(phrase->chinese().value_or(""), font, width) + resultRowFixedHeight;
+    }
+    return known->second;
 }
 
 void SearchVC::tableViewDidSelectRowAtIndexPath(platform::TableView& table,

@@ -2,6 +2,7 @@
 
 #include "app/BaseVC.h"
 #include "app/Category.h"
+#include "app/PhraseSearch.h"
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/CollectionView.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -55,7 +57,7 @@ public:
     void confirmSelectedCategories(const std::vector<std::string>& titles);
     void loadSearchPhrases();
     void filterPhrases(const std::string& text);
-    void playPhraseSound(const Phrase&, bool slow);
+    void playPhraseSound(const Phrase&, platform::PlaybackSpeed);
     // A chip's cross: drops the category at that position and unticks it in the filter popup.
     void removeChip(int row);
 
@@ -91,6 +93,10 @@ private:
     CategoryDictionary m_categories;
     PhraseList m_phrases;
     PhraseList m_filtredPhrases;
+    std::unique_ptr<PhraseSearch> m_search;
+    // Result rows' heights by phrase, for the text width they were measured at.
+    std::unordered_map<const Phrase*, double> m_rowHeights;
+    double m_rowHeightsWidth{0};
     std::vector<std::string> m_selectedCats;
     std::unique_ptr<toolkit::SPMultiSelectViewController> m_multiSelectVC;
     // Ends with the screen, so the chip strip never calls back into a screen that is gone.

@@ -15,13 +15,23 @@ bool isPlainResourceName(const std::string& name)
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::unique_ptr<platform::AudioPlayer> open(const std::string& name, const std::string& type)
+std::unique_ptr<platform::AudioPlayer> open(const std::string& name, const std::string& type,
+                                            std::unique_ptr<platform::AudioPlayer> reusable)
 {
     if (!isPlainResourceName(name))
         return nullptr;
     auto path = platform::Bundle::main().pathForResource(name, type);
     if (!path)
         return nullptr;
+    if (reusable && reusable->path() == *path) {
+        // As a new player would be: at the start, at normal speed and full volume.
+        reusable->stop();
+        reusable->setCurrentTime(0);
+        reusable->setEnableRate(false);
+        reusable->setRate(1.0);
+        reusable->setVolume(1.0);
+        return reusable;
+    }
     auto player = platform::AudioPlayer::createWithContentsOfURL(platform::URL::fileURL(*path));
     if (player.isError())
         return nullptr;
@@ -30,16 +40,17 @@ std::unique_ptr<platform::AudioPlayer> open(const std::string& name, const std::
 
 } // namespace
 
-std::unique_ptr<platform::AudioPlayer> SoundManager::play(const std::string& name, bool slow,
-                                                          const std::string& type)
+std::unique_ptr<platform::AudioPlayer> SoundManager::play(const std::string& name, platform::PlaybackSpeed speed,
+                                                          const std::string& type,
+                                                          std::unique_ptr<platform::AudioPlayer> reusable)
 {
-    auto player = open(name, type);
+    auto player = open(name, type, std::move(reusable));
     // A missing recording is treated like one that will not open.
     if (!player) {
         printLine("Error !");
         return std::make_unique<platform::AudioPlayer>();
     }
-    if (!slow)
+    if (speed == platform::PlaybackSpeed::Normal)
         return player;
     player->setEnableRate(true);
     player->prepareToPlay();

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(SoundManagerTest, NormalSpeedHandsBackAnUnstartedPlayer)
 {
-    auto player = SoundManager::play("greetings3", false, "mp3");
+    auto player = SoundManager::play("greetings3", platform::PlaybackSpeed::Normal, "mp3");
     ASSERT_TRUE(player);
     EXPECT_EQ(player->path().filename(), "greetings3.mp3");
     EXPECT_FALSE(player->isPlaying());
@@ -65,7 +65,7 @@ TEST_F(SoundManagerTest, NormalSpeedHandsBackAnUnstartedPlayer)
 
 TEST_F(SoundManagerTest, SlowPlaysAtHalfSpeedAndThreeQuarterVolume)
 {
-    auto player = SoundManager::play("greetings3", true, "mp3");
+    auto player = SoundManager::play("greetings3", platform::PlaybackSpeed::Half, "mp3");
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_TRUE(player->enableRate());
@@ -80,7 +80,7 @@ TEST_F(SoundManagerTest, WhatCannotBeOpenedGivesAnEmptyPlayerAndSaysSo)
 {
     for (auto* name : {"greetings99", "damaged1", "../outside", "../../outside", "audio/../../outside", ""}) {
         testing::internal::CaptureStdout();
-        auto player = SoundManager::play(name, true, "mp3");
+        auto player = SoundManager::play(name, platform::PlaybackSpeed::Half, "mp3");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error !\n") << name;
         ASSERT_TRUE(player) << name;
         EXPECT_TRUE(player->path().empty()) << name;

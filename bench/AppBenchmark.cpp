@@ -1,8 +1,11 @@
 // The phrasebook's costs: a headless launch up to its first drawn frame (with the process's resident
 // memory once the launch has built its screens), the same warm launch with and without the ads SDK
 // starting itself at the end of launching, one draw of the home screen's category grid,
-// loading the whole phrase file, as the home and search screens do when their view loads, and one
-// search keystroke filtered over every phrase. The launch runs first, while the process is cold.
+// loading the whole phrase file, as the home and search screens do when their view loads, one
+// search keystroke filtered over every phrase, and what a person feels on screen: a search keystroke
+// from filter to drawn frame (and the search screen opening) over our phrase file and over files ten
+// and a hundred times larger, the first frames of scrolling a long list, and a full repaint of a
+// 1080 × 1920 screen. The launch runs first, while the process is cold.
 #include "ads/core/DVACoreRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAPinger.h"
@@ -16,6 +19,11 @@
 #include "app/HomeVC.h"
 #include "app/JsonManager.h"
 #include "app/SearchVC.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -41,6 +49,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,11 +109,12 @@ private:
     cairo_t* m_context;
 };
 
-// The launch applicationMain makes with --headless, from a fresh application each time, up to the
-// first frame of the screen.
-void launchAndDrawFirstFrame()
+// The launch applicationMain makes with --headless (and any further options), from a fresh
+// application each time, up to the first frame of the screen.
+void launchAndDrawFirstFrame(std::vector<std::string> extraOptions = {})
 {
-    auto options = platform::LaunchOptions::parse({"--headless"});
+    extraOptions.insert(extraOptions.begin(), "--headless");
+    auto options = platform::LaunchOptions::parse(extraOptions);
     options->apply();
     platform::registerPlatformUIClasses();
     app::registerAppClasses();
@@ -256,5 +266,191 @@ void BM_SearchKeystrokeOverAllPhrases(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SearchKeystrokeOverAllPhrases)->Unit(benchmark::kMicrosecond);
+
+// Milliseconds of one call.
+template<typename Work> double millisecondsOf(Work&& work)
+{
+    auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Puts the median, 95th percentile and largest of the samples into the counters as <name>P50Ms, ….
+void countPercentiles(benchmark::State& state, const std::string& name, std::vector<double> samples)
+{
+    if (samples.empty())
+        return;
+    std::ranges::sort(samples);
+    auto at = [&](double fraction) {
+        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
+    };
+    state.counters[name + "P50Ms"] = at(0.5);
+    state.counters[name + "P95Ms"] = at(0.95);
+    state.counters[name + "MaxMs"] = samples.back();
+}
+
+// A bundle like the app's whose phrase file holds every category's phrases `copies` times over (our 621
+// phrases become 21,114 at 34 and 207,935 at 335), laid out once per size in the temporary folder.
+std::filesystem::path bundleWithPhrasesCopied(int copies)
+{
+    std::filesystem::path source(TPC_BUNDLE_DIR);
+    if (copies <= 1)
+        return source;
+    auto folder = std::filesystem::temp_directory_path() / ("tpc-bench-bundle-x" + std::to_string(copies));
+    if (std::filesystem::exists(folder / "data.json"))
+        return folder;
+    std::filesystem::create_directories(folder);
+    for (auto& entry : std::filesystem::directory_iterator(source)) {
+        auto link = folder / entry.path().filename();
+        if (entry.path().filename() != "data.json" && !std::filesystem::exists(link))
+            std::filesystem::create_symlink(entry.path(), link);
+    }
+    auto file = platform::parseJson(*platform::readFile(source / "data.json"));
+    platform::Dictionary categories;
+    for (auto& [name, phrases] : *file->asDictionary()) {
+        platform::Array copied;
+        for (int copy = 0; copy < copies; ++copy)
+            copied.insert(copied.end(), phrases.asArray()->begin(), phrases.asArray()->end());
+        categories.set(name, platform::Value(std::move(copied)));
+    }
+    std::ofstream(folder / "data.json") << platform::toJson(platform::Value(std::move(categories)));
+    return folder;
+}
+
+// The app's storyboard screens on a 375 × 667 phone screen with no display: the home stack in a
+// window, as a launch leaves it, onto which the search screen is pushed.
+class ScreenStack {
+public:
+    explicit ScreenStack(const std::filesystem::path& bundle)
+    {
+        platform::Bundle::setMainForTesting(bundle);
+        platform::registerPlatformUIClasses();
+        app::registerAppClasses();
+        platform::Screen::main().resetForTesting();
+        platform::Screen::main().setPortraitSize({375, 667});
+        m_storyboard = *platform::Storyboard::named("Main");
+        auto home = m_storyboard->instantiateViewControllerWithIdentifier("HomeVC");
+        m_navigation = dynamic_cast<platform::NavigationController*>(home.get());
+        m_window = std::make_unique<platform::Window>(platform::Screen::main().bounds());
+        m_window->setRootViewController(std::move(home));
+        m_window->makeKeyAndVisible();
+        drawFrame();
+    }
+    ~ScreenStack()
+    {
+        m_window.reset();
+        runReadyWork();
+    }
+
+    // Pushes the search screen and draws its first frame.
+    app::SearchVC& openSearch()
+    {
+        auto controller = m_storyboard->instantiateViewControllerWithIdentifier("SearchVC");
+        auto& search = dynamic_cast<app::SearchVC&>(*controller);
+        m_navigation->pushViewController(std::move(controller), false);
+        runReadyWork();
+        drawFrame();
+        return search;
+    }
+
+    // What the window host does for a frame: lay out what changed, then draw the whole screen.
+    void drawFrame()
+    {
+        m_window->layoutIfNeeded();
+        platform::ScreenRenderer::render(m_frame.context());
+        cairo_surface_flush(cairo_get_target(m_frame.context()));
+    }
+
+private:
+    std::shared_ptr<platform::Storyboard> m_storyboard;
+    platform::NavigationController* m_navigation{nullptr};
+    std::unique_ptr<platform::Window> m_window;
+    Frame m_frame{{375, 667}, 1};
+};
+
+// Typing a word letter by letter and deleting it again, a frame drawn after each key, as the window
+// does; "clear" is the last backspace, which brings every phrase back. Over our phrase file (1) and
+// files with every phrase 34 and 335 times over (about 20,800 and 208,000 phrases); "open" pushes the
+// search screen to its first frame.
+void BM_SearchKeystrokeToFrame(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    ScreenStack stack(bundleWithPhrasesCopied(copies));
+    std::vector<double> opens;
+    std::vector<double> keystrokes;
+    std::vector<double> clears;
+    const std::vector<std::string> typed = {"w", "wh", "whe", "wher", "where", "wher", "whe", "wh", "w", ""};
+    for (auto _ : state) {
+        app::SearchVC* search = nullptr;
+        opens.push_back(millisecondsOf([&] { search = &stack.openSearch(); }));
+        auto* bar = search->searchBar();
+        for (auto& text : typed) {
+            double milliseconds = millisecondsOf([&] {
+                bar->setText(text);
+                search->searchBarTextDidChange(*bar, text);
+                stack.drawFrame();
+            });
+            (text.empty() ? clears : keystrokes).push_back(milliseconds);
+        }
+        state.counters["rows"] = search->searchTable()->numberOfRowsInSection(0);
+        state.PauseTiming();
+        search->navigationController()->popViewControllerAnimated(false);
+        runReadyWork();
+        state.ResumeTiming();
+    }
+    countPercentiles(state, "open", opens);
+    countPercentiles(state, "key", keystrokes);
+    countPercentiles(state, "clear", clears);
+}
+BENCHMARK(BM_SearchKeystrokeToFrame)->ArgName("copies")->Arg(1)->Arg(34)->Arg(335)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A long list (every search result) scrolled by the wheel, ten 40-point notches a gesture, a frame
+// after each, each gesture going on where the last one stopped so it meets rows not shown before:
+// "first" is each gesture's first frame.
+void BM_ScrollLongList(benchmark::State& state)
+{
+    ScreenStack stack(bundleWithPhrasesCopied(1));
+    auto& search = stack.openSearch();
+    auto* table = search.searchTable();
+    auto* window = dynamic_cast<platform::Window*>(table->window());
+    platform::Point middle = table->convertPointToView(table->bounds().center(), window);
+    std::vector<double> firsts;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        if (table->contentOffset().y >= table->contentSize().height - 2 * table->bounds().height()) {
+            state.PauseTiming();
+            table->setContentOffset({0, 0});
+            stack.drawFrame();
+            state.ResumeTiming();
+        }
+        for (int notch = 0; notch < 10; ++notch) {
+            double milliseconds = millisecondsOf([&] {
+                window->sendScroll(middle, 0, 40);
+                stack.drawFrame();
+            });
+            (notch == 0 ? firsts : frames).push_back(milliseconds);
+        }
+    }
+    countPercentiles(state, "first", firsts);
+    countPercentiles(state, "frame", frames);
+}
+BENCHMARK(BM_ScrollLongList)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// The launched home screen drawn whole on a 1080 × 1920 pixel screen (360 × 640 points at scale 3).
+void BM_FullRepaint1080x1920(benchmark::State& state)
+{
+    useAppBundle();
+    launchAndDrawFirstFrame({"--size", "360x640", "--scale", "3"});
+    auto& screen = platform::Screen::main();
+    Frame frame(screen.bounds().size, screen.scale());
+    for (auto _ : state) {
+        platform::ScreenRenderer::render(frame.context());
+        cairo_surface_flush(cairo_get_target(frame.context()));
+    }
+    platform::Application::shared().resetForTesting();
+    runReadyWork();
+    screen.resetForTesting();
+}
+BENCHMARK(BM_FullRepaint1080x1920)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -55,14 +55,6 @@ template<typename GLibMapping> std::string mapValidText(std::string_view text, G
     });
 }
 
-// Composed form, so "e" + combining acute matches a precomposed "é", yet never plain "e".
-std::string foldedForSearch(std::string_view text)
-{
-    return mapValidText(text, [](const char* segment, gssize length) {
-        OwnedCString folded(g_utf8_casefold(segment, length));
-        return g_utf8_normalize(folded.get(), -1, G_NORMALIZE_DEFAULT_COMPOSE);
-    });
-}
 
 void appendCharacter(gunichar character, std::string& output)
 {
@@ -160,6 +152,15 @@ std::string capitalizeFirst(std::string_view text)
     appendTitleCase(g_utf8_get_char(valid.data()), result);
     result.append(next, static_cast<std::size_t>(valid.data() + valid.size() - next));
     return result;
+}
+
+// Composed form, so "e" + combining acute matches a precomposed "é", yet never plain "e".
+std::string foldedForSearch(std::string_view text)
+{
+    return mapValidText(text, [](const char* segment, gssize length) {
+        OwnedCString folded(g_utf8_casefold(segment, length));
+        return g_utf8_normalize(folded.get(), -1, G_NORMALIZE_DEFAULT_COMPOSE);
+    });
 }
 
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)

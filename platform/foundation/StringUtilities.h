@@ -27,6 +27,9 @@ std::string capitalizeFirst(std::string_view text);
 // Whether needle occurs in haystack ignoring case; composed and decomposed accents match each other,
 // but accented and plain letters do not. An empty needle is never found, as on the phone OS.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
+// The form containsCaseInsensitive compares: case folded, accents composed. A text searched many
+// times is folded once, and a folded needle is found in it with a plain substring search.
+std::string foldedForSearch(std::string_view text);
 // Without leading and trailing Unicode white space and line breaks.
 std::string trim(std::string_view text);
 // 0 to 15 for '0'–'9', 'a'–'f' and 'A'–'F'; nothing for any other character.

@@ -62,9 +62,14 @@ GstElement* AudioOutput::createSink()
     MAIN_THREAD_ONLY();
     const char* requested = std::getenv("GST_AUDIO_SINK");
     std::string factory = requested && *requested ? requested : "autoaudiosink";
-    if (GstElement* sink = openedOrNull(gst_element_factory_make(factory.c_str(), nullptr)))
-        return sink;
-    return createSilentSink();
+    if (factory == m_triedFactory) {
+        GstElement* sink = m_triedFactoryOpens ? gst_element_factory_make(factory.c_str(), nullptr) : nullptr;
+        return sink ? GST_ELEMENT(gst_object_ref_sink(sink)) : createSilentSink();
+    }
+    m_triedFactory = factory;
+    GstElement* sink = openedOrNull(gst_element_factory_make(factory.c_str(), nullptr));
+    m_triedFactoryOpens = sink != nullptr;
+    return sink ? sink : createSilentSink();
 }
 
 } // namespace platform

@@ -34,10 +34,16 @@ public:
     static void setDefaultOutput(std::shared_ptr<AudioOutput>);
 
     // A new sink element for one player's pipeline; the caller owns the returned (non-floating) reference.
+    // Whether the device's sink opens is tried once per output and sink kind, not for every player.
     virtual GstElement* createSink();
 
     // Called on the main thread each time a player on this output changes state.
     virtual void playerDidReport(const AudioEvent&) {}
+
+private:
+    // The sink kind last tried, and whether it opened.
+    std::string m_triedFactory;
+    bool m_triedFactoryOpens{false};
 };
 
 } // namespace platform

@@ -5,16 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Opening a file waits at most this long for the first sound to reach the sink.
-constexpr GstClockTime openTimeout = 5 * GST_SECOND;
+// Asking a file's length of a discoverer waits at most this long.
+constexpr GstClockTime discoverTimeout = 5 * GST_SECOND;
+// The start of a file its kind is told from.
+constexpr std::streamsize typeFindLength = 4096;
 
 // Flags of playbin: sound only, no video or subtitles.
 constexpr int playFlagVideo = 1 << 0;
@@ -40,17 +46,23 @@ std::string messageText(GstMessage* message)
     return text;
 }
 
-// The first error the pipeline posted, if any, taken off its bus.
-std::optional<std::string> takeError(GstElement* pipeline)
+// Whether the start of the file is something a player could decode: told from its first bytes, so
+// opening never waits for the pipeline. A file that looks like sound but will not decode fails later,
+// through the delegate.
+bool looksLikeSound(const std::filesystem::path& path)
 {
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-    gst_object_unref(bus);
-    if (!message)
-        return std::nullopt;
-    auto text = messageText(message);
-    gst_message_unref(message);
-    return text;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<guint8> start(typeFindLength);
+    file.read(reinterpret_cast<char*>(start.data()), typeFindLength);
+    auto length = static_cast<gsize>(file.gcount());
+    if (length == 0)
+        return false;
+    GstCaps* caps = gst_type_find_helper_for_data(nullptr, start.data(), length, nullptr);
+    if (!caps)
+        return false;
+    std::string kind = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    gst_caps_unref(caps);
+    return !kind.starts_with("text/") && !kind.starts_with("image/");
 }
 
 } // namespace
@@ -80,6 +92,10 @@ struct AudioPlayer::Pipeline {
         case GST_MESSAGE_ERROR:
             player.didFail(playerError(NotAudio, messageText(message)));
             break;
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(player.m_pipeline->playbin))
+                player.didPreroll();
+            break;
         default:
             break;
         }
@@ -108,6 +124,8 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
                                              "” couldn’t be opened because there is no such file.");
     if (!initializeEngine())
         return playerError(EngineUnavailable, "The audio engine could not be started.");
+    if (!looksLikeSound(path))
+        return playerError(NotAudio, "The file “" + path.filename().string() + "” is not a sound file.");
 
     std::unique_ptr<AudioPlayer> player(new AudioPlayer);
     player->m_path = path;
@@ -131,17 +149,13 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
     g_object_set(playbin, "audio-sink", sink, nullptr);
     gst_object_unref(sink);
 
-    // Prerolling reads and decodes the start of the file, so what is not audio fails here.
-    gst_element_set_state(playbin, GST_STATE_PAUSED);
-    auto prerolled = gst_element_get_state(playbin, nullptr, nullptr, openTimeout);
-    if (auto failure = takeError(playbin))
-        return playerError(NotAudio, *failure);
-    if (prerolled == GST_STATE_CHANGE_FAILURE)
-        return playerError(NotAudio, "The file “" + path.filename().string() + "” is not a sound file.");
-
     GstBus* bus = gst_element_get_bus(playbin);
     player->m_pipeline->busWatch = gst_bus_add_watch(bus, Pipeline::busDidPost, player.get());
     gst_object_unref(bus);
+    // Prerolling reads and decodes the start of the file on the pipeline's own threads; the bus says
+    // when it is done. Until then a play or a rate waits for it rather than the caller.
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return playerError(NotAudio, "The file “" + path.filename().string() + "” is not a sound file.");
     return player;
 }
 
@@ -161,12 +175,29 @@ bool AudioPlayer::play()
         return false;
     if (m_playing)
         return true;
+    m_playing = true;
+    report(AudioEvent::Kind::Play);
+    // Before the preroll the rate cannot be set yet; the pipeline starts once it is (didPreroll).
+    if (!m_prerolled)
+        return true;
     if (effectiveRate() != m_appliedRate)
         seek(currentTime(), effectiveRate());
     gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
-    m_playing = true;
-    report(AudioEvent::Kind::Play);
     return true;
+}
+
+void AudioPlayer::didPreroll()
+{
+    if (m_prerolled)
+        return;
+    m_prerolled = true;
+    if (m_startPosition)
+        seek(*std::exchange(m_startPosition, std::nullopt), effectiveRate());
+    if (!m_playing)
+        return;
+    if (effectiveRate() != m_appliedRate)
+        seek(currentTime(), effectiveRate());
+    gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
 }
 
 void AudioPlayer::pause()
@@ -199,7 +230,7 @@ void AudioPlayer::setRate(double rate)
 {
     MAIN_THREAD_ONLY();
     m_rate = std::isfinite(rate) ? std::clamp(rate, 0.5, 2.0) : 1.0;
-    if (m_playing && effectiveRate() != m_appliedRate)
+    if (m_playing && m_prerolled && effectiveRate() != m_appliedRate)
         seek(currentTime(), effectiveRate());
 }
 
@@ -225,6 +256,10 @@ void AudioPlayer::setCurrentTime(double seconds)
     MAIN_THREAD_ONLY();
     if (!m_pipeline || !std::isfinite(seconds))
         return;
+    if (!m_prerolled) {
+        m_startPosition = std::max(seconds, 0.0);
+        return;
+    }
     seek(std::max(seconds, 0.0), effectiveRate());
 }
 
@@ -241,7 +276,7 @@ double AudioPlayer::duration() const
     if (m_duration >= 0)
         return m_duration;
     m_duration = 0;
-    if (GstDiscoverer* discoverer = gst_discoverer_new(openTimeout, nullptr)) {
+    if (GstDiscoverer* discoverer = gst_discoverer_new(discoverTimeout, nullptr)) {
         gchar* uri = gst_filename_to_uri(m_path.c_str(), nullptr);
         if (GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri, nullptr)) {
             m_duration = static_cast<double>(gst_discoverer_info_get_duration(info)) / GST_SECOND;

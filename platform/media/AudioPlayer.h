@@ -6,11 +6,18 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
 class AudioPlayer;
 class URL;
+
+// The speeds a phrase is played at: as recorded, or at half speed with the pitch kept.
+enum class PlaybackSpeed {
+    Normal,
+    Half,
+};
 
 // Told by a player when its sound ends; every method is optional. Called on the main thread.
 class AudioPlayerDelegate {
@@ -22,7 +29,9 @@ public:
 
 // Plays one local sound file once through the default audio output, at a rate from half to double
 // speed with the pitch kept. The player opens its file when it is made, so a file that is missing or
-// not audio fails there. A player made with the plain constructor has no file and plays nothing.
+// does not start like sound fails there; the pipeline prerolls on its own threads, never holding the
+// caller, and a file that then will not decode is reported to the delegate. A player made with the
+// plain constructor has no file and plays nothing.
 // Owned by whoever plays it (destroying a playing player stops it); main thread only.
 class AudioPlayer {
 public:
@@ -68,6 +77,7 @@ private:
     void seek(double seconds, double rate);
     void report(AudioEvent::Kind);
     void didReachEnd();
+    void didPreroll();
     void didFail(const Error&);
 
     std::filesystem::path m_path;
@@ -75,6 +85,9 @@ private:
     std::shared_ptr<AudioOutput> m_output;
     std::weak_ptr<AudioPlayerDelegate> m_delegate;
     bool m_playing{false};
+    bool m_prerolled{false};
+    // Where a seek asked for before the preroll starts the sound.
+    std::optional<double> m_startPosition;
     bool m_enableRate{false};
     double m_rate{1.0};
     double m_volume{1.0};

@@ -7,6 +7,7 @@
 #include "platform/runloop/TestSupport.h"
 
 #include <fstream>
+#include <optional>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,33 @@ TEST_F(AudioPlayerTest, OpeningFailsWithAClearErrorForWhatIsNotPlayable)
         EXPECT_EQ(player.error().code(), testCase.code) << testCase.url;
         EXPECT_FALSE(player.error().localizedDescription().empty());
     }
+}
+
+// Opening tells sound from other files by their first bytes and never waits for the pipeline: a file
+// that starts like sound but does not decode fails later, through the delegate, and plays nothing.
+TEST_F(AudioPlayerTest, AFileThatStartsLikeSoundButDoesNotDecodeTellsTheDelegate)
+{
+    class DecodeErrorRecorder : public AudioPlayerDelegate {
+    public:
+        void audioPlayerDecodeErrorDidOccur(AudioPlayer&, const Error& error) override { failure = error; }
+        std::optional<Error> failure;
+    };
+    auto path = s_folder / "tagged-noise.mp3";
+    {
+        // An ID3 tag of ten bytes, then what no decoder takes.
+        std::ofstream file(path, std::ios::binary);
+        file.write("ID3\x03\x00\x00\x00\x00\x00\x0a", 10);
+        file << std::string(10, '\0') << std::string(2000, 'z');
+    }
+    auto player = open(path);
+    ASSERT_TRUE(player);
+    auto delegate = std::make_shared<DecodeErrorRecorder>();
+    player->setDelegate(delegate);
+    player->play();
+    ASSERT_TRUE(spinUntil([&] { return delegate->failure.has_value(); }));
+    EXPECT_EQ(delegate->failure->code(), AudioPlayer::NotAudio);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(m_output->renderedSeconds(), 0);
 }
 
 TEST_F(AudioPlayerTest, PlainPlayerPlaysNothing)
@@ -217,10 +245,14 @@ TEST(AudioOutputTest, FallsBackToASilentSinkWhenTheRequestedOneCannotBeMade)
     const char* saved = std::getenv("GST_AUDIO_SINK");
     std::string previous = saved ? saved : "";
     setenv("GST_AUDIO_SINK", "no-such-audio-sink", 1);
-    GstElement* sink = AudioOutput().createSink();
-    ASSERT_NE(sink, nullptr);
-    EXPECT_STREQ(GST_OBJECT_NAME(gst_element_get_factory(sink)), "fakesink");
-    gst_object_unref(sink);
+    AudioOutput output;
+    // The second sink comes from what the first one's try found.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        GstElement* sink = output.createSink();
+        ASSERT_NE(sink, nullptr);
+        EXPECT_STREQ(GST_OBJECT_NAME(gst_element_get_factory(sink)), "fakesink");
+        gst_object_unref(sink);
+    }
     if (saved)
         setenv("GST_AUDIO_SINK", previous.c_str(), 1);
     else

@@ -4,6 +4,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/LaunchOptions.h"
 #include "platform/ui/PlatformClasses.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ScriptDriver.h"
 #include "platform/ui/WindowHost.h"
 
@@ -46,6 +47,9 @@ int applicationMain(int argc, char** argv, std::string_view delegateClassName)
         // With no window manager to give focus, the application is active once it has launched.
         application.hostWindowDidChangeFocus(true);
     }
+
+    if (options->exitAfterFirstFrame)
+        ScreenRenderer::performAfterNextFrame([] { RunLoop::main().stop(); });
 
     std::unique_ptr<ScriptDriver> driver;
     if (options->scriptPath) {

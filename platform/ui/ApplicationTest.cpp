@@ -239,8 +239,9 @@ TEST_F(ApplicationTest, ShareSheetCopiesTheLinkOrOpensIt)
 
 TEST(LaunchOptionsTest, ParsesDeviceOptionsAndRefusesBadValues)
 {
-    auto options = LaunchOptions::parse({ "--device", "pad", "--size", "768x1024", "--keep", "--script", "tour.txt", "--headless" });
+    auto options = LaunchOptions::parse({ "--device", "pad", "--size", "768x1024", "--keep", "--script", "tour.txt", "--headless", "--exit-after-first-frame" });
     ASSERT_FALSE(options.isError());
+    EXPECT_TRUE(options->exitAfterFirstFrame);
     EXPECT_EQ(options->idiom, UserInterfaceIdiom::Pad);
     EXPECT_EQ(options->screenSize, (Size { 768, 1024 }));
     EXPECT_EQ(options->scriptPath, std::filesystem::path("tour.txt"));

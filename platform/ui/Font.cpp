@@ -9,6 +9,8 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace platform {
@@ -30,9 +32,48 @@ bool isFontFile(const std::filesystem::path& path)
     return extension == ".ttf" || extension == ".otf" || extension == ".ttc";
 }
 
+// What fontconfig says of a face found by PostScript name, or nothing when it has none by that name.
+struct Face {
+    std::string family;
+    int weight;
+    int stretch;
+    int style;
+};
+
+// Asking fontconfig lists its fonts each time; a screen asks for the same face for every label it
+// measures. Main thread only, like the fonts themselves.
+std::map<std::string, std::optional<Face>, std::less<>>& facesByPostScriptName()
+{
+    static std::map<std::string, std::optional<Face>, std::less<>> faces;
+    return faces;
+}
+
+std::optional<Face> lookUpFace(const std::string& postScriptName)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr);
+    FcFontSet* fonts = FcFontList(FcConfigGetCurrent(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+
+    std::optional<Face> face;
+    if (fonts && fonts->nfont > 0) {
+        PangoFontDescription* description = pango_fc_font_description_from_pattern(fonts->fonts[0], FALSE);
+        const char* family = pango_font_description_get_family(description);
+        face = Face { family ? family : SystemFamily, pango_font_description_get_weight(description),
+            pango_font_description_get_stretch(description), pango_font_description_get_style(description) };
+        pango_font_description_free(description);
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    return face;
+}
+
 // Pango caches what fontconfig knew when its font map was made; tell it the set changed.
 void fontSetChanged()
 {
+    facesByPostScriptName().clear();
     PangoFontMap* fontMap = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(fontMap))
         pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
@@ -95,25 +136,14 @@ std::optional<Font> Font::named(const std::string& postScriptName, double pointS
         return std::nullopt;
     registerBundleFonts();
 
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr);
-    FcFontSet* fonts = FcFontList(FcConfigGetCurrent(), pattern, objects);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-
-    std::optional<Font> result;
-    if (fonts && fonts->nfont > 0) {
-        PangoFontDescription* description = pango_fc_font_description_from_pattern(fonts->fonts[0], FALSE);
-        const char* family = pango_font_description_get_family(description);
-        result = Font(postScriptName, family ? family : SystemFamily, pointSize,
-            pango_font_description_get_weight(description), pango_font_description_get_stretch(description),
-            pango_font_description_get_style(description));
-        pango_font_description_free(description);
-    }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    return result;
+    auto& faces = facesByPostScriptName();
+    auto known = faces.find(postScriptName);
+    if (known == faces.end())
+        known = faces.emplace(postScriptName, lookUpFace(postScriptName)).first;
+    if (!known->second)
+        return std::nullopt;
+    const Face& face = *known->second;
+    return Font(postScriptName, face.family, pointSize, face.weight, face.stretch, face.style);
 }
 
 Font Font::systemFont(double pointSize)

@@ -20,10 +20,19 @@ Label::Label(const Rect& frame)
     setUserInteractionEnabled(false);
 }
 
+Label::~Label() = default;
+
+void Label::styleDidChange()
+{
+    for (auto& kept : m_layouts)
+        kept.layout.reset();
+    setNeedsDisplay();
+}
+
 void Label::textDidChange()
 {
     invalidateIntrinsicContentSize();
-    setNeedsDisplay();
+    styleDidChange();
 }
 
 void Label::setText(std::string text)
@@ -57,7 +66,7 @@ void Label::setTextColor(const Color& color)
     if (m_textColor == color)
         return;
     m_textColor = color;
-    setNeedsDisplay();
+    styleDidChange();
 }
 
 void Label::setTextAlignment(TextAlignment alignment)
@@ -65,7 +74,7 @@ void Label::setTextAlignment(TextAlignment alignment)
     if (m_alignment == alignment)
         return;
     m_alignment = alignment;
-    setNeedsDisplay();
+    styleDidChange();
 }
 
 void Label::setNumberOfLines(int lines)
@@ -90,7 +99,7 @@ void Label::setEnabled(bool enabled)
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
-    setNeedsDisplay();
+    styleDidChange();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
@@ -143,13 +152,27 @@ bool textFits(const AttributedString& text, const TextStyle& style, const Size& 
 
 }
 
+const TextLayout& Label::layoutFor(Size limit, const Font& font) const
+{
+    for (auto& kept : m_layouts) {
+        if (kept.layout && kept.limit == limit && kept.font == font)
+            return *kept.layout;
+    }
+    auto& slot = m_layouts[m_nextLayoutSlot];
+    m_nextLayoutSlot = (m_nextLayoutSlot + 1) % m_layouts.size();
+    TextStyle style = styleOf(*this);
+    style.font = font;
+    slot = { limit, font, std::make_unique<TextLayout>(m_text, style, limit) };
+    return *slot.layout;
+}
+
 Size Label::sizeThatFits(const Size& size) const
 {
     if (m_text.string().empty())
         return { 0, 0 };
     // A single line never wraps, whatever width it is offered.
     Size limit = m_numberOfLines == 1 ? Size { 0, 0 } : Size { size.width, 0 };
-    return TextLayout(m_text, styleOf(*this), limit).size();
+    return layoutFor(limit, m_font).size();
 }
 
 Size Label::intrinsicContentSize() const
@@ -158,16 +181,26 @@ Size Label::intrinsicContentSize() const
     return sizeThatFits({ m_numberOfLines == 1 ? 0 : width, 0 });
 }
 
+BaselinePosition Label::baseline(double (TextLayout::*fromTop)() const) const
+{
+    Size limit { bounds().width(), 0 };
+    // An empty label's baselines are those of a space.
+    if (m_text.string().empty()) {
+        TextLayout space(AttributedString(" "), styleOf(*this), limit);
+        return { 0.5, (space.*fromTop)() - space.size().height / 2 };
+    }
+    const TextLayout& layout = layoutFor(limit, m_font);
+    return { 0.5, (layout.*fromTop)() - layout.size().height / 2 };
+}
+
 BaselinePosition Label::firstBaseline() const
 {
-    TextLayout layout(m_text.string().empty() ? AttributedString(" ") : m_text, styleOf(*this), { bounds().width(), 0 });
-    return { 0.5, layout.firstBaselineFromTop() - layout.size().height / 2 };
+    return baseline(&TextLayout::firstBaselineFromTop);
 }
 
 BaselinePosition Label::lastBaseline() const
 {
-    TextLayout layout(m_text.string().empty() ? AttributedString(" ") : m_text, styleOf(*this), { bounds().width(), 0 });
-    return { 0.5, layout.lastBaselineFromTop() - layout.size().height / 2 };
+    return baseline(&TextLayout::lastBaselineFromTop);
 }
 
 void Label::drawRect(const Rect&, GraphicsContext& context)
@@ -202,9 +235,7 @@ void Label::drawTextInRect(const Rect& rect, GraphicsContext& context)
 {
     if (m_text.string().empty() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    TextStyle style = styleOf(*this);
-    style.font = fittingFont(rect.size);
-    TextLayout layout(m_text, style, rect.size, context.cairo());
+    const TextLayout& layout = layoutFor(rect.size, fittingFont(rect.size));
     Size size = layout.size();
     // Text is centred vertically, like the platform's labels; alignment is handled by Pango
     // within the rectangle's width.

@@ -9,10 +9,14 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
+
+class TextLayout;
 
 // The platform's numbering (centred is 1).
 enum class TextAlignment {
@@ -36,6 +40,7 @@ class Label : public View {
 public:
     Label();
     explicit Label(const Rect& frame);
+    ~Label() override;
 
     std::string_view className() const override { return "Label"; }
 
@@ -84,6 +89,19 @@ private:
     void textDidChange();
     // The label's font, or the largest smaller one the text fits the size in when it may shrink.
     Font fittingFont(const Size&) const;
+    // The text shaped in the font within the limit, kept until the text or its style changes.
+    const TextLayout& layoutFor(Size limit, const Font&) const;
+    BaselinePosition baseline(double (TextLayout::*fromTop)() const) const;
+    void styleDidChange();
+
+    // A label is measured at one limit and drawn at another: a layout is kept for each of the last two.
+    struct KeptLayout {
+        Size limit;
+        Font font { Font::systemFont(Font::systemFontSize()) };
+        std::unique_ptr<TextLayout> layout;
+    };
+    mutable std::array<KeptLayout, 2> m_layouts;
+    mutable std::size_t m_nextLayoutSlot { 0 };
 
     AttributedString m_text;
     Font m_font { Font::systemFont(Font::systemFontSize()) };

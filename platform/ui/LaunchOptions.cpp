@@ -48,6 +48,10 @@ ErrorOr<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& argu
             options.headless = true;
             continue;
         }
+        if (argument == "--exit-after-first-frame") {
+            options.exitAfterFirstFrame = true;
+            continue;
+        }
         bool takesValue = argument == "--device" || argument == "--size" || argument == "--scale"
             || argument == "--system-version" || argument == "--script" || argument == "--snapshot-dir";
         if (!takesValue) {

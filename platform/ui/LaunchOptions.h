@@ -1,7 +1,8 @@
 // What the command line asks of the platform at start-up: the device to pretend to be
 // (`--device phone|pad`, `--size 375x667`, `--scale 2`, `--system-version 9.3`), whether to run with
 // no display (`--headless`) and a script to drive the window with (`--script FILE`, snapshots written
-// to `--snapshot-dir DIR`). Arguments it does not know are kept for the app. Main thread only.
+// to `--snapshot-dir DIR`), and whether to quit once the first frame is drawn (`--exit-after-first-frame`,
+// for launch timings). Arguments it does not know are kept for the app. Main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
@@ -21,6 +22,7 @@ struct LaunchOptions {
     std::optional<double> scale;
     std::optional<std::string> systemVersion;
     bool headless { false };
+    bool exitAfterFirstFrame { false };
     std::optional<std::filesystem::path> scriptPath;
     std::optional<std::filesystem::path> snapshotDirectory;
     std::vector<std::string> remainingArguments;

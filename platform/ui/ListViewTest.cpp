@@ -28,6 +28,7 @@ public:
     std::vector<IndexPath> displayed;
     std::vector<int> headersDisplayed;
     std::vector<IndexPath> selected;
+    std::set<IndexPath> measured;
     bool measureWithCell { false };
 
     int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(heights.size()); }
@@ -40,6 +41,7 @@ public:
     }
     double tableViewHeightForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
     {
+        measured.insert(indexPath);
         // Some screens take a cell only to read its fonts, and never give it back.
         if (measureWithCell)
             table.dequeueReusableCellWithIdentifier("row");
@@ -143,6 +145,39 @@ TEST_F(ListViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused)
     list.scrollToTop();
     EXPECT_EQ(list.contentOffset(), (Point { 0, 0 }));
     EXPECT_TRUE(source.selected.empty()) << "a drag selects nothing";
+}
+
+TEST_F(ListViewTest, WithAnEstimateOnlyRowsThatComeIntoViewAreMeasured)
+{
+    RowSource source;
+    // Rows of 30 where the estimate says 100: measuring the first rows brings more into view.
+    source.heights = { std::vector<double>(100'000, 30) };
+    source.heights[0][50'000] = 200;
+    auto table = std::make_unique<TableView>(Rect { 0, 0, 320, 480 });
+    table->registerClass<CountingCell>("row");
+    table->setEstimatedRowHeight(100);
+    table->setDataSource(&source);
+    table->setDelegate(&source);
+    TableView& list = host(std::move(table));
+
+    EXPECT_EQ(source.measured.size(), 16u) << "480 points of 30-point rows";
+    EXPECT_EQ(list.visibleCells().size(), 16u);
+    EXPECT_EQ(list.rectForRowAtIndexPath({ 0, 15 }), Rect(0, 450, 320, 30));
+    EXPECT_EQ(list.rectForRowAtIndexPath({ 0, 16 }), Rect(0, 480, 320, 100)) << "not yet seen: the estimate";
+    EXPECT_EQ(list.contentSize().height, 16 * 30 + (100'000 - 16) * 100.0);
+
+    // Scrolling to a far row measures around it first, so the row lands where asked.
+    list.scrollToRowAtIndexPath({ 0, 50'000 }, TableViewScrollPosition::Top, false);
+    Rect far = list.rectForRowAtIndexPath({ 0, 50'000 });
+    EXPECT_EQ(far.height(), 200);
+    EXPECT_EQ(list.contentOffset().y, far.minY());
+    EXPECT_EQ(list.cellForRowAtIndexPath({ 0, 50'000 })->frame(), far);
+    EXPECT_LT(source.measured.size(), 100u);
+
+    // A reload starts from the estimates again and measures only what is in view.
+    source.measured.clear();
+    list.reloadData();
+    EXPECT_LT(source.measured.size(), 40u);
 }
 
 TEST_F(ListViewTest, TapSelectsARowAndReloadAsksAgain)

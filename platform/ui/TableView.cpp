@@ -83,6 +83,15 @@ void TableView::setRowHeight(double height)
     setNeedsLayout();
 }
 
+void TableView::setEstimatedRowHeight(double height)
+{
+    if (!std::isfinite(height) || height < 0 || height == m_estimatedRowHeight)
+        return;
+    m_estimatedRowHeight = height;
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
 void TableView::setSectionHeaderHeight(double height)
 {
     if (!std::isfinite(height) || height < 0)
@@ -166,8 +175,17 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths)
     updateVisibleContent();
 }
 
-// Asks the data source and delegate for every section and row height; a height that is not a
-// finite non-negative number counts as 0.
+namespace {
+
+double sanitizedHeight(double height)
+{
+    return std::isfinite(height) && height > 0 ? height : 0.0;
+}
+
+}
+
+// Asks the data source and delegate for every section height and for every row height (or only
+// for the estimate); a height that is not a finite non-negative number counts as 0.
 void TableView::computeGeometry()
 {
     m_needsReload = false;
@@ -181,39 +199,29 @@ void TableView::computeGeometry()
     auto* delegate = m_tableDelegate.get();
     TableViewDelegate fallback;
     TableViewDelegate& heights = delegate ? *delegate : fallback;
-    auto sanitized = [](double height) { return std::isfinite(height) && height > 0 ? height : 0.0; };
-    double y = m_headerView ? m_headerView.get()->frame().height() : 0;
     int sectionCount = source ? std::max(0, source->numberOfSectionsInTableView(*this)) : 0;
     for (int section = 0; section < sectionCount; ++section) {
         Section geometry;
-        geometry.headerTop = y;
-        geometry.headerHeight = sanitized(heights.tableViewHeightForHeaderInSection(*this, section));
-        y += geometry.headerHeight;
+        geometry.headerHeight = sanitizedHeight(heights.tableViewHeightForHeaderInSection(*this, section));
         int rows = std::max(0, source->tableViewNumberOfRowsInSection(*this, section));
-        geometry.rowTops.reserve(rows);
-        geometry.rowHeights.reserve(rows);
-        for (int row = 0; row < rows; ++row) {
-            double height = sanitized(heights.tableViewHeightForRowAtIndexPath(*this, { section, row }));
-            // A cell taken only to measure goes back to its queue for the next row's question.
-            m_cells.recycleUnclaimed();
-            geometry.rowTops.push_back(y);
-            geometry.rowHeights.push_back(height);
-            y += height;
+        if (m_estimatedRowHeight > 0) {
+            geometry.rowHeights.assign(rows, m_estimatedRowHeight);
+            geometry.rowMeasured.assign(rows, false);
+        } else {
+            geometry.rowHeights.reserve(rows);
+            for (int row = 0; row < rows; ++row) {
+                geometry.rowHeights.push_back(sanitizedHeight(heights.tableViewHeightForRowAtIndexPath(*this, { section, row })));
+                // A cell taken only to measure goes back to its queue for the next row's question.
+                m_cells.recycleUnclaimed();
+            }
+            geometry.rowMeasured.assign(rows, true);
         }
-        geometry.footerTop = y;
-        geometry.footerHeight = sanitized(heights.tableViewHeightForFooterInSection(*this, section));
-        y += geometry.footerHeight;
+        geometry.footerHeight = sanitizedHeight(heights.tableViewHeightForFooterInSection(*this, section));
         m_sections.push_back(std::move(geometry));
     }
     // Cells lent only to measure go back to their queues.
     m_cells.recycleUnclaimed();
-    if (View* footer = m_footerView.get()) {
-        footer->setFrame({ 0, y, bounds().width(), footer->frame().height() });
-        y += footer->frame().height();
-    }
-    if (View* header = m_headerView.get())
-        header->setFrame({ 0, 0, bounds().width(), header->frame().height() });
-    setContentSize({ bounds().width(), y });
+    stackGeometry();
     for (int section = 0; section < sectionCount; ++section) {
         if (m_sections[section].headerHeight <= 0)
             continue;
@@ -230,6 +238,69 @@ void TableView::computeGeometry()
         if (delegate)
             delegate->tableViewWillDisplayHeaderViewForSection(*this, placed, section);
     }
+}
+
+void TableView::stackGeometry()
+{
+    double y = m_headerView ? m_headerView.get()->frame().height() : 0;
+    for (auto& geometry : m_sections) {
+        geometry.headerTop = y;
+        y += geometry.headerHeight;
+        geometry.rowTops.resize(geometry.rowHeights.size());
+        for (std::size_t row = 0; row < geometry.rowHeights.size(); ++row) {
+            geometry.rowTops[row] = y;
+            y += geometry.rowHeights[row];
+        }
+        geometry.footerTop = y;
+        y += geometry.footerHeight;
+    }
+    if (View* footer = m_footerView.get()) {
+        footer->setFrame({ 0, y, bounds().width(), footer->frame().height() });
+        y += footer->frame().height();
+    }
+    if (View* header = m_headerView.get())
+        header->setFrame({ 0, 0, bounds().width(), header->frame().height() });
+    setContentSize({ bounds().width(), y });
+    for (auto& [section, header] : m_sectionHeaders) {
+        if (header)
+            header->setFrame(rectForHeaderInSection(section));
+    }
+}
+
+template<typename Visit> void TableView::forEachRowIn(double top, double bottom, Visit visit)
+{
+    for (int section = 0; section < numberOfSections(); ++section) {
+        auto& tops = m_sections[section].rowTops;
+        auto first = std::upper_bound(tops.begin(), tops.end(), top);
+        int row = first == tops.begin() ? 0 : static_cast<int>(first - tops.begin()) - 1;
+        for (; row < static_cast<int>(tops.size()) && tops[row] < bottom; ++row)
+            visit(IndexPath { section, row });
+    }
+}
+
+bool TableView::measureRowsIn(const Rect& area)
+{
+    if (m_estimatedRowHeight <= 0)
+        return false;
+    TableViewDelegate fallback;
+    auto* delegate = m_tableDelegate.get();
+    TableViewDelegate& heights = delegate ? *delegate : fallback;
+    bool changed = false;
+    forEachRowIn(area.minY(), area.maxY(), [&](const IndexPath& indexPath) {
+        Section& geometry = m_sections[indexPath.section];
+        if (geometry.rowMeasured[indexPath.row])
+            return;
+        geometry.rowMeasured[indexPath.row] = true;
+        double height = sanitizedHeight(heights.tableViewHeightForRowAtIndexPath(*this, indexPath));
+        m_cells.recycleUnclaimed();
+        if (height == geometry.rowHeights[indexPath.row])
+            return;
+        geometry.rowHeights[indexPath.row] = height;
+        changed = true;
+    });
+    if (changed)
+        stackGeometry();
+    return changed;
 }
 
 Rect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
@@ -279,34 +350,30 @@ void TableView::contentOffsetDidChange()
 void TableView::updateVisibleContent()
 {
     Rect visible = bounds();
+    // Rows measured as they come in may shrink and bring further rows into view.
+    while (measureRowsIn(visible)) {
+    }
     auto* source = m_dataSource.get();
     // Rows that left the visible area go back to their queues first, so the rows coming in reuse them.
     m_cells.recycleIf([&](const IndexPath& indexPath) { return !isValid(indexPath) || !rectForRowAtIndexPath(indexPath).intersects(visible); });
     if (!source)
         return;
-    for (int section = 0; section < numberOfSections(); ++section) {
-        const Section& geometry = m_sections[section];
-        auto& tops = geometry.rowTops;
-        auto first = std::upper_bound(tops.begin(), tops.end(), visible.minY());
-        int row = first == tops.begin() ? 0 : static_cast<int>(first - tops.begin()) - 1;
-        for (; row < static_cast<int>(tops.size()) && tops[row] < visible.maxY(); ++row) {
-            IndexPath indexPath { section, row };
-            Rect frame = rectForRowAtIndexPath(indexPath);
-            if (!frame.intersects(visible))
-                continue;
-            if (TableViewCell* cell = m_cells.visibleCell(indexPath)) {
-                cell->setFrame(frame);
-                continue;
-            }
-            TableViewCell* cell = source->tableViewCellForRowAtIndexPath(*this, indexPath);
-            if (!cell)
-                continue;
-            m_cells.claim(cell, indexPath, *this, frame);
-            cell->setSelected(m_selected == indexPath, false);
-            if (auto* delegate = m_tableDelegate.get())
-                delegate->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, indexPath);
+    forEachRowIn(visible.minY(), visible.maxY(), [&](const IndexPath& indexPath) {
+        Rect frame = rectForRowAtIndexPath(indexPath);
+        if (!frame.intersects(visible))
+            return;
+        if (TableViewCell* cell = m_cells.visibleCell(indexPath)) {
+            cell->setFrame(frame);
+            return;
         }
-    }
+        TableViewCell* cell = source->tableViewCellForRowAtIndexPath(*this, indexPath);
+        if (!cell)
+            return;
+        m_cells.claim(cell, indexPath, *this, frame);
+        cell->setSelected(m_selected == indexPath, false);
+        if (auto* delegate = m_tableDelegate.get())
+            delegate->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, indexPath);
+    });
     m_cells.recycleUnclaimed();
 }
 
@@ -377,8 +444,12 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
         computeGeometry();
     if (!isValid(indexPath))
         return;
-    Rect row = rectForRowAtIndexPath(indexPath);
     double height = bounds().height();
+    // The row and a screen around it take their real heights before the offset is worked out.
+    Rect around = rectForRowAtIndexPath(indexPath);
+    while (measureRowsIn({ 0, around.minY() - height, bounds().width(), around.height() + 2 * height }))
+        around = rectForRowAtIndexPath(indexPath);
+    Rect row = rectForRowAtIndexPath(indexPath);
     Point offset = contentOffset();
     switch (position) {
     case TableViewScrollPosition::Top:

@@ -91,6 +91,11 @@ public:
 
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double);
+    // When positive, rows stand at this height until they first come into view, and only then is the
+    // delegate asked for their height: a list of many measured rows loads without measuring them all.
+    // 0 (the default) asks every row's height on each reload.
+    double estimatedRowHeight() const { return m_estimatedRowHeight; }
+    void setEstimatedRowHeight(double);
     double sectionHeaderHeight() const { return m_sectionHeaderHeight; }
     void setSectionHeaderHeight(double);
     double sectionFooterHeight() const { return m_sectionFooterHeight; }
@@ -148,11 +153,19 @@ private:
         double headerHeight { 0 };
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
+        // False while a row stands at the estimated height.
+        std::vector<bool> rowMeasured;
         double footerTop { 0 };
         double footerHeight { 0 };
     };
 
     void computeGeometry();
+    // Places headers, rows and footers one after another from their heights; sets the content size.
+    void stackGeometry();
+    // Asks the height of every row in the area still at its estimate; answers whether any changed.
+    bool measureRowsIn(const Rect& area);
+    // The rows whose tops fall in [top, bottom) or that reach into it, section by section.
+    template<typename Visit> void forEachRowIn(double top, double bottom, Visit);
     void updateVisibleContent();
     void updateHeaders(const Rect& visible);
     bool isValid(const IndexPath&) const;
@@ -160,6 +173,7 @@ private:
     WeakPtr<TableViewDataSource> m_dataSource;
     WeakPtr<TableViewDelegate> m_tableDelegate;
     double m_rowHeight { 44 };
+    double m_estimatedRowHeight { 0 };
     double m_sectionHeaderHeight { 0 };
     double m_sectionFooterHeight { 0 };
     TableViewCellSeparatorStyle m_separatorStyle { TableViewCellSeparatorStyle::SingleLine };

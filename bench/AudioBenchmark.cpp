@@ -1,0 +1,215 @@
+// A phrase's sound, from the tap to its first buffer reaching the audio output, against a bare
+// playbin playing the same file into the same kind of output: at normal speed, at half speed, from a
+// player prepared beforehand, and the half-speed button on the player of a phrase just played.
+// "blockedMs" is how long the tap's own call held the UI thread.
+// Runs with the output GST_AUDIO_SINK names (fakesink when unset, so it needs no sound device).
+#include "app/JsonManager.h"
+#include "app/PhrasesVC.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/foundation/URL.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the first buffer of the current tap reached a sink; any streaming thread may write it.
+std::atomic<Clock::rep> s_firstBuffer{0};
+
+GstPadProbeReturn bufferArrived(GstPad*, GstPadProbeInfo*, gpointer)
+{
+    Clock::rep none = 0;
+    s_firstBuffer.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    return GST_PAD_PROBE_OK;
+}
+
+void watchFirstBuffer(GstElement* sink)
+{
+    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, bufferArrived, nullptr, nullptr);
+        gst_object_unref(pad);
+    }
+}
+
+// The default output, with every sink it makes watched for its first buffer.
+class WatchedOutput : public platform::AudioOutput {
+public:
+    GstElement* createSink() override
+    {
+        GstElement* sink = AudioOutput::createSink();
+        watchFirstBuffer(sink);
+        return sink;
+    }
+};
+
+// Milliseconds from `tap` to the first buffer, the main loop turning meanwhile.
+double millisecondsToFirstBuffer(Clock::time_point tap)
+{
+    if (!platform::spinUntil([] { return s_firstBuffer.load() != 0; }, std::chrono::seconds(5)))
+        return -1;
+    Clock::time_point arrived{Clock::duration(s_firstBuffer.load())};
+    return std::chrono::duration<double, std::milli>(arrived - tap).count();
+}
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::ranges::sort(samples);
+    return samples[samples.size() / 2];
+}
+
+double percentile95(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::ranges::sort(samples);
+    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+// The peer: a playbin made for the tap, as bare as GStreamer allows, into the same sink factory.
+double bareplaybinTap(const std::filesystem::path& file)
+{
+    s_firstBuffer = 0;
+    auto tap = Clock::now();
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+    g_object_set(playbin, "uri", uri, nullptr);
+    g_free(uri);
+    const char* factory = std::getenv("GST_AUDIO_SINK");
+    GstElement* sink = gst_element_factory_make(factory && *factory ? factory : "autoaudiosink", nullptr);
+    watchFirstBuffer(sink);
+    g_object_set(playbin, "audio-sink", sink, nullptr);
+    gst_element_set_state(playbin, GST_STATE_PLAYING);
+    double milliseconds = millisecondsToFirstBuffer(tap);
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+    return milliseconds;
+}
+
+struct Phrase {
+    std::shared_ptr<const app::Phrase> phrase;
+    std::filesystem::path file;
+};
+
+Phrase firstPhrase()
+{
+    platform::Bundle::setMainForTesting(std::filesystem::path(TPC_BUNDLE_DIR));
+    auto categories = app::JsonManager::shared().loadCategories();
+    auto phrase = categories->at("Greetings").phrases()->front();
+    auto file = platform::Bundle::main().pathForResource(platform::lowercased(*phrase->sound()), "mp3");
+    return {phrase, file.value_or("")};
+}
+
+// Taps on the phrase's normal-speed (speed:0) or half-speed (speed:1) button, each turn about with a
+// bare playbin tap; the ratio is the medians'.
+void BM_TapToFirstBuffer(benchmark::State& state)
+{
+    const auto speed = state.range(0) != 0 ? platform::PlaybackSpeed::Half : platform::PlaybackSpeed::Normal;
+    auto output = std::make_shared<WatchedOutput>();
+    platform::AudioOutput::setDefaultOutput(output);
+    auto [phrase, file] = firstPhrase();
+    std::vector<double> taps, blocked, peers;
+    std::unique_ptr<platform::AudioPlayer> playing;
+    for (auto _ : state) {
+        s_firstBuffer = 0;
+        auto tap = Clock::now();
+        playing = app::playPhrase(*phrase, speed);
+        blocked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tap).count());
+        taps.push_back(millisecondsToFirstBuffer(tap));
+        playing.reset();
+        peers.push_back(bareplaybinTap(file));
+    }
+    state.counters["tapP50Ms"] = median(taps);
+    state.counters["tapP95Ms"] = percentile95(taps);
+    state.counters["blockedP50Ms"] = median(blocked);
+    state.counters["blockedMaxMs"] = *std::ranges::max_element(blocked);
+    state.counters["peerP50Ms"] = median(peers);
+    state.counters["ratio"] = median(taps) / median(peers);
+    platform::AudioOutput::setDefaultOutput(nullptr);
+}
+BENCHMARK(BM_TapToFirstBuffer)->ArgName("half_speed")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A player opened ahead of the tap (as a screen can for the phrases it shows): the tap only plays it.
+void BM_PreparedPlayerToFirstBuffer(benchmark::State& state)
+{
+    auto output = std::make_shared<WatchedOutput>();
+    platform::AudioOutput::setDefaultOutput(output);
+    auto file = firstPhrase().file;
+    std::vector<double> taps;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto player = platform::AudioPlayer::createWithContentsOfURL(platform::URL::fileURL(file));
+        if (player.isError()) {
+            state.SkipWithError("the phrase's recording does not open");
+            break;
+        }
+        player.value()->prepareToPlay();
+        platform::drainMainLoop();
+        state.ResumeTiming();
+        s_firstBuffer = 0;
+        auto tap = Clock::now();
+        player.value()->play();
+        taps.push_back(millisecondsToFirstBuffer(tap));
+    }
+    state.counters["tapP50Ms"] = median(taps);
+    state.counters["tapP95Ms"] = percentile95(taps);
+    platform::AudioOutput::setDefaultOutput(nullptr);
+}
+BENCHMARK(BM_PreparedPlayerToFirstBuffer)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The half-speed button on a phrase that was just played at normal speed: the screen hands its player
+// back, which is turned to half speed (from playing, or prepared again once it finished) rather than
+// opened anew. The time runs to the next buffer the output gets.
+void BM_HalfSpeedOnThePhrasesPlayer(benchmark::State& state)
+{
+    auto output = std::make_shared<WatchedOutput>();
+    platform::AudioOutput::setDefaultOutput(output);
+    auto phrase = firstPhrase().phrase;
+    std::vector<double> taps, blocked;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s_firstBuffer = 0;
+        auto player = app::playPhrase(*phrase, platform::PlaybackSpeed::Normal);
+        millisecondsToFirstBuffer(Clock::now());
+        state.ResumeTiming();
+        s_firstBuffer = 0;
+        auto tap = Clock::now();
+        player = app::playPhrase(*phrase, platform::PlaybackSpeed::Half, std::move(player));
+        blocked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tap).count());
+        taps.push_back(millisecondsToFirstBuffer(tap));
+    }
+    state.counters["tapP50Ms"] = median(taps);
+    state.counters["tapP95Ms"] = percentile95(taps);
+    state.counters["blockedP50Ms"] = median(blocked);
+    state.counters["blockedMaxMs"] = *std::ranges::max_element(blocked);
+    platform::AudioOutput::setDefaultOutput(nullptr);
+}
+BENCHMARK(BM_HalfSpeedOnThePhrasesPlayer)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No sound device is needed to time the way to one.
+    setenv("GST_AUDIO_SINK", "fakesink", 0);
+    gst_init(&argc, &argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Whole-process launch, measured from outside: process start → first frame painted in a window →
+# exit, for the app (--exit-after-first-frame) and for a bare GTK 4 window with one label, run turn
+# about so both see the same machine. Prints each one's median wall time and peak resident memory,
+# and the app's ratio to the peer; then the libraries the app loads before main() (its whole
+# dynamic-link closure) and whether the web engines are among them.
+#
+#   bench/launch.sh [RUNS]        (default 20; release build; starts Xvfb when there is no display)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-20}"
+build="${TPC_BUILD_DIR:-build/release}"
+app="$build/app/tonalPhraseCompanion"
+peer="$build/bench/gtk_peer_window"
+for program in "$app" "$peer"; do
+  [ -x "$program" ] || { echo "missing $program: cmake --preset release && cmake --build --preset release" >&2; exit 1; }
+done
+if [ -z "${DISPLAY:-}" ]; then
+  source scripts/xvfb
+  tpc_start_xvfb
+fi
+home="$(mktemp -d)"
+trap 'rm -rf "$home"; [ -n "${TPC_XVFB_PID:-}" ] && kill "$TPC_XVFB_PID" 2>/dev/null || true' EXIT
+export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data"
+export GST_AUDIO_SINK=fakesink TPC_AD_SERVER=http://127.0.0.1:9
+
+# One run: "milliseconds kilobytes" on stdout.
+timed() {
+  local start end
+  start=$EPOCHREALTIME
+  /usr/bin/time -f "%M" -o "$home/rss" "$@" >/dev/null 2>&1
+  end=$EPOCHREALTIME
+  echo "$(( (${end/./} - ${start/./}) / 1000 )) $(cat "$home/rss")"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# A first run of each warms the page cache, as a user's second launch would be.
+timed "$app" --exit-after-first-frame >/dev/null
+timed "$peer" >/dev/null
+: >"$home/app" ; : >"$home/peer"
+for _ in $(seq "$runs"); do
+  timed "$app" --exit-after-first-frame >>"$home/app"
+  timed "$peer" >>"$home/peer"
+done
+app_ms=$(cut -d' ' -f1 "$home/app" | median)
+peer_ms=$(cut -d' ' -f1 "$home/peer" | median)
+app_kb=$(cut -d' ' -f2 "$home/app" | median)
+peer_kb=$(cut -d' ' -f2 "$home/peer" | median)
+echo "launch to first frame and exit, median of $runs:"
+printf '  app   %6.1f ms  %6.1f MiB\n' "$app_ms" "$(echo "$app_kb / 1024" | bc -l)"
+printf '  peer  %6.1f ms  %6.1f MiB   (bare GTK 4 window, one label)\n' "$peer_ms" "$(echo "$peer_kb / 1024" | bc -l)"
+printf '  ratio %6.2f×  (aim ≤ 1.1×)\n' "$(echo "$app_ms / $peer_ms" | bc -l)"
+libraries=$(ldd "$app" | grep -c '=>' || true)
+engines=$(ldd "$app" | awk '{ print $1 }' | grep -E '^lib(webkitgtk|javascriptcoregtk)' | tr '\n' ' ' || true)
+echo "libraries loaded before main(): $libraries (peer: $(ldd "$peer" | grep -c '=>'))"
+echo "web engines among them: ${engines:-none}"
