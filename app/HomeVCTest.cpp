@@ -139,7 +139,8 @@ TEST_F(HomeVCTest, BannerJoinsTheViewOnlyWhenAnAdArrives)
     EXPECT_EQ(frame.origin.y + frame.size.height, home.view().bounds().size.height - 5);
 
     testing::internal::CaptureStdout();
-    home.ads()->deliverFailureForTesting(platform::Error("com.doruva.ads", 1, "Request Error: No ad to show."));
+    home.ads()->deliverFailureForTesting(
+        platform::Error("com.doruva.ads", 1, "Request Error: No ad to show."));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "adView:didFailToReceiveAdWithError: Request Error: No ad to show.\n");
     EXPECT_EQ(home.bannerHeight()->constant(), 0);

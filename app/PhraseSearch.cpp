@@ -24,7 +24,8 @@ PhraseSearch::PhraseSearch(const PhraseList& phrases)
 
 std::string_view PhraseSearch::foldedEnglish(std::size_t position) const
 {
-    return std::string_view(m_folded).substr(m_starts[position], m_starts[position + 1] - m_starts[position] - 1);
+    return std::string_view(m_folded).substr(m_starts[position],
+                                             m_starts[position + 1] - m_starts[position] - 1);
 }
 
 std::vector<std::size_t> PhraseSearch::matching(const std::string& text)

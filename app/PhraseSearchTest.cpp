@@ -41,9 +41,18 @@ TEST(PhraseSearchTest, FindsWhatACaseInsensitiveSearchOfEachPhraseFinds)
     auto phrases = phrasesWithEnglish({"Where is the station?", "WHERE ARE YOU", nullptr, "Nowhere",
                                        "Café au lait", "Cafe\xCC\x81 noir", "Straße", "where"});
     PhraseSearch search(phrases);
-    const std::vector<std::string> typed = {"w", "wh", "whe", "where", "where ", "where i", "wher", "h", "",
-                                            "e",  "ere", "café", "CAFÉ", "cafe", "strasse", "ß", "ere?",
-                                            "x",  "xy", "station?", "re is", std::string("a\0b", 3), "b"};
+    const std::vector<std::string> typed = {"w",       "wh",
+                                            "whe",     "where",
+                                            "where ",  "where i",
+                                            "wher",    "h",
+                                            "",        "e",
+                                            "ere",     "café",
+                                            "CAFÉ",    "cafe",
+                                            "strasse", "ß",
+                                            "ere?",    "x",
+                                            "xy",      "station?",
+                                            "re is",   std::string("a\0b", 3),
+                                            "b"};
     for (auto& text : typed) {
         SCOPED_TRACE("search text \"" + text + "\"");
         EXPECT_EQ(search.matching(text), expectedMatches(phrases, text));

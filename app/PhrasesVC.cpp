@@ -13,8 +13,8 @@ std::unique_ptr<platform::AudioPlayer> playPhrase(const Phrase& phrase, platform
                                                   std::unique_ptr<platform::AudioPlayer> previous)
 {
     // A phrase without a sound name finds no recording, like a missing file.
-    auto player =
-        SoundManager::play(platform::lowercased(phrase.sound().value_or("")), speed, "mp3", std::move(previous));
+    auto player = SoundManager::play(platform::lowercased(phrase.sound().value_or("")), speed, "mp3",
+                                     std::move(previous));
     player->play();
     return player;
 }
@@ -92,10 +92,11 @@ platform::TableViewCell* PhrasesVC::tableViewCellForRowAtIndexPath(platform::Tab
     if (!phraseCell || !phrase)
         return cell;
     platform::WeakPtr<PhrasesVC> screen(this);
-    phraseCell->showPhrase((*m_phrases)[indexPath.row], [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
-        if (screen)
-            screen->playPhraseSound(shown, speed);
-    });
+    phraseCell->showPhrase((*m_phrases)[indexPath.row],
+                           [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
+                               if (screen)
+                                   screen->playPhraseSound(shown, speed);
+                           });
     phraseCell->setBackgroundColor(m_cellBgColor);
     return cell;
 }

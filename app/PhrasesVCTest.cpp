@@ -139,7 +139,8 @@ TEST_F(PhrasesVCTest, EveryPhraseShowsWholeInBothLayoutsOnASmallPhone)
             cell.layoutIfNeeded();
             for (auto* label : {cell.chinese(), cell.pronone(), cell.english()}) {
                 ASSERT_NE(label, nullptr);
-                EXPECT_FALSE(label->isTextTruncated()) << screen.themeCell().value_or("") << ": " << label->text();
+                EXPECT_FALSE(label->isTextTruncated())
+                    << screen.themeCell().value_or("") << ": " << label->text();
             }
         }
         screen.rightBtnPressed();
@@ -188,7 +189,8 @@ TEST_F(PhrasesVCTest, PlayButtonsPlayTheCellsPhraseAndKeepOnlyTheLatestPlayer)
     cell.playSound();
     EXPECT_EQ(screen.sound(), first);
     EXPECT_EQ(audioKinds(), (std::vector{Kind::Stop, Kind::Play}));
-    EXPECT_EQ(m_audio->events()[1], (platform::AudioEvent{Kind::Play, screen.sound()->path().string(), 1.0, 1.0}));
+    EXPECT_EQ(m_audio->events()[1],
+              (platform::AudioEvent{Kind::Play, screen.sound()->path().string(), 1.0, 1.0}));
 
     // Another phrase gets a player of its own.
     cellAt(screen, 0).playSound();

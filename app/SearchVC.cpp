@@ -257,7 +257,8 @@ double SearchVC::tableViewHeightForRowAtIndexPath(platform::TableView&, const pl
     if (inserted) {
         auto font = condensedBoldFont(searchTextSize);
         known->second = measuredTextHeight(phrase->pronone().value_or(""), font, width) +
-                        measuredTextHeight(phrase->chinese().value_or(""), font, width) + resultRowFixedHeight;
+                        measuredTextHeight(phrase->chinese().value_or(""), font, width) +
+                        resultRowFixedHeight;
     }
     return known->second;
 }

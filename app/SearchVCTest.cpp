@@ -140,7 +140,8 @@ TEST_F(SearchVCTest, ChipsAreTheirTextPlus35WideAndTheStripFollowsThem)
 TEST_F(SearchVCTest, EveryChipShowsItsWholeNameBesideItsCross)
 {
     auto& screen = showSearch();
-    screen.confirmSelectedCategories({"Greetings", "Common adjectives and adverbs", "Phone and internet", "Food"});
+    screen.confirmSelectedCategories(
+        {"Greetings", "Common adjectives and adverbs", "Phone and internet", "Food"});
     settle();
     auto cells = screen.selectedCatsCollection()->visibleCells();
     ASSERT_EQ(cells.size(), 4u);
@@ -261,8 +262,8 @@ TEST_F(SearchVCTest, CategoryFilterFromOpeningToChips)
     auto tap = [&](const std::string& name) {
         auto model = modelNamed(name);
         ASSERT_TRUE(model);
-        filter->tableViewDidSelectRowAtIndexPath(*filter->tableView(),
-                                                 platform::IndexPath::forRow(static_cast<int>(model->multiSelectId()), 0));
+        filter->tableViewDidSelectRowAtIndexPath(
+            *filter->tableView(), platform::IndexPath::forRow(static_cast<int>(model->multiSelectId()), 0));
     };
     auto selectedTitles = [&] {
         std::vector<std::string> titles;

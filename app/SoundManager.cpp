@@ -40,7 +40,8 @@ std::unique_ptr<platform::AudioPlayer> open(const std::string& name, const std::
 
 } // namespace
 
-std::unique_ptr<platform::AudioPlayer> SoundManager::play(const std::string& name, platform::PlaybackSpeed speed,
+std::unique_ptr<platform::AudioPlayer> SoundManager::play(const std::string& name,
+                                                          platform::PlaybackSpeed speed,
                                                           const std::string& type,
                                                           std::unique_ptr<platform::AudioPlayer> reusable)
 {

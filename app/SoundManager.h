@@ -16,9 +16,9 @@ public:
     // speed and three-quarter volume. A player given back that already has this recording (playing or
     // not) is stopped, rewound and turned to the speed instead of a new one being opened, so a second
     // tap on the same phrase does not wait for a new pipeline.
-    static std::unique_ptr<platform::AudioPlayer> play(const std::string& name, platform::PlaybackSpeed,
-                                                       const std::string& type,
-                                                       std::unique_ptr<platform::AudioPlayer> reusable = nullptr);
+    static std::unique_ptr<platform::AudioPlayer>
+    play(const std::string& name, platform::PlaybackSpeed, const std::string& type,
+         std::unique_ptr<platform::AudioPlayer> reusable = nullptr);
 };
 
 } // namespace app

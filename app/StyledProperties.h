@@ -20,8 +20,7 @@ platform::Value colorValue(const platform::Color&);
 // attributes, each also by key: "buttonBackgroundColor", "borderColor" and "borderWidth". `StyledView`
 // is the view deriving from it. Each setter applies its effect at once; the defaults are not applied
 // until set. Main thread only, as its view.
-template<typename StyledView>
-class StyledBorder : public platform::KeyValueObservable {
+template<typename StyledView> class StyledBorder : public platform::KeyValueObservable {
 public:
     const platform::Color& buttonBackgroundColor() const { return m_buttonBackgroundColor; }
     void setButtonBackgroundColor(const platform::Color& color)

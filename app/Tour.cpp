@@ -54,8 +54,8 @@ public:
     {
         static const char* const kinds[] = {"prepare", "play", "pause", "stop", "finish"};
         std::ofstream(m_log, std::ios::app) << kinds[static_cast<int>(event.kind)] << ' '
-                                            << std::filesystem::path(event.path).filename().string() << " rate "
-                                            << event.rate << " volume " << event.volume << '\n';
+                                            << std::filesystem::path(event.path).filename().string()
+                                            << " rate " << event.rate << " volume " << event.volume << '\n';
     }
 
 private:

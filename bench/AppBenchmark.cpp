@@ -19,8 +19,8 @@
 #include "app/HomeVC.h"
 #include "app/JsonManager.h"
 #include "app/SearchVC.h"
-#include "platform/foundation/Json.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
@@ -45,8 +45,8 @@
 #include <cairo.h>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -402,7 +402,13 @@ void BM_SearchKeystrokeToFrame(benchmark::State& state)
     countPercentiles(state, "key", keystrokes);
     countPercentiles(state, "clear", clears);
 }
-BENCHMARK(BM_SearchKeystrokeToFrame)->ArgName("copies")->Arg(1)->Arg(34)->Arg(335)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeToFrame)
+    ->ArgName("copies")
+    ->Arg(1)
+    ->Arg(34)
+    ->Arg(335)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // A long list (every search result) scrolled by the wheel, ten 40-point notches a gesture, a frame
 // after each, each gesture going on where the last one stopped so it meets rows not shown before:

@@ -142,7 +142,12 @@ void BM_TapToFirstBuffer(benchmark::State& state)
     state.counters["ratio"] = median(taps) / median(peers);
     platform::AudioOutput::setDefaultOutput(nullptr);
 }
-BENCHMARK(BM_TapToFirstBuffer)->ArgName("half_speed")->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapToFirstBuffer)
+    ->ArgName("half_speed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // A player opened ahead of the tap (as a screen can for the phrases it shows): the tap only plays it.
 void BM_PreparedPlayerToFirstBuffer(benchmark::State& state)

@@ -34,9 +34,9 @@ void BM_CorePageFirstLoad(benchmark::State& state)
         ads::DVARegisterSDKCoreController(controller);
         application->loadServerSideConfigurationForPublisherApplicationID("pub-bench");
         longest = std::max(longest, bench::longestMainLoopSlice([&] {
-            return application->configuration()->objectForKeyedSubscript("app_config_refreshed_since_app_start") ==
-                   platform::Value(true);
-        }));
+                               return application->configuration()->objectForKeyedSubscript(
+                                          "app_config_refreshed_since_app_start") == platform::Value(true);
+                           }));
         ads::DVARegisterSDKCoreController(nullptr);
         controller.reset();
         platform::drainMainLoop();

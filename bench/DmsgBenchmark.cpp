@@ -21,9 +21,10 @@ protected:
     {
         if (!m_table) {
             m_table = std::make_unique<ActionTable>();
-            m_table->emplace(m_name, [](DVADMSGHandler& handler, ads::DVADMSGAdView*, const platform::Dictionary&) {
-                ++static_cast<CountingHandler&>(handler).count;
-            });
+            m_table->emplace(m_name,
+                             [](DVADMSGHandler& handler, ads::DVADMSGAdView*, const platform::Dictionary&) {
+                                 ++static_cast<CountingHandler&>(handler).count;
+                             });
         }
         return m_table.get();
     }

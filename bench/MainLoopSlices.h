@@ -41,8 +41,9 @@ inline double longestMainLoopSlice(const std::function<bool()>& done,
             continue;
         auto begin = std::chrono::steady_clock::now();
         g_main_context_dispatch(context);
-        longest = std::max(longest,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        longest = std::max(
+            longest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
     g_main_context_release(context);
     return longest;

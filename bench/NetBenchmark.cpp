@@ -25,7 +25,9 @@ double urlSessionGet(platform::URLSession& session, const platform::URL& url)
 {
     bool done = false;
     auto begin = Clock::now();
-    session.dataTask(platform::URLRequest(url), [&](platform::ErrorOr<platform::URLResponseAndData>) { done = true; })
+    session
+        .dataTask(platform::URLRequest(url),
+                  [&](platform::ErrorOr<platform::URLResponseAndData>) { done = true; })
         ->resume();
     platform::spinUntil([&] { return done; });
     return millisecondsSince(begin);

@@ -13,17 +13,20 @@ namespace {
 
 using namespace platform;
 
-std::shared_ptr<LayoutConstraint> activate(LayoutItem& first, LayoutAttribute firstAttribute, LayoutItem* second,
-    LayoutAttribute secondAttribute, double constant, LayoutRelation relation = LayoutRelation::Equal)
+std::shared_ptr<LayoutConstraint> activate(LayoutItem& first, LayoutAttribute firstAttribute,
+                                           LayoutItem* second, LayoutAttribute secondAttribute,
+                                           double constant, LayoutRelation relation = LayoutRelation::Equal)
 {
-    auto constraint = LayoutConstraint::create(first, firstAttribute, relation, second, secondAttribute, 1.0, constant).releaseValue();
+    auto constraint =
+        LayoutConstraint::create(first, firstAttribute, relation, second, secondAttribute, 1.0, constant)
+            .releaseValue();
     (void)constraint->setActive(true);
     return constraint;
 }
 
 struct RowStack {
     std::shared_ptr<LayoutConstraint> firstLeading;
-    View* lastRow { nullptr };
+    View* lastRow{nullptr};
 };
 
 // 100 rows of five constraints each: a stack of views with equal widths and a minimum height.
@@ -37,13 +40,15 @@ RowStack addRowStack(View& root)
         if (!stack.firstLeading)
             stack.firstLeading = leading;
         activate(row, LayoutAttribute::Trailing, &root, LayoutAttribute::Trailing, -10);
-        activate(row, LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute, 44, LayoutRelation::GreaterThanOrEqual);
+        activate(row, LayoutAttribute::Height, nullptr, LayoutAttribute::NotAnAttribute, 44,
+                 LayoutRelation::GreaterThanOrEqual);
         if (stack.lastRow) {
             activate(row, LayoutAttribute::Top, stack.lastRow, LayoutAttribute::Bottom, 8);
             activate(row, LayoutAttribute::Width, stack.lastRow, LayoutAttribute::Width, 0);
         } else {
             activate(row, LayoutAttribute::Top, &root, LayoutAttribute::Top, 8);
-            activate(row, LayoutAttribute::Width, nullptr, LayoutAttribute::NotAnAttribute, 990, LayoutRelation::LessThanOrEqual);
+            activate(row, LayoutAttribute::Width, nullptr, LayoutAttribute::NotAnAttribute, 990,
+                     LayoutRelation::LessThanOrEqual);
         }
         stack.lastRow = &row;
     }
@@ -53,7 +58,7 @@ RowStack addRowStack(View& root)
 // A pass after one constant changed: what a live screen pays per frame.
 void BM_SolverPass500Constraints(benchmark::State& state)
 {
-    View root({ 0, 0, 1000, 10000 });
+    View root({0, 0, 1000, 10000});
     RowStack stack = addRowStack(root);
     double constant = 10;
     for (auto _ : state) {
@@ -85,9 +90,9 @@ BENCHMARK(BM_SolverFirstPass500Constraints)->Unit(benchmark::kMillisecond);
 // 52 cells, two to a row, 110 points tall, each an icon and a name on a rounded card.
 void BM_RenderGrid52Cells(benchmark::State& state)
 {
-    View root({ 0, 0, 375, 667 });
+    View root({0, 0, 375, 667});
     root.setBackgroundColor(Color::whiteColor());
-    auto icon = Image::createFilled({ 60, 60 }, 0xFFCA2329);
+    auto icon = Image::createFilled({60, 60}, 0xFFCA2329);
     for (int index = 0; index < 52; ++index) {
         double x = (index % 2) * 187.5;
         double y = (index / 2) * 110.0;
@@ -97,7 +102,7 @@ void BM_RenderGrid52Cells(benchmark::State& state)
         cell.layer().setBorderWidth(1);
         cell.layer().setBorderColor(Color::lightGrayColor());
         ImageView& image = cell.addSubview(std::make_unique<ImageView>(icon));
-        image.setFrame({ 63.75, 10, 60, 60 });
+        image.setFrame({63.75, 10, 60, 60});
         Label& name = cell.addSubview(std::make_unique<Label>(Rect(5, 75, 177.5, 30)));
         name.setText("Greetings 问候 " + std::to_string(index));
         name.setTextAlignment(TextAlignment::Center);
@@ -113,4 +118,4 @@ void BM_RenderGrid52Cells(benchmark::State& state)
 }
 BENCHMARK(BM_RenderGrid52Cells)->Unit(benchmark::kMillisecond);
 
-}
+} // namespace

@@ -15,50 +15,58 @@ namespace {
 using namespace platform;
 
 // A cell like the app's: an icon and a label, or three labels for a phrase.
-template<typename Base>
-class TextCell : public Base {
+template<typename Base> class TextCell : public Base {
 public:
     TextCell()
     {
         for (int index = 0; index < 3; ++index) {
-            auto label = std::make_unique<Label>(Rect { 10, 10.0 + 30 * index, 300, 24 });
+            auto label = std::make_unique<Label>(Rect{10, 10.0 + 30 * index, 300, 24});
             labels.push_back(label.get());
             this->contentView().addSubview(std::move(label));
         }
-        auto icon = std::make_unique<ImageView>(Rect { 10, 10, 60, 60 });
-        icon->setImage(Image::createFilled({ 60, 60 }, 0xffca2329));
+        auto icon = std::make_unique<ImageView>(Rect{10, 10, 60, 60});
+        icon->setImage(Image::createFilled({60, 60}, 0xffca2329));
         this->contentView().addSubview(std::move(icon));
     }
     std::vector<Label*> labels;
 };
 
-class Lists : public CollectionViewDataSource, public CollectionViewDelegateFlowLayout, public TableViewDataSource, public TableViewDelegate {
+class Lists : public CollectionViewDataSource,
+              public CollectionViewDelegateFlowLayout,
+              public TableViewDataSource,
+              public TableViewDelegate {
 public:
     int collectionViewNumberOfItemsInSection(CollectionView&, int) override { return 52; }
-    CollectionViewCell* collectionViewCellForItemAtIndexPath(CollectionView& collection, const IndexPath& indexPath) override
+    CollectionViewCell* collectionViewCellForItemAtIndexPath(CollectionView& collection,
+                                                             const IndexPath& indexPath) override
     {
-        auto* cell = static_cast<TextCell<CollectionViewCell>*>(collection.dequeueReusableCellWithReuseIdentifier("CategoryCell", indexPath));
+        auto* cell = static_cast<TextCell<CollectionViewCell>*>(
+            collection.dequeueReusableCellWithReuseIdentifier("CategoryCell", indexPath));
         cell->labels[0]->setText("Category " + std::to_string(indexPath.row));
         return cell;
     }
-    Size collectionViewLayoutSizeForItemAtIndexPath(CollectionView& collection, CollectionViewFlowLayout&, const IndexPath&) override
+    Size collectionViewLayoutSizeForItemAtIndexPath(CollectionView& collection, CollectionViewFlowLayout&,
+                                                    const IndexPath&) override
     {
-        return { collection.frame().width() * 0.5, 110 };
+        return {collection.frame().width() * 0.5, 110};
     }
     int tableViewNumberOfRowsInSection(TableView&, int) override { return 200; }
     TableViewCell* tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
     {
-        auto* cell = static_cast<TextCell<TableViewCell>*>(table.dequeueReusableCellWithIdentifier("PhraseCell", indexPath));
+        auto* cell = static_cast<TextCell<TableViewCell>*>(
+            table.dequeueReusableCellWithIdentifier("PhraseCell", indexPath));
         cell->labels[0]->setText("Phrase " + std::to_string(indexPath.row));
         cell->labels[1]->setText("你好，很高兴认识你");
         cell->labels[2]->setText("nǐ hǎo, hěn gāoxìng rènshi nǐ");
         return cell;
     }
-    double tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& indexPath) override { return 100 + (indexPath.row % 3) * 20; }
+    double tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& indexPath) override
+    {
+        return 100 + (indexPath.row % 3) * 20;
+    }
 };
 
-template<typename List>
-void drawFrames(benchmark::State& state, List& list, double scrollStep)
+template<typename List> void drawFrames(benchmark::State& state, List& list, double scrollStep)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 750, 1334);
     cairo_t* context = cairo_create(surface);
@@ -69,7 +77,7 @@ void drawFrames(benchmark::State& state, List& list, double scrollStep)
         offset += scrollStep;
         if (offset > list.contentSize().height - list.bounds().height())
             offset = 0;
-        list.setContentOffset({ 0, offset });
+        list.setContentOffset({0, offset});
         list.layoutIfNeeded();
         Renderer::render(list, context);
         cairo_surface_flush(surface);
@@ -81,7 +89,7 @@ void drawFrames(benchmark::State& state, List& list, double scrollStep)
 void BM_CollectionView52CellsFrame(benchmark::State& state)
 {
     Lists lists;
-    CollectionView collection({ 0, 0, 375, 667 });
+    CollectionView collection({0, 0, 375, 667});
     collection.registerClass<TextCell<CollectionViewCell>>("CategoryCell");
     collection.collectionViewLayout().setMinimumInteritemSpacing(0);
     collection.collectionViewLayout().setMinimumLineSpacing(0);
@@ -95,7 +103,7 @@ BENCHMARK(BM_CollectionView52CellsFrame)->Unit(benchmark::kMillisecond);
 void BM_Table200RowsFrame(benchmark::State& state)
 {
     Lists lists;
-    TableView table({ 0, 0, 375, 667 });
+    TableView table({0, 0, 375, 667});
     table.registerClass<TextCell<TableViewCell>>("PhraseCell");
     table.setDataSource(&lists);
     table.setDelegate(&lists);
@@ -108,7 +116,7 @@ BENCHMARK(BM_Table200RowsFrame)->Unit(benchmark::kMillisecond);
 void BM_Table200RowsReload(benchmark::State& state)
 {
     Lists lists;
-    TableView table({ 0, 0, 375, 667 });
+    TableView table({0, 0, 375, 667});
     table.registerClass<TextCell<TableViewCell>>("PhraseCell");
     table.setDataSource(&lists);
     table.setDelegate(&lists);
@@ -120,4 +128,4 @@ void BM_Table200RowsReload(benchmark::State& state)
 }
 BENCHMARK(BM_Table200RowsReload)->Unit(benchmark::kMillisecond);
 
-}
+} // namespace

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!notification->name().empty());
     for (const auto& [key, value] : notification->parameters())
         FUZZ_CHECK(value.isString());
-    std::string script = ads::DVABuildReceiveMessageJavaScript(notification->name(), notification->parameters());
+    std::string script =
+        ads::DVABuildReceiveMessageJavaScript(notification->name(), notification->parameters());
     FUZZ_CHECK(script.starts_with("ZEVA_ReceiveMessage(\"") && script.ends_with(");"));
     FUZZ_CHECK(script.find('\n') == std::string::npos);
     return 0;

@@ -11,8 +11,8 @@ void registerCore(const std::optional<std::string>& adServer)
         return;
     auto pageURL = DVASDKCorePageController::SDKCorePageURLOnServer(*adServer);
     if (pageURL.isError()) {
-        DVALogger::sharedInstance().logPublicMessage(
-            DVAFormat("The ad server %@ is not usable: %@", {*adServer, pageURL.error().localizedDescription()}));
+        DVALogger::sharedInstance().logPublicMessage(DVAFormat(
+            "The ad server %@ is not usable: %@", {*adServer, pageURL.error().localizedDescription()}));
         return;
     }
     DVARegisterSDKCoreController(DVASDKCorePageController::create({.pageURL = *pageURL}));

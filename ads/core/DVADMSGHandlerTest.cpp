@@ -27,10 +27,12 @@ protected:
     const ActionTable* actionBlockDictionary() const override
     {
         static const ActionTable table = {
-            {"customClose", [](DVADMSGHandler& handler, DVADMSGAdView*, const platform::Dictionary& parameters) {
+            {"customClose",
+             [](DVADMSGHandler& handler, DVADMSGAdView*, const platform::Dictionary& parameters) {
                  static_cast<RecordingHandler&>(handler).record("customClose", parameters);
              }},
-            {"log", [](DVADMSGHandler& handler, DVADMSGAdView*, const platform::Dictionary& parameters) {
+            {"log",
+             [](DVADMSGHandler& handler, DVADMSGAdView*, const platform::Dictionary& parameters) {
                  static_cast<RecordingHandler&>(handler).record("log", parameters);
              }},
         };

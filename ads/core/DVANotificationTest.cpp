@@ -45,12 +45,14 @@ TEST(DVANotificationTest, ReceiveMessageScriptPassesNameAndParametersAsJSON)
         const char* script;
     };
     const Case cases[] = {
-        {"animation", platform::Dictionary{{"action", "completed"}}, R"(ZEVA_ReceiveMessage("animation", {"action":"completed"});)"},
+        {"animation", platform::Dictionary{{"action", "completed"}},
+         R"(ZEVA_ReceiveMessage("animation", {"action":"completed"});)"},
         {"animation", std::nullopt, R"(ZEVA_ReceiveMessage("animation");)"},
         {"a'); alert(1); ('", std::nullopt, R"(ZEVA_ReceiveMessage("a'); alert(1); ('");)"},
         {"onError", platform::Dictionary{{"m", "</script>\u2028\"x"}},
          R"(ZEVA_ReceiveMessage("onError", {"m":"</script>\u2028\"x"});)"},
-        {"bad", platform::Dictionary{{"v", std::numeric_limits<double>::infinity()}}, R"(ZEVA_ReceiveMessage("bad");)"},
+        {"bad", platform::Dictionary{{"v", std::numeric_limits<double>::infinity()}},
+         R"(ZEVA_ReceiveMessage("bad");)"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -116,7 +116,8 @@ void DVASDKCoreDMSGHandler::handleAppSettingsFetched(const DVANotification& noti
     }
     auto decoded = dva_decodedJSONObject(*json);
     if (decoded.isError() || !decoded->asDictionary()) {
-        refuse(decoded.isError() ? decoded.error().localizedDescription() : "the answer is not a JSON object");
+        refuse(decoded.isError() ? decoded.error().localizedDescription()
+                                 : "the answer is not a JSON object");
         return;
     }
     platform::Dictionary settings = *decoded->asDictionary();
@@ -152,8 +153,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notifi
     std::string urlString = request.valueForKey("url").stringValue();
     auto url = platform::URL::parse(urlString);
     // The page fetches from web servers only: a file: or data: URL is as invalid as no URL.
-    if (urlString.empty() || url.isError() ||
-        !DVAURLIsHTTPOrHTTPS(*url)) {
+    if (urlString.empty() || url.isError() || !DVAURLIsHTTPOrHTTPS(*url)) {
         {
             platform::MutexLocker lock(m_mutex);
             m_fetchesInProgress.erase(requestID);

@@ -187,7 +187,8 @@ TEST_F(DVASDKCorePageControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLo
             return "void 0;";
         },
         nullptr);
-    ASSERT_TRUE(platform::spinUntil([&] { return requestCount(DVASDKCorePageController::kSDKCorePagePath) == 1; }));
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return requestCount(DVASDKCorePageController::kSDKCorePagePath) == 1; }));
     auto state = [&] { return m_controller->activeSDKCoreWebView()->state(); };
     // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up.
     for (int step = 0; step < 20 && state() != DVASDKCoreWebView::State::Failed; ++step) {

@@ -402,9 +402,10 @@ TEST_F(DVASDKCoreWebViewTest, AFetchWhoseAnswerCannotBePassedOnFailsWithItsReque
     (*server)->addFixture("/huge", adserver::Fixture{.body = std::string(5000, 'x')});
     loadPage();
     for (const char* path : {"/latin1", "/huge"}) {
-        auto json = DVAJSONStringFromObject(
-            platform::Dictionary{{"http_request_id", std::string("id") + path}, {"url", (*server)->url(path)}},
-            platform::JsonStyle::Compact);
+        auto json =
+            DVAJSONStringFromObject(platform::Dictionary{{"http_request_id", std::string("id") + path},
+                                                         {"url", (*server)->url(path)}},
+                                    platform::JsonStyle::Compact);
         postMessage("dmsg://sdk-core/fetchHttpRequest?http_request=" + DVAPercentEscapedString(*json));
     }
     ASSERT_TRUE(platform::spinUntil([&] { return page().evaluatedScripts().size() == 2; }));
@@ -412,16 +413,19 @@ TEST_F(DVASDKCoreWebViewTest, AFetchWhoseAnswerCannotBePassedOnFailsWithItsReque
         const char* requestID;
         const char* reason;
     };
-    for (const Expected& expected : {Expected{"id/latin1", "not UTF-8"}, Expected{"id/huge", "larger than the 1000 bytes allowed"}}) {
+    for (const Expected& expected :
+         {Expected{"id/latin1", "not UTF-8"}, Expected{"id/huge", "larger than the 1000 bytes allowed"}}) {
         SCOPED_TRACE(expected.requestID);
         std::optional<platform::Dictionary> reply;
         for (const auto& script : page().evaluatedScripts()) {
             std::string_view prefix = "ZEVA_ReceiveMessage('fetchHttpRequestCompleted', ";
             ASSERT_TRUE(script.starts_with(prefix)) << script;
-            auto decoded = dva_decodedJSONObject(std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 1));
+            auto decoded = dva_decodedJSONObject(
+                std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 1));
             ASSERT_FALSE(decoded.isError()) << script;
             auto response = decoded->asDictionary()->valueForKey("response");
-            if (response.asDictionary() && response.asDictionary()->valueForKey("http_request_id").stringValue() == expected.requestID)
+            if (response.asDictionary() &&
+                response.asDictionary()->valueForKey("http_request_id").stringValue() == expected.requestID)
                 reply = *decoded->asDictionary();
         }
         ASSERT_TRUE(reply.has_value());

@@ -57,8 +57,9 @@ protected:
 // Keeps the scripts the SDK asks its core to run once the core page is ready.
 class RecordingCoreController : public DVASDKCoreController {
 public:
-    void executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
-                                                                std::function<void()>) override
+    void
+    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
+                                                           std::function<void()>) override
     {
         blocks.push_back(std::move(block));
     }

@@ -31,8 +31,9 @@ void DVAStandInSlotWillLoad(const std::string& adUnitID)
         application.runEarlyActivities();
         application.runAdditionalEarlyActivities();
         if (!adUnitID.empty())
-            application.configuration()->setObjectForKeyPriority(
-                platform::Value(adUnitID), "last_requested_ad_unit_id", DVAConfiguration::kDVAPublisherPriority);
+            application.configuration()->setObjectForKeyPriority(platform::Value(adUnitID),
+                                                                 "last_requested_ad_unit_id",
+                                                                 DVAConfiguration::kDVAPublisherPriority);
         application.loadServerSideConfigurationIfNeeded();
     });
 }

@@ -181,8 +181,9 @@ void DVAApplication::runEarlyActivitiesOnFirstUse()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        DVARunOnMainThread(
-            [] { platform::ScreenRenderer::performAfterNextFrame([] { sharedInstance().runEarlyActivities(); }); });
+        DVARunOnMainThread([] {
+            platform::ScreenRenderer::performAfterNextFrame([] { sharedInstance().runEarlyActivities(); });
+        });
     });
 }
 

@@ -24,7 +24,8 @@ constexpr double defaultTraversalInterval = 10.0;
 // touched on the content-hashing queue.
 class Harvest : public std::enable_shared_from_this<Harvest> {
 public:
-    Harvest(std::shared_ptr<platform::DispatchQueue> hashingQueue, std::weak_ptr<DVAContentQueue> contentQueue)
+    Harvest(std::shared_ptr<platform::DispatchQueue> hashingQueue,
+            std::weak_ptr<DVAContentQueue> contentQueue)
         : m_hashingQueue(std::move(hashingQueue)), m_contentQueue(std::move(contentQueue))
     {
     }
@@ -62,13 +63,17 @@ private:
     // it unanswered (a web view destroyed mid-script), so the harvest never waits forever.
     struct AnswerGuard {
         explicit AnswerGuard(std::shared_ptr<Harvest> harvest) : harvest(std::move(harvest)) {}
-        ~AnswerGuard() { DVARunOnMainThread([harvest = std::move(harvest)] { harvest->didAnswer(); }); }
+        ~AnswerGuard()
+        {
+            DVARunOnMainThread([harvest = std::move(harvest)] { harvest->didAnswer(); });
+        }
         std::shared_ptr<Harvest> harvest;
     };
 
     void addText(std::string text)
     {
-        m_hashingQueue->async([content = m_content, text = std::move(text)] { content->updateContentWithText(text); });
+        m_hashingQueue->async(
+            [content = m_content, text = std::move(text)] { content->updateContentWithText(text); });
     }
 
     void didAnswer()
@@ -127,7 +132,9 @@ void DVAApplication::startContentHashing()
             auto harvest = std::make_shared<Harvest>(hashingQueue, weakContentQueue);
             traverser->traverseView(
                 controller ? &controller->view() : nullptr,
-                [harvest](platform::View& view, int64_t sequenceNumber) { harvest->visit(view, sequenceNumber); },
+                [harvest](platform::View& view, int64_t sequenceNumber) {
+                    harvest->visit(view, sequenceNumber);
+                },
                 [harvest](bool finished) { harvest->walkDidEnd(finished); });
         };
     });

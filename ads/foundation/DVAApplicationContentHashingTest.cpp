@@ -7,9 +7,9 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/TextView.h"
 #include "platform/web/RecordingWebView.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,10 @@ public:
     void removeScriptMessageHandler(const std::string&) override {}
 
 private:
-    void callValidatedScriptFunction(const std::string&, const std::string&, platform::ScriptCompletion) override {}
+    void callValidatedScriptFunction(const std::string&, const std::string&,
+                                     platform::ScriptCompletion) override
+    {
+    }
 
     std::vector<platform::ScriptCompletion> m_completions;
 };
@@ -71,13 +74,16 @@ protected:
         DVASetUserDefaultsForTesting(&m_userDefaults);
         auto root = std::make_unique<platform::ViewController>();
         auto& view = root->view();
-        view.addSubview(std::make_unique<platform::Label>()).setText("A label shows text that is not harvested");
+        view.addSubview(std::make_unique<platform::Label>())
+            .setText("A label shows text that is not harvested");
         auto& box = view.addSubview(std::make_unique<platform::View>());
         m_webView = &box.addSubview(std::make_unique<platform::RecordingWebView>());
-        m_webView->setScriptAnswer([this](const std::string&) { return platform::ErrorOr<platform::Value>(m_pageText); });
+        m_webView->setScriptAnswer(
+            [this](const std::string&) { return platform::ErrorOr<platform::Value>(m_pageText); });
         auto& failing = view.addSubview(std::make_unique<platform::RecordingWebView>());
-        failing.setScriptAnswer(
-            [](const std::string&) { return platform::ErrorOr<platform::Value>(platform::Error("WKErrorDomain", 4, "")); });
+        failing.setScriptAnswer([](const std::string&) {
+            return platform::ErrorOr<platform::Value>(platform::Error("WKErrorDomain", 4, ""));
+        });
         m_window->setRootViewController(std::move(root));
         m_window->makeKeyAndVisible();
     }
@@ -99,7 +105,8 @@ protected:
             auto queue = m_application->contentQueue();
             content = queue ? queue->contentWithSequenceNumber(sequenceNumber) : nullptr;
             return content != nullptr;
-        })) << "no content " << sequenceNumber;
+        })) << "no content "
+            << sequenceNumber;
         return content;
     }
 
@@ -116,7 +123,8 @@ protected:
 
     platform::ScopedManualClock m_clock;
     platform::UserDefaults m_userDefaults{std::filesystem::path()};
-    std::unique_ptr<platform::Window> m_window = std::make_unique<platform::Window>(platform::Rect(0, 0, 320, 480));
+    std::unique_ptr<platform::Window> m_window =
+        std::make_unique<platform::Window>(platform::Rect(0, 0, 320, 480));
     platform::RecordingWebView* m_webView{nullptr};
     std::string m_pageText = phrasebookText;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
@@ -154,7 +162,8 @@ TEST_F(DVAApplicationContentHashingTest, ContentWaitsForEveryWebViewToAnswerOrGo
     m_clock.advance(10s);
     ASSERT_TRUE(platform::spinUntil([&] { return late.pendingCount() == 1 && scriptsRun() == 1; }));
     platform::spinFor(20ms);
-    EXPECT_EQ(m_application->contentQueue()->contentWithSequenceNumber(1), nullptr) << "queued before every answer";
+    EXPECT_EQ(m_application->contentQueue()->contentWithSequenceNumber(1), nullptr)
+        << "queued before every answer";
 
     late.answerAll("多少钱太贵了便宜一点吧");
     auto both = waitForContent(1);
@@ -172,7 +181,8 @@ TEST_F(DVAApplicationContentHashingTest, ContentWaitsForEveryWebViewToAnswerOrGo
 
 TEST_F(DVAApplicationContentHashingTest, TextViewsAreHarvestedLikeWebViews)
 {
-    auto& textView = m_window->rootViewController()->view().addSubview(std::make_unique<platform::TextView>());
+    auto& textView =
+        m_window->rootViewController()->view().addSubview(std::make_unique<platform::TextView>());
     textView.setText("多少钱太贵了便宜一点吧");
     m_application->startContentHashing();
     m_clock.advance(10s);
@@ -218,12 +228,8 @@ TEST_F(DVAApplicationContentHashingTest, ServerIntervalsAreClampedToUsableOnes)
         std::chrono::milliseconds firstTraversal;
     };
     const Case cases[] = {
-        {std::nullopt, 10s},
-        {platform::Value(2.5), 2500ms},
-        {platform::Value("4"), 4s},
-        {platform::Value(0), 10s},
-        {platform::Value(-3), 10s},
-        {platform::Value("soon"), 10s},
+        {std::nullopt, 10s},       {platform::Value(2.5), 2500ms}, {platform::Value("4"), 4s},
+        {platform::Value(0), 10s}, {platform::Value(-3), 10s},     {platform::Value("soon"), 10s},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.interval ? testCase.interval->stringValue() : "absent");
@@ -239,7 +245,8 @@ TEST_F(DVAApplicationContentHashingTest, ServerIntervalsAreClampedToUsableOnes)
         EXPECT_TRUE(platform::spinUntil([&] { return scriptsRun() == before + 1; }));
         application->stopContentHashing();
         // Let the traversal end before the application goes.
-        EXPECT_TRUE(platform::spinUntil([&] { return application->contentQueue()->contentWithSequenceNumber(1) != nullptr; }));
+        EXPECT_TRUE(platform::spinUntil(
+            [&] { return application->contentQueue()->contentWithSequenceNumber(1) != nullptr; }));
     }
 }
 
@@ -288,7 +295,8 @@ TEST_F(DVAApplicationContentHashingTest, QueueCapacityComesFromSettingsAndMustBe
         m_pageText = "Where is the train station please";
         m_clock.advance(10s);
         ASSERT_TRUE(waitForContent(2));
-        EXPECT_EQ(m_application->contentQueue()->contentWithSequenceNumber(1) != nullptr, testCase.keepsOlder);
+        EXPECT_EQ(m_application->contentQueue()->contentWithSequenceNumber(1) != nullptr,
+                  testCase.keepsOlder);
         m_application->stopContentHashing();
     }
 }

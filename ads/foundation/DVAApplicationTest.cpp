@@ -62,9 +62,11 @@ public:
         DVARegisterCrashReporterProvider(
             std::make_shared<SingletonProvider<DVACrashReporterProvider>>(*self, "makeCrashReporter"));
         DVARegisterInterstitialCacheProvider(
-            std::make_shared<SingletonProvider<DVAInterstitialCacheProvider>>(*self, "makeInterstitialCache"));
+            std::make_shared<SingletonProvider<DVAInterstitialCacheProvider>>(*self,
+                                                                              "makeInterstitialCache"));
         DVARegisterRewardBasedVideoAdProvider(
-            std::make_shared<SingletonProvider<DVARewardBasedVideoAdProvider>>(*self, "makeRewardBasedVideoAd"));
+            std::make_shared<SingletonProvider<DVARewardBasedVideoAdProvider>>(*self,
+                                                                               "makeRewardBasedVideoAd"));
     }
 
     static void unregisterEach()
@@ -285,12 +287,9 @@ TEST_F(DVAApplicationTest, ParametersNameTheAppTheSystemTheDeviceAndTheSDK)
     auto parameters = application->parameters();
     auto& device = DVADevice::sharedInstance();
     const std::pair<const char*, std::string> expected[] = {
-        {"appversion", application->version()},
-        {"bundleid", application->mainBundleIdentifier()},
-        {"osversion", device.systemVersion()},
-        {"rdid", device.rawDeviceIdentifier()},
-        {"lat", device.limitAdTrackingString()},
-        {"sdkversion", kDVASDKVersion},
+        {"appversion", application->version()},  {"bundleid", application->mainBundleIdentifier()},
+        {"osversion", device.systemVersion()},   {"rdid", device.rawDeviceIdentifier()},
+        {"lat", device.limitAdTrackingString()}, {"sdkversion", kDVASDKVersion},
     };
     EXPECT_EQ(parameters.size(), std::size(expected));
     for (const auto& [key, value] : expected) {
@@ -488,14 +487,17 @@ TEST_F(DVAApplicationTest, ArchivedSettingsComeBackNotYetRefreshed)
 // The early activities run once per process, so each launch test runs in a fresh process of its own:
 // in this one an earlier test may have run them already, which would hide a start at the wrong time.
 // The child tells on standard error when the shared instance started, and exits with 0 when it did.
-[[noreturn]] void postLaunchAndReportTheStart(RecordingNeighbours& neighbours, const std::function<void()>& afterPost)
+[[noreturn]] void postLaunchAndReportTheStart(RecordingNeighbours& neighbours,
+                                              const std::function<void()>& afterPost)
 {
     DVAApplication::registerLaunchObserver();
     platform::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
     std::cerr << "inside launch: " << neighbours.calls().size() << " calls;";
     afterPost();
-    bool started = platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); });
-    std::cerr << " afterwards: " << (neighbours.calls().empty() ? "" : neighbours.calls().front()) << std::endl;
+    bool started =
+        platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); });
+    std::cerr << " afterwards: " << (neighbours.calls().empty() ? "" : neighbours.calls().front())
+              << std::endl;
     std::_Exit(started && DVAApplication::sharedInstance().active() ? 0 : 1);
 }
 

@@ -119,7 +119,8 @@ bool DVAApplication::supportsOrientations(uint32_t mask)
         if (!self)
             return;
         uint32_t current = self->mainWindowSupportedInterfaceOrientations();
-        self->m_ivarLockQueue->async([self, current] { self->m_mainWindowSupportedInterfaceOrientations = current; });
+        self->m_ivarLockQueue->async(
+            [self, current] { self->m_mainWindowSupportedInterfaceOrientations = current; });
     });
     uint32_t cached = 0;
     m_ivarLockQueue->sync([&] { cached = m_mainWindowSupportedInterfaceOrientations; });
@@ -146,8 +147,9 @@ void DVAApplication::openURLStrictUniversalLink(const platform::URL& url, bool s
         platform::Dictionary options;
         if (strict) {
             auto name = DVASettingsObject("strict_universal_links_option_name");
-            options.set(name && name->isString() ? *name->asString()
-                                                 : std::string("UIApplicationOpenURLOptionUniversalLinksOnly"),
+            options.set(name && name->isString()
+                            ? *name->asString()
+                            : std::string("UIApplicationOpenURLOptionUniversalLinksOnly"),
                         true);
         }
         application.openURL(url, options, std::move(completion));

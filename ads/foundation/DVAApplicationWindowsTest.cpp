@@ -14,7 +14,8 @@ namespace {
 
 class OrientationDelegate : public platform::ApplicationDelegate {
 public:
-    unsigned applicationSupportedInterfaceOrientationsForWindow(platform::Application&, platform::Window*) override
+    unsigned applicationSupportedInterfaceOrientationsForWindow(platform::Application&,
+                                                                platform::Window*) override
     {
         return 24;
     }
@@ -127,7 +128,8 @@ TEST_F(DVAApplicationWindowsTest, OpensOnlyAllowedSchemes)
     EXPECT_EQ(m_launched, (std::vector<std::string>{"https://example.com/a"}));
 
     std::optional<bool> answer;
-    m_application->openURLStrictUniversalLink(url("file:///etc/passwd"), false, [&](bool opened) { answer = opened; });
+    m_application->openURLStrictUniversalLink(url("file:///etc/passwd"), false,
+                                              [&](bool opened) { answer = opened; });
     EXPECT_TRUE(platform::spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
 }

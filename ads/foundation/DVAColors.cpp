@@ -15,7 +15,8 @@ constexpr std::string_view skippedCharacters = " \t\n\r\v\f#";
 // overflow.
 std::optional<uint64_t> scanHexadecimal(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && platform::hexadecimalDigitValue(text[2]))
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+        platform::hexadecimalDigitValue(text[2]))
         text.remove_prefix(2);
     if (text.empty() || !platform::hexadecimalDigitValue(text.front()))
         return std::nullopt;

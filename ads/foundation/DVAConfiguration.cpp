@@ -11,8 +11,8 @@ std::shared_ptr<DVAConfiguration> DVAConfiguration::create()
 }
 
 DVAConfiguration::DVAConfiguration(PrivateTag)
-    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-config")))
-    , m_delegateQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-config-delegate")))
+    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-config"))),
+      m_delegateQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("application-config-delegate")))
 {
 }
 

@@ -54,7 +54,8 @@ TEST(DVAContentTest, TokenisesWordsAndIdeographs)
     // Text is walked in UTF-16 units: U+20000 (an extension B ideograph, in the default ranges)
     // arrives as two surrogate halves that neither set holds, so it splits the word and is dropped,
     // and so is an emoji.
-    EXPECT_EQ(content.tokensOfParagraph("ab\U00020000cd \U0001F600x"), (std::vector<std::string>{"ab", "cd", "x"}));
+    EXPECT_EQ(content.tokensOfParagraph("ab\U00020000cd \U0001F600x"),
+              (std::vector<std::string>{"ab", "cd", "x"}));
 }
 
 TEST(DVAContentTest, ShortParagraphsAddNothing)

@@ -187,7 +187,8 @@ void DVADevice::updateAudio()
     m_isOtherAudioPlaying.store(session.isOtherAudioPlaying());
     if (platform::SystemVersion::isAtLeast(8, 0, 0)) {
         bool shouldSilence = session.secondaryAudioShouldBeSilencedHint();
-        m_lockQueue->async([self = shared_from_this(), shouldSilence] { self->m_shouldSilenceAudio = shouldSilence; });
+        m_lockQueue->async(
+            [self = shared_from_this(), shouldSilence] { self->m_shouldSilenceAudio = shouldSilence; });
     }
 }
 
@@ -216,7 +217,8 @@ void DVADevice::updateAudioVolume()
             }
         }
         if (auto* slider = m_volumeSlider.get(); slider && slider->maximumValue() > slider->minimumValue())
-            volume = (slider->value() - slider->minimumValue()) / (slider->maximumValue() - slider->minimumValue());
+            volume = (slider->value() - slider->minimumValue()) /
+                     (slider->maximumValue() - slider->minimumValue());
     }
     m_lockQueue->async([self = shared_from_this(), volume] { self->m_audioVolume = volume; });
 }

@@ -3,11 +3,11 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVASettings.h"
+#include "platform/foundation/SystemVersion.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/services/AudioSession.h"
 #include "platform/ui/VolumeView.h"
-#include "platform/foundation/SystemVersion.h"
 
 #include <gtest/gtest.h>
 

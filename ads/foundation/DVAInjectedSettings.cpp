@@ -8,8 +8,8 @@
 #include "platform/crypto/Digest.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringUtilities.h"
-#include "platform/foundation/URL.h"
 #include "platform/foundation/SystemVersion.h"
+#include "platform/foundation/URL.h"
 
 namespace ads {
 

@@ -5,8 +5,8 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/crypto/SigningKey.h"
 #include "platform/foundation/Json.h"
-#include "platform/runloop/TestSupport.h"
 #include "platform/foundation/SystemVersion.h"
+#include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -81,8 +81,8 @@ void DVALocationService::startUpdatingLocation()
         m_locationManager->setDelegate(
             std::static_pointer_cast<platform::LocationManagerDelegate>(shared_from_this()));
     }
-    if (m_featureEnabled && isAuthorized(platform::LocationManager::authorizationStatus()) && m_publisherAuthorized &&
-        platform::LocationManager::locationServicesEnabled()) {
+    if (m_featureEnabled && isAuthorized(platform::LocationManager::authorizationStatus()) &&
+        m_publisherAuthorized && platform::LocationManager::locationServicesEnabled()) {
         m_locationManager->startUpdatingLocation();
         return;
     }

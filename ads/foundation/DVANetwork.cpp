@@ -1,8 +1,8 @@
 #include "ads/foundation/DVANetwork.h"
 
 #include "ads/foundation/DVAThreading.h"
-#include "platform/net/Reachability.h"
 #include "platform/foundation/SystemVersion.h"
+#include "platform/net/Reachability.h"
 
 namespace ads {
 

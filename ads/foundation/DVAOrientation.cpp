@@ -73,10 +73,8 @@ bool DVAUsesAppSupportedOrientations()
 
 platform::Dictionary DVADictionaryFromRect(const platform::Rect& rect)
 {
-    return platform::Dictionary{{"x", rect.origin.x},
-                                {"y", rect.origin.y},
-                                {"width", rect.size.width},
-                                {"height", rect.size.height}};
+    return platform::Dictionary{
+        {"x", rect.origin.x}, {"y", rect.origin.y}, {"width", rect.size.width}, {"height", rect.size.height}};
 }
 
 platform::Dictionary DVADictionaryFromSize(const platform::Size& size)

@@ -3,8 +3,8 @@
 // Interface orientations as the SDK exchanges them with ad servers and scripts: the names
 // "portrait", "landscape", "any", "p" and "l", the platform's orientation masks (bit 1 << orientation,
 // orientations numbered 1 to 4 with 3 and 4 the landscape sides), the switch that lets full-screen ads
-// follow the app's orientations, rectangles in interface coordinates, and rectangles and sizes as dictionaries for scripts. Stateless;
-// any thread.
+// follow the app's orientations, rectangles in interface coordinates, and rectangles and sizes as
+// dictionaries for scripts. Stateless; any thread.
 
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Value.h"

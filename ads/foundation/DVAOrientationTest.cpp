@@ -25,8 +25,8 @@ TEST(DVAOrientationTest, NamesAndMasksConvertBothWays)
         std::optional<std::string> name;
     };
     const MaskCase masks[] = {
-        {30, "any"}, {24, "l"}, {8, "l"}, {6, "p"}, {2, "p"}, {4, std::nullopt}, {12, "any"},
-        {0, std::nullopt}, {1, std::nullopt},
+        {30, "any"},       {24, "l"},   {8, "l"},          {6, "p"},          {2, "p"},
+        {4, std::nullopt}, {12, "any"}, {0, std::nullopt}, {1, std::nullopt},
     };
     for (const auto& testCase : masks)
         EXPECT_EQ(DVAOrientationStringFromMask(testCase.mask), testCase.name) << testCase.mask;
@@ -48,8 +48,9 @@ TEST(DVAOrientationTest, OrientationsMapToNamesAndBits)
         uint32_t mask;
     };
     const Case cases[] = {
-        {0, std::nullopt, 1}, {1, "p", 2}, {2, "p", 4}, {3, "l", 8}, {4, "l", 16},
-        {5, std::nullopt, 32}, {-1, std::nullopt, 0}, {32, std::nullopt, 0}, {1000, std::nullopt, 0},
+        {0, std::nullopt, 1},  {1, "p", 2},           {2, "p", 4},
+        {3, "l", 8},           {4, "l", 16},          {5, std::nullopt, 32},
+        {-1, std::nullopt, 0}, {32, std::nullopt, 0}, {1000, std::nullopt, 0},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(DVAOrientationStringFromInterfaceOrientation(testCase.orientation), testCase.name)

@@ -52,31 +52,34 @@ std::string DVARequestErrorFixedText(int64_t code)
     };
     if (code == kDVAErrorOSVersionTooLow && !minimumOSErrorDescription().empty())
         return minimumOSErrorDescription();
-    if (code < 0 || code >= static_cast<int64_t>(messages.size()) || !messages[static_cast<std::size_t>(code)])
+    if (code < 0 || code >= static_cast<int64_t>(messages.size()) ||
+        !messages[static_cast<std::size_t>(code)])
         code = kDVAErrorInvalidRequest;
     return std::string("Request Error: ") + messages[static_cast<std::size_t>(code)];
 }
 
-platform::Error DVARequestErrorWithCode(int64_t code, int64_t httpStatus, std::optional<std::string> description,
+platform::Error DVARequestErrorWithCode(int64_t code, int64_t httpStatus,
+                                        std::optional<std::string> description,
                                         const platform::Error* underlyingError)
 {
     std::string text = description ? std::move(*description) : DVARequestErrorFixedText(code);
     platform::Dictionary userInfo;
     userInfo.set(kDVALocalizedFailureReasonErrorKey, text);
     if (underlyingError)
-        userInfo.set(kDVAUnderlyingErrorKey, platform::Value::object(std::make_shared<platform::Error>(
-                                                                         *underlyingError),
-                                                                     kUnderlyingErrorTypeName));
+        userInfo.set(kDVAUnderlyingErrorKey,
+                     platform::Value::object(std::make_shared<platform::Error>(*underlyingError),
+                                             kUnderlyingErrorTypeName));
     if (httpStatus >= 1) {
         userInfo.set(kDVAHTTPStatusErrorKey,
-                     DVAFormat("HTTP status %@: %@",
-                               {std::to_string(httpStatus), platform::HTTPURLResponse::localizedStringForStatusCode(
-                                                                static_cast<int>(httpStatus))}));
+                     DVAFormat("HTTP status %@: %@", {std::to_string(httpStatus),
+                                                      platform::HTTPURLResponse::localizedStringForStatusCode(
+                                                          static_cast<int>(httpStatus))}));
     }
     return platform::Error(kDVAErrorDomain, code, std::move(text), std::move(userInfo));
 }
 
-platform::Error DVARequestErrorWithHTTPStatus(int64_t code, int64_t httpStatus, std::optional<std::string> description)
+platform::Error DVARequestErrorWithHTTPStatus(int64_t code, int64_t httpStatus,
+                                              std::optional<std::string> description)
 {
     return DVARequestErrorWithCode(code, httpStatus, std::move(description), nullptr);
 }

@@ -43,7 +43,8 @@ std::string DVARequestErrorFixedText(int64_t code);
 // The error of the code: the description (the code's default text when none is given) under the
 // localized description and the failure reason, the underlying error when one is given, and, for an
 // HTTP status of 1 or more, "HTTP status <status>: <reason>" under "HttpStatus".
-platform::Error DVARequestErrorWithCode(int64_t code, int64_t httpStatus, std::optional<std::string> description,
+platform::Error DVARequestErrorWithCode(int64_t code, int64_t httpStatus,
+                                        std::optional<std::string> description,
                                         const platform::Error* underlyingError);
 platform::Error DVARequestErrorWithHTTPStatus(int64_t code, int64_t httpStatus,
                                               std::optional<std::string> description);

@@ -36,7 +36,8 @@ TEST(DVARequestErrorTest, EveryCodeHasItsDefaultText)
         EXPECT_EQ(error.domain(), kDVAErrorDomain);
         EXPECT_EQ(error.code(), test.code);
         EXPECT_EQ(error.localizedDescription(), test.text);
-        EXPECT_EQ(error.userInfo().valueForKey(kDVALocalizedFailureReasonErrorKey), platform::Value(test.text));
+        EXPECT_EQ(error.userInfo().valueForKey(kDVALocalizedFailureReasonErrorKey),
+                  platform::Value(test.text));
         EXPECT_FALSE(error.userInfo().get(kDVAHTTPStatusErrorKey));
         EXPECT_FALSE(error.userInfo().get(kDVAUnderlyingErrorKey));
     }
@@ -81,7 +82,8 @@ TEST(DVARequestErrorTest, CopiesAndForeignErrorsKeepTheirDomain)
     EXPECT_EQ(copy, foreign);
 
     auto described = DVAErrorWithDomainCodeDescription("com.example.video", 3, "Bad item.");
-    EXPECT_EQ(described.userInfo().valueForKey(kDVALocalizedFailureReasonErrorKey), platform::Value("Bad item."));
+    EXPECT_EQ(described.userInfo().valueForKey(kDVALocalizedFailureReasonErrorKey),
+              platform::Value("Bad item."));
     auto bare = DVAErrorWithDomainCodeDescription("com.example.video", 3, std::nullopt);
     EXPECT_FALSE(bare.userInfo().get(kDVALocalizedFailureReasonErrorKey));
     EXPECT_EQ(bare.code(), 3);

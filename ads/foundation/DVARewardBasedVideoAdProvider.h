@@ -15,7 +15,8 @@ public:
     virtual void makeSharedInstance() = 0;
 };
 
-inline void DVARegisterRewardBasedVideoAdProvider(std::shared_ptr<DVARewardBasedVideoAdProvider> implementation)
+inline void
+DVARegisterRewardBasedVideoAdProvider(std::shared_ptr<DVARewardBasedVideoAdProvider> implementation)
 {
     DVANeighbourRegistration<DVARewardBasedVideoAdProvider>::set(std::move(implementation));
 }

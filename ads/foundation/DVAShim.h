@@ -18,7 +18,10 @@ public:
     virtual ~DVAShim() = default;
     // Runs the block for the given implementation, at once or later. Without an override the block
     // runs at once, as when there is no shim.
-    virtual void executeForImplementationBlock(int64_t /*implementation*/, std::function<void()> block) { block(); }
+    virtual void executeForImplementationBlock(int64_t /*implementation*/, std::function<void()> block)
+    {
+        block();
+    }
     // The delivered SDK-core constants. Without an override they are not kept.
     virtual void storeConfiguration(const platform::Dictionary& /*constants*/) {}
     // Parameters of its own for every ad request (sent under "_shim"). Without an override, none.

@@ -104,7 +104,8 @@ TEST_F(DVASlotStatisticsTest, PersistsPerAdUnitAndLoadsOnce)
 
 TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProcessEnds)
 {
-    auto file = std::filesystem::temp_directory_path() / ("statistics-core-" + std::to_string(::getpid()) + ".plist");
+    auto file =
+        std::filesystem::temp_directory_path() / ("statistics-core-" + std::to_string(::getpid()) + ".plist");
     std::filesystem::remove(file);
     {
         // Saves run as the main loop hands them off, so the count is read right after a drain.

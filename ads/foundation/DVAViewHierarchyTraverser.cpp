@@ -14,8 +14,8 @@ std::shared_ptr<DVAViewHierarchyTraverser> DVAViewHierarchyTraverser::create()
 }
 
 DVAViewHierarchyTraverser::DVAViewHierarchyTraverser(PrivateTag)
-    : m_lowPriorityQueue(
-          DVACreateDispatchQueueWithQoS(DVAQueueLabel("view-hierarchy"), platform::QualityOfService::Background))
+    : m_lowPriorityQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("view-hierarchy"),
+                                                       platform::QualityOfService::Background))
 {
 }
 
@@ -37,12 +37,13 @@ void DVAViewHierarchyTraverser::traverseView(platform::View* root, TraversalBloc
         platform::View* view = stack.back();
         stack.pop_back();
         // The weak reference is only read on the main thread, where the view lives and dies.
-        m_lowPriorityQueue->async([weakView = platform::WeakPtr<platform::View>(view), sharedBlock, sequenceNumber] {
-            platform::DispatchQueue::main().sync([&weakView, &sharedBlock, sequenceNumber] {
-                if (auto* visited = weakView.get())
-                    (*sharedBlock)(*visited, sequenceNumber);
+        m_lowPriorityQueue->async(
+            [weakView = platform::WeakPtr<platform::View>(view), sharedBlock, sequenceNumber] {
+                platform::DispatchQueue::main().sync([&weakView, &sharedBlock, sequenceNumber] {
+                    if (auto* visited = weakView.get())
+                        (*sharedBlock)(*visited, sequenceNumber);
+                });
             });
-        });
         for (auto* subview : view->subviews())
             stack.push_back(subview);
     }

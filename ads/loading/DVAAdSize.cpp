@@ -16,9 +16,9 @@ namespace ads {
 
 namespace {
 
-constexpr std::array<DVAAdSize, 6> kStandardSizes = {kDVAAdSizeBanner,     kDVAAdSizeLargeBanner,
+constexpr std::array<DVAAdSize, 6> kStandardSizes = {kDVAAdSizeBanner,          kDVAAdSizeLargeBanner,
                                                      kDVAAdSizeMediumRectangle, kDVAAdSizeFullBanner,
-                                                     kDVAAdSizeLeaderboard, kDVAAdSizeSkyscraper};
+                                                     kDVAAdSizeLeaderboard,     kDVAAdSizeSkyscraper};
 
 bool hasFlag(const DVAAdSize& size, uint64_t flag)
 {

@@ -38,7 +38,8 @@ inline constexpr DVAAdSize kDVAAdSizeMediumRectangle{{300, 250}, 0};
 inline constexpr DVAAdSize kDVAAdSizeFullBanner{{468, 60}, 0};
 inline constexpr DVAAdSize kDVAAdSizeLeaderboard{{728, 90}, 0};
 inline constexpr DVAAdSize kDVAAdSizeSkyscraper{{120, 600}, 0};
-inline constexpr DVAAdSize kDVAAdSizeSmartBannerPortrait{{0, 0}, kDVAAdSizeFlagSmart | kDVAAdSizeFlagFullWidth};
+inline constexpr DVAAdSize kDVAAdSizeSmartBannerPortrait{{0, 0},
+                                                         kDVAAdSizeFlagSmart | kDVAAdSizeFlagFullWidth};
 inline constexpr DVAAdSize kDVAAdSizeSmartBannerLandscape{
     {0, 0}, kDVAAdSizeFlagSmart | kDVAAdSizeFlagLandscape | kDVAAdSizeFlagFullWidth};
 inline constexpr DVAAdSize kDVAAdSizeSmartBannerSkinnyPortrait{

@@ -61,7 +61,8 @@ TEST_F(DVAAdSizeTest, SizesResolveOnPhoneAndPad)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        useDevice(test.idiom, test.idiom == Idiom::Pad ? platform::Size{768, 1024} : platform::Size{375, 667});
+        useDevice(test.idiom,
+                  test.idiom == Idiom::Pad ? platform::Size{768, 1024} : platform::Size{375, 667});
         EXPECT_EQ(DVAResolveAdSizeToCGSize(test.size), test.resolved);
     }
 }

@@ -21,7 +21,8 @@ std::size_t DVAAdType::hash() const
     case Kind::Banner:
         break;
     }
-    return std::hash<std::string>()(DVAStringFromCGSize(m_adSize.size) + " " + std::to_string(m_adSize.flags));
+    return std::hash<std::string>()(DVAStringFromCGSize(m_adSize.size) + " " +
+                                    std::to_string(m_adSize.flags));
 }
 
 bool DVAAdType::isValid() const

@@ -26,7 +26,10 @@ public:
     std::string className() const override { return kClassName; }
 
     const platform::Dictionary& additionalParameters() const { return m_additionalParameters; }
-    void setAdditionalParameters(platform::Dictionary parameters) { m_additionalParameters = std::move(parameters); }
+    void setAdditionalParameters(platform::Dictionary parameters)
+    {
+        m_additionalParameters = std::move(parameters);
+    }
 
 private:
     platform::Dictionary m_additionalParameters;

@@ -10,7 +10,10 @@ namespace {
 
 class RequestSignalProvider final : public DVARequestSignalProvider {
 public:
-    std::optional<platform::Dictionary> requestSignalDictionary() override { return DVACreateRdiimSignalDictionary(); }
+    std::optional<platform::Dictionary> requestSignalDictionary() override
+    {
+        return DVACreateRdiimSignalDictionary();
+    }
 };
 
 } // namespace

@@ -71,7 +71,9 @@ std::optional<platform::Date> dateFromBirthdayString(std::string_view text)
 {
     if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-    auto number = [&](std::size_t from, std::size_t length) { return std::stoi(std::string(text.substr(from, length))); };
+    auto number = [&](std::size_t from, std::size_t length) {
+        return std::stoi(std::string(text.substr(from, length)));
+    };
     int month = number(4, 2);
     int day = number(6, 2);
     if (month < 1 || month > 12 || day < 1 || day > 31)
@@ -109,11 +111,12 @@ std::unique_ptr<DVARequest> DVARequest::copy() const
 std::unique_ptr<DVARequest> DVARequest::requestWithParameters(const platform::Dictionary& parameters)
 {
     std::unique_ptr<DVARequest> request;
-    const platform::Value* properties =
-        DVADictionaryObjectOfClass(parameters, "_request_object_properties", platform::Value::Type::Dictionary);
+    const platform::Value* properties = DVADictionaryObjectOfClass(parameters, "_request_object_properties",
+                                                                   platform::Value::Type::Dictionary);
     const platform::Value* className =
-        properties ? DVADictionaryObjectOfClass(*properties->asDictionary(), "class", platform::Value::Type::String)
-                   : nullptr;
+        properties
+            ? DVADictionaryObjectOfClass(*properties->asDictionary(), "class", platform::Value::Type::String)
+            : nullptr;
     // Only request classes known here can be named.
     if (className && *className->asString() == ZARRequest::kClassName)
         request = std::make_unique<ZARRequest>();
@@ -126,13 +129,15 @@ std::unique_ptr<DVARequest> DVARequest::requestWithParameters(const platform::Di
 void DVARequest::readParameters(const platform::Dictionary& parameters)
 {
     using Type = platform::Value::Type;
-    if (const auto* properties = DVADictionaryObjectOfClass(parameters, "_request_object_properties", Type::Dictionary)) {
+    if (const auto* properties =
+            DVADictionaryObjectOfClass(parameters, "_request_object_properties", Type::Dictionary)) {
         const auto& dictionary = *properties->asDictionary();
         if (const auto* devices = DVADictionaryObjectOfClass(dictionary, "testDevices", Type::Array))
             m_testDevices = stringsOf(*devices->asArray());
         if (const auto* formats = DVADictionaryObjectOfClass(dictionary, "formatParameters", Type::Array))
             m_formatParameters = *formats->asArray();
-        if (const auto* extras = DVADictionaryObjectOfClass(dictionary, "privateMediationExtras", Type::Dictionary))
+        if (const auto* extras =
+                DVADictionaryObjectOfClass(dictionary, "privateMediationExtras", Type::Dictionary))
             m_privateMediationExtras = *extras->asDictionary();
     }
     if (const auto* gender = DVADictionaryObjectOfClass(parameters, "cust_gender", Type::String)) {
@@ -147,7 +152,8 @@ void DVARequest::readParameters(const platform::Dictionary& parameters)
         m_location = DVALocation::initWithDictionary(*location->asDictionary());
     if (const auto* keywords = DVADictionaryObjectOfClass(parameters, "kw", Type::Array))
         m_keywords = stringsOf(*keywords->asArray());
-    if (const auto* tag = DVADictionaryObjectOfClass(parameters, "tag_for_child_directed_treatment", Type::String))
+    if (const auto* tag =
+            DVADictionaryObjectOfClass(parameters, "tag_for_child_directed_treatment", Type::String))
         m_childDirectedTreatment = tag->boolValue();
     if (const auto* options = DVADictionaryObjectOfClass(parameters, "options", Type::Dictionary))
         m_adConfigurationParameters = *options->asDictionary();
@@ -318,8 +324,8 @@ platform::Dictionary DVARequest::threadSafeParameters() const
     DVASetObjectForKeyIfNotNil(parameters, "request_agent", m_requestAgent);
     if (m_location) {
         auto usePseudonym = DVAInjectedSettings::sharedInstance().objectForKeyedSubscript("use_pseudonym");
-        std::optional<DVALocation> sent = usePseudonym && usePseudonym->boolValue() ? m_location->coarseLocation()
-                                                                                    : m_location;
+        std::optional<DVALocation> sent =
+            usePseudonym && usePseudonym->boolValue() ? m_location->coarseLocation() : m_location;
         if (sent)
             DVASetObjectForKeyIfNotNil(parameters, "uule", sent->dictionaryRepresentation());
     }
@@ -332,11 +338,13 @@ platform::Dictionary DVARequest::threadSafeParameters() const
             continue;
         if (const auto* name = format->get("format"))
             formats.push_back(name->description());
-        if (const auto* identifiers = DVADictionaryObjectOfClass(*format, "custom_template_ids", platform::Value::Type::Array);
+        if (const auto* identifiers =
+                DVADictionaryObjectOfClass(*format, "custom_template_ids", platform::Value::Type::Array);
             identifiers && !identifiers->asArray()->empty()) {
             parameters.set("native_custom_templates", joined(stringsOf(*identifiers->asArray()), ","));
         }
-        if (const auto* types = DVADictionaryObjectOfClass(*format, "allowed_response_types", platform::Value::Type::Array)) {
+        if (const auto* types =
+                DVADictionaryObjectOfClass(*format, "allowed_response_types", platform::Value::Type::Array)) {
             for (auto& type : stringsOf(*types->asArray()))
                 allowedResponseTypes.insert(std::move(type));
         }
@@ -367,7 +375,8 @@ platform::Dictionary DVARequest::threadSafeParameters() const
         parameters.set("dcs", "1");
     if (s_bannerResized.load())
         parameters.set("dcr", "1");
-    DVASetObjectForKeyIfNotNil(parameters, "eid", DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
+    DVASetObjectForKeyIfNotNil(parameters, "eid",
+                               DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
     if (auto status = DVAUserDefaults().dictionaryForKey("personalized_ad_status"))
         parameters.set("fwd_info", platform::Dictionary{{"personalized_ad_status", *status}});
     return parameters;
@@ -404,9 +413,11 @@ std::unique_ptr<DVARequest> ZARRequest::copy() const
 void ZARRequest::readParameters(const platform::Dictionary& parameters)
 {
     DVARequest::readParameters(parameters);
-    if (const auto* identifier = DVADictionaryObjectOfClass(parameters, "ppid", platform::Value::Type::String))
+    if (const auto* identifier =
+            DVADictionaryObjectOfClass(parameters, "ppid", platform::Value::Type::String))
         m_publisherProvidedID = *identifier->asString();
-    if (const auto* exclusions = DVADictionaryObjectOfClass(parameters, "category_exclusions", platform::Value::Type::Array))
+    if (const auto* exclusions =
+            DVADictionaryObjectOfClass(parameters, "category_exclusions", platform::Value::Type::Array))
         m_categoryExclusions = stringsOf(*exclusions->asArray());
 }
 

@@ -74,14 +74,29 @@ public:
     void setCustomTargeting(platform::Dictionary targeting) { m_customTargeting = std::move(targeting); }
 
     // Fields the SDK sets.
-    const std::optional<platform::Dictionary>& privateMediationExtras() const { return m_privateMediationExtras; }
-    void setPrivateMediationExtras(std::optional<platform::Dictionary> extras) { m_privateMediationExtras = std::move(extras); }
+    const std::optional<platform::Dictionary>& privateMediationExtras() const
+    {
+        return m_privateMediationExtras;
+    }
+    void setPrivateMediationExtras(std::optional<platform::Dictionary> extras)
+    {
+        m_privateMediationExtras = std::move(extras);
+    }
     const std::optional<platform::Array>& formatParameters() const { return m_formatParameters; }
-    void setFormatParameters(std::optional<platform::Array> parameters) { m_formatParameters = std::move(parameters); }
+    void setFormatParameters(std::optional<platform::Array> parameters)
+    {
+        m_formatParameters = std::move(parameters);
+    }
     int64_t responseType() const { return m_responseType; }
     void setResponseType(int64_t type) { m_responseType = type; }
-    const std::optional<platform::Dictionary>& adConfigurationParameters() const { return m_adConfigurationParameters; }
-    void setAdConfigurationParameters(std::optional<platform::Dictionary> parameters) { m_adConfigurationParameters = std::move(parameters); }
+    const std::optional<platform::Dictionary>& adConfigurationParameters() const
+    {
+        return m_adConfigurationParameters;
+    }
+    void setAdConfigurationParameters(std::optional<platform::Dictionary> parameters)
+    {
+        m_adConfigurationParameters = std::move(parameters);
+    }
     // "pub" for a publisher's own request; the interstitial cache sets "cache".
     const std::string& origin() const { return m_origin; }
     void setOrigin(std::string origin) { m_origin = std::move(origin); }
@@ -143,9 +158,15 @@ public:
     std::string className() const override { return kClassName; }
 
     const std::optional<std::string>& publisherProvidedID() const { return m_publisherProvidedID; }
-    void setPublisherProvidedID(std::optional<std::string> identifier) { m_publisherProvidedID = std::move(identifier); }
+    void setPublisherProvidedID(std::optional<std::string> identifier)
+    {
+        m_publisherProvidedID = std::move(identifier);
+    }
     const std::vector<std::string>& categoryExclusions() const { return m_categoryExclusions; }
-    void setCategoryExclusions(std::vector<std::string> exclusions) { m_categoryExclusions = std::move(exclusions); }
+    void setCategoryExclusions(std::vector<std::string> exclusions)
+    {
+        m_categoryExclusions = std::move(exclusions);
+    }
 
     platform::Dictionary threadSafeParameters() const override;
 

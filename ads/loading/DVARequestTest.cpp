@@ -44,8 +44,9 @@ protected:
 TEST_F(DVARequestTest, EmptyRequestSendsOnlyWhatIsAlwaysThere)
 {
     auto parameters = DVARequest().threadSafeParameters();
-    EXPECT_EQ(ownKeys(parameters), (std::set<std::string>{"_request_object_properties", "ios_current_boot_timestamp_ms",
-                                                          "is_arr", "js", "request_origin"}));
+    EXPECT_EQ(ownKeys(parameters),
+              (std::set<std::string>{"_request_object_properties", "ios_current_boot_timestamp_ms", "is_arr",
+                                     "js", "request_origin"}));
     EXPECT_EQ(parameters.valueForKey("js"), platform::Value("zeva-sdk-i-v7.31.0"));
     EXPECT_EQ(parameters.valueForKey("is_arr"), platform::Value(false));
     EXPECT_EQ(parameters.valueForKey("request_origin"), platform::Value("pub"));
@@ -115,7 +116,8 @@ TEST_F(DVARequestTest, FullRequestSendsEveryField)
     }
     auto properties = parameters.valueForKey("_request_object_properties");
     EXPECT_EQ(properties.asDictionary()->valueForKey("class"), platform::Value("ZARRequest"));
-    EXPECT_EQ(properties.asDictionary()->valueForKey("testDevices"), platform::Value(platform::Array{"Simulator"}));
+    EXPECT_EQ(properties.asDictionary()->valueForKey("testDevices"),
+              platform::Value(platform::Array{"Simulator"}));
     EXPECT_FALSE(parameters.get("adtest")) << "\"Simulator\" names no real device";
 }
 
@@ -205,8 +207,10 @@ TEST_F(DVARequestTest, ParametersRebuildTheRequestOfTheirClass)
     EXPECT_EQ(zar.testDevices(), std::vector<std::string>{"abc"});
     EXPECT_EQ(zar.networkExtrasAdditionalParameters(), (platform::Dictionary{{"gw", "1"}}));
 
-    platform::Dictionary wrongTypes{{"kw", "tea"}, {"cust_gender", 1}, {"_request_object_properties",
-                                                                        platform::Dictionary{{"class", "NSObject"}}}};
+    platform::Dictionary wrongTypes{
+        {"kw", "tea"},
+        {"cust_gender", 1},
+        {"_request_object_properties", platform::Dictionary{{"class", "NSObject"}}}};
     auto plain = DVARequest::requestWithParameters(wrongTypes);
     EXPECT_EQ(plain->className(), "DVARequest");
     EXPECT_FALSE(plain->keywords());
@@ -220,7 +224,8 @@ TEST_F(DVARequestTest, CopiesKeepTheirClassAndShareExtras)
     original.registerAdNetworkExtras(extrasWith({{"gw", "1"}}));
     auto copy = original.copy();
     EXPECT_EQ(copy->className(), "ZARRequest");
-    EXPECT_EQ(copy->adNetworkExtrasFor(DVAExtras::kClassName), original.adNetworkExtrasFor(DVAExtras::kClassName));
+    EXPECT_EQ(copy->adNetworkExtrasFor(DVAExtras::kClassName),
+              original.adNetworkExtrasFor(DVAExtras::kClassName));
     EXPECT_EQ(copy->threadSafeParameters().valueForKey("ppid"), platform::Value("user-7"));
 }
 

@@ -80,7 +80,8 @@ bool DVASlot::shouldMakeRequest(const DVARequest& request)
     if (m_slotDelegate) {
         std::optional<platform::Error> refusal;
         if (!m_slotDelegate->slotShouldLoadRequestError(*this, request, refusal)) {
-            adFailedToReceiveContentWithError(refusal.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest)));
+            adFailedToReceiveContentWithError(
+                refusal.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest)));
             return false;
         }
     }
@@ -89,7 +90,8 @@ bool DVASlot::shouldMakeRequest(const DVARequest& request)
     auto& application = DVAApplication::sharedInstance();
     if (!application.backgroundLoadingEnabled() && !application.active()) {
         adFailedToReceiveContentWithError(DVARequestErrorWithDescription(
-            kDVAErrorInternalError, "App is in background and background loading is disabled. Ignoring request."));
+            kDVAErrorInternalError,
+            "App is in background and background loading is disabled. Ignoring request."));
         return false;
     }
     return DVADevice::sharedInstance().OSIsSupported();
@@ -151,11 +153,13 @@ void DVASlot::logTestAdInstructionsOnce()
         auto& logger = DVALogger::sharedInstance();
         if (device.isSimulator() || !identifier.empty()) {
             std::string listed = device.isSimulator() ? "kDVASimulatorID" : "@\"" + identifier + "\"";
-            logger.logPublicMessage("To get test ads on this device, call: request.testDevices = @[ " + listed + " ];");
+            logger.logPublicMessage("To get test ads on this device, call: request.testDevices = @[ " +
+                                    listed + " ];");
             return;
         }
-        logger.logPublicMessage("Advertising tracking may be disabled. To get test ads on this device, enable "
-                                "advertising tracking.");
+        logger.logPublicMessage(
+            "Advertising tracking may be disabled. To get test ads on this device, enable "
+            "advertising tracking.");
     });
 }
 
@@ -235,8 +239,10 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
         parameters.set("content_info", platform::Dictionary{{"fingerprint", *fingerprint}, {"v", 1}});
 
     if (m_adKeyDelegate)
-        DVASetObjectForKeyIfNotNil(parameters, "view_hierarchy", m_adKeyDelegate->viewHierarchyInformationForSlot(*this));
-    DVASetObjectForKeyIfNotNil(parameters, "eid", DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
+        DVASetObjectForKeyIfNotNil(parameters, "view_hierarchy",
+                                   m_adKeyDelegate->viewHierarchyInformationForSlot(*this));
+    DVASetObjectForKeyIfNotNil(parameters, "eid",
+                               DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
     if (DVASettingsBool("prefetch_enabled", false))
         parameters.set("_forcePrefetch", "1");
     auto& injected = DVAInjectedSettings::sharedInstance();
@@ -249,7 +255,8 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
     }
     parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));
     DVASetObjectForKeyIfNotNil(parameters, "extra_caps", DVASettingsObject("dvas:sdk_core_constants:caps"));
-    DVASetObjectForKeyIfNotNil(parameters, "injected_params", injected.objectForKeyedSubscript("request_params"));
+    DVASetObjectForKeyIfNotNil(parameters, "injected_params",
+                               injected.objectForKeyedSubscript("request_params"));
     return parameters;
 }
 
@@ -375,8 +382,8 @@ void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Err
 void DVASlot::invalidJavaScriptRequest()
 {
     MAIN_THREAD_ONLY();
-    didFailToReceiveAdWithErrorShouldCancelPendingActions(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest),
-                                                          false);
+    didFailToReceiveAdWithErrorShouldCancelPendingActions(
+        DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest), false);
 }
 
 void DVASlot::failedJavaScriptFile()
@@ -386,14 +393,15 @@ void DVASlot::failedJavaScriptFile()
 }
 
 void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
-                                                                   bool shouldCancelPendingActions)
+                                                                    bool shouldCancelPendingActions)
 {
     if (shouldCancelPendingActions)
         cancelPendingActions();
     setState(DVASlotState::Failed);
     DVAApplication::sharedInstance().didNotSendAdStatistics(m_pendingAdStatistics);
     m_pendingAdStatistics.clear();
-    adFailedToReceiveContentWithError(error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
+    adFailedToReceiveContentWithError(
+        error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
 }
 
 void DVASlot::didFailToRetrieveSDKCoreWithError(const platform::Error& error)
@@ -444,7 +452,8 @@ bool DVASlot::isBeingMediated() const
 {
     if (!m_nextRequest)
         return false;
-    auto extras = std::dynamic_pointer_cast<DVAExtras>(m_nextRequest->adNetworkExtrasFor(DVAExtras::kClassName));
+    auto extras =
+        std::dynamic_pointer_cast<DVAExtras>(m_nextRequest->adNetworkExtrasFor(DVAExtras::kClassName));
     return extras && extras->additionalParameters().get("gw");
 }
 

@@ -15,8 +15,8 @@
 #include "ads/foundation/DVASlotMediationState.h"
 #include "ads/foundation/DVASlotStatistics.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
-#include "ads/loading/DVACorrelator.h"
 #include "ads/loading/DVAAdType.h"
+#include "ads/loading/DVACorrelator.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/DVASlotDelegate.h"
@@ -120,7 +120,8 @@ public:
 
     // DVASlotAdFetcherDelegate.
     void adFetcherDidFetchAd() override;
-    void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error, int64_t responseCode) override;
+    void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error,
+                                                        int64_t responseCode) override;
 
 private:
     void setState(DVASlotState state);

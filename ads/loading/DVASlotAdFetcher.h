@@ -23,7 +23,8 @@ public:
     virtual ~DVASlotAdFetcherDelegate() = default;
     virtual void adFetcherDidFetchAd() = 0;
     // `responseCode` is the HTTP status, 0 when there was no response.
-    virtual void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error, int64_t responseCode) = 0;
+    virtual void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error,
+                                                                int64_t responseCode) = 0;
 };
 
 // One fetch in progress; the delegate hears nothing after cancel() or once the fetch is destroyed.
@@ -36,9 +37,9 @@ public:
 class DVASlotAdFetcher {
 public:
     virtual ~DVASlotAdFetcher() = default;
-    virtual std::unique_ptr<DVASlotAdFetch> fetchAdURLHeadersDelegate(const platform::URL& url,
-                                                                      const platform::Dictionary& headers,
-                                                                      std::weak_ptr<DVASlotAdFetcherDelegate> delegate) = 0;
+    virtual std::unique_ptr<DVASlotAdFetch>
+    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary& headers,
+                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) = 0;
 };
 
 inline void DVARegisterSlotAdFetcher(std::shared_ptr<DVASlotAdFetcher> fetcher)

@@ -22,7 +22,8 @@ class DVASlot;
 class DVASlotDelegate : public virtual platform::Weakable {
 public:
     // May refuse a load; a refusal without an error is reported as an invalid request.
-    virtual bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>& error)
+    virtual bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
+                                            std::optional<platform::Error>& error)
     {
         (void)error;
         return true;

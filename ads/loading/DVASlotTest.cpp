@@ -32,8 +32,9 @@ public:
         void cancel() override { ++fetcher.cancels; }
         RecordingFetcher& fetcher;
     };
-    std::unique_ptr<DVASlotAdFetch> fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
-                                                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
+    std::unique_ptr<DVASlotAdFetch>
+    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
+                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
     {
         urls.push_back(url.absoluteString());
         delegates.push_back(std::move(delegate));
@@ -46,7 +47,8 @@ public:
 
 class RecordingOwner final : public DVASlotDelegate, public DVASlotAdLoadDelegate {
 public:
-    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>& error) override
+    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
+                                    std::optional<platform::Error>& error) override
     {
         error = refusal;
         return allowsLoad;
@@ -128,37 +130,49 @@ TEST(DVASlotStatesTest, LoadRoadMovesThroughItsStates)
              test.load();
              test.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad?id=1"}});
          },
-         DVASlotState::FetchingAd, {}, 1},
+         DVASlotState::FetchingAd,
+         {},
+         1},
         {"page answered errors",
          [](SlotFixture& test) {
              test.load();
              test.lastRequester().loadAdURLWithParameters({{"errors", platform::Array{"bad"}}});
          },
-         DVASlotState::Failed, {kDVAErrorInvalidRequest}, 0},
+         DVASlotState::Failed,
+         {kDVAErrorInvalidRequest},
+         0},
         {"ad URL not http(s)",
          [](SlotFixture& test) {
              test.load();
              test.lastRequester().loadAdURLWithParameters({{"url", "file:///etc/passwd"}});
          },
-         DVASlotState::Failed, {kDVAErrorReceivedInvalidResponse}, 0},
+         DVASlotState::Failed,
+         {kDVAErrorReceivedInvalidResponse},
+         0},
         {"invalid script request",
          [](SlotFixture& test) {
              test.load();
              test.lastRequester().invalidJavaScriptRequest();
          },
-         DVASlotState::Failed, {kDVAErrorInvalidRequest}, 0},
+         DVASlotState::Failed,
+         {kDVAErrorInvalidRequest},
+         0},
         {"core script failed",
          [](SlotFixture& test) {
              test.load();
              test.lastRequester().failedJavaScriptFile();
          },
-         DVASlotState::SDKCoreFailed, {kDVAErrorNetworkError}, 0},
+         DVASlotState::SDKCoreFailed,
+         {kDVAErrorNetworkError},
+         0},
         {"no core controller registered",
          [](SlotFixture& test) {
              DVARegisterSDKCoreAdURLBuilder(nullptr);
              test.load();
          },
-         DVASlotState::SDKCoreFailed, {kDVAErrorNetworkError}, 0},
+         DVASlotState::SDKCoreFailed,
+         {kDVAErrorNetworkError},
+         0},
         {"fetch failed",
          [](SlotFixture& test) {
              test.load();
@@ -166,32 +180,42 @@ TEST(DVASlotStatesTest, LoadRoadMovesThroughItsStates)
              test.m_fetcher->delegates.back().lock()->adFetcherDidFailToFetchAdWithErrorResponseCode(
                  DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), 204);
          },
-         DVASlotState::Failed, {kDVAErrorNoFill}, 1},
+         DVASlotState::Failed,
+         {kDVAErrorNoFill},
+         1},
         {"load cancelled",
          [](SlotFixture& test) {
              test.load();
              test.m_slot->cancelLoad();
          },
-         DVASlotState::Idle, {}, 0},
+         DVASlotState::Idle,
+         {},
+         0},
         {"invalidated",
          [](SlotFixture& test) {
              test.load();
              test.m_slot->invalidate();
          },
-         DVASlotState::Invalidated, {}, 0},
+         DVASlotState::Invalidated,
+         {},
+         0},
         {"failure after invalidation stays invalidated",
          [](SlotFixture& test) {
              test.load();
              test.m_slot->invalidate();
              test.lastRequester().invalidJavaScriptRequest();
          },
-         DVASlotState::Invalidated, {kDVAErrorInvalidRequest}, 0},
+         DVASlotState::Invalidated,
+         {kDVAErrorInvalidRequest},
+         0},
         {"no future actions",
          [](SlotFixture& test) {
              test.m_slot->cancelPendingAndFutureActions();
              test.load();
          },
-         DVASlotState::Invalidated, {}, 0},
+         DVASlotState::Invalidated,
+         {},
+         0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -325,8 +349,9 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     platform::UserDefaults defaults{std::filesystem::path()};
     DVASetUserDefaultsForTesting(&defaults);
     auto bare = m_slot->requestParametersForRequest(DVARequest());
-    for (const char* key : {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w", "request_id",
-                            "d_imp_hdr", "content_info", "view_hierarchy", "eid", "_forcePrefetch", "extra_caps"}) {
+    for (const char* key :
+         {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w", "request_id", "d_imp_hdr",
+          "content_info", "view_hierarchy", "eid", "_forcePrefetch", "extra_caps"}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(bare.get(key));
     }

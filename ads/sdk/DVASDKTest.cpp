@@ -29,7 +29,10 @@ class RecordingNeighbours : public DVACrashReporterProvider, public DVAPinger {
 public:
     void makeSharedInstance() override { ++crashReporterMade; }
     void start() override { ++pingerStarted; }
-    void pingWithRetryGroupKeyURLRetryURLString(const std::string&, const platform::URL&, const std::string&) override {}
+    void pingWithRetryGroupKeyURLRetryURLString(const std::string&, const platform::URL&,
+                                                const std::string&) override
+    {
+    }
 
     std::atomic<int> crashReporterMade{0};
     std::atomic<int> pingerStarted{0};
@@ -50,7 +53,8 @@ public:
 
 class LaunchingDelegate : public platform::ApplicationDelegate {
 public:
-    bool applicationDidFinishLaunchingWithOptions(platform::Application&, const platform::Dictionary&) override
+    bool applicationDidFinishLaunchingWithOptions(platform::Application&,
+                                                  const platform::Dictionary&) override
     {
         auto window = std::make_unique<platform::Window>(platform::Screen::main().bounds());
         window->setRootViewController(std::make_unique<BannerScreen>());

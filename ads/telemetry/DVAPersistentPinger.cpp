@@ -120,7 +120,7 @@ void DVAPersistentPinger::pingOnLockQueue(const std::string& urlString,
     // FIXME: Plain-http pings go through a hidden web view when one is available; until that
     // pinger exists every ping is sent directly.
     sendPing(*url, [weakSelf = weak_from_this(), urlString, queue = std::move(queue),
-                         completion = std::move(completion)](bool success) {
+                    completion = std::move(completion)](bool success) {
         if (auto self = weakSelf.lock())
             self->m_pingedURLs.erase(urlString);
         if (queue && completion)

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Mutex.h"
 #include "platform/runloop/Clock.h"
-#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -354,7 +354,6 @@ TEST(DispatchQueueTest, EmptyTasksAreIgnoredOnEveryKindOfQueue)
     drainMainLoop();
 }
 
-
 TEST(DispatchQueueTest, EachQueueKnowsWhetherTheCallerRunsOneOfItsTasks)
 {
     auto serial = DispatchQueue::createSerial("current", QualityOfService::Default);
@@ -367,7 +366,8 @@ TEST(DispatchQueueTest, EachQueueKnowsWhetherTheCallerRunsOneOfItsTasks)
     };
     std::vector<Seen> seen;
     auto look = [&](const char* where) {
-        seen.push_back({where, main.isCurrent(), global.isCurrent(), serial->isCurrent(), other->isCurrent()});
+        seen.push_back(
+            {where, main.isCurrent(), global.isCurrent(), serial->isCurrent(), other->isCurrent()});
     };
     look("main thread");
     serial->sync([&] {
@@ -407,7 +407,8 @@ TEST(DispatchQueueDeathTest, OnQueueStopsACallFromOutsideTheQueueNamingIt)
     auto serial = DispatchQueue::createSerial("checked", QualityOfService::Default);
     serial->sync([&] { ON_QUEUE(*serial); });
     EXPECT_DEATH(ON_QUEUE(*serial), "must be called on the queue \"checked\"");
-    EXPECT_DEATH(serial->sync([] { ON_QUEUE(DispatchQueue::main()); }), "must be called on the queue \"main\"");
+    EXPECT_DEATH(serial->sync([] { ON_QUEUE(DispatchQueue::main()); }),
+                 "must be called on the queue \"main\"");
 }
 #endif
 

@@ -2,8 +2,8 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/Clock.h"
-#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <atomic>

@@ -4,7 +4,8 @@
 
 // Internal to platform/dispatch: a concurrent queue. async() hands each task straight to the worker
 // pool at the queue's quality; sync() runs the task on the calling thread, as nothing orders it
-// against the queue's other tasks. A thread-local marks the queue whose task a thread is running. Four instances for the process, never destroyed.
+// against the queue's other tasks. A thread-local marks the queue whose task a thread is running. Four
+// instances for the process, never destroyed.
 
 namespace platform {
 

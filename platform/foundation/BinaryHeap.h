@@ -14,14 +14,10 @@
 
 namespace platform {
 
-template<typename T, typename Compare = std::less<T>>
-class BinaryHeap {
+template<typename T, typename Compare = std::less<T>> class BinaryHeap {
 public:
     BinaryHeap() = default;
-    explicit BinaryHeap(Compare compare)
-        : m_compare(std::move(compare))
-    {
-    }
+    explicit BinaryHeap(Compare compare) : m_compare(std::move(compare)) {}
 
     size_t size() const { return m_elements.size(); }
     bool isEmpty() const { return m_elements.empty(); }
@@ -54,8 +50,7 @@ public:
     }
 
     // Removes every element the predicate accepts and answers how many went.
-    template<typename Predicate>
-    size_t removeIf(Predicate predicate)
+    template<typename Predicate> size_t removeIf(Predicate predicate)
     {
         auto removed = std::erase_if(m_elements, predicate);
         if (removed != 0)
@@ -110,7 +105,7 @@ private:
     }
 
     std::vector<T> m_elements;
-    [[no_unique_address]] Compare m_compare {};
+    [[no_unique_address]] Compare m_compare{};
 };
 
-}
+} // namespace platform

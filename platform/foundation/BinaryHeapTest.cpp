@@ -9,8 +9,7 @@
 namespace platform {
 namespace {
 
-template<typename T, typename Compare>
-std::vector<T> drain(BinaryHeap<T, Compare>& heap)
+template<typename T, typename Compare> std::vector<T> drain(BinaryHeap<T, Compare>& heap)
 {
     std::vector<T> values;
     while (auto value = heap.pop())
@@ -21,7 +20,7 @@ std::vector<T> drain(BinaryHeap<T, Compare>& heap)
 TEST(BinaryHeap, PopsInAscendingOrderForRandomInput)
 {
     std::mt19937 generator(7);
-    for (int size : { 0, 1, 2, 3, 17, 256 }) {
+    for (int size : {0, 1, 2, 3, 17, 256}) {
         std::vector<int> input(size);
         for (auto& value : input)
             value = static_cast<int>(generator() % 50);
@@ -51,9 +50,9 @@ TEST(BinaryHeap, CustomComparisonOrdersByKey)
     };
     auto earlier = [](const Entry& left, const Entry& right) { return left.fireDate < right.fireDate; };
     BinaryHeap<Entry, decltype(earlier)> heap(earlier);
-    heap.push({ 3.0, "c" });
-    heap.push({ 1.0, "a" });
-    heap.push({ 2.0, "b" });
+    heap.push({3.0, "c"});
+    heap.push({1.0, "a"});
+    heap.push({2.0, "b"});
     ASSERT_NE(heap.top(), nullptr);
     EXPECT_EQ(heap.top()->name, "a");
     std::string order;
@@ -70,8 +69,8 @@ TEST(BinaryHeap, RemoveIfKeepsTheRestOrdered)
     EXPECT_TRUE(heap.contains(10));
     EXPECT_EQ(heap.removeIf([](int value) { return value % 3 == 0; }), 6u);
     EXPECT_FALSE(heap.contains(9));
-    EXPECT_EQ(drain(heap), (std::vector<int> { 20, 19, 17, 16, 14, 13, 11, 10, 8, 7, 5, 4, 2, 1 }));
+    EXPECT_EQ(drain(heap), (std::vector<int>{20, 19, 17, 16, 14, 13, 11, 10, 8, 7, 5, 4, 2, 1}));
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 // Searched in this order after the bundle folder itself.
-constexpr std::string_view resourceSubfolders[] = { "images", "audio", "fonts" };
+constexpr std::string_view resourceSubfolders[] = {"images", "audio", "fonts"};
 
 std::filesystem::path folderOfRunningExecutable()
 {
@@ -32,7 +32,7 @@ std::filesystem::path folderOfRunningExecutable()
 struct BundleStore {
     Mutex mutex;
     std::vector<std::unique_ptr<Bundle>> bundles GUARDED_BY(mutex);
-    std::atomic<const Bundle*> main { nullptr };
+    std::atomic<const Bundle*> main{nullptr};
 
     void install(std::unique_ptr<Bundle> bundle) REQUIRES(mutex)
     {
@@ -50,9 +50,9 @@ BundleStore& bundleStore()
 std::vector<std::string> candidateFileNames(std::string_view name, std::string_view type)
 {
     if (type.empty())
-        return { std::string(name) };
+        return {std::string(name)};
     std::string suffix = "." + std::string(type);
-    std::vector<std::string> names { std::string(name) + suffix };
+    std::vector<std::string> names{std::string(name) + suffix};
     if (name.size() > suffix.size() && name.ends_with(suffix))
         names.emplace_back(name);
     return names;
@@ -79,12 +79,9 @@ Dictionary loadInfoDictionary(const std::filesystem::path& path)
     return *root->asDictionary();
 }
 
-}
+} // namespace
 
-Bundle::Bundle(std::filesystem::path resourcePath)
-    : m_resourcePath(std::move(resourcePath))
-{
-}
+Bundle::Bundle(std::filesystem::path resourcePath) : m_resourcePath(std::move(resourcePath)) {}
 
 const Bundle& Bundle::main()
 {
@@ -105,7 +102,8 @@ void Bundle::setMainForTesting(std::filesystem::path resourcePath)
     store.install(std::make_unique<Bundle>(std::move(resourcePath)));
 }
 
-std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name, std::string_view type) const
+std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name,
+                                                             std::string_view type) const
 {
     if (type.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return std::nullopt;
@@ -134,7 +132,8 @@ std::optional<URL> Bundle::urlForResource(std::string_view name, std::string_vie
 
 const Dictionary& Bundle::infoDictionary() const
 {
-    std::call_once(m_infoDictionaryLoaded, [this] { m_infoDictionary = loadInfoDictionary(m_resourcePath / "Info.plist"); });
+    std::call_once(m_infoDictionaryLoaded,
+                   [this] { m_infoDictionary = loadInfoDictionary(m_resourcePath / "Info.plist"); });
     return m_infoDictionary;
 }
 
@@ -149,4 +148,4 @@ std::string Bundle::bundleIdentifier() const
     return identifier && identifier->isString() ? *identifier->asString() : std::string();
 }
 
-}
+} // namespace platform

@@ -53,4 +53,4 @@ private:
     mutable Dictionary m_infoDictionary;
 };
 
-}
+} // namespace platform

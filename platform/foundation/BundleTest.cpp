@@ -25,11 +25,11 @@ protected:
         m_root = std::filesystem::temp_directory_path() / ("bundle-test-" + std::to_string(getpid()));
         std::filesystem::remove_all(m_root);
         m_bundle = m_root / "resources";
-        for (auto folder : { "images", "audio", "fonts", "storyboards" })
+        for (auto folder : {"images", "audio", "fonts", "storyboards"})
             std::filesystem::create_directories(m_bundle / folder);
-        for (auto file : { "data.json", "Main.storyboard.json", "images/back.png", "images/SPicon_check.png",
-                 "images/data.json", "audio/greetings_1.mp3", "audio/greetings_1", "fonts/OpenSans-CondBold.ttf",
-                 "storyboards/Main.json", "archive.tar.gz" })
+        for (auto file : {"data.json", "Main.storyboard.json", "images/back.png", "images/SPicon_check.png",
+                          "images/data.json", "audio/greetings_1.mp3", "audio/greetings_1",
+                          "fonts/OpenSans-CondBold.ttf", "storyboards/Main.json", "archive.tar.gz"})
             std::ofstream(m_bundle / file) << file;
         std::ofstream(m_root / "secret.txt") << "outside";
         std::filesystem::create_directories(m_root / "images");
@@ -37,7 +37,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_root); }
 
-    void writeInfo(std::string_view bytes) { ASSERT_FALSE(writeFileAtomically(m_bundle / "Info.plist", bytes).isError()); }
+    void writeInfo(std::string_view bytes)
+    {
+        ASSERT_FALSE(writeFileAtomically(m_bundle / "Info.plist", bytes).isError());
+    }
 
     std::filesystem::path m_root;
     std::filesystem::path m_bundle;
@@ -52,23 +55,23 @@ TEST_F(BundleTest, FindsResourcesByNameAndType)
         std::optional<std::string> expected; // Relative to the bundle.
     };
     const Case cases[] = {
-        { "data", "json", "data.json" }, // The bundle folder comes before "images".
-        { "back", "png", "images/back.png" },
-        { "SPicon_check.png", "", "images/SPicon_check.png" },
-        { "SPicon_check.png", "png", "images/SPicon_check.png" },
-        { "greetings_1", "mp3", "audio/greetings_1.mp3" },
-        { "greetings_1", "", "audio/greetings_1" },
-        { "OpenSans-CondBold", "ttf", "fonts/OpenSans-CondBold.ttf" },
-        { "Main.storyboard", "json", "Main.storyboard.json" },
-        { "storyboards/Main", "json", "storyboards/Main.json" },
-        { "archive", "tar.gz", "archive.tar.gz" },
-        { "images", "", "images" },
-        { "back", "jpg", std::nullopt },
-        { "Back", "png", std::nullopt },
-        { "missing", "mp3", std::nullopt },
-        { "", "", std::nullopt },
-        { "", "json", std::nullopt },
-        { ".png", "", std::nullopt },
+        {"data", "json", "data.json"}, // The bundle folder comes before "images".
+        {"back", "png", "images/back.png"},
+        {"SPicon_check.png", "", "images/SPicon_check.png"},
+        {"SPicon_check.png", "png", "images/SPicon_check.png"},
+        {"greetings_1", "mp3", "audio/greetings_1.mp3"},
+        {"greetings_1", "", "audio/greetings_1"},
+        {"OpenSans-CondBold", "ttf", "fonts/OpenSans-CondBold.ttf"},
+        {"Main.storyboard", "json", "Main.storyboard.json"},
+        {"storyboards/Main", "json", "storyboards/Main.json"},
+        {"archive", "tar.gz", "archive.tar.gz"},
+        {"images", "", "images"},
+        {"back", "jpg", std::nullopt},
+        {"Back", "png", std::nullopt},
+        {"missing", "mp3", std::nullopt},
+        {"", "", std::nullopt},
+        {"", "json", std::nullopt},
+        {".png", "", std::nullopt},
     };
     for (const auto& testCase : cases) {
         auto path = bundle.pathForResource(testCase.name, testCase.type);
@@ -90,24 +93,25 @@ TEST_F(BundleTest, RefusesNamesThatLeaveTheBundle)
         std::string type;
     };
     const Case cases[] = {
-        { "../secret", "txt" },
-        { "../secret.txt", "" },
-        { "..", "" },
-        { "../images/outside", "png" },
-        { "images/../../secret", "txt" },
-        { "./data", "json" },
-        { "images//back", "png" },
-        { (m_root / "secret").string(), "txt" },
-        { "/etc/passwd", "" },
-        { "secret", "txt/../../secret.txt" },
-        { "..", "/secret.txt" },
-        { "data", "/../../secret.txt" },
-        { std::string("data.json\0../../secret.txt", 26), "" },
-        { "data", std::string("json\0", 5) },
-        { "images/back.png/..", "" },
+        {"../secret", "txt"},
+        {"../secret.txt", ""},
+        {"..", ""},
+        {"../images/outside", "png"},
+        {"images/../../secret", "txt"},
+        {"./data", "json"},
+        {"images//back", "png"},
+        {(m_root / "secret").string(), "txt"},
+        {"/etc/passwd", ""},
+        {"secret", "txt/../../secret.txt"},
+        {"..", "/secret.txt"},
+        {"data", "/../../secret.txt"},
+        {std::string("data.json\0../../secret.txt", 26), ""},
+        {"data", std::string("json\0", 5)},
+        {"images/back.png/..", ""},
     };
     for (const auto& testCase : cases) {
-        EXPECT_FALSE(bundle.pathForResource(testCase.name, testCase.type).has_value()) << testCase.name << " . " << testCase.type;
+        EXPECT_FALSE(bundle.pathForResource(testCase.name, testCase.type).has_value())
+            << testCase.name << " . " << testCase.type;
         EXPECT_FALSE(bundle.urlForResource(testCase.name, testCase.type).has_value()) << testCase.name;
     }
 }
@@ -122,12 +126,12 @@ TEST_F(BundleTest, SeesFilesAddedAfterItWasMade)
 
 TEST_F(BundleTest, ReadsInfoDictionaryInEitherFormat)
 {
-    Dictionary info {
-        { "CFBundleIdentifier", "com.tonalphrase.companion" },
-        { "CFBundleShortVersionString", "1.0" },
-        { "DVADelayEarlyActivities", false },
+    Dictionary info{
+        {"CFBundleIdentifier", "com.tonalphrase.companion"},
+        {"CFBundleShortVersionString", "1.0"},
+        {"DVADelayEarlyActivities", false},
     };
-    for (auto format : { PropertyListFormat::Xml, PropertyListFormat::Binary }) {
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
         auto bytes = serializePropertyList(info, format);
         ASSERT_FALSE(bytes.isError());
         writeInfo(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -147,12 +151,15 @@ TEST_F(BundleTest, MissingOrBadInfoDictionaryIsEmpty)
         std::optional<std::string> contents;
     };
     const Case cases[] = {
-        { "missing", std::nullopt },
-        { "empty", "" },
-        { "not a plist", "CFBundleIdentifier = x" },
-        { "cut short", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>" },
-        { "array root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>" },
-        { "identifier not a string", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><integer>7</integer></dict></plist>" },
+        {"missing", std::nullopt},
+        {"empty", ""},
+        {"not a plist", "CFBundleIdentifier = x"},
+        {"cut short", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"},
+        {"array root",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>"},
+        {"identifier not a string",
+         "<?xml version=\"1.0\"?><plist "
+         "version=\"1.0\"><dict><key>CFBundleIdentifier</key><integer>7</integer></dict></plist>"},
     };
     for (const auto& testCase : cases) {
         std::filesystem::remove(m_bundle / "Info.plist");
@@ -174,5 +181,5 @@ TEST_F(BundleTest, SetMainForTestingSwapsTheMainBundle)
     EXPECT_NE(before.resourcePath(), m_bundle);
 }
 
-}
-}
+} // namespace
+} // namespace platform

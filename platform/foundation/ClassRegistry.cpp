@@ -15,4 +15,4 @@ bool ClassRegistry::containsClass(std::string_view name) const
     return m_factories.find(name) != m_factories.end();
 }
 
-}
+} // namespace platform

@@ -20,16 +20,14 @@ namespace platform {
 
 class ClassRegistry {
 public:
-    template<typename Base>
-    using Factory = std::function<std::unique_ptr<Base>()>;
+    template<typename Base> using Factory = std::function<std::unique_ptr<Base>()>;
 
     static ClassRegistry& shared();
 
     // Registers a class by name under the base type callers create it as:
     // registerClass<ViewController>("HomeVC", [] { return std::make_unique<HomeVC>(); }).
     // Registering a name again replaces the earlier factory.
-    template<typename Base>
-    void registerClass(std::string name, Factory<Base> factory)
+    template<typename Base> void registerClass(std::string name, Factory<Base> factory)
     {
         MutexLocker lock(m_mutex);
         m_factories.insert_or_assign(std::move(name), std::any(std::move(factory)));
@@ -37,8 +35,7 @@ public:
 
     // A new object of the named class, or null when the name is unknown, was registered under a
     // different base type, or its factory answers null.
-    template<typename Base>
-    std::unique_ptr<Base> create(std::string_view name) const
+    template<typename Base> std::unique_ptr<Base> create(std::string_view name) const
     {
         Factory<Base> factory;
         {
@@ -62,4 +59,4 @@ private:
     std::map<std::string, std::any, std::less<>> m_factories GUARDED_BY(m_mutex);
 };
 
-}
+} // namespace platform

@@ -32,7 +32,7 @@ protected:
     {
         m_registry.registerClass<Controller>("HomeVC", [] { return std::make_unique<HomeController>(); });
         m_registry.registerClass<Controller>("SearchVC", [] { return std::make_unique<SearchController>(); });
-        m_registry.registerClass<Shape>("Triangle", [] { return std::make_unique<Shape>(Shape { 3 }); });
+        m_registry.registerClass<Shape>("Triangle", [] { return std::make_unique<Shape>(Shape{3}); });
         m_registry.registerClass<Controller>("Broken", [] { return std::unique_ptr<Controller>(); });
     }
 
@@ -46,14 +46,9 @@ TEST_F(ClassRegistryTest, CreatesOnlyKnownNamesUnderTheirBaseType)
         const char* expected; // Null when nothing may be made.
     };
     const Case cases[] = {
-        { "HomeVC", "home" },
-        { "SearchVC", "search" },
-        { "homevc", nullptr },
-        { "HomeVC ", nullptr },
-        { "", nullptr },
-        { "Triangle", nullptr }, // Registered, but not as a Controller.
-        { "Broken", nullptr },
-        { "DVAShim", nullptr },
+        {"HomeVC", "home"},  {"SearchVC", "search"}, {"homevc", nullptr}, {"HomeVC ", nullptr},
+        {"", nullptr},       {"Triangle", nullptr}, // Registered, but not as a Controller.
+        {"Broken", nullptr}, {"DVAShim", nullptr},
     };
     for (const auto& testCase : cases) {
         auto controller = m_registry.create<Controller>(testCase.name);
@@ -88,7 +83,7 @@ TEST_F(ClassRegistryTest, FactoryMayCreateOtherRegisteredClasses)
 {
     m_registry.registerClass<Shape>("Square", [this] {
         auto triangle = m_registry.create<Shape>("Triangle");
-        return std::make_unique<Shape>(Shape { triangle->sides + 1 });
+        return std::make_unique<Shape>(Shape{triangle->sides + 1});
     });
     EXPECT_EQ(m_registry.create<Shape>("Square")->sides, 4);
 }
@@ -100,7 +95,8 @@ TEST_F(ClassRegistryTest, RegistrationAndCreationFromSeveralThreads)
     for (int index = 0; index < 4; ++index) {
         threads.emplace_back([this, index, &created] {
             for (int round = 0; round < 200; ++round) {
-                m_registry.registerClass<Shape>("Shape" + std::to_string(index), [round] { return std::make_unique<Shape>(Shape { round }); });
+                m_registry.registerClass<Shape>("Shape" + std::to_string(index),
+                                                [round] { return std::make_unique<Shape>(Shape{round}); });
                 if (m_registry.create<Controller>("HomeVC"))
                     ++created;
             }
@@ -117,5 +113,5 @@ TEST(ClassRegistry, SharedRegistryStartsEmpty)
     EXPECT_EQ(ClassRegistry::shared().create<Shape>("Triangle"), nullptr);
 }
 
-}
-}
+} // namespace
+} // namespace platform

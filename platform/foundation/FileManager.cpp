@@ -31,10 +31,7 @@ Error posixError(const std::error_code& error, const std::filesystem::path& path
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int descriptor)
-        : m_descriptor(descriptor)
-    {
-    }
+    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) {}
     ~FileDescriptor()
     {
         if (m_descriptor >= 0)
@@ -90,7 +87,7 @@ ErrorOr<std::filesystem::path> applicationFolder(const char* variable, const cha
     return folder;
 }
 
-}
+} // namespace
 
 ErrorOr<std::filesystem::path> applicationCachesDirectory()
 {
@@ -114,9 +111,11 @@ std::filesystem::path temporaryDirectory()
     return error ? std::filesystem::path("/tmp") : folder;
 }
 
-std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& folder, std::string_view relativePath)
+std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& folder,
+                                                  std::string_view relativePath)
 {
-    if (relativePath.empty() || relativePath.front() == '/' || relativePath.find('\0') != std::string_view::npos)
+    if (relativePath.empty() || relativePath.front() == '/' ||
+        relativePath.find('\0') != std::string_view::npos)
         return std::nullopt;
     std::string_view rest = relativePath;
     while (true) {
@@ -187,22 +186,23 @@ ErrorOr<std::vector<std::string>> contentsOfDirectory(const std::filesystem::pat
 
 ErrorOr<FileAttributes> attributesOfItem(const std::filesystem::path& path)
 {
-    struct stat status { };
+    struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return posixError(errno, path);
     FileAttributes attributes;
     attributes.size = static_cast<std::uint64_t>(status.st_size);
-    attributes.modificationDate = Date { static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9 };
+    attributes.modificationDate =
+        Date{static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9};
     attributes.isDirectory = S_ISDIR(status.st_mode);
     return attributes;
 }
 
 ErrorOr<FileSystemSpace> fileSystemSpace(const std::filesystem::path& path)
 {
-    struct statvfs status { };
+    struct statvfs status {};
     if (::statvfs(path.c_str(), &status) != 0)
         return posixError(errno, path);
-    return FileSystemSpace {
+    return FileSystemSpace{
         static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize,
         static_cast<std::uint64_t>(status.f_blocks) * status.f_frsize,
     };
@@ -266,4 +266,4 @@ ErrorOr<void> writeNewFile(const std::filesystem::path& path, std::string_view b
     return {};
 }
 
-}
+} // namespace platform

@@ -33,7 +33,8 @@ std::filesystem::path temporaryDirectory();
 // folder/relativePath when the relative path stays inside the folder: not absolute, no "." or ".."
 // component, no empty component, no NUL byte. Nothing otherwise. Use it for every name that comes
 // from outside before it touches the file system.
-std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& folder, std::string_view relativePath);
+std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& folder,
+                                                  std::string_view relativePath);
 
 bool fileExists(const std::filesystem::path&);
 // Creates the folder and any missing parents with the given mode. An existing folder is fine.
@@ -45,15 +46,15 @@ ErrorOr<void> removeItem(const std::filesystem::path&);
 ErrorOr<std::vector<std::string>> contentsOfDirectory(const std::filesystem::path&);
 
 struct FileAttributes {
-    std::uint64_t size { 0 };
+    std::uint64_t size{0};
     Date modificationDate;
-    bool isDirectory { false };
+    bool isDirectory{false};
 };
 ErrorOr<FileAttributes> attributesOfItem(const std::filesystem::path&);
 
 struct FileSystemSpace {
-    std::uint64_t freeBytes { 0 };
-    std::uint64_t totalBytes { 0 };
+    std::uint64_t freeBytes{0};
+    std::uint64_t totalBytes{0};
 };
 // Space on the file system holding the path, as an unprivileged user may use it.
 ErrorOr<FileSystemSpace> fileSystemSpace(const std::filesystem::path&);
@@ -65,4 +66,4 @@ ErrorOr<void> writeFileAtomically(const std::filesystem::path&, std::string_view
 // Creates a new file with mode 0600; fails when something already exists at the path.
 ErrorOr<void> writeNewFile(const std::filesystem::path&, std::string_view bytes);
 
-}
+} // namespace platform

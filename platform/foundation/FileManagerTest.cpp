@@ -13,7 +13,7 @@ namespace {
 
 unsigned permissions(const std::filesystem::path& path)
 {
-    struct stat status { };
+    struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
 }
@@ -40,14 +40,14 @@ TEST_F(FileManagerTest, ApplicationFoldersFollowXdgAndArePrivate)
         const char* defaultBelowHome;
     };
     const Case cases[] = {
-        { applicationCachesDirectory, "XDG_CACHE_HOME", ".cache" },
-        { applicationSupportDirectory, "XDG_DATA_HOME", ".local/share" },
-        { applicationConfigDirectory, "XDG_CONFIG_HOME", ".config" },
+        {applicationCachesDirectory, "XDG_CACHE_HOME", ".cache"},
+        {applicationSupportDirectory, "XDG_DATA_HOME", ".local/share"},
+        {applicationConfigDirectory, "XDG_CONFIG_HOME", ".config"},
     };
     for (const auto& testCase : cases) {
         auto base = m_folder / "xdg" / testCase.variable;
         {
-            ScopedEnvironment environment { { testCase.variable, base.string() } };
+            ScopedEnvironment environment{{testCase.variable, base.string()}};
             auto folder = testCase.function();
             ASSERT_FALSE(folder.isError()) << folder.error().localizedDescription();
             EXPECT_EQ(*folder, base / "tonalPhraseCompanion");
@@ -56,7 +56,7 @@ TEST_F(FileManagerTest, ApplicationFoldersFollowXdgAndArePrivate)
             EXPECT_EQ(permissions(base), 0700u);
 
             // An existing folder keeps the mode its owner chose, read-only or not.
-            for (unsigned mode : { 0500u, 0755u }) {
+            for (unsigned mode : {0500u, 0755u}) {
                 ASSERT_EQ(::chmod(folder->c_str(), mode), 0);
                 ASSERT_FALSE(testCase.function().isError());
                 EXPECT_EQ(permissions(*folder), mode);
@@ -64,7 +64,7 @@ TEST_F(FileManagerTest, ApplicationFoldersFollowXdgAndArePrivate)
         }
         {
             // A relative value is not a valid XDG folder; the default under the home folder is used.
-            ScopedEnvironment environment { { testCase.variable, "relative/xdg" } };
+            ScopedEnvironment environment{{testCase.variable, "relative/xdg"}};
             auto folder = testCase.function();
             ASSERT_FALSE(folder.isError());
             EXPECT_TRUE(folder->is_absolute());
@@ -77,7 +77,7 @@ TEST_F(FileManagerTest, ApplicationFoldersFollowXdgAndArePrivate)
 TEST_F(FileManagerTest, ApplicationFolderFailsWhenItCannotBeMade)
 {
     std::ofstream(m_folder / "file") << "x";
-    ScopedEnvironment environment { { "XDG_CACHE_HOME", (m_folder / "file").string() } };
+    ScopedEnvironment environment{{"XDG_CACHE_HOME", (m_folder / "file").string()}};
     auto folder = applicationCachesDirectory();
     ASSERT_TRUE(folder.isError());
     EXPECT_EQ(folder.error().domain(), "NSPOSIXErrorDomain");
@@ -91,20 +91,20 @@ TEST(FileManager, ConfinedPathRefusesEscapes)
         bool accepted;
     };
     const Case cases[] = {
-        { "data.json", true },
-        { "images/back.png", true },
-        { "..data", true },
-        { "a..b/c", true },
-        { "", false },
-        { "..", false },
-        { ".", false },
-        { "../secret", false },
-        { "images/../../secret", false },
-        { "images/./back.png", false },
-        { "images//back.png", false },
-        { "images/", false },
-        { "/etc/passwd", false },
-        { std::string("data.json\0.png", 14), false },
+        {"data.json", true},
+        {"images/back.png", true},
+        {"..data", true},
+        {"a..b/c", true},
+        {"", false},
+        {"..", false},
+        {".", false},
+        {"../secret", false},
+        {"images/../../secret", false},
+        {"images/./back.png", false},
+        {"images//back.png", false},
+        {"images/", false},
+        {"/etc/passwd", false},
+        {std::string("data.json\0.png", 14), false},
     };
     for (const auto& testCase : cases) {
         auto path = confinedPath("/bundle", testCase.relative);
@@ -127,7 +127,7 @@ TEST_F(FileManagerTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries)
     EXPECT_EQ(*readFile(path), large);
     ASSERT_FALSE(writeFileAtomically(path, std::string_view("\0binary\xff", 8)).isError());
     EXPECT_EQ(*readFile(path), std::string("\0binary\xff", 8));
-    EXPECT_EQ(*contentsOfDirectory(m_folder), std::vector<std::string> { "settings.plist" });
+    EXPECT_EQ(*contentsOfDirectory(m_folder), std::vector<std::string>{"settings.plist"});
 
     auto intoMissingFolder = writeFileAtomically(m_folder / "missing" / "x", "data");
     ASSERT_TRUE(intoMissingFolder.isError());
@@ -136,7 +136,7 @@ TEST_F(FileManagerTest, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries)
     // A failed rename (the target is a non-empty folder) leaves the folder and no temporary behind.
     createDirectory(m_folder / "occupied" / "inside").value();
     EXPECT_TRUE(writeFileAtomically(m_folder / "occupied", "data").isError());
-    EXPECT_EQ(*contentsOfDirectory(m_folder), (std::vector<std::string> { "occupied", "settings.plist" }));
+    EXPECT_EQ(*contentsOfDirectory(m_folder), (std::vector<std::string>{"occupied", "settings.plist"}));
 }
 
 TEST_F(FileManagerTest, ReadFileReportsWhatWentWrong)
@@ -147,9 +147,9 @@ TEST_F(FileManagerTest, ReadFileReportsWhatWentWrong)
     };
     std::filesystem::create_directory(m_folder / "folder");
     const Case cases[] = {
-        { m_folder / "missing.json", ENOENT },
-        { m_folder / "folder", EISDIR },
-        { m_folder / "missing" / "x", ENOENT },
+        {m_folder / "missing.json", ENOENT},
+        {m_folder / "folder", EISDIR},
+        {m_folder / "missing" / "x", ENOENT},
     };
     for (const auto& testCase : cases) {
         auto contents = readFile(testCase.path);
@@ -183,7 +183,7 @@ TEST_F(FileManagerTest, CreateListAttributesAndRemove)
 
     std::ofstream(nested / "b.png") << "12345";
     std::ofstream(nested / "a.png") << "";
-    EXPECT_EQ(*contentsOfDirectory(nested), (std::vector<std::string> { "a.png", "b.png" }));
+    EXPECT_EQ(*contentsOfDirectory(nested), (std::vector<std::string>{"a.png", "b.png"}));
     EXPECT_TRUE(contentsOfDirectory(m_folder / "missing").isError());
 
     auto attributes = attributesOfItem(nested / "b.png");
@@ -219,5 +219,5 @@ TEST_F(FileManagerTest, FileSystemSpace)
     EXPECT_TRUE(fileSystemSpace(m_folder / "missing").isError());
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -16,22 +16,23 @@ enum KeyValueCodingErrorCode : std::int64_t {
     ReadOnlyKey = 2,
 };
 
-}
+} // namespace
 
 struct KeyValueObserverList {
     struct Entry {
         std::uint64_t identifier;
         std::string key;
         KeyValueObservable::ObserverCallback callback;
-        bool isActive { true };
+        bool isActive{true};
     };
 
     std::vector<std::shared_ptr<Entry>> entries;
-    std::uint64_t nextIdentifier { 1 };
+    std::uint64_t nextIdentifier{1};
 
     bool hasObservers(std::string_view key) const
     {
-        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry->key == key; });
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const auto& entry) { return entry->key == key; });
     }
 
     void remove(std::uint64_t identifier)
@@ -60,8 +61,7 @@ struct KeyValueObservable::Properties {
 };
 
 KeyValueObservation::KeyValueObservation(std::weak_ptr<KeyValueObserverList> list, std::uint64_t identifier)
-    : m_list(std::move(list))
-    , m_identifier(identifier)
+    : m_list(std::move(list)), m_identifier(identifier)
 {
 }
 
@@ -72,8 +72,7 @@ KeyValueObservation::~KeyValueObservation()
 }
 
 KeyValueObservable::KeyValueObservable()
-    : m_observers(std::make_shared<KeyValueObserverList>())
-    , m_properties(std::make_unique<Properties>())
+    : m_observers(std::make_shared<KeyValueObserverList>()), m_properties(std::make_unique<Properties>())
 {
 }
 
@@ -87,7 +86,8 @@ KeyValueObservable::~KeyValueObservable()
 
 void KeyValueObservable::registerProperty(std::string key, Getter getter, Setter setter)
 {
-    m_properties->accessors.insert_or_assign(std::move(key), Properties::Accessors { std::move(getter), std::move(setter) });
+    m_properties->accessors.insert_or_assign(std::move(key),
+                                             Properties::Accessors{std::move(getter), std::move(setter)});
 }
 
 Value KeyValueObservable::valueForKey(std::string_view key) const
@@ -102,9 +102,11 @@ ErrorOr<void> KeyValueObservable::setValueForKey(std::string_view key, const Val
 {
     auto found = m_properties->accessors.find(key);
     if (found == m_properties->accessors.end())
-        return Error(keyValueCodingDomain, UnknownKey, "No property for the key \"" + std::string(key) + "\"");
+        return Error(keyValueCodingDomain, UnknownKey,
+                     "No property for the key \"" + std::string(key) + "\"");
     if (!found->second.setter)
-        return Error(keyValueCodingDomain, ReadOnlyKey, "The property \"" + std::string(key) + "\" is read-only");
+        return Error(keyValueCodingDomain, ReadOnlyKey,
+                     "The property \"" + std::string(key) + "\" is read-only");
     // Called through a copy: a setter that re-registers its own key must not destroy itself mid-call.
     auto setter = found->second.setter;
     return setter(value);
@@ -114,7 +116,7 @@ std::unique_ptr<KeyValueObservation> KeyValueObservable::observe(std::string key
 {
     auto identifier = m_observers->nextIdentifier++;
     m_observers->entries.push_back(std::make_shared<KeyValueObserverList::Entry>(
-        KeyValueObserverList::Entry { identifier, std::move(key), std::move(callback) }));
+        KeyValueObserverList::Entry{identifier, std::move(key), std::move(callback)}));
     return std::make_unique<KeyValueObservation>(m_observers, identifier);
 }
 
@@ -123,16 +125,17 @@ void KeyValueObservable::willChangeValueForKey(std::string_view key)
     std::optional<Value> oldValue;
     if (m_observers->hasObservers(key))
         oldValue = valueForKey(key);
-    m_properties->pendingChanges.push_back({ std::string(key), std::move(oldValue) });
+    m_properties->pendingChanges.push_back({std::string(key), std::move(oldValue)});
 }
 
 void KeyValueObservable::didChangeValueForKey(std::string_view key)
 {
     auto& pending = m_properties->pendingChanges;
-    auto found = std::find_if(pending.rbegin(), pending.rend(), [&](const auto& change) { return change.key == key; });
+    auto found =
+        std::find_if(pending.rbegin(), pending.rend(), [&](const auto& change) { return change.key == key; });
     if (found == pending.rend())
         return;
-    KeyValueChange change { this, std::string(key), found->oldValue.value_or(Value()), {} };
+    KeyValueChange change{this, std::string(key), found->oldValue.value_or(Value()), {}};
     pending.erase(std::next(found).base());
 
     std::vector<std::shared_ptr<KeyValueObserverList::Entry>> recipients;
@@ -150,4 +153,4 @@ void KeyValueObservable::didChangeValueForKey(std::string_view key)
     }
 }
 
-}
+} // namespace platform

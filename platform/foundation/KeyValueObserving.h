@@ -28,7 +28,7 @@ class KeyValueObservable;
 struct KeyValueObserverList;
 
 struct KeyValueChange {
-    KeyValueObservable* object { nullptr };
+    KeyValueObservable* object{nullptr};
     std::string key;
     Value oldValue;
     Value newValue;
@@ -78,4 +78,4 @@ private:
     std::unique_ptr<Properties> m_properties;
 };
 
-}
+} // namespace platform

@@ -12,14 +12,16 @@ class Panel : public KeyValueObservable {
 public:
     Panel()
     {
-        registerProperty("title", [this] { return Value(m_title); },
+        registerProperty(
+            "title", [this] { return Value(m_title); },
             [this](const Value& value) -> ErrorOr<void> {
                 if (!value.isString())
                     return Error("test", 1, "title must be a string");
                 setTitle(*value.asString());
                 return {};
             });
-        registerProperty("contentSize", [this] { return Value(m_contentSize); },
+        registerProperty(
+            "contentSize", [this] { return Value(m_contentSize); },
             [this](const Value& value) -> ErrorOr<void> {
                 auto size = value.asSize();
                 if (!size)
@@ -53,14 +55,14 @@ public:
     {
         willChangeValueForKey("itemCount");
         m_itemCount = count;
-        setContentSize({ 100, 44.0 * count });
+        setContentSize({100, 44.0 * count});
         didChangeValueForKey("itemCount");
     }
 
 private:
-    std::string m_title { "Home" };
-    Size m_contentSize { 0, 0 };
-    int m_itemCount { 0 };
+    std::string m_title{"Home"};
+    Size m_contentSize{0, 0};
+    int m_itemCount{0};
 };
 
 struct Recorded {
@@ -73,7 +75,8 @@ struct Recorded {
 
 void PrintTo(const Recorded& recorded, std::ostream* stream)
 {
-    *stream << recorded.key << ": " << recorded.oldValue.description() << " -> " << recorded.newValue.description();
+    *stream << recorded.key << ": " << recorded.oldValue.description() << " -> "
+            << recorded.newValue.description();
 }
 
 class KeyValueObservingTest : public testing::Test {
@@ -82,7 +85,7 @@ protected:
     {
         return panel.observe(std::move(key), [this, &panel](const KeyValueChange& change) {
             EXPECT_EQ(change.object, &panel);
-            m_changes.push_back({ change.key, change.oldValue, change.newValue });
+            m_changes.push_back({change.key, change.oldValue, change.newValue});
         });
     }
 
@@ -98,19 +101,17 @@ TEST_F(KeyValueObservingTest, ReadsAndWritesByKeyName)
         bool succeeds;
     };
     const Case cases[] = {
-        { "title", "Search", true },
-        { "contentSize", Size { 320, 88 }, true },
-        { "title", 42, false },
-        { "contentSize", "320x88", false },
-        { "itemCount", 3, false }, // Read-only.
-        { "missing", 1, false },
-        { "", 1, false },
+        {"title", "Search", true}, {"contentSize", Size{320, 88}, true},
+        {"title", 42, false},      {"contentSize", "320x88", false},
+        {"itemCount", 3, false}, // Read-only.
+        {"missing", 1, false},     {"", 1, false},
     };
     for (const auto& testCase : cases) {
         Value before = m_panel.valueForKey(testCase.key);
         auto result = m_panel.setValueForKey(testCase.key, testCase.value);
         EXPECT_EQ(result.isError(), !testCase.succeeds) << testCase.key;
-        EXPECT_EQ(m_panel.valueForKey(testCase.key), testCase.succeeds ? testCase.value : before) << testCase.key;
+        EXPECT_EQ(m_panel.valueForKey(testCase.key), testCase.succeeds ? testCase.value : before)
+            << testCase.key;
     }
     EXPECT_TRUE(m_panel.valueForKey("missing").isNull());
     EXPECT_EQ(m_panel.setValueForKey("missing", 1).error().code(), 1);
@@ -124,12 +125,12 @@ TEST_F(KeyValueObservingTest, ObserversSeeOldAndNewValues)
     m_panel.setTitle("Phrases");
     m_panel.setTitle("Phrases"); // Unchanged: the setter announces nothing.
     ASSERT_FALSE(m_panel.setValueForKey("title", "Search").isError());
-    m_panel.setContentSize({ 10, 20 });
-    EXPECT_EQ(m_changes, (std::vector<Recorded> {
-        { "title", "Home", "Phrases" },
-        { "title", "Phrases", "Search" },
-        { "contentSize", Size { 0, 0 }, Size { 10, 20 } },
-    }));
+    m_panel.setContentSize({10, 20});
+    EXPECT_EQ(m_changes, (std::vector<Recorded>{
+                             {"title", "Home", "Phrases"},
+                             {"title", "Phrases", "Search"},
+                             {"contentSize", Size{0, 0}, Size{10, 20}},
+                         }));
 }
 
 TEST_F(KeyValueObservingTest, NestedChangesReportInnerFirst)
@@ -137,10 +138,10 @@ TEST_F(KeyValueObservingTest, NestedChangesReportInnerFirst)
     auto counts = record(m_panel, "itemCount");
     auto sizes = record(m_panel, "contentSize");
     m_panel.setItemCount(2);
-    EXPECT_EQ(m_changes, (std::vector<Recorded> {
-        { "contentSize", Size { 0, 0 }, Size { 100, 88 } },
-        { "itemCount", 0, 2 },
-    }));
+    EXPECT_EQ(m_changes, (std::vector<Recorded>{
+                             {"contentSize", Size{0, 0}, Size{100, 88}},
+                             {"itemCount", 0, 2},
+                         }));
 }
 
 TEST_F(KeyValueObservingTest, DestroyingTheObservationStopsIt)
@@ -167,7 +168,7 @@ TEST_F(KeyValueObservingTest, ObserversMayRemoveThemselvesAndOthersDuringDeliver
     third = m_panel.observe("title", [&](const KeyValueChange&) { calls.push_back("third"); });
     m_panel.setTitle("A");
     m_panel.setTitle("B");
-    EXPECT_EQ(calls, (std::vector<std::string> { "first", "second", "second" }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "second"}));
 }
 
 TEST(KeyValueObserving, ObserverMayDestroyTheObjectDuringDelivery)
@@ -194,8 +195,8 @@ TEST_F(KeyValueObservingTest, ObserverAddedDuringAChangeSeesANullOldValue)
             late = record(m_panel, "itemCount");
     });
     m_panel.setItemCount(1);
-    EXPECT_EQ(m_changes, (std::vector<Recorded> { { "itemCount", Value(), 1 } }));
+    EXPECT_EQ(m_changes, (std::vector<Recorded>{{"itemCount", Value(), 1}}));
 }
 
-}
-}
+} // namespace
+} // namespace platform

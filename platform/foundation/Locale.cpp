@@ -25,7 +25,8 @@ bool isAsciiLetters(std::string_view text)
 
 bool isAsciiDigits(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char character) { return character >= '0' && character <= '9'; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char character) { return character >= '0' && character <= '9'; });
 }
 
 std::string withCase(std::string_view text, bool upper)
@@ -83,7 +84,8 @@ std::optional<ParsedName> parseLocaleName(std::string_view name)
         (isScript(parts[1]) ? script : region) = parts[1];
     }
     size_t partsUsed = 1 + (script.empty() ? 0 : 1) + (region.empty() ? 0 : 1);
-    if (partsUsed != parts.size() || (!script.empty() && !isScript(script)) || (!region.empty() && !isRegion(region)))
+    if (partsUsed != parts.size() || (!script.empty() && !isScript(script)) ||
+        (!region.empty() && !isRegion(region)))
         return std::nullopt;
     if (!script.empty())
         parsed.script = withCase(script.substr(0, 1), true) + withCase(script.substr(1), false);
@@ -105,7 +107,7 @@ std::optional<std::string> zoneNameFromPath(const std::string& path)
     if (position == std::string::npos)
         return std::nullopt;
     std::string name = path.substr(position + marker.size());
-    for (std::string_view variant : { "posix/", "right/" }) {
+    for (std::string_view variant : {"posix/", "right/"}) {
         if (name.starts_with(variant))
             name.erase(0, variant.size());
     }
@@ -118,14 +120,16 @@ bool isPlausibleZoneName(std::string_view name)
 {
     if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos)
         return false;
-    return std::all_of(name.begin(), name.end(), [](char character) { return character > ' ' && character < 0x7f; });
+    return std::all_of(name.begin(), name.end(),
+                       [](char character) { return character > ' ' && character < 0x7f; });
 }
 
-}
+} // namespace
 
 Locale::Locale(std::string_view name)
 {
-    auto parsed = parseLocaleName(name).value_or(ParsedName { std::string(defaultLanguage), {}, std::string(defaultRegion) });
+    auto parsed = parseLocaleName(name).value_or(
+        ParsedName{std::string(defaultLanguage), {}, std::string(defaultRegion)});
     m_languageCode = parsed.language;
     m_regionCode = parsed.region;
     m_identifier = parsed.language;
@@ -137,7 +141,7 @@ Locale::Locale(std::string_view name)
 
 Locale Locale::current()
 {
-    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char* value = nonEmptyEnvironment(variable))
             return Locale(value);
     }
@@ -165,7 +169,8 @@ std::vector<std::string> Locale::preferredLanguages()
     while (!languageList.empty()) {
         auto separator = languageList.find(':');
         names.push_back(languageList.substr(0, separator));
-        languageList = separator == std::string_view::npos ? std::string_view {} : languageList.substr(separator + 1);
+        languageList =
+            separator == std::string_view::npos ? std::string_view{} : languageList.substr(separator + 1);
     }
     if (const char* value = nonEmptyEnvironment("LANG"))
         names.push_back(value);
@@ -186,7 +191,7 @@ std::vector<std::string> Locale::preferredLanguages()
 }
 
 std::string locale_private::timeZoneName(const char* tzVariable, const std::filesystem::path& localtimeLink,
-    const std::filesystem::path& timezoneFile)
+                                         const std::filesystem::path& timezoneFile)
 {
     if (tzVariable) {
         std::string value = tzVariable;
@@ -221,4 +226,4 @@ std::string locale_private::timeZoneName(const char* tzVariable, const std::file
     return "GMT";
 }
 
-}
+} // namespace platform

@@ -10,6 +10,6 @@ namespace platform::locale_private {
 
 // tzVariable is the value of TZ, or null when TZ is unset.
 std::string timeZoneName(const char* tzVariable, const std::filesystem::path& localtimeLink,
-    const std::filesystem::path& timezoneFile);
+                         const std::filesystem::path& timezoneFile);
 
-}
+} // namespace platform::locale_private

@@ -12,19 +12,19 @@ namespace {
 
 struct Observer {
     std::string name;
-    const void* object { nullptr };
+    const void* object{nullptr};
     NotificationCenter::Callback callback;
 
     Mutex mutex;
     ConditionVariable callsFinished;
-    bool isActive GUARDED_BY(mutex) { true };
+    bool isActive GUARDED_BY(mutex){true};
     // Threads inside the callback right now; a thread may appear more than once when posts nest.
     std::vector<std::thread::id> callingThreads GUARDED_BY(mutex);
 
     bool isCalledOnlyFrom(std::thread::id thread) const REQUIRES(mutex)
     {
         return std::all_of(callingThreads.begin(), callingThreads.end(),
-            [&](std::thread::id callingThread) { return callingThread == thread; });
+                           [&](std::thread::id callingThread) { return callingThread == thread; });
     }
 
     bool matches(std::string_view postedName, const void* postedObject) const
@@ -33,7 +33,7 @@ struct Observer {
     }
 };
 
-}
+} // namespace
 
 struct NotificationCenterState {
     Mutex mutex;
@@ -45,8 +45,7 @@ namespace {
 class Token final : public ObserverToken {
 public:
     Token(std::weak_ptr<NotificationCenterState> state, std::shared_ptr<Observer> observer)
-        : m_state(std::move(state))
-        , m_observer(std::move(observer))
+        : m_state(std::move(state)), m_observer(std::move(observer))
     {
     }
 
@@ -74,10 +73,7 @@ private:
 // Marks the observer as being called on this thread for as long as it lives.
 class CallScope {
 public:
-    explicit CallScope(Observer& observer)
-        : m_observer(observer)
-    {
-    }
+    explicit CallScope(Observer& observer) : m_observer(observer) {}
     bool enter()
     {
         MutexLocker lock(m_observer.mutex);
@@ -99,15 +95,12 @@ public:
 
 private:
     Observer& m_observer;
-    bool m_entered { false };
+    bool m_entered{false};
 };
 
-}
+} // namespace
 
-NotificationCenter::NotificationCenter()
-    : m_state(std::make_shared<NotificationCenterState>())
-{
-}
+NotificationCenter::NotificationCenter() : m_state(std::make_shared<NotificationCenterState>()) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -118,7 +111,8 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return *center;
 }
 
-std::unique_ptr<ObserverToken> NotificationCenter::addObserver(std::string name, const void* object, Callback callback)
+std::unique_ptr<ObserverToken> NotificationCenter::addObserver(std::string name, const void* object,
+                                                               Callback callback)
 {
     auto observer = std::make_shared<Observer>();
     observer->name = std::move(name);
@@ -133,7 +127,7 @@ std::unique_ptr<ObserverToken> NotificationCenter::addObserver(std::string name,
 
 void NotificationCenter::post(std::string name, const void* object, Dictionary userInfo)
 {
-    Notification notification { std::move(name), object, std::move(userInfo) };
+    Notification notification{std::move(name), object, std::move(userInfo)};
 
     // Deliver to a snapshot taken without holding the lock during calls, so callbacks may add and
     // remove observers or post themselves.
@@ -153,4 +147,4 @@ void NotificationCenter::post(std::string name, const void* object, Dictionary u
     }
 }
 
-}
+} // namespace platform

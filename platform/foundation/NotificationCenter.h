@@ -24,7 +24,7 @@ namespace platform {
 struct Notification {
     std::string name;
     // The sending object, compared by identity only; null when the poster gave none.
-    const void* object { nullptr };
+    const void* object{nullptr};
     Dictionary userInfo;
 };
 
@@ -47,7 +47,8 @@ public:
     static NotificationCenter& defaultCenter();
 
     // An empty name observes every name; a null object observes every sender.
-    [[nodiscard]] std::unique_ptr<ObserverToken> addObserver(std::string name, const void* object, Callback callback);
+    [[nodiscard]] std::unique_ptr<ObserverToken> addObserver(std::string name, const void* object,
+                                                             Callback callback);
 
     void post(std::string name, const void* object = nullptr, Dictionary userInfo = {});
 
@@ -55,4 +56,4 @@ private:
     std::shared_ptr<NotificationCenterState> m_state;
 };
 
-}
+} // namespace platform

@@ -22,23 +22,24 @@ TEST(NotificationCenter, FiltersByNameAndObject)
         bool delivered;
     };
     const Case cases[] = {
-        { "Changed", nullptr, "Changed", nullptr, true },
-        { "Changed", nullptr, "Changed", &sender, true },
-        { "Changed", &sender, "Changed", &sender, true },
-        { "Changed", &sender, "Changed", &otherSender, false },
-        { "Changed", &sender, "Changed", nullptr, false },
-        { "Changed", nullptr, "changed", nullptr, false },
-        { "Changed", nullptr, "ChangedNotification", nullptr, false },
-        { "", nullptr, "Anything", &sender, true },
-        { "", &sender, "Anything", &sender, true },
-        { "", &sender, "Anything", &otherSender, false },
+        {"Changed", nullptr, "Changed", nullptr, true},
+        {"Changed", nullptr, "Changed", &sender, true},
+        {"Changed", &sender, "Changed", &sender, true},
+        {"Changed", &sender, "Changed", &otherSender, false},
+        {"Changed", &sender, "Changed", nullptr, false},
+        {"Changed", nullptr, "changed", nullptr, false},
+        {"Changed", nullptr, "ChangedNotification", nullptr, false},
+        {"", nullptr, "Anything", &sender, true},
+        {"", &sender, "Anything", &sender, true},
+        {"", &sender, "Anything", &otherSender, false},
     };
     for (const auto& testCase : cases) {
         NotificationCenter center;
         std::vector<Notification> received;
-        auto token = center.addObserver(testCase.observedName, testCase.observedObject,
-            [&](const Notification& notification) { received.push_back(notification); });
-        center.post(testCase.postedName, testCase.postedObject, Dictionary { { "count", 3 } });
+        auto token =
+            center.addObserver(testCase.observedName, testCase.observedObject,
+                               [&](const Notification& notification) { received.push_back(notification); });
+        center.post(testCase.postedName, testCase.postedObject, Dictionary{{"count", 3}});
         ASSERT_EQ(received.size(), testCase.delivered ? 1u : 0u)
             << testCase.observedName << " / " << testCase.postedName;
         if (!testCase.delivered)
@@ -83,7 +84,7 @@ TEST_F(NotificationCenterDuringDelivery, ObserverRemovesItself)
     auto second = add("second");
     m_center.post("N");
     m_center.post("N");
-    EXPECT_EQ(m_calls, (std::vector<std::string> { "first", "second", "second" }));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"first", "second", "second"}));
 }
 
 TEST_F(NotificationCenterDuringDelivery, ObserverRemovesALaterObserver)
@@ -93,7 +94,7 @@ TEST_F(NotificationCenterDuringDelivery, ObserverRemovesALaterObserver)
     auto second = add("second");
     third = add("third");
     m_center.post("N");
-    EXPECT_EQ(m_calls, (std::vector<std::string> { "first", "second" }));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(NotificationCenterDuringDelivery, ObserverRemovesEveryone)
@@ -103,7 +104,7 @@ TEST_F(NotificationCenterDuringDelivery, ObserverRemovesEveryone)
     tokens.push_back(add("second"));
     m_center.post("N");
     m_center.post("N");
-    EXPECT_EQ(m_calls, (std::vector<std::string> { "first" }));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"first"}));
 }
 
 TEST_F(NotificationCenterDuringDelivery, ObserverAddedDuringDeliveryWaitsForTheNextPost)
@@ -114,9 +115,9 @@ TEST_F(NotificationCenterDuringDelivery, ObserverAddedDuringDeliveryWaitsForTheN
             late = add("late");
     });
     m_center.post("N");
-    EXPECT_EQ(m_calls, (std::vector<std::string> { "first" }));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"first"}));
     m_center.post("N");
-    EXPECT_EQ(m_calls, (std::vector<std::string> { "first", "first", "late" }));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"first", "first", "late"}));
 }
 
 TEST_F(NotificationCenterDuringDelivery, ObserverPostsAgain)
@@ -133,7 +134,7 @@ TEST_F(NotificationCenterDuringDelivery, ObserverPostsAgain)
 TEST(NotificationCenter, TokenMayOutliveItsCenter)
 {
     auto center = std::make_unique<NotificationCenter>();
-    auto token = center->addObserver("N", nullptr, [](const Notification&) { });
+    auto token = center->addObserver("N", nullptr, [](const Notification&) {});
     center.reset();
     token.reset();
 }
@@ -142,7 +143,8 @@ TEST(NotificationCenter, DeliversOnThePostingThread)
 {
     NotificationCenter center;
     std::thread::id deliveredOn;
-    auto token = center.addObserver("N", nullptr, [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
+    auto token = center.addObserver("N", nullptr,
+                                    [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
     std::thread::id postedOn;
     std::thread poster([&] {
         postedOn = std::this_thread::get_id();
@@ -182,7 +184,7 @@ TEST(NotificationCenter, ConcurrentRegistrationAndPosting)
     for (int index = 0; index < 3; ++index) {
         churners.emplace_back([&] {
             while (!stop) {
-                auto token = center.addObserver("N", nullptr, [](const Notification&) { });
+                auto token = center.addObserver("N", nullptr, [](const Notification&) {});
                 center.post("Other");
             }
         });
@@ -207,5 +209,5 @@ TEST(NotificationCenter, DefaultCenterIsOneInstance)
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
 }
 
-}
-}
+} // namespace
+} // namespace platform

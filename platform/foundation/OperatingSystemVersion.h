@@ -7,9 +7,9 @@
 namespace platform {
 
 struct OperatingSystemVersion {
-    long majorVersion { 0 };
-    long minorVersion { 0 };
-    long patchVersion { 0 };
+    long majorVersion{0};
+    long minorVersion{0};
+    long patchVersion{0};
 
     auto operator<=>(const OperatingSystemVersion&) const = default;
 };

@@ -117,4 +117,4 @@ std::optional<std::string> percentDecode(std::string_view text)
     return result;
 }
 
-}
+} // namespace platform

@@ -46,4 +46,4 @@ std::string percentEncode(std::string_view text, const URLCharacterSet& allowed)
 // when the result is not valid UTF-8 or holds a NUL byte, which no caller can use safely as text.
 std::optional<std::string> percentDecode(std::string_view text);
 
-}
+} // namespace platform

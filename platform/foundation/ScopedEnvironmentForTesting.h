@@ -1,7 +1,8 @@
 #pragma once
 
-// ScopedEnvironment: for tests only (platform_foundation_testsupport). Sets (or, given nothing, unsets) environment variables for one
-// scope and restores the earlier values when the scope ends. Not thread-safe, like the environment.
+// ScopedEnvironment: for tests only (platform_foundation_testsupport). Sets (or, given nothing, unsets)
+// environment variables for one scope and restores the earlier values when the scope ends. Not thread-safe,
+// like the environment.
 
 #include <cstdlib>
 #include <initializer_list>
@@ -42,4 +43,4 @@ private:
     std::map<std::string, std::optional<std::string>> m_saved;
 };
 
-}
+} // namespace platform

@@ -55,7 +55,6 @@ template<typename GLibMapping> std::string mapValidText(std::string_view text, G
     });
 }
 
-
 void appendCharacter(gunichar character, std::string& output)
 {
     char buffer[6];

@@ -1,9 +1,9 @@
 #pragma once
 
 // Unicode-aware text helpers over UTF-8 std::strings: case folding and case mapping, capitalisation,
-// case-insensitive search, validation, trimming and hexadecimal digits. Free functions with no state; any thread may call
-// them. Text that is not valid UTF-8 is first repaired (bad bytes become U+FFFD), so no input can make
-// them fail.
+// case-insensitive search, validation, trimming and hexadecimal digits. Free functions with no state; any
+// thread may call them. Text that is not valid UTF-8 is first repaired (bad bytes become U+FFFD), so no input
+// can make them fail.
 
 #include <optional>
 #include <string>

@@ -54,4 +54,4 @@ std::optional<std::filesystem::path> URL::filePath() const
     return std::filesystem::path(*decoded);
 }
 
-}
+} // namespace platform

@@ -44,14 +44,10 @@ public:
     bool operator==(const URL& other) const { return m_string == other.m_string; }
 
 private:
-    URL(std::string text, URLParts parts)
-        : m_string(std::move(text))
-        , m_parts(std::move(parts))
-    {
-    }
+    URL(std::string text, URLParts parts) : m_string(std::move(text)), m_parts(std::move(parts)) {}
 
     std::string m_string;
     URLParts m_parts;
 };
 
-}
+} // namespace platform

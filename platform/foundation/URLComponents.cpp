@@ -66,7 +66,7 @@ std::optional<std::vector<QueryItem>> URLComponents::queryItems() const
         auto piece = query.substr(0, separator);
         if (!piece.empty()) {
             auto equals = piece.find('=');
-            QueryItem item { decodedURLPart(piece.substr(0, equals)), std::nullopt };
+            QueryItem item{decodedURLPart(piece.substr(0, equals)), std::nullopt};
             if (equals != std::string_view::npos)
                 item.value = decodedURLPart(piece.substr(equals + 1));
             items.push_back(std::move(item));
@@ -96,4 +96,4 @@ void URLComponents::setQueryItems(const std::optional<std::vector<QueryItem>>& i
     m_parts.query = std::move(query);
 }
 
-}
+} // namespace platform

@@ -24,10 +24,7 @@ struct QueryItem {
 class URLComponents {
 public:
     URLComponents() = default;
-    explicit URLComponents(const URL& url)
-        : m_parts(url.parts())
-    {
-    }
+    explicit URLComponents(const URL& url) : m_parts(url.parts()) {}
     static ErrorOr<URLComponents> parse(std::string_view text);
 
     const std::string& scheme() const { return m_parts.scheme; }
@@ -59,12 +56,9 @@ public:
     ErrorOr<URL> url() const { return URL::parse(string()); }
 
 private:
-    explicit URLComponents(URLParts parts)
-        : m_parts(std::move(parts))
-    {
-    }
+    explicit URLComponents(URLParts parts) : m_parts(std::move(parts)) {}
 
     URLParts m_parts;
 };
 
-}
+} // namespace platform

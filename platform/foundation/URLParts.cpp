@@ -27,7 +27,8 @@ bool isDigit(char character)
 
 bool isHexadecimalDigit(char character)
 {
-    return isDigit(character) || (character >= 'a' && character <= 'f') || (character >= 'A' && character <= 'F');
+    return isDigit(character) || (character >= 'a' && character <= 'f') ||
+           (character >= 'A' && character <= 'F');
 }
 
 bool isValidScheme(std::string_view scheme)
@@ -35,7 +36,8 @@ bool isValidScheme(std::string_view scheme)
     if (scheme.empty() || !isAsciiLetter(scheme.front()))
         return false;
     return std::all_of(scheme.begin(), scheme.end(), [](char character) {
-        return isAsciiLetter(character) || isDigit(character) || character == '+' || character == '-' || character == '.';
+        return isAsciiLetter(character) || isDigit(character) || character == '+' || character == '-' ||
+               character == '.';
     });
 }
 
@@ -45,8 +47,8 @@ bool isValidEncodedText(std::string_view text, const URLCharacterSet& allowed)
     for (size_t index = 0; index < text.size(); ++index) {
         if (allowed.contains(text[index]))
             continue;
-        if (text[index] != '%' || index + 2 >= text.size() || !isHexadecimalDigit(text[index + 1])
-            || !isHexadecimalDigit(text[index + 2]))
+        if (text[index] != '%' || index + 2 >= text.size() || !isHexadecimalDigit(text[index + 1]) ||
+            !isHexadecimalDigit(text[index + 2]))
             return false;
         index += 2;
     }
@@ -65,16 +67,17 @@ bool isValidIPLiteral(std::string_view literal)
             return false;
         auto rest = literal.substr(dot + 1);
         auto allowed = URLCharacterSet::userAllowed().adding(":");
-        return std::all_of(rest.begin(), rest.end(), [&](char character) { return allowed.contains(character); });
+        return std::all_of(rest.begin(), rest.end(),
+                           [&](char character) { return allowed.contains(character); });
     }
     std::string address(literal);
-    std::array<unsigned char, 16> buffer {};
+    std::array<unsigned char, 16> buffer{};
     return inet_pton(AF_INET6, address.c_str(), buffer.data()) == 1;
 }
 
 bool requiresHost(const std::string& scheme)
 {
-    for (const char* special : { "http", "https", "ws", "wss", "ftp" }) {
+    for (const char* special : {"http", "https", "ws", "wss", "ftp"}) {
         if (strcasecmp(scheme.c_str(), special) == 0)
             return true;
     }
@@ -130,7 +133,7 @@ std::optional<Error> parseAuthority(std::string_view fullText, std::string_view 
     return std::nullopt;
 }
 
-}
+} // namespace
 
 std::string decodedURLPart(std::string_view part)
 {
@@ -186,7 +189,7 @@ ErrorOr<URLParts> parseURLParts(std::string_view text)
         auto authority = rest.substr(0, authorityEnd);
         if (auto error = parseAuthority(text, authority, parts))
             return *error;
-        rest = authorityEnd == std::string_view::npos ? std::string_view {} : rest.substr(authorityEnd);
+        rest = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
     }
 
     if (!isValidEncodedText(rest, URLCharacterSet::pathAllowed()))
@@ -219,4 +222,4 @@ std::string serializeURLParts(const URLParts& parts)
     return text;
 }
 
-}
+} // namespace platform

@@ -41,4 +41,4 @@ std::string decodedURLPart(std::string_view part);
 // The error every malformed URL produces.
 Error malformedURLError(std::string_view text, std::string_view reason);
 
-}
+} // namespace platform

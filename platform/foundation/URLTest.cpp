@@ -19,24 +19,28 @@ TEST(URL, ParsesWellFormedURLs)
         std::optional<std::string> fragment;
     };
     const Case cases[] = {
-        { "https://ads.example.com/v1/ad?unit=a%20b&x=1#top", "https", "ads.example.com", std::nullopt, "/v1/ad", "unit=a%20b&x=1", "top" },
-        { "http://127.0.0.1:8080", "http", "127.0.0.1", 8080, "", std::nullopt, std::nullopt },
-        { "http://[::1]:0/p", "http", "::1", 0, "/p", std::nullopt, std::nullopt },
-        { "http://[v1.fe]/", "http", "v1.fe", std::nullopt, "/", std::nullopt, std::nullopt },
-        { "http://[v7.a:b]/", "http", "v7.a:b", std::nullopt, "/", std::nullopt, std::nullopt },
-        { "http://user:secret@host:/", "http", "host", std::nullopt, "/", std::nullopt, std::nullopt },
-        { "HTTP://Example.COM/A%2FB/%E4%BD%A0", "HTTP", "Example.COM", std::nullopt, "/A/B/\xE4\xBD\xA0", std::nullopt, std::nullopt },
-        { "file:///tmp/a%20b.mp3", "file", "", std::nullopt, "/tmp/a b.mp3", std::nullopt, std::nullopt },
-        { "mailto:someone@example.com", "mailto", "", std::nullopt, "someone@example.com", std::nullopt, std::nullopt },
-        { "about:blank", "about", "", std::nullopt, "blank", std::nullopt, std::nullopt },
-        { "tel:+86-10-1234", "tel", "", std::nullopt, "+86-10-1234", std::nullopt, std::nullopt },
-        { "x-app+scheme.1://h", "x-app+scheme.1", "h", std::nullopt, "", std::nullopt, std::nullopt },
-        { "http://h/?", "http", "h", std::nullopt, "/", "", std::nullopt },
-        { "http://h/#", "http", "h", std::nullopt, "/", std::nullopt, "" },
-        { "http://h/a?b=/?:@#c/?", "http", "h", std::nullopt, "/a", "b=/?:@", "c/?" },
-        { "relative/path?q", "", "", std::nullopt, "relative/path", "q", std::nullopt },
-        { "//cdn.example.com/lib.js", "", "cdn.example.com", std::nullopt, "/lib.js", std::nullopt, std::nullopt },
-        { "?only=query", "", "", std::nullopt, "", "only=query", std::nullopt },
+        {"https://ads.example.com/v1/ad?unit=a%20b&x=1#top", "https", "ads.example.com", std::nullopt,
+         "/v1/ad", "unit=a%20b&x=1", "top"},
+        {"http://127.0.0.1:8080", "http", "127.0.0.1", 8080, "", std::nullopt, std::nullopt},
+        {"http://[::1]:0/p", "http", "::1", 0, "/p", std::nullopt, std::nullopt},
+        {"http://[v1.fe]/", "http", "v1.fe", std::nullopt, "/", std::nullopt, std::nullopt},
+        {"http://[v7.a:b]/", "http", "v7.a:b", std::nullopt, "/", std::nullopt, std::nullopt},
+        {"http://user:secret@host:/", "http", "host", std::nullopt, "/", std::nullopt, std::nullopt},
+        {"HTTP://Example.COM/A%2FB/%E4%BD%A0", "HTTP", "Example.COM", std::nullopt, "/A/B/\xE4\xBD\xA0",
+         std::nullopt, std::nullopt},
+        {"file:///tmp/a%20b.mp3", "file", "", std::nullopt, "/tmp/a b.mp3", std::nullopt, std::nullopt},
+        {"mailto:someone@example.com", "mailto", "", std::nullopt, "someone@example.com", std::nullopt,
+         std::nullopt},
+        {"about:blank", "about", "", std::nullopt, "blank", std::nullopt, std::nullopt},
+        {"tel:+86-10-1234", "tel", "", std::nullopt, "+86-10-1234", std::nullopt, std::nullopt},
+        {"x-app+scheme.1://h", "x-app+scheme.1", "h", std::nullopt, "", std::nullopt, std::nullopt},
+        {"http://h/?", "http", "h", std::nullopt, "/", "", std::nullopt},
+        {"http://h/#", "http", "h", std::nullopt, "/", std::nullopt, ""},
+        {"http://h/a?b=/?:@#c/?", "http", "h", std::nullopt, "/a", "b=/?:@", "c/?"},
+        {"relative/path?q", "", "", std::nullopt, "relative/path", "q", std::nullopt},
+        {"//cdn.example.com/lib.js", "", "cdn.example.com", std::nullopt, "/lib.js", std::nullopt,
+         std::nullopt},
+        {"?only=query", "", "", std::nullopt, "", "only=query", std::nullopt},
     };
     for (const auto& testCase : cases) {
         auto url = URL::parse(testCase.text);
@@ -138,15 +142,15 @@ TEST(PercentEncoding, EncodesOutsideTheAllowedSet)
         const char* expected;
     };
     const Case cases[] = {
-        { "x y", queryValue, "x%20y" },
-        { "a=1&b=2", queryValue, "a%3D1%26b%3D2" },
-        { "!*'();:@&=+$,/?%#[]", queryValue, "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D" },
-        { "AZaz09-._~", queryValue, "AZaz09-._~" },
-        { "\xE4\xBD\xA0", queryValue, "%E4%BD%A0" },
-        { "/a b/c?", URLCharacterSet::pathAllowed(), "/a%20b/c%3F" },
-        { "q=1&r=/?", URLCharacterSet::queryAllowed(), "q=1&r=/?" },
-        { "100%", URLCharacterSet::queryAllowed(), "100%25" },
-        { "", URLCharacterSet::unreserved(), "" },
+        {"x y", queryValue, "x%20y"},
+        {"a=1&b=2", queryValue, "a%3D1%26b%3D2"},
+        {"!*'();:@&=+$,/?%#[]", queryValue, "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D"},
+        {"AZaz09-._~", queryValue, "AZaz09-._~"},
+        {"\xE4\xBD\xA0", queryValue, "%E4%BD%A0"},
+        {"/a b/c?", URLCharacterSet::pathAllowed(), "/a%20b/c%3F"},
+        {"q=1&r=/?", URLCharacterSet::queryAllowed(), "q=1&r=/?"},
+        {"100%", URLCharacterSet::queryAllowed(), "100%25"},
+        {"", URLCharacterSet::unreserved(), ""},
     };
     for (const auto& testCase : cases)
         EXPECT_EQ(percentEncode(testCase.text, testCase.allowed), testCase.expected) << testCase.text;
@@ -162,20 +166,13 @@ TEST(PercentEncoding, DecodesOnlyValidEscapesToValidText)
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        { "x%20y", "x y" },
-        { "%41%62c", "Abc" },
-        { "%e4%bd%a0", "\xE4\xBD\xA0" },
-        { "a+b", "a+b" },
-        { "plain", "plain" },
-        { "", "" },
-        { "%", std::nullopt },
-        { "%2", std::nullopt },
-        { "abc%", std::nullopt },
-        { "%2G", std::nullopt },
-        { "%FF", std::nullopt },      // Not UTF-8.
-        { "%E4%BD", std::nullopt },   // A sequence cut short.
-        { "%00", std::nullopt },      // A NUL byte.
-        { "%C0%AF", std::nullopt },   // An overlong "/".
+        {"x%20y", "x y"},         {"%41%62c", "Abc"},    {"%e4%bd%a0", "\xE4\xBD\xA0"},
+        {"a+b", "a+b"},           {"plain", "plain"},    {"", ""},
+        {"%", std::nullopt},      {"%2", std::nullopt},  {"abc%", std::nullopt},
+        {"%2G", std::nullopt},    {"%FF", std::nullopt}, // Not UTF-8.
+        {"%E4%BD", std::nullopt},                        // A sequence cut short.
+        {"%00", std::nullopt},                           // A NUL byte.
+        {"%C0%AF", std::nullopt},                        // An overlong "/".
     };
     for (const auto& testCase : cases)
         EXPECT_EQ(percentDecode(testCase.text), testCase.expected) << testCase.text;
@@ -194,13 +191,14 @@ TEST(URLComponents, ReadsQueryItems)
         std::optional<std::vector<QueryItem>> expected;
     };
     const Case cases[] = {
-        { "http://h/?a=1&b=x%20y", std::vector<QueryItem> { { "a", "1" }, { "b", "x y" } } },
-        { "http://h/?flag&empty=&eq=a=b", std::vector<QueryItem> { { "flag", std::nullopt }, { "empty", "" }, { "eq", "a=b" } } },
-        { "http://h/?a=1&&b=2&", std::vector<QueryItem> { { "a", "1" }, { "b", "2" } } },
-        { "http://h/?%E4%BD%A0=%E5%A5%BD", std::vector<QueryItem> { { "\xE4\xBD\xA0", "\xE5\xA5\xBD" } } },
-        { "http://h/?bin=%FF", std::vector<QueryItem> { { "bin", "%FF" } } },
-        { "http://h/?", std::vector<QueryItem> {} },
-        { "http://h/", std::nullopt },
+        {"http://h/?a=1&b=x%20y", std::vector<QueryItem>{{"a", "1"}, {"b", "x y"}}},
+        {"http://h/?flag&empty=&eq=a=b",
+         std::vector<QueryItem>{{"flag", std::nullopt}, {"empty", ""}, {"eq", "a=b"}}},
+        {"http://h/?a=1&&b=2&", std::vector<QueryItem>{{"a", "1"}, {"b", "2"}}},
+        {"http://h/?%E4%BD%A0=%E5%A5%BD", std::vector<QueryItem>{{"\xE4\xBD\xA0", "\xE5\xA5\xBD"}}},
+        {"http://h/?bin=%FF", std::vector<QueryItem>{{"bin", "%FF"}}},
+        {"http://h/?", std::vector<QueryItem>{}},
+        {"http://h/", std::nullopt},
     };
     for (const auto& testCase : cases) {
         auto components = URLComponents::parse(testCase.url);
@@ -216,21 +214,22 @@ TEST(URLComponents, BuildsURLsFromPlainText)
     components.setHost("ads.example.com");
     components.setPort(8443);
     components.setPath("/v1/a b/\xE4\xBD\xA0?");
-    components.setQueryItems(std::vector<QueryItem> {
-        { "unit", "a&b=c" },
-        { "plus", "1+1" },
-        { "hash", "#x" },
-        { "bare", std::nullopt },
+    components.setQueryItems(std::vector<QueryItem>{
+        {"unit", "a&b=c"},
+        {"plus", "1+1"},
+        {"hash", "#x"},
+        {"bare", std::nullopt},
     });
     components.setFragment("part 2");
     auto url = components.url();
     ASSERT_FALSE(url.isError()) << components.string();
-    EXPECT_EQ(url->absoluteString(),
-        "https://ads.example.com:8443/v1/a%20b/%E4%BD%A0%3F?unit=a%26b%3Dc&plus=1%2B1&hash=%23x&bare#part%202");
+    EXPECT_EQ(url->absoluteString(), "https://ads.example.com:8443/v1/a%20b/"
+                                     "%E4%BD%A0%3F?unit=a%26b%3Dc&plus=1%2B1&hash=%23x&bare#part%202");
     EXPECT_EQ(url->path(), "/v1/a b/\xE4\xBD\xA0?");
     // Items survive the trip through text unchanged.
-    EXPECT_EQ(URLComponents(*url).queryItems(), (std::vector<QueryItem> {
-        { "unit", "a&b=c" }, { "plus", "1+1" }, { "hash", "#x" }, { "bare", std::nullopt } }));
+    EXPECT_EQ(
+        URLComponents(*url).queryItems(),
+        (std::vector<QueryItem>{{"unit", "a&b=c"}, {"plus", "1+1"}, {"hash", "#x"}, {"bare", std::nullopt}}));
 
     components.setHost("::1");
     components.setQueryItems(std::nullopt);
@@ -267,12 +266,8 @@ TEST(URLComponents, HostTextNeverAddsAPortOrPath)
         const char* expectedHost; // Null when url() must fail.
     };
     const Case cases[] = {
-        { "[::1]", "::1" },
-        { "[::1]:99", nullptr },
-        { "::1]:99", nullptr },
-        { "[bad", "[bad" },
-        { "a]b", "a]b" },
-        { "ads.example.com", "ads.example.com" },
+        {"[::1]", "::1"}, {"[::1]:99", nullptr}, {"::1]:99", nullptr},
+        {"[bad", "[bad"}, {"a]b", "a]b"},        {"ads.example.com", "ads.example.com"},
     };
     for (const Case& testCase : cases) {
         URLComponents components;
@@ -290,5 +285,5 @@ TEST(URLComponents, HostTextNeverAddsAPortOrPath)
     }
 }
 
-}
-}
+} // namespace
+} // namespace platform

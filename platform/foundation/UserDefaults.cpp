@@ -127,9 +127,7 @@ UserDefaults& UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file, SaveRunner runSave)
-    : m_file(std::move(file))
-    , m_persistent(std::make_shared<Dictionary>())
-    , m_runSave(std::move(runSave))
+    : m_file(std::move(file)), m_persistent(std::make_shared<Dictionary>()), m_runSave(std::move(runSave))
 {
     if (!m_runSave) {
         m_writer = std::make_unique<SerialWorkerThread>();

@@ -79,7 +79,8 @@ private:
 std::size_t occurrences(std::string_view text, std::string_view part)
 {
     std::size_t count = 0;
-    for (std::size_t found = text.find(part); found != std::string_view::npos; found = text.find(part, found + 1))
+    for (std::size_t found = text.find(part); found != std::string_view::npos;
+         found = text.find(part, found + 1))
         ++count;
     return count;
 }
@@ -296,7 +297,7 @@ TEST_F(UserDefaultsTest, AReadOnlySettingsFolderIsStillReadAndStaysReadOnly)
         std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(occurrences(message, "settings will not be saved"), 1u) << message;
     }
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0500u);
     EXPECT_EQ(UserDefaults(folder / UserDefaults::fileName).objectForKey("later"), std::nullopt);

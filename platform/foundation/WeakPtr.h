@@ -26,15 +26,15 @@ class Weakable;
 namespace detail {
 // Shared between an object and every WeakPtr to it; the object clears it as it dies.
 struct WeakLink {
-    bool alive { true };
+    bool alive{true};
 };
-}
+} // namespace detail
 
 class Weakable {
 public:
     Weakable() = default;
     // A copy is a different object: it gets its own link, never the original's.
-    Weakable(const Weakable&) { }
+    Weakable(const Weakable&) {}
     Weakable& operator=(const Weakable&) { return *this; }
 
     // Marks the object dead before any destructor runs, then destroys and frees the whole object.
@@ -50,8 +50,7 @@ protected:
     virtual ~Weakable() { invalidateWeakPtrs(); }
 
 private:
-    template<typename T>
-    friend class WeakPtr;
+    template<typename T> friend class WeakPtr;
 
     void invalidateWeakPtrs()
     {
@@ -69,14 +68,12 @@ private:
     mutable std::shared_ptr<detail::WeakLink> m_link;
 };
 
-template<typename T>
-class WeakPtr {
+template<typename T> class WeakPtr {
 public:
     WeakPtr() = default;
-    WeakPtr(std::nullptr_t) { }
+    WeakPtr(std::nullptr_t) {}
 
-    template<typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    WeakPtr(U* object)
+    template<typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>> WeakPtr(U* object)
     {
         static_assert(std::is_base_of_v<Weakable, U>, "only a Weakable object can be referenced weakly");
         if (!object)
@@ -86,8 +83,7 @@ public:
     }
 
     template<typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    WeakPtr(U& object)
-        : WeakPtr(&object)
+    WeakPtr(U& object) : WeakPtr(&object)
     {
     }
 
@@ -95,15 +91,12 @@ public:
     // null exactly when the owner does.
     template<typename U>
     WeakPtr(const WeakPtr<U>& owner, T* object)
-        : m_link(owner ? owner.m_link : nullptr)
-        , m_object(owner ? object : nullptr)
+        : m_link(owner ? owner.m_link : nullptr), m_object(owner ? object : nullptr)
     {
     }
 
     template<typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    WeakPtr(const WeakPtr<U>& other)
-        : m_link(other.m_link)
-        , m_object(other.get())
+    WeakPtr(const WeakPtr<U>& other) : m_link(other.m_link), m_object(other.get())
     {
     }
 
@@ -119,22 +112,19 @@ public:
     }
 
     // Compares the referenced object, so two dead pointers are equal and a dead one equals null.
-    template<typename U>
-    bool operator==(const WeakPtr<U>& other) const { return get() == other.get(); }
+    template<typename U> bool operator==(const WeakPtr<U>& other) const { return get() == other.get(); }
     bool operator==(const T* object) const { return get() == object; }
 
 private:
-    template<typename U>
-    friend class WeakPtr;
+    template<typename U> friend class WeakPtr;
 
     std::shared_ptr<detail::WeakLink> m_link;
-    T* m_object { nullptr };
+    T* m_object{nullptr};
 };
 
-template<typename T>
-WeakPtr<T> makeWeakPtr(T& object)
+template<typename T> WeakPtr<T> makeWeakPtr(T& object)
 {
     return WeakPtr<T>(object);
 }
 
-}
+} // namespace platform

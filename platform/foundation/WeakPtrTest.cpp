@@ -30,8 +30,8 @@ class Owner : public Weakable, public Listener {
 public:
     // Declared before the owner's own data, so it is destroyed after it.
     CallsBackOnDestruction callsBack;
-    int value { 1 };
-    int heardCount { 0 };
+    int value{1};
+    int heardCount{0};
 
     void heard() override { ++heardCount; }
     ~Owner() override
@@ -45,8 +45,8 @@ public:
 
 // What the member's and the owner's destructors saw through a weak pointer to the owner.
 struct Sightings {
-    bool ownerSeenByMember { false };
-    bool ownerSeenByItsOwnDestructor { false };
+    bool ownerSeenByMember{false};
+    bool ownerSeenByItsOwnDestructor{false};
 };
 
 void watch(Owner& owner, Sightings& sightings)
@@ -56,7 +56,9 @@ void watch(Owner& owner, Sightings& sightings)
         if (weak)
             weak->heard();
     };
-    owner.onDestroy = [weak = WeakPtr<Listener>(&owner), &sightings] { sightings.ownerSeenByItsOwnDestructor = bool(weak); };
+    owner.onDestroy = [weak = WeakPtr<Listener>(&owner), &sightings] {
+        sightings.ownerSeenByItsOwnDestructor = bool(weak);
+    };
 }
 
 TEST(WeakPtrTest, AnObjectDeletedByItsOwnerIsDeadBeforeAnyOfItsDestructorsRun)

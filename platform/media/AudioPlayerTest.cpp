@@ -7,9 +7,9 @@
 #include "platform/runloop/TestSupport.h"
 
 #include <fstream>
-#include <optional>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace platform;
 

@@ -13,13 +13,13 @@ char asciiLower(char character)
 
 bool isTokenCharacter(char character)
 {
-    if ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z')
-        || (character >= '0' && character <= '9'))
+    if ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+        (character >= '0' && character <= '9'))
         return true;
     return std::string_view("!#$%&'*+-.^_`|~").find(character) != std::string_view::npos;
 }
 
-}
+} // namespace
 
 HTTPHeaderFields::HTTPHeaderFields(std::initializer_list<Field> fields)
 {
@@ -72,7 +72,8 @@ bool HTTPHeaderFields::operator==(const HTTPHeaderFields& other) const
 {
     if (size() != other.size())
         return false;
-    return std::ranges::all_of(m_fields, [&](const Field& field) { return other.get(field.first) == field.second; });
+    return std::ranges::all_of(m_fields,
+                               [&](const Field& field) { return other.get(field.first) == field.second; });
 }
 
 bool HTTPHeaderFields::namesEqual(std::string_view first, std::string_view second)
@@ -90,4 +91,4 @@ bool HTTPHeaderFields::isValidValue(std::string_view value)
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-}
+} // namespace platform

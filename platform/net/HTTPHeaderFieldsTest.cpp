@@ -38,9 +38,9 @@ TEST(HTTPHeaderFieldsTest, AddFoldsRepeatedFieldsIntoOneValue)
 
 TEST(HTTPHeaderFieldsTest, EqualityIgnoresNameCaseAndOrder)
 {
-    HTTPHeaderFields first { { "A", "1" }, { "B", "2" } };
-    HTTPHeaderFields second { { "b", "2" }, { "a", "1" } };
-    HTTPHeaderFields third { { "a", "1" }, { "b", "3" } };
+    HTTPHeaderFields first{{"A", "1"}, {"B", "2"}};
+    HTTPHeaderFields second{{"b", "2"}, {"a", "1"}};
+    HTTPHeaderFields third{{"a", "1"}, {"b", "3"}};
     EXPECT_EQ(first, second);
     EXPECT_NE(first, third);
 }
@@ -53,19 +53,20 @@ TEST(HTTPHeaderFieldsTest, RefusesNamesAndValuesThatWouldBreakTheMessage)
         bool valid;
     };
     const Case cases[] = {
-        { "X-Plain", "value with spaces, commas; and = signs", true },
-        { "X-Injected", "a\r\nSet-Cookie: stolen=1", false },
-        { "X-Newline", "a\nb", false },
-        { "X-Nul", std::string("a\0b", 3), false },
-        { "Bad Name", "v", false },
-        { "Bad:Name", "v", false },
-        { "", "v", false },
+        {"X-Plain", "value with spaces, commas; and = signs", true},
+        {"X-Injected", "a\r\nSet-Cookie: stolen=1", false},
+        {"X-Newline", "a\nb", false},
+        {"X-Nul", std::string("a\0b", 3), false},
+        {"Bad Name", "v", false},
+        {"Bad:Name", "v", false},
+        {"", "v", false},
     };
     for (const auto& testCase : cases) {
-        bool valid = HTTPHeaderFields::isValidName(testCase.name) && HTTPHeaderFields::isValidValue(testCase.value);
+        bool valid =
+            HTTPHeaderFields::isValidName(testCase.name) && HTTPHeaderFields::isValidValue(testCase.value);
         EXPECT_EQ(valid, testCase.valid) << testCase.name;
     }
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -11,8 +11,7 @@ namespace platform {
 
 struct HostResolver::Lookup {
     explicit Lookup(Completion completion)
-        : completion(std::move(completion))
-        , cancellable(g_cancellable_new())
+        : completion(std::move(completion)), cancellable(g_cancellable_new())
     {
     }
     ~Lookup() { g_object_unref(cancellable); }
@@ -29,17 +28,18 @@ struct HostResolver::Lookup {
     }
 
     Completion completion;
-    GCancellable* cancellable { nullptr };
+    GCancellable* cancellable{nullptr};
 };
 
 namespace {
 
 bool isPlausibleHostName(const std::string& hostName)
 {
-    return !hostName.empty() && hostName.find('\0') == std::string::npos && g_utf8_validate(hostName.data(), -1, nullptr);
+    return !hostName.empty() && hostName.find('\0') == std::string::npos &&
+           g_utf8_validate(hostName.data(), -1, nullptr);
 }
 
-}
+} // namespace
 
 HostResolver::HostResolver() = default;
 
@@ -59,7 +59,8 @@ void HostResolver::resolve(std::string hostName, Completion completion)
     m_lookup = lookup;
     if (!isPlausibleHostName(hostName)) {
         DispatchQueue::main().async([lookup] {
-            lookup->finish(makeURLError(URLErrorCode::CannotFindHost, nullptr, "The host name is not valid."));
+            lookup->finish(
+                makeURLError(URLErrorCode::CannotFindHost, nullptr, "The host name is not valid."));
         });
         return;
     }
@@ -102,4 +103,4 @@ void HostResolver::cancel()
     DispatchQueue::main().async([lookup] { lookup->finish(makeURLError(URLErrorCode::Cancelled)); });
 }
 
-}
+} // namespace platform

@@ -34,4 +34,4 @@ private:
     std::shared_ptr<Lookup> m_lookup;
 };
 
-}
+} // namespace platform

@@ -16,7 +16,8 @@ using Outcome = std::optional<ErrorOr<std::vector<std::string>>>;
 ErrorOr<std::vector<std::string>> resolve(HostResolver& resolver, const std::string& name)
 {
     Outcome outcome;
-    resolver.resolve(name, [&](ErrorOr<std::vector<std::string>> result) { outcome.emplace(std::move(result)); });
+    resolver.resolve(name,
+                     [&](ErrorOr<std::vector<std::string>> result) { outcome.emplace(std::move(result)); });
     if (!spinUntil([&] { return outcome.has_value(); }))
         return Error("test", 0, "no answer");
     return std::move(*outcome);
@@ -36,16 +37,17 @@ TEST(HostResolverTest, ResolvesLocalNamesAndLiterals)
 
     auto literal = resolve(resolver, "127.0.0.1");
     ASSERT_FALSE(literal.isError());
-    EXPECT_EQ(*literal, std::vector<std::string> { "127.0.0.1" });
+    EXPECT_EQ(*literal, std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST(HostResolverTest, ANameThatCannotBeLookedUpIsAnErrorNotACrash)
 {
     HostResolver resolver;
-    for (const std::string& name : { std::string(), std::string("bad\0name", 8), std::string("\xff\xfe") }) {
+    for (const std::string& name : {std::string(), std::string("bad\0name", 8), std::string("\xff\xfe")}) {
         auto outcome = resolve(resolver, name);
         ASSERT_TRUE(outcome.isError());
-        EXPECT_TRUE(isURLError(outcome.error(), URLErrorCode::CannotFindHost)) << outcome.error().debugDescription();
+        EXPECT_TRUE(isURLError(outcome.error(), URLErrorCode::CannotFindHost))
+            << outcome.error().debugDescription();
     }
 }
 
@@ -70,5 +72,5 @@ TEST(HostResolverTest, CancelAnswersOnceAndDestructionAnswersNothing)
     EXPECT_EQ(answers, 1);
 }
 
-}
-}
+} // namespace
+} // namespace platform

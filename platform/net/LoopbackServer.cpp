@@ -40,7 +40,8 @@ ErrorOr<void> LoopbackServer::listen(const Options& options)
     GError* error = nullptr;
     const bool secure = options.certificateAndKeyPEM.has_value();
     if (secure) {
-        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(options.certificateAndKeyPEM->c_str(), -1, &error);
+        GTlsCertificate* certificate =
+            g_tls_certificate_new_from_pem(options.certificateAndKeyPEM->c_str(), -1, &error);
         if (!certificate)
             return glibError(error, "reading the certificate");
         m_server = soup_server_new("tls-certificate", certificate, nullptr);

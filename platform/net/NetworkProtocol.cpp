@@ -26,9 +26,7 @@ bool isHTTPScheme(std::string_view scheme)
 // keeps it alive, so a stopped load is never freed under a pending callback).
 struct LoadState {
     LoadState(URLRequest request, URLProtocolClient client)
-        : request(std::move(request))
-        , client(std::move(client))
-        , cancellable(g_cancellable_new())
+        : request(std::move(request)), client(std::move(client)), cancellable(g_cancellable_new())
     {
     }
     ~LoadState()
@@ -42,20 +40,17 @@ struct LoadState {
 
     URLRequest request;
     URLProtocolClient client;
-    GCancellable* cancellable { nullptr };
-    SoupMessage* message { nullptr };
-    GInputStream* stream { nullptr };
-    bool stopped { false };
+    GCancellable* cancellable{nullptr};
+    SoupMessage* message{nullptr};
+    GInputStream* stream{nullptr};
+    bool stopped{false};
 };
 
 using SharedLoadState = std::shared_ptr<LoadState>;
 
 class NetworkLoad final : public URLProtocolLoad {
 public:
-    explicit NetworkLoad(SharedLoadState state)
-        : m_state(std::move(state))
-    {
-    }
+    explicit NetworkLoad(SharedLoadState state) : m_state(std::move(state)) {}
     ~NetworkLoad() override
     {
         m_state->stopped = true;
@@ -79,7 +74,8 @@ SharedLoadState takeKeptAlive(gpointer userData)
 
 void fail(LoadState& state, const GError& error)
 {
-    state.client.didFailWithError(makeURLError(urlErrorCodeForGError(error), &state.request.url(), error.message));
+    state.client.didFailWithError(
+        makeURLError(urlErrorCodeForGError(error), &state.request.url(), error.message));
 }
 
 HTTPHeaderFields responseHeaderFields(SoupMessage* message)
@@ -96,13 +92,14 @@ HTTPHeaderFields responseHeaderFields(SoupMessage* message)
 
 bool isFollowedRedirect(int statusCode)
 {
-    constexpr std::array codes { 301, 302, 303, 307, 308 };
+    constexpr std::array codes{301, 302, 303, 307, 308};
     return std::ranges::find(codes, statusCode) != codes.end();
 }
 
 bool hasSameOrigin(const URL& first, const URL& second)
 {
-    return first.scheme() == second.scheme() && first.host() == second.host() && first.port() == second.port();
+    return first.scheme() == second.scheme() && first.host() == second.host() &&
+           first.port() == second.port();
 }
 
 // The request a redirect leads to, following the rules browsers keep: 303, and 301/302 after a POST, become
@@ -111,7 +108,7 @@ ErrorOr<URLRequest> redirectedRequest(const URLRequest& request, int statusCode,
 {
     GError* error = nullptr;
     char* resolved = g_uri_resolve_relative(request.url().absoluteString().c_str(), location.c_str(),
-        httpURIFlags, &error);
+                                            httpURIFlags, &error);
     if (!resolved) {
         auto description = std::string("The redirect location is not a valid URL: ") + error->message;
         g_error_free(error);
@@ -120,12 +117,13 @@ ErrorOr<URLRequest> redirectedRequest(const URLRequest& request, int statusCode,
     auto target = URL::parse(resolved);
     g_free(resolved);
     if (target.isError())
-        return makeURLError(URLErrorCode::BadServerResponse, &request.url(), target.error().localizedDescription());
+        return makeURLError(URLErrorCode::BadServerResponse, &request.url(),
+                            target.error().localizedDescription());
 
     URLRequest next = request;
     next.setURL(target.releaseValue());
-    bool becomesGet = (statusCode == 303 && request.httpMethod() != "HEAD")
-        || ((statusCode == 301 || statusCode == 302) && request.httpMethod() == "POST");
+    bool becomesGet = (statusCode == 303 && request.httpMethod() != "HEAD") ||
+                      ((statusCode == 301 || statusCode == 302) && request.httpMethod() == "POST");
     if (becomesGet) {
         next.setHTTPMethod("GET");
         next.setHTTPBody({});
@@ -161,15 +159,15 @@ void didReadChunk(GObject* source, GAsyncResult* result, gpointer userData)
         state->client.didFinishLoading();
         return;
     }
-    state->client.didLoadData({ data, size });
+    state->client.didLoadData({data, size});
     g_bytes_unref(bytes);
     readNextChunk(state);
 }
 
 void readNextChunk(const SharedLoadState& state)
 {
-    g_input_stream_read_bytes_async(
-        state->stream, readChunkSize, G_PRIORITY_DEFAULT, state->cancellable, didReadChunk, keepAlive(state));
+    g_input_stream_read_bytes_async(state->stream, readChunkSize, G_PRIORITY_DEFAULT, state->cancellable,
+                                    didReadChunk, keepAlive(state));
 }
 
 void didSend(GObject* source, GAsyncResult* result, gpointer userData)
@@ -222,7 +220,7 @@ bool isReservedHeaderField(std::string_view name)
     return HTTPHeaderFields::namesEqual(name, "Content-Length") || HTTPHeaderFields::namesEqual(name, "Host");
 }
 
-}
+} // namespace
 
 NetworkProtocol::NetworkProtocol() = default;
 
@@ -248,13 +246,14 @@ bool NetworkProtocol::canHandle(const URLRequest& request) const
     return isHTTPScheme(request.url().scheme());
 }
 
-std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest& request, URLProtocolClient client)
+std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest& request,
+                                                               URLProtocolClient client)
 {
     MAIN_THREAD_ONLY();
     auto state = std::make_shared<LoadState>(request, std::move(client));
     if (auto invalid = firstInvalidField(request)) {
-        state->client.didFailWithError(
-            makeURLError(URLErrorCode::BadURL, &request.url(), "The request has an invalid " + *invalid + "."));
+        state->client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url(),
+                                                    "The request has an invalid " + *invalid + "."));
         return nullptr;
     }
     GError* error = nullptr;
@@ -282,9 +281,9 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
         soup_message_set_request_body_from_bytes(state->message, nullptr, body);
         g_bytes_unref(body);
     }
-    soup_session_send_async(
-        session(), state->message, G_PRIORITY_DEFAULT, state->cancellable, didSend, keepAlive(state));
+    soup_session_send_async(session(), state->message, G_PRIORITY_DEFAULT, state->cancellable, didSend,
+                            keepAlive(state));
     return std::make_unique<NetworkLoad>(std::move(state));
 }
 
-}
+} // namespace platform

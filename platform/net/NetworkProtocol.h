@@ -31,7 +31,7 @@ private:
     // Made on first use, on the main thread, whichever thread made the protocol.
     SoupSession* session();
 
-    SoupSession* m_session { nullptr };
+    SoupSession* m_session{nullptr};
 };
 
-}
+} // namespace platform

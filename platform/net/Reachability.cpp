@@ -14,8 +14,7 @@ Reachability& Reachability::shared()
     return *instance;
 }
 
-Reachability::Reachability(GNetworkMonitor* monitor)
-    : m_monitor(G_NETWORK_MONITOR(g_object_ref(monitor)))
+Reachability::Reachability(GNetworkMonitor* monitor) : m_monitor(G_NETWORK_MONITOR(g_object_ref(monitor)))
 {
     MAIN_THREAD_ONLY();
     m_flags = readFlags();
@@ -30,7 +29,8 @@ Reachability::~Reachability()
 
 bool Reachability::isReachable() const
 {
-    return (static_cast<std::uint32_t>(m_flags) & static_cast<std::uint32_t>(ReachabilityFlags::Reachable)) != 0;
+    return (static_cast<std::uint32_t>(m_flags) & static_cast<std::uint32_t>(ReachabilityFlags::Reachable)) !=
+           0;
 }
 
 ReachabilityFlags Reachability::readFlags() const
@@ -56,8 +56,9 @@ void Reachability::update()
     if (flags == m_flags)
         return;
     m_flags = flags;
-    NotificationCenter::defaultCenter().post(didChangeNotification, this,
-        Dictionary { { "reachable", isReachable() }, { "flags", static_cast<std::int64_t>(flags) } });
+    NotificationCenter::defaultCenter().post(
+        didChangeNotification, this,
+        Dictionary{{"reachable", isReachable()}, {"flags", static_cast<std::int64_t>(flags)}});
 }
 
-}
+} // namespace platform

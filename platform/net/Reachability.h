@@ -23,7 +23,8 @@ enum class ReachabilityFlags : std::uint32_t {
 
 constexpr ReachabilityFlags operator|(ReachabilityFlags first, ReachabilityFlags second)
 {
-    return static_cast<ReachabilityFlags>(static_cast<std::uint32_t>(first) | static_cast<std::uint32_t>(second));
+    return static_cast<ReachabilityFlags>(static_cast<std::uint32_t>(first) |
+                                          static_cast<std::uint32_t>(second));
 }
 
 class Reachability {
@@ -47,9 +48,9 @@ private:
     ReachabilityFlags readFlags() const;
     void update();
 
-    GNetworkMonitor* m_monitor { nullptr };
-    unsigned long m_signalHandler { 0 };
-    ReachabilityFlags m_flags { ReachabilityFlags::None };
+    GNetworkMonitor* m_monitor{nullptr};
+    unsigned long m_signalHandler{0};
+    ReachabilityFlags m_flags{ReachabilityFlags::None};
 };
 
-}
+} // namespace platform

@@ -19,7 +19,7 @@ namespace {
 
 enum { PropertyAvailable = 1, PropertyMetered, PropertyConnectivity };
 
-void testNetworkMonitorInitInterface(GNetworkMonitorInterface*) { }
+void testNetworkMonitorInitInterface(GNetworkMonitorInterface*) {}
 
 gboolean testNetworkMonitorInitable(GInitable*, GCancellable*, GError**)
 {
@@ -31,11 +31,11 @@ void testNetworkMonitorInitInitable(GInitableIface* interface)
     interface->init = testNetworkMonitorInitable;
 }
 
-}
+} // namespace
 
 G_DEFINE_TYPE_WITH_CODE(TestNetworkMonitor, test_network_monitor, G_TYPE_OBJECT,
-    G_IMPLEMENT_INTERFACE(G_TYPE_INITABLE, testNetworkMonitorInitInitable)
-        G_IMPLEMENT_INTERFACE(G_TYPE_NETWORK_MONITOR, testNetworkMonitorInitInterface))
+                        G_IMPLEMENT_INTERFACE(G_TYPE_INITABLE, testNetworkMonitorInitInitable)
+                            G_IMPLEMENT_INTERFACE(G_TYPE_NETWORK_MONITOR, testNetworkMonitorInitInterface))
 
 static void test_network_monitor_get_property(GObject* object, guint property, GValue* value, GParamSpec*)
 {
@@ -45,7 +45,8 @@ static void test_network_monitor_get_property(GObject* object, guint property, G
     else if (property == PropertyMetered)
         g_value_set_boolean(value, monitor->metered);
     else
-        g_value_set_enum(value, monitor->available ? G_NETWORK_CONNECTIVITY_FULL : G_NETWORK_CONNECTIVITY_LOCAL);
+        g_value_set_enum(value,
+                         monitor->available ? G_NETWORK_CONNECTIVITY_FULL : G_NETWORK_CONNECTIVITY_LOCAL);
 }
 
 static void test_network_monitor_class_init(TestNetworkMonitorClass* klass)
@@ -93,7 +94,8 @@ TEST_F(ReachabilityTest, PostsOnlyRealChangesWithTheNewState)
     EXPECT_EQ(reachability.flags(), ReachabilityFlags::Reachable);
 
     std::vector<Notification> posted;
-    auto token = NotificationCenter::defaultCenter().addObserver(Reachability::didChangeNotification, &reachability,
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        Reachability::didChangeNotification, &reachability,
         [&](const Notification& notification) { posted.push_back(notification); });
 
     change(true, false); // A route change that leaves the network reachable is no news.
@@ -120,11 +122,11 @@ TEST_F(ReachabilityTest, StopsListeningWhenDestroyed)
             Reachability::didChangeNotification, nullptr, [&](const Notification&) { ++posts; });
         change(false, false);
     }
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        Reachability::didChangeNotification, nullptr, [&](const Notification&) { ++posts; });
+    auto token = NotificationCenter::defaultCenter().addObserver(Reachability::didChangeNotification, nullptr,
+                                                                 [&](const Notification&) { ++posts; });
     change(true, false);
     EXPECT_EQ(posts, 1);
 }
 
-}
-}
+} // namespace
+} // namespace platform

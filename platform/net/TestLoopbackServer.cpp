@@ -28,7 +28,8 @@ Fs1DELI5gBY9aJ7btgviJDiq0+/FVkrjebbv7cpo+h2o2dg2QJzSgAT1
 -----END PRIVATE KEY-----
 )";
 
-void setBody(SoupServerMessage* message, int status, const std::string& body, const char* contentType = "text/plain")
+void setBody(SoupServerMessage* message, int status, const std::string& body,
+             const char* contentType = "text/plain")
 {
     soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
     soup_server_message_set_response(message, contentType, SOUP_MEMORY_COPY, body.data(), body.size());
@@ -45,7 +46,7 @@ bool hasPrefix(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-}
+} // namespace
 
 TestLoopbackServer::TestLoopbackServer(Scheme scheme)
 {
@@ -72,7 +73,8 @@ void TestLoopbackServer::sendTrickleChunk(const std::string& chunk)
 {
     if (!m_trickle)
         return;
-    soup_message_body_append(soup_server_message_get_response_body(m_trickle), SOUP_MEMORY_COPY, chunk.data(), chunk.size());
+    soup_message_body_append(soup_server_message_get_response_body(m_trickle), SOUP_MEMORY_COPY, chunk.data(),
+                             chunk.size());
     soup_server_message_unpause(m_trickle);
 }
 
@@ -92,12 +94,14 @@ void TestLoopbackServer::handleRequest(SoupServerMessage* message, std::string_v
     } else if (route == "/echo") {
         SoupMessageBody* body = soup_server_message_get_request_body(message);
         soup_message_headers_append(responseFields, "X-Method", soup_server_message_get_method(message));
-        soup_message_headers_append(responseFields, "X-Test-Header", requestField(message, "X-Test-Header").c_str());
+        soup_message_headers_append(responseFields, "X-Test-Header",
+                                    requestField(message, "X-Test-Header").c_str());
         soup_message_headers_append(responseFields, "X-Cookie", requestField(message, "Cookie").c_str());
-        soup_message_headers_append(
-            responseFields, "X-Authorization", requestField(message, "Authorization").c_str());
-        setBody(message, 200, std::string(body->data ? body->data : "", static_cast<std::size_t>(body->length)),
-            "text/plain; charset=utf-8");
+        soup_message_headers_append(responseFields, "X-Authorization",
+                                    requestField(message, "Authorization").c_str());
+        setBody(message, 200,
+                std::string(body->data ? body->data : "", static_cast<std::size_t>(body->length)),
+                "text/plain; charset=utf-8");
     } else if (route == "/typed") {
         soup_message_headers_append(responseFields, "X-Custom-Field", "present");
         setBody(message, 200, "hello", "text/html; charset=\"ISO-8859-1\"");
@@ -106,12 +110,14 @@ void TestLoopbackServer::handleRequest(SoupServerMessage* message, std::string_v
         if (remaining <= 0)
             setBody(message, 200, "arrived");
         else
-            soup_server_message_set_redirect(message, 302, ("/redirect/" + std::to_string(remaining - 1)).c_str());
+            soup_server_message_set_redirect(message, 302,
+                                             ("/redirect/" + std::to_string(remaining - 1)).c_str());
     } else if (hasPrefix(route, "/redirect-with/")) {
         auto code = std::atoi(std::string(route.substr(15)).c_str());
         soup_server_message_set_redirect(message, static_cast<guint>(code), "/echo");
     } else if (hasPrefix(route, "/redirect-to-host/")) {
-        auto target = "http://" + std::string(route.substr(18)) + ":" + std::to_string(m_listener->port()) + "/echo";
+        auto target =
+            "http://" + std::string(route.substr(18)) + ":" + std::to_string(m_listener->port()) + "/echo";
         soup_server_message_set_redirect(message, 307, target.c_str());
     } else if (route == "/set-cookie") {
         soup_message_headers_append(responseFields, "Set-Cookie", "flavour=plum; Path=/");
@@ -122,7 +128,8 @@ void TestLoopbackServer::handleRequest(SoupServerMessage* message, std::string_v
     } else if (route == "/trickle") {
         soup_server_message_set_status(message, 200, nullptr);
         soup_message_headers_set_encoding(responseFields, SOUP_ENCODING_CHUNKED);
-        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, "first", 5);
+        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, "first",
+                                 5);
         g_clear_object(&m_trickle);
         m_trickle = SOUP_SERVER_MESSAGE(g_object_ref(message));
     } else {
@@ -130,4 +137,4 @@ void TestLoopbackServer::handleRequest(SoupServerMessage* message, std::string_v
     }
 }
 
-}
+} // namespace platform

@@ -15,7 +15,8 @@
 //   /redirect-to-host/<host>  307 to /echo on this port of <host>
 //   /set-cookie          sets the cookie "flavour=plum"
 //   /hang                never answers
-//   /trickle             answers 200 and the chunk "first", then one chunk per sendTrickleChunk(), never ending
+//   /trickle             answers 200 and the chunk "first", then one chunk per sendTrickleChunk(), never
+//   ending
 
 #include "platform/net/LoopbackServer.h"
 
@@ -48,8 +49,8 @@ private:
 
     std::unique_ptr<LoopbackServer> m_listener;
     std::vector<std::string> m_requestedPaths;
-    int m_hangingRequestCount { 0 };
-    SoupServerMessage* m_trickle { nullptr };
+    int m_hangingRequestCount{0};
+    SoupServerMessage* m_trickle{nullptr};
 };
 
-}
+} // namespace platform

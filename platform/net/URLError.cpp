@@ -69,7 +69,7 @@ URLErrorCode codeForIOError(int code)
     }
 }
 
-}
+} // namespace
 
 URLErrorCode urlErrorCodeForGError(const GError& error)
 {
@@ -92,7 +92,8 @@ Error makeURLError(URLErrorCode code, const URL* failingURL, std::string_view de
     if (failingURL)
         userInfo.set(URLErrorFailingURLStringKey, failingURL->absoluteString());
     return Error(URLErrorDomain, static_cast<std::int64_t>(code),
-        description.empty() ? std::string(standardDescription(code)) : std::string(description), std::move(userInfo));
+                 description.empty() ? std::string(standardDescription(code)) : std::string(description),
+                 std::move(userInfo));
 }
 
 bool isURLError(const Error& error, URLErrorCode code)
@@ -100,4 +101,4 @@ bool isURLError(const Error& error, URLErrorCode code)
     return error.domain() == URLErrorDomain && error.code() == static_cast<std::int64_t>(code);
 }
 
-}
+} // namespace platform

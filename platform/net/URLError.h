@@ -40,4 +40,4 @@ Error makeURLError(URLErrorCode, const URL* failingURL = nullptr, std::string_vi
 
 bool isURLError(const Error&, URLErrorCode);
 
-}
+} // namespace platform

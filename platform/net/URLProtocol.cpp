@@ -22,9 +22,10 @@ Registry& registry()
     return *instance;
 }
 
-}
+} // namespace
 
-// Hands a call to the load's task on the main thread, unless the task is gone or has moved on to another load.
+// Hands a call to the load's task on the main thread, unless the task is gone or has moved on to another
+// load.
 void URLProtocolClient::deliver(std::function<void(URLSessionDataTask&)> call) const
 {
     runOnMainThread([weakTask = m_task, loadIdentifier = m_loadIdentifier, call = std::move(call)] {
@@ -35,19 +36,22 @@ void URLProtocolClient::deliver(std::function<void(URLSessionDataTask&)> call) c
 }
 
 URLProtocolClient::URLProtocolClient(std::weak_ptr<URLSessionDataTask> task, std::uint64_t loadIdentifier)
-    : m_task(std::move(task))
-    , m_loadIdentifier(loadIdentifier)
+    : m_task(std::move(task)), m_loadIdentifier(loadIdentifier)
 {
 }
 
 void URLProtocolClient::didReceiveResponse(HTTPURLResponse response) const
 {
-    deliver([response = std::move(response)](URLSessionDataTask& task) { task.loadDidReceiveResponse(response); });
+    deliver([response = std::move(response)](URLSessionDataTask& task) {
+        task.loadDidReceiveResponse(response);
+    });
 }
 
 void URLProtocolClient::didLoadData(std::span<const std::uint8_t> bytes) const
 {
-    deliver([data = Data(bytes.begin(), bytes.end())](URLSessionDataTask& task) { task.loadDidReceiveData(data); });
+    deliver([data = Data(bytes.begin(), bytes.end())](URLSessionDataTask& task) {
+        task.loadDidReceiveData(data);
+    });
 }
 
 void URLProtocolClient::didFinishLoading() const
@@ -62,9 +66,8 @@ void URLProtocolClient::didFailWithError(Error error) const
 
 void URLProtocolClient::wasRedirectedToRequest(URLRequest request, HTTPURLResponse redirectResponse) const
 {
-    deliver([request = std::move(request), redirectResponse = std::move(redirectResponse)](URLSessionDataTask& task) {
-            task.loadWasRedirected(request, redirectResponse);
-        });
+    deliver([request = std::move(request), redirectResponse = std::move(redirectResponse)](
+                URLSessionDataTask& task) { task.loadWasRedirected(request, redirectResponse); });
 }
 
 void URLProtocol::registerProtocol(std::shared_ptr<URLProtocol> protocol)
@@ -93,9 +96,11 @@ std::shared_ptr<URLProtocol> URLProtocol::protocolForRequest(const URLRequest& r
         protocols = instance.protocols;
     }
     // Asked outside the lock: a protocol may register or unregister others from canHandle().
-    auto found = std::find_if(protocols.rbegin(), protocols.rend(),
-        [&](const std::shared_ptr<URLProtocol>& protocol) { return protocol->canHandle(request); });
+    auto found =
+        std::find_if(protocols.rbegin(), protocols.rend(), [&](const std::shared_ptr<URLProtocol>& protocol) {
+            return protocol->canHandle(request);
+        });
     return found == protocols.rend() ? nullptr : *found;
 }
 
-}
+} // namespace platform

@@ -41,7 +41,7 @@ private:
     void deliver(std::function<void(URLSessionDataTask&)>) const;
 
     std::weak_ptr<URLSessionDataTask> m_task;
-    std::uint64_t m_loadIdentifier { 0 };
+    std::uint64_t m_loadIdentifier{0};
 };
 
 // A load a protocol has started. Destroying it tells the protocol to stop (the task was cancelled, timed out
@@ -66,4 +66,4 @@ public:
     static std::shared_ptr<URLProtocol> protocolForRequest(const URLRequest&);
 };
 
-}
+} // namespace platform

@@ -26,8 +26,7 @@ public:
     enum class Answer { Body, Error, Redirect, Later };
 
     explicit ScriptedProtocol(std::string prefix, Answer answer = Answer::Body)
-        : m_prefix(std::move(prefix))
-        , m_answer(answer)
+        : m_prefix(std::move(prefix)), m_answer(answer)
     {
     }
 
@@ -36,14 +35,15 @@ public:
         return request.url().absoluteString().starts_with(m_prefix);
     }
 
-    std::unique_ptr<URLProtocolLoad> startLoading(const URLRequest& request, URLProtocolClient client) override
+    std::unique_ptr<URLProtocolLoad> startLoading(const URLRequest& request,
+                                                  URLProtocolClient client) override
     {
         ++startCount;
         switch (m_answer) {
         case Answer::Body: {
-            client.didReceiveResponse(HTTPURLResponse(request.url(), 200, { { "Content-Type", "text/plain" } }));
+            client.didReceiveResponse(HTTPURLResponse(request.url(), 200, {{"Content-Type", "text/plain"}}));
             std::string body = "answered by " + m_prefix;
-            client.didLoadData({ reinterpret_cast<const std::uint8_t*>(body.data()), body.size() });
+            client.didLoadData({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             client.didFinishLoading();
             return nullptr;
         }
@@ -51,7 +51,8 @@ public:
             client.didFailWithError(Error("TestDomain", 7, "refused by the test protocol"));
             return nullptr;
         case Answer::Redirect:
-            client.wasRedirectedToRequest(URLRequest(url(redirectTarget)), HTTPURLResponse(request.url(), 302, {}));
+            client.wasRedirectedToRequest(URLRequest(url(redirectTarget)),
+                                          HTTPURLResponse(request.url(), 302, {}));
             return nullptr;
         case Answer::Later:
             pendingClient = client;
@@ -61,18 +62,15 @@ public:
     }
 
     struct Load : URLProtocolLoad {
-        explicit Load(ScriptedProtocol& protocol)
-            : protocol(protocol)
-        {
-        }
+        explicit Load(ScriptedProtocol& protocol) : protocol(protocol) {}
         ~Load() override { ++protocol.stopCount; }
         ScriptedProtocol& protocol;
     };
 
     std::string redirectTarget;
     std::optional<URLProtocolClient> pendingClient;
-    int startCount { 0 };
-    int stopCount { 0 };
+    int startCount{0};
+    int stopCount{0};
 
 private:
     std::string m_prefix;
@@ -90,7 +88,8 @@ public:
         return request.url().scheme() == "http" && !request.protocolProperty(handledKey);
     }
 
-    std::unique_ptr<URLProtocolLoad> startLoading(const URLRequest& request, URLProtocolClient client) override
+    std::unique_ptr<URLProtocolLoad> startLoading(const URLRequest& request,
+                                                  URLProtocolClient client) override
     {
         seenPaths.push_back(request.url().path());
         URLRequest marked = request;
@@ -122,8 +121,7 @@ protected:
             URLProtocol::unregisterProtocol(protocol);
     }
 
-    template<typename Protocol>
-    std::shared_ptr<Protocol> install(std::shared_ptr<Protocol> protocol)
+    template<typename Protocol> std::shared_ptr<Protocol> install(std::shared_ptr<Protocol> protocol)
     {
         URLProtocol::registerProtocol(protocol);
         m_registered.push_back(protocol);
@@ -133,8 +131,9 @@ protected:
     ErrorOr<URLResponseAndData> load(const std::string& address)
     {
         std::optional<ErrorOr<URLResponseAndData>> outcome;
-        auto task = m_session.dataTask(URLRequest(url(address)),
-            [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+        auto task = m_session.dataTask(URLRequest(url(address)), [&](ErrorOr<URLResponseAndData> result) {
+            outcome.emplace(std::move(result));
+        });
         task->resume();
         if (!spinUntil([&] { return outcome.has_value(); }))
             return Error("test", 0, "the task never completed");
@@ -183,7 +182,8 @@ TEST_F(URLProtocolTest, AProtocolErrorReachesTheCompletionUnchanged)
 
 TEST_F(URLProtocolTest, AProtocolRedirectLeadsToTheNetwork)
 {
-    auto redirecting = install(std::make_shared<ScriptedProtocol>("tpc-test:", ScriptedProtocol::Answer::Redirect));
+    auto redirecting =
+        install(std::make_shared<ScriptedProtocol>("tpc-test:", ScriptedProtocol::Answer::Redirect));
     redirecting->redirectTarget = m_server.url("/typed");
     auto outcome = load("tpc-test://moved");
     ASSERT_FALSE(outcome.isError()) << outcome.error().debugDescription();
@@ -197,8 +197,8 @@ TEST_F(URLProtocolTest, APassThroughProtocolSeesEveryRequestOnceAndTheServerAnsw
     auto outcome = load(m_server.url("/redirect/1"));
     ASSERT_FALSE(outcome.isError()) << outcome.error().debugDescription();
     EXPECT_EQ(text(outcome->data), "arrived");
-    EXPECT_EQ(watcher->seenPaths, std::vector<std::string> { "/redirect/1" });
-    EXPECT_EQ(m_server.requestedPaths(), (std::vector<std::string> { "/redirect/1", "/redirect/0" }));
+    EXPECT_EQ(watcher->seenPaths, std::vector<std::string>{"/redirect/1"});
+    EXPECT_EQ(m_server.requestedPaths(), (std::vector<std::string>{"/redirect/1", "/redirect/0"}));
 }
 
 TEST_F(URLProtocolTest, CancellingStopsTheProtocolAndIgnoresItsLateAnswer)
@@ -206,10 +206,11 @@ TEST_F(URLProtocolTest, CancellingStopsTheProtocolAndIgnoresItsLateAnswer)
     auto slow = install(std::make_shared<ScriptedProtocol>("tpc-test:", ScriptedProtocol::Answer::Later));
     int completions = 0;
     std::optional<ErrorOr<URLResponseAndData>> outcome;
-    auto task = m_session.dataTask(URLRequest(url("tpc-test://slow")), [&](ErrorOr<URLResponseAndData> result) {
-        ++completions;
-        outcome.emplace(std::move(result));
-    });
+    auto task =
+        m_session.dataTask(URLRequest(url("tpc-test://slow")), [&](ErrorOr<URLResponseAndData> result) {
+            ++completions;
+            outcome.emplace(std::move(result));
+        });
     task->resume();
     ASSERT_TRUE(spinUntil([&] { return slow->pendingClient.has_value(); }));
     task->cancel();
@@ -224,5 +225,5 @@ TEST_F(URLProtocolTest, CancellingStopsTheProtocolAndIgnoresItsLateAnswer)
     EXPECT_TRUE(isURLError(outcome->error(), URLErrorCode::Cancelled));
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -5,8 +5,7 @@
 namespace platform {
 
 URLRequest::URLRequest(URL url, URLRequestCachePolicy cachePolicy, double timeoutInterval)
-    : m_url(std::move(url))
-    , m_cachePolicy(cachePolicy)
+    : m_url(std::move(url)), m_cachePolicy(cachePolicy)
 {
     setTimeoutInterval(timeoutInterval);
 }
@@ -16,4 +15,4 @@ void URLRequest::setTimeoutInterval(double seconds)
     m_timeoutInterval = std::isfinite(seconds) && seconds > 0 ? seconds : defaultTimeoutInterval;
 }
 
-}
+} // namespace platform

@@ -26,7 +26,7 @@ public:
     static constexpr double defaultTimeoutInterval = 60;
 
     explicit URLRequest(URL, URLRequestCachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
-        double timeoutInterval = defaultTimeoutInterval);
+                        double timeoutInterval = defaultTimeoutInterval);
 
     const URL& url() const { return m_url; }
     void setURL(URL url) { m_url = std::move(url); }
@@ -36,9 +36,18 @@ public:
 
     const HTTPHeaderFields& allHTTPHeaderFields() const { return m_headerFields; }
     void setAllHTTPHeaderFields(HTTPHeaderFields fields) { m_headerFields = std::move(fields); }
-    std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const { return m_headerFields.get(name); }
-    void setValueForHTTPHeaderField(std::string_view value, std::string_view name) { m_headerFields.set(name, value); }
-    void addValueForHTTPHeaderField(std::string_view value, std::string_view name) { m_headerFields.add(name, value); }
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const
+    {
+        return m_headerFields.get(name);
+    }
+    void setValueForHTTPHeaderField(std::string_view value, std::string_view name)
+    {
+        m_headerFields.set(name, value);
+    }
+    void addValueForHTTPHeaderField(std::string_view value, std::string_view name)
+    {
+        m_headerFields.add(name, value);
+    }
     void removeHTTPHeaderField(std::string_view name) { m_headerFields.remove(name); }
 
     const Data& httpBody() const { return m_httpBody; }
@@ -67,20 +76,23 @@ public:
     // Properties that travel with the request but never reach the wire: URL protocols use them to mark the
     // requests they have already handled.
     const Value* protocolProperty(std::string_view key) const { return m_protocolProperties.get(key); }
-    void setProtocolProperty(std::string key, Value value) { m_protocolProperties.set(std::move(key), std::move(value)); }
+    void setProtocolProperty(std::string key, Value value)
+    {
+        m_protocolProperties.set(std::move(key), std::move(value));
+    }
     void removeProtocolProperty(std::string_view key) { m_protocolProperties.remove(key); }
 
 private:
     URL m_url;
-    std::string m_httpMethod { "GET" };
+    std::string m_httpMethod{"GET"};
     HTTPHeaderFields m_headerFields;
     Data m_httpBody;
-    double m_timeoutInterval { defaultTimeoutInterval };
-    URLRequestCachePolicy m_cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
-    bool m_httpShouldHandleCookies { false };
+    double m_timeoutInterval{defaultTimeoutInterval};
+    URLRequestCachePolicy m_cachePolicy{URLRequestCachePolicy::UseProtocolCachePolicy};
+    bool m_httpShouldHandleCookies{false};
     std::optional<std::uint64_t> m_maximumResponseSize;
     std::optional<URL> m_mainDocumentURL;
     Dictionary m_protocolProperties;
 };
 
-}
+} // namespace platform

@@ -47,7 +47,8 @@ ContentType parseContentType(std::optional<std::string> header)
         separator = rest.find(';');
         auto parameter = trimmed(rest.substr(0, separator));
         auto equals = parameter.find('=');
-        if (equals == std::string_view::npos || asciiLowercased(trimmed(parameter.substr(0, equals))) != "charset")
+        if (equals == std::string_view::npos ||
+            asciiLowercased(trimmed(parameter.substr(0, equals))) != "charset")
             continue;
         auto value = trimmed(parameter.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -70,14 +71,13 @@ std::int64_t parseContentLength(std::optional<std::string> header)
     return length;
 }
 
-}
+} // namespace
 
 URLResponse::URLResponse(URL url, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
-    std::optional<std::string> textEncodingName)
-    : m_url(std::move(url))
-    , m_mimeType(std::move(mimeType))
-    , m_expectedContentLength(expectedContentLength < 0 ? unknownLength : expectedContentLength)
-    , m_textEncodingName(std::move(textEncodingName))
+                         std::optional<std::string> textEncodingName)
+    : m_url(std::move(url)), m_mimeType(std::move(mimeType)),
+      m_expectedContentLength(expectedContentLength < 0 ? unknownLength : expectedContentLength),
+      m_textEncodingName(std::move(textEncodingName))
 {
 }
 
@@ -85,7 +85,8 @@ URLResponse URLResponse::fromHeaderFields(URL url, const HTTPHeaderFields& heade
 {
     auto contentType = parseContentType(headerFields.get("Content-Type"));
     return URLResponse(std::move(url), std::move(contentType.mimeType),
-        parseContentLength(headerFields.get("Content-Length")), std::move(contentType.charset));
+                       parseContentLength(headerFields.get("Content-Length")),
+                       std::move(contentType.charset));
 }
 
 std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode)
@@ -112,10 +113,9 @@ std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode)
 }
 
 HTTPURLResponse::HTTPURLResponse(URL url, int statusCode, HTTPHeaderFields headerFields)
-    : URLResponse(fromHeaderFields(std::move(url), headerFields))
-    , m_statusCode(statusCode)
-    , m_headerFields(std::move(headerFields))
+    : URLResponse(fromHeaderFields(std::move(url), headerFields)), m_statusCode(statusCode),
+      m_headerFields(std::move(headerFields))
 {
 }
 
-}
+} // namespace platform

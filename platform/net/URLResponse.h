@@ -20,7 +20,7 @@ public:
     static constexpr std::int64_t unknownLength = -1;
 
     URLResponse(URL, std::optional<std::string> mimeType, std::int64_t expectedContentLength,
-        std::optional<std::string> textEncodingName);
+                std::optional<std::string> textEncodingName);
 
     const URL& url() const { return m_url; }
     // Lower-cased, without parameters ("text/html").
@@ -36,7 +36,7 @@ protected:
 private:
     URL m_url;
     std::optional<std::string> m_mimeType;
-    std::int64_t m_expectedContentLength { unknownLength };
+    std::int64_t m_expectedContentLength{unknownLength};
     std::optional<std::string> m_textEncodingName;
 };
 
@@ -52,11 +52,14 @@ public:
 
     int statusCode() const { return m_statusCode; }
     const HTTPHeaderFields& allHeaderFields() const { return m_headerFields; }
-    std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const { return m_headerFields.get(name); }
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const
+    {
+        return m_headerFields.get(name);
+    }
 
 private:
-    int m_statusCode { 0 };
+    int m_statusCode{0};
     HTTPHeaderFields m_headerFields;
 };
 
-}
+} // namespace platform

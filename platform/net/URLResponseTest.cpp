@@ -1,5 +1,5 @@
-#include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
+#include "platform/net/URLRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,15 @@ TEST(URLResponseTest, ReadsMIMETypeAndEncodingFromContentType)
         std::optional<std::string> encoding;
     };
     const Case cases[] = {
-        { "text/html; charset=utf-8", "text/html", "utf-8" },
-        { "Text/HTML;Charset=\"ISO-8859-1\"", "text/html", "ISO-8859-1" },
-        { "application/json", "application/json", std::nullopt },
-        { "text/plain; format=flowed; charset=us-ascii", "text/plain", "us-ascii" },
-        { "garbage", std::nullopt, std::nullopt },
-        { "; charset=", std::nullopt, std::nullopt },
+        {"text/html; charset=utf-8", "text/html", "utf-8"},
+        {"Text/HTML;Charset=\"ISO-8859-1\"", "text/html", "ISO-8859-1"},
+        {"application/json", "application/json", std::nullopt},
+        {"text/plain; format=flowed; charset=us-ascii", "text/plain", "us-ascii"},
+        {"garbage", std::nullopt, std::nullopt},
+        {"; charset=", std::nullopt, std::nullopt},
     };
     for (const auto& testCase : cases) {
-        HTTPURLResponse response(exampleURL(), 200, { { "Content-Type", testCase.contentType } });
+        HTTPURLResponse response(exampleURL(), 200, {{"Content-Type", testCase.contentType}});
         EXPECT_EQ(response.mimeType(), testCase.mimeType) << testCase.contentType;
         EXPECT_EQ(response.textEncodingName(), testCase.encoding) << testCase.contentType;
     }
@@ -44,16 +44,16 @@ TEST(URLResponseTest, ExpectedLengthIsUnknownUnlessContentLengthIsAPlainNumber)
         std::int64_t expected;
     };
     const Case cases[] = {
-        { "1234", 1234 },
-        { " 42 ", 42 },
-        { "0", 0 },
-        { "-5", URLResponse::unknownLength },
-        { "12abc", URLResponse::unknownLength },
-        { "", URLResponse::unknownLength },
-        { "99999999999999999999999", URLResponse::unknownLength },
+        {"1234", 1234},
+        {" 42 ", 42},
+        {"0", 0},
+        {"-5", URLResponse::unknownLength},
+        {"12abc", URLResponse::unknownLength},
+        {"", URLResponse::unknownLength},
+        {"99999999999999999999999", URLResponse::unknownLength},
     };
     for (const auto& testCase : cases) {
-        HTTPURLResponse response(exampleURL(), 200, { { "content-length", testCase.contentLength } });
+        HTTPURLResponse response(exampleURL(), 200, {{"content-length", testCase.contentLength}});
         EXPECT_EQ(response.expectedContentLength(), testCase.expected) << testCase.contentLength;
     }
     EXPECT_EQ(HTTPURLResponse(exampleURL(), 200, {}).expectedContentLength(), URLResponse::unknownLength);
@@ -74,7 +74,8 @@ TEST(URLRequestTest, EveryRequestKeepsAPositiveTimeout)
     EXPECT_EQ(request.httpMethod(), "GET");
     EXPECT_FALSE(request.httpShouldHandleCookies());
 
-    for (double invalid : { 0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
+    for (double invalid :
+         {0.0, -3.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         request.setTimeoutInterval(invalid);
         EXPECT_EQ(request.timeoutInterval(), URLRequest::defaultTimeoutInterval) << invalid;
     }
@@ -82,5 +83,5 @@ TEST(URLRequestTest, EveryRequestKeepsAPositiveTimeout)
     EXPECT_EQ(request.timeoutInterval(), 0.25);
 }
 
-}
-}
+} // namespace
+} // namespace platform

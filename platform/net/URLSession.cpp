@@ -10,14 +10,11 @@ namespace platform {
 
 namespace {
 
-std::atomic<std::uint64_t> s_nextTaskIdentifier { 1 };
+std::atomic<std::uint64_t> s_nextTaskIdentifier{1};
 
 }
 
-URLSession::URLSession()
-    : m_networkProtocol(std::make_shared<NetworkProtocol>())
-{
-}
+URLSession::URLSession() : m_networkProtocol(std::make_shared<NetworkProtocol>()) {}
 
 URLSession::~URLSession() = default;
 
@@ -27,11 +24,13 @@ URLSession& URLSession::shared()
     return *session;
 }
 
-std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request, URLSessionDataTask::Completion completion,
-    std::shared_ptr<DispatchQueue> callbackQueue)
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
+                                                         URLSessionDataTask::Completion completion,
+                                                         std::shared_ptr<DispatchQueue> callbackQueue)
 {
-    return std::make_shared<URLSessionDataTask>(URLSessionDataTask::PrivateTag {}, s_nextTaskIdentifier++,
-        std::move(request), m_networkProtocol, std::move(completion), std::move(callbackQueue));
+    return std::make_shared<URLSessionDataTask>(URLSessionDataTask::PrivateTag{}, s_nextTaskIdentifier++,
+                                                std::move(request), m_networkProtocol, std::move(completion),
+                                                std::move(callbackQueue));
 }
 
 ErrorOr<URLResponseAndData> URLSession::sendSynchronous(URLRequest request)
@@ -65,4 +64,4 @@ ErrorOr<URLResponseAndData> URLSession::sendSynchronous(URLRequest request)
     return std::move(*outcome->result);
 }
 
-}
+} // namespace platform

@@ -30,7 +30,7 @@ public:
     // none is given, on the main thread. Process-wide queues are shared-owned too:
     // `DispatchQueue::global().shared_from_this()`.
     std::shared_ptr<URLSessionDataTask> dataTask(URLRequest, URLSessionDataTask::Completion,
-        std::shared_ptr<DispatchQueue> callbackQueue = nullptr);
+                                                 std::shared_ptr<DispatchQueue> callbackQueue = nullptr);
 
     // Loads the request and waits for the outcome. From a worker thread it waits while the main loop does the
     // work; on the main thread it runs the main loop until the load ends, so other main-thread work may run
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<NetworkProtocol> m_networkProtocol;
 };
 
-}
+} // namespace platform

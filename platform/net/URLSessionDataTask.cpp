@@ -12,14 +12,11 @@
 namespace platform {
 
 URLSessionDataTask::URLSessionDataTask(PrivateTag, std::uint64_t identifier, URLRequest request,
-    std::shared_ptr<NetworkProtocol> networkProtocol, Completion completion,
-    std::shared_ptr<DispatchQueue> callbackQueue)
-    : m_identifier(identifier)
-    , m_originalRequest(request)
-    , m_networkProtocol(std::move(networkProtocol))
-    , m_callbackQueue(std::move(callbackQueue))
-    , m_currentRequest(std::move(request))
-    , m_completion(std::move(completion))
+                                       std::shared_ptr<NetworkProtocol> networkProtocol,
+                                       Completion completion, std::shared_ptr<DispatchQueue> callbackQueue)
+    : m_identifier(identifier), m_originalRequest(request), m_networkProtocol(std::move(networkProtocol)),
+      m_callbackQueue(std::move(callbackQueue)), m_currentRequest(std::move(request)),
+      m_completion(std::move(completion))
 {
 }
 
@@ -178,10 +175,11 @@ void URLSessionDataTask::loadDidFinish()
 {
     if (!m_response) {
         auto url = currentRequest().url();
-        complete(makeURLError(URLErrorCode::BadServerResponse, &url, "The load finished without a response."));
+        complete(
+            makeURLError(URLErrorCode::BadServerResponse, &url, "The load finished without a response."));
         return;
     }
-    complete(URLResponseAndData { *m_response, std::move(m_data) });
+    complete(URLResponseAndData{*m_response, std::move(m_data)});
 }
 
 void URLSessionDataTask::loadDidFail(const Error& error)
@@ -203,7 +201,7 @@ void URLSessionDataTask::loadWasRedirected(const URLRequest& request, const HTTP
             return;
     }
     if (!next) {
-        complete(URLResponseAndData { redirectResponse, {} });
+        complete(URLResponseAndData{redirectResponse, {}});
         return;
     }
     {
@@ -213,4 +211,4 @@ void URLSessionDataTask::loadWasRedirected(const URLRequest& request, const HTTP
     startLoad(*next);
 }
 
-}
+} // namespace platform

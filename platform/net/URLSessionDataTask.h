@@ -43,19 +43,20 @@ class URLSessionTaskDelegate {
 public:
     virtual ~URLSessionTaskDelegate() = default;
 
-    // Answers the request to continue with (the proposed one, or a changed copy), or nothing to stop: the task
-    // then completes with the redirect response and an empty body.
-    virtual std::optional<URLRequest> urlSessionTaskWillPerformHTTPRedirection(
-        URLSessionDataTask&, const HTTPURLResponse&, URLRequest newRequest)
+    // Answers the request to continue with (the proposed one, or a changed copy), or nothing to stop: the
+    // task then completes with the redirect response and an empty body.
+    virtual std::optional<URLRequest> urlSessionTaskWillPerformHTTPRedirection(URLSessionDataTask&,
+                                                                               const HTTPURLResponse&,
+                                                                               URLRequest newRequest)
     {
         return newRequest;
     }
-    virtual void urlSessionDataTaskDidReceiveResponse(URLSessionDataTask&, const HTTPURLResponse&) { }
-    virtual void urlSessionDataTaskDidReceiveData(URLSessionDataTask&, std::span<const std::uint8_t>) { }
+    virtual void urlSessionDataTaskDidReceiveResponse(URLSessionDataTask&, const HTTPURLResponse&) {}
+    virtual void urlSessionDataTaskDidReceiveData(URLSessionDataTask&, std::span<const std::uint8_t>) {}
 };
 
 class URLSessionDataTask : public std::enable_shared_from_this<URLSessionDataTask> {
-    struct PrivateTag { };
+    struct PrivateTag {};
 
 public:
     // Redirects a task follows before it fails with HTTPTooManyRedirects.
@@ -65,7 +66,7 @@ public:
     using Completion = std::function<void(ErrorOr<URLResponseAndData>)>;
 
     URLSessionDataTask(PrivateTag, std::uint64_t identifier, URLRequest, std::shared_ptr<NetworkProtocol>,
-        Completion, std::shared_ptr<DispatchQueue> callbackQueue);
+                       Completion, std::shared_ptr<DispatchQueue> callbackQueue);
     ~URLSessionDataTask();
 
     URLSessionDataTask(const URLSessionDataTask&) = delete;
@@ -109,7 +110,7 @@ private:
     const URLRequest m_originalRequest;
     const std::shared_ptr<NetworkProtocol> m_networkProtocol;
     const std::shared_ptr<DispatchQueue> m_callbackQueue;
-    std::atomic<State> m_state { State::Suspended };
+    std::atomic<State> m_state{State::Suspended};
 
     mutable Mutex m_mutex;
     URLRequest m_currentRequest GUARDED_BY(m_mutex);
@@ -118,11 +119,11 @@ private:
     Completion m_completion;
     std::shared_ptr<URLSessionDataTask> m_selfWhileRunning;
     std::unique_ptr<URLProtocolLoad> m_load;
-    std::uint64_t m_loadIdentifier { 0 };
+    std::uint64_t m_loadIdentifier{0};
     std::shared_ptr<Timer> m_timeoutTimer;
     std::optional<HTTPURLResponse> m_response;
     Data m_data;
-    int m_redirectCount { 0 };
+    int m_redirectCount{0};
 };
 
-}
+} // namespace platform

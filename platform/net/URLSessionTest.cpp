@@ -30,14 +30,20 @@ Data bytes(std::string_view text)
 
 class URLSessionTest : public testing::Test {
 protected:
-    URLRequest request(const std::string& path) const { return URLRequest(URL::parse(m_server.url(path)).releaseValue()); }
+    URLRequest request(const std::string& path) const
+    {
+        return URLRequest(URL::parse(m_server.url(path)).releaseValue());
+    }
 
-    // Runs one task on the main loop and answers its outcome; a watchdog turns a missing answer into a failure.
-    ErrorOr<URLResponseAndData> load(URLRequest request, std::shared_ptr<URLSessionTaskDelegate> delegate = nullptr)
+    // Runs one task on the main loop and answers its outcome; a watchdog turns a missing answer into a
+    // failure.
+    ErrorOr<URLResponseAndData> load(URLRequest request,
+                                     std::shared_ptr<URLSessionTaskDelegate> delegate = nullptr)
     {
         std::optional<ErrorOr<URLResponseAndData>> outcome;
-        auto task = m_session.dataTask(std::move(request),
-            [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+        auto task = m_session.dataTask(std::move(request), [&](ErrorOr<URLResponseAndData> result) {
+            outcome.emplace(std::move(result));
+        });
         task->setDelegate(delegate);
         task->resume();
         if (!spinUntil([&] { return outcome.has_value(); }))
@@ -49,7 +55,8 @@ protected:
     {
         ASSERT_TRUE(outcome.isError()) << "status " << outcome->response.statusCode();
         EXPECT_EQ(outcome.error().domain(), URLErrorDomain);
-        EXPECT_EQ(outcome.error().code(), static_cast<std::int64_t>(code)) << outcome.error().debugDescription();
+        EXPECT_EQ(outcome.error().code(), static_cast<std::int64_t>(code))
+            << outcome.error().debugDescription();
     }
 
     TestLoopbackServer m_server;
@@ -58,12 +65,13 @@ protected:
 
 TEST_F(URLSessionTest, HTTPErrorStatusesAreResponsesNotErrors)
 {
-    for (int status : { 200, 201, 404, 500, 503 }) {
+    for (int status : {200, 201, 404, 500, 503}) {
         auto outcome = load(request("/status/" + std::to_string(status)));
         ASSERT_FALSE(outcome.isError()) << outcome.error().debugDescription();
         EXPECT_EQ(outcome->response.statusCode(), status);
         EXPECT_EQ(text(outcome->data), "status " + std::to_string(status));
-        EXPECT_EQ(outcome->response.url().absoluteString(), m_server.url("/status/" + std::to_string(status)));
+        EXPECT_EQ(outcome->response.url().absoluteString(),
+                  m_server.url("/status/" + std::to_string(status)));
     }
 }
 
@@ -87,7 +95,8 @@ TEST_F(URLSessionTest, SendsHeaderFieldsAndReadsTheResponseDescription)
 
 TEST_F(URLSessionTest, UploadsTheBodyByteForByte)
 {
-    // Binary, with NULs, and larger than one read chunk; the caller's wrong Content-Length must not truncate it.
+    // Binary, with NULs, and larger than one read chunk; the caller's wrong Content-Length must not truncate
+    // it.
     Data body;
     for (int index = 0; index < 200'000; ++index)
         body.push_back(static_cast<std::uint8_t>(index % 251));
@@ -109,7 +118,8 @@ TEST_F(URLSessionTest, FollowsRedirectsUpToTheLimitAndReportsTheFinalURL)
     ASSERT_FALSE(within.isError()) << within.error().debugDescription();
     EXPECT_EQ(text(within->data), "arrived");
     EXPECT_EQ(within->response.url().absoluteString(), m_server.url("/redirect/0"));
-    EXPECT_EQ(m_server.requestedPaths().size(), static_cast<std::size_t>(URLSessionDataTask::maximumRedirects + 1));
+    EXPECT_EQ(m_server.requestedPaths().size(),
+              static_cast<std::size_t>(URLSessionDataTask::maximumRedirects + 1));
 
     auto beyond = load(request("/redirect/" + std::to_string(URLSessionDataTask::maximumRedirects + 1)));
     expectURLError(beyond, URLErrorCode::HTTPTooManyRedirects);
@@ -123,11 +133,8 @@ TEST_F(URLSessionTest, RedirectsKeepOrDropTheMethodAndBodyByStatus)
         const char* body;
     };
     const Case cases[] = {
-        { 301, "GET", "" },
-        { 302, "GET", "" },
-        { 303, "GET", "" },
-        { 307, "POST", "payload" },
-        { 308, "POST", "payload" },
+        {301, "GET", ""},         {302, "GET", ""},         {303, "GET", ""},
+        {307, "POST", "payload"}, {308, "POST", "payload"},
     };
     for (const auto& testCase : cases) {
         auto post = request("/redirect-with/" + std::to_string(testCase.status));
@@ -143,7 +150,7 @@ TEST_F(URLSessionTest, RedirectsKeepOrDropTheMethodAndBodyByStatus)
 
 TEST_F(URLSessionTest, CredentialsFollowARedirectOnlyWithinTheSameOrigin)
 {
-    for (auto [host, expected] : { std::pair { "127.0.0.1", "Bearer secret" }, std::pair { "localhost", "none" } }) {
+    for (auto [host, expected] : {std::pair{"127.0.0.1", "Bearer secret"}, std::pair{"localhost", "none"}}) {
         auto authorized = request(std::string("/redirect-to-host/") + host);
         authorized.setValueForHTTPHeaderField("Bearer secret", "Authorization");
         auto outcome = load(authorized);
@@ -155,10 +162,12 @@ TEST_F(URLSessionTest, CredentialsFollowARedirectOnlyWithinTheSameOrigin)
 
 class RecordingDelegate : public URLSessionTaskDelegate {
 public:
-    std::optional<URLRequest> urlSessionTaskWillPerformHTTPRedirection(
-        URLSessionDataTask&, const HTTPURLResponse& response, URLRequest newRequest) override
+    std::optional<URLRequest> urlSessionTaskWillPerformHTTPRedirection(URLSessionDataTask&,
+                                                                       const HTTPURLResponse& response,
+                                                                       URLRequest newRequest) override
     {
-        events.push_back("redirect " + std::to_string(response.statusCode()) + " to " + newRequest.url().path());
+        events.push_back("redirect " + std::to_string(response.statusCode()) + " to " +
+                         newRequest.url().path());
         if (static_cast<int>(events.size()) > followedRedirects)
             return std::nullopt;
         return newRequest;
@@ -172,7 +181,7 @@ public:
         events.push_back("data " + std::string(data.begin(), data.end()));
     }
 
-    int followedRedirects { 100 };
+    int followedRedirects{100};
     std::vector<std::string> events;
 };
 
@@ -181,8 +190,8 @@ TEST_F(URLSessionTest, DelegateHearsEachStepAndMayStopARedirect)
     auto following = std::make_shared<RecordingDelegate>();
     ASSERT_FALSE(load(request("/redirect/2"), following).isError());
     EXPECT_EQ(following->events,
-        (std::vector<std::string> { "redirect 302 to /redirect/1", "redirect 302 to /redirect/0", "response 200",
-            "data arrived" }));
+              (std::vector<std::string>{"redirect 302 to /redirect/1", "redirect 302 to /redirect/0",
+                                        "response 200", "data arrived"}));
 
     auto stopping = std::make_shared<RecordingDelegate>();
     stopping->followedRedirects = 0;
@@ -190,7 +199,7 @@ TEST_F(URLSessionTest, DelegateHearsEachStepAndMayStopARedirect)
     ASSERT_FALSE(stopped.isError()) << stopped.error().debugDescription();
     EXPECT_EQ(stopped->response.statusCode(), 302);
     EXPECT_EQ(stopped->response.url().absoluteString(), m_server.url("/redirect/2"));
-    EXPECT_EQ(stopping->events, (std::vector<std::string> { "redirect 302 to /redirect/1" }));
+    EXPECT_EQ(stopping->events, (std::vector<std::string>{"redirect 302 to /redirect/1"}));
 }
 
 TEST_F(URLSessionTest, TimesOutWhenTheServerStaysSilentOnTheRunLoopClock)
@@ -199,7 +208,8 @@ TEST_F(URLSessionTest, TimesOutWhenTheServerStaysSilentOnTheRunLoopClock)
     auto silent = request("/hang");
     silent.setTimeoutInterval(5);
     std::optional<ErrorOr<URLResponseAndData>> outcome;
-    auto task = m_session.dataTask(silent, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    auto task = m_session.dataTask(
+        silent, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
     task->resume();
     ASSERT_TRUE(spinUntil([&] { return m_server.hangingRequestCount() == 1; }));
 
@@ -211,7 +221,8 @@ TEST_F(URLSessionTest, TimesOutWhenTheServerStaysSilentOnTheRunLoopClock)
     clock.advance(1ms);
     ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
     expectURLError(*outcome, URLErrorCode::TimedOut);
-    EXPECT_EQ(outcome->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(), m_server.url("/hang"));
+    EXPECT_EQ(outcome->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(),
+              m_server.url("/hang"));
     EXPECT_EQ(task->state(), URLSessionDataTask::State::Completed);
 }
 
@@ -222,11 +233,12 @@ TEST_F(URLSessionTest, TheTimeoutCountsIdleTimeSoArrivingDataKeepsTheLoadAlive)
     slow.setTimeoutInterval(5);
     auto delegate = std::make_shared<RecordingDelegate>();
     std::optional<ErrorOr<URLResponseAndData>> outcome;
-    auto task = m_session.dataTask(slow, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    auto task = m_session.dataTask(
+        slow, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
     task->setDelegate(delegate);
     task->resume();
     ASSERT_TRUE(spinUntil([&] { return delegate->events.size() == 2; }));
-    EXPECT_EQ(delegate->events, (std::vector<std::string> { "response 200", "data first" }));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"response 200", "data first"}));
 
     clock.advance(4s);
     m_server.sendTrickleChunk("second");
@@ -244,7 +256,7 @@ TEST_F(URLSessionTest, TheTimeoutCountsIdleTimeSoArrivingDataKeepsTheLoadAlive)
 TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheLoad)
 {
     // "/status/200" answers the 10 bytes "status 200" with their length announced.
-    for (std::uint64_t maximum : { 9u, 10u }) {
+    for (std::uint64_t maximum : {9u, 10u}) {
         SCOPED_TRACE(maximum);
         auto limited = request("/status/200");
         limited.setMaximumResponseSize(maximum);
@@ -261,7 +273,8 @@ TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheLoad)
     trickle.setMaximumResponseSize(8);
     std::optional<ErrorOr<URLResponseAndData>> outcome;
     auto delegate = std::make_shared<RecordingDelegate>();
-    auto task = m_session.dataTask(trickle, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    auto task = m_session.dataTask(
+        trickle, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
     task->setDelegate(delegate);
     task->resume();
     ASSERT_TRUE(spinUntil([&] { return delegate->events.size() == 2; }));
@@ -269,7 +282,8 @@ TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheLoad)
     m_server.sendTrickleChunk("second");
     ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
     expectURLError(*outcome, URLErrorCode::DataLengthExceedsMaximum);
-    EXPECT_EQ(outcome->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(), m_server.url("/trickle"));
+    EXPECT_EQ(outcome->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(),
+              m_server.url("/trickle"));
 }
 
 TEST_F(URLSessionTest, CancelEndsTheTaskOnceWithACancelError)
@@ -294,7 +308,8 @@ TEST_F(URLSessionTest, CancelEndsTheTaskOnceWithACancelError)
 TEST_F(URLSessionTest, ATaskCancelledBeforeResumeNeverReachesTheServer)
 {
     std::optional<ErrorOr<URLResponseAndData>> outcome;
-    auto task = m_session.dataTask(request("/echo"), [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    auto task = m_session.dataTask(
+        request("/echo"), [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
     task->cancel();
     task->resume();
     ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
@@ -305,7 +320,7 @@ TEST_F(URLSessionTest, ATaskCancelledBeforeResumeNeverReachesTheServer)
 
 TEST_F(URLSessionTest, SendsSynchronouslyFromAWorkerThread)
 {
-    std::atomic<bool> finished { false };
+    std::atomic<bool> finished{false};
     std::optional<ErrorOr<URLResponseAndData>> outcome;
     auto upload = request("/echo");
     upload.setHTTPMethod("PUT");
@@ -332,9 +347,9 @@ TEST_F(URLSessionTest, SendsSynchronouslyOnTheMainThreadByRunningTheLoop)
 TEST_F(URLSessionTest, CompletesOnTheGivenQueue)
 {
     auto queue = DispatchQueue::createSerial("net-test", QualityOfService::Default);
-    std::atomic<bool> finished { false };
-    std::atomic<bool> ranOnMainThread { true };
-    std::atomic<int> status { 0 };
+    std::atomic<bool> finished{false};
+    std::atomic<bool> ranOnMainThread{true};
+    std::atomic<int> status{0};
     auto task = m_session.dataTask(
         request("/status/202"),
         [&](ErrorOr<URLResponseAndData> result) {
@@ -355,7 +370,8 @@ TEST_F(URLSessionTest, CookiesAreStoredAndSentOnlyForRequestsThatAskForThem)
         auto echo = request("/echo");
         echo.setHTTPShouldHandleCookies(handleCookies);
         auto outcome = load(echo);
-        return outcome.isError() ? std::string("error") : outcome->response.valueForHTTPHeaderField("X-Cookie").value_or("");
+        return outcome.isError() ? std::string("error")
+                                 : outcome->response.valueForHTTPHeaderField("X-Cookie").value_or("");
     };
     auto setCookie = [&](bool handleCookies) {
         auto set = request("/set-cookie");
@@ -398,11 +414,13 @@ TEST_F(URLSessionTest, ReportsLoadsThatCannotStartWithTheirOwnCodes)
         URLErrorCode code;
     };
     const Case cases[] = {
-        { "closed port", URLRequest(URL::parse(closedPortURL).releaseValue()), URLErrorCode::CannotConnectToHost },
-        { "unsupported scheme", URLRequest(URL::parse("ftp://127.0.0.1/file").releaseValue()), URLErrorCode::UnsupportedURL },
-        { "header injection", injected, URLErrorCode::BadURL },
-        { "bad method", badMethod, URLErrorCode::BadURL },
-        { "cache only", cacheOnly, URLErrorCode::ResourceUnavailable },
+        {"closed port", URLRequest(URL::parse(closedPortURL).releaseValue()),
+         URLErrorCode::CannotConnectToHost},
+        {"unsupported scheme", URLRequest(URL::parse("ftp://127.0.0.1/file").releaseValue()),
+         URLErrorCode::UnsupportedURL},
+        {"header injection", injected, URLErrorCode::BadURL},
+        {"bad method", badMethod, URLErrorCode::BadURL},
+        {"cache only", cacheOnly, URLErrorCode::ResourceUnavailable},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -411,5 +429,5 @@ TEST_F(URLSessionTest, ReportsLoadsThatCannotStartWithTheirOwnCodes)
     EXPECT_TRUE(m_server.requestedPaths().empty());
 }
 
-}
-}
+} // namespace
+} // namespace platform

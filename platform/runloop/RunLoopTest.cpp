@@ -1,8 +1,8 @@
 #include "platform/runloop/RunLoop.h"
 
 #include "platform/runloop/Clock.h"
-#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,8 @@ bool spinUntil(std::function<bool()> condition, std::chrono::milliseconds watchd
 // Lets the main loop block waiting for its sources, as the application's loop does, until `condition`
 // holds (checked after every dispatch) or the real-time watchdog expires. Nothing else wakes the loop,
 // so a test sees whether work posted from another thread wakes it. Answers whether the condition held.
-bool blockUntil(std::function<bool()> condition, std::chrono::milliseconds watchdog = std::chrono::seconds(5));
+bool blockUntil(std::function<bool()> condition,
+                std::chrono::milliseconds watchdog = std::chrono::seconds(5));
 
 // Iterates the main loop for `realTime`; for the rare test that must show something does NOT happen.
 void spinFor(std::chrono::milliseconds realTime);

@@ -36,7 +36,8 @@ public:
     static constexpr const char* interruptionNotification = "AVAudioSessionInterruptionNotification";
     static constexpr const char* routeChangeNotification = "AVAudioSessionRouteChangeNotification";
     // Posted (object: the session) when the output volume changes.
-    static constexpr const char* outputVolumeChangeNotification = "AVAudioSessionOutputVolumeDidChangeNotification";
+    static constexpr const char* outputVolumeChangeNotification =
+        "AVAudioSessionOutputVolumeDidChangeNotification";
 
     static AudioSession& sharedInstance();
 
@@ -76,7 +77,8 @@ private:
     bool m_isOtherAudioPlaying GUARDED_BY(m_mutex){false};
     float m_outputVolume GUARDED_BY(m_mutex){1.0f};
     std::vector<std::string> m_routePortTypes GUARDED_BY(m_mutex){AudioSessionPortBuiltInSpeaker};
-    AudioSessionSetActiveOptions m_lastDeactivationOptions GUARDED_BY(m_mutex){AudioSessionSetActiveOptions::None};
+    AudioSessionSetActiveOptions m_lastDeactivationOptions GUARDED_BY(m_mutex){
+        AudioSessionSetActiveOptions::None};
 };
 
 } // namespace platform

@@ -74,7 +74,9 @@ void Pasteboard::connectToDesktopClipboard()
     auto link = std::make_shared<DesktopLink>();
     link->pasteboard = this;
     link->clipboard = GDK_CLIPBOARD(g_object_ref(gdk_display_get_clipboard(display)));
-    auto changed = +[](GdkClipboard*, gpointer pasteboard) { static_cast<Pasteboard*>(pasteboard)->readDesktopClipboard(); };
+    auto changed = +[](GdkClipboard*, gpointer pasteboard) {
+        static_cast<Pasteboard*>(pasteboard)->readDesktopClipboard();
+    };
     link->changedHandler = g_signal_connect(link->clipboard, "changed", G_CALLBACK(changed), this);
     {
         MutexLocker lock(m_mutex);

@@ -80,7 +80,8 @@ std::string utf8OfUTF16(std::u16string_view units)
     for (std::size_t index = 0; index < units.size(); ++index) {
         char16_t unit = units[index];
         if (isHigh(unit) && index + 1 < units.size() && isLow(units[index + 1])) {
-            text += utf8OfCodePoint(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[index + 1]) - 0xDC00));
+            text += utf8OfCodePoint(0x10000 + ((char32_t(unit) - 0xD800) << 10) +
+                                    (char32_t(units[index + 1]) - 0xDC00));
             ++index;
             continue;
         }

@@ -17,7 +17,7 @@ ActivityViewController::ClipboardWriter& clipboardWriter()
     return writer;
 }
 
-}
+} // namespace
 
 void ActivityViewController::setClipboardWriter(ClipboardWriter writer)
 {
@@ -25,8 +25,8 @@ void ActivityViewController::setClipboardWriter(ClipboardWriter writer)
 }
 
 ActivityViewController::ActivityViewController(std::vector<URL> activityItems)
-    : AlertController(std::nullopt, std::nullopt, AlertControllerStyle::ActionSheet)
-    , m_items(std::move(activityItems))
+    : AlertController(std::nullopt, std::nullopt, AlertControllerStyle::ActionSheet),
+      m_items(std::move(activityItems))
 {
     WeakPtr<ActivityViewController> weakThis(this);
     addAction(std::make_unique<AlertAction>("Copy Link", AlertActionStyle::Default, [weakThis](AlertAction&) {
@@ -39,13 +39,14 @@ ActivityViewController::ActivityViewController(std::vector<URL> activityItems)
         clipboardWriter()(text);
         sheet->finish(ActivityTypeCopyLink, true);
     }));
-    addAction(std::make_unique<AlertAction>("Open with…", AlertActionStyle::Default, [weakThis](AlertAction&) {
-        auto* sheet = weakThis.get();
-        if (!sheet)
-            return;
-        bool opened = !sheet->m_items.empty() && Application::shared().openURL(sheet->m_items.front());
-        sheet->finish(ActivityTypeOpenWith, opened);
-    }));
+    addAction(
+        std::make_unique<AlertAction>("Open with…", AlertActionStyle::Default, [weakThis](AlertAction&) {
+            auto* sheet = weakThis.get();
+            if (!sheet)
+                return;
+            bool opened = !sheet->m_items.empty() && Application::shared().openURL(sheet->m_items.front());
+            sheet->finish(ActivityTypeOpenWith, opened);
+        }));
     addAction(std::make_unique<AlertAction>("Cancel", AlertActionStyle::Cancel, [weakThis](AlertAction&) {
         if (auto* sheet = weakThis.get())
             sheet->finish({}, false);
@@ -58,4 +59,4 @@ void ActivityViewController::finish(const std::string& activityType, bool comple
         m_completion(activityType, completed);
 }
 
-}
+} // namespace platform

@@ -26,7 +26,10 @@ public:
     std::string_view className() const override { return "ActivityViewController"; }
 
     const std::vector<URL>& activityItems() const { return m_items; }
-    void setCompletionWithItemsHandler(CompletionWithItemsHandler handler) { m_completion = std::move(handler); }
+    void setCompletionWithItemsHandler(CompletionWithItemsHandler handler)
+    {
+        m_completion = std::move(handler);
+    }
 
     // Where copied links go: the display's clipboard by default (nothing without a display); tests
     // record instead.
@@ -39,4 +42,4 @@ private:
     CompletionWithItemsHandler m_completion;
 };
 
-}
+} // namespace platform

@@ -12,12 +12,10 @@ constexpr double alertWidth = 270;
 constexpr double margin = 8;
 constexpr double buttonHeight = 44;
 constexpr double textPadding = 16;
-}
+} // namespace
 
 AlertAction::AlertAction(std::string title, AlertActionStyle style, Handler handler)
-    : m_title(std::move(title))
-    , m_style(style)
-    , m_handler(std::move(handler))
+    : m_title(std::move(title)), m_style(style), m_handler(std::move(handler))
 {
 }
 
@@ -27,10 +25,9 @@ void AlertAction::runHandler()
         m_handler(*this);
 }
 
-AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle style)
-    : m_alertTitle(std::move(title))
-    , m_message(std::move(message))
-    , m_style(style)
+AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                                 AlertControllerStyle style)
+    : m_alertTitle(std::move(title)), m_message(std::move(message)), m_style(style)
 {
     setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
     setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
@@ -41,14 +38,18 @@ void AlertController::addAction(std::unique_ptr<AlertAction> action)
     if (!action)
         return;
     bool isCancel = action->style() == AlertActionStyle::Cancel;
-    auto hasCancel = std::any_of(m_actions.begin(), m_actions.end(), [](auto& existing) { return existing->style() == AlertActionStyle::Cancel; });
+    auto hasCancel = std::any_of(m_actions.begin(), m_actions.end(), [](auto& existing) {
+        return existing->style() == AlertActionStyle::Cancel;
+    });
     if (isCancel && hasCancel) {
-        std::fprintf(stderr, "An alert can only have one cancel action; \"%s\" is ignored\n", action->title().c_str());
+        std::fprintf(stderr, "An alert can only have one cancel action; \"%s\" is ignored\n",
+                     action->title().c_str());
         return;
     }
     m_actions.push_back(std::move(action));
     // The cancel action stays last.
-    std::stable_partition(m_actions.begin(), m_actions.end(), [](auto& entry) { return entry->style() != AlertActionStyle::Cancel; });
+    std::stable_partition(m_actions.begin(), m_actions.end(),
+                          [](auto& entry) { return entry->style() != AlertActionStyle::Cancel; });
 }
 
 std::vector<AlertAction*> AlertController::actions() const
@@ -95,8 +96,8 @@ void AlertController::loadView()
         label->setFont(font);
         label->setNumberOfLines(0);
         label->setTextAlignment(TextAlignment::Center);
-        Size size = label->sizeThatFits({ width - 2 * textPadding, 10000 });
-        label->setFrame({ textPadding, y, width - 2 * textPadding, size.height });
+        Size size = label->sizeThatFits({width - 2 * textPadding, 10000});
+        label->setFrame({textPadding, y, width - 2 * textPadding, size.height});
         y += size.height + 4;
         box->addSubview(std::move(label));
     };
@@ -107,29 +108,36 @@ void AlertController::loadView()
 
     WeakPtr<AlertController> weakThis(this);
     for (auto& action : m_actions) {
-        auto separator = std::make_unique<View>(Rect { 0, y, width, 0.5 });
+        auto separator = std::make_unique<View>(Rect{0, y, width, 0.5});
         separator->setBackgroundColor(Color::fromWhite(0.8));
         box->addSubview(std::move(separator));
-        auto button = std::make_unique<Button>(Rect { 0, y, width, buttonHeight }, ButtonType::System);
+        auto button = std::make_unique<Button>(Rect{0, y, width, buttonHeight}, ButtonType::System);
         button->setTitle(action->title(), ControlState::Normal);
-        Color color = action->style() == AlertActionStyle::Destructive ? Color::redColor() : Color::systemBlueColor();
+        Color color =
+            action->style() == AlertActionStyle::Destructive ? Color::redColor() : Color::systemBlueColor();
         button->setTitleColor(color, ControlState::Normal);
-        button->titleLabel().setFont(action->style() == AlertActionStyle::Cancel ? Font::boldSystemFont(17) : Font::systemFont(17));
+        button->titleLabel().setFont(action->style() == AlertActionStyle::Cancel ? Font::boldSystemFont(17)
+                                                                                 : Font::systemFont(17));
         button->setEnabled(action->isEnabled());
         AlertAction* target = action.get();
-        button->addTarget(*this, [weakThis, target](Control&) {
-            if (auto* alert = weakThis.get())
-                alert->chooseAction(*target);
-        }, ControlEvents::TouchUpInside);
+        button->addTarget(
+            *this,
+            [weakThis, target](Control&) {
+                if (auto* alert = weakThis.get())
+                    alert->chooseAction(*target);
+            },
+            ControlEvents::TouchUpInside);
         box->addSubview(std::move(button));
         y += buttonHeight;
     }
     double top = sheet ? screen.height() - y - margin : (screen.height() - y) / 2;
-    box->setFrame({ (screen.width() - width) / 2, top, width, y });
-    box->setAutoresizingMask(AutoresizingMask::FlexibleLeftMargin | AutoresizingMask::FlexibleRightMargin
-        | (sheet ? AutoresizingMask::FlexibleTopMargin : AutoresizingMask::FlexibleTopMargin | AutoresizingMask::FlexibleBottomMargin));
+    box->setFrame({(screen.width() - width) / 2, top, width, y});
+    box->setAutoresizingMask(
+        AutoresizingMask::FlexibleLeftMargin | AutoresizingMask::FlexibleRightMargin |
+        (sheet ? AutoresizingMask::FlexibleTopMargin
+               : AutoresizingMask::FlexibleTopMargin | AutoresizingMask::FlexibleBottomMargin));
     root->addSubview(std::move(box));
     setView(std::move(root));
 }
 
-}
+} // namespace platform

@@ -43,12 +43,13 @@ private:
     std::string m_title;
     AlertActionStyle m_style;
     Handler m_handler;
-    bool m_enabled { true };
+    bool m_enabled{true};
 };
 
 class AlertController : public ViewController {
 public:
-    AlertController(std::optional<std::string> title, std::optional<std::string> message, AlertControllerStyle);
+    AlertController(std::optional<std::string> title, std::optional<std::string> message,
+                    AlertControllerStyle);
 
     std::string_view className() const override { return "AlertController"; }
 
@@ -73,4 +74,4 @@ private:
     std::vector<std::unique_ptr<AlertAction>> m_actions;
 };
 
-}
+} // namespace platform

@@ -23,16 +23,16 @@ struct PendingCompletion {
 };
 
 struct AnimationState {
-    bool enabled { true };
-    int blockDepth { 0 };
-    uint64_t nextSequence { 1 };
+    bool enabled{true};
+    int blockDepth{0};
+    uint64_t nextSequence{1};
     std::vector<PendingCompletion> pending;
     std::function<void()> frameHandler;
     std::shared_ptr<Timer> frameTimer;
 };
 
 // About sixty frames a second.
-constexpr std::chrono::milliseconds FrameInterval { 16 };
+constexpr std::chrono::milliseconds FrameInterval{16};
 
 AnimationState& state()
 {
@@ -52,7 +52,8 @@ std::chrono::milliseconds toMilliseconds(double seconds)
 void complete(uint64_t sequence)
 {
     auto& pending = state().pending;
-    auto found = std::find_if(pending.begin(), pending.end(), [sequence](auto& entry) { return entry.sequence == sequence; });
+    auto found = std::find_if(pending.begin(), pending.end(),
+                              [sequence](auto& entry) { return entry.sequence == sequence; });
     if (found == pending.end())
         return;
     PendingCompletion entry = std::move(*found);
@@ -98,7 +99,7 @@ std::vector<CapturedLayer> captureLayers(int64_t now)
     Layer::forEachLayer([&](Layer& layer) {
         LayerPresentation model = layer.modelValues();
         LayerPresentation presented = layer.hasAnimations() ? layer.presentationAt(now) : model;
-        captured.push_back({ &layer, layer.serial(), std::move(model), std::move(presented) });
+        captured.push_back({&layer, layer.serial(), std::move(model), std::move(presented)});
     });
     return captured;
 }
@@ -106,14 +107,16 @@ std::vector<CapturedLayer> captureLayers(int64_t now)
 // Each changed value animates from where it was drawn to its new model value. Views made inside
 // the block have nothing to animate from and show their values at once; values a block nested in
 // this one animated keep the inner block's timing.
-void animateChanges(const std::vector<CapturedLayer>& captured, uint64_t firstSequence, LayerAnimation animation)
+void animateChanges(const std::vector<CapturedLayer>& captured, uint64_t firstSequence,
+                    LayerAnimation animation)
 {
     bool added = false;
     for (const CapturedLayer& before : captured) {
         if (!Layer::isAlive(before.layer, before.serial))
             continue;
         LayerPresentation after = before.layer->modelValues();
-        unsigned changed = before.model.differences(after) & ~before.layer->propertiesAnimatedSince(firstSequence);
+        unsigned changed =
+            before.model.differences(after) & ~before.layer->propertiesAnimatedSince(firstSequence);
         if (!changed)
             continue;
         animation.properties = changed;
@@ -126,7 +129,8 @@ void animateChanges(const std::vector<CapturedLayer>& captured, uint64_t firstSe
         scheduleFrames();
 }
 
-void run(double duration, double delay, AnimationCurve curve, const Animation::Block& animations, Animation::Completion completion)
+void run(double duration, double delay, AnimationCurve curve, const Animation::Block& animations,
+         Animation::Completion completion)
 {
     MAIN_THREAD_ONLY();
     AnimationState& animationState = state();
@@ -141,7 +145,8 @@ void run(double duration, double delay, AnimationCurve curve, const Animation::B
         animations();
         --animationState.blockDepth;
     }
-    auto total = animationState.enabled ? toMilliseconds(duration) + toMilliseconds(delay) : std::chrono::milliseconds(0);
+    auto total = animationState.enabled ? toMilliseconds(duration) + toMilliseconds(delay)
+                                        : std::chrono::milliseconds(0);
     uint64_t sequence = animationState.nextSequence++;
     if (animates) {
         LayerAnimation animation;
@@ -154,25 +159,27 @@ void run(double duration, double delay, AnimationCurve curve, const Animation::B
     // Completions without a callback still count as pending, so finishAllForTesting sees every
     // running animation.
     auto timer = Timer::scheduled(total, Repeats::No, [sequence](Timer&) { complete(sequence); });
-    animationState.pending.push_back({ sequence, std::move(timer), std::move(completion) });
+    animationState.pending.push_back({sequence, std::move(timer), std::move(completion)});
 }
 
-}
+} // namespace
 
 void Animation::animate(double duration, Block animations, Completion completion)
 {
     run(duration, 0, AnimationCurve(), animations, std::move(completion));
 }
 
-void Animation::animate(double duration, double delay, AnimationOptions options, Block animations, Completion completion)
+void Animation::animate(double duration, double delay, AnimationOptions options, Block animations,
+                        Completion completion)
 {
     run(duration, delay, AnimationCurve::fromOptions(options), animations, std::move(completion));
 }
 
-void Animation::animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity, AnimationOptions,
-    Block animations, Completion completion)
+void Animation::animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
+                                  AnimationOptions, Block animations, Completion completion)
 {
-    run(duration, delay, AnimationCurve::spring(dampingRatio, initialVelocity, duration), animations, std::move(completion));
+    run(duration, delay, AnimationCurve::spring(dampingRatio, initialVelocity, duration), animations,
+        std::move(completion));
 }
 
 void Animation::performWithoutAnimation(const Block& actions)
@@ -245,4 +252,4 @@ std::size_t Animation::pendingCountForTesting()
     return state().pending.size();
 }
 
-}
+} // namespace platform

@@ -38,9 +38,10 @@ public:
     // Durations and delays in seconds; negative or non-finite ones count as 0. The completion always
     // runs later from the run loop, never inside this call.
     static void animate(double duration, Block animations, Completion completion = {});
-    static void animate(double duration, double delay, AnimationOptions, Block animations, Completion completion = {});
+    static void animate(double duration, double delay, AnimationOptions, Block animations,
+                        Completion completion = {});
     static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
-        AnimationOptions, Block animations, Completion completion = {});
+                                  AnimationOptions, Block animations, Completion completion = {});
     // FIXME: inside an animation block, changes made here still move with that block.
     static void performWithoutAnimation(const Block& actions);
 
@@ -66,4 +67,4 @@ public:
     static std::size_t pendingCountForTesting();
 };
 
-}
+} // namespace platform

@@ -12,20 +12,22 @@ struct Bezier {
     double x1, y1, x2, y2;
 };
 
-constexpr Bezier EaseInOut { 0.42, 0, 0.58, 1 };
-constexpr Bezier EaseIn { 0.42, 0, 1, 1 };
-constexpr Bezier EaseOut { 0, 0, 0.58, 1 };
+constexpr Bezier EaseInOut{0.42, 0, 0.58, 1};
+constexpr Bezier EaseIn{0.42, 0, 1, 1};
+constexpr Bezier EaseOut{0, 0, 0.58, 1};
 
 double bezierCoordinate(double first, double second, double parameter)
 {
     double rest = 1 - parameter;
-    return 3 * rest * rest * parameter * first + 3 * rest * parameter * parameter * second + parameter * parameter * parameter;
+    return 3 * rest * rest * parameter * first + 3 * rest * parameter * parameter * second +
+           parameter * parameter * parameter;
 }
 
 double bezierSlope(double first, double second, double parameter)
 {
     double rest = 1 - parameter;
-    return 3 * rest * rest * first + 6 * rest * parameter * (second - first) + 3 * parameter * parameter * (1 - second);
+    return 3 * rest * rest * first + 6 * rest * parameter * (second - first) +
+           3 * parameter * parameter * (1 - second);
 }
 
 // Finds the curve's parameter whose x is the time fraction (Newton's steps, bisection when the
@@ -71,10 +73,11 @@ double springValue(double dampingRatio, double velocity, double duration, double
     double decay = dampingRatio * frequency;
     double damped = frequency * std::sqrt(1 - dampingRatio * dampingRatio);
     double sineShare = (decay - velocity) / damped;
-    return 1 - std::exp(-decay * seconds) * (std::cos(damped * seconds) + sineShare * std::sin(damped * seconds));
+    return 1 -
+           std::exp(-decay * seconds) * (std::cos(damped * seconds) + sineShare * std::sin(damped * seconds));
 }
 
-}
+} // namespace
 
 AnimationCurve AnimationCurve::fromOptions(AnimationOptions options)
 {
@@ -101,7 +104,8 @@ AnimationCurve AnimationCurve::spring(double dampingRatio, double initialVelocit
     AnimationCurve curve;
     curve.m_kind = Kind::Spring;
     curve.m_dampingRatio = std::isfinite(dampingRatio) ? std::max(dampingRatio, MinimumDampingRatio) : 1.0;
-    curve.m_initialVelocity = std::isfinite(initialVelocity) ? std::clamp(initialVelocity, -MaximumVelocity, MaximumVelocity) : 0.0;
+    curve.m_initialVelocity =
+        std::isfinite(initialVelocity) ? std::clamp(initialVelocity, -MaximumVelocity, MaximumVelocity) : 0.0;
     curve.m_durationSeconds = std::isfinite(durationSeconds) ? std::max(durationSeconds, 0.0) : 0.0;
     return curve;
 }
@@ -122,11 +126,12 @@ double AnimationCurve::valueAt(double fraction) const
     case Kind::Spring:
         if (m_durationSeconds <= 0)
             return 1;
-        return springValue(m_dampingRatio, m_initialVelocity, m_durationSeconds, fraction * m_durationSeconds);
+        return springValue(m_dampingRatio, m_initialVelocity, m_durationSeconds,
+                           fraction * m_durationSeconds);
     case Kind::EaseInOut:
         break;
     }
     return solveBezier(EaseInOut, fraction);
 }
 
-}
+} // namespace platform

@@ -26,10 +26,10 @@ public:
 private:
     enum class Kind { EaseInOut, EaseIn, EaseOut, Linear, Spring };
 
-    Kind m_kind { Kind::EaseInOut };
-    double m_dampingRatio { 1 };
-    double m_initialVelocity { 0 };
-    double m_durationSeconds { 0 };
+    Kind m_kind{Kind::EaseInOut};
+    double m_dampingRatio{1};
+    double m_initialVelocity{0};
+    double m_durationSeconds{0};
 };
 
-}
+} // namespace platform

@@ -17,13 +17,13 @@ TEST(AnimationCurveTest, TimingCurvesFollowTheirShapes)
     };
     // The standard cubic timing curves, sampled independently.
     const Case cases[] = {
-        { AnimationOptions::CurveEaseInOut, 0.1292, 0.5, 0.8708 },
-        { AnimationOptions::CurveEaseIn, 0.0935, 0.3154, 0.6219 },
-        { AnimationOptions::CurveEaseOut, 0.3781, 0.6846, 0.9065 },
-        { AnimationOptions::CurveLinear, 0.25, 0.5, 0.75 },
+        {AnimationOptions::CurveEaseInOut, 0.1292, 0.5, 0.8708},
+        {AnimationOptions::CurveEaseIn, 0.0935, 0.3154, 0.6219},
+        {AnimationOptions::CurveEaseOut, 0.3781, 0.6846, 0.9065},
+        {AnimationOptions::CurveLinear, 0.25, 0.5, 0.75},
         // Curve bits that name no public curve ease in and out, and other option bits are ignored.
-        { static_cast<AnimationOptions>(7u << 16), 0.1292, 0.5, 0.8708 },
-        { AnimationOptions::CurveLinear | AnimationOptions::AllowUserInteraction, 0.25, 0.5, 0.75 },
+        {static_cast<AnimationOptions>(7u << 16), 0.1292, 0.5, 0.8708},
+        {AnimationOptions::CurveLinear | AnimationOptions::AllowUserInteraction, 0.25, 0.5, 0.75},
     };
     for (const Case& test : cases) {
         AnimationCurve curve = AnimationCurve::fromOptions(test.options);
@@ -70,17 +70,18 @@ TEST(AnimationCurveTest, SpringsBounceByTheirDampingAndSettleWithinTheDuration)
     EXPECT_NEAR(bouncy.valueAt(0.97), 1, 0.01);
 
     // A push at the start (whole distances per second) makes it overshoot where it otherwise would not.
-    EXPECT_GT(sample(AnimationCurve::spring(0.8, 15, 0.6)).first, sample(AnimationCurve::spring(0.8, 0, 0.6)).first + 0.03);
+    EXPECT_GT(sample(AnimationCurve::spring(0.8, 15, 0.6)).first,
+              sample(AnimationCurve::spring(0.8, 0, 0.6)).first + 0.03);
 
     // Nonsense values still give a curve from 0 to 1.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (AnimationCurve odd : { AnimationCurve::spring(nan, nan, 0.3), AnimationCurve::spring(-2, 1e30, 0.3), AnimationCurve::spring(0.5, 0, 0),
-             AnimationCurve::spring(0, 0, 0.3) }) {
+    for (AnimationCurve odd : {AnimationCurve::spring(nan, nan, 0.3), AnimationCurve::spring(-2, 1e30, 0.3),
+                               AnimationCurve::spring(0.5, 0, 0), AnimationCurve::spring(0, 0, 0.3)}) {
         EXPECT_EQ(odd.valueAt(0), 0);
         EXPECT_TRUE(std::isfinite(odd.valueAt(0.5)));
         EXPECT_EQ(odd.valueAt(1), 1);
     }
 }
 
-}
-}
+} // namespace
+} // namespace platform

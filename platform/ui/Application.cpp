@@ -21,11 +21,13 @@ namespace {
 
 constexpr double statusBarHeight = 20;
 
-constexpr std::array allowedSchemes { "http", "https", "mailto", "tel", "sms", "itms", "itms-apps", "itms-appss" };
+constexpr std::array allowedSchemes{"http", "https", "mailto",    "tel",
+                                    "sms",  "itms",  "itms-apps", "itms-appss"};
 
 std::string lowercased(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
     return text;
 }
 
@@ -40,7 +42,7 @@ void updateGuides(Window& window)
         root->updateLayoutGuides();
 }
 
-}
+} // namespace
 
 ApplicationDelegate::~ApplicationDelegate() = default;
 
@@ -87,14 +89,17 @@ void Application::finishLaunching(const Dictionary& launchOptions)
     m_launched = true;
     m_state = ApplicationState::Inactive;
     if (const Value* style = Bundle::main().objectForInfoDictionaryKey("UIStatusBarStyle"))
-        m_statusBarStyle = style->stringValue() == "UIStatusBarStyleLightContent" ? StatusBarStyle::LightContent : StatusBarStyle::Default;
+        m_statusBarStyle = style->stringValue() == "UIStatusBarStyleLightContent"
+                               ? StatusBarStyle::LightContent
+                               : StatusBarStyle::Default;
     // The platform fills the delegate's window from the main storyboard before the launch callback.
     const Value* storyboardName = Bundle::main().objectForInfoDictionaryKey("UIMainStoryboardFile");
     if (m_delegate && storyboardName && storyboardName->isString()) {
         auto storyboard = Storyboard::named(storyboardName->stringValue());
         if (storyboard.isError()) {
-            std::fprintf(stderr, "Could not load the main storyboard \"%s\": %s\n", storyboardName->stringValue().c_str(),
-                storyboard.error().localizedDescription().c_str());
+            std::fprintf(stderr, "Could not load the main storyboard \"%s\": %s\n",
+                         storyboardName->stringValue().c_str(),
+                         storyboard.error().localizedDescription().c_str());
         } else {
             auto window = std::make_unique<Window>();
             if (auto initial = storyboard.value()->instantiateInitialViewController())
@@ -225,7 +230,7 @@ Rect Application::statusBarFrame() const
 {
     if (m_statusBarHidden)
         return {};
-    return { 0, 0, Screen::main().bounds().width(), statusBarHeight };
+    return {0, 0, Screen::main().bounds().width(), statusBarHeight};
 }
 
 unsigned Application::supportedInterfaceOrientationsForWindow(Window* window)
@@ -234,8 +239,9 @@ unsigned Application::supportedInterfaceOrientationsForWindow(Window* window)
         if (unsigned mask = m_delegate->applicationSupportedInterfaceOrientationsForWindow(*this, window))
             return mask;
     }
-    return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad ? InterfaceOrientationMaskAll
-                                                                              : InterfaceOrientationMaskAllButUpsideDown;
+    return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad
+               ? InterfaceOrientationMaskAll
+               : InterfaceOrientationMaskAllButUpsideDown;
 }
 
 std::vector<Window*> Application::windows() const
@@ -245,7 +251,8 @@ std::vector<Window*> Application::windows() const
         if (window)
             visible.push_back(window.get());
     }
-    std::stable_sort(visible.begin(), visible.end(), [](Window* left, Window* right) { return left->windowLevel() < right->windowLevel(); });
+    std::stable_sort(visible.begin(), visible.end(),
+                     [](Window* left, Window* right) { return left->windowLevel() < right->windowLevel(); });
     return visible;
 }
 
@@ -256,7 +263,8 @@ void Application::windowDidChangeVisibility(Window& window, bool visible)
         m_windows.push_back(WeakPtr<Window>(&window));
     else if (m_keyWindow.get() == &window)
         m_keyWindow = nullptr;
-    NotificationCenter::defaultCenter().post(visible ? WindowDidBecomeVisibleNotification : WindowDidBecomeHiddenNotification, &window);
+    NotificationCenter::defaultCenter().post(
+        visible ? WindowDidBecomeVisibleNotification : WindowDidBecomeHiddenNotification, &window);
     windowsNeedDisplay();
 }
 
@@ -320,7 +328,8 @@ void Application::openURL(const URL& url, const Dictionary&, std::function<void(
     bool opened = openURL(url);
     if (!completion)
         return;
-    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [completion = std::move(completion), opened] { completion(opened); });
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0),
+                                      [completion = std::move(completion), opened] { completion(opened); });
 }
 
-}
+} // namespace platform

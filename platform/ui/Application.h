@@ -45,14 +45,21 @@ enum InterfaceOrientationMask : unsigned {
     InterfaceOrientationMaskAllButUpsideDown = 26,
 };
 
-inline constexpr const char* ApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline constexpr const char* ApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* ApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* ApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* ApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* ApplicationDidFinishLaunchingNotification =
+    "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* ApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* ApplicationWillResignActiveNotification =
+    "UIApplicationWillResignActiveNotification";
+inline constexpr const char* ApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* ApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
-inline constexpr const char* ApplicationDidChangeStatusBarOrientationNotification = "UIApplicationDidChangeStatusBarOrientationNotification";
-inline constexpr const char* ApplicationDidChangeStatusBarFrameNotification = "UIApplicationDidChangeStatusBarFrameNotification";
+inline constexpr const char* ApplicationDidChangeStatusBarOrientationNotification =
+    "UIApplicationDidChangeStatusBarOrientationNotification";
+inline constexpr const char* ApplicationDidChangeStatusBarFrameNotification =
+    "UIApplicationDidChangeStatusBarFrameNotification";
 inline constexpr const char* WindowDidBecomeKeyNotification = "UIWindowDidBecomeKeyNotification";
 inline constexpr const char* WindowDidResignKeyNotification = "UIWindowDidResignKeyNotification";
 inline constexpr const char* WindowDidBecomeVisibleNotification = "UIWindowDidBecomeVisibleNotification";
@@ -64,12 +71,15 @@ class ApplicationDelegate : public Weakable {
 public:
     virtual ~ApplicationDelegate();
 
-    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary& /*launchOptions*/) { return true; }
-    virtual void applicationWillResignActive(Application&) { }
-    virtual void applicationDidEnterBackground(Application&) { }
-    virtual void applicationWillEnterForeground(Application&) { }
-    virtual void applicationDidBecomeActive(Application&) { }
-    virtual void applicationWillTerminate(Application&) { }
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary& /*launchOptions*/)
+    {
+        return true;
+    }
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationDidEnterBackground(Application&) {}
+    virtual void applicationWillEnterForeground(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+    virtual void applicationWillTerminate(Application&) {}
     // 0: not answered, the application's own mask applies.
     virtual unsigned applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) { return 0; }
 
@@ -143,12 +153,12 @@ private:
     bool launch(const std::string& url);
 
     std::unique_ptr<ApplicationDelegate> m_delegate;
-    ApplicationState m_state { ApplicationState::Inactive };
-    bool m_launched { false };
-    bool m_terminated { false };
-    bool m_minimized { false };
-    StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
-    bool m_statusBarHidden { false };
+    ApplicationState m_state{ApplicationState::Inactive};
+    bool m_launched{false};
+    bool m_terminated{false};
+    bool m_minimized{false};
+    StatusBarStyle m_statusBarStyle{StatusBarStyle::Default};
+    bool m_statusBarHidden{false};
     std::vector<WeakPtr<Window>> m_windows;
     WeakPtr<Window> m_keyWindow;
     std::vector<std::string> m_openedURLs;
@@ -162,4 +172,4 @@ private:
 // window closes or the script ends. Answers the process's exit status.
 int applicationMain(int argc, char** argv, std::string_view delegateClassName);
 
-}
+} // namespace platform

@@ -26,14 +26,16 @@ int applicationMain(int argc, char** argv, std::string_view delegateClassName)
     Application& application = Application::shared();
     auto delegate = ClassRegistry::shared().create<ApplicationDelegate>(delegateClassName);
     if (!delegate) {
-        std::fprintf(stderr, "No application delegate class \"%s\" is registered\n", std::string(delegateClassName).c_str());
+        std::fprintf(stderr, "No application delegate class \"%s\" is registered\n",
+                     std::string(delegateClassName).c_str());
         return 1;
     }
     application.setDelegate(std::move(delegate));
 
     std::unique_ptr<WindowHost> host;
     if (!options->headless) {
-        host = WindowHost::create(argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "application");
+        host =
+            WindowHost::create(argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "application");
         if (!host)
             std::fprintf(stderr, "No display: running headless\n");
     }
@@ -53,9 +55,11 @@ int applicationMain(int argc, char** argv, std::string_view delegateClassName)
 
     std::unique_ptr<ScriptDriver> driver;
     if (options->scriptPath) {
-        auto loaded = ScriptDriver::load(*options->scriptPath, options->snapshotDirectory.value_or("."), host.get());
+        auto loaded =
+            ScriptDriver::load(*options->scriptPath, options->snapshotDirectory.value_or("."), host.get());
         if (loaded.isError()) {
-            std::fprintf(stderr, "Script %s: %s\n", options->scriptPath->c_str(), loaded.error().localizedDescription().c_str());
+            std::fprintf(stderr, "Script %s: %s\n", options->scriptPath->c_str(),
+                         loaded.error().localizedDescription().c_str());
             return 2;
         }
         driver = loaded.releaseValue();
@@ -70,4 +74,4 @@ int applicationMain(int argc, char** argv, std::string_view delegateClassName)
     return status;
 }
 
-}
+} // namespace platform

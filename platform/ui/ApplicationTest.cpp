@@ -1,10 +1,10 @@
+#include "platform/ui/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/LaunchOptions.h"
 #include "platform/ui/PlatformClasses.h"
 #include "platform/ui/Screen.h"
@@ -20,13 +20,11 @@ namespace {
 // Journals the delegate's callbacks and the notifications, in one list.
 class JournalDelegate : public ApplicationDelegate {
 public:
-    explicit JournalDelegate(std::vector<std::string>& journal)
-        : m_journal(journal)
-    {
-    }
+    explicit JournalDelegate(std::vector<std::string>& journal) : m_journal(journal) {}
     bool applicationDidFinishLaunchingWithOptions(Application&, const Dictionary&) override
     {
-        m_journal.push_back(window() && window()->rootViewController() ? "launch with root" : "launch without window");
+        m_journal.push_back(window() && window()->rootViewController() ? "launch with root"
+                                                                       : "launch without window");
         return true;
     }
     void applicationWillResignActive(Application&) override { m_journal.push_back("willResignActive"); }
@@ -44,7 +42,8 @@ protected:
     void SetUp() override
     {
         Application::shared().resetForTesting();
-        m_bundle = std::filesystem::temp_directory_path() / ("ui-application-test-" + std::to_string(::getpid()));
+        m_bundle =
+            std::filesystem::temp_directory_path() / ("ui-application-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_bundle);
         std::ofstream(m_bundle / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -52,12 +51,13 @@ protected:
 <key>UIMainStoryboardFile</key><string>Main</string>
 <key>UIStatusBarStyle</key><string>UIStatusBarStyleLightContent</string>
 </dict></plist>)";
-        std::ofstream(m_bundle / "Main.storyboard.json") << R"({"initialScene": "Root", "scenes": [ { "identifier": "Root" } ]})";
+        std::ofstream(m_bundle / "Main.storyboard.json")
+            << R"({"initialScene": "Root", "scenes": [ { "identifier": "Root" } ]})";
         Bundle::setMainForTesting(m_bundle);
         registerPlatformUIClasses();
-        m_observer = NotificationCenter::defaultCenter().addObserver("", &Application::shared(), [this](const Notification& notification) {
-            journal.push_back(notification.name);
-        });
+        m_observer = NotificationCenter::defaultCenter().addObserver(
+            "", &Application::shared(),
+            [this](const Notification& notification) { journal.push_back(notification.name); });
     }
     void TearDown() override
     {
@@ -80,7 +80,7 @@ TEST_F(ApplicationTest, LaunchMakesTheWindowFromTheMainStoryboardBeforeTheDelega
     Application& application = Application::shared();
     application.setDelegate(std::make_unique<JournalDelegate>(journal));
     application.finishLaunching();
-    EXPECT_EQ(journal, Journal({ "launch with root", ApplicationDidFinishLaunchingNotification }));
+    EXPECT_EQ(journal, Journal({"launch with root", ApplicationDidFinishLaunchingNotification}));
     EXPECT_EQ(application.statusBarStyle(), StatusBarStyle::LightContent);
     EXPECT_EQ(application.applicationState(), ApplicationState::Inactive);
     EXPECT_EQ(application.keyWindow(), nullptr) << "the delegate makes the window key";
@@ -119,16 +119,16 @@ TEST_F(ApplicationTest, WindowFocusMinimisingAndClosingDriveTheLifeCycle)
     application.hostWindowWillClose();
     application.hostWindowDidChangeFocus(true);
     EXPECT_EQ(journal, Journal({
-                           "didBecomeActive", ApplicationDidBecomeActiveNotification,
-                           "willResignActive", ApplicationWillResignActiveNotification,
-                           "didBecomeActive", ApplicationDidBecomeActiveNotification,
-                           "willResignActive", ApplicationWillResignActiveNotification,
-                           "didEnterBackground", ApplicationDidEnterBackgroundNotification,
+                           "didBecomeActive",     ApplicationDidBecomeActiveNotification,
+                           "willResignActive",    ApplicationWillResignActiveNotification,
+                           "didBecomeActive",     ApplicationDidBecomeActiveNotification,
+                           "willResignActive",    ApplicationWillResignActiveNotification,
+                           "didEnterBackground",  ApplicationDidEnterBackgroundNotification,
                            "willEnterForeground", ApplicationWillEnterForegroundNotification,
-                           "didBecomeActive", ApplicationDidBecomeActiveNotification,
-                           "willResignActive", ApplicationWillResignActiveNotification,
-                           "didEnterBackground", ApplicationDidEnterBackgroundNotification,
-                           "willTerminate", ApplicationWillTerminateNotification,
+                           "didBecomeActive",     ApplicationDidBecomeActiveNotification,
+                           "willResignActive",    ApplicationWillResignActiveNotification,
+                           "didEnterBackground",  ApplicationDidEnterBackgroundNotification,
+                           "willTerminate",       ApplicationWillTerminateNotification,
                        }));
 }
 
@@ -145,24 +145,26 @@ TEST_F(ApplicationTest, OpeningURLsKeepsToTheAllowedSchemes)
         bool opens;
     };
     const Case cases[] = {
-        { "itms-apps://itunes.example/app/id123", true },
-        { "https://example.com/app", true },
-        { "HTTP://example.com", true },
-        { "javascript:alert(1)", false },
-        { "file:///etc/passwd", false },
-        { "data:text/html,hi", false },
+        {"itms-apps://itunes.example/app/id123", true},
+        {"https://example.com/app", true},
+        {"HTTP://example.com", true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"data:text/html,hi", false},
     };
     for (const Case& testCase : cases) {
         auto url = URL::parse(testCase.url);
         ASSERT_FALSE(url.isError()) << testCase.url;
         EXPECT_EQ(application.openURL(url.value()), testCase.opens) << testCase.url;
     }
-    EXPECT_EQ(launched, (std::vector<std::string> { "itms-apps://itunes.example/app/id123", "https://example.com/app", "HTTP://example.com" }));
+    EXPECT_EQ(launched, (std::vector<std::string>{"itms-apps://itunes.example/app/id123",
+                                                  "https://example.com/app", "HTTP://example.com"}));
     EXPECT_EQ(application.openedURLs(), launched);
 
     // The newer call answers later, from the run loop.
     std::optional<bool> answer;
-    application.openURL(URL::parse("https://example.com/more").value(), {}, [&](bool success) { answer = success; });
+    application.openURL(URL::parse("https://example.com/more").value(), {},
+                        [&](bool success) { answer = success; });
     EXPECT_FALSE(answer.has_value());
     EXPECT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
@@ -171,7 +173,8 @@ TEST_F(ApplicationTest, OpeningURLsKeepsToTheAllowedSchemes)
 TEST_F(ApplicationTest, WindowsAreOrderedByLevelAndKeyChangesAreAnnounced)
 {
     std::vector<std::string> keyNotifications;
-    auto keyObserver = NotificationCenter::defaultCenter().addObserver(WindowDidBecomeKeyNotification, nullptr,
+    auto keyObserver = NotificationCenter::defaultCenter().addObserver(
+        WindowDidBecomeKeyNotification, nullptr,
         [&](const Notification&) { keyNotifications.push_back("key"); });
     Window alert;
     alert.setWindowLevel(WindowLevelAlert);
@@ -181,12 +184,12 @@ TEST_F(ApplicationTest, WindowsAreOrderedByLevelAndKeyChangesAreAnnounced)
     Window status;
     status.setWindowLevel(WindowLevelStatusBar);
     status.setVisible(true);
-    EXPECT_EQ(Application::shared().windows(), (std::vector<Window*> { &main, &status, &alert }));
+    EXPECT_EQ(Application::shared().windows(), (std::vector<Window*>{&main, &status, &alert}));
     EXPECT_EQ(Application::shared().keyWindow(), &main);
     EXPECT_EQ(keyNotifications.size(), 2u);
     main.setVisible(false);
     EXPECT_EQ(Application::shared().keyWindow(), nullptr);
-    EXPECT_EQ(Application::shared().windows(), (std::vector<Window*> { &status, &alert }));
+    EXPECT_EQ(Application::shared().windows(), (std::vector<Window*>{&status, &alert}));
 }
 
 TEST_F(ApplicationTest, StatusBarOrientationTurnsTheScreenAndWindows)
@@ -196,7 +199,8 @@ TEST_F(ApplicationTest, StatusBarOrientationTurnsTheScreenAndWindows)
     Application::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
     EXPECT_EQ(Screen::main().bounds(), Rect(0, 0, 667, 375));
     EXPECT_EQ(window.frame(), Rect(0, 0, 667, 375));
-    EXPECT_EQ(journal, Journal({ ApplicationDidChangeStatusBarOrientationNotification, ApplicationDidChangeStatusBarFrameNotification }));
+    EXPECT_EQ(journal, Journal({ApplicationDidChangeStatusBarOrientationNotification,
+                                ApplicationDidChangeStatusBarFrameNotification}));
     Application::shared().setStatusBarOrientation(InterfaceOrientation::Portrait);
 }
 
@@ -215,8 +219,9 @@ TEST_F(ApplicationTest, ShareSheetCopiesTheLinkOrOpensIt)
     ViewController& root = *window.rootViewController();
     std::vector<std::string> activities;
 
-    for (const char* choice : { "Copy Link", "Open with…" }) {
-        auto sheet = std::make_unique<ActivityViewController>(std::vector<URL> { URL::parse("https://example.com/app/id42").value() });
+    for (const char* choice : {"Copy Link", "Open with…"}) {
+        auto sheet = std::make_unique<ActivityViewController>(
+            std::vector<URL>{URL::parse("https://example.com/app/id42").value()});
         sheet->setCompletionWithItemsHandler([&](const std::string& type, bool completed) {
             activities.push_back(type + (completed ? " done" : " not done"));
         });
@@ -232,25 +237,27 @@ TEST_F(ApplicationTest, ShareSheetCopiesTheLinkOrOpensIt)
         drainMainLoop();
     }
     EXPECT_EQ(copied, "https://example.com/app/id42");
-    EXPECT_EQ(launched, std::vector<std::string> { "https://example.com/app/id42" });
-    EXPECT_EQ(activities, (std::vector<std::string> { std::string(ActivityTypeCopyLink) + " done", std::string(ActivityTypeOpenWith) + " done" }));
+    EXPECT_EQ(launched, std::vector<std::string>{"https://example.com/app/id42"});
+    EXPECT_EQ(activities, (std::vector<std::string>{std::string(ActivityTypeCopyLink) + " done",
+                                                    std::string(ActivityTypeOpenWith) + " done"}));
     ActivityViewController::setClipboardWriter({});
 }
 
 TEST(LaunchOptionsTest, ParsesDeviceOptionsAndRefusesBadValues)
 {
-    auto options = LaunchOptions::parse({ "--device", "pad", "--size", "768x1024", "--keep", "--script", "tour.txt", "--headless", "--exit-after-first-frame" });
+    auto options = LaunchOptions::parse({"--device", "pad", "--size", "768x1024", "--keep", "--script",
+                                         "tour.txt", "--headless", "--exit-after-first-frame"});
     ASSERT_FALSE(options.isError());
     EXPECT_TRUE(options->exitAfterFirstFrame);
     EXPECT_EQ(options->idiom, UserInterfaceIdiom::Pad);
-    EXPECT_EQ(options->screenSize, (Size { 768, 1024 }));
+    EXPECT_EQ(options->screenSize, (Size{768, 1024}));
     EXPECT_EQ(options->scriptPath, std::filesystem::path("tour.txt"));
     EXPECT_TRUE(options->headless);
-    EXPECT_EQ(options->remainingArguments, std::vector<std::string> { "--keep" });
+    EXPECT_EQ(options->remainingArguments, std::vector<std::string>{"--keep"});
 
     const std::vector<std::vector<std::string>> bad = {
-        { "--device", "watch" }, { "--size", "375" }, { "--size", "0x667" }, { "--size", "nanx1" }, { "--scale", "-2" }, { "--size" },
-        { "--system-version", "junk" }, { "--system-version", "9.x" },
+        {"--device", "watch"}, {"--size", "375"}, {"--size", "0x667"},          {"--size", "nanx1"},
+        {"--scale", "-2"},     {"--size"},        {"--system-version", "junk"}, {"--system-version", "9.x"},
     };
     for (auto& arguments : bad)
         EXPECT_TRUE(LaunchOptions::parse(arguments).isError()) << arguments[0];
@@ -270,8 +277,8 @@ TEST(DeviceTest, VersionsCompareNumerically)
         int order;
     };
     const Case cases[] = {
-        { "10.0", "9.3", 1 }, { "8.0", "8.0", 0 }, { "7.1", "8.0", -1 }, { "8", "8.0", -1 },
-        { "10.0.1", "10.0", 1 }, { "010.1", "10.1", 0 }, { "9.3b", "9.3a", 1 },
+        {"10.0", "9.3", 1},    {"8.0", "8.0", 0},    {"7.1", "8.0", -1},  {"8", "8.0", -1},
+        {"10.0.1", "10.0", 1}, {"010.1", "10.1", 0}, {"9.3b", "9.3a", 1},
     };
     for (const Case& testCase : cases) {
         auto order = compareNumerically(testCase.left, testCase.right);
@@ -280,12 +287,12 @@ TEST(DeviceTest, VersionsCompareNumerically)
     }
     Device& device = Device::current();
     device.setSystemVersion("9.3");
-    EXPECT_EQ(device.operatingSystemVersion(), (OperatingSystemVersion { 9, 3, 0 }));
-    EXPECT_FALSE(device.isOperatingSystemAtLeastVersion({ 10, 0, 0 }));
+    EXPECT_EQ(device.operatingSystemVersion(), (OperatingSystemVersion{9, 3, 0}));
+    EXPECT_FALSE(device.isOperatingSystemAtLeastVersion({10, 0, 0}));
     device.setSystemVersion("10.2x.junk");
-    EXPECT_EQ(device.operatingSystemVersion(), (OperatingSystemVersion { 10, 2, 0 }));
+    EXPECT_EQ(device.operatingSystemVersion(), (OperatingSystemVersion{10, 2, 0}));
     device.resetForTesting();
-    EXPECT_TRUE(device.isOperatingSystemAtLeastVersion({ 10, 0, 0 }));
+    EXPECT_TRUE(device.isOperatingSystemAtLeastVersion({10, 0, 0}));
 }
 
 TEST(DeviceTest, ModelFollowsTheIdiomUnlessSetApart)
@@ -301,5 +308,5 @@ TEST(DeviceTest, ModelFollowsTheIdiomUnlessSetApart)
     EXPECT_EQ(device.model(), "phone");
 }
 
-}
-}
+} // namespace
+} // namespace platform

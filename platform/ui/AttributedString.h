@@ -23,8 +23,8 @@ struct TextAttributes {
 class AttributedString {
 public:
     struct Run {
-        size_t location { 0 };
-        size_t length { 0 };
+        size_t location{0};
+        size_t length{0};
         TextAttributes attributes;
         bool operator==(const Run&) const = default;
     };
@@ -48,4 +48,4 @@ private:
     std::vector<Run> m_runs;
 };
 
-}
+} // namespace platform

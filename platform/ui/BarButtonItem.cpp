@@ -2,22 +2,15 @@
 
 namespace platform {
 
-BarButtonItem::BarButtonItem(std::unique_ptr<View> customView)
-    : m_customView(std::move(customView))
-{
-}
+BarButtonItem::BarButtonItem(std::unique_ptr<View> customView) : m_customView(std::move(customView)) {}
 
 BarButtonItem::BarButtonItem(std::string title, Weakable& target, Action action)
-    : m_title(std::move(title))
-    , m_target(&target)
-    , m_action(std::move(action))
+    : m_title(std::move(title)), m_target(&target), m_action(std::move(action))
 {
 }
 
 BarButtonItem::BarButtonItem(std::shared_ptr<const Image> image, Weakable& target, Action action)
-    : m_image(std::move(image))
-    , m_target(&target)
-    , m_action(std::move(action))
+    : m_image(std::move(image)), m_target(&target), m_action(std::move(action))
 {
 }
 
@@ -30,4 +23,4 @@ void BarButtonItem::performAction()
     action(*this);
 }
 
-}
+} // namespace platform

@@ -38,4 +38,4 @@ private:
     Action m_action;
 };
 
-}
+} // namespace platform

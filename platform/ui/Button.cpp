@@ -9,8 +9,7 @@ namespace platform {
 
 namespace {
 
-template<typename Map>
-auto lookUp(const Map& map, ControlState state) -> const typename Map::mapped_type*
+template<typename Map> auto lookUp(const Map& map, ControlState state) -> const typename Map::mapped_type*
 {
     if (auto found = map.find(state); found != map.end())
         return &found->second;
@@ -19,8 +18,7 @@ auto lookUp(const Map& map, ControlState state) -> const typename Map::mapped_ty
     return nullptr;
 }
 
-template<typename Map, typename Value>
-void store(Map& map, ControlState state, Value value)
+template<typename Map, typename Value> void store(Map& map, ControlState state, Value value)
 {
     if (value)
         map[state] = *std::move(value);
@@ -28,16 +26,11 @@ void store(Map& map, ControlState state, Value value)
         map.erase(state);
 }
 
-}
+} // namespace
 
-Button::Button(ButtonType type)
-    : Button(Rect {}, type)
-{
-}
+Button::Button(ButtonType type) : Button(Rect{}, type) {}
 
-Button::Button(const Rect& frame, ButtonType type)
-    : Control(frame)
-    , m_type(type)
+Button::Button(const Rect& frame, ButtonType type) : Control(frame), m_type(type)
 {
     m_imageView = &addSubview(std::make_unique<ImageView>());
     m_titleLabel = &addSubview(std::make_unique<Label>());
@@ -156,16 +149,16 @@ void Button::updateContent()
 
 Size Button::contentSize() const
 {
-    Size title = m_titleLabel->text().empty() ? Size {} : m_titleLabel->sizeThatFits({ 0, 0 });
-    Size image = m_imageView->image() ? m_imageView->image()->size() : Size {};
-    return { title.width + image.width, std::max(title.height, image.height) };
+    Size title = m_titleLabel->text().empty() ? Size{} : m_titleLabel->sizeThatFits({0, 0});
+    Size image = m_imageView->image() ? m_imageView->image()->size() : Size{};
+    return {title.width + image.width, std::max(title.height, image.height)};
 }
 
 Size Button::intrinsicContentSize() const
 {
     Size content = contentSize();
-    return { content.width + m_contentEdgeInsets.left + m_contentEdgeInsets.right,
-        content.height + m_contentEdgeInsets.top + m_contentEdgeInsets.bottom };
+    return {content.width + m_contentEdgeInsets.left + m_contentEdgeInsets.right,
+            content.height + m_contentEdgeInsets.top + m_contentEdgeInsets.bottom};
 }
 
 Size Button::sizeThatFits(const Size&) const
@@ -187,15 +180,17 @@ void Button::layoutSubviews()
 {
     Control::layoutSubviews();
     Rect content = bounds().inset(m_contentEdgeInsets);
-    Size image = m_imageView->image() ? m_imageView->image()->size() : Size {};
-    Size title = m_titleLabel->text().empty() ? Size {} : m_titleLabel->sizeThatFits({ 0, 0 });
+    Size image = m_imageView->image() ? m_imageView->image()->size() : Size{};
+    Size title = m_titleLabel->text().empty() ? Size{} : m_titleLabel->sizeThatFits({0, 0});
     // Image then title, centred as a pair; the title gives way when space runs out.
     title.width = std::max(0.0, std::min(title.width, content.width() - image.width));
     double x = content.midX() - (image.width + title.width) / 2;
     Rect imageFrame(x, content.midY() - image.height / 2, image.width, image.height);
     Rect titleFrame(x + image.width, content.midY() - title.height / 2, title.width, title.height);
-    m_imageView->setFrame(imageFrame.offsetBy(m_imageEdgeInsets.left - m_imageEdgeInsets.right, m_imageEdgeInsets.top - m_imageEdgeInsets.bottom));
-    m_titleLabel->setFrame(titleFrame.offsetBy(m_titleEdgeInsets.left - m_titleEdgeInsets.right, m_titleEdgeInsets.top - m_titleEdgeInsets.bottom));
+    m_imageView->setFrame(imageFrame.offsetBy(m_imageEdgeInsets.left - m_imageEdgeInsets.right,
+                                              m_imageEdgeInsets.top - m_imageEdgeInsets.bottom));
+    m_titleLabel->setFrame(titleFrame.offsetBy(m_titleEdgeInsets.left - m_titleEdgeInsets.right,
+                                               m_titleEdgeInsets.top - m_titleEdgeInsets.bottom));
 }
 
 void Button::drawRect(const Rect&, GraphicsContext& context)
@@ -204,4 +199,4 @@ void Button::drawRect(const Rect&, GraphicsContext& context)
         context.drawImage(*background, bounds());
 }
 
-}
+} // namespace platform

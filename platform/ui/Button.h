@@ -70,8 +70,7 @@ protected:
     void stateDidChange() override;
 
 private:
-    template<typename T>
-    using PerState = std::map<ControlState, T>;
+    template<typename T> using PerState = std::map<ControlState, T>;
 
     void updateContent();
     Size contentSize() const;
@@ -84,8 +83,8 @@ private:
     EdgeInsets m_contentEdgeInsets;
     EdgeInsets m_titleEdgeInsets;
     EdgeInsets m_imageEdgeInsets;
-    Label* m_titleLabel { nullptr };
-    ImageView* m_imageView { nullptr };
+    Label* m_titleLabel{nullptr};
+    ImageView* m_imageView{nullptr};
 };
 
-}
+} // namespace platform

@@ -18,7 +18,7 @@ void press(View& root, Point down, Point up)
     View* hit = root.hitTest(down);
     ASSERT_NE(hit, nullptr);
     Touch touch(hit, down, 0);
-    std::vector<Touch*> touches { &touch };
+    std::vector<Touch*> touches{&touch};
     hit->touchesBegan(touches);
     touch.update(TouchPhase::Moved, up, 0.05);
     hit->touchesMoved(touches);
@@ -41,7 +41,7 @@ TEST(ButtonTest, TitlesColoursAndImagesFallBackToTheNormalState)
     button.setHighlighted(false);
     EXPECT_EQ(button.titleLabel().textColor(), Color::whiteColor());
 
-    auto back = Image::createFilled({ 20, 20 }, 0xFF000000);
+    auto back = Image::createFilled({20, 20}, 0xFF000000);
     button.setImage(back, ControlState::Normal);
     EXPECT_EQ(button.currentImage(), back);
     button.setTitle(std::nullopt, ControlState::Normal);
@@ -56,41 +56,44 @@ TEST(ButtonTest, ContentInsetsGrowTheIntrinsicSizeAndPlaceTheContent)
 {
     Button button;
     button.setTitle("Cancel", ControlState::Normal);
-    Size title = button.titleLabel().sizeThatFits({ 0, 0 });
-    button.setContentEdgeInsets({ 10, 30, 10, 30 });
-    EXPECT_EQ(button.intrinsicContentSize(), (Size { title.width + 60, title.height + 20 }));
+    Size title = button.titleLabel().sizeThatFits({0, 0});
+    button.setContentEdgeInsets({10, 30, 10, 30});
+    EXPECT_EQ(button.intrinsicContentSize(), (Size{title.width + 60, title.height + 20}));
 
-    auto image = Image::createFilled({ 40, 40 }, 0xFFFF0000);
-    Button imageButton({ 0, 0, 40, 40 });
+    auto image = Image::createFilled({40, 40}, 0xFFFF0000);
+    Button imageButton({0, 0, 40, 40});
     imageButton.setImage(image, ControlState::Normal);
     imageButton.layoutIfNeeded();
     EXPECT_EQ(imageButton.imageView().frame(), Rect(0, 0, 40, 40));
-    EXPECT_EQ(imageButton.intrinsicContentSize(), (Size { 40, 40 }));
+    EXPECT_EQ(imageButton.intrinsicContentSize(), (Size{40, 40}));
 }
 
 TEST(ButtonTest, TouchesSendTargetActionsByEvent)
 {
-    View root({ 0, 0, 200, 200 });
+    View root({0, 0, 200, 200});
     Button& button = root.addSubview(std::make_unique<Button>(Rect(50, 50, 100, 40)));
     button.setTitle("Go", ControlState::Normal);
     Target target;
-    button.addTarget(target, [&](Control&) { target.calls.push_back("up inside"); }, ControlEvents::TouchUpInside);
-    button.addTarget(target, [&](Control&) { target.calls.push_back("up outside"); }, ControlEvents::TouchUpOutside);
-    button.addTarget(target, [&](Control&) { target.calls.push_back("down"); }, ControlEvents::TouchDown);
+    button.addTarget(
+        target, [&](Control&) { target.calls.push_back("up inside"); }, ControlEvents::TouchUpInside);
+    button.addTarget(
+        target, [&](Control&) { target.calls.push_back("up outside"); }, ControlEvents::TouchUpOutside);
+    button.addTarget(
+        target, [&](Control&) { target.calls.push_back("down"); }, ControlEvents::TouchDown);
 
     // The title label does not take the touch from its button.
-    EXPECT_EQ(root.hitTest({ 100, 70 }), &button);
-    press(root, { 100, 70 }, { 110, 75 });
-    EXPECT_EQ(target.calls, (std::vector<std::string> { "down", "up inside" }));
+    EXPECT_EQ(root.hitTest({100, 70}), &button);
+    press(root, {100, 70}, {110, 75});
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"down", "up inside"}));
     EXPECT_FALSE(button.isHighlighted());
 
     target.calls.clear();
-    press(root, { 100, 70 }, { 190, 190 });
-    EXPECT_EQ(target.calls, (std::vector<std::string> { "down", "up outside" }));
+    press(root, {100, 70}, {190, 190});
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"down", "up outside"}));
 
     target.calls.clear();
     button.setEnabled(false);
-    press(root, { 100, 70 }, { 100, 70 });
+    press(root, {100, 70}, {100, 70});
     EXPECT_TRUE(target.calls.empty());
     button.setEnabled(true);
 
@@ -101,12 +104,13 @@ TEST(ButtonTest, TouchesSendTargetActionsByEvent)
 
 TEST(ButtonTest, ActionsOfDeadTargetsDoNotRunAndAnActionMayDestroyTheButton)
 {
-    View root({ 0, 0, 200, 200 });
+    View root({0, 0, 200, 200});
     Button& button = root.addSubview(std::make_unique<Button>(Rect(0, 0, 100, 40)));
     int calls = 0;
     {
         Target shortLived;
-        button.addTarget(shortLived, [&](Control&) { ++calls; }, ControlEvents::TouchUpInside);
+        button.addTarget(
+            shortLived, [&](Control&) { ++calls; }, ControlEvents::TouchUpInside);
     }
     button.sendActionsForControlEvents(ControlEvents::TouchUpInside);
     EXPECT_EQ(calls, 0);
@@ -114,13 +118,20 @@ TEST(ButtonTest, ActionsOfDeadTargetsDoNotRunAndAnActionMayDestroyTheButton)
 
     // A close button that removes itself (and with it the button) in its own action.
     Target screen;
-    button.addTarget(screen, [&](Control& sender) { sender.removeFromSuperview(); ++calls; }, ControlEvents::TouchUpInside);
-    button.addTarget(screen, [&](Control&) { ++calls; }, ControlEvents::TouchUpInside);
+    button.addTarget(
+        screen,
+        [&](Control& sender) {
+            sender.removeFromSuperview();
+            ++calls;
+        },
+        ControlEvents::TouchUpInside);
+    button.addTarget(
+        screen, [&](Control&) { ++calls; }, ControlEvents::TouchUpInside);
     WeakPtr<Button> weakButton(button);
     button.sendActionsForControlEvents(ControlEvents::TouchUpInside);
     EXPECT_FALSE(weakButton);
     EXPECT_EQ(calls, 1);
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -19,12 +19,14 @@
 
 namespace platform {
 
-template<typename Cell>
-class CellRecycler {
+template<typename Cell> class CellRecycler {
 public:
     using Factory = std::function<std::unique_ptr<Cell>()>;
 
-    void registerFactory(const std::string& identifier, Factory factory) { m_factories[identifier] = std::move(factory); }
+    void registerFactory(const std::string& identifier, Factory factory)
+    {
+        m_factories[identifier] = std::move(factory);
+    }
 
     // A waiting cell, prepared for reuse, or a new one; null (with a log line) for an identifier
     // nobody registered.
@@ -39,7 +41,8 @@ public:
         } else {
             auto factory = m_factories.find(identifier);
             if (factory == m_factories.end() || !factory->second) {
-                std::fprintf(stderr, "No cell is registered for the reuse identifier \"%s\"\n", identifier.c_str());
+                std::fprintf(stderr, "No cell is registered for the reuse identifier \"%s\"\n",
+                             identifier.c_str());
                 return nullptr;
             }
             cell = factory->second();
@@ -55,7 +58,8 @@ public:
     // Puts the cell the data source answered on screen at the frame in the host.
     void claim(Cell* cell, const IndexPath& indexPath, View& host, const Rect& frame)
     {
-        auto lent = std::find_if(m_lent.begin(), m_lent.end(), [cell](auto& entry) { return entry.get() == cell; });
+        auto lent =
+            std::find_if(m_lent.begin(), m_lent.end(), [cell](auto& entry) { return entry.get() == cell; });
         if (lent != m_lent.end()) {
             std::unique_ptr<Cell> owned = std::move(*lent);
             m_lent.erase(lent);
@@ -130,8 +134,7 @@ public:
     }
 
     // Off screen: visible cells whose position is not in the set to keep.
-    template<typename Predicate>
-    void recycleIf(Predicate shouldRecycle)
+    template<typename Predicate> void recycleIf(Predicate shouldRecycle)
     {
         std::vector<IndexPath> leaving;
         for (auto& [indexPath, cell] : m_visible) {
@@ -149,4 +152,4 @@ private:
     std::map<IndexPath, WeakPtr<Cell>> m_visible;
 };
 
-}
+} // namespace platform

@@ -14,24 +14,28 @@ double sanitized(double value)
     return std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
-}
+} // namespace
 
-Size CollectionViewDelegateFlowLayout::collectionViewLayoutSizeForItemAtIndexPath(CollectionView&, CollectionViewFlowLayout& layout, const IndexPath&)
+Size CollectionViewDelegateFlowLayout::collectionViewLayoutSizeForItemAtIndexPath(
+    CollectionView&, CollectionViewFlowLayout& layout, const IndexPath&)
 {
     return layout.itemSize();
 }
 
-EdgeInsets CollectionViewDelegateFlowLayout::collectionViewLayoutInsetForSectionAtIndex(CollectionView&, CollectionViewFlowLayout& layout, int)
+EdgeInsets CollectionViewDelegateFlowLayout::collectionViewLayoutInsetForSectionAtIndex(
+    CollectionView&, CollectionViewFlowLayout& layout, int)
 {
     return layout.sectionInset();
 }
 
-double CollectionViewDelegateFlowLayout::collectionViewLayoutMinimumLineSpacingForSectionAtIndex(CollectionView&, CollectionViewFlowLayout& layout, int)
+double CollectionViewDelegateFlowLayout::collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
+    CollectionView&, CollectionViewFlowLayout& layout, int)
 {
     return layout.minimumLineSpacing();
 }
 
-double CollectionViewDelegateFlowLayout::collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(CollectionView&, CollectionViewFlowLayout& layout, int)
+double CollectionViewDelegateFlowLayout::collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(
+    CollectionView&, CollectionViewFlowLayout& layout, int)
 {
     return layout.minimumInteritemSpacing();
 }
@@ -84,7 +88,8 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
     // "Across" runs along a line, "along" down the lines.
     double acrossExtent = vertical ? bounds.width() : bounds.height();
     auto makeRect = [vertical](double across, double along, double acrossSize, double alongSize) {
-        return vertical ? Rect { across, along, acrossSize, alongSize } : Rect { along, across, alongSize, acrossSize };
+        return vertical ? Rect{across, along, acrossSize, alongSize}
+                        : Rect{along, across, alongSize, acrossSize};
     };
 
     double along = 0;
@@ -93,8 +98,10 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
         EdgeInsets inset = questions.collectionViewLayoutInsetForSectionAtIndex(collection, *this, section);
         if (!inset.isFinite())
             inset = {};
-        double lineSpacing = sanitized(questions.collectionViewLayoutMinimumLineSpacingForSectionAtIndex(collection, *this, section));
-        double itemSpacing = sanitized(questions.collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(collection, *this, section));
+        double lineSpacing = sanitized(
+            questions.collectionViewLayoutMinimumLineSpacingForSectionAtIndex(collection, *this, section));
+        double itemSpacing = sanitized(questions.collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(
+            collection, *this, section));
         double startAcross = vertical ? inset.left : inset.top;
         double endAcross = acrossExtent - (vertical ? inset.right : inset.bottom);
         along += vertical ? inset.top : inset.left;
@@ -103,8 +110,9 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
         std::vector<Size> sizes;
         sizes.reserve(items);
         for (int item = 0; item < items; ++item) {
-            Size size = questions.collectionViewLayoutSizeForItemAtIndexPath(collection, *this, { section, item });
-            sizes.push_back({ sanitized(size.width), sanitized(size.height) });
+            Size size =
+                questions.collectionViewLayoutSizeForItemAtIndexPath(collection, *this, {section, item});
+            sizes.push_back({sanitized(size.width), sanitized(size.height)});
         }
         auto acrossSize = [&](int item) { return vertical ? sizes[item].width : sizes[item].height; };
         auto alongSize = [&](int item) { return vertical ? sizes[item].height : sizes[item].width; };
@@ -116,7 +124,8 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
             // halves of an odd width on one line.
             int lineEnd = lineStart + 1;
             double used = acrossSize(lineStart);
-            while (lineEnd < items && used + itemSpacing + acrossSize(lineEnd) <= endAcross - startAcross + 1e-6) {
+            while (lineEnd < items &&
+                   used + itemSpacing + acrossSize(lineEnd) <= endAcross - startAcross + 1e-6) {
                 used += itemSpacing + acrossSize(lineEnd);
                 ++lineEnd;
             }
@@ -143,17 +152,13 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
         along += vertical ? inset.bottom : inset.right;
         result.frames.push_back(std::move(frames));
     }
-    result.contentSize = vertical ? Size { acrossExtent, along } : Size { along, acrossExtent };
+    result.contentSize = vertical ? Size{acrossExtent, along} : Size{along, acrossExtent};
     return result;
 }
 
-CollectionView::CollectionView()
-    : CollectionView(Rect {})
-{
-}
+CollectionView::CollectionView() : CollectionView(Rect{}) {}
 
-CollectionView::CollectionView(const Rect& frame)
-    : ScrollView(frame)
+CollectionView::CollectionView(const Rect& frame) : ScrollView(frame)
 {
     m_layout.setChangeHandler([this] {
         m_needsReload = true;
@@ -183,7 +188,8 @@ void CollectionView::registerCellFactory(const std::string& reuseIdentifier, Cel
     m_cells.registerFactory(reuseIdentifier, std::move(factory));
 }
 
-CollectionViewCell* CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier, const IndexPath&)
+CollectionViewCell* CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier,
+                                                                           const IndexPath&)
 {
     return m_cells.dequeue(reuseIdentifier);
 }
@@ -202,7 +208,7 @@ bool CollectionView::isValid(const IndexPath& indexPath) const
 
 Rect CollectionView::frameForItemAtIndexPath(const IndexPath& indexPath) const
 {
-    return isValid(indexPath) ? m_frames[indexPath.section][indexPath.row] : Rect {};
+    return isValid(indexPath) ? m_frames[indexPath.section][indexPath.row] : Rect{};
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const Point& point) const
@@ -210,7 +216,7 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const Point& po
     for (int section = 0; section < numberOfSections(); ++section) {
         for (int item = 0; item < numberOfItemsInSection(section); ++item) {
             if (m_frames[section][item].contains(point))
-                return IndexPath { section, item };
+                return IndexPath{section, item};
         }
     }
     return std::nullopt;
@@ -258,13 +264,15 @@ void CollectionView::contentOffsetDidChange()
 void CollectionView::updateVisibleContent()
 {
     Rect visible = bounds();
-    m_cells.recycleIf([&](const IndexPath& indexPath) { return !isValid(indexPath) || !frameForItemAtIndexPath(indexPath).intersects(visible); });
+    m_cells.recycleIf([&](const IndexPath& indexPath) {
+        return !isValid(indexPath) || !frameForItemAtIndexPath(indexPath).intersects(visible);
+    });
     auto* source = m_dataSource.get();
     if (!source)
         return;
     for (int section = 0; section < numberOfSections(); ++section) {
         for (int item = 0; item < numberOfItemsInSection(section); ++item) {
-            IndexPath indexPath { section, item };
+            IndexPath indexPath{section, item};
             const Rect& frame = m_frames[section][item];
             if (!frame.intersects(visible))
                 continue;
@@ -288,7 +296,7 @@ std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const
 {
     if (!m_selected)
         return {};
-    return { *m_selected };
+    return {*m_selected};
 }
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool animated)
@@ -329,4 +337,4 @@ void CollectionView::didTapContent(const Point& point)
         delegate->collectionViewDidSelectItemAtIndexPath(*this, *indexPath);
 }
 
-}
+} // namespace platform

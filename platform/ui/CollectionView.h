@@ -33,18 +33,27 @@ protected:
 
 class CollectionViewDelegate : public ScrollViewDelegate {
 public:
-    virtual void collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath&) { }
-    virtual void collectionViewDidDeselectItemAtIndexPath(CollectionView&, const IndexPath&) { }
-    virtual void collectionViewWillDisplayCellForItemAtIndexPath(CollectionView&, CollectionViewCell&, const IndexPath&) { }
+    virtual void collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath&) {}
+    virtual void collectionViewDidDeselectItemAtIndexPath(CollectionView&, const IndexPath&) {}
+    virtual void collectionViewWillDisplayCellForItemAtIndexPath(CollectionView&, CollectionViewCell&,
+                                                                 const IndexPath&)
+    {
+    }
 };
 
 // The flow layout's questions; each default answers the layout's own value.
 class CollectionViewDelegateFlowLayout : public CollectionViewDelegate {
 public:
-    virtual Size collectionViewLayoutSizeForItemAtIndexPath(CollectionView&, CollectionViewFlowLayout&, const IndexPath&);
-    virtual EdgeInsets collectionViewLayoutInsetForSectionAtIndex(CollectionView&, CollectionViewFlowLayout&, int section);
-    virtual double collectionViewLayoutMinimumLineSpacingForSectionAtIndex(CollectionView&, CollectionViewFlowLayout&, int section);
-    virtual double collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(CollectionView&, CollectionViewFlowLayout&, int section);
+    virtual Size collectionViewLayoutSizeForItemAtIndexPath(CollectionView&, CollectionViewFlowLayout&,
+                                                            const IndexPath&);
+    virtual EdgeInsets collectionViewLayoutInsetForSectionAtIndex(CollectionView&, CollectionViewFlowLayout&,
+                                                                  int section);
+    virtual double collectionViewLayoutMinimumLineSpacingForSectionAtIndex(CollectionView&,
+                                                                           CollectionViewFlowLayout&,
+                                                                           int section);
+    virtual double collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(CollectionView&,
+                                                                                CollectionViewFlowLayout&,
+                                                                                int section);
 };
 
 enum class CollectionViewScrollDirection {
@@ -81,11 +90,11 @@ public:
 private:
     void changed();
 
-    Size m_itemSize { 50, 50 };
-    double m_minimumLineSpacing { 10 };
-    double m_minimumInteritemSpacing { 10 };
+    Size m_itemSize{50, 50};
+    double m_minimumLineSpacing{10};
+    double m_minimumInteritemSpacing{10};
     EdgeInsets m_sectionInset;
-    CollectionViewScrollDirection m_scrollDirection { CollectionViewScrollDirection::Vertical };
+    CollectionViewScrollDirection m_scrollDirection{CollectionViewScrollDirection::Vertical};
     std::function<void()> m_changed;
 };
 
@@ -111,13 +120,13 @@ public:
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
 
     void registerCellFactory(const std::string& reuseIdentifier, CellFactory);
-    template<typename Cell>
-    void registerClass(const std::string& reuseIdentifier)
+    template<typename Cell> void registerClass(const std::string& reuseIdentifier)
     {
         registerCellFactory(reuseIdentifier, [] { return std::make_unique<Cell>(); });
     }
     // A cell for the identifier, or null when none is registered.
-    CollectionViewCell* dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier, const IndexPath&);
+    CollectionViewCell* dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier,
+                                                               const IndexPath&);
 
     void reloadData();
     void reloadItemsAtIndexPaths(const std::vector<IndexPath>&);
@@ -126,8 +135,14 @@ public:
     int numberOfItemsInSection(int section) const;
     Rect frameForItemAtIndexPath(const IndexPath&) const;
     std::optional<IndexPath> indexPathForItemAtPoint(const Point&) const;
-    CollectionViewCell* cellForItemAtIndexPath(const IndexPath& indexPath) const { return m_cells.visibleCell(indexPath); }
-    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const { return m_cells.indexPathForCell(cell); }
+    CollectionViewCell* cellForItemAtIndexPath(const IndexPath& indexPath) const
+    {
+        return m_cells.visibleCell(indexPath);
+    }
+    std::optional<IndexPath> indexPathForCell(const CollectionViewCell& cell) const
+    {
+        return m_cells.indexPathForCell(cell);
+    }
     std::vector<CollectionViewCell*> visibleCells() const { return m_cells.visibleCells(); }
     std::vector<IndexPath> indexPathsForVisibleItems() const { return m_cells.visibleIndexPaths(); }
 
@@ -149,12 +164,12 @@ private:
     CollectionViewFlowLayout m_layout;
     WeakPtr<CollectionViewDataSource> m_dataSource;
     WeakPtr<CollectionViewDelegate> m_collectionDelegate;
-    bool m_allowsSelection { true };
-    bool m_needsReload { true };
-    double m_laidOutWidth { -1 };
+    bool m_allowsSelection{true};
+    bool m_needsReload{true};
+    double m_laidOutWidth{-1};
     std::vector<std::vector<Rect>> m_frames;
     CellRecycler<CollectionViewCell> m_cells;
     std::optional<IndexPath> m_selected;
 };
 
-}
+} // namespace platform

@@ -10,4 +10,4 @@ public:
     std::string_view className() const override { return "CollectionViewCell"; }
 };
 
-}
+} // namespace platform

@@ -44,10 +44,10 @@ public:
     bool operator==(const Color&) const = default;
 
 private:
-    double m_red { 0 };
-    double m_green { 0 };
-    double m_blue { 0 };
-    double m_alpha { 0 };
+    double m_red{0};
+    double m_green{0};
+    double m_blue{0};
+    double m_alpha{0};
 };
 
-}
+} // namespace platform

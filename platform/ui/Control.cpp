@@ -9,10 +9,7 @@ namespace platform {
 
 Control::Control() = default;
 
-Control::Control(const Rect& frame)
-    : View(frame)
-{
-}
+Control::Control(const Rect& frame) : View(frame) {}
 
 ControlState Control::state() const
 {
@@ -60,7 +57,7 @@ void Control::addTarget(Weakable& target, Action action, ControlEvents events)
     MAIN_THREAD_ONLY();
     if (!action || events == ControlEvents::None)
         return;
-    m_actions.push_back({ WeakPtr<Weakable>(target), &target, std::move(action), events });
+    m_actions.push_back({WeakPtr<Weakable>(target), &target, std::move(action), events});
 }
 
 void Control::removeTarget(const Weakable& target, ControlEvents events)
@@ -80,8 +77,9 @@ void Control::removeAllTargets()
 
 bool Control::hasActionsForControlEvents(ControlEvents events) const
 {
-    return std::any_of(m_actions.begin(), m_actions.end(),
-        [&](const TargetAction& entry) { return hasFlag(entry.events, events) && entry.target; });
+    return std::any_of(m_actions.begin(), m_actions.end(), [&](const TargetAction& entry) {
+        return hasFlag(entry.events, events) && entry.target;
+    });
 }
 
 void Control::sendActionsForControlEvents(ControlEvents events)
@@ -113,7 +111,9 @@ void Control::touchesBegan(const std::vector<Touch*>& touches)
     m_tracking = true;
     m_touchWasInside = true;
     setHighlighted(true);
-    sendActionsForControlEvents(touches.front()->tapCount() > 1 ? ControlEvents::TouchDown | ControlEvents::TouchDownRepeat : ControlEvents::TouchDown);
+    sendActionsForControlEvents(touches.front()->tapCount() > 1
+                                    ? ControlEvents::TouchDown | ControlEvents::TouchDownRepeat
+                                    : ControlEvents::TouchDown);
 }
 
 void Control::touchesMoved(const std::vector<Touch*>& touches)
@@ -148,4 +148,4 @@ void Control::touchesCancelled(const std::vector<Touch*>&)
     sendActionsForControlEvents(ControlEvents::TouchCancel);
 }
 
-}
+} // namespace platform

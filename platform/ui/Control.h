@@ -30,8 +30,14 @@ enum class ControlEvents : uint32_t {
     AllTouchEvents = 0x00000FFF,
     AllEvents = 0xFFFFFFFF,
 };
-constexpr ControlEvents operator|(ControlEvents a, ControlEvents b) { return ControlEvents(uint32_t(a) | uint32_t(b)); }
-constexpr bool hasFlag(ControlEvents set, ControlEvents flag) { return (uint32_t(set) & uint32_t(flag)) != 0; }
+constexpr ControlEvents operator|(ControlEvents a, ControlEvents b)
+{
+    return ControlEvents(uint32_t(a) | uint32_t(b));
+}
+constexpr bool hasFlag(ControlEvents set, ControlEvents flag)
+{
+    return (uint32_t(set) & uint32_t(flag)) != 0;
+}
 
 // The platform's bits; a state is a combination, Normal is none of them.
 enum class ControlState : uint32_t {
@@ -40,7 +46,10 @@ enum class ControlState : uint32_t {
     Disabled = 1 << 1,
     Selected = 1 << 2,
 };
-constexpr ControlState operator|(ControlState a, ControlState b) { return ControlState(uint32_t(a) | uint32_t(b)); }
+constexpr ControlState operator|(ControlState a, ControlState b)
+{
+    return ControlState(uint32_t(a) | uint32_t(b));
+}
 
 class Control : public View {
 public:
@@ -76,7 +85,7 @@ public:
 
 protected:
     // A state changed (enabled, selected, highlighted); subclasses restyle.
-    virtual void stateDidChange() { }
+    virtual void stateDidChange() {}
 
 private:
     struct TargetAction {
@@ -89,11 +98,11 @@ private:
     bool touchIsInside(const Touch&) const;
 
     std::vector<TargetAction> m_actions;
-    bool m_enabled { true };
-    bool m_selected { false };
-    bool m_highlighted { false };
-    bool m_tracking { false };
-    bool m_touchWasInside { false };
+    bool m_enabled{true};
+    bool m_selected{false};
+    bool m_highlighted{false};
+    bool m_tracking{false};
+    bool m_touchWasInside{false};
 };
 
-}
+} // namespace platform

@@ -25,11 +25,12 @@ long leadingNumber(std::string_view text)
     return value;
 }
 
-}
+} // namespace
 
 bool isLandscape(InterfaceOrientation orientation)
 {
-    return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
+    return orientation == InterfaceOrientation::LandscapeLeft ||
+           orientation == InterfaceOrientation::LandscapeRight;
 }
 
 std::strong_ordering compareNumerically(std::string_view left, std::string_view right)
@@ -51,14 +52,17 @@ std::strong_ordering compareNumerically(std::string_view left, std::string_view 
                 ++rightEnd;
             if (auto order = (leftEnd - leftIndex) <=> (rightEnd - rightIndex); order != 0)
                 return order;
-            if (auto order = left.substr(leftIndex, leftEnd - leftIndex).compare(right.substr(rightIndex, rightEnd - rightIndex)); order != 0)
+            if (auto order = left.substr(leftIndex, leftEnd - leftIndex)
+                                 .compare(right.substr(rightIndex, rightEnd - rightIndex));
+                order != 0)
                 return order <=> 0;
             leftIndex = leftEnd;
             rightIndex = rightEnd;
             continue;
         }
         if (left[leftIndex] != right[rightIndex])
-            return static_cast<unsigned char>(left[leftIndex]) <=> static_cast<unsigned char>(right[rightIndex]);
+            return static_cast<unsigned char>(left[leftIndex]) <=>
+                   static_cast<unsigned char>(right[rightIndex]);
         ++leftIndex;
         ++rightIndex;
     }
@@ -71,11 +75,7 @@ Device& Device::current()
     return device;
 }
 
-Device::Device()
-    : m_systemName("phoneOS")
-    , m_name("Linux")
-{
-}
+Device::Device() : m_systemName("phoneOS"), m_name("Linux") {}
 
 void Device::resetForTesting()
 {
@@ -92,16 +92,16 @@ std::string Device::systemVersion() const
 
 void Device::setSystemVersion(std::string_view version)
 {
-    long parts[3] = { 0, 0, 0 };
+    long parts[3] = {0, 0, 0};
     std::string_view rest = version;
     for (long& part : parts) {
         if (rest.empty())
             break;
         size_t dot = rest.find('.');
         part = leadingNumber(rest.substr(0, dot));
-        rest = dot == std::string_view::npos ? std::string_view {} : rest.substr(dot + 1);
+        rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
     }
-    SystemVersion::setCurrent(OperatingSystemVersion { parts[0], parts[1], parts[2] });
+    SystemVersion::setCurrent(OperatingSystemVersion{parts[0], parts[1], parts[2]});
 }
 
 OperatingSystemVersion Device::operatingSystemVersion() const
@@ -121,4 +121,4 @@ std::string Device::model() const
     return m_idiom == UserInterfaceIdiom::Pad ? "pad" : "phone";
 }
 
-}
+} // namespace platform

@@ -65,11 +65,11 @@ public:
 private:
     Device();
 
-    UserInterfaceIdiom m_idiom { UserInterfaceIdiom::Phone };
+    UserInterfaceIdiom m_idiom{UserInterfaceIdiom::Phone};
     std::optional<std::string> m_model;
     std::string m_systemName;
     std::string m_name;
-    InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
+    InterfaceOrientation m_orientation{InterfaceOrientation::Portrait};
 };
 
-}
+} // namespace platform

@@ -7,10 +7,10 @@
 #include <cctype>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 #include <map>
 #include <optional>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 #include <set>
 
 namespace platform {
@@ -61,8 +61,9 @@ std::optional<Face> lookUpFace(const std::string& postScriptName)
     if (fonts && fonts->nfont > 0) {
         PangoFontDescription* description = pango_fc_font_description_from_pattern(fonts->fonts[0], FALSE);
         const char* family = pango_font_description_get_family(description);
-        face = Face { family ? family : SystemFamily, pango_font_description_get_weight(description),
-            pango_font_description_get_stretch(description), pango_font_description_get_style(description) };
+        face = Face{family ? family : SystemFamily, pango_font_description_get_weight(description),
+                    pango_font_description_get_stretch(description),
+                    pango_font_description_get_style(description)};
         pango_font_description_free(description);
     }
     if (fonts)
@@ -98,15 +99,13 @@ bool isUsableSize(double pointSize)
     return std::isfinite(pointSize) && pointSize > 0;
 }
 
-}
+} // namespace
 
-Font::Font(std::string postScriptName, std::string familyName, double pointSize, int pangoWeight, int pangoStretch, int pangoStyle)
-    : m_postScriptName(std::move(postScriptName))
-    , m_familyName(std::move(familyName))
-    , m_pointSize(pointSize)
-    , m_pangoWeight(pangoWeight)
-    , m_pangoStretch(pangoStretch)
-    , m_pangoStyle(pangoStyle)
+Font::Font(std::string postScriptName, std::string familyName, double pointSize, int pangoWeight,
+           int pangoStretch, int pangoStyle)
+    : m_postScriptName(std::move(postScriptName)), m_familyName(std::move(familyName)),
+      m_pointSize(pointSize), m_pangoWeight(pangoWeight), m_pangoStretch(pangoStretch),
+      m_pangoStyle(pangoStyle)
 {
 }
 
@@ -121,7 +120,8 @@ ErrorOr<int> Font::registerFontsInFolder(const std::filesystem::path& folder)
     for (const auto& entry : entries) {
         if (!entry.is_regular_file(error) || !isFontFile(entry.path()))
             continue;
-        if (FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(entry.path().c_str())))
+        if (FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                                   reinterpret_cast<const FcChar8*>(entry.path().c_str())))
             ++added;
     }
     if (added > 0)
@@ -148,14 +148,14 @@ std::optional<Font> Font::named(const std::string& postScriptName, double pointS
 
 Font Font::systemFont(double pointSize)
 {
-    return Font("System", SystemFamily, isUsableSize(pointSize) ? pointSize : systemFontSize(), PANGO_WEIGHT_NORMAL,
-        PANGO_STRETCH_NORMAL, PANGO_STYLE_NORMAL);
+    return Font("System", SystemFamily, isUsableSize(pointSize) ? pointSize : systemFontSize(),
+                PANGO_WEIGHT_NORMAL, PANGO_STRETCH_NORMAL, PANGO_STYLE_NORMAL);
 }
 
 Font Font::boldSystemFont(double pointSize)
 {
-    return Font("System-Bold", SystemFamily, isUsableSize(pointSize) ? pointSize : systemFontSize(), PANGO_WEIGHT_BOLD,
-        PANGO_STRETCH_NORMAL, PANGO_STYLE_NORMAL);
+    return Font("System-Bold", SystemFamily, isUsableSize(pointSize) ? pointSize : systemFontSize(),
+                PANGO_WEIGHT_BOLD, PANGO_STRETCH_NORMAL, PANGO_STYLE_NORMAL);
 }
 
 Font Font::withSize(double pointSize) const
@@ -188,7 +188,7 @@ Metrics metricsFor(const Font& font)
 {
     PangoFontDescription* description = createFontDescription(font);
     PangoFontMetrics* metrics = pango_context_get_metrics(textMeasuringContext(), description, nullptr);
-    Metrics result {
+    Metrics result{
         pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE),
         pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE),
         pango_font_metrics_get_height(metrics) / double(PANGO_SCALE),
@@ -200,7 +200,7 @@ Metrics metricsFor(const Font& font)
     return result;
 }
 
-}
+} // namespace
 
 double Font::ascender() const
 {
@@ -229,4 +229,4 @@ PangoFontDescription* createFontDescription(const Font& font)
     return description;
 }
 
-}
+} // namespace platform

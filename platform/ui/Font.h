@@ -53,14 +53,15 @@ public:
 private:
     friend PangoFontDescription* createFontDescription(const Font&);
 
-    Font(std::string postScriptName, std::string familyName, double pointSize, int pangoWeight, int pangoStretch, int pangoStyle);
+    Font(std::string postScriptName, std::string familyName, double pointSize, int pangoWeight,
+         int pangoStretch, int pangoStyle);
 
     std::string m_postScriptName;
     std::string m_familyName;
-    double m_pointSize { 17.0 };
-    int m_pangoWeight { 400 }; // PANGO_WEIGHT_NORMAL
-    int m_pangoStretch { 4 }; // PANGO_STRETCH_NORMAL
-    int m_pangoStyle { 0 };   // PANGO_STYLE_NORMAL
+    double m_pointSize{17.0};
+    int m_pangoWeight{400}; // PANGO_WEIGHT_NORMAL
+    int m_pangoStretch{4};  // PANGO_STRETCH_NORMAL
+    int m_pangoStyle{0};    // PANGO_STYLE_NORMAL
 };
 
-}
+} // namespace platform

@@ -21,27 +21,35 @@ namespace {
 TEST(AnimationTest, BlocksApplyAtOnceAndCompletionsFollowTheClock)
 {
     ScopedManualClock clock;
-    View view({ 0, 0, 10, 10 });
+    View view({0, 0, 10, 10});
     std::vector<std::string> finished;
-    Animation::animate(0.25, [&] { view.setAlpha(0.5); }, [&](bool done) { finished.push_back(done ? "first" : "first cancelled"); });
-    Animation::animateWithSpring(0.1, 0.05, 0.7, 0, AnimationOptions::CurveEaseOut, [&] { view.setFrame({ 5, 5, 10, 10 }); },
+    Animation::animate(
+        0.25, [&] { view.setAlpha(0.5); },
+        [&](bool done) { finished.push_back(done ? "first" : "first cancelled"); });
+    Animation::animateWithSpring(
+        0.1, 0.05, 0.7, 0, AnimationOptions::CurveEaseOut,
+        [&] {
+            view.setFrame({5, 5, 10, 10});
+        },
         [&](bool) { finished.push_back("spring"); });
     EXPECT_EQ(view.alpha(), 0.5) << "the model takes the final values at once";
     EXPECT_EQ(view.frame(), Rect(5, 5, 10, 10));
     EXPECT_TRUE(finished.empty());
     clock.advance(std::chrono::milliseconds(150));
-    EXPECT_EQ(finished, std::vector<std::string> { "spring" });
+    EXPECT_EQ(finished, std::vector<std::string>{"spring"});
     clock.advance(std::chrono::milliseconds(100));
-    EXPECT_EQ(finished, (std::vector<std::string> { "spring", "first" }));
+    EXPECT_EQ(finished, (std::vector<std::string>{"spring", "first"}));
 
     // Tests may finish everything at once; completions that animate again finish too.
-    Animation::animate(10, {}, [&](bool) { Animation::animate(10, {}, [&](bool) { finished.push_back("chained"); }); });
+    Animation::animate(
+        10, {}, [&](bool) { Animation::animate(10, {}, [&](bool) { finished.push_back("chained"); }); });
     Animation::finishAllForTesting();
     EXPECT_EQ(finished.back(), "chained");
     EXPECT_EQ(Animation::pendingCountForTesting(), 0u);
 
     // Without animations, a completion still comes from the loop, never from inside the call.
-    Animation::performWithoutAnimation([&] { Animation::animate(5, {}, [&](bool) { finished.push_back("immediate"); }); });
+    Animation::performWithoutAnimation(
+        [&] { Animation::animate(5, {}, [&](bool) { finished.push_back("immediate"); }); });
     EXPECT_NE(finished.back(), "immediate");
     clock.advance(std::chrono::milliseconds(0));
     drainMainLoop();
@@ -52,10 +60,10 @@ TEST(AnimationTest, BlocksApplyAtOnceAndCompletionsFollowTheClock)
 TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
 {
     ScopedManualClock clock;
-    View view({ 0, 0, 100, 40 });
+    View view({0, 0, 100, 40});
     view.setBackgroundColor(Color::redColor());
     Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
-        view.setFrame({ 100, 60, 200, 40 });
+        view.setFrame({100, 60, 200, 40});
         view.setAlpha(0);
         view.setBackgroundColor(Color::blueColor());
         view.setTransform(AffineTransform::quarterTurns(1));
@@ -69,10 +77,10 @@ TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
         double width, alpha, red, angleDegrees;
     };
     const Expected along[] = {
-        { 0, { 50, 20 }, 100, 1, 1, 0 },
-        { 250, { 87.5, 35 }, 125, 0.75, 0.75, 22.5 },
-        { 500, { 125, 50 }, 150, 0.5, 0.5, 45 },
-        { 1000, { 200, 80 }, 200, 0, 0, 90 },
+        {0, {50, 20}, 100, 1, 1, 0},
+        {250, {87.5, 35}, 125, 0.75, 0.75, 22.5},
+        {500, {125, 50}, 150, 0.5, 0.5, 45},
+        {1000, {200, 80}, 200, 0, 0, 90},
     };
     int elapsed = 0;
     for (const Expected& expected : along) {
@@ -100,16 +108,16 @@ TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
 TEST(AnimationTest, CurvesDelaysSpringsAndLaterChangesShapeWhatIsDrawn)
 {
     ScopedManualClock clock;
-    View eased({ 0, 0, 10, 10 });
-    View delayed({ 0, 0, 10, 10 });
-    View spring({ 0, 0, 10, 10 });
-    View snapped({ 0, 0, 10, 10 });
-    Animation::animate(1.0, [&] { eased.setCenter({ 105, 5 }); });
-    Animation::animate(0.5, 0.5, AnimationOptions::CurveLinear, [&] { delayed.setCenter({ 105, 5 }); });
-    Animation::animateWithSpring(1.0, 0, 0.3, 0, AnimationOptions::None, [&] { spring.setCenter({ 105, 5 }); });
-    Animation::animate(1.0, [&] { snapped.setCenter({ 105, 5 }); });
+    View eased({0, 0, 10, 10});
+    View delayed({0, 0, 10, 10});
+    View spring({0, 0, 10, 10});
+    View snapped({0, 0, 10, 10});
+    Animation::animate(1.0, [&] { eased.setCenter({105, 5}); });
+    Animation::animate(0.5, 0.5, AnimationOptions::CurveLinear, [&] { delayed.setCenter({105, 5}); });
+    Animation::animateWithSpring(1.0, 0, 0.3, 0, AnimationOptions::None, [&] { spring.setCenter({105, 5}); });
+    Animation::animate(1.0, [&] { snapped.setCenter({105, 5}); });
     // Set again without animation: drawn where the model is, at once.
-    snapped.setCenter({ 55, 5 });
+    snapped.setCenter({55, 5});
 
     double highest = 0;
     for (int step = 0; step < 25; ++step) {
@@ -123,25 +131,26 @@ TEST(AnimationTest, CurvesDelaysSpringsAndLaterChangesShapeWhatIsDrawn)
     clock.advance(std::chrono::milliseconds(500));
     EXPECT_NEAR(delayed.layer().presentation().center.x, 5 + 100 * 0.5, 1e-9);
     Animation::finishAllForTesting();
-    for (View* view : { &eased, &delayed, &spring })
+    for (View* view : {&eased, &delayed, &spring})
         EXPECT_EQ(view->layer().presentation().center.x, 105) << "finished at once for tests";
 }
 
 TEST(AnimationTest, AnAnimationStartsWhereTheRunningOneIsDrawnAndNestedBlocksKeepTheirTiming)
 {
     ScopedManualClock clock;
-    View moving({ 0, 0, 10, 10 });
-    View inner({ 0, 0, 10, 10 });
-    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] { moving.setCenter({ 105, 5 }); });
+    View moving({0, 0, 10, 10});
+    View inner({0, 0, 10, 10});
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] { moving.setCenter({105, 5}); });
     clock.advance(std::chrono::milliseconds(500));
     Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
-        moving.setCenter({ 5, 5 });
-        Animation::animate(0.2, 0, AnimationOptions::CurveLinear, [&] { inner.setCenter({ 105, 5 }); });
+        moving.setCenter({5, 5});
+        Animation::animate(0.2, 0, AnimationOptions::CurveLinear, [&] { inner.setCenter({105, 5}); });
         // Made inside the block: nothing to move from, so it shows where it is put.
         View& added = moving.addSubview(std::make_unique<View>(Rect(0, 0, 4, 4)));
-        added.setCenter({ 50, 50 });
+        added.setCenter({50, 50});
     });
-    EXPECT_NEAR(moving.layer().presentation().center.x, 55, 1e-9) << "turns back from where it was drawn, without a jump";
+    EXPECT_NEAR(moving.layer().presentation().center.x, 55, 1e-9)
+        << "turns back from where it was drawn, without a jump";
     EXPECT_FALSE(moving.subviews().front()->layer().hasAnimations());
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_NEAR(moving.layer().presentation().center.x, 50, 1e-9);
@@ -149,7 +158,8 @@ TEST(AnimationTest, AnAnimationStartsWhereTheRunningOneIsDrawnAndNestedBlocksKee
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(inner.layer().presentation().center.x, 105);
 
-    // A view that dies inside a block is simply gone; one that dies while animating takes its animation along.
+    // A view that dies inside a block is simply gone; one that dies while animating takes its animation
+    // along.
     auto doomed = std::make_unique<View>(Rect(0, 0, 10, 10));
     Animation::animate(1.0, [&] {
         doomed->setAlpha(0.5);
@@ -174,7 +184,7 @@ TEST(AnimationTest, TheFrameHandlerTicksWhileViewsAnimateAndStopsAfter)
     ScopedManualClock clock;
     int frames = 0;
     Animation::setFrameHandler([&] { ++frames; });
-    View view({ 0, 0, 10, 10 });
+    View view({0, 0, 10, 10});
     Animation::animate(0.16, [&] { view.setAlpha(0); });
     clock.advance(std::chrono::milliseconds(150));
     EXPECT_EQ(frames, 9) << "a frame every 16 ms";
@@ -201,44 +211,46 @@ class GestureTest : public testing::Test {
 protected:
     GestureTest()
     {
-        auto target = std::make_unique<View>(Rect { 0, 0, 200, 200 });
+        auto target = std::make_unique<View>(Rect{0, 0, 200, 200});
         area = target.get();
         window.addSubview(std::move(target));
-        auto control = std::make_unique<Button>(Rect { 150, 150, 40, 40 });
+        auto control = std::make_unique<Button>(Rect{150, 150, 40, 40});
         button = control.get();
         area->addSubview(std::move(control));
-        button->addTarget(*area, [this](Control&) { ++buttonTaps; }, ControlEvents::TouchUpInside);
+        button->addTarget(
+            *area, [this](Control&) { ++buttonTaps; }, ControlEvents::TouchUpInside);
     }
     template<typename Recognizer>
     std::shared_ptr<Recognizer> attach(std::vector<GestureRecognizerState>& states)
     {
         auto recognizer = std::make_shared<Recognizer>();
-        recognizer->addTarget(*area, [&states](GestureRecognizer& gesture) { states.push_back(gesture.state()); });
+        recognizer->addTarget(*area,
+                              [&states](GestureRecognizer& gesture) { states.push_back(gesture.state()); });
         addGestureRecognizer(*area, recognizer);
         return recognizer;
     }
     void stroke(Point from, Point to, double seconds = 0.2)
     {
         window.sendTouch(TouchPhase::Began, from, 0);
-        window.sendTouch(TouchPhase::Moved, { (from.x + to.x) / 2, (from.y + to.y) / 2 }, seconds / 2);
+        window.sendTouch(TouchPhase::Moved, {(from.x + to.x) / 2, (from.y + to.y) / 2}, seconds / 2);
         window.sendTouch(TouchPhase::Moved, to, seconds);
         window.sendTouch(TouchPhase::Ended, to, seconds);
     }
-    Window window { Rect { 0, 0, 320, 480 } };
-    View* area { nullptr };
-    Button* button { nullptr };
-    int buttonTaps { 0 };
+    Window window{Rect{0, 0, 320, 480}};
+    View* area{nullptr};
+    Button* button{nullptr};
+    int buttonTaps{0};
 };
 
 TEST_F(GestureTest, TapRecognisesOnlyAStillTouchAndLeavesControlsTheirTaps)
 {
     std::vector<GestureRecognizerState> taps;
     attach<TapGestureRecognizer>(taps);
-    stroke({ 50, 50 }, { 52, 51 });
-    EXPECT_EQ(taps, std::vector<GestureRecognizerState> { GestureRecognizerState::Recognized });
-    stroke({ 50, 50 }, { 120, 50 });
+    stroke({50, 50}, {52, 51});
+    EXPECT_EQ(taps, std::vector<GestureRecognizerState>{GestureRecognizerState::Recognized});
+    stroke({50, 50}, {120, 50});
     EXPECT_EQ(taps.size(), 1u) << "a drag is no tap";
-    stroke({ 160, 160 }, { 160, 160 });
+    stroke({160, 160}, {160, 160});
     EXPECT_EQ(taps.size(), 1u);
     EXPECT_EQ(buttonTaps, 1) << "the button keeps its own tap";
 }
@@ -249,9 +261,11 @@ TEST_F(GestureTest, PanReportsTranslationAndCancelsTheViewsTouches)
     auto pan = attach<PanGestureRecognizer>(states);
     Point translation;
     pan->addTarget(*area, [&](GestureRecognizer&) { translation = pan->translationInView(area); });
-    stroke({ 155, 160 }, { 40, 160 });
-    EXPECT_EQ(states, (std::vector<GestureRecognizerState> { GestureRecognizerState::Began, GestureRecognizerState::Changed, GestureRecognizerState::Ended }));
-    EXPECT_EQ(translation, (Point { -115, 0 }));
+    stroke({155, 160}, {40, 160});
+    EXPECT_EQ(states, (std::vector<GestureRecognizerState>{GestureRecognizerState::Began,
+                                                           GestureRecognizerState::Changed,
+                                                           GestureRecognizerState::Ended}));
+    EXPECT_EQ(translation, (Point{-115, 0}));
     EXPECT_EQ(buttonTaps, 0) << "the button under the pan lost its touch";
 }
 
@@ -260,10 +274,10 @@ TEST_F(GestureTest, SwipeRecognisesItsDirectionOnly)
     std::vector<GestureRecognizerState> states;
     auto swipe = attach<SwipeGestureRecognizer>(states);
     swipe->setDirection(SwipeGestureRecognizerDirection::Left);
-    stroke({ 20, 50 }, { 120, 50 });
+    stroke({20, 50}, {120, 50});
     EXPECT_TRUE(states.empty());
-    stroke({ 120, 50 }, { 20, 60 });
-    EXPECT_EQ(states, std::vector<GestureRecognizerState> { GestureRecognizerState::Recognized });
+    stroke({120, 50}, {20, 60});
+    EXPECT_EQ(states, std::vector<GestureRecognizerState>{GestureRecognizerState::Recognized});
 }
 
 TEST(AlertControllerTest, ActionsRunAfterTheAlertIsGone)
@@ -275,10 +289,12 @@ TEST(AlertControllerTest, ActionsRunAfterTheAlertIsGone)
     auto alert = std::make_unique<AlertController>("Title", "Message", AlertControllerStyle::Alert);
     std::vector<std::string> ran;
     AlertController* raw = alert.get();
-    alert->addAction(std::make_unique<AlertAction>("Cancel", AlertActionStyle::Cancel, [&](AlertAction& action) { ran.push_back(action.title()); }));
-    alert->addAction(std::make_unique<AlertAction>("Delete", AlertActionStyle::Destructive, [&](AlertAction& action) {
-        ran.push_back(action.title() + (raw == nullptr ? "" : " after dismissal"));
-    }));
+    alert->addAction(std::make_unique<AlertAction>(
+        "Cancel", AlertActionStyle::Cancel, [&](AlertAction& action) { ran.push_back(action.title()); }));
+    alert->addAction(
+        std::make_unique<AlertAction>("Delete", AlertActionStyle::Destructive, [&](AlertAction& action) {
+            ran.push_back(action.title() + (raw == nullptr ? "" : " after dismissal"));
+        }));
     alert->addAction(std::make_unique<AlertAction>("Another cancel", AlertActionStyle::Cancel));
     ASSERT_EQ(alert->actions().size(), 2u);
     EXPECT_EQ(alert->actions().back()->title(), "Cancel") << "the cancel action goes last";
@@ -293,7 +309,7 @@ TEST(AlertControllerTest, ActionsRunAfterTheAlertIsGone)
     window.sendTouch(TouchPhase::Ended, center, 0.1);
     EXPECT_TRUE(ran.empty());
     Animation::finishAllForTesting();
-    EXPECT_EQ(ran, std::vector<std::string> { "Delete after dismissal" });
+    EXPECT_EQ(ran, std::vector<std::string>{"Delete after dismissal"});
     EXPECT_EQ(window.rootViewController()->presentedViewController(), nullptr);
     drainMainLoop();
     Application::shared().resetForTesting();
@@ -301,15 +317,17 @@ TEST(AlertControllerTest, ActionsRunAfterTheAlertIsGone)
 
 TEST(ScriptDriverTest, ParsesCommandsAndRefusesMistakes)
 {
-    auto commands = ScriptDriver::parse("# tour\ntap \"Rate us\"\ntap 10 20\n\ndrag 0 0 100 0\nscroll 5 5 -40\ntype \"ni hao\"\nwait 300\nsnapshot home.png\nexpect \"Search\"\n");
+    auto commands =
+        ScriptDriver::parse("# tour\ntap \"Rate us\"\ntap 10 20\n\ndrag 0 0 100 0\nscroll 5 5 -40\ntype \"ni "
+                            "hao\"\nwait 300\nsnapshot home.png\nexpect \"Search\"\n");
     ASSERT_FALSE(commands.isError());
     ASSERT_EQ(commands->size(), 8u);
     EXPECT_EQ(commands->at(4).text, "ni hao");
     EXPECT_EQ(commands->at(0).kind, ScriptDriver::Command::Kind::TapLabel);
     EXPECT_EQ(commands->at(0).text, "Rate us");
-    EXPECT_EQ(commands->at(1).numbers, (std::vector<double> { 10, 20 }));
+    EXPECT_EQ(commands->at(1).numbers, (std::vector<double>{10, 20}));
     EXPECT_EQ(commands->at(6).line, 9);
-    for (const char* bad : { "tap", "tap 1 x", "wait -5", "fly 1 2", "snapshot ../escape.png", "drag 1 2 3" })
+    for (const char* bad : {"tap", "tap 1 x", "wait -5", "fly 1 2", "snapshot ../escape.png", "drag 1 2 3"})
         EXPECT_TRUE(ScriptDriver::parse(bad).isError()) << bad;
 }
 
@@ -318,14 +336,17 @@ TEST(ScriptDriverTest, DrivesTheWindowsWithoutADisplay)
     Application::shared().resetForTesting();
     Window window;
     window.makeKeyAndVisible();
-    auto button = std::make_unique<Button>(Rect { 100, 100, 80, 40 });
+    auto button = std::make_unique<Button>(Rect{100, 100, 80, 40});
     button->setTitle(std::string("Play"), ControlState::Normal);
     int taps = 0;
-    button->addTarget(window, [&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
+    button->addTarget(
+        window, [&](Control&) { ++taps; }, ControlEvents::TouchUpInside);
     window.addSubview(std::move(button));
 
-    auto snapshots = std::filesystem::temp_directory_path() / ("ui-script-test-" + std::to_string(::getpid()));
-    auto commands = ScriptDriver::parse("tap \"Play\"\ntap 140 120\ntap 5 5\nsnapshot screen.png\nexpect \"Play\"\nexpect \"Missing\"\ntap \"Play\"\n");
+    auto snapshots =
+        std::filesystem::temp_directory_path() / ("ui-script-test-" + std::to_string(::getpid()));
+    auto commands = ScriptDriver::parse("tap \"Play\"\ntap 140 120\ntap 5 5\nsnapshot screen.png\nexpect "
+                                        "\"Play\"\nexpect \"Missing\"\ntap \"Play\"\n");
     ASSERT_FALSE(commands.isError());
     ScopedManualClock clock;
     ScriptDriver driver(commands.releaseValue(), snapshots, nullptr, std::chrono::milliseconds(500));
@@ -359,9 +380,10 @@ protected:
 
     Button& addButton(const std::string& title)
     {
-        auto button = std::make_unique<Button>(Rect { 100, 100, 80, 40 });
+        auto button = std::make_unique<Button>(Rect{100, 100, 80, 40});
         button->setTitle(title, ControlState::Normal);
-        button->addTarget(m_window, [this](Control&) { m_tapTimes.push_back(m_clock.monotonicMilliseconds()); },
+        button->addTarget(
+            m_window, [this](Control&) { m_tapTimes.push_back(m_clock.monotonicMilliseconds()); },
             ControlEvents::TouchUpInside);
         return m_window.addSubview(std::move(button));
     }
@@ -370,7 +392,8 @@ protected:
     {
         auto commands = ScriptDriver::parse(script);
         EXPECT_FALSE(commands.isError());
-        return std::make_unique<ScriptDriver>(commands.releaseValue(), std::filesystem::temp_directory_path(), nullptr, m_watchdog);
+        return std::make_unique<ScriptDriver>(commands.releaseValue(), std::filesystem::temp_directory_path(),
+                                              nullptr, m_watchdog);
     }
 
     // Moves the manual clock in small steps until the script ends; answers how it ended.
@@ -378,21 +401,23 @@ protected:
     {
         std::optional<bool> result;
         driver.start([&](bool success) { result = success; });
-        for (auto elapsed = std::chrono::milliseconds(0); !result && elapsed < limit; elapsed += std::chrono::milliseconds(10))
+        for (auto elapsed = std::chrono::milliseconds(0); !result && elapsed < limit;
+             elapsed += std::chrono::milliseconds(10))
             m_clock.advance(std::chrono::milliseconds(10));
         return result;
     }
 
     ScopedManualClock m_clock;
     Window m_window;
-    std::chrono::milliseconds m_watchdog { 1000 };
+    std::chrono::milliseconds m_watchdog{1000};
     std::vector<int64_t> m_tapTimes;
 };
 
 TEST_F(ScriptDriverWaitTest, ATapWaitsForItsViewToAppear)
 {
     const int64_t start = m_clock.monotonicMilliseconds();
-    auto later = RunLoop::main().performAfterDelay(std::chrono::milliseconds(400), [this] { addButton("Later"); });
+    auto later =
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(400), [this] { addButton("Later"); });
     auto driver = makeDriver("tap \"Later\"\n");
     EXPECT_EQ(run(*driver), std::optional<bool>(true));
     ASSERT_EQ(m_tapTimes.size(), 1u);
@@ -405,7 +430,11 @@ TEST_F(ScriptDriverWaitTest, ATapWaitsUntilNoAnimationIsUnfinished)
     const int64_t start = m_clock.monotonicMilliseconds();
     // The button is on screen all along, but still sliding into place for 600 ms, and its completion
     // starts another 300 ms.
-    Animation::animate(0.6, [&] { button.setFrame(Rect { 120, 100, 80, 40 }); },
+    Animation::animate(
+        0.6,
+        [&] {
+            button.setFrame(Rect{120, 100, 80, 40});
+        },
         [&](bool) { Animation::animate(0.3, [&] { button.setAlpha(0.9); }); });
     auto driver = makeDriver("tap \"Moving\"\n");
     EXPECT_EQ(run(*driver), std::optional<bool>(true));
@@ -455,5 +484,5 @@ TEST_F(ScriptDriverWaitTest, DestroyingTheDriverCancelsItsPendingStep)
     EXPECT_EQ(selfDestroying, nullptr);
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -21,11 +21,11 @@ double distance(const Point& from, const Point& to)
     return std::hypot(to.x - from.x, to.y - from.y);
 }
 
-}
+} // namespace
 
 void GestureRecognizer::addTarget(Weakable& target, Action action)
 {
-    m_actions.push_back({ WeakPtr<Weakable>(&target), std::move(action) });
+    m_actions.push_back({WeakPtr<Weakable>(&target), std::move(action)});
 }
 
 Point GestureRecognizer::locationInView(const View* view) const
@@ -37,8 +37,8 @@ Point GestureRecognizer::locationInView(const View* view) const
 
 bool GestureRecognizer::isActive() const
 {
-    return m_state == GestureRecognizerState::Began || m_state == GestureRecognizerState::Changed
-        || m_state == GestureRecognizerState::Ended;
+    return m_state == GestureRecognizerState::Began || m_state == GestureRecognizerState::Changed ||
+           m_state == GestureRecognizerState::Ended;
 }
 
 void GestureRecognizer::touchBegan(const Touch& touch)
@@ -69,7 +69,8 @@ void GestureRecognizer::reset()
 
 void GestureRecognizer::setState(GestureRecognizerState state)
 {
-    if (m_state == GestureRecognizerState::Possible && state != GestureRecognizerState::Failed && m_shouldBegin && !m_shouldBegin(*this)) {
+    if (m_state == GestureRecognizerState::Possible && state != GestureRecognizerState::Failed &&
+        m_shouldBegin && !m_shouldBegin(*this)) {
         m_state = GestureRecognizerState::Failed;
         return;
     }
@@ -86,7 +87,8 @@ void GestureRecognizer::setState(GestureRecognizerState state)
 
 void TapGestureRecognizer::touchMoved(const Touch& touch)
 {
-    if (state() == GestureRecognizerState::Possible && distance(beganLocation(), touch.locationInWindow()) > movementAllowance)
+    if (state() == GestureRecognizerState::Possible &&
+        distance(beganLocation(), touch.locationInWindow()) > movementAllowance)
         fail();
 }
 
@@ -110,7 +112,7 @@ void PanGestureRecognizer::touchMoved(const Touch& touch)
     Point location = touch.locationInWindow();
     double elapsed = touch.timestamp() - m_lastTimestamp;
     if (elapsed > 0)
-        m_velocity = { (location.x - m_last.x) / elapsed, (location.y - m_last.y) / elapsed };
+        m_velocity = {(location.x - m_last.x) / elapsed, (location.y - m_last.y) / elapsed};
     m_last = location;
     m_lastTimestamp = touch.timestamp();
     if (state() == GestureRecognizerState::Possible) {
@@ -146,15 +148,15 @@ Point PanGestureRecognizer::translationInView(const View* view) const
 {
     // Window-space movement mapped into the view as a vector, so its translation does not count.
     if (!view)
-        return { m_last.x - m_start.x, m_last.y - m_start.y };
+        return {m_last.x - m_start.x, m_last.y - m_start.y};
     Point from = view->convertPointFromView(m_start, nullptr);
     Point to = view->convertPointFromView(m_last, nullptr);
-    return { to.x - from.x, to.y - from.y };
+    return {to.x - from.x, to.y - from.y};
 }
 
 void PanGestureRecognizer::setTranslation(const Point& translation, const View*)
 {
-    m_start = { m_last.x - translation.x, m_last.y - translation.y };
+    m_start = {m_last.x - translation.x, m_last.y - translation.y};
 }
 
 Point PanGestureRecognizer::velocityInView(const View*) const
@@ -170,9 +172,11 @@ void SwipeGestureRecognizer::touchEnded(const Touch& touch)
     double dy = touch.locationInWindow().y - beganLocation().y;
     unsigned stroke = 0;
     if (std::abs(dx) >= swipeMinimumDistance && std::abs(dx) > std::abs(dy))
-        stroke = static_cast<unsigned>(dx > 0 ? SwipeGestureRecognizerDirection::Right : SwipeGestureRecognizerDirection::Left);
+        stroke = static_cast<unsigned>(dx > 0 ? SwipeGestureRecognizerDirection::Right
+                                              : SwipeGestureRecognizerDirection::Left);
     else if (std::abs(dy) >= swipeMinimumDistance && std::abs(dy) > std::abs(dx))
-        stroke = static_cast<unsigned>(dy > 0 ? SwipeGestureRecognizerDirection::Down : SwipeGestureRecognizerDirection::Up);
+        stroke = static_cast<unsigned>(dy > 0 ? SwipeGestureRecognizerDirection::Down
+                                              : SwipeGestureRecognizerDirection::Up);
     if (stroke & m_direction)
         setState(GestureRecognizerState::Recognized);
     else
@@ -205,7 +209,7 @@ void removeGestureRecognizer(View& view, GestureRecognizer& recognizer)
 std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers(const View& view)
 {
     auto list = view.attachedObject<RecognizerList>(recognizersKey);
-    return list ? *list : RecognizerList {};
+    return list ? *list : RecognizerList{};
 }
 
-}
+} // namespace platform

@@ -45,15 +45,18 @@ public:
     bool recognizesSimultaneously() const { return m_simultaneous; }
     void setRecognizesSimultaneously(bool simultaneous) { m_simultaneous = simultaneous; }
     // Asked before the recogniser leaves Possible; false makes it fail.
-    void setShouldBegin(std::function<bool(GestureRecognizer&)> shouldBegin) { m_shouldBegin = std::move(shouldBegin); }
+    void setShouldBegin(std::function<bool(GestureRecognizer&)> shouldBegin)
+    {
+        m_shouldBegin = std::move(shouldBegin);
+    }
 
     // Where the touch is now, in the view's coordinates (null: the window's).
     Point locationInView(const View*) const;
 
     // The window drives these.
     virtual void touchBegan(const Touch&);
-    virtual void touchMoved(const Touch&) { }
-    virtual void touchEnded(const Touch&) { }
+    virtual void touchMoved(const Touch&) {}
+    virtual void touchEnded(const Touch&) {}
     virtual void touchCancelled(const Touch&);
     // Another recogniser took the touch.
     void fail();
@@ -75,15 +78,15 @@ private:
         Action action;
     };
 
-    GestureRecognizerState m_state { GestureRecognizerState::Possible };
+    GestureRecognizerState m_state{GestureRecognizerState::Possible};
     WeakPtr<View> m_view;
     std::vector<TargetAction> m_actions;
-    const Touch* m_touch { nullptr };
+    const Touch* m_touch{nullptr};
     Point m_beganLocation;
     std::function<bool(GestureRecognizer&)> m_shouldBegin;
-    bool m_enabled { true };
-    bool m_cancelsTouchesInView { true };
-    bool m_simultaneous { false };
+    bool m_enabled{true};
+    bool m_cancelsTouchesInView{true};
+    bool m_simultaneous{false};
 };
 
 // A touch that goes down and up without moving more than a few points.
@@ -111,7 +114,7 @@ public:
 private:
     Point m_start;
     Point m_last;
-    double m_lastTimestamp { 0 };
+    double m_lastTimestamp{0};
     Point m_velocity;
 };
 
@@ -126,17 +129,20 @@ enum class SwipeGestureRecognizerDirection : unsigned {
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
     unsigned direction() const { return m_direction; }
-    void setDirection(SwipeGestureRecognizerDirection direction) { m_direction = static_cast<unsigned>(direction); }
+    void setDirection(SwipeGestureRecognizerDirection direction)
+    {
+        m_direction = static_cast<unsigned>(direction);
+    }
     void setDirectionMask(unsigned mask) { m_direction = mask; }
 
     void touchEnded(const Touch&) override;
 
 private:
-    unsigned m_direction { static_cast<unsigned>(SwipeGestureRecognizerDirection::Right) };
+    unsigned m_direction{static_cast<unsigned>(SwipeGestureRecognizerDirection::Right)};
 };
 
 void addGestureRecognizer(View&, std::shared_ptr<GestureRecognizer>);
 void removeGestureRecognizer(View&, GestureRecognizer&);
 std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers(const View&);
 
-}
+} // namespace platform

@@ -15,11 +15,11 @@ void setColor(cairo_t* context, const Color& color)
     cairo_set_source_rgba(context, color.red(), color.green(), color.blue(), color.alpha());
 }
 
-}
+} // namespace
 
 void addRoundedRectPath(cairo_t* context, const Rect& rect, double radius)
 {
-    radius = std::min({ radius, rect.width() / 2, rect.height() / 2 });
+    radius = std::min({radius, rect.width() / 2, rect.height() / 2});
     if (radius <= 0) {
         cairo_rectangle(context, rect.x(), rect.y(), rect.width(), rect.height());
         return;
@@ -93,4 +93,4 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     cairo_restore(m_context);
 }
 
-}
+} // namespace platform

@@ -14,7 +14,7 @@ class Image;
 
 class GraphicsContext {
 public:
-    explicit GraphicsContext(cairo_t* context) : m_context(context) { }
+    explicit GraphicsContext(cairo_t* context) : m_context(context) {}
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
@@ -34,4 +34,4 @@ private:
 // Adds a rectangle with rounded corners (the radius limited to half the shorter side) to the path.
 void addRoundedRectPath(cairo_t*, const Rect&, double radius);
 
-}
+} // namespace platform

@@ -41,14 +41,16 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pixbuf)
         for (int x = 0; x < width; ++x, in += channels) {
             uint32_t alpha = hasAlpha ? in[3] : 255;
             auto premultiply = [alpha](uint32_t value) { return (value * alpha + 127) / 255; };
-            out[x] = (alpha << 24) | (premultiply(in[0]) << 16) | (premultiply(in[1]) << 8) | premultiply(in[2]);
+            out[x] =
+                (alpha << 24) | (premultiply(in[0]) << 16) | (premultiply(in[1]) << 8) | premultiply(in[2]);
         }
     }
     cairo_surface_mark_dirty(surface);
     return surface;
 }
 
-ErrorOr<std::shared_ptr<const Image>> imageFromPixbuf(GdkPixbuf* pixbuf, GError* error, const std::string& what, double scale)
+ErrorOr<std::shared_ptr<const Image>> imageFromPixbuf(GdkPixbuf* pixbuf, GError* error,
+                                                      const std::string& what, double scale)
 {
     if (!pixbuf) {
         std::string message = what + " is not a readable image";
@@ -66,11 +68,10 @@ ErrorOr<std::shared_ptr<const Image>> imageFromPixbuf(GdkPixbuf* pixbuf, GError*
     return std::shared_ptr<const Image>(std::make_shared<Image>(surface, scale));
 }
 
-}
+} // namespace
 
 Image::Image(cairo_surface_t* adoptedSurface, double scale)
-    : m_surface(adoptedSurface)
-    , m_scale(scale > 0 ? scale : 1.0)
+    : m_surface(adoptedSurface), m_scale(scale > 0 ? scale : 1.0)
 {
 }
 
@@ -91,14 +92,16 @@ int Image::pixelHeight() const
 
 Size Image::size() const
 {
-    return { pixelWidth() / m_scale, pixelHeight() / m_scale };
+    return {pixelWidth() / m_scale, pixelHeight() / m_scale};
 }
 
 ErrorOr<std::shared_ptr<const Image>> Image::createWithContentsOfFile(const std::filesystem::path& path)
 {
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    double scale = path.stem().string().ends_with("@2x") ? 2.0 : path.stem().string().ends_with("@3x") ? 3.0 : 1.0;
+    double scale = path.stem().string().ends_with("@2x")   ? 2.0
+                   : path.stem().string().ends_with("@3x") ? 3.0
+                                                           : 1.0;
     return imageFromPixbuf(pixbuf, error, path.string(), scale);
 }
 
@@ -106,7 +109,8 @@ ErrorOr<std::shared_ptr<const Image>> Image::createWithData(std::string_view byt
 {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
-    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+    bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
     bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
     GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf)
@@ -121,7 +125,8 @@ std::shared_ptr<const Image> Image::createFilled(Size size, uint32_t argb)
     int height = std::max(1, static_cast<int>(size.height));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* context = cairo_create(surface);
-    cairo_set_source_rgba(context, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
+    cairo_set_source_rgba(context, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                          (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
     cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
     cairo_paint(context);
     cairo_destroy(context);
@@ -136,14 +141,14 @@ std::shared_ptr<const Image> Image::named(const std::string& name)
     const Bundle& bundle = Bundle::main();
     // Keyed by bundle folder as well, since tests swap the main bundle.
     static std::map<std::pair<std::string, std::string>, std::shared_ptr<const Image>> cache;
-    auto key = std::pair { bundle.resourcePath().string(), name };
+    auto key = std::pair{bundle.resourcePath().string(), name};
     if (auto found = cache.find(key); found != cache.end())
         return found->second;
 
     std::optional<std::filesystem::path> path;
     if (std::filesystem::path(name).has_extension())
         path = bundle.pathForResource(name, "");
-    for (const char* type : { "png", "jpg", "jpeg", "gif" }) {
+    for (const char* type : {"png", "jpg", "jpeg", "gif"}) {
         if (path)
             break;
         if (std::string_view(type) == "png")
@@ -160,4 +165,4 @@ std::shared_ptr<const Image> Image::named(const std::string& name)
     return image.releaseValue();
 }
 
-}
+} // namespace platform

@@ -45,4 +45,4 @@ private:
     double m_scale;
 };
 
-}
+} // namespace platform

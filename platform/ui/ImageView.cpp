@@ -12,17 +12,15 @@ ImageView::ImageView()
     setUserInteractionEnabled(false);
 }
 
-ImageView::ImageView(const Rect& frame)
-    : View(frame)
+ImageView::ImageView(const Rect& frame) : View(frame)
 {
     setUserInteractionEnabled(false);
 }
 
-ImageView::ImageView(std::shared_ptr<const Image> image)
-    : ImageView()
+ImageView::ImageView(std::shared_ptr<const Image> image) : ImageView()
 {
     if (image)
-        setFrame({ 0, 0, image->size().width, image->size().height });
+        setFrame({0, 0, image->size().width, image->size().height});
     setImage(std::move(image));
 }
 
@@ -55,13 +53,13 @@ void ImageView::setHighlighted(bool highlighted)
 Size ImageView::intrinsicContentSize() const
 {
     if (!m_image)
-        return { ViewNoIntrinsicMetric, ViewNoIntrinsicMetric };
+        return {ViewNoIntrinsicMetric, ViewNoIntrinsicMetric};
     return m_image->size();
 }
 
 Size ImageView::sizeThatFits(const Size&) const
 {
-    return m_image ? m_image->size() : Size {};
+    return m_image ? m_image->size() : Size{};
 }
 
 Rect ImageView::imageRect(const Size& imageSize, const Rect& bounds, ContentMode mode)
@@ -78,10 +76,11 @@ Rect ImageView::imageRect(const Size& imageSize, const Rect& bounds, ContentMode
             return bounds;
         double horizontal = bounds.width() / width;
         double vertical = bounds.height() / height;
-        double scale = mode == ContentMode::ScaleAspectFit ? std::min(horizontal, vertical) : std::max(horizontal, vertical);
+        double scale = mode == ContentMode::ScaleAspectFit ? std::min(horizontal, vertical)
+                                                           : std::max(horizontal, vertical);
         width *= scale;
         height *= scale;
-        return { bounds.midX() - width / 2, bounds.midY() - height / 2, width, height };
+        return {bounds.midX() - width / 2, bounds.midY() - height / 2, width, height};
     }
     default:
         break;
@@ -96,7 +95,7 @@ Rect ImageView::imageRect(const Size& imageSize, const Rect& bounds, ContentMode
         y = bounds.minY();
     if (mode == ContentMode::Bottom || mode == ContentMode::BottomLeft || mode == ContentMode::BottomRight)
         y = bounds.maxY() - height;
-    return { x, y, width, height };
+    return {x, y, width, height};
 }
 
 void ImageView::drawRect(const Rect&, GraphicsContext& context)
@@ -107,4 +106,4 @@ void ImageView::drawRect(const Rect&, GraphicsContext& context)
     context.drawImage(*shown, imageRect(shown->size(), bounds(), contentMode()));
 }
 
-}
+} // namespace platform

@@ -32,7 +32,7 @@ public:
 private:
     std::shared_ptr<const Image> m_image;
     std::shared_ptr<const Image> m_highlightedImage;
-    bool m_highlighted { false };
+    bool m_highlighted{false};
 };
 
-}
+} // namespace platform

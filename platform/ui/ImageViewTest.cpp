@@ -14,8 +14,9 @@ namespace platform {
 namespace {
 
 // A 1×1 red GIF.
-const unsigned char TinyGif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, '!', 0xF9, 4, 0,
-    0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';' };
+const unsigned char TinyGif[] = {'G', 'I', 'F', '8', '9', 'a',  1, 0, 1, 0,   0x80, 0, 0,   0xFF, 0,
+                                 0,   0,   0,   0,   '!', 0xF9, 4, 0, 0, 0,   0,    0, ',', 0,    0,
+                                 0,   0,   1,   0,   1,   0,    0, 2, 2, 'D', 1,    0, ';'};
 
 class ImageBundleTest : public testing::Test {
 protected:
@@ -25,7 +26,8 @@ protected:
         std::filesystem::create_directories(m_folder / "images");
         writePng(m_folder / "images" / "back.png", 8, 6);
         writePng(m_folder / "images" / "magnifier@2x.png", 20, 10);
-        std::ofstream(m_folder / "images" / "dot.gif", std::ios::binary).write(reinterpret_cast<const char*>(TinyGif), sizeof TinyGif);
+        std::ofstream(m_folder / "images" / "dot.gif", std::ios::binary)
+            .write(reinterpret_cast<const char*>(TinyGif), sizeof TinyGif);
         std::ofstream(m_folder / "images" / "broken.png") << "not an image";
         GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 5, 4);
         gdk_pixbuf_fill(pixbuf, 0x00FF00FF);
@@ -49,20 +51,20 @@ TEST_F(ImageBundleTest, ImagesByNameFromTheBundle)
 {
     auto back = Image::named("back");
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->size(), (Size { 8, 6 }));
+    EXPECT_EQ(back->size(), (Size{8, 6}));
     EXPECT_EQ(Image::named("back"), back); // cached
 
     auto magnifier = Image::named("magnifier");
     ASSERT_TRUE(magnifier);
     EXPECT_EQ(magnifier->scale(), 2);
-    EXPECT_EQ(magnifier->size(), (Size { 10, 5 }));
+    EXPECT_EQ(magnifier->size(), (Size{10, 5}));
 
     auto photo = Image::named("photo");
     ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->size(), (Size { 5, 4 }));
+    EXPECT_EQ(photo->size(), (Size{5, 4}));
     auto dot = Image::named("dot.gif");
     ASSERT_TRUE(dot);
-    EXPECT_EQ(dot->size(), (Size { 1, 1 }));
+    EXPECT_EQ(dot->size(), (Size{1, 1}));
     uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(dot->surface()));
     EXPECT_EQ(pixel, 0xFFFF0000u);
 
@@ -77,25 +79,26 @@ TEST_F(ImageBundleTest, ImagesByNameFromTheBundle)
 TEST(ImageViewTest, IntrinsicSizeAndContentModes)
 {
     ImageView view;
-    EXPECT_EQ(view.intrinsicContentSize(), (Size { ViewNoIntrinsicMetric, ViewNoIntrinsicMetric }));
-    view.setImage(Image::createFilled({ 40, 20 }, 0xFF0000FF));
-    EXPECT_EQ(view.intrinsicContentSize(), (Size { 40, 20 }));
+    EXPECT_EQ(view.intrinsicContentSize(), (Size{ViewNoIntrinsicMetric, ViewNoIntrinsicMetric}));
+    view.setImage(Image::createFilled({40, 20}, 0xFF0000FF));
+    EXPECT_EQ(view.intrinsicContentSize(), (Size{40, 20}));
 
     Rect bounds(0, 0, 100, 100);
     struct Case {
         ContentMode mode;
         Rect expected;
     } cases[] = {
-        { ContentMode::ScaleToFill, { 0, 0, 100, 100 } },
-        { ContentMode::ScaleAspectFit, { 0, 25, 100, 50 } },
-        { ContentMode::ScaleAspectFill, { -50, 0, 200, 100 } },
-        { ContentMode::Center, { 30, 40, 40, 20 } },
-        { ContentMode::TopLeft, { 0, 0, 40, 20 } },
-        { ContentMode::BottomRight, { 60, 80, 40, 20 } },
+        {ContentMode::ScaleToFill, {0, 0, 100, 100}},
+        {ContentMode::ScaleAspectFit, {0, 25, 100, 50}},
+        {ContentMode::ScaleAspectFill, {-50, 0, 200, 100}},
+        {ContentMode::Center, {30, 40, 40, 20}},
+        {ContentMode::TopLeft, {0, 0, 40, 20}},
+        {ContentMode::BottomRight, {60, 80, 40, 20}},
     };
     for (auto& testCase : cases)
-        EXPECT_EQ(ImageView::imageRect({ 40, 20 }, bounds, testCase.mode), testCase.expected) << int(testCase.mode);
+        EXPECT_EQ(ImageView::imageRect({40, 20}, bounds, testCase.mode), testCase.expected)
+            << int(testCase.mode);
 }
 
-}
-}
+} // namespace
+} // namespace platform

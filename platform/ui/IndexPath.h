@@ -6,14 +6,14 @@
 namespace platform {
 
 struct IndexPath {
-    int section { 0 };
-    int row { 0 };
+    int section{0};
+    int row{0};
 
-    static IndexPath forRow(int row, int section) { return { section, row }; }
-    static IndexPath forItem(int item, int section) { return { section, item }; }
+    static IndexPath forRow(int row, int section) { return {section, row}; }
+    static IndexPath forItem(int item, int section) { return {section, item}; }
     int item() const { return row; }
 
     auto operator<=>(const IndexPath&) const = default;
 };
 
-}
+} // namespace platform

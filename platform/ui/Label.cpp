@@ -14,8 +14,7 @@ Label::Label()
     setUserInteractionEnabled(false);
 }
 
-Label::Label(const Rect& frame)
-    : View(frame)
+Label::Label(const Rect& frame) : View(frame)
 {
     setUserInteractionEnabled(false);
 }
@@ -133,8 +132,9 @@ namespace {
 
 TextStyle styleOf(const Label& label)
 {
-    Color color = label.isEnabled() ? label.textColor() : label.textColor().withAlphaComponent(label.textColor().alpha() * 0.5);
-    return { label.font(), color, label.textAlignment(), label.numberOfLines(), label.lineBreakMode() };
+    Color color = label.isEnabled() ? label.textColor()
+                                    : label.textColor().withAlphaComponent(label.textColor().alpha() * 0.5);
+    return {label.font(), color, label.textAlignment(), label.numberOfLines(), label.lineBreakMode()};
 }
 
 // Half a point at a time, as finely as a reader can tell sizes apart.
@@ -147,10 +147,11 @@ bool textFits(const AttributedString& text, const TextStyle& style, const Size& 
     TextLayout drawn(text, style, size);
     if (drawn.isEllipsized())
         return false;
-    return style.numberOfLines != 0 || drawn.lineCount() == TextLayout(text, style, { size.width, 0 }).lineCount();
+    return style.numberOfLines != 0 ||
+           drawn.lineCount() == TextLayout(text, style, {size.width, 0}).lineCount();
 }
 
-}
+} // namespace
 
 const TextLayout& Label::layoutFor(Size limit, const Font& font) const
 {
@@ -162,35 +163,35 @@ const TextLayout& Label::layoutFor(Size limit, const Font& font) const
     m_nextLayoutSlot = (m_nextLayoutSlot + 1) % m_layouts.size();
     TextStyle style = styleOf(*this);
     style.font = font;
-    slot = { limit, font, std::make_unique<TextLayout>(m_text, style, limit) };
+    slot = {limit, font, std::make_unique<TextLayout>(m_text, style, limit)};
     return *slot.layout;
 }
 
 Size Label::sizeThatFits(const Size& size) const
 {
     if (m_text.string().empty())
-        return { 0, 0 };
+        return {0, 0};
     // A single line never wraps, whatever width it is offered.
-    Size limit = m_numberOfLines == 1 ? Size { 0, 0 } : Size { size.width, 0 };
+    Size limit = m_numberOfLines == 1 ? Size{0, 0} : Size{size.width, 0};
     return layoutFor(limit, m_font).size();
 }
 
 Size Label::intrinsicContentSize() const
 {
     double width = m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : bounds().width();
-    return sizeThatFits({ m_numberOfLines == 1 ? 0 : width, 0 });
+    return sizeThatFits({m_numberOfLines == 1 ? 0 : width, 0});
 }
 
 BaselinePosition Label::baseline(double (TextLayout::*fromTop)() const) const
 {
-    Size limit { bounds().width(), 0 };
+    Size limit{bounds().width(), 0};
     // An empty label's baselines are those of a space.
     if (m_text.string().empty()) {
         TextLayout space(AttributedString(" "), styleOf(*this), limit);
-        return { 0.5, (space.*fromTop)() - space.size().height / 2 };
+        return {0.5, (space.*fromTop)() - space.size().height / 2};
     }
     const TextLayout& layout = layoutFor(limit, m_font);
-    return { 0.5, (layout.*fromTop)() - layout.size().height / 2 };
+    return {0.5, (layout.*fromTop)() - layout.size().height / 2};
 }
 
 BaselinePosition Label::firstBaseline() const
@@ -240,7 +241,7 @@ void Label::drawTextInRect(const Rect& rect, GraphicsContext& context)
     // Text is centred vertically, like the platform's labels; alignment is handled by Pango
     // within the rectangle's width.
     double y = rect.y() + (rect.height() - size.height) / 2;
-    layout.draw(context.cairo(), { rect.x(), y });
+    layout.draw(context.cairo(), {rect.x(), y});
 }
 
-}
+} // namespace platform

@@ -97,22 +97,22 @@ private:
     // A label is measured at one limit and drawn at another: a layout is kept for each of the last two.
     struct KeptLayout {
         Size limit;
-        Font font { Font::systemFont(Font::systemFontSize()) };
+        Font font{Font::systemFont(Font::systemFontSize())};
         std::unique_ptr<TextLayout> layout;
     };
     mutable std::array<KeptLayout, 2> m_layouts;
-    mutable std::size_t m_nextLayoutSlot { 0 };
+    mutable std::size_t m_nextLayoutSlot{0};
 
     AttributedString m_text;
-    Font m_font { Font::systemFont(Font::systemFontSize()) };
-    Color m_textColor { Color::blackColor() };
-    TextAlignment m_alignment { TextAlignment::Natural };
-    int m_numberOfLines { 1 };
-    LineBreakMode m_lineBreakMode { LineBreakMode::ByTruncatingTail };
-    bool m_enabled { true };
-    double m_preferredMaxLayoutWidth { 0 };
-    bool m_adjustsFontSizeToFitWidth { false };
-    double m_minimumScaleFactor { 0 };
+    Font m_font{Font::systemFont(Font::systemFontSize())};
+    Color m_textColor{Color::blackColor()};
+    TextAlignment m_alignment{TextAlignment::Natural};
+    int m_numberOfLines{1};
+    LineBreakMode m_lineBreakMode{LineBreakMode::ByTruncatingTail};
+    bool m_enabled{true};
+    double m_preferredMaxLayoutWidth{0};
+    bool m_adjustsFontSizeToFitWidth{false};
+    double m_minimumScaleFactor{0};
 };
 
-}
+} // namespace platform

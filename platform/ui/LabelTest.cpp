@@ -40,8 +40,9 @@ TEST(FontTest, RegistersTheFontFilesOfAFolder)
 {
     auto folder = std::filesystem::temp_directory_path() / ("ui-core-fonts-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file("/usr/share/fonts/truetype/open-sans/OpenSans-CondBold.ttf", folder / "OpenSans-CondBold.ttf",
-        std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file("/usr/share/fonts/truetype/open-sans/OpenSans-CondBold.ttf",
+                               folder / "OpenSans-CondBold.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
     std::ofstream(folder / "notes.txt") << "not a font";
     auto added = Font::registerFontsInFolder(folder);
     ASSERT_FALSE(added.isError());
@@ -54,7 +55,7 @@ TEST(FontTest, RegistersTheFontFilesOfAFolder)
 // Measures as the phrase screens do: a label sized to fit within the frame's width.
 Rect measuredFrame(const std::string& text, double width, double height)
 {
-    Label label({ 0, 0, width, height });
+    Label label({0, 0, width, height});
     label.setNumberOfLines(0);
     label.setLineBreakMode(LineBreakMode::ByWordWrapping);
     label.setFont(*Font::named("OpenSans-CondensedBold", 17));
@@ -72,7 +73,8 @@ TEST(LabelTest, SizeToFitWrapsAtTheFrameWidthWithAnUnboundedHeight)
     EXPECT_LT(lineHeight, 40);
     EXPECT_LE(oneLine.width(), 200);
 
-    Rect paragraph = measuredFrame("Excuse me, could you tell me how to get to the railway station from here please?", 200, DBL_MAX);
+    Rect paragraph = measuredFrame(
+        "Excuse me, could you tell me how to get to the railway station from here please?", 200, DBL_MAX);
     EXPECT_GE(paragraph.height(), 2 * lineHeight);
     EXPECT_LE(paragraph.width(), 200);
 
@@ -87,7 +89,7 @@ TEST(LabelTest, SizeToFitWrapsAtTheFrameWidthWithAnUnboundedHeight)
     EXPECT_LT(chip.width(), 200);
     EXPECT_EQ(chip.height(), lineHeight);
 
-    EXPECT_EQ(measuredFrame("", 200, DBL_MAX).size, (Size { 0, 0 }));
+    EXPECT_EQ(measuredFrame("", 200, DBL_MAX).size, (Size{0, 0}));
 }
 
 TEST(LabelTest, TextThatDoesNotFitIsTruncatedUnlessItMayShrink)
@@ -139,7 +141,7 @@ TEST(LabelTest, IntrinsicSizeFollowsTextFontLinesAndAttributes)
     // An attributed range with a larger font makes the line taller.
     Label attributed;
     AttributedString text("small BIG");
-    text.addAttributes(6, 100, { Font::systemFont(40), Color::redColor(), std::nullopt });
+    text.addAttributes(6, 100, {Font::systemFont(40), Color::redColor(), std::nullopt});
     attributed.setAttributedText(text);
     EXPECT_EQ(attributed.attributedText().runs().back().length, 3u); // cut at the end of the text
     EXPECT_GT(attributed.intrinsicContentSize().height, Font::systemFont(40).lineHeight() - 1);
@@ -147,9 +149,10 @@ TEST(LabelTest, IntrinsicSizeFollowsTextFontLinesAndAttributes)
 
     // Invalid UTF-8 is measured (repaired), not a crash.
     Label broken;
-    broken.setText(std::string("ab\xff\xfe" "cd"));
+    broken.setText(std::string("ab\xff\xfe"
+                               "cd"));
     EXPECT_GT(broken.intrinsicContentSize().width, 0);
 }
 
-}
-}
+} // namespace
+} // namespace platform

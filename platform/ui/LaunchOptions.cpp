@@ -34,10 +34,10 @@ std::optional<Size> parseSize(std::string_view text)
     auto height = parsePositiveNumber(text.substr(separator + 1));
     if (!width || !height)
         return std::nullopt;
-    return Size { *width, *height };
+    return Size{*width, *height};
 }
 
-}
+} // namespace
 
 ErrorOr<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments)
 {
@@ -52,8 +52,9 @@ ErrorOr<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& argu
             options.exitAfterFirstFrame = true;
             continue;
         }
-        bool takesValue = argument == "--device" || argument == "--size" || argument == "--scale"
-            || argument == "--system-version" || argument == "--script" || argument == "--snapshot-dir";
+        bool takesValue = argument == "--device" || argument == "--size" || argument == "--scale" ||
+                          argument == "--system-version" || argument == "--script" ||
+                          argument == "--snapshot-dir";
         if (!takesValue) {
             options.remainingArguments.push_back(argument);
             continue;
@@ -100,9 +101,9 @@ void LaunchOptions::apply() const
     if (screenSize)
         screen.setPortraitSize(*screenSize);
     else if (idiom == UserInterfaceIdiom::Pad)
-        screen.setPortraitSize({ 768, 1024 });
+        screen.setPortraitSize({768, 1024});
     if (scale)
         screen.setScale(*scale);
 }
 
-}
+} // namespace platform

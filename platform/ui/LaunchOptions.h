@@ -21,8 +21,8 @@ struct LaunchOptions {
     std::optional<Size> screenSize;
     std::optional<double> scale;
     std::optional<std::string> systemVersion;
-    bool headless { false };
-    bool exitAfterFirstFrame { false };
+    bool headless{false};
+    bool exitAfterFirstFrame{false};
     std::optional<std::filesystem::path> scriptPath;
     std::optional<std::filesystem::path> snapshotDirectory;
     std::vector<std::string> remainingArguments;
@@ -34,4 +34,4 @@ struct LaunchOptions {
     void apply() const;
 };
 
-}
+} // namespace platform

@@ -21,7 +21,7 @@ double nonNegative(double value)
 struct LayerRegistry {
     std::unordered_set<Layer*> alive;
     std::unordered_set<Layer*> animating;
-    uint64_t nextSerial { 1 };
+    uint64_t nextSerial{1};
 };
 
 // Never destroyed: views kept in statics die after any registry would.
@@ -38,13 +38,14 @@ double mix(double from, double to, double progress)
 
 Point mix(const Point& from, const Point& to, double progress)
 {
-    return { mix(from.x, to.x, progress), mix(from.y, to.y, progress) };
+    return {mix(from.x, to.x, progress), mix(from.y, to.y, progress)};
 }
 
 Rect mix(const Rect& from, const Rect& to, double progress)
 {
-    return Rect(mix(from.x(), to.x(), progress), mix(from.y(), to.y(), progress), std::max(0.0, mix(from.width(), to.width(), progress)),
-        std::max(0.0, mix(from.height(), to.height(), progress)));
+    return Rect(mix(from.x(), to.x(), progress), mix(from.y(), to.y(), progress),
+                std::max(0.0, mix(from.width(), to.width(), progress)),
+                std::max(0.0, mix(from.height(), to.height(), progress)));
 }
 
 // A transform as a rotation after scales and a shear, so a turn animates as a turn (and a scale as
@@ -59,7 +60,12 @@ DecomposedTransform decompose(const AffineTransform& transform)
     double angle = std::atan2(transform.b, transform.a);
     double cosine = std::cos(angle);
     double sine = std::sin(angle);
-    return { angle, scaleX, -transform.c * sine + transform.d * cosine, transform.c * cosine + transform.d * sine, transform.tx, transform.ty };
+    return {angle,
+            scaleX,
+            -transform.c * sine + transform.d * cosine,
+            transform.c * cosine + transform.d * sine,
+            transform.tx,
+            transform.ty};
 }
 
 AffineTransform mix(const AffineTransform& from, const AffineTransform& to, double progress)
@@ -74,8 +80,12 @@ AffineTransform mix(const AffineTransform& from, const AffineTransform& to, doub
     double shear = mix(start.shear, end.shear, progress);
     double cosine = std::cos(angle);
     double sine = std::sin(angle);
-    return { scaleX * cosine, scaleX * sine, shear * cosine - scaleY * sine, shear * sine + scaleY * cosine,
-        mix(start.tx, end.tx, progress), mix(start.ty, end.ty, progress) };
+    return {scaleX * cosine,
+            scaleX * sine,
+            shear * cosine - scaleY * sine,
+            shear * sine + scaleY * cosine,
+            mix(start.tx, end.tx, progress),
+            mix(start.ty, end.ty, progress)};
 }
 
 // No colour and clear fade to and from the other colour's own hue, not through black.
@@ -90,11 +100,11 @@ std::optional<Color> mix(const std::optional<Color>& from, const std::optional<C
         start = end.withAlphaComponent(0);
     if (end.isClear())
         end = start.withAlphaComponent(0);
-    return Color(mix(start.red(), end.red(), progress), mix(start.green(), end.green(), progress), mix(start.blue(), end.blue(), progress),
-        mix(start.alpha(), end.alpha(), progress));
+    return Color(mix(start.red(), end.red(), progress), mix(start.green(), end.green(), progress),
+                 mix(start.blue(), end.blue(), progress), mix(start.alpha(), end.alpha(), progress));
 }
 
-}
+} // namespace
 
 unsigned LayerPresentation::differences(const LayerPresentation& other) const
 {
@@ -112,9 +122,7 @@ unsigned LayerPresentation::differences(const LayerPresentation& other) const
     return changed;
 }
 
-Layer::Layer(View& owner)
-    : m_view(owner)
-    , m_serial(registry().nextSerial++)
+Layer::Layer(View& owner) : m_view(owner), m_serial(registry().nextSerial++)
 {
     registry().alive.insert(this);
 }
@@ -216,7 +224,7 @@ void Layer::setOpaque(bool opaque)
 
 LayerPresentation Layer::modelValues() const
 {
-    return { m_view.center(), m_view.bounds(), m_view.transform(), m_view.alpha(), m_backgroundColor };
+    return {m_view.center(), m_view.bounds(), m_view.transform(), m_view.alpha(), m_backgroundColor};
 }
 
 LayerPresentation Layer::presentationAt(int64_t milliseconds) const
@@ -229,8 +237,9 @@ LayerPresentation Layer::presentationAt(int64_t milliseconds) const
         if (!live || milliseconds >= animation.endMilliseconds())
             continue;
         double fraction = animation.durationMilliseconds > 0
-            ? static_cast<double>(milliseconds - animation.beginMilliseconds) / static_cast<double>(animation.durationMilliseconds)
-            : 1.0;
+                              ? static_cast<double>(milliseconds - animation.beginMilliseconds) /
+                                    static_cast<double>(animation.durationMilliseconds)
+                              : 1.0;
         double progress = animation.curve.valueAt(fraction);
         if (live & LayerPresentation::Center)
             presented.center = mix(animation.from.center, animation.to.center, progress);
@@ -241,7 +250,8 @@ LayerPresentation Layer::presentationAt(int64_t milliseconds) const
         if (live & LayerPresentation::Alpha)
             presented.alpha = std::clamp(mix(animation.from.alpha, animation.to.alpha, progress), 0.0, 1.0);
         if (live & LayerPresentation::BackgroundColor)
-            presented.backgroundColor = mix(animation.from.backgroundColor, animation.to.backgroundColor, progress);
+            presented.backgroundColor =
+                mix(animation.from.backgroundColor, animation.to.backgroundColor, progress);
     }
     return presented;
 }
@@ -303,7 +313,9 @@ bool Layer::removeFinishedAnimations(int64_t milliseconds)
     auto& animating = registry().animating;
     for (auto it = animating.begin(); it != animating.end();) {
         Layer& layer = **it;
-        std::erase_if(layer.m_animations, [milliseconds](const LayerAnimation& animation) { return milliseconds >= animation.endMilliseconds(); });
+        std::erase_if(layer.m_animations, [milliseconds](const LayerAnimation& animation) {
+            return milliseconds >= animation.endMilliseconds();
+        });
         if (layer.m_animations.empty())
             it = animating.erase(it);
         else
@@ -321,4 +333,4 @@ void Layer::removeAllAnimationsEverywhere()
         layer->removeAllAnimations();
 }
 
-}
+} // namespace platform

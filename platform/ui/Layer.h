@@ -34,7 +34,7 @@ struct LayerPresentation {
     Point center;
     Rect bounds;
     AffineTransform transform;
-    double alpha { 1 };
+    double alpha{1};
     std::optional<Color> backgroundColor;
 
     // The properties whose values differ between the two.
@@ -43,14 +43,14 @@ struct LayerPresentation {
 
 // One animated change of some of a view's values: from where to where, when and along which curve.
 struct LayerAnimation {
-    unsigned properties { 0 }; // LayerPresentation::Property bits
+    unsigned properties{0}; // LayerPresentation::Property bits
     LayerPresentation from;
     LayerPresentation to;
-    int64_t beginMilliseconds { 0 }; // on the run loop's clock, after any delay
-    int64_t durationMilliseconds { 0 };
+    int64_t beginMilliseconds{0}; // on the run loop's clock, after any delay
+    int64_t durationMilliseconds{0};
     AnimationCurve curve;
     // Grows with every animation made; nested animation blocks use it to tell theirs apart.
-    uint64_t sequence { 0 };
+    uint64_t sequence{0};
 
     int64_t endMilliseconds() const { return beginMilliseconds + durationMilliseconds; }
 };
@@ -123,15 +123,15 @@ private:
     uint64_t m_serial;
     std::vector<LayerAnimation> m_animations;
     std::optional<Color> m_backgroundColor;
-    double m_cornerRadius { 0 };
-    double m_borderWidth { 0 };
-    Color m_borderColor { Color::blackColor() };
-    Color m_shadowColor { Color::blackColor() };
-    Size m_shadowOffset { 0, -3 };
-    float m_shadowOpacity { 0 };
-    double m_shadowRadius { 3 };
-    bool m_masksToBounds { false };
-    bool m_opaque { false };
+    double m_cornerRadius{0};
+    double m_borderWidth{0};
+    Color m_borderColor{Color::blackColor()};
+    Color m_shadowColor{Color::blackColor()};
+    Size m_shadowOffset{0, -3};
+    float m_shadowOpacity{0};
+    double m_shadowRadius{3};
+    bool m_masksToBounds{false};
+    bool m_opaque{false};
 };
 
-}
+} // namespace platform

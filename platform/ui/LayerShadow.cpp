@@ -42,8 +42,8 @@ struct CachedMask {
 
 struct MaskCache {
     std::vector<CachedMask> masks;
-    size_t bytes { 0 };
-    uint64_t clock { 0 };
+    size_t bytes{0};
+    uint64_t clock{0};
 };
 
 // Never destroyed: the surfaces would otherwise be freed after cairo's own statics at exit.
@@ -55,7 +55,8 @@ MaskCache& cache()
 
 size_t byteSize(cairo_surface_t* surface)
 {
-    return static_cast<size_t>(cairo_image_surface_get_stride(surface)) * static_cast<size_t>(cairo_image_surface_get_height(surface));
+    return static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+           static_cast<size_t>(cairo_image_surface_get_height(surface));
 }
 
 // One box pass over `count` values `step` apart: each becomes the mean of the 2 × radius + 1 values
@@ -109,8 +110,12 @@ int boxRadiusFor(double deviation)
 void evictUntilFits(size_t incoming)
 {
     MaskCache& masks = cache();
-    while (!masks.masks.empty() && (masks.masks.size() >= MaximumCachedMasks || masks.bytes + incoming > MaximumCachedBytes)) {
-        auto oldest = std::min_element(masks.masks.begin(), masks.masks.end(), [](const auto& left, const auto& right) { return left.lastUse < right.lastUse; });
+    while (!masks.masks.empty() &&
+           (masks.masks.size() >= MaximumCachedMasks || masks.bytes + incoming > MaximumCachedBytes)) {
+        auto oldest =
+            std::min_element(masks.masks.begin(), masks.masks.end(), [](const auto& left, const auto& right) {
+                return left.lastUse < right.lastUse;
+            });
         masks.bytes -= byteSize(oldest->surface);
         cairo_surface_destroy(oldest->surface);
         masks.masks.erase(oldest);
@@ -150,7 +155,7 @@ const CachedMask* maskFor(const MaskKey& key)
 
     evictUntilFits(byteSize(surface));
     masks.bytes += byteSize(surface);
-    masks.masks.push_back({ key, surface, paddingX, paddingY, masks.clock });
+    masks.masks.push_back({key, surface, paddingX, paddingY, masks.clock});
     return &masks.masks.back();
 }
 
@@ -161,7 +166,8 @@ double densityOf(cairo_t* context)
     cairo_get_matrix(context, &matrix);
     double deviceX = 1, deviceY = 1;
     cairo_surface_get_device_scale(cairo_get_target(context), &deviceX, &deviceY);
-    double density = std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx)) * std::max(deviceX, deviceY);
+    double density =
+        std::sqrt(std::abs(matrix.xx * matrix.yy - matrix.xy * matrix.yx)) * std::max(deviceX, deviceY);
     if (!std::isfinite(density) || density <= 0)
         return 1.0;
     // In quarter steps, rounded up: a view scaling through an animation reuses a few masks instead
@@ -169,7 +175,7 @@ double densityOf(cairo_t* context)
     return std::clamp(std::ceil(density * 4) / 4, 0.25, 8.0);
 }
 
-}
+} // namespace
 
 void LayerShadow::draw(cairo_t* context, const Layer& layer, const Rect& bounds)
 {
@@ -179,13 +185,15 @@ void LayerShadow::draw(cairo_t* context, const Layer& layer, const Rect& bounds)
     Rect shape = bounds.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
     const Color& color = layer.shadowColor();
     cairo_save(context);
-    cairo_set_source_rgba(context, color.red(), color.green(), color.blue(), color.alpha() * layer.shadowOpacity());
+    cairo_set_source_rgba(context, color.red(), color.green(), color.blue(),
+                          color.alpha() * layer.shadowOpacity());
     double density = densityOf(context);
     // The cap counts the blur's padding around the shape too.
     double padding = 3 * layer.shadowRadius();
     double densityX = std::min(density, MaximumMaskSide / (shape.width() + padding));
     double densityY = std::min(density, MaximumMaskSide / (shape.height() + padding));
-    const CachedMask* mask = maskFor({ shape.width(), shape.height(), layer.cornerRadius(), layer.shadowRadius(), densityX, densityY });
+    const CachedMask* mask = maskFor(
+        {shape.width(), shape.height(), layer.cornerRadius(), layer.shadowRadius(), densityX, densityY});
     if (!mask) {
         cairo_new_path(context);
         addRoundedRectPath(context, shape, layer.cornerRadius());
@@ -196,7 +204,8 @@ void LayerShadow::draw(cairo_t* context, const Layer& layer, const Rect& bounds)
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask->surface);
     // From the context's user space to the mask's pixels.
     cairo_matrix_t toMask;
-    cairo_matrix_init(&toMask, densityX, 0, 0, densityY, mask->paddingX - shape.x() * densityX, mask->paddingY - shape.y() * densityY);
+    cairo_matrix_init(&toMask, densityX, 0, 0, densityY, mask->paddingX - shape.x() * densityX,
+                      mask->paddingY - shape.y() * densityY);
     cairo_pattern_set_matrix(pattern, &toMask);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_mask(context, pattern);
@@ -209,4 +218,4 @@ size_t LayerShadow::cachedMaskCountForTesting()
     return cache().masks.size();
 }
 
-}
+} // namespace platform

@@ -21,4 +21,4 @@ public:
     static size_t cachedMaskCountForTesting();
 };
 
-}
+} // namespace platform

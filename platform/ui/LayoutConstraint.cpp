@@ -50,14 +50,14 @@ bool isSize(LayoutAttribute attribute)
 
 bool isAbsoluteDirection(LayoutAttribute attribute)
 {
-    return attribute == LayoutAttribute::Left || attribute == LayoutAttribute::Right
-        || attribute == LayoutAttribute::LeftMargin || attribute == LayoutAttribute::RightMargin;
+    return attribute == LayoutAttribute::Left || attribute == LayoutAttribute::Right ||
+           attribute == LayoutAttribute::LeftMargin || attribute == LayoutAttribute::RightMargin;
 }
 
 bool isWritingDirection(LayoutAttribute attribute)
 {
-    return attribute == LayoutAttribute::Leading || attribute == LayoutAttribute::Trailing
-        || attribute == LayoutAttribute::LeadingMargin || attribute == LayoutAttribute::TrailingMargin;
+    return attribute == LayoutAttribute::Leading || attribute == LayoutAttribute::Trailing ||
+           attribute == LayoutAttribute::LeadingMargin || attribute == LayoutAttribute::TrailingMargin;
 }
 
 bool isKnown(LayoutAttribute attribute)
@@ -73,14 +73,32 @@ std::string formatNumber(double value)
     return text;
 }
 
-}
+} // namespace
 
 std::string_view layoutAttributeName(LayoutAttribute attribute)
 {
     static constexpr std::string_view names[] = {
-        "notAnAttribute", "left", "right", "top", "bottom", "leading", "trailing", "width", "height", "centerX",
-        "centerY", "lastBaseline", "firstBaseline", "leftMargin", "rightMargin", "topMargin", "bottomMargin",
-        "leadingMargin", "trailingMargin", "centerXWithinMargins", "centerYWithinMargins",
+        "notAnAttribute",
+        "left",
+        "right",
+        "top",
+        "bottom",
+        "leading",
+        "trailing",
+        "width",
+        "height",
+        "centerX",
+        "centerY",
+        "lastBaseline",
+        "firstBaseline",
+        "leftMargin",
+        "rightMargin",
+        "topMargin",
+        "bottomMargin",
+        "leadingMargin",
+        "trailingMargin",
+        "centerXWithinMargins",
+        "centerYWithinMargins",
     };
     int value = static_cast<int>(attribute);
     if (value < 0 || value >= static_cast<int>(std::size(names)))
@@ -88,14 +106,17 @@ std::string_view layoutAttributeName(LayoutAttribute attribute)
     return names[value];
 }
 
-ErrorOr<LayoutConstraint::Parameters> LayoutConstraint::validate(LayoutItem& firstItem, LayoutAttribute firstAttribute,
-    LayoutRelation relation, LayoutItem* secondItem, LayoutAttribute secondAttribute, double multiplier, double constant)
+ErrorOr<LayoutConstraint::Parameters>
+LayoutConstraint::validate(LayoutItem& firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
+                           LayoutItem* secondItem, LayoutAttribute secondAttribute, double multiplier,
+                           double constant)
 {
     if (!std::isfinite(multiplier) || !std::isfinite(constant))
         return constraintError(1, "a constraint's multiplier and constant must be finite numbers");
     if (!isKnown(firstAttribute) || !isKnown(secondAttribute))
         return constraintError(2, "unknown layout attribute");
-    if (relation != LayoutRelation::Equal && relation != LayoutRelation::LessThanOrEqual && relation != LayoutRelation::GreaterThanOrEqual)
+    if (relation != LayoutRelation::Equal && relation != LayoutRelation::LessThanOrEqual &&
+        relation != LayoutRelation::GreaterThanOrEqual)
         return constraintError(2, "unknown layout relation");
     if (firstAttribute == LayoutAttribute::NotAnAttribute)
         return constraintError(3, "a constraint needs a first attribute");
@@ -104,14 +125,19 @@ ErrorOr<LayoutConstraint::Parameters> LayoutConstraint::validate(LayoutItem& fir
     if (secondItem && secondAttribute == LayoutAttribute::NotAnAttribute)
         return constraintError(4, "a second item needs a second attribute");
     if (!secondItem && !isSize(firstAttribute))
-        return constraintError(5, std::string("a constant ") + std::string(layoutAttributeName(firstAttribute)) + " needs a second item to be relative to");
+        return constraintError(5, std::string("a constant ") +
+                                      std::string(layoutAttributeName(firstAttribute)) +
+                                      " needs a second item to be relative to");
     if (secondItem) {
         AttributeKind first = kindOf(firstAttribute);
         AttributeKind second = kindOf(secondAttribute);
         bool bothSizes = isSize(firstAttribute) && isSize(secondAttribute);
         if (!bothSizes && first != second)
-            return constraintError(6, std::string("invalid pairing of ") + std::string(layoutAttributeName(firstAttribute)) + " with " + std::string(layoutAttributeName(secondAttribute)));
-        if ((isAbsoluteDirection(firstAttribute) && isWritingDirection(secondAttribute)) || (isWritingDirection(firstAttribute) && isAbsoluteDirection(secondAttribute)))
+            return constraintError(6, std::string("invalid pairing of ") +
+                                          std::string(layoutAttributeName(firstAttribute)) + " with " +
+                                          std::string(layoutAttributeName(secondAttribute)));
+        if ((isAbsoluteDirection(firstAttribute) && isWritingDirection(secondAttribute)) ||
+            (isWritingDirection(firstAttribute) && isAbsoluteDirection(secondAttribute)))
             return constraintError(6, "left and right cannot be related to leading and trailing");
     }
     Parameters parameters;
@@ -125,19 +151,19 @@ ErrorOr<LayoutConstraint::Parameters> LayoutConstraint::validate(LayoutItem& fir
     return parameters;
 }
 
-ErrorOr<std::shared_ptr<LayoutConstraint>> LayoutConstraint::createConstant(LayoutItem& item, LayoutAttribute attribute, LayoutRelation relation, double constant)
+ErrorOr<std::shared_ptr<LayoutConstraint>> LayoutConstraint::createConstant(LayoutItem& item,
+                                                                            LayoutAttribute attribute,
+                                                                            LayoutRelation relation,
+                                                                            double constant)
 {
     return create(item, attribute, relation, nullptr, LayoutAttribute::NotAnAttribute, 1.0, constant);
 }
 
 LayoutConstraint::LayoutConstraint(const Parameters& parameters)
-    : m_firstItem(parameters.firstItem)
-    , m_firstAttribute(parameters.firstAttribute)
-    , m_relation(parameters.relation)
-    , m_secondItem(parameters.secondItem)
-    , m_secondAttribute(parameters.secondAttribute)
-    , m_multiplier(parameters.multiplier)
-    , m_constant(parameters.constant)
+    : m_firstItem(parameters.firstItem), m_firstAttribute(parameters.firstAttribute),
+      m_relation(parameters.relation), m_secondItem(parameters.secondItem),
+      m_secondAttribute(parameters.secondAttribute), m_multiplier(parameters.multiplier),
+      m_constant(parameters.constant)
 {
 }
 
@@ -199,14 +225,16 @@ ErrorOr<void> LayoutConstraint::setActive(bool active)
     return target->addConstraint(shared_from_this());
 }
 
-ErrorOr<void> LayoutConstraint::activateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
+ErrorOr<void>
+LayoutConstraint::activateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
 {
     for (auto& constraint : constraints)
         TRY(constraint->setActive(true));
     return {};
 }
 
-void LayoutConstraint::deactivateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
+void LayoutConstraint::deactivateConstraints(
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
 {
     for (auto& constraint : constraints)
         (void)constraint->setActive(false);
@@ -220,7 +248,7 @@ LayoutConstraint::DescriptionProvider& descriptionProvider()
     return provider;
 }
 
-}
+} // namespace
 
 void LayoutConstraint::setDescriptionProvider(DescriptionProvider provider)
 {
@@ -237,12 +265,16 @@ std::string LayoutConstraint::description() const
 
 std::string LayoutConstraint::builtInDescription() const
 {
-    auto itemName = [](const LayoutItem* item) { return item ? std::string(item->className()) : std::string("(gone)"); };
+    auto itemName = [](const LayoutItem* item) {
+        return item ? std::string(item->className()) : std::string("(gone)");
+    };
     std::string text = "<" + std::string(className());
     if (!m_identifier.empty())
         text += ":" + m_identifier;
     text += " " + itemName(firstItem()) + "." + std::string(layoutAttributeName(m_firstAttribute));
-    text += m_relation == LayoutRelation::Equal ? " == " : m_relation == LayoutRelation::LessThanOrEqual ? " <= " : " >= ";
+    text += m_relation == LayoutRelation::Equal             ? " == "
+            : m_relation == LayoutRelation::LessThanOrEqual ? " <= "
+                                                            : " >= ";
     if (m_secondAttribute == LayoutAttribute::NotAnAttribute) {
         text += formatNumber(m_constant);
     } else {
@@ -257,4 +289,4 @@ std::string LayoutConstraint::builtInDescription() const
     return text + ">";
 }
 
-}
+} // namespace platform

@@ -67,40 +67,44 @@ public:
         friend class LayoutConstraint;
         Parameters() = default;
         WeakPtr<LayoutItem> firstItem;
-        LayoutAttribute firstAttribute { LayoutAttribute::NotAnAttribute };
-        LayoutRelation relation { LayoutRelation::Equal };
+        LayoutAttribute firstAttribute{LayoutAttribute::NotAnAttribute};
+        LayoutRelation relation{LayoutRelation::Equal};
         WeakPtr<LayoutItem> secondItem;
-        LayoutAttribute secondAttribute { LayoutAttribute::NotAnAttribute };
-        double multiplier { 1.0 };
-        double constant { 0.0 };
+        LayoutAttribute secondAttribute{LayoutAttribute::NotAnAttribute};
+        double multiplier{1.0};
+        double constant{0.0};
     };
 
     // Refuses (with an error naming the problem) a non-finite multiplier or constant, a missing
     // first attribute, a second attribute without a second item, a position attribute without a
     // second item, and pairs of attributes on different axes or of position with size.
     static ErrorOr<Parameters> validate(LayoutItem& firstItem, LayoutAttribute firstAttribute, LayoutRelation,
-        LayoutItem* secondItem, LayoutAttribute secondAttribute, double multiplier, double constant);
+                                        LayoutItem* secondItem, LayoutAttribute secondAttribute,
+                                        double multiplier, double constant);
 
     template<typename T = LayoutConstraint>
     static ErrorOr<std::shared_ptr<T>> create(LayoutItem& firstItem, LayoutAttribute firstAttribute,
-        LayoutRelation relation, LayoutItem* secondItem, LayoutAttribute secondAttribute,
-        double multiplier = 1.0, double constant = 0.0)
+                                              LayoutRelation relation, LayoutItem* secondItem,
+                                              LayoutAttribute secondAttribute, double multiplier = 1.0,
+                                              double constant = 0.0)
     {
-        auto parameters = validate(firstItem, firstAttribute, relation, secondItem, secondAttribute, multiplier, constant);
+        auto parameters =
+            validate(firstItem, firstAttribute, relation, secondItem, secondAttribute, multiplier, constant);
         if (parameters.isError())
             return parameters.error();
         return std::make_shared<T>(parameters.value());
     }
 
     // A constant size: first.attribute relation constant.
-    static ErrorOr<std::shared_ptr<LayoutConstraint>> createConstant(LayoutItem& item, LayoutAttribute, LayoutRelation, double constant);
+    static ErrorOr<std::shared_ptr<LayoutConstraint>> createConstant(LayoutItem& item, LayoutAttribute,
+                                                                     LayoutRelation, double constant);
 
     // The visual format language, subset: "H:" or "V:", "|" for the superview, "-" (standard 8
     // point space), "-N-" or "-name-" (a metric), views as "[name]" with optional predicates
     // "(==N)", "(>=N,<=M)", "(==other)" and "@priority". Example: "H:|-[label]-10-[button(==label)]-|".
-    static ErrorOr<std::vector<std::shared_ptr<LayoutConstraint>>> constraintsWithVisualFormat(
-        std::string_view format, const std::map<std::string, double>& metrics,
-        const std::map<std::string, View*>& views);
+    static ErrorOr<std::vector<std::shared_ptr<LayoutConstraint>>>
+    constraintsWithVisualFormat(std::string_view format, const std::map<std::string, double>& metrics,
+                                const std::map<std::string, View*>& views);
 
     static ErrorOr<void> activateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>&);
     static void deactivateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>&);
@@ -158,11 +162,11 @@ private:
     LayoutAttribute m_secondAttribute;
     double m_multiplier;
     double m_constant;
-    LayoutPriority m_priority { LayoutPriorityRequired };
+    LayoutPriority m_priority{LayoutPriorityRequired};
     std::string m_identifier;
     WeakPtr<View> m_installedView;
 };
 
 std::string_view layoutAttributeName(LayoutAttribute);
 
-}
+} // namespace platform

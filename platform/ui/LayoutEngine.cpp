@@ -43,7 +43,9 @@ bool sameShape(const SolverConstraint& installed, const SolverConstraint& wanted
     auto& firstTerms = installed.expression().terms();
     auto& secondTerms = wanted.expression().terms();
     return std::equal(firstTerms.begin(), firstTerms.end(), secondTerms.begin(), secondTerms.end(),
-        [](const SolverTerm& one, const SolverTerm& other) { return one.variable == other.variable && one.coefficient == other.coefficient; });
+                      [](const SolverTerm& one, const SolverTerm& other) {
+                          return one.variable == other.variable && one.coefficient == other.coefficient;
+                      });
 }
 
 void logBroken(const LayoutConstraint& constraint)
@@ -54,16 +56,12 @@ void logBroken(const LayoutConstraint& constraint)
 // The untransformed frame origin in the superview's bounds coordinates.
 Point untransformedOrigin(const View& view)
 {
-    return { view.center().x - view.bounds().width() / 2, view.center().y - view.bounds().height() / 2 };
+    return {view.center().x - view.bounds().width() / 2, view.center().y - view.bounds().height() / 2};
 }
 
-}
+} // namespace
 
-LayoutEngine::LayoutEngine(View& root)
-    : m_root(root)
-    , m_solver(std::make_unique<SimplexSolver>())
-{
-}
+LayoutEngine::LayoutEngine(View& root) : m_root(root), m_solver(std::make_unique<SimplexSolver>()) {}
 
 bool LayoutEngine::contains(const LayoutItem& item) const
 {
@@ -100,7 +98,7 @@ SolverExpression LayoutEngine::expressionFor(LayoutItem& item, int attribute)
 {
     ItemVariables& variables = variablesFor(item);
     View* view = item.viewForLayout() == &item ? static_cast<View*>(&item) : nullptr;
-    EdgeInsets margins = view ? view->layoutMargins() : EdgeInsets {};
+    EdgeInsets margins = view ? view->layoutMargins() : EdgeInsets{};
     SolverExpression expression;
     switch (static_cast<LayoutAttribute>(attribute)) {
     case LayoutAttribute::Left:
@@ -125,8 +123,12 @@ SolverExpression LayoutEngine::expressionFor(LayoutItem& item, int attribute)
     case LayoutAttribute::FirstBaseline: {
         BaselinePosition baseline;
         if (view)
-            baseline = static_cast<LayoutAttribute>(attribute) == LayoutAttribute::FirstBaseline ? view->firstBaseline() : view->lastBaseline();
-        return SolverExpression(variables.top).add(variables.height, baseline.heightFraction).addConstant(baseline.offset);
+            baseline = static_cast<LayoutAttribute>(attribute) == LayoutAttribute::FirstBaseline
+                           ? view->firstBaseline()
+                           : view->lastBaseline();
+        return SolverExpression(variables.top)
+            .add(variables.height, baseline.heightFraction)
+            .addConstant(baseline.offset);
     }
     case LayoutAttribute::LeftMargin:
     case LayoutAttribute::LeadingMargin:
@@ -139,9 +141,13 @@ SolverExpression LayoutEngine::expressionFor(LayoutItem& item, int attribute)
     case LayoutAttribute::BottomMargin:
         return SolverExpression(variables.top).add(variables.height, 1.0).addConstant(-margins.bottom);
     case LayoutAttribute::CenterXWithinMargins:
-        return SolverExpression(variables.left).add(variables.width, 0.5).addConstant((margins.left - margins.right) / 2);
+        return SolverExpression(variables.left)
+            .add(variables.width, 0.5)
+            .addConstant((margins.left - margins.right) / 2);
     case LayoutAttribute::CenterYWithinMargins:
-        return SolverExpression(variables.top).add(variables.height, 0.5).addConstant((margins.top - margins.bottom) / 2);
+        return SolverExpression(variables.top)
+            .add(variables.height, 0.5)
+            .addConstant((margins.top - margins.bottom) / 2);
     case LayoutAttribute::NotAnAttribute:
         break;
     }
@@ -173,10 +179,12 @@ bool LayoutEngine::collect(View& view)
 
 SolverConstraint LayoutEngine::solverConstraint(LayoutConstraint& constraint, double strength)
 {
-    SolverExpression first = expressionFor(*constraint.firstItem(), static_cast<int>(constraint.firstAttribute()));
+    SolverExpression first =
+        expressionFor(*constraint.firstItem(), static_cast<int>(constraint.firstAttribute()));
     SolverExpression second(constraint.constant());
     if (LayoutItem* secondItem = constraint.secondItem())
-        second.add(expressionFor(*secondItem, static_cast<int>(constraint.secondAttribute())), constraint.multiplier());
+        second.add(expressionFor(*secondItem, static_cast<int>(constraint.secondAttribute())),
+                   constraint.multiplier());
     return SolverConstraint(first, solverRelation(constraint.relation()), second, strength);
 }
 
@@ -184,9 +192,8 @@ LayoutEngine::ImplicitConstraints LayoutEngine::implicitConstraints(std::optiona
 {
     ImplicitConstraints all(m_itemOrder.size());
     std::vector<SolverConstraint>* result = nullptr;
-    auto add = [&](const SolverExpression& left, SolverRelation relation, const SolverExpression& right, double strength) {
-        result->emplace_back(left, relation, right, strength);
-    };
+    auto add = [&](const SolverExpression& left, SolverRelation relation, const SolverExpression& right,
+                   double strength) { result->emplace_back(left, relation, right, strength); };
     for (size_t index = 0; index < m_itemOrder.size(); ++index) {
         LayoutItem* item = m_itemOrder[index];
         result = &all[index];
@@ -205,7 +212,7 @@ LayoutEngine::ImplicitConstraints LayoutEngine::implicitConstraints(std::optiona
 
         Rect current;
         if (view) {
-            current = { isRoot ? m_root.bounds().origin : untransformedOrigin(*view), view->bounds().size };
+            current = {isRoot ? m_root.bounds().origin : untransformedOrigin(*view), view->bounds().size};
         } else {
             current = static_cast<LayoutGuide*>(item)->layoutFrame();
         }
@@ -220,7 +227,8 @@ LayoutEngine::ImplicitConstraints LayoutEngine::implicitConstraints(std::optiona
 
         if (fittingTarget && isRoot) {
             add(variables.width, SolverRelation::Equal, fittingTarget->width, LayoutPriorityFittingSizeLevel);
-            add(variables.height, SolverRelation::Equal, fittingTarget->height, LayoutPriorityFittingSizeLevel);
+            add(variables.height, SolverRelation::Equal, fittingTarget->height,
+                LayoutPriorityFittingSizeLevel);
             add(variables.width, SolverRelation::GreaterOrEqual, 0.0, Strength::Required);
             add(variables.height, SolverRelation::GreaterOrEqual, 0.0, Strength::Required);
         } else if (view && view->translatesAutoresizingMaskIntoConstraints()) {
@@ -235,14 +243,17 @@ LayoutEngine::ImplicitConstraints LayoutEngine::implicitConstraints(std::optiona
 
         if (view) {
             Size intrinsic = view->intrinsicContentSize();
-            const std::pair<SolverVariable*, double> dimensions[] = { { &variables.width, intrinsic.width }, { &variables.height, intrinsic.height } };
+            const std::pair<SolverVariable*, double> dimensions[] = {{&variables.width, intrinsic.width},
+                                                                     {&variables.height, intrinsic.height}};
             for (int axis = 0; axis < 2; ++axis) {
                 double length = dimensions[axis].second;
                 if (!std::isfinite(length) || length < 0)
                     continue;
                 LayoutAxis layoutAxis = axis == 0 ? LayoutAxis::Horizontal : LayoutAxis::Vertical;
-                add(*dimensions[axis].first, SolverRelation::LessOrEqual, length, strengthFor(view->contentHuggingPriority(layoutAxis)));
-                add(*dimensions[axis].first, SolverRelation::GreaterOrEqual, length, strengthFor(view->contentCompressionResistancePriority(layoutAxis)));
+                add(*dimensions[axis].first, SolverRelation::LessOrEqual, length,
+                    strengthFor(view->contentHuggingPriority(layoutAxis)));
+                add(*dimensions[axis].first, SolverRelation::GreaterOrEqual, length,
+                    strengthFor(view->contentCompressionResistancePriority(layoutAxis)));
             }
         }
         // Stays: keep what nothing else decides where it was.
@@ -275,7 +286,8 @@ void LayoutEngine::solve(std::optional<Size> fittingTarget)
     ExplicitConstraints explicitConstraints;
     explicitConstraints.reserve(m_constraints.size());
     for (LayoutConstraint* constraint : m_constraints)
-        explicitConstraints.emplace_back(constraint, solverConstraint(*constraint, strengthFor(constraint->priority())));
+        explicitConstraints.emplace_back(constraint,
+                                         solverConstraint(*constraint, strengthFor(constraint->priority())));
     ImplicitConstraints implicit = implicitConstraints(fittingTarget);
 
     if (m_startOver)
@@ -304,7 +316,8 @@ void LayoutEngine::startOver()
 // meets what replaces it), then constants in place, then additions, required inputs first and the
 // weak preferences last (optional rows added early would be pivoted again and again as the firm
 // ones arrive). Answers false when a required change failed and conflicts are not to be broken.
-bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const ImplicitConstraints& implicit, Conflicts conflicts)
+bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const ImplicitConstraints& implicit,
+                          Conflicts conflicts)
 {
     std::vector<SolverConstraint> removals;
     std::vector<std::pair<SolverConstraint, double>> constants;
@@ -322,10 +335,12 @@ bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const 
         return true;
     };
 
-    bool hasBroken = std::any_of(m_installed.begin(), m_installed.end(), [](const auto& entry) { return entry.second.broken; });
+    bool hasBroken = std::any_of(m_installed.begin(), m_installed.end(),
+                                 [](const auto& entry) { return entry.second.broken; });
     size_t explicitRemovals = 0;
     for (auto& [layoutConstraint, wanted] : explicitConstraints) {
-        auto [position, isNew] = m_installed.try_emplace(layoutConstraint, InstalledConstraint { wanted, m_pass });
+        auto [position, isNew] =
+            m_installed.try_emplace(layoutConstraint, InstalledConstraint{wanted, m_pass});
         InstalledConstraint& held = position->second;
         if (!isNew) {
             held.pass = m_pass;
@@ -400,7 +415,7 @@ bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const 
         logBroken(*layoutConstraint);
         SolverConstraint relaxed = solverConstraint(*layoutConstraint, 999.0);
         (void)m_solver->addConstraint(relaxed);
-        m_installed.at(layoutConstraint) = { relaxed, m_pass, true };
+        m_installed.at(layoutConstraint) = {relaxed, m_pass, true};
     }
     for (auto& constraint : implicitAdditions) {
         if (!constraint.isRequired())
@@ -413,7 +428,9 @@ void LayoutEngine::solvedRectsFromVariables()
 {
     for (LayoutItem* item : m_itemOrder) {
         ItemVariables& variables = m_items.at(item).variables;
-        m_solved.emplace(item, Rect(variables.left.value(), variables.top.value(), std::max(0.0, variables.width.value()), std::max(0.0, variables.height.value())));
+        m_solved.emplace(item, Rect(variables.left.value(), variables.top.value(),
+                                    std::max(0.0, variables.width.value()),
+                                    std::max(0.0, variables.height.value())));
         // The view that places this item must run its layout pass to apply the result.
         View* owner = item->viewForLayout();
         View* placer = owner == item ? owner->superview() : owner;
@@ -422,4 +439,4 @@ void LayoutEngine::solvedRectsFromVariables()
     }
 }
 
-}
+} // namespace platform

@@ -53,13 +53,13 @@ private:
         ItemVariables variables;
         // The item's implicit constraints as the solver holds them, in the order they are made.
         std::vector<SolverConstraint> implicit;
-        uint64_t pass { 0 };
+        uint64_t pass{0};
     };
     struct InstalledConstraint {
         SolverConstraint constraint;
-        uint64_t pass { 0 };
+        uint64_t pass{0};
         // Required, but in conflict when added: held just below required.
-        bool broken { false };
+        bool broken{false};
     };
     using ExplicitConstraints = std::vector<std::pair<LayoutConstraint*, SolverConstraint>>;
     // Per item of m_itemOrder, its implicit constraints.
@@ -85,14 +85,14 @@ private:
     std::unordered_map<const LayoutItem*, ItemState> m_items;
     std::unordered_map<const LayoutConstraint*, InstalledConstraint> m_installed;
     // Counts passes, so items and constraints seen in this one can be told from those gone.
-    uint64_t m_pass { 0 };
+    uint64_t m_pass{0};
     // Set when the solver refused one of the tree's implicit required constraints: the next pass
     // starts over rather than build on a solver that lacks it.
-    bool m_startOver { false };
+    bool m_startOver{false};
     std::vector<LayoutItem*> m_itemOrder;
     std::vector<LayoutConstraint*> m_constraints;
     std::unordered_map<const LayoutItem*, Rect> m_solved;
-    bool m_applying { false };
+    bool m_applying{false};
 };
 
-}
+} // namespace platform

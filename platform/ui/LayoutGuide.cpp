@@ -2,9 +2,6 @@
 
 namespace platform {
 
-LayoutGuide::LayoutGuide(std::string identifier)
-    : m_identifier(std::move(identifier))
-{
-}
+LayoutGuide::LayoutGuide(std::string identifier) : m_identifier(std::move(identifier)) {}
 
-}
+} // namespace platform

@@ -28,9 +28,9 @@ private:
     friend class View;
     friend class LayoutEngine;
 
-    View* m_owningView { nullptr };
+    View* m_owningView{nullptr};
     std::string m_identifier;
     Rect m_layoutFrame;
 };
 
-}
+} // namespace platform

@@ -27,4 +27,4 @@ public:
     const View* viewForLayout() const { return const_cast<LayoutItem*>(this)->viewForLayout(); }
 };
 
-}
+} // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 constexpr double itemSpacing = 8;
 constexpr double titleFontSize = 17;
-}
+} // namespace
 
 NavigationBar::NavigationBar()
 {
@@ -18,20 +18,29 @@ NavigationBar::NavigationBar()
     m_titleLabel->setFont(Font::boldSystemFont(titleFontSize));
     m_backButton = &addSubview(std::make_unique<Button>(ButtonType::System));
     m_backButton->setTitle(std::string("Back"), ControlState::Normal);
-    m_backButton->addTarget(*this, [this](Control&) {
-        if (auto action = m_backAction)
-            action();
-    }, ControlEvents::TouchUpInside);
+    m_backButton->addTarget(
+        *this,
+        [this](Control&) {
+            if (auto action = m_backAction)
+                action();
+        },
+        ControlEvents::TouchUpInside);
     m_leftTitleButton = &addSubview(std::make_unique<Button>(ButtonType::System));
     m_rightTitleButton = &addSubview(std::make_unique<Button>(ButtonType::System));
-    m_leftTitleButton->addTarget(*this, [this](Control&) {
-        if (m_item && m_item->leftBarButtonItem())
-            m_item->leftBarButtonItem()->performAction();
-    }, ControlEvents::TouchUpInside);
-    m_rightTitleButton->addTarget(*this, [this](Control&) {
-        if (m_item && m_item->rightBarButtonItem())
-            m_item->rightBarButtonItem()->performAction();
-    }, ControlEvents::TouchUpInside);
+    m_leftTitleButton->addTarget(
+        *this,
+        [this](Control&) {
+            if (m_item && m_item->leftBarButtonItem())
+                m_item->leftBarButtonItem()->performAction();
+        },
+        ControlEvents::TouchUpInside);
+    m_rightTitleButton->addTarget(
+        *this,
+        [this](Control&) {
+            if (m_item && m_item->rightBarButtonItem())
+                m_item->rightBarButtonItem()->performAction();
+        },
+        ControlEvents::TouchUpInside);
     setBackgroundColor(Color::fromWhite(0.97));
 }
 
@@ -88,7 +97,7 @@ void NavigationBar::refresh()
     // Items may have been replaced: lend the current views again.
     if (m_item) {
         m_item->titleViewSlot().placeIn(*this);
-        for (auto* item : { m_item->leftBarButtonItem(), m_item->rightBarButtonItem() }) {
+        for (auto* item : {m_item->leftBarButtonItem(), m_item->rightBarButtonItem()}) {
             if (item && item->customView())
                 item->customViewSlot().placeIn(*this);
         }
@@ -106,7 +115,8 @@ void NavigationBar::refresh()
         button.setHidden(!plain);
         if (!plain)
             return;
-        button.setTitle(item->title().empty() ? std::nullopt : std::optional<std::string>(item->title()), ControlState::Normal);
+        button.setTitle(item->title().empty() ? std::nullopt : std::optional<std::string>(item->title()),
+                        ControlState::Normal);
         button.setImage(item->image(), ControlState::Normal);
     };
     configure(*m_leftTitleButton, left);
@@ -122,9 +132,9 @@ void NavigationBar::layoutSubviews()
     auto place = [&](View& view, bool leftSide) {
         Size size = view.frame().size;
         if (size.width <= 0 || size.height <= 0)
-            size = view.sizeThatFits({ width / 3, barHeight });
+            size = view.sizeThatFits({width / 3, barHeight});
         double x = leftSide ? itemSpacing : width - itemSpacing - size.width;
-        view.setFrame({ x, top + (barHeight - size.height) / 2, size.width, size.height });
+        view.setFrame({x, top + (barHeight - size.height) / 2, size.width, size.height});
         return leftSide ? x + size.width : x;
     };
     double leftEdge = 0;
@@ -143,12 +153,13 @@ void NavigationBar::layoutSubviews()
         rightEdge = place(*m_rightTitleButton, false);
     // The title stays centred in the bar, as wide as the items on both sides allow.
     double sideRoom = std::max(leftEdge, width - rightEdge) + itemSpacing;
-    Rect titleFrame { sideRoom, top, std::max(0.0, width - 2 * sideRoom), barHeight };
+    Rect titleFrame{sideRoom, top, std::max(0.0, width - 2 * sideRoom), barHeight};
     if (View* titleView = m_item ? m_item->titleView() : nullptr) {
         Size size = titleView->frame().size;
-        titleView->setFrame({ (width - size.width) / 2, top + (barHeight - size.height) / 2, size.width, size.height });
+        titleView->setFrame(
+            {(width - size.width) / 2, top + (barHeight - size.height) / 2, size.width, size.height});
     }
     m_titleLabel->setFrame(titleFrame);
 }
 
-}
+} // namespace platform

@@ -48,14 +48,14 @@ private:
 
     std::optional<Color> m_barTintColor;
     TextAttributes m_titleTextAttributes;
-    double m_topInset { 0 };
+    double m_topInset{0};
     WeakPtr<NavigationItem> m_item;
-    bool m_showsBackButton { false };
+    bool m_showsBackButton{false};
     std::function<void()> m_backAction;
-    Label* m_titleLabel { nullptr };
-    Button* m_backButton { nullptr };
-    Button* m_leftTitleButton { nullptr };
-    Button* m_rightTitleButton { nullptr };
+    Label* m_titleLabel{nullptr};
+    Button* m_backButton{nullptr};
+    Button* m_leftTitleButton{nullptr};
+    Button* m_rightTitleButton{nullptr};
 };
 
-}
+} // namespace platform

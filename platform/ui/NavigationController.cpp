@@ -15,11 +15,7 @@ constexpr double pushDuration = 0.35;
 // its size changes.
 class NavigationView : public View {
 public:
-    NavigationView(NavigationController& owner, const Rect& frame)
-        : View(frame)
-        , m_owner(owner)
-    {
-    }
+    NavigationView(NavigationController& owner, const Rect& frame) : View(frame), m_owner(owner) {}
     void layoutSubviews() override
     {
         View::layoutSubviews();
@@ -77,7 +73,7 @@ std::vector<ViewController*> NavigationController::childViewControllersForAppear
     ViewController* top = topViewController();
     if (!top)
         return {};
-    return { top };
+    return {top};
 }
 
 Rect NavigationController::contentFrame() const
@@ -86,7 +82,7 @@ Rect NavigationController::contentFrame() const
     if (m_barHidden)
         return bounds;
     double barBottom = Application::shared().statusBarFrame().height() + NavigationBar::barHeight;
-    return { 0, barBottom, bounds.width(), std::max(0.0, bounds.height() - barBottom) };
+    return {0, barBottom, bounds.width(), std::max(0.0, bounds.height() - barBottom)};
 }
 
 void NavigationController::layoutBarAndContent()
@@ -95,7 +91,7 @@ void NavigationController::layoutBarAndContent()
         return;
     double statusHeight = Application::shared().statusBarFrame().height();
     m_bar->setTopInset(statusHeight);
-    m_bar->setFrame({ 0, 0, view().bounds().width(), statusHeight + NavigationBar::barHeight });
+    m_bar->setFrame({0, 0, view().bounds().width(), statusHeight + NavigationBar::barHeight});
     m_bar->setHidden(m_barHidden);
     m_content->setFrame(contentFrame());
     for (View* child : m_content->subviews()) {
@@ -163,7 +159,8 @@ void NavigationController::popToRootViewControllerAnimated(bool animated)
     popViewControllerAnimated(animated);
 }
 
-void NavigationController::transition(ViewController* leaving, ViewController& arriving, bool animated, std::unique_ptr<ViewController> popped)
+void NavigationController::transition(ViewController* leaving, ViewController& arriving, bool animated,
+                                      std::unique_ptr<ViewController> popped)
 {
     updateBar();
     if (!isViewLoaded()) {
@@ -187,17 +184,20 @@ void NavigationController::transition(ViewController* leaving, ViewController& a
     WeakPtr<NavigationController> weakThis(this);
     WeakPtr<ViewController> weakLeaving(leaving);
     WeakPtr<ViewController> weakArriving(&arriving);
-    auto finish = [weakThis, weakLeaving, weakArriving, popped = std::shared_ptr<ViewController>(std::move(popped))](bool) mutable {
+    auto finish = [weakThis, weakLeaving, weakArriving,
+                   popped = std::shared_ptr<ViewController>(std::move(popped))](bool) mutable {
         if (auto* controller = weakLeaving.get()) {
             controller->endAppearanceTransition();
             // The leaving view goes back to its controller unless it is showing again (the
             // arriving one, or the top of the stack after a later pop).
             NavigationController* navigation = weakThis.get();
-            bool showing = controller == weakArriving.get() || (navigation && controller == navigation->topViewController());
+            bool showing = controller == weakArriving.get() ||
+                           (navigation && controller == navigation->topViewController());
             if (!showing) {
                 controller->takeViewBack();
                 if (controller->isViewLoaded())
-                    Animation::performWithoutAnimation([controller] { controller->view().setTransform(AffineTransform::identity()); });
+                    Animation::performWithoutAnimation(
+                        [controller] { controller->view().setTransform(AffineTransform::identity()); });
             }
         }
         if (auto* controller = weakArriving.get())
@@ -206,14 +206,19 @@ void NavigationController::transition(ViewController* leaving, ViewController& a
     };
     if (!animated) {
         // Also puts back a view that an interrupted slide left displaced.
-        Animation::performWithoutAnimation([&arriving] { arriving.view().setTransform(AffineTransform::identity()); });
+        Animation::performWithoutAnimation(
+            [&arriving] { arriving.view().setTransform(AffineTransform::identity()); });
         finish(true);
         return;
     }
-    Animation::animate(pushDuration, prepareSlide(leaving, arriving, backward ? SlideDirection::Back : SlideDirection::Forward), std::move(finish));
+    Animation::animate(
+        pushDuration,
+        prepareSlide(leaving, arriving, backward ? SlideDirection::Back : SlideDirection::Forward),
+        std::move(finish));
 }
 
-Animation::Block NavigationController::prepareSlide(ViewController* leaving, ViewController& arriving, SlideDirection direction)
+Animation::Block NavigationController::prepareSlide(ViewController* leaving, ViewController& arriving,
+                                                    SlideDirection direction)
 {
     // The arriving screen comes in over the full width; the one under it moves only a third, as
     // if it lay deeper.
@@ -222,7 +227,8 @@ Animation::Block NavigationController::prepareSlide(ViewController* leaving, Vie
     bool forward = direction == SlideDirection::Forward;
     View* arrivingView = &arriving.view();
     View* leavingView = leaving && leaving != &arriving ? leaving->viewIfLoaded() : nullptr;
-    Animation::performWithoutAnimation([&] { arrivingView->setTransform(AffineTransform::translation(forward ? width : -width / 3, 0)); });
+    Animation::performWithoutAnimation(
+        [&] { arrivingView->setTransform(AffineTransform::translation(forward ? width : -width / 3, 0)); });
     return [arrivingView, leavingView, width, forward] {
         arrivingView->setTransform(AffineTransform::identity());
         if (leavingView)
@@ -230,4 +236,4 @@ Animation::Block NavigationController::prepareSlide(ViewController* leaving, Vie
     };
 }
 
-}
+} // namespace platform

@@ -47,15 +47,16 @@ private:
     void layoutBarAndContent();
     enum class SlideDirection { Forward, Back };
 
-    void transition(ViewController* leaving, ViewController& arriving, bool animated, std::unique_ptr<ViewController> popped);
+    void transition(ViewController* leaving, ViewController& arriving, bool animated,
+                    std::unique_ptr<ViewController> popped);
     // Puts the arriving view where its slide starts and answers the animation block that moves
     // both views to where it ends; the block must run at once (it holds plain view pointers).
     Animation::Block prepareSlide(ViewController* leaving, ViewController& arriving, SlideDirection);
     void updateBar();
 
-    NavigationBar* m_bar { nullptr };
-    View* m_content { nullptr };
-    bool m_barHidden { false };
+    NavigationBar* m_bar{nullptr};
+    View* m_content{nullptr};
+    bool m_barHidden{false};
 };
 
-}
+} // namespace platform

@@ -42,4 +42,4 @@ void NavigationItem::changed()
         m_changed();
 }
 
-}
+} // namespace platform

@@ -39,8 +39,8 @@ private:
     ViewSlot m_titleView;
     std::unique_ptr<BarButtonItem> m_left;
     std::unique_ptr<BarButtonItem> m_right;
-    bool m_hidesBackButton { false };
+    bool m_hidesBackButton{false};
     std::function<void()> m_changed;
 };
 
-}
+} // namespace platform

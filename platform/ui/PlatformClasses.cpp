@@ -15,13 +15,12 @@ namespace platform {
 
 namespace {
 
-template<typename Base, typename Class>
-void add(const char* name)
+template<typename Base, typename Class> void add(const char* name)
 {
     ClassRegistry::shared().registerClass<Base>(name, [] { return std::make_unique<Class>(); });
 }
 
-}
+} // namespace
 
 void registerPlatformUIClasses()
 {
@@ -41,4 +40,4 @@ void registerPlatformUIClasses()
     add<ViewController, NavigationController>("NavigationController");
 }
 
-}
+} // namespace platform

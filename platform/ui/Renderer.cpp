@@ -32,11 +32,13 @@ void drawView(View& view, cairo_t* context, int64_t now)
         return;
     cairo_save(context);
     Point boundsCenter = presented.bounds.center();
-    AffineTransform toSuperview = AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
-                                      .concatenating(presented.transform)
-                                      .concatenating(AffineTransform::translation(presented.center.x, presented.center.y));
+    AffineTransform toSuperview =
+        AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
+            .concatenating(presented.transform)
+            .concatenating(AffineTransform::translation(presented.center.x, presented.center.y));
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, toSuperview.a, toSuperview.b, toSuperview.c, toSuperview.d, toSuperview.tx, toSuperview.ty);
+    cairo_matrix_init(&matrix, toSuperview.a, toSuperview.b, toSuperview.c, toSuperview.d, toSuperview.tx,
+                      toSuperview.ty);
     cairo_transform(context, &matrix);
     drawContents(view, presented, context, now);
     cairo_restore(context);
@@ -81,7 +83,8 @@ void drawContents(View& view, const LayerPresentation& presented, cairo_t* conte
     if (layer.borderWidth() > 0) {
         double inset = layer.borderWidth() / 2;
         cairo_new_path(context);
-        addRoundedRectPath(context, bounds.insetBy(inset, inset), std::max(0.0, layer.cornerRadius() - inset));
+        addRoundedRectPath(context, bounds.insetBy(inset, inset),
+                           std::max(0.0, layer.cornerRadius() - inset));
         cairo_set_line_width(context, layer.borderWidth());
         setColor(context, layer.borderColor());
         cairo_stroke(context);
@@ -93,7 +96,7 @@ void drawContents(View& view, const LayerPresentation& presented, cairo_t* conte
     }
 }
 
-}
+} // namespace
 
 void Renderer::render(View& view, cairo_t* context)
 {
@@ -119,7 +122,8 @@ std::shared_ptr<const Image> Renderer::renderToImage(View& view, double scale)
     double height = std::ceil(view.bounds().height() * scale);
     if (!(width >= 1 && height >= 1 && width <= MaximumSnapshotPixels && height <= MaximumSnapshotPixels))
         return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -139,8 +143,9 @@ ErrorOr<void> Renderer::snapshot(View& view, const std::filesystem::path& path, 
         return Error("platform.Renderer", 1, "the view has no drawable size for a snapshot");
     cairo_status_t status = cairo_surface_write_to_png(image->surface(), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS)
-        return Error("platform.Renderer", 2, "cannot write " + path.string() + ": " + cairo_status_to_string(status));
+        return Error("platform.Renderer", 2,
+                     "cannot write " + path.string() + ": " + cairo_status_to_string(status));
     return {};
 }
 
-}
+} // namespace platform

@@ -28,4 +28,4 @@ public:
     static ErrorOr<void> snapshot(View&, const std::filesystem::path&, double scale = 1.0);
 };
 
-}
+} // namespace platform

@@ -27,10 +27,14 @@ Pixel pixelAt(const Image& image, int x, int y)
 {
     cairo_surface_t* surface = image.surface();
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    uint32_t word = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
+    uint32_t word =
+        *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
     int alpha = static_cast<int>(word >> 24);
-    auto unpremultiply = [alpha](uint32_t value) { return alpha ? static_cast<int>((value * 255 + alpha / 2) / alpha) : 0; };
-    return { unpremultiply((word >> 16) & 0xFF), unpremultiply((word >> 8) & 0xFF), unpremultiply(word & 0xFF), alpha };
+    auto unpremultiply = [alpha](uint32_t value) {
+        return alpha ? static_cast<int>((value * 255 + alpha / 2) / alpha) : 0;
+    };
+    return {unpremultiply((word >> 16) & 0xFF), unpremultiply((word >> 8) & 0xFF), unpremultiply(word & 0xFF),
+            alpha};
 }
 
 void expectColor(const Image& image, int x, int y, Pixel expected, int tolerance = 3)
@@ -42,14 +46,14 @@ void expectColor(const Image& image, int x, int y, Pixel expected, int tolerance
     EXPECT_NEAR(actual.alpha, expected.alpha, tolerance) << "at " << x << "," << y;
 }
 
-constexpr Pixel White { 255, 255, 255, 255 };
-constexpr Pixel Red { 255, 0, 0, 255 };
-constexpr Pixel Blue { 0, 0, 255, 255 };
-constexpr Pixel Green { 0, 255, 0, 255 };
+constexpr Pixel White{255, 255, 255, 255};
+constexpr Pixel Red{255, 0, 0, 255};
+constexpr Pixel Blue{0, 0, 255, 255};
+constexpr Pixel Green{0, 255, 0, 255};
 
 TEST(RendererTest, DrawsBackgroundsClipsCornersBordersAlphaAndTransforms)
 {
-    View root({ 0, 0, 120, 120 });
+    View root({0, 0, 120, 120});
     root.setBackgroundColor(Color::whiteColor());
 
     View& red = root.addSubview(std::make_unique<View>(Rect(10, 10, 40, 40)));
@@ -79,15 +83,15 @@ TEST(RendererTest, DrawsBackgroundsClipsCornersBordersAlphaAndTransforms)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 120);
 
-    expectColor(*image, 25, 22, Red);    // inside the red view
-    expectColor(*image, 11, 11, White);  // cut off by the rounded corner
-    expectColor(*image, 30, 11, Blue);   // on the border, which is drawn over the content
-    expectColor(*image, 40, 40, Green);  // the child inside the parent's bounds
-    expectColor(*image, 55, 55, White);  // the child outside them is clipped
-    expectColor(*image, 90, 30, { 127, 127, 255, 255 }, 4); // half-transparent blue over white
-    expectColor(*image, 90, 105, Red);   // the turned bar, below its untransformed frame
-    expectColor(*image, 75, 90, White);  // where the unturned bar would have been
-    expectColor(*image, 10, 110, White); // hidden
+    expectColor(*image, 25, 22, Red);                     // inside the red view
+    expectColor(*image, 11, 11, White);                   // cut off by the rounded corner
+    expectColor(*image, 30, 11, Blue);                    // on the border, which is drawn over the content
+    expectColor(*image, 40, 40, Green);                   // the child inside the parent's bounds
+    expectColor(*image, 55, 55, White);                   // the child outside them is clipped
+    expectColor(*image, 90, 30, {127, 127, 255, 255}, 4); // half-transparent blue over white
+    expectColor(*image, 90, 105, Red);                    // the turned bar, below its untransformed frame
+    expectColor(*image, 75, 90, White);                   // where the unturned bar would have been
+    expectColor(*image, 10, 110, White);                  // hidden
 }
 
 // How much of a Gaussian-blurred edge covers a point `outside` past it (negative: inside).
@@ -98,13 +102,13 @@ double edgeCoverage(double outside, double deviation)
 
 TEST(RendererTest, DrawsShadowsBlurredOutsideTheView)
 {
-    View root({ 0, 0, 100, 120 });
+    View root({0, 0, 100, 120});
     root.setBackgroundColor(Color::whiteColor());
     // The shadow's shape is the card moved down by 20: x 20…60, y 40…80, blurred by radius 8.
     View& card = root.addSubview(std::make_unique<View>(Rect(20, 20, 40, 40)));
     card.setBackgroundColor(Color::whiteColor());
     card.layer().setShadowColor(Color::blackColor());
-    card.layer().setShadowOffset({ 0, 20 });
+    card.layer().setShadowOffset({0, 20});
     card.layer().setShadowOpacity(1);
     card.layer().setShadowRadius(8);
     auto image = Renderer::renderToImage(root, 2.0);
@@ -113,23 +117,24 @@ TEST(RendererTest, DrawsShadowsBlurredOutsideTheView)
     struct Sample {
         double x, y;
     };
-    const Sample samples[] = { { 40, 70 }, { 40, 78 }, { 40, 80 }, { 40, 82 }, { 40, 84 }, { 40, 88 }, { 40, 94 }, { 58, 70 }, { 60, 70 },
-        { 64, 70 }, { 62, 82 } };
+    const Sample samples[] = {{40, 70}, {40, 78}, {40, 80}, {40, 82}, {40, 84}, {40, 88},
+                              {40, 94}, {58, 70}, {60, 70}, {64, 70}, {62, 82}};
     for (const Sample& sample : samples) {
         double x = sample.x + 0.25, y = sample.y + 0.25;
-        double coverage = edgeCoverage(std::max(20 - x, x - 60), 4) * edgeCoverage(std::max(40 - y, y - 80), 4);
+        double coverage =
+            edgeCoverage(std::max(20 - x, x - 60), 4) * edgeCoverage(std::max(40 - y, y - 80), 4);
         int expected = static_cast<int>(std::lround(255 * (1 - coverage)));
         Pixel actual = pixelAt(*image, static_cast<int>(sample.x * 2), static_cast<int>(sample.y * 2));
         EXPECT_NEAR(actual.red, expected, 8) << "at " << sample.x << "," << sample.y;
         EXPECT_EQ(actual.red, actual.blue);
     }
-    expectColor(*image, 80, 80, White);   // the card itself covers its shadow
-    expectColor(*image, 80, 200, White);  // far below, nothing
+    expectColor(*image, 80, 80, White);  // the card itself covers its shadow
+    expectColor(*image, 80, 200, White); // far below, nothing
 }
 
 TEST(RendererTest, ShadowsTakeTheirColourAndOpacityFadeWithTheViewAndShareMasks)
 {
-    View root({ 0, 0, 300, 100 });
+    View root({0, 0, 300, 100});
     root.setBackgroundColor(Color::whiteColor());
     auto addCard = [&](double x, double alpha) -> View& {
         View& card = root.addSubview(std::make_unique<View>(Rect(x, 10, 40, 40)));
@@ -137,7 +142,7 @@ TEST(RendererTest, ShadowsTakeTheirColourAndOpacityFadeWithTheViewAndShareMasks)
         card.setAlpha(alpha);
         card.layer().setCornerRadius(6);
         card.layer().setShadowColor(Color::redColor());
-        card.layer().setShadowOffset({ 0, 30 });
+        card.layer().setShadowOffset({0, 30});
         card.layer().setShadowOpacity(0.5f);
         card.layer().setShadowRadius(2);
         return card;
@@ -148,22 +153,23 @@ TEST(RendererTest, ShadowsTakeTheirColourAndOpacityFadeWithTheViewAndShareMasks)
     addCard(210, 1);
     auto image = Renderer::renderToImage(root);
     ASSERT_TRUE(image);
-    expectColor(*image, 30, 65, { 255, 127, 127, 255 }, 4);     // half-opaque red, well inside the shape
-    expectColor(*image, 130, 65, { 255, 191, 191, 255 }, 4);    // and half of that again under a half-faded view
-    expectColor(*image, 230, 65, { 255, 127, 127, 255 }, 4);
+    expectColor(*image, 30, 65, {255, 127, 127, 255}, 4);  // half-opaque red, well inside the shape
+    expectColor(*image, 130, 65, {255, 191, 191, 255}, 4); // and half of that again under a half-faded view
+    expectColor(*image, 230, 65, {255, 127, 127, 255}, 4);
     EXPECT_GT(pixelAt(*image, 11, 79).green, 215) << "the shape's rounded corner stays light";
-    EXPECT_EQ(LayerShadow::cachedMaskCountForTesting(), masksBefore + 1) << "cards of one size share one blurred mask";
+    EXPECT_EQ(LayerShadow::cachedMaskCountForTesting(), masksBefore + 1)
+        << "cards of one size share one blurred mask";
 }
 
 TEST(RendererTest, ShadowsOfHugeViewsAndOfManySizesStayBounded)
 {
-    View root({ 0, 0, 100, 100 });
+    View root({0, 0, 100, 100});
     root.setBackgroundColor(Color::whiteColor());
     // Far wider than any mask may be: blurred at a lower density, still drawn below the bar.
     View& bar = root.addSubview(std::make_unique<View>(Rect(-50000, 20, 100000, 20)));
     bar.setBackgroundColor(Color::whiteColor());
     bar.layer().setShadowOpacity(1);
-    bar.layer().setShadowOffset({ 0, 30 });
+    bar.layer().setShadowOffset({0, 30});
     bar.layer().setShadowRadius(4);
     auto image = Renderer::renderToImage(root);
     ASSERT_TRUE(image);
@@ -173,7 +179,7 @@ TEST(RendererTest, ShadowsOfHugeViewsAndOfManySizesStayBounded)
 
     // Every size makes its own mask; the cache keeps only the recent ones.
     for (int size = 1; size <= 80; ++size) {
-        bar.setFrame({ 0, 0, static_cast<double>(size), 10 });
+        bar.setFrame({0, 0, static_cast<double>(size), 10});
         ASSERT_TRUE(Renderer::renderToImage(root));
     }
     EXPECT_LE(LayerShadow::cachedMaskCountForTesting(), 48u);
@@ -204,7 +210,7 @@ TEST(RendererTest, SearchFieldTextStartsAfterTheMagnifier)
 
 TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)
 {
-    View root({ 0, 0, 160, 60 });
+    View root({0, 0, 160, 60});
     root.setBackgroundColor(Color::whiteColor());
     Label& label = root.addSubview(std::make_unique<Label>(Rect(0, 0, 160, 60)));
     label.setText("你好，谢谢");
@@ -226,11 +232,12 @@ TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)
     expectColor(*image, 2, 60, White);
     expectColor(*image, 317, 60, White);
 
-    auto path = std::filesystem::temp_directory_path() / ("ui-core-snapshot-" + std::to_string(::getpid()) + ".png");
+    auto path =
+        std::filesystem::temp_directory_path() / ("ui-core-snapshot-" + std::to_string(::getpid()) + ".png");
     ASSERT_FALSE(Renderer::snapshot(root, path).isError());
     auto reloaded = Image::createWithContentsOfFile(path);
     ASSERT_FALSE(reloaded.isError());
-    EXPECT_EQ(reloaded.value()->size(), (Size { 160, 60 }));
+    EXPECT_EQ(reloaded.value()->size(), (Size{160, 60}));
     std::filesystem::remove(path);
 
     EXPECT_TRUE(Renderer::snapshot(root, "/nonexistent-folder/snapshot.png").isError());
@@ -241,7 +248,7 @@ TEST(RendererTest, RendersChineseTextAndWritesPngSnapshots)
 TEST(RendererTest, DrawsAnimatedViewsBetweenTheirStartAndEnd)
 {
     ScopedManualClock clock;
-    View root({ 0, 0, 200, 60 });
+    View root({0, 0, 200, 60});
     root.setBackgroundColor(Color::whiteColor());
     View& square = root.addSubview(std::make_unique<View>(Rect(0, 10, 40, 40)));
     square.setBackgroundColor(Color::redColor());
@@ -250,7 +257,7 @@ TEST(RendererTest, DrawsAnimatedViewsBetweenTheirStartAndEnd)
     mask.setBackgroundColor(Color::blackColor().withAlphaComponent(0.5));
     mask.setAlpha(0);
     Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
-        square.setFrame({ 100, 10, 40, 40 });
+        square.setFrame({100, 10, 40, 40});
         mask.setAlpha(1);
     });
     struct Frame {
@@ -258,7 +265,7 @@ TEST(RendererTest, DrawsAnimatedViewsBetweenTheirStartAndEnd)
         int squareLeft;
         int maskGray;
     };
-    const Frame frames[] = { { 0, 0, 255 }, { 500, 50, 191 }, { 1000, 100, 127 } };
+    const Frame frames[] = {{0, 0, 255}, {500, 50, 191}, {1000, 100, 127}};
     int elapsed = 0;
     for (const Frame& frame : frames) {
         clock.advance(std::chrono::milliseconds(frame.milliseconds - elapsed));
@@ -271,11 +278,11 @@ TEST(RendererTest, DrawsAnimatedViewsBetweenTheirStartAndEnd)
         expectColor(*image, left + 37, 30, Red);
         if (left >= 3)
             expectColor(*image, left - 3, 30, White);
-        expectColor(*image, 180, 30, { frame.maskGray, frame.maskGray, frame.maskGray, 255 }, 3);
+        expectColor(*image, 180, 30, {frame.maskGray, frame.maskGray, frame.maskGray, 255}, 3);
     }
     EXPECT_EQ(square.frame(), Rect(100, 10, 40, 40)) << "the model was at its end all along";
     Animation::finishAllForTesting();
 }
 
-}
-}
+} // namespace
+} // namespace platform

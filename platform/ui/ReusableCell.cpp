@@ -32,4 +32,4 @@ void ReusableCell::layoutSubviews()
     View::layoutSubviews();
 }
 
-}
+} // namespace platform

@@ -26,17 +26,17 @@ public:
     virtual void setHighlighted(bool highlighted, bool animated);
 
     // Called before the list hands the cell out again.
-    virtual void prepareForReuse() { }
+    virtual void prepareForReuse() {}
     // Called once a storyboard prototype copy has its outlets and actions.
-    virtual void awakeFromNib() { }
+    virtual void awakeFromNib() {}
 
     void layoutSubviews() override;
 
 private:
-    View* m_contentView { nullptr };
+    View* m_contentView{nullptr};
     std::string m_reuseIdentifier;
-    bool m_selected { false };
-    bool m_highlighted { false };
+    bool m_selected{false};
+    bool m_highlighted{false};
 };
 
-}
+} // namespace platform

@@ -7,9 +7,9 @@
 namespace platform {
 
 namespace {
-constexpr Size defaultPortraitSize { 375, 667 };
+constexpr Size defaultPortraitSize{375, 667};
 constexpr double defaultScale = 2;
-}
+} // namespace
 
 Screen& Screen::main()
 {
@@ -32,7 +32,7 @@ void Screen::resetForTesting()
 Rect Screen::bounds() const
 {
     if (isLandscape(m_orientation))
-        return { 0, 0, m_portraitSize.height, m_portraitSize.width };
+        return {0, 0, m_portraitSize.height, m_portraitSize.width};
     return portraitBounds();
 }
 
@@ -40,12 +40,12 @@ Rect Screen::applicationFrame() const
 {
     Rect screen = bounds();
     double statusBar = Application::shared().statusBarFrame().height();
-    return { 0, statusBar, screen.width(), screen.height() - statusBar };
+    return {0, statusBar, screen.width(), screen.height() - statusBar};
 }
 
 Rect Screen::nativeBounds() const
 {
-    return { 0, 0, m_portraitSize.width * m_scale, m_portraitSize.height * m_scale };
+    return {0, 0, m_portraitSize.width * m_scale, m_portraitSize.height * m_scale};
 }
 
 bool Screen::setPortraitSize(Size size)
@@ -53,7 +53,7 @@ bool Screen::setPortraitSize(Size size)
     if (!size.isFinite() || size.width <= 0 || size.height <= 0)
         return false;
     // A size given the landscape way round is still stored in portrait form.
-    m_portraitSize = size.width <= size.height ? size : Size { size.height, size.width };
+    m_portraitSize = size.width <= size.height ? size : Size{size.height, size.width};
     return true;
 }
 
@@ -65,4 +65,4 @@ bool Screen::setScale(double scale)
     return true;
 }
 
-}
+} // namespace platform

@@ -17,7 +17,7 @@ public:
     // The bounds less the status bar's strip at the top while it shows, in the current orientation.
     Rect applicationFrame() const;
     // The bounds in portrait form: width is the short side.
-    Rect portraitBounds() const { return { 0, 0, m_portraitSize.width, m_portraitSize.height }; }
+    Rect portraitBounds() const { return {0, 0, m_portraitSize.width, m_portraitSize.height}; }
     // Pixels of the portrait bounds.
     Rect nativeBounds() const;
     double scale() const { return m_scale; }
@@ -36,8 +36,8 @@ private:
     Screen();
 
     Size m_portraitSize;
-    double m_scale { 2 };
-    InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
+    double m_scale{2};
+    InterfaceOrientation m_orientation{InterfaceOrientation::Portrait};
 };
 
-}
+} // namespace platform

@@ -49,7 +49,7 @@ void drawStatusStrip(cairo_t* context)
     cairo_restore(context);
 }
 
-}
+} // namespace
 
 void ScreenRenderer::render(cairo_t* context)
 {
@@ -106,8 +106,9 @@ ErrorOr<void> ScreenRenderer::snapshot(const std::filesystem::path& path)
     cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        return Error("platform.ui.snapshot", status, std::string("Could not write ") + path.string() + ": " + cairo_status_to_string(status));
+        return Error("platform.ui.snapshot", status,
+                     std::string("Could not write ") + path.string() + ": " + cairo_status_to_string(status));
     return {};
 }
 
-}
+} // namespace platform

@@ -32,4 +32,4 @@ private:
     static void releaseWorkAfterFrame();
 };
 
-}
+} // namespace platform

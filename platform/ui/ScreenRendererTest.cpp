@@ -54,10 +54,11 @@ TEST(ScreenTextsTest, ListsTheLabelsAPersonSeesAndWhichAreCut)
 
     window.makeKeyAndVisible();
     auto texts = visibleScreenTexts();
-    EXPECT_EQ(describeScreenTexts(texts), "Tonal Phrases\nA text too long for forty points\t[cut]\n你好 nǐ hǎo second line\t[cut]\n");
+    EXPECT_EQ(describeScreenTexts(texts),
+              "Tonal Phrases\nA text too long for forty points\t[cut]\n你好 nǐ hǎo second line\t[cut]\n");
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[2].frame, Rect(10, 205, 300, 30));
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -86,12 +86,12 @@ Window* frontWindowAt(const Point& point)
     return nullptr;
 }
 
-}
+} // namespace
 
 ErrorOr<std::vector<ScriptDriver::Command>> ScriptDriver::parse(std::string_view script)
 {
     std::vector<Command> commands;
-    std::istringstream lines { std::string(script) };
+    std::istringstream lines{std::string(script)};
     std::string line;
     int lineNumber = 0;
     while (std::getline(lines, line)) {
@@ -100,7 +100,7 @@ ErrorOr<std::vector<ScriptDriver::Command>> ScriptDriver::parse(std::string_view
         if (parts.empty() || parts[0].starts_with('#'))
             continue;
         const std::string& verb = parts[0];
-        Command command { Command::Kind::Wait, lineNumber, {}, {} };
+        Command command{Command::Kind::Wait, lineNumber, {}, {}};
         auto numbers = [&](size_t count) -> ErrorOr<void> {
             if (parts.size() != count + 1)
                 return scriptError(lineNumber, verb + " takes " + std::to_string(count) + " numbers");
@@ -136,7 +136,8 @@ ErrorOr<std::vector<ScriptDriver::Command>> ScriptDriver::parse(std::string_view
             command.kind = verb == "snapshot" ? Command::Kind::Snapshot : Command::Kind::Expect;
             command.text = parts[1];
             // Snapshots stay inside their folder.
-            if (verb == "snapshot" && (command.text.find('/') != std::string::npos || command.text.starts_with('.')))
+            if (verb == "snapshot" &&
+                (command.text.find('/') != std::string::npos || command.text.starts_with('.')))
                 return scriptError(lineNumber, "a snapshot is a plain file name");
         } else {
             return scriptError(lineNumber, "unknown command \"" + line + "\"");
@@ -146,19 +147,19 @@ ErrorOr<std::vector<ScriptDriver::Command>> ScriptDriver::parse(std::string_view
     return commands;
 }
 
-ErrorOr<std::unique_ptr<ScriptDriver>> ScriptDriver::load(const std::filesystem::path& script, std::filesystem::path snapshotDirectory, WindowHost* host)
+ErrorOr<std::unique_ptr<ScriptDriver>> ScriptDriver::load(const std::filesystem::path& script,
+                                                          std::filesystem::path snapshotDirectory,
+                                                          WindowHost* host)
 {
     auto text = TRY(readFile(script));
     auto commands = TRY(parse(text));
     return std::make_unique<ScriptDriver>(std::move(commands), std::move(snapshotDirectory), host);
 }
 
-ScriptDriver::ScriptDriver(std::vector<Command> commands, std::filesystem::path snapshotDirectory, WindowHost* host,
-    std::chrono::milliseconds watchdog)
-    : m_commands(std::move(commands))
-    , m_snapshotDirectory(std::move(snapshotDirectory))
-    , m_host(host)
-    , m_watchdog(watchdog)
+ScriptDriver::ScriptDriver(std::vector<Command> commands, std::filesystem::path snapshotDirectory,
+                           WindowHost* host, std::chrono::milliseconds watchdog)
+    : m_commands(std::move(commands)), m_snapshotDirectory(std::move(snapshotDirectory)), m_host(host),
+      m_watchdog(watchdog)
 {
 }
 
@@ -222,7 +223,8 @@ void ScriptDriver::runNext()
             schedule(commandSpacing);
             return;
         }
-        fail(scriptError(command.line, "still waiting for " + *waitingFor + " after " + std::to_string(m_watchdog.count()) + " ms"));
+        fail(scriptError(command.line, "still waiting for " + *waitingFor + " after " +
+                                           std::to_string(m_watchdog.count()) + " ms"));
         return;
     }
     m_waitingSince.reset();
@@ -288,25 +290,25 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
         Rect bounds = view->bounds();
         Point inWindow = view->convertPointToView(bounds.center(), nullptr);
         Rect frame = view->rootView().frame();
-        tapAt({ inWindow.x + frame.x(), inWindow.y + frame.y() });
+        tapAt({inWindow.x + frame.x(), inWindow.y + frame.y()});
         return {};
     }
     case Command::Kind::TapPoint:
-        tapAt({ numbers[0], numbers[1] });
+        tapAt({numbers[0], numbers[1]});
         return {};
     case Command::Kind::Drag: {
-        Point from { numbers[0], numbers[1] };
-        Point to { numbers[2], numbers[3] };
+        Point from{numbers[0], numbers[1]};
+        Point to{numbers[2], numbers[3]};
         press(from);
         for (int step = 1; step <= dragSteps; ++step) {
             double fraction = static_cast<double>(step) / dragSteps;
-            move({ from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction });
+            move({from.x + (to.x - from.x) * fraction, from.y + (to.y - from.y) * fraction});
         }
         release(to);
         return {};
     }
     case Command::Kind::Scroll: {
-        Point point { numbers[0], numbers[1] };
+        Point point{numbers[0], numbers[1]};
         if (m_host) {
             m_host->scroll(point, 0, numbers[2]);
         } else if (Window* window = frontWindowAt(point)) {
@@ -331,7 +333,8 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
         if (written.isError())
             return scriptError(command.line, written.error().localizedDescription());
         // What the picture shows as text, for readers that cannot read pixels.
-        auto texts = writeFileAtomically(std::filesystem::path(path).replace_extension(".txt"), describeScreenTexts(visibleScreenTexts()));
+        auto texts = writeFileAtomically(std::filesystem::path(path).replace_extension(".txt"),
+                                         describeScreenTexts(visibleScreenTexts()));
         if (texts.isError())
             return scriptError(command.line, texts.error().localizedDescription());
         std::printf("snapshot %s\n", path.c_str());
@@ -345,4 +348,4 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
     return {};
 }
 
-}
+} // namespace platform

@@ -25,9 +25,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,20 +40,21 @@ public:
     struct Command {
         enum class Kind { TapLabel, TapPoint, Drag, Scroll, Type, Wait, Snapshot, Expect };
         Kind kind;
-        int line { 0 };
+        int line{0};
         std::string text;
         std::vector<double> numbers;
     };
 
     // Parses the whole script first, so a typo fails before anything runs.
     static ErrorOr<std::vector<Command>> parse(std::string_view script);
-    static ErrorOr<std::unique_ptr<ScriptDriver>> load(const std::filesystem::path& script, std::filesystem::path snapshotDirectory, WindowHost*);
+    static ErrorOr<std::unique_ptr<ScriptDriver>> load(const std::filesystem::path& script,
+                                                       std::filesystem::path snapshotDirectory, WindowHost*);
 
     // How long a command may wait for its view and for animations to finish before it fails.
-    static constexpr std::chrono::milliseconds defaultWatchdog { 15'000 };
+    static constexpr std::chrono::milliseconds defaultWatchdog{15'000};
 
     ScriptDriver(std::vector<Command>, std::filesystem::path snapshotDirectory, WindowHost*,
-        std::chrono::milliseconds watchdog = defaultWatchdog);
+                 std::chrono::milliseconds watchdog = defaultWatchdog);
     ~ScriptDriver();
 
     ScriptDriver(const ScriptDriver&) = delete;
@@ -78,11 +79,11 @@ private:
     void release(const Point&);
 
     std::vector<Command> m_commands;
-    size_t m_next { 0 };
+    size_t m_next{0};
     std::filesystem::path m_snapshotDirectory;
-    WindowHost* m_host { nullptr };
+    WindowHost* m_host{nullptr};
     std::function<void(bool)> m_finished;
-    double m_touchTime { 0 };
+    double m_touchTime{0};
     std::chrono::milliseconds m_watchdog;
     // When the next command started waiting, on the run loop's clock.
     std::optional<int64_t> m_waitingSince;
@@ -90,4 +91,4 @@ private:
     Cancellable m_pendingStep;
 };
 
-}
+} // namespace platform

@@ -18,8 +18,7 @@ ScrollView::ScrollView()
     setClipsToBounds(true);
 }
 
-ScrollView::ScrollView(const Rect& frame)
-    : View(frame)
+ScrollView::ScrollView(const Rect& frame) : View(frame)
 {
     registerProperties();
     setClipsToBounds(true);
@@ -27,17 +26,24 @@ ScrollView::ScrollView(const Rect& frame)
 
 void ScrollView::registerProperties()
 {
-    registerProperty("contentSize", [this] { return Value(m_contentSize); }, [this](const Value& value) -> ErrorOr<void> {
-        if (auto size = value.asSize())
-            setContentSize(*size);
-        return {};
+    registerProperty(
+        "contentSize", [this] { return Value(m_contentSize); },
+        [this](const Value& value) -> ErrorOr<void> {
+            if (auto size = value.asSize())
+                setContentSize(*size);
+            return {};
+        });
+    registerProperty(
+        "contentOffset", [this] { return Value(contentOffset()); },
+        [this](const Value& value) -> ErrorOr<void> {
+            if (auto point = value.asPoint())
+                setContentOffset(*point);
+            return {};
+        });
+    registerProperty("contentInset", [this] {
+        return Value(
+            Rect(m_contentInset.left, m_contentInset.top, m_contentInset.right, m_contentInset.bottom));
     });
-    registerProperty("contentOffset", [this] { return Value(contentOffset()); }, [this](const Value& value) -> ErrorOr<void> {
-        if (auto point = value.asPoint())
-            setContentOffset(*point);
-        return {};
-    });
-    registerProperty("contentInset", [this] { return Value(Rect(m_contentInset.left, m_contentInset.top, m_contentInset.right, m_contentInset.bottom)); });
 }
 
 void ScrollView::setContentSize(const Size& size)
@@ -60,7 +66,7 @@ void ScrollView::setContentInset(const EdgeInsets& insets)
 
 Point ScrollView::minimumContentOffset() const
 {
-    return { -m_contentInset.left, -m_contentInset.top };
+    return {-m_contentInset.left, -m_contentInset.top};
 }
 
 Point ScrollView::maximumContentOffset() const
@@ -76,7 +82,7 @@ Point ScrollView::clampedOffset(const Point& offset) const
 {
     Point minimum = minimumContentOffset();
     Point maximum = maximumContentOffset();
-    return { std::clamp(offset.x, minimum.x, maximum.x), std::clamp(offset.y, minimum.y, maximum.y) };
+    return {std::clamp(offset.x, minimum.x, maximum.x), std::clamp(offset.y, minimum.y, maximum.y)};
 }
 
 void ScrollView::setContentOffset(const Point& offset, bool)
@@ -99,12 +105,12 @@ void ScrollView::scrollBy(double dx, double dy)
     if (!m_scrollEnabled)
         return;
     Point offset = contentOffset();
-    setContentOffset(clampedOffset({ offset.x + dx, offset.y + dy }));
+    setContentOffset(clampedOffset({offset.x + dx, offset.y + dy}));
 }
 
 void ScrollView::scrollToTop()
 {
-    setContentOffset({ contentOffset().x, minimumContentOffset().y }, true);
+    setContentOffset({contentOffset().x, minimumContentOffset().y}, true);
     if (auto* delegate = m_delegate.get())
         delegate->scrollViewDidScrollToTop(*this);
 }
@@ -152,7 +158,8 @@ void ScrollView::touchesMoved(const std::vector<Touch*>& touches)
     }
     // Content follows the finger only along the axes it can move in.
     bool horizontal = m_contentSize.width > bounds().width();
-    setContentOffset(clampedOffset({ horizontal ? m_offsetAtTouchStart.x - dx : contentOffset().x, m_offsetAtTouchStart.y - dy }));
+    setContentOffset(clampedOffset(
+        {horizontal ? m_offsetAtTouchStart.x - dx : contentOffset().x, m_offsetAtTouchStart.y - dy}));
 }
 
 void ScrollView::touchesEnded(const std::vector<Touch*>& touches)
@@ -178,4 +185,4 @@ void ScrollView::touchesCancelled(const std::vector<Touch*>&)
     touchDidEnd();
 }
 
-}
+} // namespace platform

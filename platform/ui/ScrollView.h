@@ -14,10 +14,10 @@ class ScrollView;
 
 class ScrollViewDelegate {
 public:
-    virtual void scrollViewDidScroll(ScrollView&) { }
-    virtual void scrollViewWillBeginDragging(ScrollView&) { }
-    virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) { }
-    virtual void scrollViewDidScrollToTop(ScrollView&) { }
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
+    virtual void scrollViewDidScrollToTop(ScrollView&) {}
 
 protected:
     virtual ~ScrollViewDelegate() = default;
@@ -68,11 +68,11 @@ public:
 
 protected:
     // A touch that went down and up without dragging, at a point in the content.
-    virtual void didTapContent(const Point&) { }
+    virtual void didTapContent(const Point&) {}
     // The offset changed; lists bring in the rows that came into view.
-    virtual void contentOffsetDidChange() { }
-    virtual void touchDidBegin(const Point&) { }
-    virtual void touchDidEnd() { }
+    virtual void contentOffsetDidChange() {}
+    virtual void touchDidBegin(const Point&) {}
+    virtual void touchDidEnd() {}
 
 private:
     void registerProperties();
@@ -80,16 +80,16 @@ private:
 
     Size m_contentSize;
     EdgeInsets m_contentInset;
-    bool m_scrollEnabled { true };
-    bool m_bounces { true };
-    bool m_showsVerticalIndicator { true };
-    bool m_showsHorizontalIndicator { true };
-    bool m_scrollsToTop { true };
-    bool m_dragging { false };
-    bool m_touchDown { false };
+    bool m_scrollEnabled{true};
+    bool m_bounces{true};
+    bool m_showsVerticalIndicator{true};
+    bool m_showsHorizontalIndicator{true};
+    bool m_scrollsToTop{true};
+    bool m_dragging{false};
+    bool m_touchDown{false};
     Point m_touchStart;
     Point m_offsetAtTouchStart;
     WeakPtr<ScrollViewDelegate> m_delegate;
 };
 
-}
+} // namespace platform

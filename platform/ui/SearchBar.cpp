@@ -20,7 +20,8 @@ class SearchField final : public TextField {
 public:
     Rect textRectForBounds(const Rect& bounds) const override
     {
-        return { bounds.x() + MagnifierInset, bounds.y(), std::max(0.0, bounds.width() - MagnifierInset - TrailingInset), bounds.height() };
+        return {bounds.x() + MagnifierInset, bounds.y(),
+                std::max(0.0, bounds.width() - MagnifierInset - TrailingInset), bounds.height()};
     }
 
     void drawRect(const Rect& rect, GraphicsContext& context) override
@@ -44,15 +45,11 @@ public:
     }
 };
 
-}
+} // namespace
 
-SearchBar::SearchBar()
-    : SearchBar(Rect(0, 0, 320, BarHeight))
-{
-}
+SearchBar::SearchBar() : SearchBar(Rect(0, 0, 320, BarHeight)) {}
 
-SearchBar::SearchBar(const Rect& frame)
-    : View(frame)
+SearchBar::SearchBar(const Rect& frame) : View(frame)
 {
     setBackgroundColor(Color::fromRGB255(201, 201, 206));
     m_field = &addSubview(std::make_unique<SearchField>());
@@ -61,22 +58,31 @@ SearchBar::SearchBar(const Rect& frame)
     m_field->setFont(Font::systemFont(14));
     m_field->setPlaceholder("Search");
     m_field->setDelegate(&m_fieldDelegate);
-    m_field->addTarget(*this, [this](Control&) {
-        if (auto* delegate = m_delegate.get())
-            delegate->searchBarTextDidChange(*this, m_field->text());
-    }, ControlEvents::EditingChanged);
-    m_field->addTarget(*this, [this](Control&) {
-        if (auto* delegate = m_delegate.get())
-            delegate->searchBarSearchButtonClicked(*this);
-    }, ControlEvents::EditingDidEndOnExit);
+    m_field->addTarget(
+        *this,
+        [this](Control&) {
+            if (auto* delegate = m_delegate.get())
+                delegate->searchBarTextDidChange(*this, m_field->text());
+        },
+        ControlEvents::EditingChanged);
+    m_field->addTarget(
+        *this,
+        [this](Control&) {
+            if (auto* delegate = m_delegate.get())
+                delegate->searchBarSearchButtonClicked(*this);
+        },
+        ControlEvents::EditingDidEndOnExit);
 
     m_cancelButton = &addSubview(std::make_unique<Button>(ButtonType::System));
     m_cancelButton->setTitle("Cancel", ControlState::Normal);
     m_cancelButton->setHidden(true);
-    m_cancelButton->addTarget(*this, [this](Control&) {
-        if (auto* delegate = m_delegate.get())
-            delegate->searchBarCancelButtonClicked(*this);
-    }, ControlEvents::TouchUpInside);
+    m_cancelButton->addTarget(
+        *this,
+        [this](Control&) {
+            if (auto* delegate = m_delegate.get())
+                delegate->searchBarCancelButtonClicked(*this);
+        },
+        ControlEvents::TouchUpInside);
 }
 
 void SearchBar::setShowsCancelButton(bool shows)
@@ -90,7 +96,7 @@ void SearchBar::setShowsCancelButton(bool shows)
 
 Size SearchBar::intrinsicContentSize() const
 {
-    return { ViewNoIntrinsicMetric, BarHeight };
+    return {ViewNoIntrinsicMetric, BarHeight};
 }
 
 void SearchBar::layoutSubviews()
@@ -98,8 +104,10 @@ void SearchBar::layoutSubviews()
     View::layoutSubviews();
     Rect content = bounds().insetBy(Padding, Padding);
     double cancelWidth = m_showsCancelButton ? m_cancelButton->intrinsicContentSize().width + Padding : 0;
-    m_field->setFrame({ content.x(), content.y(), std::max(0.0, content.width() - cancelWidth), content.height() });
-    m_cancelButton->setFrame({ content.maxX() - cancelWidth + Padding, content.y(), std::max(0.0, cancelWidth - Padding), content.height() });
+    m_field->setFrame(
+        {content.x(), content.y(), std::max(0.0, content.width() - cancelWidth), content.height()});
+    m_cancelButton->setFrame({content.maxX() - cancelWidth + Padding, content.y(),
+                              std::max(0.0, cancelWidth - Padding), content.height()});
 }
 
 bool SearchBar::FieldDelegate::textFieldShouldBeginEditing(TextField&)
@@ -120,4 +128,4 @@ void SearchBar::FieldDelegate::textFieldDidEndEditing(TextField&)
         delegate->searchBarTextDidEndEditing(m_bar);
 }
 
-}
+} // namespace platform

@@ -16,11 +16,11 @@ class SearchBarDelegate {
 public:
     virtual ~SearchBarDelegate() = default;
     virtual bool searchBarShouldBeginEditing(SearchBar&) { return true; }
-    virtual void searchBarTextDidBeginEditing(SearchBar&) { }
-    virtual void searchBarTextDidEndEditing(SearchBar&) { }
-    virtual void searchBarTextDidChange(SearchBar&, const std::string& /*searchText*/) { }
-    virtual void searchBarSearchButtonClicked(SearchBar&) { }
-    virtual void searchBarCancelButtonClicked(SearchBar&) { }
+    virtual void searchBarTextDidBeginEditing(SearchBar&) {}
+    virtual void searchBarTextDidEndEditing(SearchBar&) {}
+    virtual void searchBarTextDidChange(SearchBar&, const std::string& /*searchText*/) {}
+    virtual void searchBarSearchButtonClicked(SearchBar&) {}
+    virtual void searchBarCancelButtonClicked(SearchBar&) {}
 };
 
 class SearchBar : public View {
@@ -54,7 +54,7 @@ public:
 private:
     class FieldDelegate : public Weakable, public TextFieldDelegate {
     public:
-        explicit FieldDelegate(SearchBar& bar) : m_bar(bar) { }
+        explicit FieldDelegate(SearchBar& bar) : m_bar(bar) {}
         bool textFieldShouldBeginEditing(TextField&) override;
         void textFieldDidBeginEditing(TextField&) override;
         void textFieldDidEndEditing(TextField&) override;
@@ -63,11 +63,11 @@ private:
         SearchBar& m_bar;
     };
 
-    TextField* m_field { nullptr };
-    Button* m_cancelButton { nullptr };
-    bool m_showsCancelButton { false };
-    FieldDelegate m_fieldDelegate { *this };
+    TextField* m_field{nullptr};
+    Button* m_cancelButton{nullptr};
+    bool m_showsCancelButton{false};
+    FieldDelegate m_fieldDelegate{*this};
     WeakPtr<SearchBarDelegate> m_delegate;
 };
 
-}
+} // namespace platform

@@ -30,8 +30,8 @@ enum class SymbolType : uint8_t {
 };
 
 struct Symbol {
-    uint64_t id { 0 };
-    SymbolType type { SymbolType::Invalid };
+    uint64_t id{0};
+    SymbolType type{SymbolType::Invalid};
 
     bool isValid() const { return type != SymbolType::Invalid; }
     bool isPivotable() const { return type == SymbolType::Slack || type == SymbolType::Error; }
@@ -43,7 +43,7 @@ struct Symbol {
 class Row {
 public:
     Row() = default;
-    explicit Row(double constant) : m_constant(constant) { }
+    explicit Row(double constant) : m_constant(constant) {}
 
     double constant() const { return m_constant; }
     const std::vector<std::pair<Symbol, double>>& cells() const { return m_cells; }
@@ -69,19 +69,18 @@ public:
         }
         if (nearZero(coefficient))
             return Change::None;
-        m_cells.insert(position, { symbol, coefficient });
+        m_cells.insert(position, {symbol, coefficient});
         return Change::Added;
     }
 
     void insert(const Row& other, double coefficient)
     {
-        insert(other, coefficient, [](Symbol, Change) { });
+        insert(other, coefficient, [](Symbol, Change) {});
     }
 
     // Adds coefficient × other in one linear merge of the two sorted cell lists, reporting each
     // symbol that enters or leaves this row.
-    template<typename Callback>
-    void insert(const Row& other, double coefficient, Callback&& changed)
+    template<typename Callback> void insert(const Row& other, double coefficient, Callback&& changed)
     {
         m_constant += other.m_constant * coefficient;
         // The merge target is reused between calls, so steady solving allocates little here. (Copied
@@ -92,7 +91,8 @@ public:
         auto mine = m_cells.begin();
         auto theirs = other.m_cells.begin();
         while (mine != m_cells.end() || theirs != other.m_cells.end()) {
-            if (theirs == other.m_cells.end() || (mine != m_cells.end() && mine->first.id < theirs->first.id)) {
+            if (theirs == other.m_cells.end() ||
+                (mine != m_cells.end() && mine->first.id < theirs->first.id)) {
                 merged.push_back(*mine++);
                 continue;
             }
@@ -150,7 +150,8 @@ public:
 
     double coefficientFor(Symbol symbol) const
     {
-        auto position = std::lower_bound(m_cells.begin(), m_cells.end(), symbol.id,
+        auto position = std::lower_bound(
+            m_cells.begin(), m_cells.end(), symbol.id,
             [](const std::pair<Symbol, double>& cell, uint64_t id) { return cell.first.id < id; });
         if (position != m_cells.end() && position->first == symbol)
             return position->second;
@@ -168,8 +169,7 @@ public:
     }
 
     // substitute() that reports each symbol entering or leaving the row.
-    template<typename Callback>
-    void substitute(Symbol symbol, const Row& row, Callback&& changed)
+    template<typename Callback> void substitute(Symbol symbol, const Row& row, Callback&& changed)
     {
         auto position = find(symbol);
         if (position == m_cells.end() || !(position->first == symbol))
@@ -183,11 +183,12 @@ public:
 private:
     std::vector<std::pair<Symbol, double>>::iterator find(Symbol symbol)
     {
-        return std::lower_bound(m_cells.begin(), m_cells.end(), symbol.id,
+        return std::lower_bound(
+            m_cells.begin(), m_cells.end(), symbol.id,
             [](const std::pair<Symbol, double>& cell, uint64_t id) { return cell.first.id < id; });
     }
 
-    double m_constant { 0 };
+    double m_constant{0};
     std::vector<std::pair<Symbol, double>> m_cells;
 };
 
@@ -196,11 +197,11 @@ private:
 struct Tag {
     Symbol marker;
     Symbol other;
-    double markerSign { 1.0 };
-    double otherSign { 1.0 };
+    double markerSign{1.0};
+    double otherSign{1.0};
 };
 
-}
+} // namespace
 
 struct SimplexSolver::Implementation {
     using ConstraintData = SolverConstraint::Data;
@@ -252,7 +253,7 @@ struct SimplexSolver::Implementation {
     struct VariableEntry {
         SolverVariable variable;
         Symbol symbol;
-        int uses { 0 };
+        int uses{0};
     };
     std::unordered_map<const VariableData*, VariableEntry> variables;
     // Each edit variable's constraint "variable − suggestion = 0".
@@ -260,9 +261,9 @@ struct SimplexSolver::Implementation {
     std::vector<Symbol> infeasibleRows;
     Row objective;
     std::unique_ptr<Row> artificial;
-    uint64_t nextSymbolId { 1 };
+    uint64_t nextSymbolId{1};
 
-    Symbol makeSymbol(SymbolType type) { return { nextSymbolId++, type }; }
+    Symbol makeSymbol(SymbolType type) { return {nextSymbolId++, type}; }
 
     Row* rowFor(Symbol symbol)
     {
@@ -283,7 +284,7 @@ struct SimplexSolver::Implementation {
     {
         for (auto& [symbol, coefficient] : row.cells())
             addToColumn(symbol.id, basic.id);
-        rows.emplace(basic.id, Entry { basic, std::move(row) });
+        rows.emplace(basic.id, Entry{basic, std::move(row)});
     }
 
     Entry takeRow(RowMap::iterator position)
@@ -308,7 +309,7 @@ struct SimplexSolver::Implementation {
         if (found != variables.end())
             return found->second.symbol;
         Symbol symbol = makeSymbol(SymbolType::External);
-        variables.emplace(variable.m_data.get(), VariableEntry { variable, symbol });
+        variables.emplace(variable.m_data.get(), VariableEntry{variable, symbol});
         return symbol;
     }
 
@@ -414,7 +415,7 @@ struct SimplexSolver::Implementation {
     static bool allDummies(const Row& row)
     {
         return std::all_of(row.cells().begin(), row.cells().end(),
-            [](const auto& cell) { return cell.first.type == SymbolType::Dummy; });
+                           [](const auto& cell) { return cell.first.type == SymbolType::Dummy; });
     }
 
     static Symbol anyPivotableSymbol(const Row& row)
@@ -494,7 +495,8 @@ struct SimplexSolver::Implementation {
             infeasibleRows.pop_back();
             auto found = rows.find(leaving.id);
             // Rounding leaves tiny negative constants behind; they are zero, not infeasible.
-            if (found == rows.end() || found->second.row.constant() >= 0.0 || nearZero(found->second.row.constant()))
+            if (found == rows.end() || found->second.row.constant() >= 0.0 ||
+                nearZero(found->second.row.constant()))
                 continue;
             const Row& row = found->second.row;
             Symbol entering;
@@ -587,7 +589,8 @@ struct SimplexSolver::Implementation {
             return true;
         for (uint64_t id : column->second) {
             const Entry& entry = rows.at(id);
-            if (entry.basic.type == SymbolType::Dummy && !nearZero(entry.row.constant() + entry.row.coefficientFor(symbol) * amount))
+            if (entry.basic.type == SymbolType::Dummy &&
+                !nearZero(entry.row.constant() + entry.row.coefficientFor(symbol) * amount))
                 return false;
         }
         for (uint64_t id : column->second) {
@@ -678,8 +681,7 @@ struct SimplexSolver::Implementation {
     }
 };
 
-SolverVariable::SolverVariable(std::string name)
-    : m_data(std::make_shared<Data>())
+SolverVariable::SolverVariable(std::string name) : m_data(std::make_shared<Data>())
 {
     m_data->name = std::move(name);
 }
@@ -687,7 +689,7 @@ SolverVariable::SolverVariable(std::string name)
 SolverExpression& SolverExpression::add(const SolverExpression& other, double coefficient)
 {
     for (auto& term : other.m_terms)
-        m_terms.push_back({ term.variable, term.coefficient * coefficient });
+        m_terms.push_back({term.variable, term.coefficient * coefficient});
     m_constant += other.m_constant * coefficient;
     return *this;
 }
@@ -700,16 +702,14 @@ double SolverExpression::value() const
     return result;
 }
 
-SolverConstraint::SolverConstraint(const SolverExpression& left, SolverRelation relation, const SolverExpression& right, double strength)
-    : m_data(std::make_shared<Data>(Data { left, relation, std::clamp(strength, 0.0, Strength::Required) }))
+SolverConstraint::SolverConstraint(const SolverExpression& left, SolverRelation relation,
+                                   const SolverExpression& right, double strength)
+    : m_data(std::make_shared<Data>(Data{left, relation, std::clamp(strength, 0.0, Strength::Required)}))
 {
     m_data->expression.add(right, -1.0);
 }
 
-SimplexSolver::SimplexSolver()
-    : m_implementation(std::make_unique<Implementation>())
-{
-}
+SimplexSolver::SimplexSolver() : m_implementation(std::make_unique<Implementation>()) {}
 
 SimplexSolver::~SimplexSolver() = default;
 
@@ -759,7 +759,9 @@ ErrorOr<void> SimplexSolver::addConstraint(const SolverConstraint& constraint)
         solver.pivot(subject, std::move(row));
     }
 
-    solver.constraints.emplace(constraint.m_data.get(), Implementation::ConstraintEntry { constraint, tag, constraint.expression().constant() });
+    solver.constraints.emplace(
+        constraint.m_data.get(),
+        Implementation::ConstraintEntry{constraint, tag, constraint.expression().constant()});
     solver.useVariables(constraint);
     return solver.optimize(solver.objective);
 }
@@ -808,7 +810,8 @@ ErrorOr<void> SimplexSolver::addEditVariable(const SolverVariable& variable, dou
         return solverError(4, "the variable is already an edit variable");
     if (!(strength < Strength::Required))
         return solverError(4, "an edit variable cannot be required");
-    SolverConstraint constraint(SolverExpression(variable), SolverRelation::Equal, SolverExpression(), strength);
+    SolverConstraint constraint(SolverExpression(variable), SolverRelation::Equal, SolverExpression(),
+                                strength);
     TRY(addConstraint(constraint));
     solver.edits.emplace(variable.m_data.get(), constraint);
     return {};
@@ -850,4 +853,4 @@ void SimplexSolver::updateVariables()
     }
 }
 
-}
+} // namespace platform

@@ -23,12 +23,12 @@ inline constexpr double Required = 1001001000.0;
 inline constexpr double Strong = 1000000.0;
 inline constexpr double Medium = 1000.0;
 inline constexpr double Weak = 1.0;
-}
+} // namespace Strength
 
 // A real unknown; copies share one value (identity is the shared data).
 class SolverVariable {
 public:
-    SolverVariable() : SolverVariable(std::string {}) { }
+    SolverVariable() : SolverVariable(std::string{}) {}
     explicit SolverVariable(std::string name);
 
     const std::string& name() const { return m_data->name; }
@@ -40,26 +40,29 @@ private:
     friend class SimplexSolver;
     struct Data {
         std::string name;
-        double value { 0 };
+        double value{0};
     };
     std::shared_ptr<Data> m_data;
 };
 
 struct SolverTerm {
     SolverVariable variable;
-    double coefficient { 1.0 };
+    double coefficient{1.0};
 };
 
 // constant + Σ coefficient × variable.
 class SolverExpression {
 public:
     SolverExpression() = default;
-    SolverExpression(double constant) : m_constant(constant) { }
-    SolverExpression(const SolverVariable& variable, double coefficient = 1.0) { m_terms.push_back({ variable, coefficient }); }
+    SolverExpression(double constant) : m_constant(constant) {}
+    SolverExpression(const SolverVariable& variable, double coefficient = 1.0)
+    {
+        m_terms.push_back({variable, coefficient});
+    }
 
     SolverExpression& add(const SolverVariable& variable, double coefficient)
     {
-        m_terms.push_back({ variable, coefficient });
+        m_terms.push_back({variable, coefficient});
         return *this;
     }
     SolverExpression& add(const SolverExpression&, double coefficient = 1.0);
@@ -80,7 +83,7 @@ public:
 
 private:
     std::vector<SolverTerm> m_terms;
-    double m_constant { 0 };
+    double m_constant{0};
 };
 
 enum class SolverRelation {
@@ -93,7 +96,8 @@ enum class SolverRelation {
 // with any copy.
 class SolverConstraint {
 public:
-    SolverConstraint(const SolverExpression& left, SolverRelation, const SolverExpression& right, double strength = Strength::Required);
+    SolverConstraint(const SolverExpression& left, SolverRelation, const SolverExpression& right,
+                     double strength = Strength::Required);
 
     // left − right: the relation compares it with zero.
     const SolverExpression& expression() const { return m_data->expression; }
@@ -146,4 +150,4 @@ private:
     std::unique_ptr<Implementation> m_implementation;
 };
 
-}
+} // namespace platform

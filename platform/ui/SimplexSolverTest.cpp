@@ -16,15 +16,16 @@ TEST(SimplexSolverTest, RequiredEqualitiesAndInequalitiesHold)
     SimplexSolver solver;
     SolverVariable left("left"), width("width"), right("right");
     // right = left + width, left = 10, width >= 50, right <= 40 is impossible together with the rest.
-    ASSERT_FALSE(solver.addConstraint({ right, Relation::Equal, SolverExpression(left).add(width, 1.0) }).isError());
-    ASSERT_FALSE(solver.addConstraint({ left, Relation::Equal, 10.0 }).isError());
-    ASSERT_FALSE(solver.addConstraint({ width, Relation::GreaterOrEqual, 50.0 }).isError());
+    ASSERT_FALSE(
+        solver.addConstraint({right, Relation::Equal, SolverExpression(left).add(width, 1.0)}).isError());
+    ASSERT_FALSE(solver.addConstraint({left, Relation::Equal, 10.0}).isError());
+    ASSERT_FALSE(solver.addConstraint({width, Relation::GreaterOrEqual, 50.0}).isError());
     solver.updateVariables();
     EXPECT_DOUBLE_EQ(left.value(), 10);
     EXPECT_GE(width.value(), 50);
     EXPECT_DOUBLE_EQ(right.value(), left.value() + width.value());
 
-    auto contradiction = solver.addConstraint({ right, Relation::LessOrEqual, 40.0 });
+    auto contradiction = solver.addConstraint({right, Relation::LessOrEqual, 40.0});
     ASSERT_TRUE(contradiction.isError());
     EXPECT_EQ(solver.constraintCount(), 3u);
     // The refused constraint left nothing behind: the others still solve.
@@ -59,18 +60,18 @@ TEST(SimplexSolverTest, OptionalInequalityGivesWayOnlyToStrongerConstraints)
         double priority;
         double expected;
     } cases[] = {
-        { 300, 500, 300 }, // beats hugging
-        { 300, 100, 100 }, // loses to hugging
-        { 40, 500, 100 },  // loses to compression resistance
-        { 40, 1000, 40 },  // required beats everything
+        {300, 500, 300}, // beats hugging
+        {300, 100, 100}, // loses to hugging
+        {40, 500, 100},  // loses to compression resistance
+        {40, 1000, 40},  // required beats everything
     };
     for (const Case& testCase : cases) {
         SimplexSolver solver;
         SolverVariable width("width");
-        ASSERT_FALSE(solver.addConstraint({ width, Relation::LessOrEqual, 100.0, 250 }).isError());
-        ASSERT_FALSE(solver.addConstraint({ width, Relation::GreaterOrEqual, 100.0, 750 }).isError());
+        ASSERT_FALSE(solver.addConstraint({width, Relation::LessOrEqual, 100.0, 250}).isError());
+        ASSERT_FALSE(solver.addConstraint({width, Relation::GreaterOrEqual, 100.0, 750}).isError());
         double strength = testCase.priority >= 1000 ? Strength::Required : testCase.priority;
-        ASSERT_FALSE(solver.addConstraint({ width, Relation::Equal, testCase.wanted, strength }).isError());
+        ASSERT_FALSE(solver.addConstraint({width, Relation::Equal, testCase.wanted, strength}).isError());
         solver.updateVariables();
         EXPECT_NEAR(width.value(), testCase.expected, 1e-9) << testCase.wanted << " @" << testCase.priority;
     }
@@ -80,10 +81,14 @@ TEST(SimplexSolverTest, EditVariablesFollowSuggestionsWithinRequiredBounds)
 {
     SimplexSolver solver;
     SolverVariable left("left"), right("right"), middle("middle");
-    ASSERT_FALSE(solver.addConstraint({ SolverExpression(middle).add(middle, 1.0), Relation::Equal, SolverExpression(left).add(right, 1.0) }).isError());
-    ASSERT_FALSE(solver.addConstraint({ SolverExpression(left).addConstant(10), Relation::LessOrEqual, right }).isError());
-    ASSERT_FALSE(solver.addConstraint({ left, Relation::GreaterOrEqual, 0.0 }).isError());
-    ASSERT_FALSE(solver.addConstraint({ right, Relation::LessOrEqual, 100.0 }).isError());
+    ASSERT_FALSE(solver
+                     .addConstraint({SolverExpression(middle).add(middle, 1.0), Relation::Equal,
+                                     SolverExpression(left).add(right, 1.0)})
+                     .isError());
+    ASSERT_FALSE(solver.addConstraint({SolverExpression(left).addConstant(10), Relation::LessOrEqual, right})
+                     .isError());
+    ASSERT_FALSE(solver.addConstraint({left, Relation::GreaterOrEqual, 0.0}).isError());
+    ASSERT_FALSE(solver.addConstraint({right, Relation::LessOrEqual, 100.0}).isError());
 
     ASSERT_FALSE(solver.addEditVariable(middle, Strength::Strong).isError());
     EXPECT_TRUE(solver.addEditVariable(middle, Strength::Strong).isError());
@@ -144,7 +149,7 @@ TEST(SimplexSolverTest, ConstantsChangeInPlaceAndRefusedChangesLeaveTheSolutionA
     SolverConstraint minimumWidth(width, Relation::GreaterOrEqual, 50.0);
     SolverConstraint preferredRight(right, Relation::Equal, 70.0, Strength::Medium);
     SolverConstraint limit(right, Relation::LessOrEqual, 200.0);
-    for (auto& constraint : { sum, pinLeft, minimumWidth, preferredRight, limit })
+    for (auto& constraint : {sum, pinLeft, minimumWidth, preferredRight, limit})
         ASSERT_FALSE(solver.addConstraint(constraint).isError());
     solver.updateVariables();
     EXPECT_NEAR(right.value(), 70, 1e-9);
@@ -158,13 +163,13 @@ TEST(SimplexSolverTest, ConstantsChangeInPlaceAndRefusedChangesLeaveTheSolutionA
         double left;
         double right;
     } steps[] = {
-        { preferredRight, -120, false, 10, 120 }, // the optional preference moves
-        { pinLeft, -30, false, 30, 120 },         // a required equality moves
-        { minimumWidth, -150, false, 30, 180 },   // a required inequality pushes past the preference
-        { limit, -150, true, 30, 180 },           // right <= 150 contradicts left 30 + width >= 150
-        { pinLeft, -100, true, 30, 180 },         // left 100 + width 150 exceeds right <= 200
-        { minimumWidth, -20, false, 30, 120 },    // the preference is free to hold again
-        { preferredRight, -120, false, 30, 120 }, // unchanged constant: nothing to do
+        {preferredRight, -120, false, 10, 120}, // the optional preference moves
+        {pinLeft, -30, false, 30, 120},         // a required equality moves
+        {minimumWidth, -150, false, 30, 180},   // a required inequality pushes past the preference
+        {limit, -150, true, 30, 180},           // right <= 150 contradicts left 30 + width >= 150
+        {pinLeft, -100, true, 30, 180},         // left 100 + width 150 exceeds right <= 200
+        {minimumWidth, -20, false, 30, 120},    // the preference is free to hold again
+        {preferredRight, -120, false, 30, 120}, // unchanged constant: nothing to do
     };
     for (const Step& step : steps) {
         double before = step.constraint.expression().constant();
@@ -228,12 +233,13 @@ TEST(SimplexSolverTest, EditVariableFollowsSuggestionsAfterItsBoundsAreRemovedAn
         double value;
         double expected;
     } steps[] = {
-        { Step::Suggest, 150, 100 },
-        { Step::RemoveCeiling, 0, 150 }, // the last suggestion holds once nothing stops it
-        { Step::Suggest, 300, 300 },
-        { Step::AddCeiling, 0, 100 },
-        { Step::Suggest, 40, 40 },
-        { Step::RemoveCeiling, 0, 40 },
+        {Step::Suggest, 150, 100},
+        {Step::RemoveCeiling, 0, 150}, // the last suggestion holds once nothing
+                                       // stops it
+        {Step::Suggest, 300, 300},
+        {Step::AddCeiling, 0, 100},
+        {Step::Suggest, 40, 40},
+        {Step::RemoveCeiling, 0, 40},
     };
     for (const Step& step : steps) {
         switch (step.action) {
@@ -316,7 +322,8 @@ TEST(SimplexSolverTest, IncrementalChangesMatchAFreshSolve)
                 incremental.push_back(variable.value());
             if (refused) {
                 for (int index = 0; index < VariableCount; ++index)
-                    ASSERT_NEAR(incremental[index], previous[index], 1e-6) << "run " << run << " step " << step;
+                    ASSERT_NEAR(incremental[index], previous[index], 1e-6)
+                        << "run " << run << " step " << step;
             }
             previous = incremental;
 
@@ -329,10 +336,11 @@ TEST(SimplexSolverTest, IncrementalChangesMatchAFreshSolve)
             }
             fresh.updateVariables();
             for (int index = 0; index < VariableCount; ++index)
-                ASSERT_NEAR(incremental[index], variables[index].value(), 1e-6) << "run " << run << " step " << step << " variable " << index;
+                ASSERT_NEAR(incremental[index], variables[index].value(), 1e-6)
+                    << "run " << run << " step " << step << " variable " << index;
         }
     }
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -13,11 +13,7 @@ namespace platform {
 // The container's root view: places the panes whenever its size changes.
 class SlideMenuView : public View {
 public:
-    SlideMenuView(SlideMenuController& owner, const Rect& frame)
-        : View(frame)
-        , m_owner(owner)
-    {
-    }
+    SlideMenuView(SlideMenuController& owner, const Rect& frame) : View(frame), m_owner(owner) {}
     void layoutSubviews() override
     {
         View::layoutSubviews();
@@ -29,16 +25,14 @@ private:
     WeakPtr<SlideMenuController> m_owner;
 };
 
-SlideMenuController::SlideMenuController(std::unique_ptr<ViewController> mainViewController, std::unique_ptr<ViewController> leftMenuViewController)
-    : m_leftWidth(SlideMenuOptions::leftViewWidth)
-    , m_bezelWidth(SlideMenuOptions::leftBezelWidth)
-    , m_contentScale(SlideMenuOptions::contentViewScale)
-    , m_opacity(SlideMenuOptions::contentViewOpacity)
-    , m_hideStatusBar(SlideMenuOptions::hideStatusBar)
-    , m_simultaneous(SlideMenuOptions::simultaneousGestureRecognizers)
-    , m_panEnabled(SlideMenuOptions::panGesturesEnabled)
-    , m_tapEnabled(SlideMenuOptions::tapGesturesEnabled)
-    , m_duration(SlideMenuOptions::animationDuration)
+SlideMenuController::SlideMenuController(std::unique_ptr<ViewController> mainViewController,
+                                         std::unique_ptr<ViewController> leftMenuViewController)
+    : m_leftWidth(SlideMenuOptions::leftViewWidth), m_bezelWidth(SlideMenuOptions::leftBezelWidth),
+      m_contentScale(SlideMenuOptions::contentViewScale), m_opacity(SlideMenuOptions::contentViewOpacity),
+      m_hideStatusBar(SlideMenuOptions::hideStatusBar),
+      m_simultaneous(SlideMenuOptions::simultaneousGestureRecognizers),
+      m_panEnabled(SlideMenuOptions::panGesturesEnabled), m_tapEnabled(SlideMenuOptions::tapGesturesEnabled),
+      m_duration(SlideMenuOptions::animationDuration)
 {
     if (mainViewController)
         m_main = &addChildViewController(std::move(mainViewController));
@@ -95,7 +89,7 @@ void SlideMenuController::loadView()
     if (auto* main = m_main.get())
         main->placeViewIn(mainContainer, mainContainer.bounds());
     if (auto* left = m_left.get())
-        left->placeViewIn(leftContainer, { 0, 0, m_leftWidth, view().bounds().height() });
+        left->placeViewIn(leftContainer, {0, 0, m_leftWidth, view().bounds().height()});
     layoutContainers();
 }
 
@@ -121,7 +115,7 @@ void SlideMenuController::layoutContainers()
     for (View* child : m_mainContainer->subviews())
         child->setFrame(m_mainContainer->bounds());
     for (View* child : m_leftContainer->subviews())
-        child->setFrame({ 0, 0, m_leftWidth, bounds.height() });
+        child->setFrame({0, 0, m_leftWidth, bounds.height()});
     applyProgress(m_progress);
 }
 
@@ -132,7 +126,7 @@ void SlideMenuController::applyProgress(double progress)
     if (!root || !m_mainContainer || !m_leftContainer || !m_opacityView)
         return;
     double height = root->bounds().height();
-    m_leftContainer->setFrame({ -m_leftWidth + m_leftWidth * m_progress, 0, m_leftWidth, height });
+    m_leftContainer->setFrame({-m_leftWidth + m_leftWidth * m_progress, 0, m_leftWidth, height});
     m_opacityView->setAlpha(m_opacity * m_progress);
     m_opacityView->setHidden(m_progress <= 0);
     double scale = 1.0 - (1.0 - m_contentScale) * m_progress;
@@ -180,7 +174,8 @@ void SlideMenuController::setLeftOpen(bool open, bool animated)
         finish(true);
         return;
     }
-    Animation::animate(m_duration * std::abs(target - m_progress), 0, AnimationOptions::CurveEaseOut,
+    Animation::animate(
+        m_duration * std::abs(target - m_progress), 0, AnimationOptions::CurveEaseOut,
         [this, target] { applyProgress(target); }, std::move(finish));
 }
 
@@ -233,4 +228,4 @@ void SlideMenuController::changeMainViewController(std::unique_ptr<ViewControlle
         closeLeft();
 }
 
-}
+} // namespace platform

@@ -29,7 +29,8 @@ struct SlideMenuOptions {
 
 class SlideMenuController : public ViewController {
 public:
-    SlideMenuController(std::unique_ptr<ViewController> mainViewController, std::unique_ptr<ViewController> leftMenuViewController);
+    SlideMenuController(std::unique_ptr<ViewController> mainViewController,
+                        std::unique_ptr<ViewController> leftMenuViewController);
 
     std::string_view className() const override { return "SlideMenuController"; }
 
@@ -83,9 +84,9 @@ private:
     bool m_panEnabled;
     bool m_tapEnabled;
     double m_duration;
-    bool m_leftOpen { false };
-    double m_progress { 0 };
-    double m_panStartProgress { 0 };
+    bool m_leftOpen{false};
+    double m_progress{0};
+    double m_panStartProgress{0};
 };
 
-}
+} // namespace platform

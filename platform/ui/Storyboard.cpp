@@ -53,19 +53,20 @@ std::optional<Rect> rectFrom(const Value& value)
     const Array* numbers = value.asArray();
     if (!numbers || numbers->size() != 4)
         return std::nullopt;
-    Rect rect { (*numbers)[0].doubleValue(), (*numbers)[1].doubleValue(), (*numbers)[2].doubleValue(), (*numbers)[3].doubleValue() };
+    Rect rect{(*numbers)[0].doubleValue(), (*numbers)[1].doubleValue(), (*numbers)[2].doubleValue(),
+              (*numbers)[3].doubleValue()};
     return rect.isFinite() ? std::optional<Rect>(rect) : std::nullopt;
 }
 
 std::optional<AutoresizingMask> maskFrom(const Value& value)
 {
-    static const std::map<std::string, AutoresizingMask, std::less<>> names {
-        { "flexibleLeftMargin", AutoresizingMask::FlexibleLeftMargin },
-        { "flexibleWidth", AutoresizingMask::FlexibleWidth },
-        { "flexibleRightMargin", AutoresizingMask::FlexibleRightMargin },
-        { "flexibleTopMargin", AutoresizingMask::FlexibleTopMargin },
-        { "flexibleHeight", AutoresizingMask::FlexibleHeight },
-        { "flexibleBottomMargin", AutoresizingMask::FlexibleBottomMargin },
+    static const std::map<std::string, AutoresizingMask, std::less<>> names{
+        {"flexibleLeftMargin", AutoresizingMask::FlexibleLeftMargin},
+        {"flexibleWidth", AutoresizingMask::FlexibleWidth},
+        {"flexibleRightMargin", AutoresizingMask::FlexibleRightMargin},
+        {"flexibleTopMargin", AutoresizingMask::FlexibleTopMargin},
+        {"flexibleHeight", AutoresizingMask::FlexibleHeight},
+        {"flexibleBottomMargin", AutoresizingMask::FlexibleBottomMargin},
     };
     const Array* list = value.asArray();
     if (!list)
@@ -82,17 +83,29 @@ std::optional<AutoresizingMask> maskFrom(const Value& value)
 
 std::optional<LayoutAttribute> attributeFrom(const std::string& name)
 {
-    static const std::map<std::string, LayoutAttribute, std::less<>> names {
-        { "left", LayoutAttribute::Left }, { "right", LayoutAttribute::Right }, { "top", LayoutAttribute::Top },
-        { "bottom", LayoutAttribute::Bottom }, { "leading", LayoutAttribute::Leading }, { "trailing", LayoutAttribute::Trailing },
-        { "width", LayoutAttribute::Width }, { "height", LayoutAttribute::Height }, { "centerX", LayoutAttribute::CenterX },
-        { "centerY", LayoutAttribute::CenterY }, { "lastBaseline", LayoutAttribute::LastBaseline },
-        { "baseline", LayoutAttribute::Baseline }, { "firstBaseline", LayoutAttribute::FirstBaseline },
-        { "leftMargin", LayoutAttribute::LeftMargin }, { "rightMargin", LayoutAttribute::RightMargin },
-        { "topMargin", LayoutAttribute::TopMargin }, { "bottomMargin", LayoutAttribute::BottomMargin },
-        { "leadingMargin", LayoutAttribute::LeadingMargin }, { "trailingMargin", LayoutAttribute::TrailingMargin },
-        { "centerXWithinMargins", LayoutAttribute::CenterXWithinMargins },
-        { "centerYWithinMargins", LayoutAttribute::CenterYWithinMargins }, { "notAnAttribute", LayoutAttribute::NotAnAttribute },
+    static const std::map<std::string, LayoutAttribute, std::less<>> names{
+        {"left", LayoutAttribute::Left},
+        {"right", LayoutAttribute::Right},
+        {"top", LayoutAttribute::Top},
+        {"bottom", LayoutAttribute::Bottom},
+        {"leading", LayoutAttribute::Leading},
+        {"trailing", LayoutAttribute::Trailing},
+        {"width", LayoutAttribute::Width},
+        {"height", LayoutAttribute::Height},
+        {"centerX", LayoutAttribute::CenterX},
+        {"centerY", LayoutAttribute::CenterY},
+        {"lastBaseline", LayoutAttribute::LastBaseline},
+        {"baseline", LayoutAttribute::Baseline},
+        {"firstBaseline", LayoutAttribute::FirstBaseline},
+        {"leftMargin", LayoutAttribute::LeftMargin},
+        {"rightMargin", LayoutAttribute::RightMargin},
+        {"topMargin", LayoutAttribute::TopMargin},
+        {"bottomMargin", LayoutAttribute::BottomMargin},
+        {"leadingMargin", LayoutAttribute::LeadingMargin},
+        {"trailingMargin", LayoutAttribute::TrailingMargin},
+        {"centerXWithinMargins", LayoutAttribute::CenterXWithinMargins},
+        {"centerYWithinMargins", LayoutAttribute::CenterYWithinMargins},
+        {"notAnAttribute", LayoutAttribute::NotAnAttribute},
     };
     auto found = names.find(name);
     return found == names.end() ? std::nullopt : std::optional<LayoutAttribute>(found->second);
@@ -100,10 +113,10 @@ std::optional<LayoutAttribute> attributeFrom(const std::string& name)
 
 std::optional<ControlEvents> eventsFrom(const std::string& name)
 {
-    static const std::map<std::string, ControlEvents, std::less<>> names {
-        { "touchDown", ControlEvents::TouchDown }, { "touchUpInside", ControlEvents::TouchUpInside },
-        { "touchUpOutside", ControlEvents::TouchUpOutside }, { "valueChanged", ControlEvents::ValueChanged },
-        { "editingChanged", ControlEvents::EditingChanged }, { "editingDidEnd", ControlEvents::EditingDidEnd },
+    static const std::map<std::string, ControlEvents, std::less<>> names{
+        {"touchDown", ControlEvents::TouchDown},           {"touchUpInside", ControlEvents::TouchUpInside},
+        {"touchUpOutside", ControlEvents::TouchUpOutside}, {"valueChanged", ControlEvents::ValueChanged},
+        {"editingChanged", ControlEvents::EditingChanged}, {"editingDidEnd", ControlEvents::EditingDidEnd},
     };
     auto found = names.find(name.empty() ? std::string_view("touchUpInside") : std::string_view(name));
     return found == names.end() ? std::nullopt : std::optional<ControlEvents>(found->second);
@@ -111,9 +124,9 @@ std::optional<ControlEvents> eventsFrom(const std::string& name)
 
 // What one scene or cell copy is being built with: the views and constraints by id, the owner.
 struct BuildContext {
-    ViewController* controller { nullptr };
-    View* rootView { nullptr };
-    ReusableCell* cell { nullptr };
+    ViewController* controller{nullptr};
+    View* rootView{nullptr};
+    ReusableCell* cell{nullptr};
     std::map<std::string, View*, std::less<>> views;
     std::map<std::string, std::shared_ptr<LayoutConstraint>, std::less<>> constraints;
     std::vector<std::pair<View*, Dictionary>> pendingConstraints;
@@ -143,11 +156,13 @@ void registerPrototypes(View& view, const Array& prototypes)
         // Each dequeue builds a fresh copy from the node (which shares the document's storage).
         Dictionary copy = *node;
         if (table) {
-            table->registerCellFactory(identifier, [copy] { return buildCell<TableViewCell>(copy, "TableViewCell"); });
+            table->registerCellFactory(identifier,
+                                       [copy] { return buildCell<TableViewCell>(copy, "TableViewCell"); });
             if (const Value* rowHeight = copy.get("rowHeight"))
                 table->setRowHeight(rowHeight->doubleValue());
         } else {
-            collection->registerCellFactory(identifier, [copy] { return buildCell<CollectionViewCell>(copy, "CollectionViewCell"); });
+            collection->registerCellFactory(
+                identifier, [copy] { return buildCell<CollectionViewCell>(copy, "CollectionViewCell"); });
         }
     }
 }
@@ -203,10 +218,13 @@ std::unique_ptr<View> buildView(const Dictionary& node, std::string_view default
         }
     }
     // Runtime attributes come last, over the frame and the subtree, as the platform applies them.
-    if (const Value* attributes = node.get("userDefinedRuntimeAttributes"); attributes && attributes->asDictionary()) {
+    if (const Value* attributes = node.get("userDefinedRuntimeAttributes");
+        attributes && attributes->asDictionary()) {
         for (auto& [key, value] : *attributes->asDictionary()) {
             if (!setViewValueForKey(*view, key, value))
-                std::fprintf(stderr, "Storyboard: %s is not key value coding-compliant for the key \"%s\"; ignored\n", className.c_str(), key.c_str());
+                std::fprintf(stderr,
+                             "Storyboard: %s is not key value coding-compliant for the key \"%s\"; ignored\n",
+                             className.c_str(), key.c_str());
         }
     }
     return view;
@@ -233,28 +251,30 @@ void installConstraints(BuildContext& context)
         auto firstAttribute = attributeFrom(stringFor(node, "firstAttribute"));
         const std::string& secondName = stringFor(node, "second");
         LayoutItem* second = secondName.empty() ? nullptr : resolveItem(secondName, context);
-        auto secondAttribute = secondName.empty() ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
-                                                  : attributeFrom(stringFor(node, "secondAttribute"));
+        auto secondAttribute = secondName.empty()
+                                   ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
+                                   : attributeFrom(stringFor(node, "secondAttribute"));
         if (!first || !firstAttribute || !secondAttribute || (!secondName.empty() && !second)) {
             logProblem("a constraint with an unknown item or attribute is ignored");
             continue;
         }
         const std::string& relationName = stringFor(node, "relation");
-        LayoutRelation relation = relationName == "lessThanOrEqual" ? LayoutRelation::LessThanOrEqual
-            : relationName == "greaterThanOrEqual"                  ? LayoutRelation::GreaterThanOrEqual
-                                                                    : LayoutRelation::Equal;
+        LayoutRelation relation = relationName == "lessThanOrEqual"      ? LayoutRelation::LessThanOrEqual
+                                  : relationName == "greaterThanOrEqual" ? LayoutRelation::GreaterThanOrEqual
+                                                                         : LayoutRelation::Equal;
         double multiplier = node.contains("multiplier") ? node.valueForKey("multiplier").doubleValue() : 1.0;
         double constant = node.valueForKey("constant").doubleValue();
-        auto created = second
-            ? LayoutConstraint::create(*first, *firstAttribute, relation, second, *secondAttribute, multiplier, constant)
-            : LayoutConstraint::createConstant(*first, *firstAttribute, relation, constant);
+        auto created = second ? LayoutConstraint::create(*first, *firstAttribute, relation, second,
+                                                         *secondAttribute, multiplier, constant)
+                              : LayoutConstraint::createConstant(*first, *firstAttribute, relation, constant);
         if (created.isError()) {
             logProblem("a constraint is refused: " + created.error().localizedDescription());
             continue;
         }
         auto constraint = created.releaseValue();
         if (node.contains("priority"))
-            (void)constraint->setPriority(static_cast<LayoutPriority>(node.valueForKey("priority").doubleValue()));
+            (void)constraint->setPriority(
+                static_cast<LayoutPriority>(node.valueForKey("priority").doubleValue()));
         const std::string& identifier = stringFor(node, "id");
         if (!identifier.empty()) {
             constraint->setIdentifier(identifier);
@@ -300,8 +320,9 @@ bool connectListOutlet(View& source, const std::string& property, const OutletVa
     // The destination as the polymorphic object it is, so it can be asked for the interfaces.
     auto interface = [&destination]<typename Interface>(Interface*) -> WeakPtr<Interface> {
         if (destination.controller)
-            return { WeakPtr<ViewController>(destination.controller), dynamic_cast<Interface*>(destination.controller) };
-        return { WeakPtr<View>(destination.view), dynamic_cast<Interface*>(destination.view) };
+            return {WeakPtr<ViewController>(destination.controller),
+                    dynamic_cast<Interface*>(destination.controller)};
+        return {WeakPtr<View>(destination.view), dynamic_cast<Interface*>(destination.view)};
     };
     if (auto* table = dynamic_cast<TableView*>(&source)) {
         if (property == "dataSource")
@@ -311,7 +332,8 @@ bool connectListOutlet(View& source, const std::string& property, const OutletVa
     }
     if (auto* collection = dynamic_cast<CollectionView*>(&source)) {
         if (property == "dataSource")
-            return collection->setDataSource(interface(static_cast<CollectionViewDataSource*>(nullptr))), true;
+            return collection->setDataSource(interface(static_cast<CollectionViewDataSource*>(nullptr))),
+                   true;
         if (property == "delegate")
             return collection->setDelegate(interface(static_cast<CollectionViewDelegate*>(nullptr))), true;
     }
@@ -365,16 +387,18 @@ void connect(const Dictionary& owner, BuildContext& context)
                 logProblem("action \"" + selector + "\" is not connected");
                 continue;
             }
-            control->addTarget(*weakTarget, [target, selector](Control& sender) {
-                if (!target->performAction(selector, &sender))
-                    logProblem("unrecognised action \"" + selector + "\"");
-            }, *events);
+            control->addTarget(
+                *weakTarget,
+                [target, selector](Control& sender) {
+                    if (!target->performAction(selector, &sender))
+                        logProblem("unrecognised action \"" + selector + "\"");
+                },
+                *events);
         }
     }
 }
 
-template<typename Cell>
-std::unique_ptr<Cell> buildCell(const Dictionary& node, std::string_view defaultClass)
+template<typename Cell> std::unique_ptr<Cell> buildCell(const Dictionary& node, std::string_view defaultClass)
 {
     BuildContext context;
     context.owner = "@cell";
@@ -394,11 +418,10 @@ std::unique_ptr<Cell> buildCell(const Dictionary& node, std::string_view default
     return owned;
 }
 
-}
+} // namespace
 
 Storyboard::Storyboard(std::string name, Value document)
-    : m_name(std::move(name))
-    , m_document(std::move(document))
+    : m_name(std::move(name)), m_document(std::move(document))
 {
 }
 
@@ -406,7 +429,8 @@ ErrorOr<std::shared_ptr<Storyboard>> Storyboard::named(std::string_view name)
 {
     auto path = Bundle::main().pathForResource(name, "storyboard.json");
     if (!path)
-        return storyboardError(std::string(name), "no file \"" + std::string(name) + ".storyboard.json\" in the bundle");
+        return storyboardError(std::string(name),
+                               "no file \"" + std::string(name) + ".storyboard.json\" in the bundle");
     auto text = readFile(*path);
     if (text.isError())
         return text.releaseError();
@@ -463,7 +487,8 @@ std::unique_ptr<ViewController> Storyboard::instantiateInitialViewController()
     return instantiateViewControllerWithIdentifier(initial);
 }
 
-std::unique_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentifier(std::string_view identifier)
+std::unique_ptr<ViewController>
+Storyboard::instantiateViewControllerWithIdentifier(std::string_view identifier)
 {
     const Value* sceneValue = scene(identifier);
     if (!sceneValue) {
@@ -476,7 +501,8 @@ std::unique_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentif
         className = "ViewController";
     std::unique_ptr<ViewController> controller = ClassRegistry::shared().create<ViewController>(className);
     if (!controller) {
-        logProblem("unknown controller class \"" + className + "\" for scene \"" + std::string(identifier) + "\"");
+        logProblem("unknown controller class \"" + className + "\" for scene \"" + std::string(identifier) +
+                   "\"");
         return nullptr;
     }
     controller->setStoryboard(shared_from_this());
@@ -522,4 +548,4 @@ std::unique_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentif
     return controller;
 }
 
-}
+} // namespace platform

@@ -11,8 +11,8 @@
 //
 // SCENE — one view controller:
 //   {
-//     "identifier": "Home",                          // required, unique; what instantiate…WithIdentifier takes
-//     "class": "HomeVC",                             // controller class name in the ClassRegistry
+//     "identifier": "Home",                          // required, unique; what instantiate…WithIdentifier
+//     takes "class": "HomeVC",                             // controller class name in the ClassRegistry
 //                                                    //   (default "ViewController")
 //     "title": "Tonal Phrases",                      // optional controller title
 //     "view": VIEW,                                  // optional root view, built when the controller first
@@ -70,7 +70,8 @@
 //   "source" defaults to the owner ("@controller" in a scene, "@cell" in a cell) and may be a view id;
 //   "destination" is a view id, a constraint id, "@view", "@controller" or "@cell". The source receives
 //   it through setOutlet(property, target); table and collection views take "dataSource" and "delegate",
-//   scroll views, search bars and text fields "delegate", themselves. An outlet that finds no receiver is logged.
+//   scroll views, search bars and text fields "delegate", themselves. An outlet that finds no receiver is
+//   logged.
 //
 // ACTION: { "source": "playButton", "event": "touchUpInside", "target": "@cell", "selector": "playSound" }
 //   "target" defaults to the owner; the target receives performAction(selector, sender).
@@ -79,7 +80,8 @@
 // KEYS (for "properties" and "userDefinedRuntimeAttributes"):
 //   any view:  backgroundColor tintColor alpha hidden clipsToBounds userInteractionEnabled tag
 //              accessibilityLabel contentMode layer.cornerRadius layer.borderWidth layer.borderColor
-//              layer.shadowColor layer.shadowOpacity layer.shadowRadius layer.shadowOffset layer.masksToBounds
+//              layer.shadowColor layer.shadowOpacity layer.shadowRadius layer.shadowOffset
+//              layer.masksToBounds
 //   label:     text textColor font textAlignment numberOfLines lineBreakMode
 //   button:    title titleColor image backgroundImage font contentEdgeInsets
 //   image view: image
@@ -146,4 +148,4 @@ bool setViewValueForKey(View&, std::string_view key, const Value&);
 // or a name ("clear", "white", "black", "red", "gray", "lightGray", "darkGray", "blue", "systemBlue").
 std::optional<Color> colorFromValue(const Value&);
 
-}
+} // namespace platform

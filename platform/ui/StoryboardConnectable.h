@@ -14,12 +14,11 @@ class ViewController;
 
 // What an outlet points at: one of a view, a constraint or a controller.
 struct OutletValue {
-    View* view { nullptr };
+    View* view{nullptr};
     std::shared_ptr<LayoutConstraint> constraint;
-    ViewController* controller { nullptr };
+    ViewController* controller{nullptr};
 
-    template<typename T>
-    T* viewAs() const { return dynamic_cast<T*>(view); }
+    template<typename T> T* viewAs() const { return dynamic_cast<T*>(view); }
 };
 
 class StoryboardConnectable {
@@ -31,4 +30,4 @@ protected:
     virtual ~StoryboardConnectable() = default;
 };
 
-}
+} // namespace platform

@@ -1,9 +1,9 @@
+#include "platform/ui/Storyboard.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlatformClasses.h"
 #include "platform/ui/SearchBar.h"
-#include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestPrinters.h"
 
@@ -30,9 +30,9 @@ public:
     }
     void awakeFromNib() override { awokeWithLabel = nameLabel != nullptr; }
 
-    Label* nameLabel { nullptr };
-    bool awokeWithLabel { false };
-    int plays { 0 };
+    Label* nameLabel{nullptr};
+    bool awokeWithLabel{false};
+    int plays{0};
 };
 
 class ListScreen : public ViewController, public TableViewDataSource {
@@ -64,11 +64,11 @@ public:
         return table.dequeueReusableCellWithIdentifier("NameCell", indexPath);
     }
 
-    TableView* table { nullptr };
-    View* strip { nullptr };
+    TableView* table{nullptr};
+    View* strip{nullptr};
     std::weak_ptr<LayoutConstraint> stripHeight;
     std::vector<View*> actions;
-    bool outletsAtLoad { false };
+    bool outletsAtLoad{false};
 };
 
 constexpr const char* document = R"json({
@@ -114,13 +114,15 @@ protected:
     static void SetUpTestSuite()
     {
         registerPlatformUIClasses();
-        ClassRegistry::shared().registerClass<ViewController>("ListScreen", [] { return std::make_unique<ListScreen>(); });
+        ClassRegistry::shared().registerClass<ViewController>("ListScreen",
+                                                              [] { return std::make_unique<ListScreen>(); });
         ClassRegistry::shared().registerClass<View>("NameCell", [] { return std::make_unique<NameCell>(); });
     }
     std::shared_ptr<Storyboard> load(const char* text = document)
     {
         auto storyboard = Storyboard::parse(text, "Main");
-        EXPECT_FALSE(storyboard.isError()) << (storyboard.isError() ? storyboard.error().localizedDescription() : "");
+        EXPECT_FALSE(storyboard.isError())
+            << (storyboard.isError() ? storyboard.error().localizedDescription() : "");
         return storyboard.isError() ? nullptr : storyboard.releaseValue();
     }
 };
@@ -141,7 +143,8 @@ TEST_F(StoryboardTest, SceneBuildsItsViewLazilyWithOutletsBeforeViewDidLoad)
     EXPECT_EQ(root.backgroundColor(), Color::fromRGB255(210, 211, 214));
     EXPECT_EQ(screen->table->dataSource(), screen);
     EXPECT_FALSE(screen->table->isScrollEnabled());
-    EXPECT_EQ(screen->strip->layer().cornerRadius(), 6) << "runtime attributes apply; unknown ones are skipped";
+    EXPECT_EQ(screen->strip->layer().cornerRadius(), 6)
+        << "runtime attributes apply; unknown ones are skipped";
 
     // The constraints place the strip on the bottom guide; its outlet changes the height.
     root.layoutIfNeeded();
@@ -160,13 +163,13 @@ TEST_F(StoryboardTest, PrototypeCellsAndActionsAreWired)
     screen.view().layoutIfNeeded();
     TableView& table = *screen.table;
     EXPECT_EQ(table.rowHeight(), 50);
-    auto* cell = dynamic_cast<NameCell*>(table.cellForRowAtIndexPath({ 0, 2 }));
+    auto* cell = dynamic_cast<NameCell*>(table.cellForRowAtIndexPath({0, 2}));
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->awokeWithLabel);
     EXPECT_EQ(cell->nameLabel->text(), "name");
     EXPECT_EQ(cell->nameLabel->superview(), &cell->contentView());
     EXPECT_EQ(cell->selectionStyle(), TableViewCellSelectionStyle::None);
-    EXPECT_NE(cell, table.cellForRowAtIndexPath({ 0, 1 })) << "every row gets its own copy";
+    EXPECT_NE(cell, table.cellForRowAtIndexPath({0, 1})) << "every row gets its own copy";
 
     auto* play = dynamic_cast<Button*>(cell->contentView().subviews().at(1));
     ASSERT_NE(play, nullptr);
@@ -176,7 +179,7 @@ TEST_F(StoryboardTest, PrototypeCellsAndActionsAreWired)
     auto* filter = dynamic_cast<Button*>(screen.view().subviews().back());
     ASSERT_NE(filter, nullptr);
     filter->sendActionsForControlEvents(ControlEvents::TouchUpInside);
-    EXPECT_EQ(screen.actions, std::vector<View*> { filter });
+    EXPECT_EQ(screen.actions, std::vector<View*>{filter});
 }
 
 TEST_F(StoryboardTest, NavigationEmbeddingAndInitialScene)
@@ -188,7 +191,7 @@ TEST_F(StoryboardTest, NavigationEmbeddingAndInitialScene)
     ASSERT_NE(dynamic_cast<ListScreen*>(navigation->topViewController()), nullptr);
     EXPECT_EQ(navigation->topViewController()->navigationController(), navigation);
     EXPECT_EQ(storyboard->instantiateViewControllerWithIdentifier("Missing"), nullptr);
-    EXPECT_EQ(storyboard->sceneIdentifiers(), (std::vector<std::string> { "HomeVC", "List" }));
+    EXPECT_EQ(storyboard->sceneIdentifiers(), (std::vector<std::string>{"HomeVC", "List"}));
 }
 
 TEST_F(StoryboardTest, BadDocumentsAreErrorsAndUnknownClassesGiveNothing)
@@ -220,18 +223,20 @@ TEST_F(StoryboardTest, ViewValuesByKey)
     Label label;
     EXPECT_TRUE(setViewValueForKey(label, "textColor", Value("#CA2329")));
     EXPECT_EQ(label.textColor(), Color::fromRGB255(202, 35, 41));
-    EXPECT_TRUE(setViewValueForKey(label, "backgroundColor", Value(Dictionary { { "red", 10 }, { "green", 20 }, { "blue", 30 }, { "alpha", 0.5 } })));
+    EXPECT_TRUE(
+        setViewValueForKey(label, "backgroundColor",
+                           Value(Dictionary{{"red", 10}, {"green", 20}, {"blue", 30}, {"alpha", 0.5}})));
     EXPECT_EQ(label.backgroundColor(), Color::fromRGB255(10, 20, 30, 0.5));
     EXPECT_FALSE(setViewValueForKey(label, "textColor", Value("#XYZXYZ")));
     EXPECT_FALSE(setViewValueForKey(label, "textColor", Value("#fff")));
     EXPECT_FALSE(setViewValueForKey(label, "image", Value("back")));
     EXPECT_TRUE(setViewValueForKey(label, "hidden", Value(true)));
     EXPECT_TRUE(label.isHidden());
-    EXPECT_FALSE(setViewValueForKey(label, "alpha", Value(Array {})));
+    EXPECT_FALSE(setViewValueForKey(label, "alpha", Value(Array{})));
     SearchBar bar;
     EXPECT_TRUE(setViewValueForKey(bar, "placeholder", Value("Search phrases")));
     EXPECT_EQ(bar.placeholder(), "Search phrases");
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -6,15 +6,9 @@
 
 namespace platform {
 
-Switch::Switch()
-    : Switch(Rect(0, 0, 51, 31))
-{
-}
+Switch::Switch() : Switch(Rect(0, 0, 51, 31)) {}
 
-Switch::Switch(const Rect& frame)
-    : Control(frame)
-{
-}
+Switch::Switch(const Rect& frame) : Control(frame) {}
 
 void Switch::setOn(bool on)
 {
@@ -42,12 +36,13 @@ void Switch::drawRect(const Rect&, GraphicsContext& context)
     context.fillRoundedRect(track, track.height() / 2, trackColor);
     double knob = track.height() - 4;
     double x = m_on ? track.maxX() - 2 - knob : track.minX() + 2;
-    context.fillEllipse({ x, track.minY() + 2, knob, knob }, Color::whiteColor());
+    context.fillEllipse({x, track.minY() + 2, knob, knob}, Color::whiteColor());
 }
 
 void Switch::touchesEnded(const std::vector<Touch*>& touches)
 {
-    bool tappedInside = isTracking() && !touches.empty() && pointInside(touches.front()->locationInView(this));
+    bool tappedInside =
+        isTracking() && !touches.empty() && pointInside(touches.front()->locationInView(this));
     if (tappedInside) {
         m_on = !m_on;
         setNeedsDisplay();
@@ -59,4 +54,4 @@ void Switch::touchesEnded(const std::vector<Touch*>& touches)
         sendActionsForControlEvents(ControlEvents::ValueChanged);
 }
 
-}
+} // namespace platform

@@ -19,14 +19,14 @@ public:
     const std::optional<Color>& onTintColor() const { return m_onTintColor; }
     void setOnTintColor(std::optional<Color>);
 
-    Size intrinsicContentSize() const override { return { 51, 31 }; }
+    Size intrinsicContentSize() const override { return {51, 31}; }
     Size sizeThatFits(const Size&) const override { return intrinsicContentSize(); }
     void drawRect(const Rect&, GraphicsContext&) override;
     void touchesEnded(const std::vector<Touch*>&) override;
 
 private:
-    bool m_on { false };
+    bool m_on{false};
     std::optional<Color> m_onTintColor;
 };
 
-}
+} // namespace platform

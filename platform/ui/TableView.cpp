@@ -51,8 +51,7 @@ TableView::TableView()
     setBackgroundColor(Color::whiteColor());
 }
 
-TableView::TableView(const Rect& frame)
-    : ScrollView(frame)
+TableView::TableView(const Rect& frame) : ScrollView(frame)
 {
     setBackgroundColor(Color::whiteColor());
 }
@@ -138,7 +137,8 @@ TableViewCell* TableView::dequeueReusableCellWithIdentifier(const std::string& r
     return m_cells.dequeue(reuseIdentifier);
 }
 
-TableViewCell* TableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier, const IndexPath&)
+TableViewCell* TableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier,
+                                                            const IndexPath&)
 {
     return m_cells.dequeue(reuseIdentifier);
 }
@@ -182,7 +182,7 @@ double sanitizedHeight(double height)
     return std::isfinite(height) && height > 0 ? height : 0.0;
 }
 
-}
+} // namespace
 
 // Asks the data source and delegate for every section height and for every row height (or only
 // for the estimate); a height that is not a finite non-negative number counts as 0.
@@ -210,7 +210,8 @@ void TableView::computeGeometry()
         } else {
             geometry.rowHeights.reserve(rows);
             for (int row = 0; row < rows; ++row) {
-                geometry.rowHeights.push_back(sanitizedHeight(heights.tableViewHeightForRowAtIndexPath(*this, { section, row })));
+                geometry.rowHeights.push_back(
+                    sanitizedHeight(heights.tableViewHeightForRowAtIndexPath(*this, {section, row})));
                 // A cell taken only to measure goes back to its queue for the next row's question.
                 m_cells.recycleUnclaimed();
             }
@@ -225,7 +226,8 @@ void TableView::computeGeometry()
     for (int section = 0; section < sectionCount; ++section) {
         if (m_sections[section].headerHeight <= 0)
             continue;
-        std::unique_ptr<View> header = delegate ? delegate->tableViewViewForHeaderInSection(*this, section) : nullptr;
+        std::unique_ptr<View> header =
+            delegate ? delegate->tableViewViewForHeaderInSection(*this, section) : nullptr;
         if (!header) {
             auto plain = std::make_unique<TableViewHeaderFooterView>();
             if (auto title = source->tableViewTitleForHeaderInSection(*this, section))
@@ -255,12 +257,12 @@ void TableView::stackGeometry()
         y += geometry.footerHeight;
     }
     if (View* footer = m_footerView.get()) {
-        footer->setFrame({ 0, y, bounds().width(), footer->frame().height() });
+        footer->setFrame({0, y, bounds().width(), footer->frame().height()});
         y += footer->frame().height();
     }
     if (View* header = m_headerView.get())
-        header->setFrame({ 0, 0, bounds().width(), header->frame().height() });
-    setContentSize({ bounds().width(), y });
+        header->setFrame({0, 0, bounds().width(), header->frame().height()});
+    setContentSize({bounds().width(), y});
     for (auto& [section, header] : m_sectionHeaders) {
         if (header)
             header->setFrame(rectForHeaderInSection(section));
@@ -274,7 +276,7 @@ template<typename Visit> void TableView::forEachRowIn(double top, double bottom,
         auto first = std::upper_bound(tops.begin(), tops.end(), top);
         int row = first == tops.begin() ? 0 : static_cast<int>(first - tops.begin()) - 1;
         for (; row < static_cast<int>(tops.size()) && tops[row] < bottom; ++row)
-            visit(IndexPath { section, row });
+            visit(IndexPath{section, row});
     }
 }
 
@@ -308,14 +310,14 @@ Rect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
     if (!isValid(indexPath))
         return {};
     const Section& section = m_sections[indexPath.section];
-    return { 0, section.rowTops[indexPath.row], bounds().width(), section.rowHeights[indexPath.row] };
+    return {0, section.rowTops[indexPath.row], bounds().width(), section.rowHeights[indexPath.row]};
 }
 
 Rect TableView::rectForHeaderInSection(int section) const
 {
     if (section < 0 || section >= numberOfSections())
         return {};
-    return { 0, m_sections[section].headerTop, bounds().width(), m_sections[section].headerHeight };
+    return {0, m_sections[section].headerTop, bounds().width(), m_sections[section].headerHeight};
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const Point& point) const
@@ -329,7 +331,7 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const Point& point) c
             continue;
         int row = static_cast<int>(after - tops.begin()) - 1;
         if (point.y < tops[row] + geometry.rowHeights[row])
-            return IndexPath { section, row };
+            return IndexPath{section, row};
     }
     return std::nullopt;
 }
@@ -355,7 +357,9 @@ void TableView::updateVisibleContent()
     }
     auto* source = m_dataSource.get();
     // Rows that left the visible area go back to their queues first, so the rows coming in reuse them.
-    m_cells.recycleIf([&](const IndexPath& indexPath) { return !isValid(indexPath) || !rectForRowAtIndexPath(indexPath).intersects(visible); });
+    m_cells.recycleIf([&](const IndexPath& indexPath) {
+        return !isValid(indexPath) || !rectForRowAtIndexPath(indexPath).intersects(visible);
+    });
     if (!source)
         return;
     forEachRowIn(visible.minY(), visible.maxY(), [&](const IndexPath& indexPath) {
@@ -414,7 +418,8 @@ void TableView::didTapContent(const Point& point)
     }
 }
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position)
+void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
+                                     TableViewScrollPosition position)
 {
     if (m_selected && m_selected != indexPath) {
         if (auto* cell = m_cells.visibleCell(*m_selected))
@@ -438,7 +443,8 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
         cell->setSelected(false, animated);
 }
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated)
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
+                                       bool animated)
 {
     if (m_needsReload)
         computeGeometry();
@@ -447,7 +453,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
     double height = bounds().height();
     // The row and a screen around it take their real heights before the offset is worked out.
     Rect around = rectForRowAtIndexPath(indexPath);
-    while (measureRowsIn({ 0, around.minY() - height, bounds().width(), around.height() + 2 * height }))
+    while (measureRowsIn({0, around.minY() - height, bounds().width(), around.height() + 2 * height}))
         around = rectForRowAtIndexPath(indexPath);
     Rect row = rectForRowAtIndexPath(indexPath);
     Point offset = contentOffset();
@@ -471,4 +477,4 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
     setContentOffset(offset, animated);
 }
 
-}
+} // namespace platform

@@ -32,7 +32,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    Label* m_textLabel { nullptr };
+    Label* m_textLabel{nullptr};
 };
 
 class TableViewDataSource {
@@ -41,7 +41,10 @@ public:
     virtual int tableViewNumberOfRowsInSection(TableView&, int section) = 0;
     // A cell dequeued from the table.
     virtual TableViewCell* tableViewCellForRowAtIndexPath(TableView&, const IndexPath&) = 0;
-    virtual std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int /*section*/)
+    {
+        return std::nullopt;
+    }
 
 protected:
     virtual ~TableViewDataSource() = default;
@@ -54,11 +57,14 @@ public:
     virtual double tableViewHeightForHeaderInSection(TableView&, int section);
     virtual double tableViewHeightForFooterInSection(TableView&, int section);
     // Null: the table makes a plain header when the section has a header height.
-    virtual std::unique_ptr<View> tableViewViewForHeaderInSection(TableView&, int /*section*/) { return nullptr; }
-    virtual void tableViewWillDisplayCellForRowAtIndexPath(TableView&, TableViewCell&, const IndexPath&) { }
-    virtual void tableViewWillDisplayHeaderViewForSection(TableView&, View&, int /*section*/) { }
-    virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) { }
-    virtual void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath&) { }
+    virtual std::unique_ptr<View> tableViewViewForHeaderInSection(TableView&, int /*section*/)
+    {
+        return nullptr;
+    }
+    virtual void tableViewWillDisplayCellForRowAtIndexPath(TableView&, TableViewCell&, const IndexPath&) {}
+    virtual void tableViewWillDisplayHeaderViewForSection(TableView&, View&, int /*section*/) {}
+    virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}
+    virtual void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath&) {}
 };
 
 enum class TableViewScrollPosition {
@@ -112,8 +118,7 @@ public:
 
     // Reuse queues: a factory per identifier (a class, or a storyboard prototype).
     void registerCellFactory(const std::string& reuseIdentifier, CellFactory);
-    template<typename Cell>
-    void registerClass(const std::string& reuseIdentifier)
+    template<typename Cell> void registerClass(const std::string& reuseIdentifier)
     {
         registerCellFactory(reuseIdentifier, [] { return std::make_unique<Cell>(); });
     }
@@ -129,8 +134,14 @@ public:
     Rect rectForRowAtIndexPath(const IndexPath&) const;
     Rect rectForHeaderInSection(int section) const;
     std::optional<IndexPath> indexPathForRowAtPoint(const Point&) const;
-    TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const { return m_cells.visibleCell(indexPath); }
-    std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const { return m_cells.indexPathForCell(cell); }
+    TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const
+    {
+        return m_cells.visibleCell(indexPath);
+    }
+    std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const
+    {
+        return m_cells.indexPathForCell(cell);
+    }
     std::vector<TableViewCell*> visibleCells() const { return m_cells.visibleCells(); }
     std::vector<IndexPath> indexPathsForVisibleRows() const { return m_cells.visibleIndexPaths(); }
 
@@ -149,14 +160,14 @@ protected:
 
 private:
     struct Section {
-        double headerTop { 0 };
-        double headerHeight { 0 };
+        double headerTop{0};
+        double headerHeight{0};
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
         // False while a row stands at the estimated height.
         std::vector<bool> rowMeasured;
-        double footerTop { 0 };
-        double footerHeight { 0 };
+        double footerTop{0};
+        double footerHeight{0};
     };
 
     void computeGeometry();
@@ -172,13 +183,13 @@ private:
 
     WeakPtr<TableViewDataSource> m_dataSource;
     WeakPtr<TableViewDelegate> m_tableDelegate;
-    double m_rowHeight { 44 };
-    double m_estimatedRowHeight { 0 };
-    double m_sectionHeaderHeight { 0 };
-    double m_sectionFooterHeight { 0 };
-    TableViewCellSeparatorStyle m_separatorStyle { TableViewCellSeparatorStyle::SingleLine };
-    bool m_allowsSelection { true };
-    bool m_needsReload { true };
+    double m_rowHeight{44};
+    double m_estimatedRowHeight{0};
+    double m_sectionHeaderHeight{0};
+    double m_sectionFooterHeight{0};
+    TableViewCellSeparatorStyle m_separatorStyle{TableViewCellSeparatorStyle::SingleLine};
+    bool m_allowsSelection{true};
+    bool m_needsReload{true};
     std::vector<Section> m_sections;
     ViewSlot m_headerView;
     ViewSlot m_footerView;
@@ -188,4 +199,4 @@ private:
     std::optional<IndexPath> m_highlighted;
 };
 
-}
+} // namespace platform

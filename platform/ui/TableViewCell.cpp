@@ -11,4 +11,4 @@ void TableViewCell::drawRect(const Rect&, GraphicsContext& context)
     context.fillRect(bounds(), Color::fromWhite(0.85));
 }
 
-}
+} // namespace platform

@@ -23,7 +23,7 @@ public:
     void drawRect(const Rect&, GraphicsContext&) override;
 
 private:
-    TableViewCellSelectionStyle m_selectionStyle { TableViewCellSelectionStyle::Default };
+    TableViewCellSelectionStyle m_selectionStyle{TableViewCellSelectionStyle::Default};
 };
 
-}
+} // namespace platform

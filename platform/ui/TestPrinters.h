@@ -22,4 +22,4 @@ inline void PrintTo(const Point& point, std::ostream* stream)
     *stream << "(" << point.x << ", " << point.y << ")";
 }
 
-}
+} // namespace platform

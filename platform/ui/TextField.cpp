@@ -18,10 +18,7 @@ constexpr double CaretWidth = 2;
 
 TextField::TextField() = default;
 
-TextField::TextField(const Rect& frame)
-    : Control(frame)
-{
-}
+TextField::TextField(const Rect& frame) : Control(frame) {}
 
 void TextField::setText(std::string text)
 {
@@ -98,7 +95,8 @@ void TextField::didResignFirstResponder()
 
 void TextField::replace(size_t location, size_t length, const std::string& replacement)
 {
-    if (auto* delegate = m_delegate.get(); delegate && !delegate->textFieldShouldChangeCharactersInRange(*this, location, length, replacement))
+    if (auto* delegate = m_delegate.get();
+        delegate && !delegate->textFieldShouldChangeCharactersInRange(*this, location, length, replacement))
         return;
     m_text.replace(location, length, replacement);
     invalidateIntrinsicContentSize();
@@ -109,7 +107,8 @@ void TextField::replace(size_t location, size_t length, const std::string& repla
 void TextField::insertText(const std::string& text)
 {
     // Typed text must be whole UTF-8 characters; anything else is dropped rather than corrupting the field.
-    if (!isFirstResponder() || text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    if (!isFirstResponder() || text.empty() ||
+        !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
         return;
     replace(m_text.size(), 0, text);
 }
@@ -137,35 +136,37 @@ void TextField::insertNewline()
 
 Size TextField::intrinsicContentSize() const
 {
-    TextStyle style { m_font, m_textColor, m_alignment, 1, LineBreakMode::ByClipping };
-    Size text = TextLayout(AttributedString(m_text.empty() ? std::string(" ") : m_text), style, { 0, 0 }).size();
-    return { text.width + CaretWidth, text.height };
+    TextStyle style{m_font, m_textColor, m_alignment, 1, LineBreakMode::ByClipping};
+    Size text =
+        TextLayout(AttributedString(m_text.empty() ? std::string(" ") : m_text), style, {0, 0}).size();
+    return {text.width + CaretWidth, text.height};
 }
 
 void TextField::drawRect(const Rect&, GraphicsContext& context)
 {
     bool showsPlaceholder = m_text.empty();
     Color color = showsPlaceholder ? Color::fromWhite(0.7) : m_textColor;
-    TextStyle style { m_font, color, m_alignment, 1, LineBreakMode::ByTruncatingTail };
+    TextStyle style{m_font, color, m_alignment, 1, LineBreakMode::ByTruncatingTail};
     const std::string& shown = showsPlaceholder ? m_placeholder : m_text;
     Rect box = textRectForBounds(bounds());
     double caretX = box.x();
     if (!shown.empty()) {
-        TextLayout layout(AttributedString(shown), style, { box.width() - CaretWidth, 0 }, context.cairo());
+        TextLayout layout(AttributedString(shown), style, {box.width() - CaretWidth, 0}, context.cairo());
         Size size = layout.size();
-        layout.draw(context.cairo(), { box.x(), box.midY() - size.height / 2 });
+        layout.draw(context.cairo(), {box.x(), box.midY() - size.height / 2});
         if (!showsPlaceholder)
             caretX = box.x() + std::min(size.width, box.width() - CaretWidth);
     }
     if (isFirstResponder()) {
         double height = m_font.lineHeight();
-        context.fillRect({ caretX, box.midY() - height / 2, CaretWidth, height }, tintColor());
+        context.fillRect({caretX, box.midY() - height / 2, CaretWidth, height}, tintColor());
     }
 }
 
 void TextField::touchesEnded(const std::vector<Touch*>& touches)
 {
-    bool tappedInside = isTracking() && !touches.empty() && pointInside(touches.front()->locationInView(this));
+    bool tappedInside =
+        isTracking() && !touches.empty() && pointInside(touches.front()->locationInView(this));
     // The touch-up actions may destroy the field.
     WeakPtr<TextField> self(this);
     Control::touchesEnded(touches);
@@ -173,4 +174,4 @@ void TextField::touchesEnded(const std::vector<Touch*>& touches)
         becomeFirstResponder();
 }
 
-}
+} // namespace platform

@@ -19,11 +19,15 @@ class TextFieldDelegate {
 public:
     virtual ~TextFieldDelegate() = default;
     virtual bool textFieldShouldBeginEditing(TextField&) { return true; }
-    virtual void textFieldDidBeginEditing(TextField&) { }
+    virtual void textFieldDidBeginEditing(TextField&) {}
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
-    virtual void textFieldDidEndEditing(TextField&) { }
+    virtual void textFieldDidEndEditing(TextField&) {}
     // The edit replaces the byte range [location, location + length) of the text with the string.
-    virtual bool textFieldShouldChangeCharactersInRange(TextField&, size_t /*location*/, size_t /*length*/, const std::string&) { return true; }
+    virtual bool textFieldShouldChangeCharactersInRange(TextField&, size_t /*location*/, size_t /*length*/,
+                                                        const std::string&)
+    {
+        return true;
+    }
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
@@ -72,10 +76,10 @@ private:
 
     std::string m_text;
     std::string m_placeholder;
-    Font m_font { Font::systemFont(Font::systemFontSize()) };
-    Color m_textColor { Color::blackColor() };
-    TextAlignment m_alignment { TextAlignment::Natural };
+    Font m_font{Font::systemFont(Font::systemFontSize())};
+    Color m_textColor{Color::blackColor()};
+    TextAlignment m_alignment{TextAlignment::Natural};
     WeakPtr<TextFieldDelegate> m_delegate;
 };
 
-}
+} // namespace platform

@@ -13,7 +13,7 @@ void tap(View& root, Point point)
     View* hit = root.hitTest(point);
     ASSERT_NE(hit, nullptr);
     Touch touch(hit, point, 0);
-    std::vector<Touch*> touches { &touch };
+    std::vector<Touch*> touches{&touch};
     hit->touchesBegan(touches);
     touch.update(TouchPhase::Ended, point, 0.1);
     hit->touchesEnded(touches);
@@ -23,7 +23,10 @@ class RecordingSearchDelegate : public Weakable, public SearchBarDelegate {
 public:
     void searchBarTextDidBeginEditing(SearchBar&) override { calls.push_back("begin"); }
     void searchBarTextDidEndEditing(SearchBar&) override { calls.push_back("end"); }
-    void searchBarTextDidChange(SearchBar&, const std::string& text) override { calls.push_back("change:" + text); }
+    void searchBarTextDidChange(SearchBar&, const std::string& text) override
+    {
+        calls.push_back("change:" + text);
+    }
     void searchBarSearchButtonClicked(SearchBar& bar) override
     {
         calls.push_back("search");
@@ -39,19 +42,19 @@ public:
 
 TEST(SearchBarTest, TellsItsDelegateAboutEditingTypingAndButtons)
 {
-    View root({ 0, 0, 320, 480 });
+    View root({0, 0, 320, 480});
     SearchBar& bar = root.addSubview(std::make_unique<SearchBar>(Rect(0, 0, 320, 44)));
     bar.setShowsCancelButton(true);
     RecordingSearchDelegate delegate;
     bar.setDelegate(&delegate);
     root.layoutIfNeeded();
 
-    tap(root, { 40, 22 });
+    tap(root, {40, 22});
     EXPECT_TRUE(bar.searchField().isFirstResponder());
     EXPECT_EQ(root.currentFirstResponder(), &bar.searchField());
     bar.searchField().insertText("ni");
     bar.searchField().insertText("好");
-    bar.searchField().deleteBackward(); // removes the whole character, not one byte
+    bar.searchField().deleteBackward();                // removes the whole character, not one byte
     bar.searchField().insertText(std::string("\xff")); // not UTF-8: dropped
     bar.searchField().insertNewline();
     EXPECT_EQ(bar.text(), "ni");
@@ -62,7 +65,8 @@ TEST(SearchBarTest, TellsItsDelegateAboutEditingTypingAndButtons)
     ASSERT_TRUE(bar.becomeFirstResponder());
     Rect cancel = bar.cancelButton().frame();
     tap(root, cancel.center());
-    EXPECT_EQ(delegate.calls, (std::vector<std::string> { "begin", "change:ni", "change:ni好", "change:ni", "search", "end", "begin", "cancel", "end" }));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"begin", "change:ni", "change:ni好", "change:ni",
+                                                        "search", "end", "begin", "cancel", "end"}));
     EXPECT_EQ(bar.text(), "hello");
 }
 
@@ -82,18 +86,23 @@ TEST(SearchBarTest, ADestroyedDelegateIsNotCalled)
 TEST(TextFieldTest, DelegateMayRefuseEditsAndFocus)
 {
     struct Refusing : Weakable, TextFieldDelegate {
-        bool textFieldShouldChangeCharactersInRange(TextField&, size_t, size_t, const std::string& text) override { return text != "x"; }
+        bool textFieldShouldChangeCharactersInRange(TextField&, size_t, size_t,
+                                                    const std::string& text) override
+        {
+            return text != "x";
+        }
         bool textFieldShouldEndEditing(TextField&) override { return allowEnd; }
-        bool allowEnd { false };
+        bool allowEnd{false};
     } delegate;
-    View root({ 0, 0, 100, 100 });
+    View root({0, 0, 100, 100});
     TextField& field = root.addSubview(std::make_unique<TextField>(Rect(0, 0, 100, 30)));
     TextField& other = root.addSubview(std::make_unique<TextField>(Rect(0, 40, 100, 30)));
     field.setDelegate(&delegate);
     int changes = 0;
     struct Counter : Weakable {
     } counter;
-    field.addTarget(counter, [&](Control&) { ++changes; }, ControlEvents::EditingChanged);
+    field.addTarget(
+        counter, [&](Control&) { ++changes; }, ControlEvents::EditingChanged);
 
     ASSERT_TRUE(field.becomeFirstResponder());
     field.insertText("a");
@@ -114,19 +123,21 @@ TEST(TextFieldTest, DelegateMayRefuseEditsAndFocus)
 
 TEST(SwitchTest, TapFlipsAndReportsAValueChange)
 {
-    View root({ 0, 0, 100, 100 });
+    View root({0, 0, 100, 100});
     Switch& toggle = root.addSubview(std::make_unique<Switch>());
     struct Target : Weakable {
     } target;
     std::vector<bool> values;
-    toggle.addTarget(target, [&](Control& sender) { values.push_back(static_cast<Switch&>(sender).isOn()); }, ControlEvents::ValueChanged);
-    tap(root, { 10, 10 });
-    tap(root, { 10, 10 });
+    toggle.addTarget(
+        target, [&](Control& sender) { values.push_back(static_cast<Switch&>(sender).isOn()); },
+        ControlEvents::ValueChanged);
+    tap(root, {10, 10});
+    tap(root, {10, 10});
     toggle.setOn(true);
-    EXPECT_EQ(values, (std::vector<bool> { true, false }));
+    EXPECT_EQ(values, (std::vector<bool>{true, false}));
     EXPECT_TRUE(toggle.isOn());
-    EXPECT_EQ(toggle.intrinsicContentSize(), (Size { 51, 31 }));
+    EXPECT_EQ(toggle.intrinsicContentSize(), (Size{51, 31}));
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -42,9 +42,11 @@ guint16 colorComponent(double value)
 
 void addColor(PangoAttrList* list, const Color& color, size_t start, size_t end, bool background)
 {
-    PangoAttribute* attribute = background
-        ? pango_attr_background_new(colorComponent(color.red()), colorComponent(color.green()), colorComponent(color.blue()))
-        : pango_attr_foreground_new(colorComponent(color.red()), colorComponent(color.green()), colorComponent(color.blue()));
+    PangoAttribute* attribute =
+        background ? pango_attr_background_new(colorComponent(color.red()), colorComponent(color.green()),
+                                               colorComponent(color.blue()))
+                   : pango_attr_foreground_new(colorComponent(color.red()), colorComponent(color.green()),
+                                               colorComponent(color.blue()));
     attribute->start_index = static_cast<guint>(start);
     attribute->end_index = static_cast<guint>(end);
     pango_attr_list_insert(list, attribute);
@@ -69,7 +71,7 @@ PangoEllipsizeMode ellipsizeMode(LineBreakMode mode)
     }
 }
 
-}
+} // namespace
 
 PangoContext* textMeasuringContext()
 {
@@ -81,9 +83,11 @@ PangoContext* textMeasuringContext()
     return context;
 }
 
-TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Size limit, cairo_t* drawingContext)
-    : m_layout(drawingContext ? pango_cairo_create_layout(drawingContext) : pango_layout_new(textMeasuringContext()))
-    , m_color(style.color)
+TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Size limit,
+                       cairo_t* drawingContext)
+    : m_layout(drawingContext ? pango_cairo_create_layout(drawingContext)
+                              : pango_layout_new(textMeasuringContext())),
+      m_color(style.color)
 {
     // Drawing shapes with the same font options as measuring, so glyphs land where they were measured.
     if (drawingContext) {
@@ -95,7 +99,8 @@ TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Siz
     const std::string& source = text.string();
     bool valid = g_utf8_validate(source.data(), static_cast<gssize>(source.size()), nullptr);
     gchar* repaired = valid ? nullptr : g_utf8_make_valid(source.data(), static_cast<gssize>(source.size()));
-    pango_layout_set_text(m_layout, repaired ? repaired : source.data(), repaired ? -1 : static_cast<int>(source.size()));
+    pango_layout_set_text(m_layout, repaired ? repaired : source.data(),
+                          repaired ? -1 : static_cast<int>(source.size()));
 
     PangoFontDescription* description = createFontDescription(style.font);
     pango_layout_set_font_description(m_layout, description);
@@ -140,21 +145,25 @@ TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Siz
         break;
     }
 
-    bool wraps = style.numberOfLines != 1
-        && (style.lineBreakMode == LineBreakMode::ByWordWrapping || style.lineBreakMode == LineBreakMode::ByCharWrapping
-            || style.numberOfLines == 0 || style.numberOfLines > 1);
+    bool wraps = style.numberOfLines != 1 && (style.lineBreakMode == LineBreakMode::ByWordWrapping ||
+                                              style.lineBreakMode == LineBreakMode::ByCharWrapping ||
+                                              style.numberOfLines == 0 || style.numberOfLines > 1);
     if (isLimited(limit.width)) {
         pango_layout_set_width(m_layout, pangoUnits(limit.width));
         if (wraps)
-            pango_layout_set_wrap(m_layout, style.lineBreakMode == LineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_wrap(m_layout, style.lineBreakMode == LineBreakMode::ByCharWrapping
+                                                ? PANGO_WRAP_CHAR
+                                                : PANGO_WRAP_WORD_CHAR);
         PangoEllipsizeMode ellipsize = ellipsizeMode(style.lineBreakMode);
         if (style.numberOfLines > 0) {
             // A line limit needs an ellipsis mode to take effect in Pango; wrapping modes cut at the end.
             pango_layout_set_height(m_layout, -style.numberOfLines);
-            pango_layout_set_ellipsize(m_layout, ellipsize == PANGO_ELLIPSIZE_NONE && wraps ? PANGO_ELLIPSIZE_END : ellipsize);
+            pango_layout_set_ellipsize(
+                m_layout, ellipsize == PANGO_ELLIPSIZE_NONE && wraps ? PANGO_ELLIPSIZE_END : ellipsize);
         } else if (isLimited(limit.height)) {
             pango_layout_set_height(m_layout, pangoUnits(limit.height));
-            pango_layout_set_ellipsize(m_layout, ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
+            pango_layout_set_ellipsize(m_layout,
+                                       ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
         }
     }
 }
@@ -177,10 +186,10 @@ int TextLayout::lineCount() const
 Size TextLayout::size() const
 {
     if (pango_layout_get_character_count(m_layout) == 0)
-        return { 0, 0 };
+        return {0, 0};
     PangoRectangle logical;
     pango_layout_get_extents(m_layout, nullptr, &logical);
-    return { std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE)) };
+    return {std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE))};
 }
 
 double TextLayout::firstBaselineFromTop() const
@@ -207,4 +216,4 @@ void TextLayout::draw(cairo_t* context, Point origin) const
     cairo_restore(context);
 }
 
-}
+} // namespace platform

@@ -20,9 +20,9 @@ namespace platform {
 struct TextStyle {
     Font font;
     Color color;
-    TextAlignment alignment { TextAlignment::Natural };
-    int numberOfLines { 1 }; // 0: unlimited
-    LineBreakMode lineBreakMode { LineBreakMode::ByTruncatingTail };
+    TextAlignment alignment{TextAlignment::Natural};
+    int numberOfLines{1}; // 0: unlimited
+    LineBreakMode lineBreakMode{LineBreakMode::ByTruncatingTail};
 };
 
 class TextLayout {
@@ -54,4 +54,4 @@ PangoContext* textMeasuringContext();
 // A new description for the font at its size; the caller frees it.
 PangoFontDescription* createFontDescription(const Font&);
 
-}
+} // namespace platform

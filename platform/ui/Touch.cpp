@@ -5,11 +5,8 @@
 namespace platform {
 
 Touch::Touch(View* view, Point locationInWindow, double timestamp, int tapCount)
-    : m_view(view)
-    , m_location(locationInWindow)
-    , m_previousLocation(locationInWindow)
-    , m_timestamp(timestamp)
-    , m_tapCount(tapCount)
+    : m_view(view), m_location(locationInWindow), m_previousLocation(locationInWindow),
+      m_timestamp(timestamp), m_tapCount(tapCount)
 {
 }
 
@@ -31,4 +28,4 @@ void Touch::update(TouchPhase phase, Point locationInWindow, double timestamp)
     m_timestamp = timestamp;
 }
 
-}
+} // namespace platform

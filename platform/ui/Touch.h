@@ -39,9 +39,9 @@ private:
     WeakPtr<View> m_view;
     Point m_location;
     Point m_previousLocation;
-    TouchPhase m_phase { TouchPhase::Began };
-    double m_timestamp { 0 };
-    int m_tapCount { 1 };
+    TouchPhase m_phase{TouchPhase::Began};
+    double m_timestamp{0};
+    int m_tapCount{1};
 };
 
-}
+} // namespace platform

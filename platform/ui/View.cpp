@@ -23,7 +23,7 @@ Error viewError(int64_t code, std::string description)
 
 bool constraintRefersToSubtree(const LayoutConstraint& constraint, const View& subtree)
 {
-    for (LayoutItem* item : { constraint.firstItem(), constraint.secondItem() }) {
+    for (LayoutItem* item : {constraint.firstItem(), constraint.secondItem()}) {
         if (!item)
             continue;
         const View* view = item->viewForLayout();
@@ -36,10 +36,10 @@ bool constraintRefersToSubtree(const LayoutConstraint& constraint, const View& s
 // Splits a change of the superview's length among the flexible parts of one axis, in proportion to
 // their current lengths (evenly when they are all zero), as autoresizing does.
 void distribute(double delta, double& leading, double& length, double& trailing, bool flexibleLeading,
-    bool flexibleLength, bool flexibleTrailing)
+                bool flexibleLength, bool flexibleTrailing)
 {
-    double* parts[] = { &leading, &length, &trailing };
-    bool flexible[] = { flexibleLeading, flexibleLength, flexibleTrailing };
+    double* parts[] = {&leading, &length, &trailing};
+    bool flexible[] = {flexibleLeading, flexibleLength, flexibleTrailing};
     double total = 0;
     int count = 0;
     for (int index = 0; index < 3; ++index) {
@@ -58,7 +58,7 @@ void distribute(double delta, double& leading, double& length, double& trailing,
     }
 }
 
-}
+} // namespace
 
 View::View() = default;
 
@@ -81,7 +81,8 @@ View::~View()
 
 Rect View::frame() const
 {
-    Rect centred(-m_bounds.size.width / 2, -m_bounds.size.height / 2, m_bounds.size.width, m_bounds.size.height);
+    Rect centred(-m_bounds.size.width / 2, -m_bounds.size.height / 2, m_bounds.size.width,
+                 m_bounds.size.height);
     if (!m_transform.isIdentity())
         centred = m_transform.apply(centred);
     return centred.offsetBy(m_center.x, m_center.y);
@@ -96,10 +97,10 @@ void View::setFrame(const Rect& frame)
     if (!m_transform.isIdentity()) {
         // Only meaningful for scales and quarter turns, where the inverse maps the box exactly.
         Size untransformed = m_transform.inverted().apply(size);
-        size = { std::abs(untransformed.width), std::abs(untransformed.height) };
+        size = {std::abs(untransformed.width), std::abs(untransformed.height)};
     }
     setCenter(frame.center());
-    setBounds({ m_bounds.origin, size });
+    setBounds({m_bounds.origin, size});
 }
 
 void View::setBounds(const Rect& bounds)
@@ -161,13 +162,15 @@ void View::resizeSubviewsForBoundsChange(const Size& oldSize)
         double width = frame.width();
         double right = oldSize.width - frame.x() - frame.width();
         distribute(deltaWidth, left, width, right, hasFlag(mask, AutoresizingMask::FlexibleLeftMargin),
-            hasFlag(mask, AutoresizingMask::FlexibleWidth), hasFlag(mask, AutoresizingMask::FlexibleRightMargin));
+                   hasFlag(mask, AutoresizingMask::FlexibleWidth),
+                   hasFlag(mask, AutoresizingMask::FlexibleRightMargin));
         double top = frame.y();
         double height = frame.height();
         double bottom = oldSize.height - frame.y() - frame.height();
         distribute(deltaHeight, top, height, bottom, hasFlag(mask, AutoresizingMask::FlexibleTopMargin),
-            hasFlag(mask, AutoresizingMask::FlexibleHeight), hasFlag(mask, AutoresizingMask::FlexibleBottomMargin));
-        subview->setFrame({ left, top, std::max(0.0, width), std::max(0.0, height) });
+                   hasFlag(mask, AutoresizingMask::FlexibleHeight),
+                   hasFlag(mask, AutoresizingMask::FlexibleBottomMargin));
+        subview->setFrame({left, top, std::max(0.0, width), std::max(0.0, height)});
     }
 }
 
@@ -199,7 +202,8 @@ void View::insertSubviewAt(std::unique_ptr<View> view, size_t index)
     added.m_superview = this;
     // Only a root keeps a layout engine; the new root rebuilds with this subtree in it.
     added.m_layoutEngine.reset();
-    m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_subviews.size())), std::move(view));
+    m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_subviews.size())),
+                      std::move(view));
     added.didMoveToSuperview();
     didAddSubview(added);
     if (added.window() != oldWindow)
@@ -228,7 +232,8 @@ ErrorOr<void> View::addSubview(View& existing)
 void View::bringSubviewToFront(View& subview)
 {
     MAIN_THREAD_ONLY();
-    auto found = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& child) { return child.get() == &subview; });
+    auto found = std::find_if(m_subviews.begin(), m_subviews.end(),
+                              [&](auto& child) { return child.get() == &subview; });
     if (found == m_subviews.end())
         return;
     std::rotate(found, found + 1, m_subviews.end());
@@ -238,7 +243,8 @@ void View::bringSubviewToFront(View& subview)
 void View::sendSubviewToBack(View& subview)
 {
     MAIN_THREAD_ONLY();
-    auto found = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& child) { return child.get() == &subview; });
+    auto found = std::find_if(m_subviews.begin(), m_subviews.end(),
+                              [&](auto& child) { return child.get() == &subview; });
     if (found == m_subviews.end())
         return;
     std::rotate(m_subviews.begin(), found, found + 1);
@@ -272,7 +278,7 @@ std::unique_ptr<View> View::removeFromSuperview()
     superview->willRemoveSubview(*this);
     willMoveToSuperview(nullptr);
     auto found = std::find_if(superview->m_subviews.begin(), superview->m_subviews.end(),
-        [&](auto& child) { return child.get() == this; });
+                              [&](auto& child) { return child.get() == this; });
     std::unique_ptr<View> owned = std::move(*found);
     superview->m_subviews.erase(found);
     m_superview = nullptr;
@@ -405,7 +411,7 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
 
 Size View::intrinsicContentSize() const
 {
-    return { ViewNoIntrinsicMetric, ViewNoIntrinsicMetric };
+    return {ViewNoIntrinsicMetric, ViewNoIntrinsicMetric};
 }
 
 void View::invalidateIntrinsicContentSize()
@@ -423,7 +429,7 @@ void View::sizeToFit()
     MAIN_THREAD_ONLY();
     Size size = sizeThatFits(m_bounds.size);
     Rect current = frame();
-    setFrame({ current.origin, size });
+    setFrame({current.origin, size});
 }
 
 LayoutPriority View::contentHuggingPriority(LayoutAxis axis) const
@@ -468,12 +474,13 @@ ErrorOr<void> View::addConstraint(std::shared_ptr<LayoutConstraint> constraint)
     MAIN_THREAD_ONLY();
     if (!constraint)
         return viewError(3, "no constraint to add");
-    for (LayoutItem* item : { constraint->firstItem(), constraint->secondItem() }) {
+    for (LayoutItem* item : {constraint->firstItem(), constraint->secondItem()}) {
         if (!item)
             continue;
         View* itemView = item->viewForLayout();
         if (!itemView || !itemView->isDescendantOfView(*this))
-            return viewError(4, "the constraint names an item outside the view it is added to: " + constraint->description());
+            return viewError(4, "the constraint names an item outside the view it is added to: " +
+                                    constraint->description());
     }
     if (View* previous = constraint->installedView()) {
         if (previous == this)
@@ -496,7 +503,8 @@ ErrorOr<void> View::addConstraints(const std::vector<std::shared_ptr<LayoutConst
 void View::removeConstraint(LayoutConstraint& constraint)
 {
     MAIN_THREAD_ONLY();
-    auto found = std::find_if(m_constraints.begin(), m_constraints.end(), [&](auto& held) { return held.get() == &constraint; });
+    auto found = std::find_if(m_constraints.begin(), m_constraints.end(),
+                              [&](auto& held) { return held.get() == &constraint; });
     if (found == m_constraints.end())
         return;
     // Keep the constraint alive until its state is updated; the view may have been its only owner.
@@ -530,7 +538,8 @@ LayoutGuide& View::safeAreaLayoutGuide()
         return *m_safeAreaLayoutGuide;
     LayoutGuide& guide = addLayoutGuide(std::make_unique<LayoutGuide>("safeAreaLayoutGuide"));
     m_safeAreaLayoutGuide = &guide;
-    for (LayoutAttribute attribute : { LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Width, LayoutAttribute::Height }) {
+    for (LayoutAttribute attribute :
+         {LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Width, LayoutAttribute::Height}) {
         // Both items are known to be valid here, so creating and adding cannot fail.
         auto constraint = LayoutConstraint::create(guide, attribute, LayoutRelation::Equal, this, attribute);
         (void)addConstraint(constraint.releaseValue());
@@ -543,7 +552,8 @@ void View::removeLayoutGuide(LayoutGuide& guide)
     MAIN_THREAD_ONLY();
     if (&guide == m_safeAreaLayoutGuide)
         m_safeAreaLayoutGuide = nullptr;
-    auto found = std::find_if(m_layoutGuides.begin(), m_layoutGuides.end(), [&](auto& held) { return held.get() == &guide; });
+    auto found = std::find_if(m_layoutGuides.begin(), m_layoutGuides.end(),
+                              [&](auto& held) { return held.get() == &guide; });
     if (found == m_layoutGuides.end())
         return;
     std::vector<std::shared_ptr<LayoutConstraint>> stale;
@@ -650,12 +660,13 @@ void View::layoutSubviews()
             continue;
         double x = solved->x() - absolute.x + m_bounds.origin.x;
         double y = solved->y() - absolute.y + m_bounds.origin.y;
-        subview->setCenter({ x + solved->width() / 2, y + solved->height() / 2 });
-        subview->setBounds({ subview->m_bounds.origin, solved->size });
+        subview->setCenter({x + solved->width() / 2, y + solved->height() / 2});
+        subview->setBounds({subview->m_bounds.origin, solved->size});
     }
     for (auto& guide : m_layoutGuides) {
         if (auto solved = engine->solvedRect(*guide))
-            guide->m_layoutFrame = solved->offsetBy(m_bounds.origin.x - absolute.x, m_bounds.origin.y - absolute.y);
+            guide->m_layoutFrame =
+                solved->offsetBy(m_bounds.origin.x - absolute.x, m_bounds.origin.y - absolute.y);
     }
     engine->setApplying(false);
 }
@@ -684,9 +695,7 @@ void View::setNeedsDisplay()
     rootView().didInvalidateTree();
 }
 
-void View::drawRect(const Rect&, GraphicsContext&)
-{
-}
+void View::drawRect(const Rect&, GraphicsContext&) {}
 
 // Hit testing and conversion.
 
@@ -717,15 +726,16 @@ AffineTransform transformToRoot(const View* view)
     AffineTransform result;
     for (; view && view->superview(); view = view->superview()) {
         Point boundsCenter = view->bounds().center();
-        AffineTransform toSuperview = AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
-                                          .concatenating(view->transform())
-                                          .concatenating(AffineTransform::translation(view->center().x, view->center().y));
+        AffineTransform toSuperview =
+            AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
+                .concatenating(view->transform())
+                .concatenating(AffineTransform::translation(view->center().x, view->center().y));
         result = result.concatenating(toSuperview);
     }
     return result;
 }
 
-}
+} // namespace
 
 Point View::convertPointToView(const Point& point, const View* destination) const
 {
@@ -815,4 +825,4 @@ void View::touchesCancelled(const std::vector<Touch*>& touches)
         m_superview->touchesCancelled(touches);
 }
 
-}
+} // namespace platform

@@ -39,8 +39,14 @@ enum class AutoresizingMask : uint32_t {
     FlexibleHeight = 1 << 4,
     FlexibleBottomMargin = 1 << 5,
 };
-constexpr AutoresizingMask operator|(AutoresizingMask a, AutoresizingMask b) { return AutoresizingMask(uint32_t(a) | uint32_t(b)); }
-constexpr bool hasFlag(AutoresizingMask mask, AutoresizingMask flag) { return (uint32_t(mask) & uint32_t(flag)) != 0; }
+constexpr AutoresizingMask operator|(AutoresizingMask a, AutoresizingMask b)
+{
+    return AutoresizingMask(uint32_t(a) | uint32_t(b));
+}
+constexpr bool hasFlag(AutoresizingMask mask, AutoresizingMask flag)
+{
+    return (uint32_t(mask) & uint32_t(flag)) != 0;
+}
 
 enum class ContentMode {
     ScaleToFill,
@@ -68,8 +74,8 @@ inline constexpr double ViewNoIntrinsicMetric = -1.0;
 
 // Where a view's baseline sits: top + heightFraction × height + offset.
 struct BaselinePosition {
-    double heightFraction { 1.0 };
-    double offset { 0.0 };
+    double heightFraction{1.0};
+    double offset{0.0};
 };
 
 class View : public LayoutItem {
@@ -82,7 +88,7 @@ public:
     View* viewForLayout() override { return this; }
 
     // Geometry.
-    Rect frame() const; // the bounding box of the transformed bounds, in the superview's coordinates
+    Rect frame() const;         // the bounding box of the transformed bounds, in the superview's coordinates
     void setFrame(const Rect&); // non-finite values are ignored
     const Rect& bounds() const { return m_bounds; }
     void setBounds(const Rect&);
@@ -96,8 +102,7 @@ public:
     std::vector<View*> subviews() const; // back to front
     size_t subviewCount() const { return m_subviews.size(); }
     // Appends on top. Returns the added view, typed as given.
-    template<typename T>
-    T& addSubview(std::unique_ptr<T> view)
+    template<typename T> T& addSubview(std::unique_ptr<T> view)
     {
         T& added = *view;
         insertSubviewAt(std::unique_ptr<View>(std::move(view)), m_subviews.size());
@@ -112,7 +117,7 @@ public:
     // Detaches the view and hands it back; dropping the result destroys it.
     std::unique_ptr<View> removeFromSuperview();
     bool isDescendantOfView(const View&) const; // true for the view itself
-    View* viewWithTag(int tag); // this view or the first match depth first
+    View* viewWithTag(int tag);                 // this view or the first match depth first
     // The top of this view's tree (the view itself when it has no superview).
     View& rootView();
     // The window this view is in: the root when it is a window, otherwise null.
@@ -121,11 +126,11 @@ public:
     View* nearestCommonAncestor(View& other);
 
     // Tree hooks.
-    virtual void willMoveToSuperview(View* /*newSuperview*/) { }
-    virtual void didMoveToSuperview() { }
-    virtual void didMoveToWindow() { }
-    virtual void didAddSubview(View&) { }
-    virtual void willRemoveSubview(View&) { }
+    virtual void willMoveToSuperview(View* /*newSuperview*/) {}
+    virtual void didMoveToSuperview() {}
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View&) {}
+    virtual void willRemoveSubview(View&) {}
 
     // Appearance.
     double alpha() const { return m_alpha; }
@@ -139,7 +144,7 @@ public:
     // Inherited from the superview while unset; the system blue at the root.
     Color tintColor() const;
     void setTintColor(std::optional<Color>);
-    virtual void tintColorDidChange() { }
+    virtual void tintColorDidChange() {}
     bool isOpaque() const { return m_layer.isOpaque(); }
     void setOpaque(bool opaque) { m_layer.setOpaque(opaque); }
     ContentMode contentMode() const { return m_contentMode; }
@@ -217,11 +222,11 @@ public:
     virtual void drawRect(const Rect& dirty, GraphicsContext&);
     // Responder hooks: a view may refuse to give up focus (to keep editing invalid input).
     virtual bool canResignFirstResponder() const { return true; }
-    virtual void didBecomeFirstResponder() { }
-    virtual void didResignFirstResponder() { }
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
     // Called on the root when anything in its tree needs layout or display, so a window can
     // schedule a frame.
-    virtual void didInvalidateTree() { }
+    virtual void didInvalidateTree() {}
 
     // Hit testing, in this view's bounds coordinates. Hidden, transparent (alpha < 0.01) and
     // non-interactive views and their subtrees are skipped; subviews are tried front to back.
@@ -245,9 +250,9 @@ public:
     // The first responder of this view's tree, if any.
     View* currentFirstResponder();
     // Typed text, routed by the window host to the first responder.
-    virtual void insertText(const std::string&) { }
-    virtual void deleteBackward() { }
-    virtual void insertNewline() { }
+    virtual void insertText(const std::string&) {}
+    virtual void deleteBackward() {}
+    virtual void insertNewline() {}
 
     // Touches that hit this view. The default passes them on to the superview.
     virtual void touchesBegan(const std::vector<Touch*>&);
@@ -257,8 +262,7 @@ public:
 
     // Objects attached under a key and kept alive by the view (what a category would keep with
     // associated objects). Reading with another type than was stored answers null.
-    template<typename T>
-    std::shared_ptr<T> attachedObject(const std::string& key) const
+    template<typename T> std::shared_ptr<T> attachedObject(const std::string& key) const
     {
         auto found = m_attachedObjects.find(key);
         if (found == m_attachedObjects.end())
@@ -267,8 +271,7 @@ public:
             return *object;
         return nullptr;
     }
-    template<typename T>
-    void setAttachedObject(const std::string& key, std::shared_ptr<T> object)
+    template<typename T> void setAttachedObject(const std::string& key, std::shared_ptr<T> object)
     {
         if (!object) {
             m_attachedObjects.erase(key);
@@ -290,7 +293,7 @@ private:
     LayoutEngine& layoutEngine();
     AffineTransform transformToSuperview() const;
 
-    View* m_superview { nullptr };
+    View* m_superview{nullptr};
     std::vector<std::unique_ptr<View>> m_subviews;
     std::vector<std::unique_ptr<LayoutGuide>> m_layoutGuides;
     std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
@@ -298,28 +301,28 @@ private:
     Rect m_bounds;
     Point m_center;
     AffineTransform m_transform;
-    Layer m_layer { *this };
-    double m_alpha { 1.0 };
-    bool m_hidden { false };
-    bool m_userInteractionEnabled { true };
-    bool m_autoresizesSubviews { true };
-    bool m_translatesAutoresizingMask { true };
-    bool m_needsLayout { true };
-    bool m_constraintsNeedUpdate { true }; // on the root only
+    Layer m_layer{*this};
+    double m_alpha{1.0};
+    bool m_hidden{false};
+    bool m_userInteractionEnabled{true};
+    bool m_autoresizesSubviews{true};
+    bool m_translatesAutoresizingMask{true};
+    bool m_needsLayout{true};
+    bool m_constraintsNeedUpdate{true}; // on the root only
     std::optional<Color> m_tintColor;
-    ContentMode m_contentMode { ContentMode::ScaleToFill };
-    AutoresizingMask m_autoresizingMask { AutoresizingMask::None };
-    LayoutPriority m_huggingPriority[2] { LayoutPriorityDefaultLow, LayoutPriorityDefaultLow };
-    LayoutPriority m_compressionPriority[2] { LayoutPriorityDefaultHigh, LayoutPriorityDefaultHigh };
-    EdgeInsets m_layoutMargins { 8, 8, 8, 8 };
-    int m_tag { 0 };
+    ContentMode m_contentMode{ContentMode::ScaleToFill};
+    AutoresizingMask m_autoresizingMask{AutoresizingMask::None};
+    LayoutPriority m_huggingPriority[2]{LayoutPriorityDefaultLow, LayoutPriorityDefaultLow};
+    LayoutPriority m_compressionPriority[2]{LayoutPriorityDefaultHigh, LayoutPriorityDefaultHigh};
+    EdgeInsets m_layoutMargins{8, 8, 8, 8};
+    int m_tag{0};
     std::string m_accessibilityLabel;
     std::map<std::string, std::any, std::less<>> m_attachedObjects;
-    LayoutGuide* m_safeAreaLayoutGuide { nullptr };
+    LayoutGuide* m_safeAreaLayoutGuide{nullptr};
     // On the root only: the view with keyboard focus.
     WeakPtr<View> m_firstResponder;
     // Only the root of a tree with constraints has one.
     std::unique_ptr<LayoutEngine> m_layoutEngine;
 };
 
-}
+} // namespace platform

@@ -39,14 +39,15 @@ void moveIn(View& view, ModalTransitionStyle style, double alpha)
     view.setTransform(AffineTransform::identity());
 }
 
-std::shared_ptr<LayoutConstraint> pin(LayoutItem& item, LayoutAttribute attribute, LayoutItem* other, double constant)
+std::shared_ptr<LayoutConstraint> pin(LayoutItem& item, LayoutAttribute attribute, LayoutItem* other,
+                                      double constant)
 {
-    auto created = other
-        ? LayoutConstraint::create(item, attribute, LayoutRelation::Equal, other, attribute, 1.0, constant)
-        : LayoutConstraint::createConstant(item, attribute, LayoutRelation::Equal, constant);
+    auto created = other ? LayoutConstraint::create(item, attribute, LayoutRelation::Equal, other, attribute,
+                                                    1.0, constant)
+                         : LayoutConstraint::createConstant(item, attribute, LayoutRelation::Equal, constant);
     return created.isError() ? nullptr : created.releaseValue();
 }
-}
+} // namespace
 
 ViewController::ViewController() = default;
 
@@ -127,7 +128,8 @@ std::unique_ptr<ViewController> ViewController::removeFromParentViewController()
     if (!m_parent)
         return nullptr;
     auto& siblings = m_parent->m_children;
-    auto found = std::find_if(siblings.begin(), siblings.end(), [this](auto& child) { return child.get() == this; });
+    auto found =
+        std::find_if(siblings.begin(), siblings.end(), [this](auto& child) { return child.get() == this; });
     if (found == siblings.end())
         return nullptr;
     std::unique_ptr<ViewController> self = std::move(*found);
@@ -195,7 +197,8 @@ ViewController* ViewController::presentingViewController() const
     return nullptr;
 }
 
-void ViewController::presentViewController(std::unique_ptr<ViewController> controller, bool animated, Completion completion)
+void ViewController::presentViewController(std::unique_ptr<ViewController> controller, bool animated,
+                                           Completion completion)
 {
     MAIN_THREAD_ONLY();
     if (!controller)
@@ -203,7 +206,8 @@ void ViewController::presentViewController(std::unique_ptr<ViewController> contr
     ViewController& presenter = presentationRoot();
     if (presenter.m_presented) {
         std::fprintf(stderr, "Attempt to present %s on %s which is already presenting\n",
-            std::string(controller->className()).c_str(), std::string(presenter.className()).c_str());
+                     std::string(controller->className()).c_str(),
+                     std::string(presenter.className()).c_str());
         return;
     }
     ViewController& presented = *controller;
@@ -232,7 +236,8 @@ void ViewController::presentViewController(std::unique_ptr<ViewController> contr
     ModalTransitionStyle style = presented.m_modalTransitionStyle;
     double alpha = presentedView.alpha();
     Animation::performWithoutAnimation([&] { moveOut(presentedView, style); });
-    Animation::animate(modalTransitionDuration, [&] { moveIn(presentedView, style, alpha); }, std::move(finish));
+    Animation::animate(
+        modalTransitionDuration, [&] { moveIn(presentedView, style, alpha); }, std::move(finish));
 }
 
 void ViewController::finishPresentation(bool animated, Completion completion)
@@ -276,7 +281,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     double alpha = presentedView.alpha();
     auto weakPresenter = WeakPtr<ViewController>(presenter);
     auto weakPresented = WeakPtr<ViewController>(presented);
-    auto finish = [weakPresenter, weakPresented, style, alpha, animated, completion = std::move(completion)](bool) mutable {
+    auto finish = [weakPresenter, weakPresented, style, alpha, animated,
+                   completion = std::move(completion)](bool) mutable {
         // The view leaves the screen; it stands in place again for whoever shows it next.
         if (auto* leaving = weakPresented.get(); leaving && animated)
             Animation::performWithoutAnimation([&] { moveIn(leaving->view(), style, alpha); });
@@ -287,7 +293,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
         finish(true);
         return;
     }
-    Animation::animate(modalTransitionDuration, [&] { moveOut(presentedView, style); }, std::move(finish));
+    Animation::animate(
+        modalTransitionDuration, [&] { moveOut(presentedView, style); }, std::move(finish));
 }
 
 void ViewController::finishDismissal(bool, Completion completion)
@@ -312,7 +319,7 @@ void ViewController::destroyLater(std::shared_ptr<ViewController> doomed)
 {
     if (!doomed)
         return;
-    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [doomed] { });
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [doomed] {});
 }
 
 std::vector<ViewController*> ViewController::childViewControllersForAppearance() const
@@ -382,8 +389,9 @@ LayoutGuide& ViewController::topLayoutGuide()
         auto& guide = root.addLayoutGuide(std::make_unique<LayoutGuide>("topLayoutGuide"));
         m_topLayoutGuide = &guide;
         m_topGuideHeight = pin(guide, LayoutAttribute::Height, nullptr, 0);
-        for (auto& constraint : { pin(guide, LayoutAttribute::Top, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
-                 pin(guide, LayoutAttribute::Width, nullptr, 0), m_topGuideHeight }) {
+        for (auto& constraint :
+             {pin(guide, LayoutAttribute::Top, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
+              pin(guide, LayoutAttribute::Width, nullptr, 0), m_topGuideHeight}) {
             if (constraint)
                 (void)root.addConstraint(constraint);
         }
@@ -398,8 +406,10 @@ LayoutGuide& ViewController::bottomLayoutGuide()
         View& root = view();
         auto& guide = root.addLayoutGuide(std::make_unique<LayoutGuide>("bottomLayoutGuide"));
         m_bottomLayoutGuide = &guide;
-        for (auto& constraint : { pin(guide, LayoutAttribute::Bottom, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
-                 pin(guide, LayoutAttribute::Width, nullptr, 0), pin(guide, LayoutAttribute::Height, nullptr, 0) }) {
+        for (auto& constraint :
+             {pin(guide, LayoutAttribute::Bottom, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
+              pin(guide, LayoutAttribute::Width, nullptr, 0),
+              pin(guide, LayoutAttribute::Height, nullptr, 0)}) {
             if (constraint)
                 (void)root.addConstraint(constraint);
         }
@@ -419,4 +429,4 @@ void ViewController::updateLayoutGuides()
         child->updateLayoutGuides();
 }
 
-}
+} // namespace platform

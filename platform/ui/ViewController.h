@@ -66,12 +66,12 @@ public:
     // Makes the root view: the default builds the storyboard scene's view, or else a plain view the
     // size of the screen.
     virtual void loadView();
-    virtual void viewDidLoad() { }
-    virtual void viewWillAppear(bool /*animated*/) { }
-    virtual void viewDidAppear(bool /*animated*/) { }
-    virtual void viewWillDisappear(bool /*animated*/) { }
-    virtual void viewDidDisappear(bool /*animated*/) { }
-    virtual void didReceiveMemoryWarning() { }
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
+    virtual void didReceiveMemoryWarning() {}
 
     const std::string& title() const { return m_title; }
     // Also the navigation item's title, as the platform does.
@@ -85,8 +85,8 @@ public:
     ViewController& addChildViewController(std::unique_ptr<ViewController>);
     // Detaches this controller from its parent and hands it back.
     std::unique_ptr<ViewController> removeFromParentViewController();
-    virtual void willMoveToParentViewController(ViewController*) { }
-    virtual void didMoveToParentViewController(ViewController*) { }
+    virtual void willMoveToParentViewController(ViewController*) {}
+    virtual void didMoveToParentViewController(ViewController*) {}
 
     // The nearest navigation controller / slide-menu container up the parent chain (also through
     // the presenting chain for the slide menu, as a sheet shown over it still belongs to it).
@@ -140,6 +140,7 @@ protected:
 
     // The children shown now, which hear this controller's appearance callbacks.
     virtual std::vector<ViewController*> childViewControllersForAppearance() const;
+
 public:
     // The status strip's height or, for a navigation controller's child (which starts below the
     // bar), 0. Called by the application when the status bar shows or hides.
@@ -157,22 +158,22 @@ private:
     ViewSlot m_view;
     std::string m_title;
     NavigationItem m_navigationItem;
-    ViewController* m_parent { nullptr };
+    ViewController* m_parent{nullptr};
     std::vector<std::unique_ptr<ViewController>> m_children;
     std::unique_ptr<ViewController> m_presented;
-    ViewController* m_presenting { nullptr };
-    ModalPresentationStyle m_modalPresentationStyle { ModalPresentationStyle::FullScreen };
-    ModalTransitionStyle m_modalTransitionStyle { ModalTransitionStyle::CoverVertical };
-    bool m_beingPresented { false };
-    bool m_beingDismissed { false };
-    bool m_loading { false };
-    Appearance m_appearance { Appearance::Disappeared };
-    bool m_appearanceAnimated { false };
+    ViewController* m_presenting{nullptr};
+    ModalPresentationStyle m_modalPresentationStyle{ModalPresentationStyle::FullScreen};
+    ModalTransitionStyle m_modalTransitionStyle{ModalTransitionStyle::CoverVertical};
+    bool m_beingPresented{false};
+    bool m_beingDismissed{false};
+    bool m_loading{false};
+    Appearance m_appearance{Appearance::Disappeared};
+    bool m_appearanceAnimated{false};
     std::shared_ptr<Storyboard> m_storyboard;
     std::function<void(ViewController&)> m_viewLoader;
-    LayoutGuide* m_topLayoutGuide { nullptr };
-    LayoutGuide* m_bottomLayoutGuide { nullptr };
+    LayoutGuide* m_topLayoutGuide{nullptr};
+    LayoutGuide* m_bottomLayoutGuide{nullptr};
     std::shared_ptr<LayoutConstraint> m_topGuideHeight;
 };
 
-}
+} // namespace platform

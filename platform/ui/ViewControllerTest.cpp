@@ -23,8 +23,7 @@ namespace {
 class JournalController : public ViewController {
 public:
     JournalController(std::string name, std::vector<std::string>& journal)
-        : m_name(std::move(name))
-        , m_journal(journal)
+        : m_name(std::move(name)), m_journal(journal)
     {
     }
     void viewDidLoad() override { m_journal.push_back(m_name + ":load"); }
@@ -50,8 +49,7 @@ protected:
     }
 
     // Shows the controller as the root of a visible window and forgets what that logged.
-    template<typename T>
-    T& show(std::unique_ptr<T> controller)
+    template<typename T> T& show(std::unique_ptr<T> controller)
     {
         T& shown = *controller;
         m_window = std::make_unique<Window>();
@@ -61,7 +59,10 @@ protected:
         return shown;
     }
 
-    std::unique_ptr<JournalController> make(const std::string& name) { return std::make_unique<JournalController>(name, journal); }
+    std::unique_ptr<JournalController> make(const std::string& name)
+    {
+        return std::make_unique<JournalController>(name, journal);
+    }
 
     std::vector<std::string> journal;
     ScopedManualClock clock;
@@ -77,16 +78,17 @@ TEST_F(ViewControllerTest, ViewLoadsLazilyAndOnce)
     EXPECT_TRUE(journal.empty());
     View& view = controller->view();
     EXPECT_EQ(&controller->view(), &view);
-    EXPECT_EQ(journal, Journal({ "a:load" }));
+    EXPECT_EQ(journal, Journal({"a:load"}));
 }
 
 TEST_F(ViewControllerTest, PushAndPopCallAppearanceInThePlatformOrder)
 {
     auto& navigation = show(std::make_unique<NavigationController>(make("root")));
     navigation.pushViewController(make("detail"), true);
-    EXPECT_EQ(journal, Journal({ "detail:load", "root:willDisappear", "detail:willAppear" }));
+    EXPECT_EQ(journal, Journal({"detail:load", "root:willDisappear", "detail:willAppear"}));
     clock.advance(std::chrono::milliseconds(400));
-    EXPECT_EQ(journal, Journal({ "detail:load", "root:willDisappear", "detail:willAppear", "root:didDisappear", "detail:didAppear" }));
+    EXPECT_EQ(journal, Journal({"detail:load", "root:willDisappear", "detail:willAppear", "root:didDisappear",
+                                "detail:didAppear"}));
     EXPECT_EQ(navigation.viewControllers().size(), 2u);
     EXPECT_FALSE(navigation.navigationBar().backButton().isHidden());
 
@@ -95,7 +97,8 @@ TEST_F(ViewControllerTest, PushAndPopCallAppearanceInThePlatformOrder)
     ASSERT_NE(popped, nullptr);
     EXPECT_EQ(navigation.viewControllers().size(), 1u);
     Animation::finishAllForTesting();
-    EXPECT_EQ(journal, Journal({ "detail:willDisappear", "root:willAppear", "detail:didDisappear", "root:didAppear" }));
+    EXPECT_EQ(journal,
+              Journal({"detail:willDisappear", "root:willAppear", "detail:didDisappear", "root:didAppear"}));
     EXPECT_EQ(navigation.popViewControllerAnimated(true), nullptr) << "the root stays";
 }
 
@@ -109,7 +112,8 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalRunCallbacksAndCompletio
     EXPECT_EQ(presented, 0) << "the completion waits for the animation";
     Animation::finishAllForTesting();
     EXPECT_EQ(presented, 1);
-    EXPECT_EQ(journal, Journal({ "modal:load", "root:willDisappear", "modal:willAppear", "root:didDisappear", "modal:didAppear" }));
+    EXPECT_EQ(journal, Journal({"modal:load", "root:willDisappear", "modal:willAppear", "root:didDisappear",
+                                "modal:didAppear"}));
 
     // Presenting again while presenting is refused.
     root.presentViewController(make("second"), false, [&] { ++presented; });
@@ -121,7 +125,8 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalRunCallbacksAndCompletio
     root.presentedViewController()->dismissViewControllerAnimated(false, [&] { ++dismissed; });
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(root.presentedViewController(), nullptr);
-    EXPECT_EQ(journal, Journal({ "modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear" }));
+    EXPECT_EQ(journal,
+              Journal({"modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear"}));
 }
 
 TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
@@ -133,17 +138,19 @@ TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
     // A child presents from its outermost container.
     detail->presentViewController(make("ad"), false);
     EXPECT_EQ(navigation.presentedViewController(), detail->presentedViewController());
-    EXPECT_EQ(journal, Journal({ "ad:load", "detail:willDisappear", "ad:willAppear", "detail:didDisappear", "ad:didAppear" }));
+    EXPECT_EQ(journal, Journal({"ad:load", "detail:willDisappear", "ad:willAppear", "detail:didDisappear",
+                                "ad:didAppear"}));
     journal.clear();
     detail->presentedViewController()->dismissViewControllerAnimated(false);
-    EXPECT_EQ(journal, Journal({ "ad:willDisappear", "detail:willAppear", "ad:didDisappear", "detail:didAppear" }));
+    EXPECT_EQ(journal,
+              Journal({"ad:willDisappear", "detail:willAppear", "ad:didDisappear", "detail:didAppear"}));
 }
 
 // Where a view is drawn: the offset its transform moves it by, and how opaque it is.
 struct Drawn {
-    double x { 0 };
-    double y { 0 };
-    double alpha { 1 };
+    double x{0};
+    double y{0};
+    double alpha{1};
     bool operator==(const Drawn&) const = default;
 };
 
@@ -154,7 +161,7 @@ void PrintTo(const Drawn& drawn, std::ostream* stream)
 
 Drawn drawnAt(const LayerPresentation& values)
 {
-    return { values.transform.tx, values.transform.ty, values.alpha };
+    return {values.transform.tx, values.transform.ty, values.alpha};
 }
 
 TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
@@ -173,7 +180,7 @@ TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
         auto modal = make("modal");
         modal->setModalTransitionStyle(style);
         root.presentViewController(std::move(modal), true);
-        return { &root.presentedViewController()->view(), nullptr };
+        return {&root.presentedViewController()->view(), nullptr};
     };
     auto dismiss = [this](ModalTransitionStyle style) -> std::pair<View*, View*> {
         auto& root = show(make("root"));
@@ -182,41 +189,72 @@ TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
         root.presentViewController(std::move(modal), false);
         View* leaving = &root.presentedViewController()->view();
         root.dismissViewControllerAnimated(true);
-        return { nullptr, leaving };
+        return {nullptr, leaving};
     };
     const Case cases[] = {
-        { "push", [this]() -> std::pair<View*, View*> {
+        {"push",
+         [this]() -> std::pair<View*, View*> {
              auto& navigation = show(std::make_unique<NavigationController>(make("root")));
              View* root = &navigation.topViewController()->view();
              navigation.pushViewController(make("detail"), true);
-             return { &navigation.topViewController()->view(), root };
+             return {&navigation.topViewController()->view(), root};
          },
-            350, { width, 0, 1 }, {}, {}, { -width / 3, 0, 1 } },
-        { "pop", [this]() -> std::pair<View*, View*> {
+         350,
+         {width, 0, 1},
+         {},
+         {},
+         {-width / 3, 0, 1}},
+        {"pop",
+         [this]() -> std::pair<View*, View*> {
              auto& navigation = show(std::make_unique<NavigationController>(make("root")));
              navigation.pushViewController(make("detail"), false);
              View* detail = &navigation.topViewController()->view();
              navigation.popViewControllerAnimated(true);
-             return { &navigation.topViewController()->view(), detail };
+             return {&navigation.topViewController()->view(), detail};
          },
-            350, { -width / 3, 0, 1 }, {}, {}, { width, 0, 1 } },
-        { "present sliding up", [&] { return present(ModalTransitionStyle::CoverVertical); },
-            300, { 0, height, 1 }, {}, {}, {} },
-        { "present fading in", [&] { return present(ModalTransitionStyle::CrossDissolve); },
-            300, { 0, 0, 0 }, {}, {}, {} },
-        { "dismiss sliding down", [&] { return dismiss(ModalTransitionStyle::CoverVertical); },
-            300, {}, {}, {}, { 0, height, 1 } },
-        { "dismiss fading out", [&] { return dismiss(ModalTransitionStyle::CrossDissolve); },
-            300, {}, {}, {}, { 0, 0, 0 } },
+         350,
+         {-width / 3, 0, 1},
+         {},
+         {},
+         {width, 0, 1}},
+        {"present sliding up",
+         [&] { return present(ModalTransitionStyle::CoverVertical); },
+         300,
+         {0, height, 1},
+         {},
+         {},
+         {}},
+        {"present fading in",
+         [&] { return present(ModalTransitionStyle::CrossDissolve); },
+         300,
+         {0, 0, 0},
+         {},
+         {},
+         {}},
+        {"dismiss sliding down",
+         [&] { return dismiss(ModalTransitionStyle::CoverVertical); },
+         300,
+         {},
+         {},
+         {},
+         {0, height, 1}},
+        {"dismiss fading out",
+         [&] { return dismiss(ModalTransitionStyle::CrossDissolve); },
+         300,
+         {},
+         {},
+         {},
+         {0, 0, 0}},
     };
     auto between = [](const Drawn& from, const Drawn& to) {
-        return Drawn { (from.x + to.x) / 2, (from.y + to.y) / 2, (from.alpha + to.alpha) / 2 };
+        return Drawn{(from.x + to.x) / 2, (from.y + to.y) / 2, (from.alpha + to.alpha) / 2};
     };
     for (const Case& transition : cases) {
         SCOPED_TRACE(transition.name);
         auto [arriving, leaving] = transition.start();
         WeakPtr<View> leavingAfterwards(leaving);
-        auto expectDrawn = [arriving = arriving, leaving = leaving](const Drawn& arrivingAt, const Drawn& leavingAt) {
+        auto expectDrawn = [arriving = arriving, leaving = leaving](const Drawn& arrivingAt,
+                                                                    const Drawn& leavingAt) {
             if (arriving) {
                 EXPECT_EQ(drawnAt(arriving->layer().presentation()), arrivingAt);
             }
@@ -227,8 +265,10 @@ TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
         expectDrawn(transition.arrivingFrom, transition.leavingFrom);
         // The default curve eases in and out symmetrically, so half the time is half the way.
         clock.advance(std::chrono::milliseconds(transition.durationMilliseconds / 2));
-        expectDrawn(between(transition.arrivingFrom, transition.arrivingTo), between(transition.leavingFrom, transition.leavingTo));
-        clock.advance(std::chrono::milliseconds(transition.durationMilliseconds - transition.durationMilliseconds / 2));
+        expectDrawn(between(transition.arrivingFrom, transition.arrivingTo),
+                    between(transition.leavingFrom, transition.leavingTo));
+        clock.advance(
+            std::chrono::milliseconds(transition.durationMilliseconds - transition.durationMilliseconds / 2));
         // Done, whatever left (and is still alive) is off the screen and stands in place again,
         // ready to be shown next.
         if (arriving) {
@@ -237,7 +277,7 @@ TEST_F(ViewControllerTest, AnimatedTransitionsMoveTheScreensAndLeaveThemAtRest)
         }
         if (View* left = leavingAfterwards.get()) {
             EXPECT_EQ(left->window(), nullptr);
-            EXPECT_EQ(drawnAt(left->layer().presentation()), Drawn {});
+            EXPECT_EQ(drawnAt(left->layer().presentation()), Drawn{});
         }
         TearDown();
         SetUp();
@@ -249,11 +289,12 @@ TEST_F(ViewControllerTest, UnanimatedOrInterruptedTransitionsLeaveTheShownScreen
     auto& navigation = show(std::make_unique<NavigationController>(make("root")));
     View& root = navigation.topViewController()->view();
     navigation.pushViewController(make("detail"), false);
-    EXPECT_FALSE(navigation.topViewController()->view().layer().hasAnimations()) << "nothing moves without animation";
+    EXPECT_FALSE(navigation.topViewController()->view().layer().hasAnimations())
+        << "nothing moves without animation";
     navigation.popViewControllerAnimated(false);
 
     // Back to the root while it is still sliding away: it comes back and stays on screen, at rest.
-    for (bool animatedReturn : { false, true }) {
+    for (bool animatedReturn : {false, true}) {
         SCOPED_TRACE(animatedReturn ? "animated return" : "unanimated return");
         navigation.pushViewController(make("detail"), true);
         clock.advance(std::chrono::milliseconds(100));
@@ -262,8 +303,8 @@ TEST_F(ViewControllerTest, UnanimatedOrInterruptedTransitionsLeaveTheShownScreen
         Animation::finishAllForTesting();
         EXPECT_EQ(navigation.viewControllers().size(), 1u);
         EXPECT_EQ(root.window(), m_window.get());
-        EXPECT_EQ(drawnAt(root.layer().modelValues()), Drawn {});
-        EXPECT_EQ(drawnAt(root.layer().presentation()), Drawn {});
+        EXPECT_EQ(drawnAt(root.layer().modelValues()), Drawn{});
+        EXPECT_EQ(drawnAt(root.layer().presentation()), Drawn{});
     }
 }
 
@@ -278,7 +319,8 @@ TEST_F(ViewControllerTest, ParentChainNavigationItemAndLayoutGuides)
     navigation.view().layoutIfNeeded();
     EXPECT_EQ(navigation.navigationBar().titleLabel().text(), "Tonal Phrases");
     // The content starts below the status strip and the bar.
-    EXPECT_EQ(root.view().convertRectToView(root.view().bounds(), &navigation.view()), Rect(0, 64, 375, 667 - 64));
+    EXPECT_EQ(root.view().convertRectToView(root.view().bounds(), &navigation.view()),
+              Rect(0, 64, 375, 667 - 64));
 
     // A navigation child's top guide is empty; a window's root guide ends below the status strip.
     root.topLayoutGuide();
@@ -300,7 +342,7 @@ TEST_F(ViewControllerTest, CustomBarButtonViewsAreLentToTheBar)
 {
     auto& navigation = show(std::make_unique<NavigationController>(make("root")));
     ViewController& root = *navigation.topViewController();
-    auto button = std::make_unique<Button>(Rect { 0, 0, 40, 40 });
+    auto button = std::make_unique<Button>(Rect{0, 0, 40, 40});
     Button* raw = button.get();
     root.navigationItem().setRightBarButtonItem(std::make_unique<BarButtonItem>(std::move(button)));
     navigation.view().layoutIfNeeded();
@@ -329,18 +371,18 @@ TEST_F(ViewControllerTest, SlideMenuReadsOptionsOnceAndOpensFromAnyInnerControll
     m_window->layoutIfNeeded();
     EXPECT_TRUE(container.isLeftOpen());
     Animation::finishAllForTesting();
-    EXPECT_EQ(journal, Journal({ "menu:willAppear", "menu:didAppear" }));
+    EXPECT_EQ(journal, Journal({"menu:willAppear", "menu:didAppear"}));
     EXPECT_EQ(container.leftContainerView()->frame(), Rect(0, 0, 250, 667));
     EXPECT_EQ(home->view().frame().width(), 375) << "a content scale of 1 keeps the main view's size";
     EXPECT_FALSE(Application::shared().isStatusBarHidden());
 
     // A tap on the dimmed main view closes the menu.
     journal.clear();
-    m_window->sendTouch(TouchPhase::Began, { 300, 300 }, 1.0);
-    m_window->sendTouch(TouchPhase::Ended, { 300, 300 }, 1.05);
+    m_window->sendTouch(TouchPhase::Began, {300, 300}, 1.0);
+    m_window->sendTouch(TouchPhase::Ended, {300, 300}, 1.05);
     EXPECT_FALSE(container.isLeftOpen());
     Animation::finishAllForTesting();
-    EXPECT_EQ(journal, Journal({ "menu:willDisappear", "menu:didDisappear" }));
+    EXPECT_EQ(journal, Journal({"menu:willDisappear", "menu:didDisappear"}));
     EXPECT_EQ(container.leftContainerView()->frame().maxX(), 0);
 
     // The menu controller closes itself the same way.
@@ -354,18 +396,18 @@ TEST_F(ViewControllerTest, SlideMenuFollowsAPanFromTheLeftEdge)
     SlideMenuOptions::leftViewWidth = 250;
     auto& container = show(std::make_unique<SlideMenuController>(make("main"), make("menu")));
     // A drag in the middle of the screen leaves the menu closed.
-    m_window->sendTouch(TouchPhase::Began, { 150, 300 }, 1.0);
-    m_window->sendTouch(TouchPhase::Moved, { 300, 300 }, 1.5);
-    m_window->sendTouch(TouchPhase::Ended, { 300, 300 }, 1.6);
+    m_window->sendTouch(TouchPhase::Began, {150, 300}, 1.0);
+    m_window->sendTouch(TouchPhase::Moved, {300, 300}, 1.5);
+    m_window->sendTouch(TouchPhase::Ended, {300, 300}, 1.6);
     Animation::finishAllForTesting();
     EXPECT_FALSE(container.isLeftOpen());
 
     // From the edge, past half the menu's width, it opens.
-    m_window->sendTouch(TouchPhase::Began, { 5, 300 }, 2.0);
-    m_window->sendTouch(TouchPhase::Moved, { 60, 300 }, 2.5);
-    m_window->sendTouch(TouchPhase::Moved, { 200, 300 }, 3.0);
+    m_window->sendTouch(TouchPhase::Began, {5, 300}, 2.0);
+    m_window->sendTouch(TouchPhase::Moved, {60, 300}, 2.5);
+    m_window->sendTouch(TouchPhase::Moved, {200, 300}, 3.0);
     EXPECT_EQ(container.leftContainerView()->frame().x(), -250 + 195) << "the menu follows the finger";
-    m_window->sendTouch(TouchPhase::Ended, { 200, 300 }, 3.5);
+    m_window->sendTouch(TouchPhase::Ended, {200, 300}, 3.5);
     Animation::finishAllForTesting();
     EXPECT_TRUE(container.isLeftOpen());
     EXPECT_EQ(container.leftContainerView()->frame().x(), 0);
@@ -379,10 +421,11 @@ TEST_F(ViewControllerTest, ChangingTheMainControllerReplacesIt)
     journal.clear();
     container.changeMainViewController(make("second"), true);
     Animation::finishAllForTesting();
-    EXPECT_EQ(journal, Journal({ "first:willDisappear", "first:didDisappear", "second:load", "second:willAppear", "second:didAppear",
-                           "menu:willDisappear", "menu:didDisappear" }));
+    EXPECT_EQ(journal,
+              Journal({"first:willDisappear", "first:didDisappear", "second:load", "second:willAppear",
+                       "second:didAppear", "menu:willDisappear", "menu:didDisappear"}));
     EXPECT_FALSE(container.isLeftOpen());
 }
 
-}
-}
+} // namespace
+} // namespace platform

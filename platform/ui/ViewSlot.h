@@ -63,4 +63,4 @@ private:
     WeakPtr<View> m_view;
 };
 
-}
+} // namespace platform

@@ -1,5 +1,5 @@
-#include "platform/ui/TestPrinters.h"
 #include "platform/ui/View.h"
+#include "platform/ui/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ public:
         ++layoutCount;
     }
     void didMoveToSuperview() override { ++moveCount; }
-    int layoutCount { 0 };
-    int moveCount { 0 };
+    int layoutCount{0};
+    int moveCount{0};
 };
 
 void expectPointNear(Point actual, Point expected)
@@ -29,42 +29,42 @@ void expectPointNear(Point actual, Point expected)
 
 TEST(ViewTest, FrameBoundsCenterAndTransformStayConsistent)
 {
-    View view({ 10, 20, 100, 50 });
+    View view({10, 20, 100, 50});
     EXPECT_EQ(view.frame(), Rect(10, 20, 100, 50));
     EXPECT_EQ(view.bounds(), Rect(0, 0, 100, 50));
-    EXPECT_EQ(view.center(), (Point { 60, 45 }));
+    EXPECT_EQ(view.center(), (Point{60, 45}));
 
     // A quarter turn swaps the frame's width and height around the same centre; bounds keep the size.
     view.setTransform(AffineTransform::quarterTurns(1));
     EXPECT_EQ(view.frame(), Rect(35, -5, 50, 100));
-    EXPECT_EQ(view.bounds().size, (Size { 100, 50 }));
+    EXPECT_EQ(view.bounds().size, (Size{100, 50}));
 
     // Setting the frame under a quarter turn sizes the bounds through the inverse.
-    view.setFrame({ 0, 0, 30, 80 });
-    EXPECT_EQ(view.bounds().size, (Size { 80, 30 }));
+    view.setFrame({0, 0, 30, 80});
+    EXPECT_EQ(view.bounds().size, (Size{80, 30}));
     EXPECT_EQ(view.frame(), Rect(0, 0, 30, 80));
 
     view.setTransform(AffineTransform::identity());
-    view.setCenter({ 5, 5 });
+    view.setCenter({5, 5});
     EXPECT_EQ(view.frame(), Rect(-35, -10, 80, 30));
 
     // Non-finite input is ignored rather than poisoning the geometry.
-    view.setFrame({ std::nan(""), 0, 10, 10 });
-    view.setCenter({ INFINITY, 0 });
+    view.setFrame({std::nan(""), 0, 10, 10});
+    view.setCenter({INFINITY, 0});
     EXPECT_EQ(view.frame(), Rect(-35, -10, 80, 30));
 }
 
 TEST(ViewTest, SubviewsAreOrderedAndReaddingBringsToFront)
 {
-    View root({ 0, 0, 100, 100 });
+    View root({0, 0, 100, 100});
     View& a = root.addSubview(std::make_unique<View>());
     View& b = root.addSubview(std::make_unique<View>());
     auto& c = root.addSubview(std::make_unique<RecordingView>());
-    EXPECT_EQ(root.subviews(), (std::vector<View*> { &a, &b, &c }));
+    EXPECT_EQ(root.subviews(), (std::vector<View*>{&a, &b, &c}));
     EXPECT_EQ(c.moveCount, 1);
 
     ASSERT_FALSE(root.addSubview(a).isError());
-    EXPECT_EQ(root.subviews(), (std::vector<View*> { &b, &c, &a }));
+    EXPECT_EQ(root.subviews(), (std::vector<View*>{&b, &c, &a}));
 
     root.sendSubviewToBack(a);
     EXPECT_EQ(root.subviews().front(), &a);
@@ -109,56 +109,56 @@ TEST(ViewTest, WeakPointersReadNullOnceTheViewIsGone)
 
 TEST(ViewTest, HitTestingFollowsTransformsOrderAndVisibility)
 {
-    View root({ 0, 0, 200, 200 });
+    View root({0, 0, 200, 200});
     View& back = root.addSubview(std::make_unique<View>(Rect(0, 0, 100, 100)));
     View& front = root.addSubview(std::make_unique<View>(Rect(50, 50, 100, 100)));
     // A bar 80 wide and 20 tall, turned a quarter: it covers x 90…110, y 110…190 of the root.
     View& turned = root.addSubview(std::make_unique<View>(Rect(60, 140, 80, 20)));
     turned.setTransform(AffineTransform::quarterTurns(1));
 
-    EXPECT_EQ(root.hitTest({ 60, 60 }), &front);
-    EXPECT_EQ(root.hitTest({ 10, 10 }), &back);
-    EXPECT_EQ(root.hitTest({ 100, 180 }), &turned);
-    EXPECT_EQ(root.hitTest({ 125, 145 }), &front); // inside the untransformed bar, outside the turned one
-    EXPECT_EQ(root.hitTest({ 190, 190 }), &root);
-    EXPECT_EQ(root.hitTest({ 250, 10 }), nullptr);
+    EXPECT_EQ(root.hitTest({60, 60}), &front);
+    EXPECT_EQ(root.hitTest({10, 10}), &back);
+    EXPECT_EQ(root.hitTest({100, 180}), &turned);
+    EXPECT_EQ(root.hitTest({125, 145}), &front); // inside the untransformed bar, outside the turned one
+    EXPECT_EQ(root.hitTest({190, 190}), &root);
+    EXPECT_EQ(root.hitTest({250, 10}), nullptr);
 
     struct Case {
         const char* name;
         std::function<void()> change;
     } cases[] = {
-        { "hidden", [&] { front.setHidden(true); } },
-        { "transparent", [&] { front.setAlpha(0); } },
-        { "no interaction", [&] { front.setUserInteractionEnabled(false); } },
+        {"hidden", [&] { front.setHidden(true); }},
+        {"transparent", [&] { front.setAlpha(0); }},
+        {"no interaction", [&] { front.setUserInteractionEnabled(false); }},
     };
     for (auto& testCase : cases) {
         front.setHidden(false);
         front.setAlpha(1);
         front.setUserInteractionEnabled(true);
         testCase.change();
-        EXPECT_EQ(root.hitTest({ 60, 60 }), &back) << testCase.name;
+        EXPECT_EQ(root.hitTest({60, 60}), &back) << testCase.name;
     }
 }
 
 TEST(ViewTest, ConvertsPointsAndRectsThroughTransformsAndScrolledBounds)
 {
-    View root({ 0, 0, 300, 300 });
+    View root({0, 0, 300, 300});
     View& scroller = root.addSubview(std::make_unique<View>(Rect(10, 10, 200, 200)));
-    scroller.setBounds({ 0, 50, 200, 200 }); // scrolled down by 50
+    scroller.setBounds({0, 50, 200, 200}); // scrolled down by 50
     View& item = scroller.addSubview(std::make_unique<View>(Rect(20, 100, 40, 20)));
     View& turned = root.addSubview(std::make_unique<View>(Rect(100, 100, 40, 20)));
     turned.setTransform(AffineTransform::rotation(std::numbers::pi / 2));
 
-    expectPointNear(item.convertPointToView({ 0, 0 }, nullptr), { 30, 60 });
-    expectPointNear(item.convertPointToView({ 0, 0 }, &root), { 30, 60 });
-    expectPointNear(root.convertPointToView({ 30, 60 }, &item), { 0, 0 });
-    expectPointNear(item.convertPointFromView({ 30, 60 }, nullptr), { 0, 0 });
+    expectPointNear(item.convertPointToView({0, 0}, nullptr), {30, 60});
+    expectPointNear(item.convertPointToView({0, 0}, &root), {30, 60});
+    expectPointNear(root.convertPointToView({30, 60}, &item), {0, 0});
+    expectPointNear(item.convertPointFromView({30, 60}, nullptr), {0, 0});
 
     // The turned view's local origin (its top-left before turning) sits at the top right of its frame.
     Rect frame = turned.frame();
-    expectPointNear(turned.convertPointToView({ 0, 0 }, &root), { frame.maxX(), frame.minY() });
-    Point roundTrip = item.convertPointFromView(item.convertPointToView({ 5, 7 }, &turned), &turned);
-    expectPointNear(roundTrip, { 5, 7 });
+    expectPointNear(turned.convertPointToView({0, 0}, &root), {frame.maxX(), frame.minY()});
+    Point roundTrip = item.convertPointFromView(item.convertPointToView({5, 7}, &turned), &turned);
+    expectPointNear(roundTrip, {5, 7});
 
     EXPECT_EQ(turned.convertRectToView(turned.bounds(), &root), frame);
     EXPECT_EQ(item.convertRectToView(item.bounds(), &scroller), Rect(20, 100, 40, 20));
@@ -167,26 +167,27 @@ TEST(ViewTest, ConvertsPointsAndRectsThroughTransformsAndScrolledBounds)
 
 TEST(ViewTest, AutoresizingFollowsTheSuperviewsSize)
 {
-    View root({ 0, 0, 100, 100 });
+    View root({0, 0, 100, 100});
     View& stretchy = root.addSubview(std::make_unique<View>(Rect(10, 10, 80, 20)));
     stretchy.setAutoresizingMask(AutoresizingMask::FlexibleWidth | AutoresizingMask::FlexibleBottomMargin);
     View& pinnedRight = root.addSubview(std::make_unique<View>(Rect(70, 70, 20, 20)));
-    pinnedRight.setAutoresizingMask(AutoresizingMask::FlexibleLeftMargin | AutoresizingMask::FlexibleTopMargin);
+    pinnedRight.setAutoresizingMask(AutoresizingMask::FlexibleLeftMargin |
+                                    AutoresizingMask::FlexibleTopMargin);
     View& fixed = root.addSubview(std::make_unique<View>(Rect(5, 5, 10, 10)));
 
-    root.setFrame({ 0, 0, 200, 150 });
+    root.setFrame({0, 0, 200, 150});
     EXPECT_EQ(stretchy.frame(), Rect(10, 10, 180, 20));
     EXPECT_EQ(pinnedRight.frame(), Rect(170, 120, 20, 20));
     EXPECT_EQ(fixed.frame(), Rect(5, 5, 10, 10));
 
     root.setAutoresizesSubviews(false);
-    root.setFrame({ 0, 0, 100, 100 });
+    root.setFrame({0, 0, 100, 100});
     EXPECT_EQ(stretchy.frame(), Rect(10, 10, 180, 20));
 }
 
 TEST(ViewTest, LayoutPassRunsOncePerInvalidationTopDown)
 {
-    RecordingView root({ 0, 0, 100, 100 });
+    RecordingView root({0, 0, 100, 100});
     auto& child = root.addSubview(std::make_unique<RecordingView>(Rect(0, 0, 10, 10)));
     root.layoutIfNeeded();
     EXPECT_EQ(root.layoutCount, 1);
@@ -201,7 +202,7 @@ TEST(ViewTest, LayoutPassRunsOncePerInvalidationTopDown)
     EXPECT_EQ(root.layoutCount, 1);
 
     // A size change asks for layout; calling layoutIfNeeded on a child lays out the ancestor first.
-    root.setBounds({ 0, 0, 120, 100 });
+    root.setBounds({0, 0, 120, 100});
     child.layoutIfNeeded();
     EXPECT_EQ(root.layoutCount, 2);
 }
@@ -229,8 +230,8 @@ TEST(ViewTest, TintIsInheritedAndAttachedObjectsAreTyped)
     EXPECT_EQ(root.viewWithTag(8), nullptr);
 }
 
-}
-}
+} // namespace
+} // namespace platform
 
 namespace platform {
 namespace {
@@ -240,21 +241,30 @@ TEST(LayerTest, KeepsValuesInRangeAndSharesStateWithTheView)
     View view;
     Layer& layer = view.layer();
     EXPECT_FALSE(layer.hasShadow());
-    EXPECT_EQ(layer.shadowOffset(), (Size { 0, -3 }));
+    EXPECT_EQ(layer.shadowOffset(), (Size{0, -3}));
 
     struct Case {
         const char* name;
         std::function<void()> set;
         std::function<bool()> holds;
     } cases[] = {
-        { "negative radius", [&] { layer.setCornerRadius(-4); }, [&] { return layer.cornerRadius() == 0; } },
-        { "NaN border", [&] { layer.setBorderWidth(std::nan("")); }, [&] { return layer.borderWidth() == 0; } },
-        { "opacity above one", [&] { layer.setShadowOpacity(3.0f); }, [&] { return layer.shadowOpacity() == 1.0f && layer.hasShadow(); } },
-        { "infinite offset ignored", [&] { layer.setShadowOffset({ INFINITY, 2 }); }, [&] { return layer.shadowOffset() == (Size { 0, -3 }); } },
-        { "clipping is the view's", [&] { view.setClipsToBounds(true); }, [&] { return layer.masksToBounds(); } },
-        { "background is the layer's", [&] { layer.setBackgroundColor(Color::redColor()); }, [&] { return view.backgroundColor() == Color::redColor(); } },
-        { "colour components clamped", [&] { layer.setBorderColor(Color(2, -1, std::nan(""), 0.5)); },
-            [&] { return layer.borderColor() == Color(1, 0, 0, 0.5); } },
+        {"negative radius", [&] { layer.setCornerRadius(-4); }, [&] { return layer.cornerRadius() == 0; }},
+        {"NaN border", [&] { layer.setBorderWidth(std::nan("")); }, [&] { return layer.borderWidth() == 0; }},
+        {"opacity above one", [&] { layer.setShadowOpacity(3.0f); },
+         [&] { return layer.shadowOpacity() == 1.0f && layer.hasShadow(); }},
+        {"infinite offset ignored",
+         [&] {
+             layer.setShadowOffset({INFINITY, 2});
+         },
+         [&] {
+             return layer.shadowOffset() == (Size{0, -3});
+         }},
+        {"clipping is the view's", [&] { view.setClipsToBounds(true); },
+         [&] { return layer.masksToBounds(); }},
+        {"background is the layer's", [&] { layer.setBackgroundColor(Color::redColor()); },
+         [&] { return view.backgroundColor() == Color::redColor(); }},
+        {"colour components clamped", [&] { layer.setBorderColor(Color(2, -1, std::nan(""), 0.5)); },
+         [&] { return layer.borderColor() == Color(1, 0, 0, 0.5); }},
     };
     for (auto& testCase : cases) {
         testCase.set();
@@ -263,5 +273,5 @@ TEST(LayerTest, KeepsValuesInRangeAndSharesStateWithTheView)
     EXPECT_EQ(Color::fromRGB255(202, 35, 41).description(), "#CA2329FF");
 }
 
-}
-}
+} // namespace
+} // namespace platform

@@ -28,22 +28,29 @@ std::optional<double> numberFrom(const Value& value)
     return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
 }
 
-}
+} // namespace
 
 std::optional<Color> colorFromValue(const Value& value)
 {
     if (const Dictionary* components = value.asDictionary()) {
         double alpha = components->contains("alpha") ? components->valueForKey("alpha").doubleValue() : 1.0;
-        return Color::fromRGB255(components->valueForKey("red").doubleValue(), components->valueForKey("green").doubleValue(),
-            components->valueForKey("blue").doubleValue(), alpha);
+        return Color::fromRGB255(components->valueForKey("red").doubleValue(),
+                                 components->valueForKey("green").doubleValue(),
+                                 components->valueForKey("blue").doubleValue(), alpha);
     }
     const std::string* text = value.asString();
     if (!text)
         return std::nullopt;
-    static const std::map<std::string, Color, std::less<>> names {
-        { "clear", Color::clearColor() }, { "white", Color::whiteColor() }, { "black", Color::blackColor() },
-        { "red", Color::redColor() }, { "gray", Color::grayColor() }, { "lightGray", Color::lightGrayColor() },
-        { "darkGray", Color::darkGrayColor() }, { "blue", Color::blueColor() }, { "systemBlue", Color::systemBlueColor() },
+    static const std::map<std::string, Color, std::less<>> names{
+        {"clear", Color::clearColor()},
+        {"white", Color::whiteColor()},
+        {"black", Color::blackColor()},
+        {"red", Color::redColor()},
+        {"gray", Color::grayColor()},
+        {"lightGray", Color::lightGrayColor()},
+        {"darkGray", Color::darkGrayColor()},
+        {"blue", Color::blueColor()},
+        {"systemBlue", Color::systemBlueColor()},
     };
     if (auto named = names.find(*text); named != names.end())
         return named->second;
@@ -51,7 +58,7 @@ std::optional<Color> colorFromValue(const Value& value)
         return std::nullopt;
     if ((*text)[0] != '#')
         return std::nullopt;
-    double channels[4] = { 0, 0, 0, 255 };
+    double channels[4] = {0, 0, 0, 255};
     for (size_t index = 0; index + 1 < text->size(); index += 2) {
         auto high = hexadecimalDigitValue((*text)[index + 1]);
         auto low = hexadecimalDigitValue((*text)[index + 2]);
@@ -80,7 +87,8 @@ std::optional<Font> fontFrom(const Value& value)
         double size = description->valueForKey("system").doubleValue();
         if (!std::isfinite(size) || size <= 0)
             return std::nullopt;
-        return description->valueForKey("weight").stringValue() == "bold" ? Font::boldSystemFont(size) : Font::systemFont(size);
+        return description->valueForKey("weight").stringValue() == "bold" ? Font::boldSystemFont(size)
+                                                                          : Font::systemFont(size);
     }
     double size = description->valueForKey("size").doubleValue();
     if (!std::isfinite(size) || size <= 0)
@@ -95,7 +103,7 @@ std::optional<Size> sizeFrom(const Value& value)
     const Array* numbers = value.asArray();
     if (!numbers || numbers->size() != 2)
         return std::nullopt;
-    Size size { (*numbers)[0].doubleValue(), (*numbers)[1].doubleValue() };
+    Size size{(*numbers)[0].doubleValue(), (*numbers)[1].doubleValue()};
     return size.isFinite() ? std::optional<Size>(size) : std::nullopt;
 }
 
@@ -104,7 +112,8 @@ std::optional<EdgeInsets> insetsFrom(const Value& value)
     const Array* numbers = value.asArray();
     if (!numbers || numbers->size() != 4)
         return std::nullopt;
-    EdgeInsets insets { (*numbers)[0].doubleValue(), (*numbers)[1].doubleValue(), (*numbers)[2].doubleValue(), (*numbers)[3].doubleValue() };
+    EdgeInsets insets{(*numbers)[0].doubleValue(), (*numbers)[1].doubleValue(), (*numbers)[2].doubleValue(),
+                      (*numbers)[3].doubleValue()};
     return insets.isFinite() ? std::optional<EdgeInsets>(insets) : std::nullopt;
 }
 
@@ -116,11 +125,11 @@ std::optional<Enum> enumFrom(const Value& value, const std::map<std::string, Enu
 }
 
 // One setter per key and view type; each answers false when the value has the wrong shape.
-template<typename Target>
-using Setter = std::function<bool(Target&, const Value&)>;
+template<typename Target> using Setter = std::function<bool(Target&, const Value&)>;
 
 template<typename Target>
-bool apply(View& view, std::string_view key, const Value& value, const std::map<std::string, Setter<Target>, std::less<>>& setters)
+bool apply(View& view, std::string_view key, const Value& value,
+           const std::map<std::string, Setter<Target>, std::less<>>& setters)
 {
     auto* target = dynamic_cast<Target*>(&view);
     if (!target)
@@ -129,8 +138,7 @@ bool apply(View& view, std::string_view key, const Value& value, const std::map<
     return setter != setters.end() && setter->second(*target, value);
 }
 
-template<typename T, typename Apply>
-bool with(std::optional<T> parsed, Apply&& applyValue)
+template<typename T, typename Apply> bool with(std::optional<T> parsed, Apply&& applyValue)
 {
     if (!parsed)
         return false;
@@ -140,152 +148,342 @@ bool with(std::optional<T> parsed, Apply&& applyValue)
 
 const std::map<std::string, Setter<View>, std::less<>>& viewSetters()
 {
-    static const std::map<std::string, Setter<View>, std::less<>> setters {
-        { "backgroundColor", [](View& view, const Value& value) { return with(colorFrom(value), [&](const Color& color) { view.setBackgroundColor(color); }); } },
-        { "tintColor", [](View& view, const Value& value) { return with(colorFrom(value), [&](const Color& color) { view.setTintColor(color); }); } },
-        { "alpha", [](View& view, const Value& value) { return with(numberFrom(value), [&](double alpha) { view.setAlpha(alpha); }); } },
-        { "hidden", [](View& view, const Value& value) { view.setHidden(value.boolValue()); return true; } },
-        { "clipsToBounds", [](View& view, const Value& value) { view.setClipsToBounds(value.boolValue()); return true; } },
-        { "userInteractionEnabled", [](View& view, const Value& value) { view.setUserInteractionEnabled(value.boolValue()); return true; } },
-        { "tag", [](View& view, const Value& value) { view.setTag(static_cast<int>(value.integerValue())); return true; } },
-        { "accessibilityLabel", [](View& view, const Value& value) { view.setAccessibilityLabel(value.stringValue()); return true; } },
-        { "contentMode", [](View& view, const Value& value) {
-             static const std::map<std::string, ContentMode, std::less<>> modes {
-                 { "scaleToFill", ContentMode::ScaleToFill }, { "scaleAspectFit", ContentMode::ScaleAspectFit },
-                 { "scaleAspectFill", ContentMode::ScaleAspectFill }, { "center", ContentMode::Center },
-                 { "top", ContentMode::Top }, { "bottom", ContentMode::Bottom }, { "left", ContentMode::Left }, { "right", ContentMode::Right },
+    static const std::map<std::string, Setter<View>, std::less<>> setters{
+        {"backgroundColor",
+         [](View& view, const Value& value) {
+             return with(colorFrom(value), [&](const Color& color) { view.setBackgroundColor(color); });
+         }},
+        {"tintColor",
+         [](View& view, const Value& value) {
+             return with(colorFrom(value), [&](const Color& color) { view.setTintColor(color); });
+         }},
+        {"alpha",
+         [](View& view, const Value& value) {
+             return with(numberFrom(value), [&](double alpha) { view.setAlpha(alpha); });
+         }},
+        {"hidden",
+         [](View& view, const Value& value) {
+             view.setHidden(value.boolValue());
+             return true;
+         }},
+        {"clipsToBounds",
+         [](View& view, const Value& value) {
+             view.setClipsToBounds(value.boolValue());
+             return true;
+         }},
+        {"userInteractionEnabled",
+         [](View& view, const Value& value) {
+             view.setUserInteractionEnabled(value.boolValue());
+             return true;
+         }},
+        {"tag",
+         [](View& view, const Value& value) {
+             view.setTag(static_cast<int>(value.integerValue()));
+             return true;
+         }},
+        {"accessibilityLabel",
+         [](View& view, const Value& value) {
+             view.setAccessibilityLabel(value.stringValue());
+             return true;
+         }},
+        {"contentMode",
+         [](View& view, const Value& value) {
+             static const std::map<std::string, ContentMode, std::less<>> modes{
+                 {"scaleToFill", ContentMode::ScaleToFill},
+                 {"scaleAspectFit", ContentMode::ScaleAspectFit},
+                 {"scaleAspectFill", ContentMode::ScaleAspectFill},
+                 {"center", ContentMode::Center},
+                 {"top", ContentMode::Top},
+                 {"bottom", ContentMode::Bottom},
+                 {"left", ContentMode::Left},
+                 {"right", ContentMode::Right},
              };
              return with(enumFrom(value, modes), [&](ContentMode mode) { view.setContentMode(mode); });
-         } },
-        { "layer.cornerRadius", [](View& view, const Value& value) { return with(numberFrom(value), [&](double radius) { view.layer().setCornerRadius(radius); }); } },
-        { "layer.borderWidth", [](View& view, const Value& value) { return with(numberFrom(value), [&](double width) { view.layer().setBorderWidth(width); }); } },
-        { "layer.borderColor", [](View& view, const Value& value) { return with(colorFrom(value), [&](const Color& color) { view.layer().setBorderColor(color); }); } },
-        { "layer.shadowColor", [](View& view, const Value& value) { return with(colorFrom(value), [&](const Color& color) { view.layer().setShadowColor(color); }); } },
-        { "layer.shadowOpacity", [](View& view, const Value& value) { return with(numberFrom(value), [&](double opacity) { view.layer().setShadowOpacity(static_cast<float>(opacity)); }); } },
-        { "layer.shadowRadius", [](View& view, const Value& value) { return with(numberFrom(value), [&](double radius) { view.layer().setShadowRadius(radius); }); } },
-        { "layer.shadowOffset", [](View& view, const Value& value) { return with(sizeFrom(value), [&](const Size& offset) { view.layer().setShadowOffset(offset); }); } },
-        { "layer.masksToBounds", [](View& view, const Value& value) { view.layer().setMasksToBounds(value.boolValue()); return true; } },
+         }},
+        {"layer.cornerRadius",
+         [](View& view, const Value& value) {
+             return with(numberFrom(value), [&](double radius) { view.layer().setCornerRadius(radius); });
+         }},
+        {"layer.borderWidth",
+         [](View& view, const Value& value) {
+             return with(numberFrom(value), [&](double width) { view.layer().setBorderWidth(width); });
+         }},
+        {"layer.borderColor",
+         [](View& view, const Value& value) {
+             return with(colorFrom(value), [&](const Color& color) { view.layer().setBorderColor(color); });
+         }},
+        {"layer.shadowColor",
+         [](View& view, const Value& value) {
+             return with(colorFrom(value), [&](const Color& color) { view.layer().setShadowColor(color); });
+         }},
+        {"layer.shadowOpacity",
+         [](View& view, const Value& value) {
+             return with(numberFrom(value),
+                         [&](double opacity) { view.layer().setShadowOpacity(static_cast<float>(opacity)); });
+         }},
+        {"layer.shadowRadius",
+         [](View& view, const Value& value) {
+             return with(numberFrom(value), [&](double radius) { view.layer().setShadowRadius(radius); });
+         }},
+        {"layer.shadowOffset",
+         [](View& view, const Value& value) {
+             return with(sizeFrom(value), [&](const Size& offset) { view.layer().setShadowOffset(offset); });
+         }},
+        {"layer.masksToBounds",
+         [](View& view, const Value& value) {
+             view.layer().setMasksToBounds(value.boolValue());
+             return true;
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<Label>, std::less<>>& labelSetters()
 {
-    static const std::map<std::string, Setter<Label>, std::less<>> setters {
-        { "text", [](Label& label, const Value& value) { label.setText(value.stringValue()); return true; } },
-        { "textColor", [](Label& label, const Value& value) { return with(colorFrom(value), [&](const Color& color) { label.setTextColor(color); }); } },
-        { "font", [](Label& label, const Value& value) { return with(fontFrom(value), [&](const Font& font) { label.setFont(font); }); } },
-        { "numberOfLines", [](Label& label, const Value& value) { label.setNumberOfLines(static_cast<int>(value.integerValue())); return true; } },
-        { "adjustsFontSizeToFitWidth", [](Label& label, const Value& value) { label.setAdjustsFontSizeToFitWidth(value.boolValue()); return true; } },
-        { "minimumScaleFactor", [](Label& label, const Value& value) { label.setMinimumScaleFactor(value.doubleValue()); return true; } },
-        { "textAlignment", [](Label& label, const Value& value) {
-             static const std::map<std::string, TextAlignment, std::less<>> alignments {
-                 { "left", TextAlignment::Left }, { "center", TextAlignment::Center }, { "right", TextAlignment::Right },
-                 { "justified", TextAlignment::Justified }, { "natural", TextAlignment::Natural },
+    static const std::map<std::string, Setter<Label>, std::less<>> setters{
+        {"text",
+         [](Label& label, const Value& value) {
+             label.setText(value.stringValue());
+             return true;
+         }},
+        {"textColor",
+         [](Label& label, const Value& value) {
+             return with(colorFrom(value), [&](const Color& color) { label.setTextColor(color); });
+         }},
+        {"font",
+         [](Label& label, const Value& value) {
+             return with(fontFrom(value), [&](const Font& font) { label.setFont(font); });
+         }},
+        {"numberOfLines",
+         [](Label& label, const Value& value) {
+             label.setNumberOfLines(static_cast<int>(value.integerValue()));
+             return true;
+         }},
+        {"adjustsFontSizeToFitWidth",
+         [](Label& label, const Value& value) {
+             label.setAdjustsFontSizeToFitWidth(value.boolValue());
+             return true;
+         }},
+        {"minimumScaleFactor",
+         [](Label& label, const Value& value) {
+             label.setMinimumScaleFactor(value.doubleValue());
+             return true;
+         }},
+        {"textAlignment",
+         [](Label& label, const Value& value) {
+             static const std::map<std::string, TextAlignment, std::less<>> alignments{
+                 {"left", TextAlignment::Left},       {"center", TextAlignment::Center},
+                 {"right", TextAlignment::Right},     {"justified", TextAlignment::Justified},
+                 {"natural", TextAlignment::Natural},
              };
-             return with(enumFrom(value, alignments), [&](TextAlignment alignment) { label.setTextAlignment(alignment); });
-         } },
-        { "lineBreakMode", [](Label& label, const Value& value) {
-             static const std::map<std::string, LineBreakMode, std::less<>> modes {
-                 { "wordWrap", LineBreakMode::ByWordWrapping }, { "charWrap", LineBreakMode::ByCharWrapping },
-                 { "clip", LineBreakMode::ByClipping }, { "truncatingHead", LineBreakMode::ByTruncatingHead },
-                 { "truncatingTail", LineBreakMode::ByTruncatingTail }, { "truncatingMiddle", LineBreakMode::ByTruncatingMiddle },
+             return with(enumFrom(value, alignments),
+                         [&](TextAlignment alignment) { label.setTextAlignment(alignment); });
+         }},
+        {"lineBreakMode",
+         [](Label& label, const Value& value) {
+             static const std::map<std::string, LineBreakMode, std::less<>> modes{
+                 {"wordWrap", LineBreakMode::ByWordWrapping},
+                 {"charWrap", LineBreakMode::ByCharWrapping},
+                 {"clip", LineBreakMode::ByClipping},
+                 {"truncatingHead", LineBreakMode::ByTruncatingHead},
+                 {"truncatingTail", LineBreakMode::ByTruncatingTail},
+                 {"truncatingMiddle", LineBreakMode::ByTruncatingMiddle},
              };
              return with(enumFrom(value, modes), [&](LineBreakMode mode) { label.setLineBreakMode(mode); });
-         } },
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<Button>, std::less<>>& buttonSetters()
 {
-    static const std::map<std::string, Setter<Button>, std::less<>> setters {
-        { "title", [](Button& button, const Value& value) { button.setTitle(value.stringValue(), ControlState::Normal); return true; } },
-        { "titleColor", [](Button& button, const Value& value) { return with(colorFrom(value), [&](const Color& color) { button.setTitleColor(color, ControlState::Normal); }); } },
-        { "image", [](Button& button, const Value& value) { button.setImage(Image::named(value.stringValue()), ControlState::Normal); return true; } },
-        { "backgroundImage", [](Button& button, const Value& value) { button.setBackgroundImage(Image::named(value.stringValue()), ControlState::Normal); return true; } },
-        { "font", [](Button& button, const Value& value) { return with(fontFrom(value), [&](const Font& font) { button.titleLabel().setFont(font); }); } },
-        { "contentEdgeInsets", [](Button& button, const Value& value) { return with(insetsFrom(value), [&](const EdgeInsets& insets) { button.setContentEdgeInsets(insets); }); } },
+    static const std::map<std::string, Setter<Button>, std::less<>> setters{
+        {"title",
+         [](Button& button, const Value& value) {
+             button.setTitle(value.stringValue(), ControlState::Normal);
+             return true;
+         }},
+        {"titleColor",
+         [](Button& button, const Value& value) {
+             return with(colorFrom(value),
+                         [&](const Color& color) { button.setTitleColor(color, ControlState::Normal); });
+         }},
+        {"image",
+         [](Button& button, const Value& value) {
+             button.setImage(Image::named(value.stringValue()), ControlState::Normal);
+             return true;
+         }},
+        {"backgroundImage",
+         [](Button& button, const Value& value) {
+             button.setBackgroundImage(Image::named(value.stringValue()), ControlState::Normal);
+             return true;
+         }},
+        {"font",
+         [](Button& button, const Value& value) {
+             return with(fontFrom(value), [&](const Font& font) { button.titleLabel().setFont(font); });
+         }},
+        {"contentEdgeInsets",
+         [](Button& button, const Value& value) {
+             return with(insetsFrom(value),
+                         [&](const EdgeInsets& insets) { button.setContentEdgeInsets(insets); });
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<ImageView>, std::less<>>& imageViewSetters()
 {
-    static const std::map<std::string, Setter<ImageView>, std::less<>> setters {
-        { "image", [](ImageView& imageView, const Value& value) { imageView.setImage(Image::named(value.stringValue())); return true; } },
+    static const std::map<std::string, Setter<ImageView>, std::less<>> setters{
+        {"image",
+         [](ImageView& imageView, const Value& value) {
+             imageView.setImage(Image::named(value.stringValue()));
+             return true;
+         }},
     };
     return setters;
 }
 
 // Text fields and search bars take their text and placeholder.
-template<typename TextInput>
-const std::map<std::string, Setter<TextInput>, std::less<>>& textInputSetters()
+template<typename TextInput> const std::map<std::string, Setter<TextInput>, std::less<>>& textInputSetters()
 {
-    static const std::map<std::string, Setter<TextInput>, std::less<>> setters {
-        { "text", [](TextInput& input, const Value& value) { input.setText(value.stringValue()); return true; } },
-        { "placeholder", [](TextInput& input, const Value& value) { input.setPlaceholder(value.stringValue()); return true; } },
+    static const std::map<std::string, Setter<TextInput>, std::less<>> setters{
+        {"text",
+         [](TextInput& input, const Value& value) {
+             input.setText(value.stringValue());
+             return true;
+         }},
+        {"placeholder",
+         [](TextInput& input, const Value& value) {
+             input.setPlaceholder(value.stringValue());
+             return true;
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<ScrollView>, std::less<>>& scrollViewSetters()
 {
-    static const std::map<std::string, Setter<ScrollView>, std::less<>> setters {
-        { "scrollEnabled", [](ScrollView& scroll, const Value& value) { scroll.setScrollEnabled(value.boolValue()); return true; } },
-        { "bounces", [](ScrollView& scroll, const Value& value) { scroll.setBounces(value.boolValue()); return true; } },
-        { "showsVerticalScrollIndicator", [](ScrollView& scroll, const Value& value) { scroll.setShowsVerticalScrollIndicator(value.boolValue()); return true; } },
-        { "showsHorizontalScrollIndicator", [](ScrollView& scroll, const Value& value) { scroll.setShowsHorizontalScrollIndicator(value.boolValue()); return true; } },
-        { "contentInset", [](ScrollView& scroll, const Value& value) { return with(insetsFrom(value), [&](const EdgeInsets& insets) { scroll.setContentInset(insets); }); } },
-        { "contentSize", [](ScrollView& scroll, const Value& value) { return with(sizeFrom(value), [&](const Size& size) { scroll.setContentSize(size); }); } },
+    static const std::map<std::string, Setter<ScrollView>, std::less<>> setters{
+        {"scrollEnabled",
+         [](ScrollView& scroll, const Value& value) {
+             scroll.setScrollEnabled(value.boolValue());
+             return true;
+         }},
+        {"bounces",
+         [](ScrollView& scroll, const Value& value) {
+             scroll.setBounces(value.boolValue());
+             return true;
+         }},
+        {"showsVerticalScrollIndicator",
+         [](ScrollView& scroll, const Value& value) {
+             scroll.setShowsVerticalScrollIndicator(value.boolValue());
+             return true;
+         }},
+        {"showsHorizontalScrollIndicator",
+         [](ScrollView& scroll, const Value& value) {
+             scroll.setShowsHorizontalScrollIndicator(value.boolValue());
+             return true;
+         }},
+        {"contentInset",
+         [](ScrollView& scroll, const Value& value) {
+             return with(insetsFrom(value),
+                         [&](const EdgeInsets& insets) { scroll.setContentInset(insets); });
+         }},
+        {"contentSize",
+         [](ScrollView& scroll, const Value& value) {
+             return with(sizeFrom(value), [&](const Size& size) { scroll.setContentSize(size); });
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<TableView>, std::less<>>& tableSetters()
 {
-    static const std::map<std::string, Setter<TableView>, std::less<>> setters {
-        { "rowHeight", [](TableView& table, const Value& value) { return with(numberFrom(value), [&](double height) { table.setRowHeight(height); }); } },
-        { "sectionHeaderHeight", [](TableView& table, const Value& value) { return with(numberFrom(value), [&](double height) { table.setSectionHeaderHeight(height); }); } },
-        { "sectionFooterHeight", [](TableView& table, const Value& value) { return with(numberFrom(value), [&](double height) { table.setSectionFooterHeight(height); }); } },
-        { "allowsSelection", [](TableView& table, const Value& value) { table.setAllowsSelection(value.boolValue()); return true; } },
-        { "separatorStyle", [](TableView& table, const Value& value) {
-             static const std::map<std::string, TableViewCellSeparatorStyle, std::less<>> styles {
-                 { "none", TableViewCellSeparatorStyle::None }, { "singleLine", TableViewCellSeparatorStyle::SingleLine },
+    static const std::map<std::string, Setter<TableView>, std::less<>> setters{
+        {"rowHeight",
+         [](TableView& table, const Value& value) {
+             return with(numberFrom(value), [&](double height) { table.setRowHeight(height); });
+         }},
+        {"sectionHeaderHeight",
+         [](TableView& table, const Value& value) {
+             return with(numberFrom(value), [&](double height) { table.setSectionHeaderHeight(height); });
+         }},
+        {"sectionFooterHeight",
+         [](TableView& table, const Value& value) {
+             return with(numberFrom(value), [&](double height) { table.setSectionFooterHeight(height); });
+         }},
+        {"allowsSelection",
+         [](TableView& table, const Value& value) {
+             table.setAllowsSelection(value.boolValue());
+             return true;
+         }},
+        {"separatorStyle",
+         [](TableView& table, const Value& value) {
+             static const std::map<std::string, TableViewCellSeparatorStyle, std::less<>> styles{
+                 {"none", TableViewCellSeparatorStyle::None},
+                 {"singleLine", TableViewCellSeparatorStyle::SingleLine},
              };
-             return with(enumFrom(value, styles), [&](TableViewCellSeparatorStyle style) { table.setSeparatorStyle(style); });
-         } },
+             return with(enumFrom(value, styles),
+                         [&](TableViewCellSeparatorStyle style) { table.setSeparatorStyle(style); });
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<TableViewCell>, std::less<>>& tableCellSetters()
 {
-    static const std::map<std::string, Setter<TableViewCell>, std::less<>> setters {
-        { "selectionStyle", [](TableViewCell& cell, const Value& value) {
-             static const std::map<std::string, TableViewCellSelectionStyle, std::less<>> styles {
-                 { "none", TableViewCellSelectionStyle::None }, { "blue", TableViewCellSelectionStyle::Blue },
-                 { "gray", TableViewCellSelectionStyle::Gray }, { "default", TableViewCellSelectionStyle::Default },
+    static const std::map<std::string, Setter<TableViewCell>, std::less<>> setters{
+        {"selectionStyle",
+         [](TableViewCell& cell, const Value& value) {
+             static const std::map<std::string, TableViewCellSelectionStyle, std::less<>> styles{
+                 {"none", TableViewCellSelectionStyle::None},
+                 {"blue", TableViewCellSelectionStyle::Blue},
+                 {"gray", TableViewCellSelectionStyle::Gray},
+                 {"default", TableViewCellSelectionStyle::Default},
              };
-             return with(enumFrom(value, styles), [&](TableViewCellSelectionStyle style) { cell.setSelectionStyle(style); });
-         } },
+             return with(enumFrom(value, styles),
+                         [&](TableViewCellSelectionStyle style) { cell.setSelectionStyle(style); });
+         }},
     };
     return setters;
 }
 
 const std::map<std::string, Setter<CollectionView>, std::less<>>& collectionSetters()
 {
-    static const std::map<std::string, Setter<CollectionView>, std::less<>> setters {
-        { "scrollDirection", [](CollectionView& collection, const Value& value) {
-             static const std::map<std::string, CollectionViewScrollDirection, std::less<>> directions {
-                 { "vertical", CollectionViewScrollDirection::Vertical }, { "horizontal", CollectionViewScrollDirection::Horizontal },
+    static const std::map<std::string, Setter<CollectionView>, std::less<>> setters{
+        {"scrollDirection",
+         [](CollectionView& collection, const Value& value) {
+             static const std::map<std::string, CollectionViewScrollDirection, std::less<>> directions{
+                 {"vertical", CollectionViewScrollDirection::Vertical},
+                 {"horizontal", CollectionViewScrollDirection::Horizontal},
              };
-             return with(enumFrom(value, directions), [&](CollectionViewScrollDirection direction) { collection.collectionViewLayout().setScrollDirection(direction); });
-         } },
-        { "itemSize", [](CollectionView& collection, const Value& value) { return with(sizeFrom(value), [&](const Size& size) { collection.collectionViewLayout().setItemSize(size); }); } },
-        { "minimumLineSpacing", [](CollectionView& collection, const Value& value) { return with(numberFrom(value), [&](double spacing) { collection.collectionViewLayout().setMinimumLineSpacing(spacing); }); } },
-        { "minimumInteritemSpacing", [](CollectionView& collection, const Value& value) { return with(numberFrom(value), [&](double spacing) { collection.collectionViewLayout().setMinimumInteritemSpacing(spacing); }); } },
-        { "sectionInset", [](CollectionView& collection, const Value& value) { return with(insetsFrom(value), [&](const EdgeInsets& insets) { collection.collectionViewLayout().setSectionInset(insets); }); } },
+             return with(enumFrom(value, directions), [&](CollectionViewScrollDirection direction) {
+                 collection.collectionViewLayout().setScrollDirection(direction);
+             });
+         }},
+        {"itemSize",
+         [](CollectionView& collection, const Value& value) {
+             return with(sizeFrom(value),
+                         [&](const Size& size) { collection.collectionViewLayout().setItemSize(size); });
+         }},
+        {"minimumLineSpacing",
+         [](CollectionView& collection, const Value& value) {
+             return with(numberFrom(value), [&](double spacing) {
+                 collection.collectionViewLayout().setMinimumLineSpacing(spacing);
+             });
+         }},
+        {"minimumInteritemSpacing",
+         [](CollectionView& collection, const Value& value) {
+             return with(numberFrom(value), [&](double spacing) {
+                 collection.collectionViewLayout().setMinimumInteritemSpacing(spacing);
+             });
+         }},
+        {"sectionInset",
+         [](CollectionView& collection, const Value& value) {
+             return with(insetsFrom(value), [&](const EdgeInsets& insets) {
+                 collection.collectionViewLayout().setSectionInset(insets);
+             });
+         }},
     };
     return setters;
 }
@@ -298,17 +496,18 @@ bool setObservableValue(View& view, std::string_view key, const Value& value)
     return observable && !observable->setValueForKey(key, value).isError();
 }
 
-}
+} // namespace
 
 bool setViewValueForKey(View& view, std::string_view key, const Value& value)
 {
     // The most specific class first: a key may mean something else further up (a button's font).
-    return apply(view, key, value, buttonSetters()) || apply(view, key, value, labelSetters())
-        || apply(view, key, value, imageViewSetters()) || apply(view, key, value, textInputSetters<TextField>())
-        || apply(view, key, value, textInputSetters<SearchBar>()) || apply(view, key, value, tableSetters())
-        || apply(view, key, value, collectionSetters()) || apply(view, key, value, scrollViewSetters())
-        || apply(view, key, value, tableCellSetters()) || apply(view, key, value, viewSetters())
-        || setObservableValue(view, key, value);
+    return apply(view, key, value, buttonSetters()) || apply(view, key, value, labelSetters()) ||
+           apply(view, key, value, imageViewSetters()) ||
+           apply(view, key, value, textInputSetters<TextField>()) ||
+           apply(view, key, value, textInputSetters<SearchBar>()) ||
+           apply(view, key, value, tableSetters()) || apply(view, key, value, collectionSetters()) ||
+           apply(view, key, value, scrollViewSetters()) || apply(view, key, value, tableCellSetters()) ||
+           apply(view, key, value, viewSetters()) || setObservableValue(view, key, value);
 }
 
-}
+} // namespace platform

@@ -19,27 +19,27 @@ constexpr double EdgeSpace = 20;
 Error formatError(const std::string& message, std::string_view format, size_t position)
 {
     return Error("platform.LayoutConstraint", 10,
-        "visual format: " + message + " at position " + std::to_string(position) + " in \"" + std::string(format) + "\"");
+                 "visual format: " + message + " at position " + std::to_string(position) + " in \"" +
+                     std::string(format) + "\"");
 }
 
 struct Predicate {
-    LayoutRelation relation { LayoutRelation::Equal };
-    double constant { 0 };
-    View* view { nullptr }; // relates to this view's length instead of a constant
-    LayoutPriority priority { LayoutPriorityRequired };
+    LayoutRelation relation{LayoutRelation::Equal};
+    double constant{0};
+    View* view{nullptr}; // relates to this view's length instead of a constant
+    LayoutPriority priority{LayoutPriorityRequired};
 };
 
 struct Element {
-    View* view { nullptr }; // null for the superview edge "|"
+    View* view{nullptr}; // null for the superview edge "|"
     std::vector<Predicate> lengths;
 };
 
 class Parser {
 public:
-    Parser(std::string_view format, const std::map<std::string, double>& metrics, const std::map<std::string, View*>& views)
-        : m_format(format)
-        , m_metrics(metrics)
-        , m_views(views)
+    Parser(std::string_view format, const std::map<std::string, double>& metrics,
+           const std::map<std::string, View*>& views)
+        : m_format(format), m_metrics(metrics), m_views(views)
     {
     }
 
@@ -56,7 +56,7 @@ public:
 
         std::optional<Element> previous;
         if (consume("|"))
-            previous = Element {};
+            previous = Element{};
         std::optional<std::vector<Predicate>> pendingConnection;
         if (previous)
             pendingConnection = TRY(parseConnection(true));
@@ -102,7 +102,9 @@ private:
     std::string parseName()
     {
         size_t start = m_position;
-        while (m_position < m_format.size() && (std::isalnum(static_cast<unsigned char>(m_format[m_position])) || m_format[m_position] == '_'))
+        while (
+            m_position < m_format.size() &&
+            (std::isalnum(static_cast<unsigned char>(m_format[m_position])) || m_format[m_position] == '_'))
             ++m_position;
         return std::string(m_format.substr(start, m_position - start));
     }
@@ -178,9 +180,10 @@ private:
     ErrorOr<std::vector<Predicate>> parseConnection(bool fromEdge)
     {
         if (!consume("-"))
-            return std::vector<Predicate> { Predicate {} };
+            return std::vector<Predicate>{Predicate{}};
         if (peek() == '[' || peek() == '|')
-            return std::vector<Predicate> { Predicate { LayoutRelation::Equal, fromEdge || peek() == '|' ? EdgeSpace : SiblingSpace } };
+            return std::vector<Predicate>{
+                Predicate{LayoutRelation::Equal, fromEdge || peek() == '|' ? EdgeSpace : SiblingSpace}};
         auto list = TRY(parsePredicateList(false));
         if (!consume("-"))
             return formatError("expected \"-\" after a spacing", m_format, m_position);
@@ -196,7 +199,7 @@ private:
         auto found = m_views.find(name);
         if (name.empty() || found == m_views.end() || !found->second)
             return formatError("unknown view \"" + name + "\"", m_format, start);
-        Element element { found->second, {} };
+        Element element{found->second, {}};
         if (peek() == '(')
             element.lengths = TRY(parsePredicateList(true));
         if (!consume("]"))
@@ -207,17 +210,19 @@ private:
         return element;
     }
 
-    ErrorOr<void> add(LayoutItem& first, LayoutAttribute firstAttribute, const Predicate& predicate, LayoutItem* second,
-        LayoutAttribute secondAttribute, double constant)
+    ErrorOr<void> add(LayoutItem& first, LayoutAttribute firstAttribute, const Predicate& predicate,
+                      LayoutItem* second, LayoutAttribute secondAttribute, double constant)
     {
-        auto constraint = TRY(LayoutConstraint::create(first, firstAttribute, predicate.relation, second, secondAttribute, 1.0, constant));
+        auto constraint = TRY(LayoutConstraint::create(first, firstAttribute, predicate.relation, second,
+                                                       secondAttribute, 1.0, constant));
         TRY(constraint->setPriority(predicate.priority));
         m_constraints.push_back(std::move(constraint));
         return {};
     }
 
     // later.leading (relation) earlier.trailing + spacing, with the superview's edges at either end.
-    ErrorOr<void> connect(const Element& earlier, const Element& later, const std::optional<std::vector<Predicate>>& connection)
+    ErrorOr<void> connect(const Element& earlier, const Element& later,
+                          const std::optional<std::vector<Predicate>>& connection)
     {
         if (!connection)
             return {};
@@ -240,7 +245,8 @@ private:
             if (length.view)
                 TRY(add(*element.view, m_length, length, length.view, m_length, 0));
             else
-                TRY(add(*element.view, m_length, length, nullptr, LayoutAttribute::NotAnAttribute, length.constant));
+                TRY(add(*element.view, m_length, length, nullptr, LayoutAttribute::NotAnAttribute,
+                        length.constant));
         }
         return {};
     }
@@ -248,19 +254,21 @@ private:
     std::string_view m_format;
     const std::map<std::string, double>& m_metrics;
     const std::map<std::string, View*>& m_views;
-    size_t m_position { 0 };
-    LayoutAttribute m_leading { LayoutAttribute::Leading };
-    LayoutAttribute m_trailing { LayoutAttribute::Trailing };
-    LayoutAttribute m_length { LayoutAttribute::Width };
-    View* m_superview { nullptr };
-    bool m_sawView { false };
+    size_t m_position{0};
+    LayoutAttribute m_leading{LayoutAttribute::Leading};
+    LayoutAttribute m_trailing{LayoutAttribute::Trailing};
+    LayoutAttribute m_length{LayoutAttribute::Width};
+    View* m_superview{nullptr};
+    bool m_sawView{false};
     std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
 };
 
-}
+} // namespace
 
-ErrorOr<std::vector<std::shared_ptr<LayoutConstraint>>> LayoutConstraint::constraintsWithVisualFormat(
-    std::string_view format, const std::map<std::string, double>& metrics, const std::map<std::string, View*>& views)
+ErrorOr<std::vector<std::shared_ptr<LayoutConstraint>>>
+LayoutConstraint::constraintsWithVisualFormat(std::string_view format,
+                                              const std::map<std::string, double>& metrics,
+                                              const std::map<std::string, View*>& views)
 {
     std::string compact;
     for (char character : format) {
@@ -270,4 +278,4 @@ ErrorOr<std::vector<std::shared_ptr<LayoutConstraint>>> LayoutConstraint::constr
     return Parser(compact, metrics, views).parse();
 }
 
-}
+} // namespace platform

@@ -35,7 +35,8 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersForTouch(View* hitVie
         for (auto& recognizer : gestureRecognizers(*view)) {
             if (!recognizer->isEnabled())
                 continue;
-            bool discrete = dynamic_cast<TapGestureRecognizer*>(recognizer.get()) || dynamic_cast<SwipeGestureRecognizer*>(recognizer.get());
+            bool discrete = dynamic_cast<TapGestureRecognizer*>(recognizer.get()) ||
+                            dynamic_cast<SwipeGestureRecognizer*>(recognizer.get());
             if (onControl && discrete && !dynamic_cast<Control*>(view))
                 continue;
             found.push_back(recognizer);
@@ -67,17 +68,11 @@ View* findLabelled(View& view, const std::string& label)
     return labelMatches(view, label) ? &view : nullptr;
 }
 
-}
+} // namespace
 
-Window::Window()
-    : Window(Screen::main().bounds())
-{
-}
+Window::Window() : Window(Screen::main().bounds()) {}
 
-Window::Window(const Rect& frame)
-    : View(frame)
-{
-}
+Window::Window(const Rect& frame) : View(frame) {}
 
 Window::~Window()
 {
@@ -99,7 +94,8 @@ void Window::setRootViewController(std::unique_ptr<ViewController> controller)
     if (!m_rootViewController)
         return;
     m_rootViewController->placeViewIn(*this, bounds());
-    m_rootViewController->view().setAutoresizingMask(AutoresizingMask::FlexibleWidth | AutoresizingMask::FlexibleHeight);
+    m_rootViewController->view().setAutoresizingMask(AutoresizingMask::FlexibleWidth |
+                                                     AutoresizingMask::FlexibleHeight);
     if (m_visible) {
         m_rootViewController->beginAppearanceTransition(true, false);
         m_rootViewController->endAppearanceTransition();
@@ -179,7 +175,7 @@ void Window::sendTouch(TouchPhase phase, const Point& location, double timestamp
             recognizer->reset();
             recognizer->touchBegan(*m_touch);
         }
-        hitView->touchesBegan({ m_touch.get() });
+        hitView->touchesBegan({m_touch.get()});
         return;
     }
     if (!m_touch)
@@ -187,7 +183,8 @@ void Window::sendTouch(TouchPhase phase, const Point& location, double timestamp
     m_touch->update(phase, location, timestamp);
     Touch& touch = *m_touch;
     for (auto& recognizer : m_touchRecognizers) {
-        if (recognizer->state() == GestureRecognizerState::Failed || recognizer->state() == GestureRecognizerState::Cancelled)
+        if (recognizer->state() == GestureRecognizerState::Failed ||
+            recognizer->state() == GestureRecognizerState::Cancelled)
             continue;
         switch (phase) {
         case TouchPhase::Moved:
@@ -209,19 +206,21 @@ void Window::sendTouch(TouchPhase phase, const Point& location, double timestamp
             }
         }
     }
-    bool takenByRecognizer = std::any_of(m_touchRecognizers.begin(), m_touchRecognizers.end(),
-        [](auto& recognizer) { return recognizer->isActive() && recognizer->cancelsTouchesInView(); });
+    bool takenByRecognizer =
+        std::any_of(m_touchRecognizers.begin(), m_touchRecognizers.end(), [](auto& recognizer) {
+            return recognizer->isActive() && recognizer->cancelsTouchesInView();
+        });
     View* view = touch.view();
     if (view && m_touchDeliveredToView) {
         if (takenByRecognizer) {
             m_touchDeliveredToView = false;
-            view->touchesCancelled({ &touch });
+            view->touchesCancelled({&touch});
         } else if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) {
-            view->touchesMoved({ &touch });
+            view->touchesMoved({&touch});
         } else if (phase == TouchPhase::Ended) {
-            view->touchesEnded({ &touch });
+            view->touchesEnded({&touch});
         } else {
-            view->touchesCancelled({ &touch });
+            view->touchesCancelled({&touch});
         }
     }
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
@@ -266,4 +265,4 @@ View* Window::viewWithAccessibilityLabel(const std::string& label)
     return findLabelled(*this, label);
 }
 
-}
+} // namespace platform

@@ -72,14 +72,14 @@ public:
 
 private:
     std::unique_ptr<ViewController> m_rootViewController;
-    WindowLevel m_level { WindowLevelNormal };
-    bool m_visible { false };
+    WindowLevel m_level{WindowLevelNormal};
+    bool m_visible{false};
     std::function<void()> m_invalidated;
 
     // The touch in flight and who hears it.
     std::unique_ptr<Touch> m_touch;
     std::vector<std::shared_ptr<GestureRecognizer>> m_touchRecognizers;
-    bool m_touchDeliveredToView { true };
+    bool m_touchDeliveredToView{true};
 };
 
-}
+} // namespace platform

@@ -30,7 +30,7 @@ void draw(GtkDrawingArea*, cairo_t* context, int, int, gpointer)
     ScreenRenderer::render(context);
 }
 
-}
+} // namespace
 
 namespace {
 WindowHost* s_currentHost = nullptr;
@@ -57,8 +57,10 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_window_set_resizable(GTK_WINDOW(host->m_window), false);
     host->m_overlay = gtk_overlay_new();
     host->m_drawingArea = gtk_drawing_area_new();
-    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(host->m_drawingArea), static_cast<int>(screen.width()));
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(host->m_drawingArea), static_cast<int>(screen.height()));
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(host->m_drawingArea),
+                                       static_cast<int>(screen.width()));
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(host->m_drawingArea),
+                                        static_cast<int>(screen.height()));
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_drawingArea), draw, nullptr, nullptr);
     gtk_overlay_set_child(GTK_OVERLAY(host->m_overlay), host->m_drawingArea);
     host->m_fixed = gtk_fixed_new();
@@ -67,15 +69,15 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_window_set_child(GTK_WINDOW(host->m_window), host->m_overlay);
 
     auto dragBegan = +[](GtkGestureDrag*, double x, double y, gpointer data) {
-        static_cast<WindowHost*>(data)->pointerPressed(Point { x, y });
+        static_cast<WindowHost*>(data)->pointerPressed(Point{x, y});
     };
     auto dragMoved = +[](GtkGestureDrag*, double dx, double dy, gpointer data) {
         auto* target = static_cast<WindowHost*>(data);
-        target->pointerMoved(Point { target->m_dragStart.x + dx, target->m_dragStart.y + dy });
+        target->pointerMoved(Point{target->m_dragStart.x + dx, target->m_dragStart.y + dy});
     };
     auto dragEnded = +[](GtkGestureDrag*, double dx, double dy, gpointer data) {
         auto* target = static_cast<WindowHost*>(data);
-        target->pointerReleased(Point { target->m_dragStart.x + dx, target->m_dragStart.y + dy });
+        target->pointerReleased(Point{target->m_dragStart.x + dx, target->m_dragStart.y + dy});
     };
     GtkGesture* drag = gtk_gesture_drag_new();
     g_signal_connect(drag, "drag-begin", G_CALLBACK(dragBegan), self);
@@ -84,7 +86,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_widget_add_controller(host->m_drawingArea, GTK_EVENT_CONTROLLER(drag));
 
     auto pointerMotion = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
-        static_cast<WindowHost*>(data)->m_pointer = Point { x, y };
+        static_cast<WindowHost*>(data)->m_pointer = Point{x, y};
     };
     GtkEventController* motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(pointerMotion), self);
@@ -100,7 +102,8 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_widget_add_controller(host->m_drawingArea, wheel);
 
     // Keys go to the key window's first responder as text, backspace and return.
-    auto keyPressed = +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) -> gboolean {
+    auto keyPressed =
+        +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) -> gboolean {
         Window* window = Application::shared().keyWindow();
         if (!window || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
             return false;
@@ -142,7 +145,8 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     };
     g_signal_connect(host->m_window, "notify::is-active", G_CALLBACK(focusChanged), nullptr);
     g_signal_connect(host->m_window, "close-request", G_CALLBACK(closeRequested), self);
-    g_signal_connect(host->m_window, "realize", G_CALLBACK(realized), reinterpret_cast<gpointer>(surfaceStateChanged));
+    g_signal_connect(host->m_window, "realize", G_CALLBACK(realized),
+                     reinterpret_cast<gpointer>(surfaceStateChanged));
 
     Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
     // Animations draw between their start and end values: a frame each tick while they run.
@@ -215,7 +219,7 @@ void WindowHost::pointerPressed(const Point& point)
     m_pointer = point;
     m_touchWindow = windowAt(point);
     if (Window* window = m_touchWindow) {
-        Point local { point.x - window->frame().x(), point.y - window->frame().y() };
+        Point local{point.x - window->frame().x(), point.y - window->frame().y()};
         window->sendTouch(TouchPhase::Began, local, now());
     }
     setNeedsDisplay();
@@ -225,7 +229,8 @@ void WindowHost::pointerMoved(const Point& point)
 {
     m_pointer = point;
     if (Window* window = m_touchWindow; window && windowAt(point) == window)
-        window->sendTouch(TouchPhase::Moved, { point.x - window->frame().x(), point.y - window->frame().y() }, now());
+        window->sendTouch(TouchPhase::Moved, {point.x - window->frame().x(), point.y - window->frame().y()},
+                          now());
     setNeedsDisplay();
 }
 
@@ -236,14 +241,15 @@ void WindowHost::pointerReleased(const Point& point)
     // The window may have gone while the finger was down.
     auto windows = Application::shared().windows();
     if (window && std::find(windows.begin(), windows.end(), window) != windows.end())
-        window->sendTouch(TouchPhase::Ended, { point.x - window->frame().x(), point.y - window->frame().y() }, now());
+        window->sendTouch(TouchPhase::Ended, {point.x - window->frame().x(), point.y - window->frame().y()},
+                          now());
     setNeedsDisplay();
 }
 
 void WindowHost::scroll(const Point& point, double dx, double dy)
 {
     if (Window* window = windowAt(point))
-        window->sendScroll({ point.x - window->frame().x(), point.y - window->frame().y() }, dx, dy);
+        window->sendScroll({point.x - window->frame().x(), point.y - window->frame().y()}, dx, dy);
     setNeedsDisplay();
 }
 
@@ -273,4 +279,4 @@ ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
     return {};
 }
 
-}
+} // namespace platform

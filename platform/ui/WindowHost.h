@@ -56,15 +56,15 @@ private:
     Window* windowAt(const Point&) const;
     void closed();
 
-    GtkWidget* m_window { nullptr };
-    GtkWidget* m_overlay { nullptr };
-    GtkWidget* m_drawingArea { nullptr };
-    GtkWidget* m_fixed { nullptr };
+    GtkWidget* m_window{nullptr};
+    GtkWidget* m_overlay{nullptr};
+    GtkWidget* m_drawingArea{nullptr};
+    GtkWidget* m_fixed{nullptr};
     Point m_pointer;
     Point m_dragStart;
-    bool m_closedOnce { false };
-    Window* m_touchWindow { nullptr };
+    bool m_closedOnce{false};
+    Window* m_touchWindow{nullptr};
     std::function<void()> m_closed;
 };
 
-}
+} // namespace platform

@@ -15,8 +15,8 @@
 #include "platform/ui/WindowHost.h"
 
 #include <cairo.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 namespace platform {
 namespace {
@@ -27,14 +27,17 @@ public:
     void viewDidLoad() override
     {
         view().setBackgroundColor(Color::fromRGB255(0, 200, 0));
-        auto button = std::make_unique<Button>(Rect { 100, 200, 175, 60 });
+        auto button = std::make_unique<Button>(Rect{100, 200, 175, 60});
         button->setTitle(std::string("Next"), ControlState::Normal);
         button->setBackgroundColor(Color::fromRGB255(0, 0, 220));
-        button->addTarget(*this, [this](Control&) {
-            auto next = std::make_unique<ViewController>();
-            next->view().setBackgroundColor(Color::fromRGB255(220, 0, 0));
-            navigationController()->pushViewController(std::move(next), false);
-        }, ControlEvents::TouchUpInside);
+        button->addTarget(
+            *this,
+            [this](Control&) {
+                auto next = std::make_unique<ViewController>();
+                next->view().setBackgroundColor(Color::fromRGB255(220, 0, 0));
+                navigationController()->pushViewController(std::move(next), false);
+            },
+            ControlEvents::TouchUpInside);
         view().addSubview(std::move(button));
     }
 };
@@ -50,7 +53,8 @@ Pixel pixelAt(cairo_surface_t* surface, int x, int y)
     cairo_surface_flush(surface);
     auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
     uint32_t argb = reinterpret_cast<uint32_t*>(row)[x];
-    return { static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff) };
+    return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+            static_cast<int>(argb & 0xff)};
 }
 
 void expectColor(cairo_surface_t* surface, Point point, Pixel expected)
@@ -74,7 +78,8 @@ TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
     host->present();
     ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }));
 
-    auto path = std::filesystem::temp_directory_path() / ("ui-display-test-" + std::to_string(::getpid()) + ".png");
+    auto path =
+        std::filesystem::temp_directory_path() / ("ui-display-test-" + std::to_string(::getpid()) + ".png");
     auto shoot = [&] {
         host->setNeedsDisplay();
         spinFor(std::chrono::milliseconds(100));
@@ -86,21 +91,21 @@ TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
     cairo_surface_t* first = shoot();
     ASSERT_EQ(cairo_surface_status(first), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(first), 375);
-    expectColor(first, { 20, 600 }, { 0, 200, 0 });
+    expectColor(first, {20, 600}, {0, 200, 0});
     // The screen starts below the status strip and the 44-point bar.
-    expectColor(first, { 120, 290 }, { 0, 0, 220 });
+    expectColor(first, {120, 290}, {0, 0, 220});
     cairo_surface_destroy(first);
 
-    host->pointerPressed({ 150, 290 });
-    host->pointerReleased({ 150, 290 });
+    host->pointerPressed({150, 290});
+    host->pointerReleased({150, 290});
     Animation::finishAllForTesting();
     auto* navigation = static_cast<NavigationController*>(window.rootViewController());
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 
     cairo_surface_t* second = shoot();
     ASSERT_EQ(cairo_surface_status(second), CAIRO_STATUS_SUCCESS);
-    expectColor(second, { 20, 600 }, { 220, 0, 0 });
-    expectColor(second, { 120, 290 }, { 220, 0, 0 });
+    expectColor(second, {20, 600}, {220, 0, 0});
+    expectColor(second, {120, 290}, {220, 0, 0});
     cairo_surface_destroy(second);
     std::filesystem::remove(path);
     host.reset();
@@ -129,21 +134,24 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
     mask.setAlpha(0);
     Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] { mask.setAlpha(1); });
 
-    auto path = std::filesystem::temp_directory_path() / ("ui-display-fade-" + std::to_string(::getpid()) + ".png");
+    auto path =
+        std::filesystem::temp_directory_path() / ("ui-display-fade-" + std::to_string(::getpid()) + ".png");
     // Taken at once after the clock moved: the frame tick has just asked for a redraw the window
     // has not drawn yet.
     auto grayAt = [&](Point point) {
         auto written = host->snapshot(path);
         EXPECT_FALSE(written.isError()) << (written.isError() ? written.error().localizedDescription() : "");
         cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
-        int gray = cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS ? pixelAt(shot, static_cast<int>(point.x), static_cast<int>(point.y)).green : -1;
+        int gray = cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS
+                       ? pixelAt(shot, static_cast<int>(point.x), static_cast<int>(point.y)).green
+                       : -1;
         cairo_surface_destroy(shot);
         return gray;
     };
     clock.advance(std::chrono::milliseconds(500));
-    EXPECT_NEAR(grayAt({ 100, 400 }), 191, 6) << "half way through the fade";
+    EXPECT_NEAR(grayAt({100, 400}), 191, 6) << "half way through the fade";
     clock.advance(std::chrono::milliseconds(600));
-    EXPECT_NEAR(grayAt({ 100, 400 }), 127, 6) << "dimmed by half at the end";
+    EXPECT_NEAR(grayAt({100, 400}), 127, 6) << "dimmed by half at the end";
     EXPECT_FALSE(Animation::isAnimatingViews());
 
     std::filesystem::remove(path);
@@ -180,8 +188,8 @@ TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
     EXPECT_TRUE(ranWithoutFrame);
 }
 
-}
-}
+} // namespace
+} // namespace platform
 
 namespace platform {
 namespace {
@@ -191,17 +199,20 @@ std::optional<std::string> desktopClipboardText()
 {
     GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
     struct Answer {
-        bool done { false };
+        bool done{false};
         std::optional<std::string> text;
     } answer;
-    gdk_clipboard_read_text_async(clipboard, nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* reply = static_cast<Answer*>(data);
-        if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
-            reply->text = text;
-            g_free(text);
-        }
-        reply->done = true;
-    }, &answer);
+    gdk_clipboard_read_text_async(
+        clipboard, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* reply = static_cast<Answer*>(data);
+            if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+                reply->text = text;
+                g_free(text);
+            }
+            reply->done = true;
+        },
+        &answer);
     EXPECT_TRUE(spinUntil([&] { return answer.done; }));
     return answer.text;
 }

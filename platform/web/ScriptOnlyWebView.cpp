@@ -181,8 +181,8 @@ public:
         std::vector<JSCValue*> arguments;
         for (const auto& json : argumentsJson)
             arguments.push_back(jsc_value_new_from_json(m_context, json.c_str()));
-        JSCValue* result = jsc_value_object_invoke_methodv(m_shim, entryPoint,
-                                                           static_cast<guint>(arguments.size()), arguments.data());
+        JSCValue* result = jsc_value_object_invoke_methodv(
+            m_shim, entryPoint, static_cast<guint>(arguments.size()), arguments.data());
         for (auto* argument : arguments)
             g_object_unref(argument);
         if (result)
@@ -249,9 +249,8 @@ public:
         }
         if (!isFirst)
             return;
-        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = shared_from_this()] {
-            self->runMainActions();
-        });
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0),
+                                          [self = shared_from_this()] { self->runMainActions(); });
     }
 
     std::string bridge(const std::string& command, const std::string& payload)
@@ -268,7 +267,9 @@ public:
         }
         // The script waits for what navigations and dialogs answer; everything else it only reports.
         if (command != "navigate" && command != "dialog") {
-            toMain([command, payload](ScriptOnlyWebView& view) { view.handleBridgeCall(command, payload, nullptr); });
+            toMain([command, payload](ScriptOnlyWebView& view) {
+                view.handleBridgeCall(command, payload, nullptr);
+            });
             return "null";
         }
         std::uint64_t call;
@@ -388,7 +389,10 @@ private:
         return value;
     }
 
-    static Error scriptExceptionError(const std::string& message) { return ScriptOnlyWebView::scriptExceptionError(message); }
+    static Error scriptExceptionError(const std::string& message)
+    {
+        return ScriptOnlyWebView::scriptExceptionError(message);
+    }
 
     const bool m_javaScriptEnabled;
     std::thread m_thread;
@@ -419,7 +423,7 @@ namespace {
 char* bridgeCall(const char* command, const char* payload, gpointer thread)
 {
     auto answer = static_cast<ScriptOnlyScriptThread*>(thread)->bridge(command ? command : "",
-                                                                      payload ? payload : "null");
+                                                                       payload ? payload : "null");
     return g_strdup(answer.c_str());
 }
 
@@ -667,13 +671,13 @@ void ScriptOnlyWebView::makeContext(const URL& url)
     for (const auto& [name, handler] : m_messageHandlers)
         handlerNames.push_back(name);
     auto size = bounds().size;
-    std::string state = toJson(Value(Dictionary{
-        {"href", url.absoluteString()}, {"width", size.width}, {"height", size.height}, {"userAgent", userAgent()}}));
+    std::string state = toJson(Value(Dictionary{{"href", url.absoluteString()},
+                                                {"width", size.width},
+                                                {"height", size.height},
+                                                {"userAgent", userAgent()}}));
     runScriptJob(
-        [href = url.absoluteString(), state = std::move(state),
-         handlerNames = std::move(handlerNames)](ScriptOnlyScriptThread& thread) {
-            thread.makeContext(href, state, handlerNames);
-        },
+        [href = url.absoluteString(), state = std::move(state), handlerNames = std::move(handlerNames)](
+            ScriptOnlyScriptThread& thread) { thread.makeContext(href, state, handlerNames); },
         BoundToLoad::No);
 }
 
@@ -739,21 +743,20 @@ void ScriptOnlyWebView::giveUpOnScript()
         delegate->webViewDidFailLoadWithError(*this, error);
 }
 
-
 void ScriptOnlyWebView::callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
 {
     if (!m_hasContext)
         return;
-    runScriptJob(
-        [entryPoint, argumentsJson](ScriptOnlyScriptThread& thread) { thread.callShim(entryPoint, argumentsJson); },
-        BoundToLoad::No);
+    runScriptJob([entryPoint, argumentsJson](
+                     ScriptOnlyScriptThread& thread) { thread.callShim(entryPoint, argumentsJson); },
+                 BoundToLoad::No);
 }
-
 
 void ScriptOnlyWebView::evaluate(const std::string& source, const std::string& sourceURL)
 {
     ensureContext();
-    runScriptJob([source, sourceURL](ScriptOnlyScriptThread& thread) { (void)thread.evaluate(source, sourceURL); });
+    runScriptJob(
+        [source, sourceURL](ScriptOnlyScriptThread& thread) { (void)thread.evaluate(source, sourceURL); });
 }
 
 std::uint64_t ScriptOnlyWebView::holdCompletion(ScriptCompletion completion)
@@ -780,7 +783,8 @@ void ScriptOnlyWebView::evaluateJavaScript(const std::string& script, ScriptComp
     ensureContext();
     auto identifier = holdCompletion(std::move(completion));
     runScriptJob(
-        [identifier, script, sourceURL = m_url.value_or(aboutBlank()).absoluteString()](ScriptOnlyScriptThread& thread) {
+        [identifier, script,
+         sourceURL = m_url.value_or(aboutBlank()).absoluteString()](ScriptOnlyScriptThread& thread) {
             auto result = thread.evaluate(script, sourceURL);
             thread.toMain([identifier, result = std::move(result)](ScriptOnlyWebView& view) mutable {
                 view.answerCompletion(identifier, std::move(result));
@@ -883,20 +887,20 @@ void ScriptOnlyWebView::fetch(const URL& url, const char* resourceType,
     auto generation = m_generation;
     URLRequest request(url);
     request.setMaximumResponseSize(m_maximumResponseSize);
-    auto task = URLSession::shared().dataTask(request, [self, generation, url,
-                                                                completion = std::move(completion),
-                                                                report](ErrorOr<URLResponseAndData> result) {
-        if (!self || self->m_generation != generation)
-            return;
-        if (result.isError())
-            return completion(result.releaseError());
-        Fetched fetched{result->response.url(), std::string(result->data.begin(), result->data.end()),
-                        result->response.statusCode()};
-        report(fetched, url);
-        if (!self || self->m_generation != generation)
-            return;
-        completion(std::move(fetched));
-    });
+    auto task =
+        URLSession::shared().dataTask(request, [self, generation, url, completion = std::move(completion),
+                                                report](ErrorOr<URLResponseAndData> result) {
+            if (!self || self->m_generation != generation)
+                return;
+            if (result.isError())
+                return completion(result.releaseError());
+            Fetched fetched{result->response.url(), std::string(result->data.begin(), result->data.end()),
+                            result->response.statusCode()};
+            report(fetched, url);
+            if (!self || self->m_generation != generation)
+                return;
+            completion(std::move(fetched));
+        });
     std::erase_if(m_tasks,
                   [](auto& running) { return running->state() == URLSessionDataTask::State::Completed; });
     m_tasks.push_back(task);

@@ -279,8 +279,9 @@ TEST_F(ScriptOnlyWebViewTest, DialogsAreAnsweredOnceThroughTheDelegate)
                             url("/dialogs.html")));
     ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 1; }));
     EXPECT_EQ(m_messages[0], Value(Array{true, Value()}));
-    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "alert 127.0.0.1 hello",
-                                                      "confirm 127.0.0.1 sure?", "prompt name? guest", "finish"}));
+    EXPECT_EQ(m_log.events,
+              (std::vector<std::string>{"start", "commit", "alert 127.0.0.1 hello", "confirm 127.0.0.1 sure?",
+                                        "prompt name? guest", "finish"}));
 }
 
 TEST_F(ScriptOnlyWebViewTest, UserScriptsWrapThePageAndJavaScriptCanBeOff)

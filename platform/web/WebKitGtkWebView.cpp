@@ -671,4 +671,4 @@ std::string WebKitGtkWebView::userAgent() const
     return webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView));
 }
 
-}
+} // namespace platform

@@ -60,7 +60,8 @@ private:
             }
             WebView::registerURISchemeHandler("tpc-local", [](const URL& url) -> ErrorOr<URISchemeResponse> {
                 if (url.path() == "/helper.js")
-                    return URISchemeResponse{"window.fromScheme = 'served locally';", "application/javascript"};
+                    return URISchemeResponse{"window.fromScheme = 'served locally';",
+                                             "application/javascript"};
                 return Error("test", 1, "missing");
             });
             return true;
@@ -117,7 +118,10 @@ TEST_F(WebKitGtkWebViewDisplayTest, ServesCustomSchemesRefusesFilesAndShowsThePa
     // The web content is on screen: its snapshot is the page's blue, not blank.
     WebKitWebView* widget = webKitView().widget();
     ASSERT_TRUE(spinUntil(
-        [&] { return gtk_widget_get_visible(GTK_WIDGET(widget)) && gtk_widget_get_width(GTK_WIDGET(widget)) == 320; },
+        [&] {
+            return gtk_widget_get_visible(GTK_WIDGET(widget)) &&
+                   gtk_widget_get_width(GTK_WIDGET(widget)) == 320;
+        },
         5s));
     GdkTexture* texture = nullptr;
     webkit_web_view_get_snapshot(

@@ -26,8 +26,7 @@
 
 namespace platform {
 
-template<typename Harness>
-class WebViewContractTest : public testing::Test {
+template<typename Harness> class WebViewContractTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -36,7 +35,8 @@ protected:
         m_server = started.releaseValue();
         m_harness = std::make_unique<Harness>();
         view().setDelegate(&m_log);
-        view().addScriptMessageHandler("test", [this](const ScriptMessage& message) { m_messages.push_back(message.body); });
+        view().addScriptMessageHandler(
+            "test", [this](const ScriptMessage& message) { m_messages.push_back(message.body); });
     }
 
     void TearDown() override
@@ -87,7 +87,8 @@ TYPED_TEST_P(WebViewContractTest, LoadsAServedPageAndTalksToIt)
         window.webkit.messageHandlers.test.postMessage({ title: document.title, top: window === window.top });</script></body></html>)");
 
     this->view().loadRequest(URLRequest(this->url("/page.html")));
-    ASSERT_TRUE(this->waitFor([&] { return this->m_log.events.size() == 3 && this->m_messages.size() == 1; }));
+    ASSERT_TRUE(
+        this->waitFor([&] { return this->m_log.events.size() == 3 && this->m_messages.size() == 1; }));
     EXPECT_EQ(this->m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
     EXPECT_EQ(this->m_messages[0], Value(Dictionary{{"title", "Fixture"}, {"top", true}}));
     EXPECT_EQ(this->m_server->requestsForPath("/page.html").size(), 1u);
@@ -105,10 +106,11 @@ TYPED_TEST_P(WebViewContractTest, LoadsAServedPageAndTalksToIt)
     EXPECT_TRUE(this->evaluate("throw new Error('boom')").isError());
 
     // Hostile strings cross as data, both ways.
-    for (std::string text : {"quote \" and ' and `backtick` ${template}", "</script><script>alert(1)</script>",
-                             "line\u2028separator\u2029paragraph", "back\\slash\\\" \\u0041",
-                             "'); window.webkit.messageHandlers.test.postMessage('injected'); ('", "中文 pīnyīn 🎉",
-                             "new\nline\ttab\r"}) {
+    for (std::string text :
+         {"quote \" and ' and `backtick` ${template}", "</script><script>alert(1)</script>",
+          "line\u2028separator\u2029paragraph", "back\\slash\\\" \\u0041",
+          "'); window.webkit.messageHandlers.test.postMessage('injected'); ('", "中文 pīnyīn 🎉",
+          "new\nline\ttab\r"}) {
         SCOPED_TRACE(text);
         std::optional<ErrorOr<Value>> echoed;
         this->view().callScriptFunction("echo.back", Array{text, 42},
@@ -128,8 +130,10 @@ TYPED_TEST_P(WebViewContractTest, ReplacedAndFailedLoadsNeverFinish)
     this->view().loadRequest(URLRequest(this->url("/hang.html")));
     ASSERT_TRUE(this->waitFor([&] { return !this->m_server->requestsForPath("/hang.html").empty(); }));
     this->view().loadHTMLString("<p>replacement</p>", this->url("/replacement.html"));
-    ASSERT_TRUE(this->waitFor([&] { return !this->m_log.events.empty() && this->m_log.events.back() == "finish"; }));
-    EXPECT_EQ(this->m_log.events, (std::vector<std::string>{"start", "fail -999", "start", "commit", "finish"}));
+    ASSERT_TRUE(
+        this->waitFor([&] { return !this->m_log.events.empty() && this->m_log.events.back() == "finish"; }));
+    EXPECT_EQ(this->m_log.events,
+              (std::vector<std::string>{"start", "fail -999", "start", "commit", "finish"}));
 
     this->m_log.events.clear();
     adserver::Fixture drop;
@@ -156,10 +160,11 @@ TYPED_TEST_P(WebViewContractTest, ConfirmDialogsAreAnsweredThroughTheDelegate)
         ASSERT_FALSE(confirmed.isError()) << confirmed.error().debugDescription();
         EXPECT_EQ(confirmed.value(), Value(answer));
     }
-    EXPECT_EQ(this->m_log.events, (std::vector<std::string>{"confirm 127.0.0.1 sure?", "confirm 127.0.0.1 sure?"}));
+    EXPECT_EQ(this->m_log.events,
+              (std::vector<std::string>{"confirm 127.0.0.1 sure?", "confirm 127.0.0.1 sure?"}));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(WebViewContractTest, LoadsAServedPageAndTalksToIt, ReplacedAndFailedLoadsNeverFinish,
-                            ConfirmDialogsAreAnsweredThroughTheDelegate);
+REGISTER_TYPED_TEST_SUITE_P(WebViewContractTest, LoadsAServedPageAndTalksToIt,
+                            ReplacedAndFailedLoadsNeverFinish, ConfirmDialogsAreAnsweredThroughTheDelegate);
 
 } // namespace platform

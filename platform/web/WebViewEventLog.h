@@ -34,14 +34,19 @@ public:
     void webViewDidFinishLoad(WebView&) override { events.push_back("finish"); }
     void webViewDidFailLoadWithError(WebView&, const Error&) override;
     // Answers twice: the view must take only the first.
-    void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog&, std::function<void()> completion) override;
-    void webViewRunJavaScriptConfirmPanel(WebView&, const ScriptDialog&, std::function<void(bool)> completion) override;
+    void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog&,
+                                        std::function<void()> completion) override;
+    void webViewRunJavaScriptConfirmPanel(WebView&, const ScriptDialog&,
+                                          std::function<void(bool)> completion) override;
     // Drops the completion unanswered: the page must still get the default answer.
     void webViewRunJavaScriptTextInputPanel(WebView&, const ScriptDialog&,
                                             std::function<void(std::optional<std::string>)>) override;
     void webViewProcessDidTerminate(WebView&) override { terminated = true; }
     void webViewDidChangeContentSize(WebView&, const Size& size) override { contentSize = size; }
-    void webViewDidObserveResourceLoad(WebView&, const ResourceLoad& load) override { resourceLoads.push_back(load); }
+    void webViewDidObserveResourceLoad(WebView&, const ResourceLoad& load) override
+    {
+        resourceLoads.push_back(load);
+    }
 };
 
 } // namespace platform

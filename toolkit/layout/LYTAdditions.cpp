@@ -10,7 +10,8 @@ using platform::View;
 
 namespace {
 
-LYTConstraintList makeWith(View& view, const LYTConstraintMakerBlock& block, bool updateExisting, bool removeExisting)
+LYTConstraintList makeWith(View& view, const LYTConstraintMakerBlock& block, bool updateExisting,
+                           bool removeExisting)
 {
     view.setTranslatesAutoresizingMaskIntoConstraints(false);
     auto maker = LYTConstraintMaker::create(view);
@@ -22,7 +23,7 @@ LYTConstraintList makeWith(View& view, const LYTConstraintMakerBlock& block, boo
 }
 
 LYTConstraintList eachView(const std::vector<View*>& views, const LYTConstraintMakerBlock& block,
-    LYTConstraintList (*operation)(View&, const LYTConstraintMakerBlock&))
+                           LYTConstraintList (*operation)(View&, const LYTConstraintMakerBlock&))
 {
     LYTConstraintList all;
     for (View* view : views) {
@@ -34,7 +35,8 @@ LYTConstraintList eachView(const std::vector<View*>& views, const LYTConstraintM
     return all;
 }
 
-LYTViewAttribute guideAttribute(platform::ViewController& controller, platform::LayoutGuide& guide, LayoutAttribute attribute)
+LYTViewAttribute guideAttribute(platform::ViewController& controller, platform::LayoutGuide& guide,
+                                LayoutAttribute attribute)
 {
     return LYTViewAttribute(controller.view(), guide, attribute);
 }
@@ -49,8 +51,8 @@ struct AxisAttributes {
 AxisAttributes attributesFor(platform::LayoutAxis axis)
 {
     if (axis == platform::LayoutAxis::Horizontal)
-        return { LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Width };
-    return { LayoutAttribute::Top, LayoutAttribute::Bottom, LayoutAttribute::Height };
+        return {LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Width};
+    return {LayoutAttribute::Top, LayoutAttribute::Bottom, LayoutAttribute::Height};
 }
 
 // Relating to a missing common superview gives the constraint no second side, so it relates to
@@ -62,7 +64,7 @@ LYTValue sideOf(View* superview, LayoutAttribute attribute)
     return lyt_attribute(*superview, attribute);
 }
 
-}
+} // namespace
 
 LYTConstraintList lyt_makeConstraints(View& view, const LYTConstraintMakerBlock& block)
 {
@@ -174,7 +176,9 @@ View* lyt_commonSuperviewOfViews(const std::vector<View*>& views)
 }
 
 void lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing(const std::vector<View*>& views,
-    platform::LayoutAxis axis, double spacing, double leadSpacing, double tailSpacing)
+                                                                        platform::LayoutAxis axis,
+                                                                        double spacing, double leadSpacing,
+                                                                        double tailSpacing)
 {
     if (views.size() < 2)
         return;
@@ -188,20 +192,30 @@ void lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing(const st
         bool isLast = index + 1 == views.size();
         lyt_makeConstraints(*view, [&](LYTConstraintMaker& make) {
             if (!previous) {
-                make.addConstraintWithLayoutAttribute(sides.lead).equalTo(sideOf(superview, sides.lead)).offset(leadSpacing);
+                make.addConstraintWithLayoutAttribute(sides.lead)
+                    .equalTo(sideOf(superview, sides.lead))
+                    .offset(leadSpacing);
                 return;
             }
-            make.addConstraintWithLayoutAttribute(sides.length).equalTo(lyt_attribute(*previous, sides.length));
-            make.addConstraintWithLayoutAttribute(sides.lead).equalTo(lyt_attribute(*previous, sides.tail)).offset(spacing);
+            make.addConstraintWithLayoutAttribute(sides.length)
+                .equalTo(lyt_attribute(*previous, sides.length));
+            make.addConstraintWithLayoutAttribute(sides.lead)
+                .equalTo(lyt_attribute(*previous, sides.tail))
+                .offset(spacing);
             if (isLast)
-                make.addConstraintWithLayoutAttribute(sides.tail).equalTo(sideOf(superview, sides.tail)).offset(-tailSpacing);
+                make.addConstraintWithLayoutAttribute(sides.tail)
+                    .equalTo(sideOf(superview, sides.tail))
+                    .offset(-tailSpacing);
         });
         previous = view;
     }
 }
 
 void lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(const std::vector<View*>& views,
-    platform::LayoutAxis axis, double itemLength, double leadSpacing, double tailSpacing)
+                                                                           platform::LayoutAxis axis,
+                                                                           double itemLength,
+                                                                           double leadSpacing,
+                                                                           double tailSpacing)
 {
     if (views.size() < 2)
         return;
@@ -215,18 +229,26 @@ void lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(const
         lyt_makeConstraints(*view, [&](LYTConstraintMaker& make) {
             make.addConstraintWithLayoutAttribute(sides.length).equalTo(itemLength);
             if (index == 0) {
-                make.addConstraintWithLayoutAttribute(sides.lead).equalTo(sideOf(superview, sides.lead)).offset(leadSpacing);
+                make.addConstraintWithLayoutAttribute(sides.lead)
+                    .equalTo(sideOf(superview, sides.lead))
+                    .offset(leadSpacing);
             } else if (index + 1 < views.size()) {
                 // Trailing edges on a straight line from the first view's (lead + length) to the
                 // superview's tail, so the gaps come out equal.
                 double fraction = static_cast<double>(index) / lastIndex;
-                double offset = (1 - fraction) * (itemLength + leadSpacing) - static_cast<double>(index) * tailSpacing / lastIndex;
-                make.addConstraintWithLayoutAttribute(sides.tail).equalTo(sideOf(superview, sides.tail)).multipliedBy(fraction).offset(offset);
+                double offset = (1 - fraction) * (itemLength + leadSpacing) -
+                                static_cast<double>(index) * tailSpacing / lastIndex;
+                make.addConstraintWithLayoutAttribute(sides.tail)
+                    .equalTo(sideOf(superview, sides.tail))
+                    .multipliedBy(fraction)
+                    .offset(offset);
             } else {
-                make.addConstraintWithLayoutAttribute(sides.tail).equalTo(sideOf(superview, sides.tail)).offset(-tailSpacing);
+                make.addConstraintWithLayoutAttribute(sides.tail)
+                    .equalTo(sideOf(superview, sides.tail))
+                    .offset(-tailSpacing);
             }
         });
     }
 }
 
-}
+} // namespace toolkit

@@ -32,27 +32,90 @@ LYTConstraintList lyt_updateConstraints(platform::View&, const LYTConstraintMake
 LYTConstraintList lyt_remakeConstraints(platform::View&, const LYTConstraintMakerBlock&);
 
 LYTViewAttribute lyt_attribute(platform::View&, platform::LayoutAttribute);
-inline LYTViewAttribute lyt_left(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Left); }
-inline LYTViewAttribute lyt_right(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Right); }
-inline LYTViewAttribute lyt_top(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Top); }
-inline LYTViewAttribute lyt_bottom(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Bottom); }
-inline LYTViewAttribute lyt_leading(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Leading); }
-inline LYTViewAttribute lyt_trailing(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Trailing); }
-inline LYTViewAttribute lyt_width(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Width); }
-inline LYTViewAttribute lyt_height(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Height); }
-inline LYTViewAttribute lyt_centerX(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::CenterX); }
-inline LYTViewAttribute lyt_centerY(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::CenterY); }
-inline LYTViewAttribute lyt_baseline(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::Baseline); }
-inline LYTViewAttribute lyt_firstBaseline(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::FirstBaseline); }
-inline LYTViewAttribute lyt_lastBaseline(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::LastBaseline); }
-inline LYTViewAttribute lyt_leftMargin(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::LeftMargin); }
-inline LYTViewAttribute lyt_rightMargin(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::RightMargin); }
-inline LYTViewAttribute lyt_topMargin(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::TopMargin); }
-inline LYTViewAttribute lyt_bottomMargin(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::BottomMargin); }
-inline LYTViewAttribute lyt_leadingMargin(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::LeadingMargin); }
-inline LYTViewAttribute lyt_trailingMargin(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::TrailingMargin); }
-inline LYTViewAttribute lyt_centerXWithinMargins(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::CenterXWithinMargins); }
-inline LYTViewAttribute lyt_centerYWithinMargins(platform::View& view) { return lyt_attribute(view, platform::LayoutAttribute::CenterYWithinMargins); }
+inline LYTViewAttribute lyt_left(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Left);
+}
+inline LYTViewAttribute lyt_right(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Right);
+}
+inline LYTViewAttribute lyt_top(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Top);
+}
+inline LYTViewAttribute lyt_bottom(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Bottom);
+}
+inline LYTViewAttribute lyt_leading(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Leading);
+}
+inline LYTViewAttribute lyt_trailing(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Trailing);
+}
+inline LYTViewAttribute lyt_width(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Width);
+}
+inline LYTViewAttribute lyt_height(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Height);
+}
+inline LYTViewAttribute lyt_centerX(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::CenterX);
+}
+inline LYTViewAttribute lyt_centerY(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::CenterY);
+}
+inline LYTViewAttribute lyt_baseline(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::Baseline);
+}
+inline LYTViewAttribute lyt_firstBaseline(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::FirstBaseline);
+}
+inline LYTViewAttribute lyt_lastBaseline(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::LastBaseline);
+}
+inline LYTViewAttribute lyt_leftMargin(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::LeftMargin);
+}
+inline LYTViewAttribute lyt_rightMargin(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::RightMargin);
+}
+inline LYTViewAttribute lyt_topMargin(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::TopMargin);
+}
+inline LYTViewAttribute lyt_bottomMargin(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::BottomMargin);
+}
+inline LYTViewAttribute lyt_leadingMargin(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::LeadingMargin);
+}
+inline LYTViewAttribute lyt_trailingMargin(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::TrailingMargin);
+}
+inline LYTViewAttribute lyt_centerXWithinMargins(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::CenterXWithinMargins);
+}
+inline LYTViewAttribute lyt_centerYWithinMargins(platform::View& view)
+{
+    return lyt_attribute(view, platform::LayoutAttribute::CenterYWithinMargins);
+}
 
 // The view's safe-area layout guide (the bare getter names its bottom).
 LYTViewAttribute lyt_safeAreaLayoutGuide(platform::View&);
@@ -76,13 +139,16 @@ LYTConstraintList lyt_remakeConstraints(const std::vector<platform::View*>&, con
 
 // Fixed gaps between the views, which share one length set by the room between lead and tail.
 void lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing(const std::vector<platform::View*>&,
-    platform::LayoutAxis, double spacing, double leadSpacing, double tailSpacing);
+                                                                        platform::LayoutAxis, double spacing,
+                                                                        double leadSpacing,
+                                                                        double tailSpacing);
 // Views of a fixed length with equal gaps between them.
-void lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(const std::vector<platform::View*>&,
-    platform::LayoutAxis, double itemLength, double leadSpacing, double tailSpacing);
+void lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(
+    const std::vector<platform::View*>&, platform::LayoutAxis, double itemLength, double leadSpacing,
+    double tailSpacing);
 
 // The closest superview all the views share; null for no views or once two share none. Null
 // entries are skipped.
 platform::View* lyt_commonSuperviewOfViews(const std::vector<platform::View*>&);
 
-}
+} // namespace toolkit

@@ -15,7 +15,7 @@ namespace {
 
 // Three views in a 200 × 300 parent.
 struct Row {
-    View root { Rect(0, 0, 200, 300) };
+    View root{Rect(0, 0, 200, 300)};
     std::vector<View*> views;
 
     Row()
@@ -39,9 +39,9 @@ struct Row {
     }
 };
 
-struct LYTDistributionTest : Row, ::testing::Test { };
+struct LYTDistributionTest : Row, ::testing::Test {};
 
-}
+} // namespace
 
 TEST(LYTAdditionsTest, FixedItemLengthLeavesEqualGaps)
 {
@@ -51,16 +51,17 @@ TEST(LYTAdditionsTest, FixedItemLengthLeavesEqualGaps)
         std::vector<std::pair<double, double>> spans;
     };
     const Case cases[] = {
-        { LayoutAxis::Horizontal, 50, 10, 10, { { 10, 60 }, { 75, 125 }, { 140, 190 } } },
-        { LayoutAxis::Horizontal, 40, 0, 20, { { 0, 40 }, { 70, 110 }, { 140, 180 } } },
-        { LayoutAxis::Vertical, 50, 10, 10, { { 10, 60 }, { 125, 175 }, { 240, 290 } } },
+        {LayoutAxis::Horizontal, 50, 10, 10, {{10, 60}, {75, 125}, {140, 190}}},
+        {LayoutAxis::Horizontal, 40, 0, 20, {{0, 40}, {70, 110}, {140, 180}}},
+        {LayoutAxis::Vertical, 50, 10, 10, {{10, 60}, {125, 175}, {240, 290}}},
     };
     for (const Case& testCase : cases) {
         Row row;
         row.pinCrossAxis(testCase.axis);
         auto& views = row.views;
         auto& root = row.root;
-        lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(views, testCase.axis, testCase.length, testCase.lead, testCase.tail);
+        lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(
+            views, testCase.axis, testCase.length, testCase.lead, testCase.tail);
         root.layoutIfNeeded();
         for (std::size_t index = 0; index < 3; ++index) {
             Rect frame = views[index]->frame();
@@ -74,10 +75,12 @@ TEST(LYTAdditionsTest, FixedItemLengthLeavesEqualGaps)
 
 TEST_F(LYTDistributionTest, TheMiddleViewOfAFixedLengthRowUsesMultiplierAndOffset)
 {
-    lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(views, LayoutAxis::Horizontal, 50, 10, 10);
+    lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing(views, LayoutAxis::Horizontal, 50,
+                                                                          10, 10);
     auto installed = LYTViewConstraint::installedConstraintsForView(*views[1]);
-    auto right = std::find_if(installed.begin(), installed.end(),
-        [](auto& constraint) { return constraint->firstViewAttribute().layoutAttribute() == LayoutAttribute::Right; });
+    auto right = std::find_if(installed.begin(), installed.end(), [](auto& constraint) {
+        return constraint->firstViewAttribute().layoutAttribute() == LayoutAttribute::Right;
+    });
     ASSERT_NE(right, installed.end());
     EXPECT_EQ((*right)->layoutMultiplier(), 0.5);
     EXPECT_EQ((*right)->layoutConstant(), 25);
@@ -86,7 +89,8 @@ TEST_F(LYTDistributionTest, TheMiddleViewOfAFixedLengthRowUsesMultiplierAndOffse
 TEST_F(LYTDistributionTest, FixedSpacingSharesTheRoomBetweenLeadAndTail)
 {
     pinCrossAxis(LayoutAxis::Horizontal);
-    lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing(views, LayoutAxis::Horizontal, 5, 10, 20);
+    lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing(views, LayoutAxis::Horizontal, 5, 10,
+                                                                       20);
     root.layoutIfNeeded();
     // (200 - 10 - 20 - 2 × 5) / 3 = 53.33 each.
     double width = 160.0 / 3;
@@ -98,14 +102,16 @@ TEST_F(LYTDistributionTest, FixedSpacingSharesTheRoomBetweenLeadAndTail)
 
 TEST_F(LYTDistributionTest, ShortListsAndStrangersChangeNothingOrRelateToTheirOwnSuperview)
 {
-    lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing({ views[0] }, LayoutAxis::Horizontal, 5, 10, 10);
+    lyt_distributeViewsAlongAxisWithFixedSpacingLeadSpacingTailSpacing({views[0]}, LayoutAxis::Horizontal, 5,
+                                                                       10, 10);
     EXPECT_TRUE(root.constraints().empty());
 
     // Two views in different trees: no common superview, so each side relates to its own superview.
-    View otherRoot { Rect(0, 0, 100, 100) };
+    View otherRoot{Rect(0, 0, 100, 100)};
     View& stranger = otherRoot.addSubview(std::make_unique<View>());
-    EXPECT_EQ(lyt_commonSuperviewOfViews({ views[0], &stranger }), nullptr);
-    lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing({ views[0], &stranger }, LayoutAxis::Horizontal, 30, 10, 10);
+    EXPECT_EQ(lyt_commonSuperviewOfViews({views[0], &stranger}), nullptr);
+    lyt_distributeViewsAlongAxisWithFixedItemLengthLeadSpacingTailSpacing({views[0], &stranger},
+                                                                          LayoutAxis::Horizontal, 30, 10, 10);
     lyt_makeConstraints(stranger, [](LYTConstraintMaker& make) {
         make.top().equalTo(0);
         make.height().equalTo(10);
@@ -117,17 +123,17 @@ TEST_F(LYTDistributionTest, ShortListsAndStrangersChangeNothingOrRelateToTheirOw
 TEST_F(LYTDistributionTest, CommonSuperviewOfAList)
 {
     View& nested = views[0]->addSubview(std::make_unique<View>());
-    EXPECT_EQ(lyt_commonSuperviewOfViews({ &nested, views[2] }), &root);
-    EXPECT_EQ(lyt_commonSuperviewOfViews({ nullptr, &nested, views[0] }), views[0]);
+    EXPECT_EQ(lyt_commonSuperviewOfViews({&nested, views[2]}), &root);
+    EXPECT_EQ(lyt_commonSuperviewOfViews({nullptr, &nested, views[0]}), views[0]);
     EXPECT_EQ(lyt_commonSuperviewOfViews({}), nullptr);
 }
 
 TEST(LYTAdditionsTest, ListsInstallOnEveryViewInOrder)
 {
-    View root { Rect(0, 0, 100, 100) };
+    View root{Rect(0, 0, 100, 100)};
     View& a = root.addSubview(std::make_unique<View>());
     View& b = root.addSubview(std::make_unique<View>());
-    auto made = lyt_makeConstraints({ &a, &b }, [](LYTConstraintMaker& make) {
+    auto made = lyt_makeConstraints({&a, &b}, [](LYTConstraintMaker& make) {
         make.width().equalTo(10);
         make.height().equalTo(20);
     });
@@ -145,12 +151,12 @@ TEST(LYTAdditionsTest, LayoutGuideAttributesUseTheControllersView)
         LayoutAttribute layoutAttribute;
     };
     const Case cases[] = {
-        { lyt_topLayoutGuide(controller), &controller.topLayoutGuide(), LayoutAttribute::Bottom },
-        { lyt_topLayoutGuideTop(controller), &controller.topLayoutGuide(), LayoutAttribute::Top },
-        { lyt_topLayoutGuideBottom(controller), &controller.topLayoutGuide(), LayoutAttribute::Bottom },
-        { lyt_bottomLayoutGuide(controller), &controller.bottomLayoutGuide(), LayoutAttribute::Top },
-        { lyt_bottomLayoutGuideTop(controller), &controller.bottomLayoutGuide(), LayoutAttribute::Top },
-        { lyt_bottomLayoutGuideBottom(controller), &controller.bottomLayoutGuide(), LayoutAttribute::Bottom },
+        {lyt_topLayoutGuide(controller), &controller.topLayoutGuide(), LayoutAttribute::Bottom},
+        {lyt_topLayoutGuideTop(controller), &controller.topLayoutGuide(), LayoutAttribute::Top},
+        {lyt_topLayoutGuideBottom(controller), &controller.topLayoutGuide(), LayoutAttribute::Bottom},
+        {lyt_bottomLayoutGuide(controller), &controller.bottomLayoutGuide(), LayoutAttribute::Top},
+        {lyt_bottomLayoutGuideTop(controller), &controller.bottomLayoutGuide(), LayoutAttribute::Top},
+        {lyt_bottomLayoutGuideBottom(controller), &controller.bottomLayoutGuide(), LayoutAttribute::Bottom},
     };
     for (const Case& testCase : cases) {
         EXPECT_EQ(testCase.attribute.view(), &controller.view());
@@ -161,18 +167,18 @@ TEST(LYTAdditionsTest, LayoutGuideAttributesUseTheControllersView)
 
 TEST(LYTAdditionsTest, SafeAreaAttributesNameTheViewsSafeAreaGuide)
 {
-    View root { Rect(0, 0, 320, 480) };
+    View root{Rect(0, 0, 320, 480)};
     View& child = root.addSubview(std::make_unique<View>());
     struct Case {
         LYTViewAttribute attribute;
         LayoutAttribute layoutAttribute;
     };
     const Case cases[] = {
-        { lyt_safeAreaLayoutGuide(root), LayoutAttribute::Bottom },
-        { lyt_safeAreaLayoutGuideTop(root), LayoutAttribute::Top },
-        { lyt_safeAreaLayoutGuideBottom(root), LayoutAttribute::Bottom },
-        { lyt_safeAreaLayoutGuideLeft(root), LayoutAttribute::Left },
-        { lyt_safeAreaLayoutGuideRight(root), LayoutAttribute::Right },
+        {lyt_safeAreaLayoutGuide(root), LayoutAttribute::Bottom},
+        {lyt_safeAreaLayoutGuideTop(root), LayoutAttribute::Top},
+        {lyt_safeAreaLayoutGuideBottom(root), LayoutAttribute::Bottom},
+        {lyt_safeAreaLayoutGuideLeft(root), LayoutAttribute::Left},
+        {lyt_safeAreaLayoutGuideRight(root), LayoutAttribute::Right},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(static_cast<int>(testCase.layoutAttribute));

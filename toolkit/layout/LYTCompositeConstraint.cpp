@@ -11,7 +11,8 @@ LYTCompositeConstraint::LYTCompositeConstraint(std::vector<std::shared_ptr<LYTCo
 {
 }
 
-std::shared_ptr<LYTCompositeConstraint> LYTCompositeConstraint::create(std::vector<std::shared_ptr<LYTConstraint>> children)
+std::shared_ptr<LYTCompositeConstraint>
+LYTCompositeConstraint::create(std::vector<std::shared_ptr<LYTConstraint>> children)
 {
     MAIN_THREAD_ONLY();
     std::shared_ptr<LYTCompositeConstraint> group(new LYTCompositeConstraint(std::move(children)));
@@ -25,15 +26,19 @@ std::weak_ptr<LYTConstraintDelegate> LYTCompositeConstraint::weakSelf()
     return std::static_pointer_cast<LYTCompositeConstraint>(shared_from_this());
 }
 
-void LYTCompositeConstraint::constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint)
+void LYTCompositeConstraint::constraintShouldBeReplacedWithConstraint(
+    LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint)
 {
     MAIN_THREAD_ONLY();
-    auto found = std::find_if(m_childConstraints.begin(), m_childConstraints.end(), [&](auto& child) { return child.get() == &oldConstraint; });
+    auto found = std::find_if(m_childConstraints.begin(), m_childConstraints.end(),
+                              [&](auto& child) { return child.get() == &oldConstraint; });
     if (found != m_childConstraints.end())
         *found = std::move(newConstraint);
 }
 
-std::shared_ptr<LYTConstraint> LYTCompositeConstraint::constraintAddConstraintWithLayoutAttribute(LYTConstraint*, platform::LayoutAttribute attribute)
+std::shared_ptr<LYTConstraint>
+LYTCompositeConstraint::constraintAddConstraintWithLayoutAttribute(LYTConstraint*,
+                                                                   platform::LayoutAttribute attribute)
 {
     MAIN_THREAD_ONLY();
     auto owner = delegate();
@@ -68,7 +73,8 @@ LYTConstraint& LYTCompositeConstraint::priority(platform::LayoutPriority priorit
     return *this;
 }
 
-LYTConstraint& LYTCompositeConstraint::equalToWithRelation(const LYTValue& value, platform::LayoutRelation relation)
+LYTConstraint& LYTCompositeConstraint::equalToWithRelation(const LYTValue& value,
+                                                           platform::LayoutRelation relation)
 {
     MAIN_THREAD_ONLY();
     forEachChild([&](LYTConstraint& child) { child.equalToWithRelation(value, relation); });
@@ -148,4 +154,4 @@ void LYTCompositeConstraint::uninstall()
     forEachChild([](LYTConstraint& child) { child.uninstall(); });
 }
 
-}
+} // namespace toolkit

@@ -13,13 +13,16 @@ namespace toolkit {
 class LYTCompositeConstraint final : public LYTConstraint, public LYTConstraintDelegate {
 public:
     // Makes the group and makes it every child's delegate.
-    static std::shared_ptr<LYTCompositeConstraint> create(std::vector<std::shared_ptr<LYTConstraint>> children);
+    static std::shared_ptr<LYTCompositeConstraint>
+    create(std::vector<std::shared_ptr<LYTConstraint>> children);
 
     const std::vector<std::shared_ptr<LYTConstraint>>& childConstraints() const { return m_childConstraints; }
     const std::string& lyt_key() const { return m_key; }
 
-    void constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint) override;
-    std::shared_ptr<LYTConstraint> constraintAddConstraintWithLayoutAttribute(LYTConstraint*, platform::LayoutAttribute) override;
+    void constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint,
+                                                  std::shared_ptr<LYTConstraint> newConstraint) override;
+    std::shared_ptr<LYTConstraint>
+    constraintAddConstraintWithLayoutAttribute(LYTConstraint*, platform::LayoutAttribute) override;
 
     LYTConstraint& multipliedBy(double) override;
     LYTConstraint& dividedBy(double) override;
@@ -42,8 +45,7 @@ private:
     explicit LYTCompositeConstraint(std::vector<std::shared_ptr<LYTConstraint>> children);
 
     std::weak_ptr<LYTConstraintDelegate> weakSelf();
-    template<typename Action>
-    void forEachChild(const Action& action)
+    template<typename Action> void forEachChild(const Action& action)
     {
         // A snapshot: a child may replace itself while the walk runs.
         auto children = m_childConstraints;
@@ -55,4 +57,4 @@ private:
     std::string m_key;
 };
 
-}
+} // namespace toolkit

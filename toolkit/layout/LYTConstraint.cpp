@@ -59,4 +59,4 @@ void LYTConstraint::setLayoutConstantWithValue(const LYTValue& value)
         setInsets(*insets);
 }
 
-}
+} // namespace toolkit

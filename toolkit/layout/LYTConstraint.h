@@ -26,11 +26,20 @@ public:
 
     // Relations: the value is a view (its same attribute), a view attribute, a number or boxed
     // structure (a constant), or a list (one constraint per element, grouped).
-    LYTConstraint& equalTo(const LYTValue& value) { return equalToWithRelation(value, platform::LayoutRelation::Equal); }
+    LYTConstraint& equalTo(const LYTValue& value)
+    {
+        return equalToWithRelation(value, platform::LayoutRelation::Equal);
+    }
     LYTConstraint& lyt_equalTo(const LYTValue& value) { return equalTo(value); }
-    LYTConstraint& greaterThanOrEqualTo(const LYTValue& value) { return equalToWithRelation(value, platform::LayoutRelation::GreaterThanOrEqual); }
+    LYTConstraint& greaterThanOrEqualTo(const LYTValue& value)
+    {
+        return equalToWithRelation(value, platform::LayoutRelation::GreaterThanOrEqual);
+    }
     LYTConstraint& lyt_greaterThanOrEqualTo(const LYTValue& value) { return greaterThanOrEqualTo(value); }
-    LYTConstraint& lessThanOrEqualTo(const LYTValue& value) { return equalToWithRelation(value, platform::LayoutRelation::LessThanOrEqual); }
+    LYTConstraint& lessThanOrEqualTo(const LYTValue& value)
+    {
+        return equalToWithRelation(value, platform::LayoutRelation::LessThanOrEqual);
+    }
     LYTConstraint& lyt_lessThanOrEqualTo(const LYTValue& value) { return lessThanOrEqualTo(value); }
 
     LYTConstraint& priorityLow() { return priority(platform::LayoutPriorityDefaultLow); }
@@ -57,22 +66,58 @@ public:
     LYTConstraint& right() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Right); }
     LYTConstraint& bottom() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Bottom); }
     LYTConstraint& leading() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Leading); }
-    LYTConstraint& trailing() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Trailing); }
+    LYTConstraint& trailing()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Trailing);
+    }
     LYTConstraint& width() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Width); }
     LYTConstraint& height() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Height); }
     LYTConstraint& centerX() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterX); }
     LYTConstraint& centerY() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterY); }
-    LYTConstraint& baseline() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Baseline); }
-    LYTConstraint& firstBaseline() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::FirstBaseline); }
-    LYTConstraint& lastBaseline() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LastBaseline); }
-    LYTConstraint& leftMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeftMargin); }
-    LYTConstraint& rightMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::RightMargin); }
-    LYTConstraint& topMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TopMargin); }
-    LYTConstraint& bottomMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::BottomMargin); }
-    LYTConstraint& leadingMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeadingMargin); }
-    LYTConstraint& trailingMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TrailingMargin); }
-    LYTConstraint& centerXWithinMargins() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterXWithinMargins); }
-    LYTConstraint& centerYWithinMargins() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterYWithinMargins); }
+    LYTConstraint& baseline()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Baseline);
+    }
+    LYTConstraint& firstBaseline()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::FirstBaseline);
+    }
+    LYTConstraint& lastBaseline()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LastBaseline);
+    }
+    LYTConstraint& leftMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeftMargin);
+    }
+    LYTConstraint& rightMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::RightMargin);
+    }
+    LYTConstraint& topMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TopMargin);
+    }
+    LYTConstraint& bottomMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::BottomMargin);
+    }
+    LYTConstraint& leadingMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeadingMargin);
+    }
+    LYTConstraint& trailingMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TrailingMargin);
+    }
+    LYTConstraint& centerXWithinMargins()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterXWithinMargins);
+    }
+    LYTConstraint& centerYWithinMargins()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterYWithinMargins);
+    }
 
     // What each kind defines for itself. The base class has no meaning of its own, so it cannot
     // be made.
@@ -98,8 +143,8 @@ public:
     void setDelegate(std::weak_ptr<LYTConstraintDelegate> delegate) { m_delegate = std::move(delegate); }
 
 private:
-    bool m_updateExisting { false };
+    bool m_updateExisting{false};
     std::weak_ptr<LYTConstraintDelegate> m_delegate;
 };
 
-}
+} // namespace toolkit

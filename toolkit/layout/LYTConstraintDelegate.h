@@ -16,10 +16,12 @@ public:
     virtual ~LYTConstraintDelegate() = default;
 
     // Puts the new constraint where the old one is in the owner's list.
-    virtual void constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint) = 0;
+    virtual void constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint,
+                                                          std::shared_ptr<LYTConstraint> newConstraint) = 0;
     // Makes a constraint on another attribute of the same view; `constraint` is the asking one, or
     // null for an attribute operation of the owner itself.
-    virtual std::shared_ptr<LYTConstraint> constraintAddConstraintWithLayoutAttribute(LYTConstraint* constraint, platform::LayoutAttribute) = 0;
+    virtual std::shared_ptr<LYTConstraint>
+    constraintAddConstraintWithLayoutAttribute(LYTConstraint* constraint, platform::LayoutAttribute) = 0;
 };
 
-}
+} // namespace toolkit

@@ -12,10 +12,7 @@ namespace toolkit {
 
 using platform::LayoutAttribute;
 
-LYTConstraintMaker::LYTConstraintMaker(platform::View& view)
-    : m_view(&view)
-{
-}
+LYTConstraintMaker::LYTConstraintMaker(platform::View& view) : m_view(&view) {}
 
 std::shared_ptr<LYTConstraintMaker> LYTConstraintMaker::create(platform::View& view)
 {
@@ -29,7 +26,9 @@ LYTConstraint& LYTConstraintMaker::addConstraintWithLayoutAttribute(LayoutAttrib
     return *constraintAddConstraintWithLayoutAttribute(nullptr, attribute);
 }
 
-std::shared_ptr<LYTConstraint> LYTConstraintMaker::constraintAddConstraintWithLayoutAttribute(LYTConstraint* constraint, LayoutAttribute attribute)
+std::shared_ptr<LYTConstraint>
+LYTConstraintMaker::constraintAddConstraintWithLayoutAttribute(LYTConstraint* constraint,
+                                                               LayoutAttribute attribute)
 {
     MAIN_THREAD_ONLY();
     platform::View* view = m_view.get();
@@ -38,7 +37,7 @@ std::shared_ptr<LYTConstraint> LYTConstraintMaker::constraintAddConstraintWithLa
     auto added = std::make_shared<LYTViewConstraint>(LYTViewAttribute(*view, attribute));
     if (dynamic_cast<LYTViewConstraint*>(constraint)) {
         // A chain of single attributes (left then right) becomes a group in the first one's place.
-        auto group = LYTCompositeConstraint::create({ constraint->shared_from_this(), added });
+        auto group = LYTCompositeConstraint::create({constraint->shared_from_this(), added});
         group->setDelegate(weak_from_this());
         constraintShouldBeReplacedWithConstraint(*constraint, group);
         return group;
@@ -51,10 +50,12 @@ std::shared_ptr<LYTConstraint> LYTConstraintMaker::constraintAddConstraintWithLa
     return added;
 }
 
-void LYTConstraintMaker::constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint)
+void LYTConstraintMaker::constraintShouldBeReplacedWithConstraint(
+    LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint)
 {
     MAIN_THREAD_ONLY();
-    auto found = std::find_if(m_constraints.begin(), m_constraints.end(), [&](auto& held) { return held.get() == &oldConstraint; });
+    auto found = std::find_if(m_constraints.begin(), m_constraints.end(),
+                              [&](auto& held) { return held.get() == &oldConstraint; });
     if (found != m_constraints.end())
         *found = std::move(newConstraint);
 }
@@ -64,12 +65,27 @@ LYTConstraint& LYTConstraintMaker::addConstraintWithAttributes(LYTAttributeMask 
     MAIN_THREAD_ONLY();
     // The fixed order of the getters; bit 11 stands for baseline and again for last baseline.
     static constexpr LayoutAttribute order[] = {
-        LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top, LayoutAttribute::Bottom,
-        LayoutAttribute::Leading, LayoutAttribute::Trailing, LayoutAttribute::Width, LayoutAttribute::Height,
-        LayoutAttribute::CenterX, LayoutAttribute::CenterY, LayoutAttribute::Baseline, LayoutAttribute::FirstBaseline,
-        LayoutAttribute::LastBaseline, LayoutAttribute::LeftMargin, LayoutAttribute::RightMargin,
-        LayoutAttribute::TopMargin, LayoutAttribute::BottomMargin, LayoutAttribute::LeadingMargin,
-        LayoutAttribute::TrailingMargin, LayoutAttribute::CenterXWithinMargins, LayoutAttribute::CenterYWithinMargins,
+        LayoutAttribute::Left,
+        LayoutAttribute::Right,
+        LayoutAttribute::Top,
+        LayoutAttribute::Bottom,
+        LayoutAttribute::Leading,
+        LayoutAttribute::Trailing,
+        LayoutAttribute::Width,
+        LayoutAttribute::Height,
+        LayoutAttribute::CenterX,
+        LayoutAttribute::CenterY,
+        LayoutAttribute::Baseline,
+        LayoutAttribute::FirstBaseline,
+        LayoutAttribute::LastBaseline,
+        LayoutAttribute::LeftMargin,
+        LayoutAttribute::RightMargin,
+        LayoutAttribute::TopMargin,
+        LayoutAttribute::BottomMargin,
+        LayoutAttribute::LeadingMargin,
+        LayoutAttribute::TrailingMargin,
+        LayoutAttribute::CenterXWithinMargins,
+        LayoutAttribute::CenterYWithinMargins,
     };
     std::vector<std::shared_ptr<LYTConstraint>> children;
     if (platform::View* view = m_view.get()) {
@@ -90,7 +106,9 @@ std::shared_ptr<LYTConstraint> LYTConstraintMaker::group(const std::function<voi
     std::size_t before = m_constraints.size();
     if (block)
         block();
-    std::vector<std::shared_ptr<LYTConstraint>> made(m_constraints.begin() + static_cast<std::ptrdiff_t>(std::min(before, m_constraints.size())), m_constraints.end());
+    std::vector<std::shared_ptr<LYTConstraint>> made(
+        m_constraints.begin() + static_cast<std::ptrdiff_t>(std::min(before, m_constraints.size())),
+        m_constraints.end());
     auto grouped = LYTCompositeConstraint::create(std::move(made));
     grouped->setDelegate(weak_from_this());
     return grouped;
@@ -114,4 +132,4 @@ std::vector<std::shared_ptr<LYTConstraint>> LYTConstraintMaker::install()
     return snapshot;
 }
 
-}
+} // namespace toolkit

@@ -19,11 +19,12 @@ namespace toolkit {
 
 // Bit n stands for the layout attribute of value n.
 using LYTAttributeMask = long;
-inline constexpr LYTAttributeMask LYTAttributeMaskEdges = 30; // left, right, top, bottom
-inline constexpr LYTAttributeMask LYTAttributeMaskSize = 384; // width, height
+inline constexpr LYTAttributeMask LYTAttributeMaskEdges = 30;    // left, right, top, bottom
+inline constexpr LYTAttributeMask LYTAttributeMaskSize = 384;    // width, height
 inline constexpr LYTAttributeMask LYTAttributeMaskCenter = 1536; // center X, center Y
 
-class LYTConstraintMaker final : public LYTConstraintDelegate, public std::enable_shared_from_this<LYTConstraintMaker> {
+class LYTConstraintMaker final : public LYTConstraintDelegate,
+                                 public std::enable_shared_from_this<LYTConstraintMaker> {
 public:
     static std::shared_ptr<LYTConstraintMaker> create(platform::View&);
 
@@ -39,22 +40,58 @@ public:
     LYTConstraint& right() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Right); }
     LYTConstraint& bottom() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Bottom); }
     LYTConstraint& leading() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Leading); }
-    LYTConstraint& trailing() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Trailing); }
+    LYTConstraint& trailing()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Trailing);
+    }
     LYTConstraint& width() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Width); }
     LYTConstraint& height() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Height); }
     LYTConstraint& centerX() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterX); }
     LYTConstraint& centerY() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterY); }
-    LYTConstraint& baseline() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Baseline); }
-    LYTConstraint& firstBaseline() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::FirstBaseline); }
-    LYTConstraint& lastBaseline() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LastBaseline); }
-    LYTConstraint& leftMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeftMargin); }
-    LYTConstraint& rightMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::RightMargin); }
-    LYTConstraint& topMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TopMargin); }
-    LYTConstraint& bottomMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::BottomMargin); }
-    LYTConstraint& leadingMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeadingMargin); }
-    LYTConstraint& trailingMargin() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TrailingMargin); }
-    LYTConstraint& centerXWithinMargins() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterXWithinMargins); }
-    LYTConstraint& centerYWithinMargins() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterYWithinMargins); }
+    LYTConstraint& baseline()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Baseline);
+    }
+    LYTConstraint& firstBaseline()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::FirstBaseline);
+    }
+    LYTConstraint& lastBaseline()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LastBaseline);
+    }
+    LYTConstraint& leftMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeftMargin);
+    }
+    LYTConstraint& rightMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::RightMargin);
+    }
+    LYTConstraint& topMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TopMargin);
+    }
+    LYTConstraint& bottomMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::BottomMargin);
+    }
+    LYTConstraint& leadingMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeadingMargin);
+    }
+    LYTConstraint& trailingMargin()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TrailingMargin);
+    }
+    LYTConstraint& centerXWithinMargins()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterXWithinMargins);
+    }
+    LYTConstraint& centerYWithinMargins()
+    {
+        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterYWithinMargins);
+    }
 
     LYTConstraint& edges() { return addConstraintWithAttributes(LYTAttributeMaskEdges); }
     LYTConstraint& size() { return addConstraintWithAttributes(LYTAttributeMaskSize); }
@@ -70,16 +107,18 @@ public:
     LYTConstraint& addConstraintWithLayoutAttribute(platform::LayoutAttribute);
     LYTConstraint& addConstraintWithAttributes(LYTAttributeMask);
 
-    void constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint, std::shared_ptr<LYTConstraint> newConstraint) override;
-    std::shared_ptr<LYTConstraint> constraintAddConstraintWithLayoutAttribute(LYTConstraint*, platform::LayoutAttribute) override;
+    void constraintShouldBeReplacedWithConstraint(LYTConstraint& oldConstraint,
+                                                  std::shared_ptr<LYTConstraint> newConstraint) override;
+    std::shared_ptr<LYTConstraint>
+    constraintAddConstraintWithLayoutAttribute(LYTConstraint*, platform::LayoutAttribute) override;
 
 private:
     explicit LYTConstraintMaker(platform::View&);
 
     platform::WeakPtr<platform::View> m_view;
     std::vector<std::shared_ptr<LYTConstraint>> m_constraints;
-    bool m_updateExisting { false };
-    bool m_removeExisting { false };
+    bool m_updateExisting{false};
+    bool m_removeExisting{false};
 };
 
-}
+} // namespace toolkit

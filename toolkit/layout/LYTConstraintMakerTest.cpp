@@ -16,7 +16,7 @@ using platform::View;
 namespace {
 
 struct LYTConstraintMakerTest : ::testing::Test {
-    View root { Rect(0, 0, 320, 480) };
+    View root{Rect(0, 0, 320, 480)};
     View& view = root.addSubview(std::make_unique<View>());
     View& other = root.addSubview(std::make_unique<View>());
     std::shared_ptr<LYTConstraintMaker> maker = LYTConstraintMaker::create(view);
@@ -30,7 +30,7 @@ struct LYTConstraintMakerTest : ::testing::Test {
     }
 };
 
-}
+} // namespace
 
 TEST_F(LYTConstraintMakerTest, ChainedAttributesGrowOneGroupInTheMakersList)
 {
@@ -38,7 +38,7 @@ TEST_F(LYTConstraintMakerTest, ChainedAttributesGrowOneGroupInTheMakersList)
     ASSERT_EQ(maker->constraints().size(), 1u);
     auto group = children(*maker->constraints()[0]);
     ASSERT_EQ(group.size(), 3u);
-    LayoutAttribute expected[] = { LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top };
+    LayoutAttribute expected[] = {LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top};
     for (std::size_t index = 0; index < 3; ++index) {
         ASSERT_NE(group[index], nullptr);
         EXPECT_EQ(group[index]->firstViewAttribute().layoutAttribute(), expected[index]);
@@ -56,12 +56,13 @@ TEST_F(LYTConstraintMakerTest, AttributeMasksWalkTheFixedOrder)
         std::vector<LayoutAttribute> attributes;
     };
     const Case cases[] = {
-        { 2048, { LayoutAttribute::Baseline, LayoutAttribute::LastBaseline } },
-        { LYTAttributeMaskEdges, { LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top, LayoutAttribute::Bottom } },
-        { LYTAttributeMaskSize, { LayoutAttribute::Width, LayoutAttribute::Height } },
-        { LYTAttributeMaskCenter, { LayoutAttribute::CenterX, LayoutAttribute::CenterY } },
-        { (1 << 20) | (1 << 13), { LayoutAttribute::LeftMargin, LayoutAttribute::CenterYWithinMargins } },
-        { 1, {} }, // bit 0 means nothing, yet an empty group is appended
+        {2048, {LayoutAttribute::Baseline, LayoutAttribute::LastBaseline}},
+        {LYTAttributeMaskEdges,
+         {LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Top, LayoutAttribute::Bottom}},
+        {LYTAttributeMaskSize, {LayoutAttribute::Width, LayoutAttribute::Height}},
+        {LYTAttributeMaskCenter, {LayoutAttribute::CenterX, LayoutAttribute::CenterY}},
+        {(1 << 20) | (1 << 13), {LayoutAttribute::LeftMargin, LayoutAttribute::CenterYWithinMargins}},
+        {1, {}}, // bit 0 means nothing, yet an empty group is appended
     };
     for (const Case& testCase : cases) {
         auto fresh = LYTConstraintMaker::create(view);
@@ -70,14 +71,15 @@ TEST_F(LYTConstraintMakerTest, AttributeMasksWalkTheFixedOrder)
         auto group = children(*fresh->constraints()[0]);
         ASSERT_EQ(group.size(), testCase.attributes.size()) << testCase.mask;
         for (std::size_t index = 0; index < group.size(); ++index)
-            EXPECT_EQ(group[index]->firstViewAttribute().layoutAttribute(), testCase.attributes[index]) << testCase.mask;
+            EXPECT_EQ(group[index]->firstViewAttribute().layoutAttribute(), testCase.attributes[index])
+                << testCase.mask;
     }
 }
 
 TEST_F(LYTConstraintMakerTest, EqualToAListReplacesTheConstraintByAGroupInItsPlace)
 {
     maker->width().equalTo(100);
-    maker->left().equalTo({ other, root });
+    maker->left().equalTo({other, root});
     maker->height().equalTo(20);
     ASSERT_EQ(maker->constraints().size(), 3u);
     auto group = children(*maker->constraints()[1]);
@@ -102,7 +104,9 @@ TEST_F(LYTConstraintMakerTest, GroupCollectsWhatItsBlockMadeWithoutJoiningTheLis
 
 TEST_F(LYTConstraintMakerTest, EdgesWithInsetsPinEachSide)
 {
-    lyt_makeConstraints(view, [&](LYTConstraintMaker& make) { make.edges().equalTo(root).insets({ 10, 10, 10, 10 }); });
+    lyt_makeConstraints(view, [&](LYTConstraintMaker& make) {
+        make.edges().equalTo(root).insets({10, 10, 10, 10});
+    });
     root.layoutIfNeeded();
     EXPECT_EQ(view.frame(), Rect(10, 10, 300, 460));
     std::map<LayoutAttribute, double> constants;

@@ -40,14 +40,14 @@ std::string keyed(std::string_view className, const std::string& key, const void
     return std::string(className) + ":" + (key.empty() ? formatAddress(address) : key);
 }
 
-}
+} // namespace
 
 const std::map<int, std::string>& LYTDebugAdditions::layoutRelationDescriptionsByValue()
 {
-    static const std::map<int, std::string> table {
-        { 0, "==" },
-        { 1, ">=" },
-        { -1, "<=" },
+    static const std::map<int, std::string> table{
+        {0, "=="},
+        {1, ">="},
+        {-1, "<="},
     };
     return table;
 }
@@ -57,11 +57,27 @@ const std::map<int, std::string>& LYTDebugAdditions::layoutAttributeDescriptions
     static const std::map<int, std::string> table = [] {
         // Baseline and last baseline share value 11; the first entry keeps it.
         const std::pair<int, const char*> entries[] = {
-            { 3, "top" }, { 1, "left" }, { 4, "bottom" }, { 2, "right" }, { 5, "leading" }, { 6, "trailing" },
-            { 7, "width" }, { 8, "height" }, { 9, "centerX" }, { 10, "centerY" }, { 11, "baseline" },
-            { 12, "firstBaseline" }, { 11, "lastBaseline" }, { 13, "leftMargin" }, { 14, "rightMargin" },
-            { 15, "topMargin" }, { 16, "bottomMargin" }, { 17, "leadingMargin" }, { 18, "trailingMargin" },
-            { 19, "centerXWithinMargins" }, { 20, "centerYWithinMargins" },
+            {3, "top"},
+            {1, "left"},
+            {4, "bottom"},
+            {2, "right"},
+            {5, "leading"},
+            {6, "trailing"},
+            {7, "width"},
+            {8, "height"},
+            {9, "centerX"},
+            {10, "centerY"},
+            {11, "baseline"},
+            {12, "firstBaseline"},
+            {11, "lastBaseline"},
+            {13, "leftMargin"},
+            {14, "rightMargin"},
+            {15, "topMargin"},
+            {16, "bottomMargin"},
+            {17, "leadingMargin"},
+            {18, "trailingMargin"},
+            {19, "centerXWithinMargins"},
+            {20, "centerYWithinMargins"},
         };
         std::map<int, std::string> built;
         for (auto& [value, name] : entries)
@@ -73,12 +89,8 @@ const std::map<int, std::string>& LYTDebugAdditions::layoutAttributeDescriptions
 
 const std::map<float, std::string>& LYTDebugAdditions::layoutPriorityDescriptionsByValue()
 {
-    static const std::map<float, std::string> table {
-        { 750.0f, "high" },
-        { 250.0f, "low" },
-        { 500.0f, "medium" },
-        { 1000.0f, "required" },
-        { 50.0f, "fitting size" },
+    static const std::map<float, std::string> table{
+        {750.0f, "high"}, {250.0f, "low"}, {500.0f, "medium"}, {1000.0f, "required"}, {50.0f, "fitting size"},
     };
     return table;
 }
@@ -142,4 +154,4 @@ void LYTDebugAdditions::registerDescriptions()
     platform::LayoutConstraint::setDescriptionProvider(&descriptionForConstraint);
 }
 
-}
+} // namespace toolkit

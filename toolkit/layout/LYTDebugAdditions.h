@@ -29,4 +29,4 @@ struct LYTDebugAdditions {
     static void registerDescriptions();
 };
 
-}
+} // namespace toolkit

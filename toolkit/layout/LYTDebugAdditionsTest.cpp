@@ -30,11 +30,11 @@ struct LYTDebugAdditionsTest : ::testing::Test {
     void TearDown() override { platform::LayoutConstraint::setDescriptionProvider(nullptr); }
 };
 
-}
+} // namespace
 
 TEST_F(LYTDebugAdditionsTest, DescriptionsReadAsTheFormatSays)
 {
-    View root { Rect(0, 0, 320, 480) };
+    View root{Rect(0, 0, 320, 480)};
     View& a = root.addSubview(std::make_unique<View>());
     View& b = root.addSubview(std::make_unique<View>());
     lyt_setKey(a, "a");
@@ -46,15 +46,26 @@ TEST_F(LYTDebugAdditionsTest, DescriptionsReadAsTheFormatSays)
         std::string expected;
     };
     const Case cases[] = {
-        { [](LYTConstraintMaker& make) { make.width().equalTo(100).key("k"); }, "<LYTLayoutConstraint:k View:a.width == 100>" },
-        { [](LYTConstraintMaker& make) { make.height().lessThanOrEqualTo(0).key("k"); }, "<LYTLayoutConstraint:k View:a.height <= 0>" },
-        { [](LYTConstraintMaker& make) { make.left().offset(10).priorityHigh().key("k"); }, "<LYTLayoutConstraint:k View:a.left == " + rootName + ".left + 10 ^high>" },
-        { [&](LYTConstraintMaker& make) { make.width().equalTo(lyt_height(b)).multipliedBy(0.5).offset(-8).key("k"); }, "<LYTLayoutConstraint:k View:a.width == View:b.height * 0.5 - 8>" },
-        { [&](LYTConstraintMaker& make) { make.top().greaterThanOrEqualTo(b).key("k"); }, "<LYTLayoutConstraint:k View:a.top >= View:b.top>" },
-        { [&](LYTConstraintMaker& make) { make.centerY().equalTo(b).priority(999).key("k"); }, "<LYTLayoutConstraint:k View:a.centerY == View:b.centerY ^999>" },
-        { [&](LYTConstraintMaker& make) { make.lastBaseline().equalTo(b).priorityLow().key("k"); }, "<LYTLayoutConstraint:k View:a.baseline == View:b.baseline ^low>" },
-        { [&](LYTConstraintMaker& make) { make.trailingMargin().equalTo(b).priorityMedium().key("k"); }, "<LYTLayoutConstraint:k View:a.trailingMargin == View:b.trailingMargin ^medium>" },
-        { [&](LYTConstraintMaker& make) { make.height().equalTo(b).priority(50).key("k"); }, "<LYTLayoutConstraint:k View:a.height == View:b.height ^fitting size>" },
+        {[](LYTConstraintMaker& make) { make.width().equalTo(100).key("k"); },
+         "<LYTLayoutConstraint:k View:a.width == 100>"},
+        {[](LYTConstraintMaker& make) { make.height().lessThanOrEqualTo(0).key("k"); },
+         "<LYTLayoutConstraint:k View:a.height <= 0>"},
+        {[](LYTConstraintMaker& make) { make.left().offset(10).priorityHigh().key("k"); },
+         "<LYTLayoutConstraint:k View:a.left == " + rootName + ".left + 10 ^high>"},
+        {[&](LYTConstraintMaker& make) {
+             make.width().equalTo(lyt_height(b)).multipliedBy(0.5).offset(-8).key("k");
+         },
+         "<LYTLayoutConstraint:k View:a.width == View:b.height * 0.5 - 8>"},
+        {[&](LYTConstraintMaker& make) { make.top().greaterThanOrEqualTo(b).key("k"); },
+         "<LYTLayoutConstraint:k View:a.top >= View:b.top>"},
+        {[&](LYTConstraintMaker& make) { make.centerY().equalTo(b).priority(999).key("k"); },
+         "<LYTLayoutConstraint:k View:a.centerY == View:b.centerY ^999>"},
+        {[&](LYTConstraintMaker& make) { make.lastBaseline().equalTo(b).priorityLow().key("k"); },
+         "<LYTLayoutConstraint:k View:a.baseline == View:b.baseline ^low>"},
+        {[&](LYTConstraintMaker& make) { make.trailingMargin().equalTo(b).priorityMedium().key("k"); },
+         "<LYTLayoutConstraint:k View:a.trailingMargin == View:b.trailingMargin ^medium>"},
+        {[&](LYTConstraintMaker& make) { make.height().equalTo(b).priority(50).key("k"); },
+         "<LYTLayoutConstraint:k View:a.height == View:b.height ^fitting size>"},
     };
     for (const Case& testCase : cases) {
         auto made = lyt_remakeConstraints(a, testCase.make);
@@ -66,16 +77,20 @@ TEST_F(LYTDebugAdditionsTest, DescriptionsReadAsTheFormatSays)
 
 TEST_F(LYTDebugAdditionsTest, UnkeyedObjectsShowTheirAddress)
 {
-    View root { Rect(0, 0, 320, 480) };
+    View root{Rect(0, 0, 320, 480)};
     View& a = root.addSubview(std::make_unique<View>());
     auto made = lyt_makeConstraints(a, [](LYTConstraintMaker& make) { make.width().equalTo(0); });
     auto live = dynamic_cast<LYTViewConstraint&>(*made.at(0)).layoutConstraint();
-    EXPECT_EQ(live->description(), "<LYTLayoutConstraint:" + address(live.get()) + " View:" + address(&a) + ".width == 0>");
+    EXPECT_EQ(live->description(),
+              "<LYTLayoutConstraint:" + address(live.get()) + " View:" + address(&a) + ".width == 0>");
 
     // A platform constraint made elsewhere describes itself the same way.
-    auto foreign = platform::LayoutConstraint::create(a, LayoutAttribute::Left, platform::LayoutRelation::Equal, &root, LayoutAttribute::Left, 1, 0).value();
-    EXPECT_EQ(foreign->description(),
-        "<LayoutConstraint:" + address(foreign.get()) + " View:" + address(&a) + ".left == View:" + address(&root) + ".left>");
+    auto foreign =
+        platform::LayoutConstraint::create(a, LayoutAttribute::Left, platform::LayoutRelation::Equal, &root,
+                                           LayoutAttribute::Left, 1, 0)
+            .value();
+    EXPECT_EQ(foreign->description(), "<LayoutConstraint:" + address(foreign.get()) + " View:" + address(&a) +
+                                          ".left == View:" + address(&root) + ".left>");
 }
 
 TEST_F(LYTDebugAdditionsTest, NameTablesHoldEveryValue)
@@ -83,5 +98,6 @@ TEST_F(LYTDebugAdditionsTest, NameTablesHoldEveryValue)
     EXPECT_EQ(LYTDebugAdditions::layoutRelationDescriptionsByValue().size(), 3u);
     EXPECT_EQ(LYTDebugAdditions::layoutAttributeDescriptionsByValue().size(), 20u);
     EXPECT_EQ(LYTDebugAdditions::layoutPriorityDescriptionsByValue().size(), 5u);
-    EXPECT_EQ(&LYTDebugAdditions::layoutAttributeDescriptionsByValue(), &LYTDebugAdditions::layoutAttributeDescriptionsByValue());
+    EXPECT_EQ(&LYTDebugAdditions::layoutAttributeDescriptionsByValue(),
+              &LYTDebugAdditions::layoutAttributeDescriptionsByValue());
 }

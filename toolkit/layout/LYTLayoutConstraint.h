@@ -12,10 +12,7 @@ namespace toolkit {
 
 class LYTLayoutConstraint : public platform::LayoutConstraint {
 public:
-    explicit LYTLayoutConstraint(const Parameters& parameters)
-        : LayoutConstraint(parameters)
-    {
-    }
+    explicit LYTLayoutConstraint(const Parameters& parameters) : LayoutConstraint(parameters) {}
 
     std::string_view className() const override { return "LYTLayoutConstraint"; }
 
@@ -27,4 +24,4 @@ private:
     std::string m_key;
 };
 
-}
+} // namespace toolkit

@@ -5,8 +5,7 @@
 
 namespace toolkit {
 
-LYTValue::LYTValue(platform::View& view)
-    : m_single(platform::WeakPtr<platform::View>(&view))
+LYTValue::LYTValue(platform::View& view) : m_single(platform::WeakPtr<platform::View>(&view))
 {
     MAIN_THREAD_ONLY();
 }
@@ -26,4 +25,4 @@ platform::View* LYTValue::view() const
     return nullptr;
 }
 
-}
+} // namespace toolkit

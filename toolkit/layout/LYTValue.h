@@ -17,40 +17,14 @@ public:
     LYTValue() = default;
     LYTValue(platform::View& view);
     LYTValue(platform::View* view); // null is nothing
-    LYTValue(const LYTViewAttribute& attribute)
-        : m_single(attribute)
-    {
-    }
-    LYTValue(double number)
-        : m_single(number)
-    {
-    }
-    LYTValue(int number)
-        : m_single(static_cast<double>(number))
-    {
-    }
-    LYTValue(const platform::Point& point)
-        : m_single(point)
-    {
-    }
-    LYTValue(const platform::Size& size)
-        : m_single(size)
-    {
-    }
-    LYTValue(const platform::EdgeInsets& insets)
-        : m_single(insets)
-    {
-    }
-    LYTValue(std::vector<LYTValue> list)
-        : m_list(std::move(list))
-        , m_isList(true)
-    {
-    }
-    LYTValue(std::initializer_list<LYTValue> list)
-        : m_list(list)
-        , m_isList(true)
-    {
-    }
+    LYTValue(const LYTViewAttribute& attribute) : m_single(attribute) {}
+    LYTValue(double number) : m_single(number) {}
+    LYTValue(int number) : m_single(static_cast<double>(number)) {}
+    LYTValue(const platform::Point& point) : m_single(point) {}
+    LYTValue(const platform::Size& size) : m_single(size) {}
+    LYTValue(const platform::EdgeInsets& insets) : m_single(insets) {}
+    LYTValue(std::vector<LYTValue> list) : m_list(std::move(list)), m_isList(true) {}
+    LYTValue(std::initializer_list<LYTValue> list) : m_list(list), m_isList(true) {}
 
     bool isList() const { return m_isList; }
     const std::vector<LYTValue>& list() const { return m_list; }
@@ -67,10 +41,10 @@ public:
 
 private:
     std::variant<std::monostate, platform::WeakPtr<platform::View>, LYTViewAttribute, double, platform::Point,
-        platform::Size, platform::EdgeInsets>
+                 platform::Size, platform::EdgeInsets>
         m_single;
     std::vector<LYTValue> m_list;
-    bool m_isList { false };
+    bool m_isList{false};
 };
 
-}
+} // namespace toolkit

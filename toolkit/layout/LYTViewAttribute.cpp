@@ -16,10 +16,9 @@ LYTViewAttribute::LYTViewAttribute(platform::View& view, LayoutAttribute attribu
     MAIN_THREAD_ONLY();
 }
 
-LYTViewAttribute::LYTViewAttribute(platform::View& view, platform::LayoutItem& item, LayoutAttribute attribute)
-    : m_view(&view)
-    , m_item(&item)
-    , m_layoutAttribute(attribute)
+LYTViewAttribute::LYTViewAttribute(platform::View& view, platform::LayoutItem& item,
+                                   LayoutAttribute attribute)
+    : m_view(&view), m_item(&item), m_layoutAttribute(attribute)
 {
     MAIN_THREAD_ONLY();
 }
@@ -42,7 +41,8 @@ std::size_t LYTViewAttribute::hash() const
     // attribute's small value.
     auto viewHash = static_cast<std::uintptr_t>(reinterpret_cast<std::uintptr_t>(m_view.get()));
     constexpr int halfWord = sizeof(std::uintptr_t) * 4;
-    return static_cast<std::size_t>(std::rotr(viewHash, halfWord) ^ static_cast<std::uintptr_t>(m_layoutAttribute));
+    return static_cast<std::size_t>(std::rotr(viewHash, halfWord) ^
+                                    static_cast<std::uintptr_t>(m_layoutAttribute));
 }
 
-}
+} // namespace toolkit

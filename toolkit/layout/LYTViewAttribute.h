@@ -34,9 +34,8 @@ private:
     platform::LayoutAttribute m_layoutAttribute;
 };
 
-}
+} // namespace toolkit
 
-template<>
-struct std::hash<toolkit::LYTViewAttribute> {
+template<> struct std::hash<toolkit::LYTViewAttribute> {
     std::size_t operator()(const toolkit::LYTViewAttribute& attribute) const { return attribute.hash(); }
 };

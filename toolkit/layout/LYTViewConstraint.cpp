@@ -32,7 +32,8 @@ std::shared_ptr<LYTViewConstraint> LYTViewConstraint::copy() const
     return copied;
 }
 
-std::vector<std::shared_ptr<LYTViewConstraint>> LYTViewConstraint::installedConstraintsForView(platform::View& view)
+std::vector<std::shared_ptr<LYTViewConstraint>>
+LYTViewConstraint::installedConstraintsForView(platform::View& view)
 {
     MAIN_THREAD_ONLY();
     return lyt_installedConstraints(view).members();
@@ -55,7 +56,8 @@ void LYTViewConstraint::setLayoutConstant(double constant)
     m_layoutConstant = constant;
     if (auto live = layoutConstraint()) {
         if (auto result = live->setConstant(constant); result.isError())
-            std::cerr << "LYTViewConstraint: the constant " << constant << " is refused: " << result.error().localizedDescription() << std::endl;
+            std::cerr << "LYTViewConstraint: the constant " << constant
+                      << " is refused: " << result.error().localizedDescription() << std::endl;
     }
 }
 
@@ -94,7 +96,8 @@ LYTConstraint& LYTViewConstraint::priority(platform::LayoutPriority priority)
     return *this;
 }
 
-LYTConstraint& LYTViewConstraint::equalToWithRelation(const LYTValue& value, platform::LayoutRelation relation)
+LYTConstraint& LYTViewConstraint::equalToWithRelation(const LYTValue& value,
+                                                      platform::LayoutRelation relation)
 {
     MAIN_THREAD_ONLY();
     if (!value.isList()) {
@@ -106,7 +109,8 @@ LYTConstraint& LYTViewConstraint::equalToWithRelation(const LYTValue& value, pla
     // keep the group, so the list is refused.
     auto owner = delegate();
     if (!owner) {
-        std::cerr << "LYTViewConstraint: a relation to a list needs a constraint made by a maker; ignored" << std::endl;
+        std::cerr << "LYTViewConstraint: a relation to a list needs a constraint made by a maker; ignored"
+                  << std::endl;
         return *this;
     }
     auto keepAlive = shared_from_this();
@@ -128,7 +132,8 @@ LYTConstraint& LYTViewConstraint::addConstraintWithLayoutAttribute(LayoutAttribu
     MAIN_THREAD_ONLY();
     auto owner = delegate();
     if (!owner) {
-        std::cerr << "LYTViewConstraint: a further attribute needs a constraint made by a maker; ignored" << std::endl;
+        std::cerr << "LYTViewConstraint: a further attribute needs a constraint made by a maker; ignored"
+                  << std::endl;
         return *this;
     }
     auto keepAlive = shared_from_this();
@@ -169,7 +174,7 @@ void LYTViewConstraint::setInsets(const platform::EdgeInsets& insets)
 void LYTViewConstraint::setInset(double inset)
 {
     MAIN_THREAD_ONLY();
-    setInsets({ inset, inset, inset, inset });
+    setInsets({inset, inset, inset, inset});
 }
 
 void LYTViewConstraint::setOffset(double offset)
@@ -238,11 +243,13 @@ void LYTViewConstraint::install()
         secondItem = firstView->superview();
         secondAttribute = firstAttribute;
         if (!secondItem)
-            return refuseInstall("a " + std::string(platform::layoutAttributeName(firstAttribute)) + " without a partner needs a superview");
+            return refuseInstall("a " + std::string(platform::layoutAttributeName(firstAttribute)) +
+                                 " without a partner needs a superview");
     }
 
-    auto made = platform::LayoutConstraint::create<LYTLayoutConstraint>(*firstItem, firstAttribute, m_layoutRelation,
-        secondItem, secondAttribute, m_layoutMultiplier, m_layoutConstant);
+    auto made = platform::LayoutConstraint::create<LYTLayoutConstraint>(
+        *firstItem, firstAttribute, m_layoutRelation, secondItem, secondAttribute, m_layoutMultiplier,
+        m_layoutConstant);
     if (made.isError())
         return refuseInstall(made.error().localizedDescription());
     std::shared_ptr<LYTLayoutConstraint> constraint = made.value();
@@ -275,7 +282,8 @@ void LYTViewConstraint::install()
     lyt_installedConstraints(*firstView).insert(self);
 }
 
-std::shared_ptr<LYTLayoutConstraint> LYTViewConstraint::layoutConstraintSimilarTo(const LYTLayoutConstraint& model) const
+std::shared_ptr<LYTLayoutConstraint>
+LYTViewConstraint::layoutConstraintSimilarTo(const LYTLayoutConstraint& model) const
 {
     MAIN_THREAD_ONLY();
     platform::View* view = m_installedView.get();
@@ -286,10 +294,11 @@ std::shared_ptr<LYTLayoutConstraint> LYTViewConstraint::layoutConstraintSimilarT
         auto candidate = std::dynamic_pointer_cast<LYTLayoutConstraint>(*it);
         if (!candidate)
             continue;
-        if (candidate->firstItem() == model.firstItem() && candidate->secondItem() == model.secondItem()
-            && candidate->firstAttribute() == model.firstAttribute() && candidate->secondAttribute() == model.secondAttribute()
-            && candidate->relation() == model.relation() && candidate->multiplier() == model.multiplier()
-            && candidate->priority() == model.priority())
+        if (candidate->firstItem() == model.firstItem() && candidate->secondItem() == model.secondItem() &&
+            candidate->firstAttribute() == model.firstAttribute() &&
+            candidate->secondAttribute() == model.secondAttribute() &&
+            candidate->relation() == model.relation() && candidate->multiplier() == model.multiplier() &&
+            candidate->priority() == model.priority())
             return candidate;
     }
     return nullptr;
@@ -306,4 +315,4 @@ void LYTViewConstraint::uninstall()
         lyt_installedConstraints(*firstView).remove(*this);
 }
 
-}
+} // namespace toolkit

@@ -74,13 +74,13 @@ private:
 
     LYTViewAttribute m_firstViewAttribute;
     std::optional<LYTViewAttribute> m_secondViewAttribute;
-    platform::LayoutRelation m_layoutRelation { platform::LayoutRelation::Equal };
-    double m_layoutMultiplier { 1.0 };
-    double m_layoutConstant { 0.0 };
-    platform::LayoutPriority m_layoutPriority { platform::LayoutPriorityRequired };
+    platform::LayoutRelation m_layoutRelation{platform::LayoutRelation::Equal};
+    double m_layoutMultiplier{1.0};
+    double m_layoutConstant{0.0};
+    platform::LayoutPriority m_layoutPriority{platform::LayoutPriorityRequired};
     std::string m_key;
     platform::WeakPtr<platform::View> m_installedView;
     std::weak_ptr<LYTLayoutConstraint> m_layoutConstraint;
 };
 
-}
+} // namespace toolkit

@@ -18,7 +18,7 @@ using platform::View;
 namespace {
 
 struct LYTViewConstraintTest : ::testing::Test {
-    View root { Rect(0, 0, 320, 480) };
+    View root{Rect(0, 0, 320, 480)};
     View& view = root.addSubview(std::make_unique<View>());
     View& other = root.addSubview(std::make_unique<View>(Rect(100, 0, 50, 50)));
 
@@ -31,11 +31,11 @@ struct LYTViewConstraintTest : ::testing::Test {
 // Captures what the language logs while it lives.
 struct LogCapture {
     std::ostringstream text;
-    std::streambuf* previous { std::cerr.rdbuf(text.rdbuf()) };
+    std::streambuf* previous{std::cerr.rdbuf(text.rdbuf())};
     ~LogCapture() { std::cerr.rdbuf(previous); }
 };
 
-}
+} // namespace
 
 TEST_F(LYTViewConstraintTest, AConstantSizeIsInstalledOnTheViewWithNoSecondItem)
 {
@@ -74,12 +74,12 @@ TEST_F(LYTViewConstraintTest, InsetsMultipliersAndKeysSpreadOverGroups)
 {
     auto maker = LYTConstraintMaker::create(view);
     auto& edges = maker->left().right().top().bottom();
-    edges.insets({ 1, 2, 3, 4 });
+    edges.insets({1, 2, 3, 4});
     auto& margin = maker->leftMargin();
-    margin.insets({ 1, 2, 3, 4 });
+    margin.insets({1, 2, 3, 4});
     edges.dividedBy(4).key("k");
     auto& group = dynamic_cast<LYTCompositeConstraint&>(edges);
-    double expectedConstants[] = { 2, -4, 1, -3 };
+    double expectedConstants[] = {2, -4, 1, -3};
     for (std::size_t index = 0; index < 4; ++index) {
         auto& child = dynamic_cast<LYTViewConstraint&>(*group.childConstraints()[index]);
         EXPECT_EQ(child.layoutConstant(), expectedConstants[index]);
@@ -96,10 +96,10 @@ TEST_F(LYTViewConstraintTest, BoxedValuesSetConstantsByKind)
     auto& centerX = dynamic_cast<LYTViewConstraint&>(maker->centerX());
     auto& height = dynamic_cast<LYTViewConstraint&>(maker->height());
     auto& bottom = dynamic_cast<LYTViewConstraint&>(maker->bottom());
-    for (LYTViewConstraint* constraint : { &centerX, &height, &bottom }) {
-        constraint->valueOffset(platform::Point { 6, 7 });
-        constraint->valueOffset(platform::Size { 8, 9 });
-        constraint->equalTo(platform::EdgeInsets { 1, 2, 3, 4 });
+    for (LYTViewConstraint* constraint : {&centerX, &height, &bottom}) {
+        constraint->valueOffset(platform::Point{6, 7});
+        constraint->valueOffset(platform::Size{8, 9});
+        constraint->equalTo(platform::EdgeInsets{1, 2, 3, 4});
         constraint->valueOffset(LYTValue()); // nothing: ignored
     }
     EXPECT_EQ(centerX.layoutConstant(), 6);
@@ -134,9 +134,10 @@ TEST_F(LYTViewConstraintTest, UpdateChangesOnlyTheConstantOfAMatchingConstraint)
 
 TEST_F(LYTViewConstraintTest, RemakeRemovesOnlyTheLanguagesConstraintsOfThatView)
 {
-    auto foreign = platform::LayoutConstraint::create(view, LayoutAttribute::Height, platform::LayoutRelation::Equal, nullptr,
-        LayoutAttribute::NotAnAttribute, 1, 30)
-                       .value();
+    auto foreign =
+        platform::LayoutConstraint::create(view, LayoutAttribute::Height, platform::LayoutRelation::Equal,
+                                           nullptr, LayoutAttribute::NotAnAttribute, 1, 30)
+            .value();
     ASSERT_FALSE(foreign->setActive(true).isError());
     lyt_makeConstraints(other, [&](LYTConstraintMaker& make) { make.width().equalTo(10); });
     lyt_makeConstraints(view, [&](LYTConstraintMaker& make) {
@@ -177,17 +178,18 @@ TEST_F(LYTViewConstraintTest, ReactivatingBringsBackTheSamePlatformConstraintWhi
 
 TEST_F(LYTViewConstraintTest, ChangingTheConstantAfterInstallingMovesTheLiveConstraint)
 {
-    auto made = lyt_makeConstraints(view, [&](LYTConstraintMaker& make) { make.left().equalTo(other).offset(5); });
+    auto made =
+        lyt_makeConstraints(view, [&](LYTConstraintMaker& make) { make.left().equalTo(other).offset(5); });
     made[0]->offset(12);
     EXPECT_EQ(single(made).layoutConstraint()->constant(), 12);
 }
 
 TEST_F(LYTViewConstraintTest, RefusedConstraintsAreNotRecordedAndSayWhy)
 {
-    View stranger { Rect(0, 0, 10, 10) };
+    View stranger{Rect(0, 0, 10, 10)};
     LogCapture log;
     auto made = lyt_makeConstraints(view, [&](LYTConstraintMaker& make) {
-        make.left().equalTo(stranger); // no common superview
+        make.left().equalTo(stranger);            // no common superview
         make.width().equalTo(other).dividedBy(0); // infinite multiplier
         make.height().equalTo(other).multipliedBy(std::nan(""));
     });

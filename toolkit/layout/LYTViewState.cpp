@@ -9,7 +9,7 @@ namespace toolkit {
 namespace {
 constexpr const char* installedConstraintsKey = "lyt_installedConstraints";
 constexpr const char* keyKey = "lyt_key";
-}
+} // namespace
 
 void LYTInstalledConstraints::insert(std::shared_ptr<LYTViewConstraint> constraint)
 {
@@ -25,7 +25,8 @@ void LYTInstalledConstraints::remove(const LYTViewConstraint& constraint)
 
 bool LYTInstalledConstraints::contains(const LYTViewConstraint& constraint) const
 {
-    return std::any_of(m_members.begin(), m_members.end(), [&](auto& member) { return member.get() == &constraint; });
+    return std::any_of(m_members.begin(), m_members.end(),
+                       [&](auto& member) { return member.get() == &constraint; });
 }
 
 LYTInstalledConstraints& lyt_installedConstraints(platform::View& view)
@@ -63,4 +64,4 @@ platform::View* lyt_closestCommonSuperview(platform::View& view, platform::View*
     return nullptr;
 }
 
-}
+} // namespace toolkit

@@ -40,4 +40,4 @@ void lyt_setKey(platform::View&, std::string key);
 // ancestors; null when they share none or `other` is null.
 platform::View* lyt_closestCommonSuperview(platform::View& view, platform::View* other);
 
-}
+} // namespace toolkit

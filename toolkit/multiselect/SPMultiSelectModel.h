@@ -17,9 +17,9 @@ public:
     void setIsSelected(bool selected) { m_isSelected = selected; }
 
 private:
-    long m_multiSelectId { 0 };
+    long m_multiSelectId{0};
     std::string m_title;
-    bool m_isSelected { false };
+    bool m_isSelected{false};
 };
 
-}
+} // namespace toolkit

@@ -43,7 +43,8 @@ platform::ImageView& SPMultiSelectTableViewCell::selectedImageView()
 {
     MAIN_THREAD_ONLY();
     if (!m_selectedImageView)
-        m_selectedImageView = &addSubview(std::make_unique<platform::ImageView>(platform::Image::named("SPicon_check.png")));
+        m_selectedImageView =
+            &addSubview(std::make_unique<platform::ImageView>(platform::Image::named("SPicon_check.png")));
     return *m_selectedImageView;
 }
 
@@ -90,4 +91,4 @@ void SPMultiSelectTableViewCell::setSelectedImageHidden(bool hidden)
     selectedImageView().setHidden(hidden);
 }
 
-}
+} // namespace toolkit

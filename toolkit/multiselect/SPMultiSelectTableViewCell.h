@@ -14,7 +14,7 @@
 namespace platform {
 class ImageView;
 class Label;
-}
+} // namespace platform
 
 namespace toolkit {
 
@@ -47,9 +47,9 @@ private:
     std::optional<platform::Color> m_titleTextColor;
     std::optional<platform::Font> m_titleFont;
     std::shared_ptr<const platform::Image> m_selectedImage;
-    bool m_selectedImageHidden { false };
-    platform::Label* m_titleLabel { nullptr };
-    platform::ImageView* m_selectedImageView { nullptr };
+    bool m_selectedImageHidden{false};
+    platform::Label* m_titleLabel{nullptr};
+    platform::ImageView* m_selectedImageView{nullptr};
 };
 
-}
+} // namespace toolkit

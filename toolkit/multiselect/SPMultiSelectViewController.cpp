@@ -14,9 +14,12 @@ namespace {
 
 constexpr const char* reuseIdentifier = "multiTableViewCell";
 
-Color separatorGrey() { return Color::fromRGB255(220, 220, 220); }
-
+Color separatorGrey()
+{
+    return Color::fromRGB255(220, 220, 220);
 }
+
+} // namespace
 
 SPMultiSelectViewController::~SPMultiSelectViewController()
 {
@@ -204,7 +207,8 @@ void SPMultiSelectViewController::setupButtons()
         make.top().equalTo(lyt_bottom(table)).offset(25);
     });
 
-    auto makeButton = [&](const std::string& title, const Color& background, void (SPMultiSelectViewController::*action)()) -> platform::Button& {
+    auto makeButton = [&](const std::string& title, const Color& background,
+                          void (SPMultiSelectViewController::*action)()) -> platform::Button& {
         auto& button = holder.addSubview(std::make_unique<platform::Button>(platform::ButtonType::Custom));
         button.setBackgroundColor(background);
         button.layer().setCornerRadius(5);
@@ -213,18 +217,22 @@ void SPMultiSelectViewController::setupButtons()
         // want: the title shrinks a little rather than lose letters.
         button.titleLabel().setAdjustsFontSizeToFitWidth(true);
         button.titleLabel().setMinimumScaleFactor(0.75);
-        button.setContentEdgeInsets({ 10, 30, 10, 30 });
+        button.setContentEdgeInsets({10, 30, 10, 30});
         platform::WeakPtr<SPMultiSelectViewController> weakThis(this);
-        button.addTarget(*this, [weakThis, action](platform::Control&) {
-            if (auto* controller = weakThis.get())
-                (controller->*action)();
-        },
+        button.addTarget(
+            *this,
+            [weakThis, action](platform::Control&) {
+                if (auto* controller = weakThis.get())
+                    (controller->*action)();
+            },
             platform::ControlEvents::TouchUpInside);
         button.setTitle(title, platform::ControlState::Normal);
         return button;
     };
 
-    auto& confirm = makeButton("Select", m_confirmButtonBackgroudColor.value_or(Color::fromRGB255(128, 0, 128)), &SPMultiSelectViewController::confirmButtonTapped);
+    auto& confirm =
+        makeButton("Select", m_confirmButtonBackgroudColor.value_or(Color::fromRGB255(128, 0, 128)),
+                   &SPMultiSelectViewController::confirmButtonTapped);
     lyt_makeConstraints(confirm, [&](LYTConstraintMaker& make) {
         make.left().equalTo(holder);
         make.top().equalTo(holder);
@@ -232,7 +240,9 @@ void SPMultiSelectViewController::setupButtons()
     });
     m_confirmButton = &confirm;
 
-    auto& cancel = makeButton("Cancel", m_cancelButtonBackgroudColor.value_or(Color::fromRGB255(170, 170, 170)), &SPMultiSelectViewController::cancelButtonTapped);
+    auto& cancel =
+        makeButton("Cancel", m_cancelButtonBackgroudColor.value_or(Color::fromRGB255(170, 170, 170)),
+                   &SPMultiSelectViewController::cancelButtonTapped);
     lyt_makeConstraints(cancel, [&](LYTConstraintMaker& make) {
         make.right().equalTo(holder);
         make.top().equalTo(holder);
@@ -254,8 +264,8 @@ void SPMultiSelectViewController::show()
 {
     MAIN_THREAD_ONLY();
     View& panel = view();
-    SPPopupView& popup = SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(panel,
-        m_popupShowType, m_popupDismissType, m_popupMaskType, m_dismissOnBackgroundTouch);
+    SPPopupView& popup = SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(
+        panel, m_popupShowType, m_popupDismissType, m_popupMaskType, m_dismissOnBackgroundTouch);
     // The panel moves into the new popup's container before the previous popup is let go, so it
     // never dies with it.
     placeViewIn(popup.containerView(), panel.frame());
@@ -278,10 +288,13 @@ int SPMultiSelectViewController::tableViewNumberOfRowsInSection(platform::TableV
     return static_cast<int>(m_dataArray.size());
 }
 
-platform::TableViewCell* SPMultiSelectViewController::tableViewCellForRowAtIndexPath(platform::TableView& table, const platform::IndexPath& indexPath)
+platform::TableViewCell*
+SPMultiSelectViewController::tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                            const platform::IndexPath& indexPath)
 {
     MAIN_THREAD_ONLY();
-    auto* cell = dynamic_cast<SPMultiSelectTableViewCell*>(table.dequeueReusableCellWithIdentifier(reuseIdentifier, indexPath));
+    auto* cell = dynamic_cast<SPMultiSelectTableViewCell*>(
+        table.dequeueReusableCellWithIdentifier(reuseIdentifier, indexPath));
     if (!cell || indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= m_dataArray.size())
         return cell;
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
@@ -293,7 +306,8 @@ platform::TableViewCell* SPMultiSelectViewController::tableViewCellForRowAtIndex
     return cell;
 }
 
-void SPMultiSelectViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& indexPath)
+void SPMultiSelectViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                                   const platform::IndexPath& indexPath)
 {
     MAIN_THREAD_ONLY();
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= m_dataArray.size())
@@ -301,7 +315,7 @@ void SPMultiSelectViewController::tableViewDidSelectRowAtIndexPath(platform::Tab
     auto& model = m_dataArray[static_cast<std::size_t>(indexPath.row)];
     model->setIsSelected(!model->isSelected());
     m_AR.push_back(model);
-    table.reloadRowsAtIndexPaths({ indexPath });
+    table.reloadRowsAtIndexPaths({indexPath});
 }
 
 void SPMultiSelectViewController::confirmButtonTapped()
@@ -333,4 +347,4 @@ void SPMultiSelectViewController::cancelButtonTapped()
         popup->dismiss(true);
 }
 
-}
+} // namespace toolkit

@@ -27,7 +27,9 @@ class SPPopupView;
 
 using SPMultiSelectModelList = std::vector<std::shared_ptr<SPMultiSelectModel>>;
 
-class SPMultiSelectViewController : public platform::ViewController, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class SPMultiSelectViewController : public platform::ViewController,
+                                    public platform::TableViewDataSource,
+                                    public platform::TableViewDelegate {
 public:
     using Block = std::function<void(const SPMultiSelectModelList&)>;
 
@@ -89,7 +91,8 @@ public:
     void cancelButtonTapped();
 
     int tableViewNumberOfRowsInSection(platform::TableView&, int section) override;
-    platform::TableViewCell* tableViewCellForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
+    platform::TableViewCell* tableViewCellForRowAtIndexPath(platform::TableView&,
+                                                            const platform::IndexPath&) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
 
 private:
@@ -112,10 +115,10 @@ private:
     std::optional<platform::Font> m_cancelButtonTitleFont;
     std::optional<platform::Color> m_itemTitleColor;
     std::optional<platform::Font> m_itemTitleFont;
-    SPPopupViewShowType m_popupShowType { SPPopupViewShowTypeNone };
-    SPPopupViewDismissType m_popupDismissType { SPPopupViewDismissTypeNone };
-    SPPopupViewMaskType m_popupMaskType { SPPopupViewMaskTypeNone };
-    bool m_dismissOnBackgroundTouch { false };
+    SPPopupViewShowType m_popupShowType{SPPopupViewShowTypeNone};
+    SPPopupViewDismissType m_popupDismissType{SPPopupViewDismissTypeNone};
+    SPPopupViewMaskType m_popupMaskType{SPPopupViewMaskTypeNone};
+    bool m_dismissOnBackgroundTouch{false};
     Block m_confirmBlock;
     Block m_cancleBlock;
 
@@ -129,4 +132,4 @@ private:
     SPMultiSelectModelList m_AR;
 };
 
-}
+} // namespace toolkit

@@ -40,7 +40,8 @@ struct SPMultiSelectViewControllerTest : ::testing::Test {
         }
         controller->setDataArray(models);
         controller->setTitleText("Categories");
-        controller->setConfirmBlock([this](const SPMultiSelectModelList& selected) { confirmed.push_back(selected); });
+        controller->setConfirmBlock(
+            [this](const SPMultiSelectModelList& selected) { confirmed.push_back(selected); });
     }
 
     void TearDown() override
@@ -68,7 +69,10 @@ struct SPMultiSelectViewControllerTest : ::testing::Test {
         ASSERT_TRUE(controller->popupView()->isShowing());
     }
 
-    void tap(int row) { controller->tableViewDidSelectRowAtIndexPath(*controller->tableView(), IndexPath::forRow(row, 0)); }
+    void tap(int row)
+    {
+        controller->tableViewDidSelectRowAtIndexPath(*controller->tableView(), IndexPath::forRow(row, 0));
+    }
 
     std::vector<bool> ticks() const
     {
@@ -79,7 +83,7 @@ struct SPMultiSelectViewControllerTest : ::testing::Test {
     }
 };
 
-}
+} // namespace
 
 TEST_F(SPMultiSelectViewControllerTest, CancelUndoesEveryTapSinceTheLastConfirm)
 {
@@ -107,7 +111,7 @@ TEST_F(SPMultiSelectViewControllerTest, SelectReportsTheTickedModelsInListOrderA
     tap(1);
     controller->confirmButtonTapped();
     ASSERT_EQ(confirmed.size(), 1u);
-    SPMultiSelectModelList expected { models[0], models[1], models[3] };
+    SPMultiSelectModelList expected{models[0], models[1], models[3]};
     EXPECT_EQ(confirmed[0], expected);
     EXPECT_TRUE(controller->AR().empty());
     controller->cancelButtonTapped(); // no taps since: nothing changes
@@ -141,11 +145,11 @@ TEST_F(SPMultiSelectViewControllerTest, ATapThroughTheWindowReachesTheButtons)
     window->layoutIfNeeded();
     platform::Button* select = controller->confirmButton();
     Rect frame = select->convertRectToView(select->bounds(), nullptr);
-    platform::Point centre { frame.midX(), frame.midY() };
+    platform::Point centre{frame.midX(), frame.midY()};
     window->sendTouch(platform::TouchPhase::Began, centre, 0);
     window->sendTouch(platform::TouchPhase::Ended, centre, 0.05);
     ASSERT_EQ(confirmed.size(), 1u);
-    EXPECT_EQ(confirmed[0], (SPMultiSelectModelList { models[0], models[4] }));
+    EXPECT_EQ(confirmed[0], (SPMultiSelectModelList{models[0], models[4]}));
 }
 
 TEST_F(SPMultiSelectViewControllerTest, SetUpHappensOnFirstViewAccessAndOverwritesThePopupSettings)
@@ -163,7 +167,8 @@ TEST_F(SPMultiSelectViewControllerTest, SetUpHappensOnFirstViewAccessAndOverwrit
     EXPECT_EQ(controller->titleLabel()->font(), platform::Font::systemFont(15));
     EXPECT_EQ(controller->confirmButton()->backgroundColor(), platform::Color::fromRGB255(128, 0, 128));
     EXPECT_EQ(controller->cancelButton()->backgroundColor(), platform::Color::greenColor());
-    EXPECT_NE(controller->confirmButton()->titleColorForState(platform::ControlState::Normal), platform::Color::redColor());
+    EXPECT_NE(controller->confirmButton()->titleColorForState(platform::ControlState::Normal),
+              platform::Color::redColor());
     EXPECT_EQ(controller->confirmButton()->titleForState(platform::ControlState::Normal), "Select");
     EXPECT_EQ(controller->cancelButton()->titleForState(platform::ControlState::Normal), "Cancel");
 
@@ -171,7 +176,8 @@ TEST_F(SPMultiSelectViewControllerTest, SetUpHappensOnFirstViewAccessAndOverwrit
     controller->setPopupShowType(SPPopupViewShowTypeBounceIn);
     EXPECT_EQ(controller->popupShowType(), SPPopupViewShowTypeBounceIn);
     controller->setConfirmButtonTitleColor(platform::Color::blueColor());
-    EXPECT_EQ(controller->confirmButton()->titleColorForState(platform::ControlState::Normal), platform::Color::blueColor());
+    EXPECT_EQ(controller->confirmButton()->titleColorForState(platform::ControlState::Normal),
+              platform::Color::blueColor());
     controller->setTitleText("Later");
     EXPECT_EQ(controller->titleLabel()->text(), "Categories");
 }
@@ -180,7 +186,9 @@ TEST_F(SPMultiSelectViewControllerTest, ThePanelLaysItselfOut)
 {
     open();
     window->layoutIfNeeded();
-    auto inPanel = [&](platform::View& view) { return view.convertRectToView(view.bounds(), &controller->view()); };
+    auto inPanel = [&](platform::View& view) {
+        return view.convertRectToView(view.bounds(), &controller->view());
+    };
     Rect title = inPanel(*controller->titleLabel());
     Rect top = inPanel(*controller->topSeparator());
     Rect table = inPanel(*controller->tableView());
@@ -254,7 +262,7 @@ TEST_F(SPMultiSelectViewControllerTest, ABackgroundTapBesideThePanelDoesNothingB
 {
     open();
     SPPopupView* popup = controller->popupView();
-    EXPECT_EQ(window->hitTest({ 5, 5 }), popup);
+    EXPECT_EQ(window->hitTest({5, 5}), popup);
     EXPECT_TRUE(popup->isShowing());
 
     // Left by other means, the taps stay and the next Cancel still rolls them back.

@@ -77,16 +77,16 @@ enum class SPPopupViewVerticalLayout : long {
 using enum SPPopupViewVerticalLayout;
 
 struct SPPopupViewLayout {
-    SPPopupViewHorizontalLayout horizontal { SPPopupViewHorizontalLayoutCenter };
-    SPPopupViewVerticalLayout vertical { SPPopupViewVerticalLayoutCenter };
+    SPPopupViewHorizontalLayout horizontal{SPPopupViewHorizontalLayoutCenter};
+    SPPopupViewVerticalLayout vertical{SPPopupViewVerticalLayoutCenter};
 };
 
 // What a show is given; every field is optional.
 struct SPPopupShowParameters {
     std::optional<SPPopupViewLayout> layout; // absent: centre and centre
-    std::optional<double> duration; // seconds; above 0 dismisses by itself after that time
-    std::optional<platform::Point> center; // the container's centre; wins over the layout
-    platform::WeakPtr<platform::View> view; // the view whose coordinates `center` is in; none: the popup's
+    std::optional<double> duration;          // seconds; above 0 dismisses by itself after that time
+    std::optional<platform::Point> center;   // the container's centre; wins over the layout
+    platform::WeakPtr<platform::View> view;  // the view whose coordinates `center` is in; none: the popup's
 };
 
-}
+} // namespace toolkit

@@ -67,7 +67,7 @@ double floorInSinglePrecision(double value)
     return static_cast<double>(std::floor(static_cast<float>(value)));
 }
 
-}
+} // namespace
 
 SPPopupView& SPPopupView::popup()
 {
@@ -91,17 +91,19 @@ SPPopupView& SPPopupView::popupWithContentView(View& lentContentView)
     return made;
 }
 
-SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(View& lentContentView,
-    SPPopupViewShowType showType, SPPopupViewDismissType dismissType, SPPopupViewMaskType maskType, bool dismissOnBackgroundTouch)
+SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(
+    View& lentContentView, SPPopupViewShowType showType, SPPopupViewDismissType dismissType,
+    SPPopupViewMaskType maskType, bool dismissOnBackgroundTouch)
 {
     MAIN_THREAD_ONLY();
-    return popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(lentContentView,
-        showType, dismissType, maskType, dismissOnBackgroundTouch, false);
+    return popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(
+        lentContentView, showType, dismissType, maskType, dismissOnBackgroundTouch, false);
 }
 
-SPPopupView& SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(
-    View& lentContentView, SPPopupViewShowType showType, SPPopupViewDismissType dismissType, SPPopupViewMaskType maskType,
-    bool dismissOnBackgroundTouch, bool dismissOnContentTouch)
+SPPopupView&
+SPPopupView::popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(
+    View& lentContentView, SPPopupViewShowType showType, SPPopupViewDismissType dismissType,
+    SPPopupViewMaskType maskType, bool dismissOnBackgroundTouch, bool dismissOnContentTouch)
 {
     MAIN_THREAD_ONLY();
     SPPopupView& made = popupWithContentView(lentContentView);
@@ -121,20 +123,21 @@ void SPPopupView::releasePopup(SPPopupView& popup)
     takeDetached(popup);
 }
 
-SPPopupView::SPPopupView(const Rect& frame)
-    : View(frame)
+SPPopupView::SPPopupView(const Rect& frame) : View(frame)
 {
     MAIN_THREAD_ONLY();
     setBackgroundColor(platform::Color::clearColor());
     setAlpha(0);
     setUserInteractionEnabled(true);
-    setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth | platform::AutoresizingMask::FlexibleHeight);
+    setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
+                        platform::AutoresizingMask::FlexibleHeight);
     setAutoresizesSubviews(true);
 
     auto background = std::make_unique<View>();
     background->setBackgroundColor(platform::Color::clearColor());
     background->setUserInteractionEnabled(false);
-    background->setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth | platform::AutoresizingMask::FlexibleHeight);
+    background->setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
+                                    platform::AutoresizingMask::FlexibleHeight);
     background->setFrame(bounds());
     m_backgroundView = &addSubview(std::move(background));
 
@@ -146,7 +149,8 @@ SPPopupView::SPPopupView(const Rect& frame)
 
     platform::WeakPtr<SPPopupView> weakThis(this);
     m_statusBarObserver = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::ApplicationDidChangeStatusBarFrameNotification, nullptr, [weakThis](const platform::Notification&) {
+        platform::ApplicationDidChangeStatusBarFrameNotification, nullptr,
+        [weakThis](const platform::Notification&) {
             if (auto* popup = weakThis.get())
                 popup->updateForInterfaceOrientation();
         });
@@ -174,7 +178,7 @@ void SPPopupView::setContentView(View& lent)
 void SPPopupView::show()
 {
     MAIN_THREAD_ONLY();
-    showWithLayout({ SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter });
+    showWithLayout({SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter});
 }
 
 void SPPopupView::showWithLayout(const SPPopupViewLayout& layout)
@@ -186,7 +190,7 @@ void SPPopupView::showWithLayout(const SPPopupViewLayout& layout)
 void SPPopupView::showWithDuration(double seconds)
 {
     MAIN_THREAD_ONLY();
-    showWithLayoutDuration({ SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter }, seconds);
+    showWithLayoutDuration({SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter}, seconds);
 }
 
 void SPPopupView::showWithLayoutDuration(const SPPopupViewLayout& layout, double seconds)
@@ -255,8 +259,8 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
     setAlpha(1);
     m_backgroundView->setAlpha(0);
     m_backgroundView->setBackgroundColor(m_maskType == SPPopupViewMaskTypeDimmed
-            ? platform::Color(0, 0, 0, m_dimmedMaskAlpha)
-            : platform::Color::clearColor());
+                                             ? platform::Color(0, 0, 0, m_dimmedMaskAlpha)
+                                             : platform::Color::clearColor());
     if (m_showType != SPPopupViewShowTypeNone)
         animateView(0.15, curveLinear, std::nullopt, [this] { m_backgroundView->setAlpha(1); }, {});
     else
@@ -269,7 +273,8 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
         if (m_ownedContentView && !m_ownedContentView.isPlaced())
             m_ownedContentView.placeIn(*m_containerView);
         else if (auto added = m_containerView->addSubview(*content); added.isError())
-            std::cerr << "SPPopupView: the content view cannot be shown: " << added.error().localizedDescription() << std::endl;
+            std::cerr << "SPPopupView: the content view cannot be shown: "
+                      << added.error().localizedDescription() << std::endl;
     }
 
     Rect containerFrame = m_containerView->frame();
@@ -281,8 +286,9 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
         content->setFrame(Rect(0, 0, size.width, size.height));
 
         m_containerView->removeConstraints(m_containerView->constraints());
-        for (const char* format : { "V:|[contentView]|", "H:|[contentView]|" }) {
-            auto made = platform::LayoutConstraint::constraintsWithVisualFormat(format, {}, { { "contentView", content } });
+        for (const char* format : {"V:|[contentView]|", "H:|[contentView]|"}) {
+            auto made = platform::LayoutConstraint::constraintsWithVisualFormat(format, {},
+                                                                                {{"contentView", content}});
             if (made.isError() || m_containerView->addConstraints(made.value()).isError())
                 std::cerr << "SPPopupView: cannot pin the content view to its container" << std::endl;
         }
@@ -293,12 +299,15 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
         Point center = *parameters.center;
         if (View* from = parameters.view.get())
             center = convertPointFromView(center, from);
-        finalFrame = Rect(center.x - containerFrame.width() * 0.5, center.y - containerFrame.height() * 0.5, containerFrame.width(), containerFrame.height());
-        m_containerView->setAutoresizingMask(platform::AutoresizingMask::FlexibleLeftMargin | platform::AutoresizingMask::FlexibleRightMargin
-            | platform::AutoresizingMask::FlexibleTopMargin | platform::AutoresizingMask::FlexibleBottomMargin);
+        finalFrame = Rect(center.x - containerFrame.width() * 0.5, center.y - containerFrame.height() * 0.5,
+                          containerFrame.width(), containerFrame.height());
+        m_containerView->setAutoresizingMask(
+            platform::AutoresizingMask::FlexibleLeftMargin | platform::AutoresizingMask::FlexibleRightMargin |
+            platform::AutoresizingMask::FlexibleTopMargin | platform::AutoresizingMask::FlexibleBottomMargin);
     } else {
-        SPPopupViewLayout layout = parameters.layout.value_or(SPPopupViewLayout {});
-        finalFrame = getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(layout, containerFrame, 0);
+        SPPopupViewLayout layout = parameters.layout.value_or(SPPopupViewLayout{});
+        finalFrame =
+            getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(layout, containerFrame, 0);
         m_containerView->setAutoresizingMask(platform::AutoresizingMask::None);
     }
 
@@ -314,7 +323,8 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
         if (popup->m_didFinishShowingCompletion)
             popup->m_didFinishShowingCompletion();
         if (duration > 0) {
-            auto delay = std::chrono::milliseconds(static_cast<int64_t>(std::llround(std::min(duration, 1e9) * 1000)));
+            auto delay =
+                std::chrono::milliseconds(static_cast<int64_t>(std::llround(std::min(duration, 1e9) * 1000)));
             popup->m_delayedDismiss = platform::RunLoop::main().performAfterDelay(delay, [weakThis] {
                 if (auto* shown = weakThis.get())
                     shown->dismiss(true);
@@ -323,8 +333,8 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
     });
 }
 
-Rect SPPopupView::getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(const SPPopupViewLayout& layout,
-    const Rect& containerFrame, unsigned) const
+Rect SPPopupView::getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(
+    const SPPopupViewLayout& layout, const Rect& containerFrame, unsigned) const
 {
     MAIN_THREAD_ONLY();
     Rect frame = containerFrame;
@@ -381,7 +391,9 @@ void SPPopupView::setContainer(double alpha, const AffineTransform& transform, c
     m_containerView->setTransform(transform);
 }
 
-void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewShowType type, const Rect& finalFrame, AnimationCompletion completion)
+void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewShowType type,
+                                                                    const Rect& finalFrame,
+                                                                    AnimationCompletion completion)
 {
     MAIN_THREAD_ONLY();
     View& container = *m_containerView;
@@ -409,7 +421,8 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     switch (type) {
     case SPPopupViewShowTypeFadeIn:
         setContainer(0, AffineTransform::identity(), finalFrame);
-        animateView(0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(1); }, std::move(completion));
+        animateView(
+            0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(1); }, std::move(completion));
         return;
     case SPPopupViewShowTypeGrowIn:
     case SPPopupViewShowTypeShrinkIn: {
@@ -423,14 +436,18 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     case SPPopupViewShowTypeSlideInFromLeft:
     case SPPopupViewShowTypeSlideInFromRight:
         slideFrom(slideStart(type));
-        animateView(0.3, curveSeven, std::nullopt, [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
+        animateView(
+            0.3, curveSeven, std::nullopt, [&container, finalFrame] { container.setFrame(finalFrame); },
+            std::move(completion));
         return;
     case SPPopupViewShowTypeBounceIn:
         setContainer(0, AffineTransform::scale(scale01, scale01), finalFrame);
-        animateView(0.6, 0, std::pair(damping, 15.0), [&container] {
-            container.setAlpha(1);
-            container.setTransform(AffineTransform::identity());
-        },
+        animateView(
+            0.6, 0, std::pair(damping, 15.0),
+            [&container] {
+                container.setAlpha(1);
+                container.setTransform(AffineTransform::identity());
+            },
             std::move(completion));
         return;
     case SPPopupViewShowTypeBounceInFromTop:
@@ -438,9 +455,12 @@ void SPPopupView::displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewS
     case SPPopupViewShowTypeBounceInFromLeft:
     case SPPopupViewShowTypeBounceInFromRight: {
         // Each bounce from a side starts where the slide from that side does.
-        long sideOffset = static_cast<long>(SPPopupViewShowTypeBounceInFromTop) - static_cast<long>(SPPopupViewShowTypeSlideInFromTop);
+        long sideOffset = static_cast<long>(SPPopupViewShowTypeBounceInFromTop) -
+                          static_cast<long>(SPPopupViewShowTypeSlideInFromTop);
         slideFrom(slideStart(static_cast<SPPopupViewShowType>(static_cast<long>(type) - sideOffset)));
-        animateView(0.6, 0, std::pair(damping, 10.0), [&container, finalFrame] { container.setFrame(finalFrame); }, std::move(completion));
+        animateView(
+            0.6, 0, std::pair(damping, 10.0), [&container, finalFrame] { container.setFrame(finalFrame); },
+            std::move(completion));
         return;
     }
     default:
@@ -510,7 +530,8 @@ void SPPopupView::finishDismissal()
     if (m_didFinishDismissingCompletion)
         m_didFinishDismissingCompletion();
     if (doomed)
-        platform::RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [popup = std::shared_ptr<SPPopupView>(std::move(doomed))] { });
+        platform::RunLoop::main().performAfterDelay(
+            std::chrono::milliseconds(0), [popup = std::shared_ptr<SPPopupView>(std::move(doomed))] {});
 }
 
 void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
@@ -523,7 +544,7 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
     auto moveTo = [&container](double toX, double toY) {
         return [&container, toX, toY] {
             Rect moved = container.frame();
-            moved.origin = Point { toX, toY };
+            moved.origin = Point{toX, toY};
             container.setFrame(moved);
         };
     };
@@ -531,29 +552,32 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
     auto twoStage = [&](std::function<void()> first, std::function<void()> second) {
         platform::WeakPtr<SPPopupView> weakThis(this);
         animateView(0.13, curveEaseOut, std::nullopt, first,
-            [weakThis, second = std::move(second), completion = std::move(completion)](bool) mutable {
-                auto* popup = weakThis.get();
-                if (!popup) {
-                    if (completion)
-                        completion(true);
-                    return;
-                }
-                popup->animateView(0.26, curveEaseIn, std::nullopt, second, std::move(completion));
-            });
+                    [weakThis, second = std::move(second), completion = std::move(completion)](bool) mutable {
+                        auto* popup = weakThis.get();
+                        if (!popup) {
+                            if (completion)
+                                completion(true);
+                            return;
+                        }
+                        popup->animateView(0.26, curveEaseIn, std::nullopt, second, std::move(completion));
+                    });
     };
 
     switch (m_dismissType) {
     case SPPopupViewDismissTypeFadeOut:
-        animateView(0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(0); }, std::move(completion));
+        animateView(
+            0.15, curveLinear, std::nullopt, [&container] { container.setAlpha(0); }, std::move(completion));
         return;
     case SPPopupViewDismissTypeGrowOut:
     case SPPopupViewDismissTypeShrinkOut: {
         bool grow = m_dismissType == SPPopupViewDismissTypeGrowOut;
         double scale = grow ? 1.25 : scale08;
-        animateView(grow ? 0.15 : 0.3, curveSeven, std::nullopt, [&container, scale] {
-            container.setAlpha(0);
-            container.setTransform(AffineTransform::scale(scale, scale));
-        },
+        animateView(
+            grow ? 0.15 : 0.3, curveSeven, std::nullopt,
+            [&container, scale] {
+                container.setAlpha(0);
+                container.setTransform(AffineTransform::scale(scale, scale));
+            },
             std::move(completion));
         return;
     }
@@ -571,10 +595,10 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
         return;
     case SPPopupViewDismissTypeBounceOut:
         twoStage([&container] { container.setTransform(AffineTransform::scale(scale11, scale11)); },
-            [&container] {
-                container.setAlpha(0);
-                container.setTransform(AffineTransform::scale(scale01, scale01));
-            });
+                 [&container] {
+                     container.setAlpha(0);
+                     container.setTransform(AffineTransform::scale(scale01, scale01));
+                 });
         return;
     case SPPopupViewDismissTypeBounceOutToTop:
         // The second stage reads the height the frame has by then.
@@ -660,11 +684,13 @@ View* SPPopupView::hitTest(const Point& point)
     return hit;
 }
 
-void SPPopupView::animateView(double duration, unsigned options, std::optional<std::pair<double, double>> spring,
-    const std::function<void()>& changes, AnimationCompletion completion)
+void SPPopupView::animateView(double duration, unsigned options,
+                              std::optional<std::pair<double, double>> spring,
+                              const std::function<void()>& changes, AnimationCompletion completion)
 {
     if (spring)
-        Animation::animateWithSpring(duration, 0, spring->first, spring->second, AnimationOptions(options), changes, std::move(completion));
+        Animation::animateWithSpring(duration, 0, spring->first, spring->second, AnimationOptions(options),
+                                     changes, std::move(completion));
     else
         Animation::animate(duration, 0, AnimationOptions(options), changes, std::move(completion));
 }
@@ -674,7 +700,8 @@ Rect SPPopupView::presentedContainerFrame() const
     MAIN_THREAD_ONLY();
     // The frame the drawn values make, found as View::frame() finds it from the model's.
     platform::LayerPresentation drawn = m_containerView->layer().presentation();
-    Rect centred(-drawn.bounds.width() / 2, -drawn.bounds.height() / 2, drawn.bounds.width(), drawn.bounds.height());
+    Rect centred(-drawn.bounds.width() / 2, -drawn.bounds.height() / 2, drawn.bounds.width(),
+                 drawn.bounds.height());
     if (!drawn.transform.isIdentity())
         centred = drawn.transform.apply(centred);
     return centred.offsetBy(drawn.center.x, drawn.center.y);
@@ -712,4 +739,4 @@ void dismissPresentingPopup(View& view)
     }
 }
 
-}
+} // namespace toolkit

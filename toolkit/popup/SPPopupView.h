@@ -33,9 +33,11 @@ public:
     // view) and is lent to the popup's container.
     static SPPopupView& popupWithContentView(std::unique_ptr<platform::View> contentView);
     static SPPopupView& popupWithContentView(platform::View& lentContentView);
-    static SPPopupView& popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(platform::View& lentContentView,
-        SPPopupViewShowType, SPPopupViewDismissType, SPPopupViewMaskType, bool dismissOnBackgroundTouch);
-    static SPPopupView& popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(
+    static SPPopupView& popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouch(
+        platform::View& lentContentView, SPPopupViewShowType, SPPopupViewDismissType, SPPopupViewMaskType,
+        bool dismissOnBackgroundTouch);
+    static SPPopupView&
+    popupWithContentViewShowTypeDismissTypeMaskTypeDismissOnBackgroundTouchDismissOnContentTouch(
         platform::View& lentContentView, SPPopupViewShowType, SPPopupViewDismissType, SPPopupViewMaskType,
         bool dismissOnBackgroundTouch, bool dismissOnContentTouch);
     static void releasePopup(SPPopupView&);
@@ -64,8 +66,14 @@ public:
 
     void setWillStartShowingCompletion(Completion block) { m_willStartShowingCompletion = std::move(block); }
     void setDidFinishShowingCompletion(Completion block) { m_didFinishShowingCompletion = std::move(block); }
-    void setWillStartDismissingCompletion(Completion block) { m_willStartDismissingCompletion = std::move(block); }
-    void setDidFinishDismissingCompletion(Completion block) { m_didFinishDismissingCompletion = std::move(block); }
+    void setWillStartDismissingCompletion(Completion block)
+    {
+        m_willStartDismissingCompletion = std::move(block);
+    }
+    void setDidFinishDismissingCompletion(Completion block)
+    {
+        m_didFinishDismissingCompletion = std::move(block);
+    }
 
     platform::View& backgroundView() const { return *m_backgroundView; }
     platform::View& containerView() const { return *m_containerView; }
@@ -89,22 +97,24 @@ public:
     static void dismissAllPopups();
 
     // Steps of the show and the dismissal, for subclasses to change.
-    virtual void displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewShowType, const platform::Rect& finalFrame, AnimationCompletion);
+    virtual void displayWithShowTypeInContainerFrameCompltionBlock(SPPopupViewShowType,
+                                                                   const platform::Rect& finalFrame,
+                                                                   AnimationCompletion);
     virtual void dismissWithCompletionBlock(AnimationCompletion);
-    virtual platform::Rect getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(const SPPopupViewLayout&,
-        const platform::Rect& containerFrame, unsigned autoresizingMask) const;
+    virtual platform::Rect getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(
+        const SPPopupViewLayout&, const platform::Rect& containerFrame, unsigned autoresizingMask) const;
     virtual void updateForInterfaceOrientation();
-    virtual void willStartShowing() { }
-    virtual void didFinishShowing() { }
-    virtual void willStartDismissing() { }
-    virtual void didFinishDismissing() { }
+    virtual void willStartShowing() {}
+    virtual void didFinishShowing() {}
+    virtual void willStartDismissing() {}
+    virtual void didFinishDismissing() {}
 
     platform::View* hitTest(const platform::Point&) override;
     // A touch on the mask is taken and goes no further.
-    void touchesBegan(const std::vector<platform::Touch*>&) override { }
-    void touchesMoved(const std::vector<platform::Touch*>&) override { }
-    void touchesEnded(const std::vector<platform::Touch*>&) override { }
-    void touchesCancelled(const std::vector<platform::Touch*>&) override { }
+    void touchesBegan(const std::vector<platform::Touch*>&) override {}
+    void touchesMoved(const std::vector<platform::Touch*>&) override {}
+    void touchesEnded(const std::vector<platform::Touch*>&) override {}
+    void touchesCancelled(const std::vector<platform::Touch*>&) override {}
 
     // Where the container (or the mask) is drawn now on the run loop's clock, running animations
     // included along their curves; the model values when none runs.
@@ -118,30 +128,31 @@ private:
     void finishDismissal();
     void attachToNormalWindow();
     // Runs one platform animation of the container or the mask.
-    static void animateView(double duration, unsigned options, std::optional<std::pair<double, double>> spring,
-        const std::function<void()>& changes, AnimationCompletion);
+    static void animateView(double duration, unsigned options,
+                            std::optional<std::pair<double, double>> spring,
+                            const std::function<void()>& changes, AnimationCompletion);
     void setContainer(double alpha, const platform::AffineTransform&, const platform::Rect& frame);
 
     platform::ViewSlot m_ownedContentView;
     platform::WeakPtr<platform::View> m_contentView;
-    platform::View* m_backgroundView { nullptr };
-    platform::View* m_containerView { nullptr };
+    platform::View* m_backgroundView{nullptr};
+    platform::View* m_containerView{nullptr};
 
-    SPPopupViewShowType m_showType { SPPopupViewShowTypeShrinkIn };
-    SPPopupViewDismissType m_dismissType { SPPopupViewDismissTypeShrinkOut };
-    SPPopupViewMaskType m_maskType { SPPopupViewMaskTypeDimmed };
-    double m_dimmedMaskAlpha { 0.5 };
-    bool m_shouldDismissOnBackgroundTouch { true };
-    bool m_shouldDismissOnContentTouch { false };
+    SPPopupViewShowType m_showType{SPPopupViewShowTypeShrinkIn};
+    SPPopupViewDismissType m_dismissType{SPPopupViewDismissTypeShrinkOut};
+    SPPopupViewMaskType m_maskType{SPPopupViewMaskTypeDimmed};
+    double m_dimmedMaskAlpha{0.5};
+    bool m_shouldDismissOnBackgroundTouch{true};
+    bool m_shouldDismissOnContentTouch{false};
     Completion m_willStartShowingCompletion;
     Completion m_didFinishShowingCompletion;
     Completion m_willStartDismissingCompletion;
     Completion m_didFinishDismissingCompletion;
 
-    bool m_isBeingShown { false };
-    bool m_isShowing { false };
-    bool m_isBeingDismissed { false };
-    bool m_released { false };
+    bool m_isBeingShown{false};
+    bool m_isShowing{false};
+    bool m_isBeingDismissed{false};
+    bool m_released{false};
 
     platform::Cancellable m_delayedDismiss;
     std::unique_ptr<platform::ObserverToken> m_statusBarObserver;
@@ -153,4 +164,4 @@ void forEachPopupDoBlock(platform::View&, const std::function<void(SPPopupView&)
 // Dismisses, animated, the first popup found from the view up through its superviews.
 void dismissPresentingPopup(platform::View&);
 
-}
+} // namespace toolkit

@@ -23,7 +23,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr Rect finalFrame { 110, 210, 100, 60 }; // a 100 × 60 content centred in 320 × 480
+constexpr Rect finalFrame{110, 210, 100, 60}; // a 100 × 60 content centred in 320 × 480
 
 struct SPPopupViewTest : ::testing::Test {
     platform::ScopedManualClock clock;
@@ -86,7 +86,8 @@ constexpr double slideSpringAtHalf = 1.0240379105;
 Rect between(const Rect& from, const Rect& to, double progress)
 {
     auto mix = [progress](double start, double end) { return start + (end - start) * progress; };
-    return Rect(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()), mix(from.height(), to.height()));
+    return Rect(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+                mix(from.height(), to.height()));
 }
 
 // Alpha is drawn within 0...1 even while a spring overshoots.
@@ -103,7 +104,7 @@ void expectFrame(const Rect& actual, const Rect& expected, const std::string& wh
     EXPECT_NEAR(actual.height(), expected.height(), 1e-4) << where;
 }
 
-}
+} // namespace
 
 TEST_F(SPPopupViewTest, EntranceAnimationsMoveFromTheirStartToTheFinalFrame)
 {
@@ -115,18 +116,18 @@ TEST_F(SPPopupViewTest, EntranceAnimationsMoveFromTheirStartToTheFinalFrame)
         double midwayProgress;
     };
     const Case cases[] = {
-        { SPPopupViewShowTypeFadeIn, 150, finalFrame, 0, halfWay },
-        { SPPopupViewShowTypeGrowIn, 150, scaledAboutCentre(finalFrame, 0.85f), 0, halfWay },
-        { SPPopupViewShowTypeShrinkIn, 300, scaledAboutCentre(finalFrame, 1.25), 0, halfWay },
-        { SPPopupViewShowTypeSlideInFromTop, 300, { 110, -60, 100, 60 }, 1, halfWay },
-        { SPPopupViewShowTypeSlideInFromBottom, 300, { 110, 480, 100, 60 }, 1, halfWay },
-        { SPPopupViewShowTypeSlideInFromLeft, 300, { -100, 210, 100, 60 }, 1, halfWay },
-        { SPPopupViewShowTypeSlideInFromRight, 300, { 320, 210, 100, 60 }, 1, halfWay },
-        { SPPopupViewShowTypeBounceIn, 600, scaledAboutCentre(finalFrame, 0.1f), 0, bounceSpringAtHalf },
-        { SPPopupViewShowTypeBounceInFromTop, 600, { 110, -60, 100, 60 }, 1, slideSpringAtHalf },
-        { SPPopupViewShowTypeBounceInFromBottom, 600, { 110, 480, 100, 60 }, 1, slideSpringAtHalf },
-        { SPPopupViewShowTypeBounceInFromLeft, 600, { -100, 210, 100, 60 }, 1, slideSpringAtHalf },
-        { SPPopupViewShowTypeBounceInFromRight, 600, { 320, 210, 100, 60 }, 1, slideSpringAtHalf },
+        {SPPopupViewShowTypeFadeIn, 150, finalFrame, 0, halfWay},
+        {SPPopupViewShowTypeGrowIn, 150, scaledAboutCentre(finalFrame, 0.85f), 0, halfWay},
+        {SPPopupViewShowTypeShrinkIn, 300, scaledAboutCentre(finalFrame, 1.25), 0, halfWay},
+        {SPPopupViewShowTypeSlideInFromTop, 300, {110, -60, 100, 60}, 1, halfWay},
+        {SPPopupViewShowTypeSlideInFromBottom, 300, {110, 480, 100, 60}, 1, halfWay},
+        {SPPopupViewShowTypeSlideInFromLeft, 300, {-100, 210, 100, 60}, 1, halfWay},
+        {SPPopupViewShowTypeSlideInFromRight, 300, {320, 210, 100, 60}, 1, halfWay},
+        {SPPopupViewShowTypeBounceIn, 600, scaledAboutCentre(finalFrame, 0.1f), 0, bounceSpringAtHalf},
+        {SPPopupViewShowTypeBounceInFromTop, 600, {110, -60, 100, 60}, 1, slideSpringAtHalf},
+        {SPPopupViewShowTypeBounceInFromBottom, 600, {110, 480, 100, 60}, 1, slideSpringAtHalf},
+        {SPPopupViewShowTypeBounceInFromLeft, 600, {-100, 210, 100, 60}, 1, slideSpringAtHalf},
+        {SPPopupViewShowTypeBounceInFromRight, 600, {320, 210, 100, 60}, 1, slideSpringAtHalf},
     };
     for (const Case& testCase : cases) {
         std::string name = "show type " + std::to_string(static_cast<long>(testCase.type));
@@ -144,8 +145,11 @@ TEST_F(SPPopupViewTest, EntranceAnimationsMoveFromTheirStartToTheFinalFrame)
         EXPECT_NEAR(popup.presentedBackgroundAlpha(), 0, 1e-6) << name;
 
         advance(testCase.durationMilliseconds / 2);
-        expectFrame(popup.presentedContainerFrame(), between(testCase.start, finalFrame, testCase.midwayProgress), name + " midway");
-        EXPECT_NEAR(popup.presentedContainerAlpha(), alphaBetween(testCase.startAlpha, 1, testCase.midwayProgress), 1e-6) << name;
+        expectFrame(popup.presentedContainerFrame(),
+                    between(testCase.start, finalFrame, testCase.midwayProgress), name + " midway");
+        EXPECT_NEAR(popup.presentedContainerAlpha(),
+                    alphaBetween(testCase.startAlpha, 1, testCase.midwayProgress), 1e-6)
+            << name;
         EXPECT_TRUE(popup.isBeingShown()) << name;
         EXPECT_EQ(finished, 0) << name;
 
@@ -177,18 +181,77 @@ TEST_F(SPPopupViewTest, ExitAnimationsRunTheirStagesOnTheClock)
     };
     const Rect bouncedOut = scaledAboutCentre(finalFrame, 0.1f);
     const Case cases[] = {
-        { SPPopupViewDismissTypeFadeOut, 150, halfWay, finalFrame, 0, 0, finalFrame, 0 },
-        { SPPopupViewDismissTypeGrowOut, 150, halfWay, scaledAboutCentre(finalFrame, 1.25), 0, 0, scaledAboutCentre(finalFrame, 1.25), 0 },
-        { SPPopupViewDismissTypeShrinkOut, 300, halfWay, scaledAboutCentre(finalFrame, 0.8f), 0, 0, scaledAboutCentre(finalFrame, 0.8f), 0 },
-        { SPPopupViewDismissTypeSlideOutToTop, 300, halfWay, { 110, -60, 100, 60 }, 1, 0, { 110, -60, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeSlideOutToBottom, 300, halfWay, { 110, 480, 100, 60 }, 1, 0, { 110, 480, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeSlideOutToLeft, 300, halfWay, { -100, 210, 100, 60 }, 1, 0, { -100, 210, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeSlideOutToRight, 300, halfWay, { 320, 210, 100, 60 }, 1, 0, { 320, 210, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOut, 130, easedOutAtHalf, scaledAboutCentre(finalFrame, 1.1f), 1, 260, bouncedOut, 0 },
-        { SPPopupViewDismissTypeBounceOutToTop, 130, easedOutAtHalf, { 110, 250, 100, 60 }, 1, 260, { 110, -60, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOutToBottom, 130, easedOutAtHalf, { 110, 170, 100, 60 }, 1, 260, { 110, 480, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOutToLeft, 130, easedOutAtHalf, { 150, 210, 100, 60 }, 1, 260, { -100, 210, 100, 60 }, 1 },
-        { SPPopupViewDismissTypeBounceOutToRight, 130, easedOutAtHalf, { 70, 210, 100, 60 }, 1, 260, { 320, 210, 100, 60 }, 1 },
+        {SPPopupViewDismissTypeFadeOut, 150, halfWay, finalFrame, 0, 0, finalFrame, 0},
+        {SPPopupViewDismissTypeGrowOut, 150, halfWay, scaledAboutCentre(finalFrame, 1.25), 0, 0,
+         scaledAboutCentre(finalFrame, 1.25), 0},
+        {SPPopupViewDismissTypeShrinkOut, 300, halfWay, scaledAboutCentre(finalFrame, 0.8f), 0, 0,
+         scaledAboutCentre(finalFrame, 0.8f), 0},
+        {SPPopupViewDismissTypeSlideOutToTop,
+         300,
+         halfWay,
+         {110, -60, 100, 60},
+         1,
+         0,
+         {110, -60, 100, 60},
+         1},
+        {SPPopupViewDismissTypeSlideOutToBottom,
+         300,
+         halfWay,
+         {110, 480, 100, 60},
+         1,
+         0,
+         {110, 480, 100, 60},
+         1},
+        {SPPopupViewDismissTypeSlideOutToLeft,
+         300,
+         halfWay,
+         {-100, 210, 100, 60},
+         1,
+         0,
+         {-100, 210, 100, 60},
+         1},
+        {SPPopupViewDismissTypeSlideOutToRight,
+         300,
+         halfWay,
+         {320, 210, 100, 60},
+         1,
+         0,
+         {320, 210, 100, 60},
+         1},
+        {SPPopupViewDismissTypeBounceOut, 130, easedOutAtHalf, scaledAboutCentre(finalFrame, 1.1f), 1, 260,
+         bouncedOut, 0},
+        {SPPopupViewDismissTypeBounceOutToTop,
+         130,
+         easedOutAtHalf,
+         {110, 250, 100, 60},
+         1,
+         260,
+         {110, -60, 100, 60},
+         1},
+        {SPPopupViewDismissTypeBounceOutToBottom,
+         130,
+         easedOutAtHalf,
+         {110, 170, 100, 60},
+         1,
+         260,
+         {110, 480, 100, 60},
+         1},
+        {SPPopupViewDismissTypeBounceOutToLeft,
+         130,
+         easedOutAtHalf,
+         {150, 210, 100, 60},
+         1,
+         260,
+         {-100, 210, 100, 60},
+         1},
+        {SPPopupViewDismissTypeBounceOutToRight,
+         130,
+         easedOutAtHalf,
+         {70, 210, 100, 60},
+         1,
+         260,
+         {320, 210, 100, 60},
+         1},
     };
     for (const Case& testCase : cases) {
         std::string name = "dismiss type " + std::to_string(static_cast<long>(testCase.type));
@@ -207,8 +270,11 @@ TEST_F(SPPopupViewTest, ExitAnimationsRunTheirStagesOnTheClock)
         EXPECT_EQ(popup.presentedBackgroundAlpha(), 1) << name;
 
         advance(testCase.firstMilliseconds / 2);
-        expectFrame(popup.presentedContainerFrame(), between(finalFrame, testCase.afterFirst, testCase.midwayProgress), name + " midway");
-        EXPECT_NEAR(popup.presentedContainerAlpha(), alphaBetween(1, testCase.alphaAfterFirst, testCase.midwayProgress), 1e-6) << name;
+        expectFrame(popup.presentedContainerFrame(),
+                    between(finalFrame, testCase.afterFirst, testCase.midwayProgress), name + " midway");
+        EXPECT_NEAR(popup.presentedContainerAlpha(),
+                    alphaBetween(1, testCase.alphaAfterFirst, testCase.midwayProgress), 1e-6)
+            << name;
         EXPECT_TRUE(popup.isBeingDismissed()) << name;
 
         advance(testCase.firstMilliseconds - testCase.firstMilliseconds / 2);
@@ -298,7 +364,7 @@ TEST_F(SPPopupViewTest, TheMaskFollowsTheShowTypeNotTheDismissType)
     popup.dismiss();
     platform::drainMainLoop();
     EXPECT_EQ(popup.presentedBackgroundAlpha(), 0); // at once
-    EXPECT_EQ(popup.presentedContainerAlpha(), 1); // still bouncing out
+    EXPECT_EQ(popup.presentedContainerAlpha(), 1);  // still bouncing out
     advance(390);
     EXPECT_EQ(popup.superview(), nullptr);
 }
@@ -325,18 +391,24 @@ TEST_F(SPPopupViewTest, LayoutsPlaceTheContainer)
         platform::Point origin;
     };
     const Case cases[] = {
-        { { SPPopupViewHorizontalLayoutLeftOfCenter, SPPopupViewVerticalLayoutBelowCenter }, { 100, 60 }, { 56, 290 } },
-        { { SPPopupViewHorizontalLayoutRight, SPPopupViewVerticalLayoutBottom }, { 100.5, 60.25 }, { 219.5, 419.75 } },
-        { { SPPopupViewHorizontalLayoutLeft, SPPopupViewVerticalLayoutTop }, { 100, 60 }, { 0, 0 } },
-        { { SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter }, { 101, 61 }, { 109, 209 } },
+        {{SPPopupViewHorizontalLayoutLeftOfCenter, SPPopupViewVerticalLayoutBelowCenter},
+         {100, 60},
+         {56, 290}},
+        {{SPPopupViewHorizontalLayoutRight, SPPopupViewVerticalLayoutBottom},
+         {100.5, 60.25},
+         {219.5, 419.75}},
+        {{SPPopupViewHorizontalLayoutLeft, SPPopupViewVerticalLayoutTop}, {100, 60}, {0, 0}},
+        {{SPPopupViewHorizontalLayoutCenter, SPPopupViewVerticalLayoutCenter}, {101, 61}, {109, 209}},
         // Custom and an unknown number keep the current origin.
-        { { SPPopupViewHorizontalLayoutCustom, static_cast<SPPopupViewVerticalLayout>(9) }, { 100, 60 }, { 7, 8 } },
+        {{SPPopupViewHorizontalLayoutCustom, static_cast<SPPopupViewVerticalLayout>(9)}, {100, 60}, {7, 8}},
     };
-    SPPopupView popup { Rect(0, 0, 320, 480) };
+    SPPopupView popup{Rect(0, 0, 320, 480)};
     for (const Case& testCase : cases) {
-        Rect frame = popup.getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(testCase.layout,
-            Rect({ 7, 8 }, testCase.content), 0);
-        EXPECT_EQ(frame, Rect(testCase.origin, testCase.content)) << static_cast<long>(testCase.layout.horizontal) << "," << static_cast<long>(testCase.layout.vertical);
+        Rect frame = popup.getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(
+            testCase.layout, Rect({7, 8}, testCase.content), 0);
+        EXPECT_EQ(frame, Rect(testCase.origin, testCase.content))
+            << static_cast<long>(testCase.layout.horizontal) << ","
+            << static_cast<long>(testCase.layout.vertical);
     }
 }
 
@@ -344,12 +416,12 @@ TEST_F(SPPopupViewTest, ShowAtCentreReadsThePointInTheGivenView)
 {
     View& other = window->addSubview(std::make_unique<View>(Rect(40, 100, 200, 200)));
     SPPopupView& popup = makePopup(SPPopupViewShowTypeNone, SPPopupViewDismissTypeNone);
-    popup.showAtCenterInView({ 50, 50 }, &other);
+    popup.showAtCenterInView({50, 50}, &other);
     platform::drainMainLoop();
     EXPECT_EQ(popup.containerView().frame(), Rect(40, 120, 100, 60));
     popup.dismiss(false);
     platform::drainMainLoop();
-    popup.showAtCenterInView({ 50, 50 }, nullptr);
+    popup.showAtCenterInView({50, 50}, nullptr);
     platform::drainMainLoop();
     EXPECT_EQ(popup.containerView().frame(), Rect(0, 20, 100, 60));
 }
@@ -363,10 +435,10 @@ TEST_F(SPPopupViewTest, TouchesOnTheMaskAndTheContent)
         bool reachesBeneath;
     };
     const Case cases[] = {
-        { SPPopupViewMaskTypeNone, true, true },
-        { SPPopupViewMaskTypeNone, false, true },
-        { SPPopupViewMaskTypeClear, true, false },
-        { SPPopupViewMaskTypeDimmed, false, false },
+        {SPPopupViewMaskTypeNone, true, true},
+        {SPPopupViewMaskTypeNone, false, true},
+        {SPPopupViewMaskTypeClear, true, false},
+        {SPPopupViewMaskTypeDimmed, false, false},
     };
     for (const Case& testCase : cases) {
         SPPopupView& popup = makePopup(SPPopupViewShowTypeNone, SPPopupViewDismissTypeNone);
@@ -374,8 +446,9 @@ TEST_F(SPPopupViewTest, TouchesOnTheMaskAndTheContent)
         popup.setShouldDismissOnBackgroundTouch(testCase.dismissOnBackground);
         popup.show();
         platform::drainMainLoop();
-        View* hit = window->hitTest({ 10, 10 });
-        EXPECT_EQ(hit, testCase.reachesBeneath ? &beneath : static_cast<View*>(&popup)) << static_cast<long>(testCase.mask);
+        View* hit = window->hitTest({10, 10});
+        EXPECT_EQ(hit, testCase.reachesBeneath ? &beneath : static_cast<View*>(&popup))
+            << static_cast<long>(testCase.mask);
         EXPECT_EQ(popup.isBeingDismissed(), testCase.dismissOnBackground) << static_cast<long>(testCase.mask);
         popup.dismiss(false);
         platform::drainMainLoop();
@@ -390,13 +463,13 @@ TEST_F(SPPopupViewTest, TouchesOnTheMaskAndTheContent)
     popup.setShouldDismissOnContentTouch(true);
     popup.show();
     platform::drainMainLoop();
-    EXPECT_EQ(window->hitTest({ 130, 230 }), &button);
+    EXPECT_EQ(window->hitTest({130, 230}), &button);
     EXPECT_TRUE(popup.isBeingDismissed());
 }
 
 TEST_F(SPPopupViewTest, HelpersFindAndDismissPopups)
 {
-    Window second { Rect(0, 0, 320, 480) };
+    Window second{Rect(0, 0, 320, 480)};
     second.makeKeyAndVisible();
     SPPopupView& first = makePopup(SPPopupViewShowTypeNone, SPPopupViewDismissTypeFadeOut);
     first.show();

@@ -125,10 +125,12 @@ ErrorOr<std::unique_ptr<AdServer>> AdServer::start(AdServerOptions options)
     }
     std::optional<std::string> certificate;
     if (server->m_options.certificate)
-        certificate = server->m_options.certificate->certificatePEM + server->m_options.certificate->privateKeyPEM;
+        certificate =
+            server->m_options.certificate->certificatePEM + server->m_options.certificate->privateKeyPEM;
     AdServer* handler = server.get();
-    server->m_listener = TRY(platform::LoopbackServer::start({server->m_options.port, std::move(certificate)},
-                                                             [handler](SoupServerMessage* message) { handler->handle(message); }));
+    server->m_listener = TRY(
+        platform::LoopbackServer::start({server->m_options.port, std::move(certificate)},
+                                        [handler](SoupServerMessage* message) { handler->handle(message); }));
     return server;
 }
 

@@ -3,8 +3,8 @@
 // argument; it writes PNG files there and nothing else. Single-threaded, no state between runs.
 //
 // Every image comes at 1x and 2x ("name.png", "name@2x.png"). Bar-button glyphs are white on
-// transparent, because they sit on the red navigation bar. Category icons are a white Chinese character on a rounded square in
-// one of a few colours, so the grid reads as one family.
+// transparent, because they sit on the red navigation bar. Category icons are a white Chinese character on a
+// rounded square in one of a few colours, so the grid reads as one family.
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -26,14 +26,14 @@ struct Colour {
     double blue;
 };
 
-constexpr Colour white { 1.0, 1.0, 1.0 };
+constexpr Colour white{1.0, 1.0, 1.0};
 // The app's red, as on the navigation bar.
-constexpr Colour accentRed { 202 / 255.0, 35 / 255.0, 41 / 255.0 };
-constexpr Colour quietGrey { 0.62, 0.62, 0.62 };
+constexpr Colour accentRed{202 / 255.0, 35 / 255.0, 41 / 255.0};
+constexpr Colour quietGrey{0.62, 0.62, 0.62};
 
 Colour fromHex(unsigned hex)
 {
-    return { ((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0, (hex & 0xff) / 255.0 };
+    return {((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0, (hex & 0xff) / 255.0};
 }
 
 // Draws in points on a square canvas of `points` and scale `scale`.
@@ -50,7 +50,8 @@ bool writeImage(const std::string& path, int points, int scale, const Drawing& d
     cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "ImageGenerator: cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
+        std::fprintf(stderr, "ImageGenerator: cannot write %s: %s\n", path.c_str(),
+                     cairo_status_to_string(status));
         return false;
     }
     return true;
@@ -102,7 +103,7 @@ void drawMagnifier(cairo_t* context)
 void drawLeftMenu(cairo_t* context)
 {
     strokeStyle(context, white, 2.2);
-    for (double y : { 5.5, 11.0, 16.5 }) {
+    for (double y : {5.5, 11.0, 16.5}) {
         cairo_move_to(context, 3.0, y);
         cairo_line_to(context, 19.0, y);
     }
@@ -114,8 +115,8 @@ void drawLayoutChange(cairo_t* context)
     // Two stacked rows beside a two-by-two grid would be too busy at this size: a grid of four
     // tiles says "change the layout" on its own.
     setColour(context, white);
-    for (double x : { 3.0, 12.0 }) {
-        for (double y : { 3.0, 12.0 }) {
+    for (double x : {3.0, 12.0}) {
+        for (double y : {3.0, 12.0}) {
             roundedRectangle(context, x, y, 7.0, 7.0, 1.6);
         }
     }
@@ -200,8 +201,8 @@ void drawMoreApps(cairo_t* context)
 {
     drawMenuDisc(context);
     setColour(context, white);
-    for (double x : { 8.5, 15.5 }) {
-        for (double y : { 8.5, 15.5 }) {
+    for (double x : {8.5, 15.5}) {
+        for (double y : {8.5, 15.5}) {
             roundedRectangle(context, x, y, 6.0, 6.0, 1.5);
         }
     }
@@ -284,62 +285,62 @@ struct CategoryIcon {
 };
 
 // In the home grid's order, so neighbouring icons get different colours.
-constexpr std::array<CategoryIcon, 52> categoryIcons { {
-    { "Greetings", "好" },
-    { "Common", "常" },
-    { "Emergency", "急" },
-    { "Shopping", "买" },
-    { "Accommodation", "住" },
-    { "Numbers", "数" },
-    { "Weather", "天" },
-    { "Health", "健" },
-    { "Driving", "驾" },
-    { "Places", "地" },
-    { "Date", "日" },
-    { "Time", "时" },
-    { "Food", "食" },
-    { "Directions", "路" },
-    { "Transportation", "车" },
-    { "Professions", "职" },
-    { "Education", "学" },
-    { "Hobbies", "趣" },
-    { "Sightseeing", "游" },
-    { "Colors", "色" },
-    { "Animals", "马" },
-    { "Fruits", "果" },
-    { "Advanced conversation", "谈" },
-    { "Adverbs", "很" },
-    { "Airport", "机" },
-    { "Calls", "话" },
-    { "Clothing", "衣" },
-    { "Common adjectives and adverbs", "大" },
-    { "Conjunctions", "和" },
-    { "Countries", "国" },
-    { "Easy phrases", "易" },
-    { "Emotions", "情" },
-    { "Exclamations", "哇" },
-    { "Family members", "家" },
-    { "Hospital", "医" },
-    { "Hotel", "宿" },
-    { "Language difficulty", "懂" },
-    { "Law", "法" },
-    { "Menu", "菜" },
-    { "Money", "钱" },
-    { "Music", "乐" },
-    { "Negation", "不" },
-    { "Opening phrases", "开" },
-    { "Park", "园" },
-    { "Phone and internet", "网" },
-    { "Pronouns", "我" },
-    { "Religions", "信" },
-    { "Shops", "店" },
-    { "Slangs", "酷" },
-    { "Social media", "赞" },
-    { "Sport", "球" },
-    { "Vegetables", "蔬" },
-} };
+constexpr std::array<CategoryIcon, 52> categoryIcons{{
+    {"Greetings", "好"},
+    {"Common", "常"},
+    {"Emergency", "急"},
+    {"Shopping", "买"},
+    {"Accommodation", "住"},
+    {"Numbers", "数"},
+    {"Weather", "天"},
+    {"Health", "健"},
+    {"Driving", "驾"},
+    {"Places", "地"},
+    {"Date", "日"},
+    {"Time", "时"},
+    {"Food", "食"},
+    {"Directions", "路"},
+    {"Transportation", "车"},
+    {"Professions", "职"},
+    {"Education", "学"},
+    {"Hobbies", "趣"},
+    {"Sightseeing", "游"},
+    {"Colors", "色"},
+    {"Animals", "马"},
+    {"Fruits", "果"},
+    {"Advanced conversation", "谈"},
+    {"Adverbs", "很"},
+    {"Airport", "机"},
+    {"Calls", "话"},
+    {"Clothing", "衣"},
+    {"Common adjectives and adverbs", "大"},
+    {"Conjunctions", "和"},
+    {"Countries", "国"},
+    {"Easy phrases", "易"},
+    {"Emotions", "情"},
+    {"Exclamations", "哇"},
+    {"Family members", "家"},
+    {"Hospital", "医"},
+    {"Hotel", "宿"},
+    {"Language difficulty", "懂"},
+    {"Law", "法"},
+    {"Menu", "菜"},
+    {"Money", "钱"},
+    {"Music", "乐"},
+    {"Negation", "不"},
+    {"Opening phrases", "开"},
+    {"Park", "园"},
+    {"Phone and internet", "网"},
+    {"Pronouns", "我"},
+    {"Religions", "信"},
+    {"Shops", "店"},
+    {"Slangs", "酷"},
+    {"Social media", "赞"},
+    {"Sport", "球"},
+    {"Vegetables", "蔬"},
+}};
 
-constexpr std::array<unsigned, 9> iconPalette {
+constexpr std::array<unsigned, 9> iconPalette{
     0xE53935, // red
     0xF57C00, // orange
     0x43A047, // green
@@ -371,8 +372,10 @@ void drawCategoryIcon(cairo_t* context, Colour colour, std::string_view characte
     // A gentle top-to-bottom gradient: lighter above, the pure colour below.
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, inset, 0, size - inset);
     cairo_pattern_add_color_stop_rgb(gradient, 0.0, colour.red + (1 - colour.red) * 0.18,
-        colour.green + (1 - colour.green) * 0.18, colour.blue + (1 - colour.blue) * 0.18);
-    cairo_pattern_add_color_stop_rgb(gradient, 1.0, colour.red * 0.92, colour.green * 0.92, colour.blue * 0.92);
+                                     colour.green + (1 - colour.green) * 0.18,
+                                     colour.blue + (1 - colour.blue) * 0.18);
+    cairo_pattern_add_color_stop_rgb(gradient, 1.0, colour.red * 0.92, colour.green * 0.92,
+                                     colour.blue * 0.92);
     cairo_set_source(context, gradient);
     cairo_fill(context);
     cairo_pattern_destroy(gradient);
@@ -427,7 +430,7 @@ int main(int argumentCount, char** arguments)
         const CategoryIcon& icon = categoryIcons[index];
         Colour colour = fromHex(iconPalette[index % iconPalette.size()]);
         ok &= writeScaledPair(folder, lowercased(icon.name), iconPoints,
-            [&](cairo_t* context) { drawCategoryIcon(context, colour, icon.character); });
+                              [&](cairo_t* context) { drawCategoryIcon(context, colour, icon.character); });
     }
     return ok ? 0 : 1;
 }
