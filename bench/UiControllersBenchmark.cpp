@@ -31,7 +31,8 @@ public:
     std::vector<Label*> labels;
 };
 
-class Lists : public CollectionViewDataSource,
+class Lists : public platform::Weakable,
+              public CollectionViewDataSource,
               public CollectionViewDelegateFlowLayout,
               public TableViewDataSource,
               public TableViewDelegate {
