@@ -8,7 +8,7 @@
 
 namespace ads {
 
-class DVADMSGAdView : public virtual platform::Weakable {
+class DVADMSGAdView : public platform::Weakable {
 protected:
     ~DVADMSGAdView() = default;
 };

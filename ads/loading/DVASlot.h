@@ -21,6 +21,7 @@
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/DVASlotDelegate.h"
 #include "ads/loading/DVASlotMediationManager.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,12 +61,12 @@ public:
     bool isMakingRequest() const;
 
     DVASlotDelegate* slotDelegate() const { return m_slotDelegate.get(); }
-    void setSlotDelegate(DVASlotDelegate* delegate) { m_slotDelegate = delegate; }
+    void setSlotDelegate(platform::WeakPtr<DVASlotDelegate> delegate) { m_slotDelegate = delegate; }
     DVASlotAdLoadDelegate* adLoadDelegate() const { return m_adLoadDelegate.get(); }
-    void setAdLoadDelegate(DVASlotAdLoadDelegate* delegate) { m_adLoadDelegate = delegate; }
+    void setAdLoadDelegate(platform::WeakPtr<DVASlotAdLoadDelegate> delegate) { m_adLoadDelegate = delegate; }
 
     DVASlotAdKeyDelegate* adKeyDelegate() const { return m_adKeyDelegate.get(); }
-    void setAdKeyDelegate(DVASlotAdKeyDelegate* delegate) { m_adKeyDelegate = delegate; }
+    void setAdKeyDelegate(platform::WeakPtr<DVASlotAdKeyDelegate> delegate) { m_adKeyDelegate = delegate; }
 
     const std::string& adUnitID() const { return m_adUnitID; }
     // Also names the slot's statistics.

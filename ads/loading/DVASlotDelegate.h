@@ -8,7 +8,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Value.h"
-#include "platform/foundation/WeakPtr.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +18,7 @@ namespace ads {
 class DVARequest;
 class DVASlot;
 
-class DVASlotDelegate : public virtual platform::Weakable {
+class DVASlotDelegate {
 public:
     // May refuse a load; a refusal without an error is reported as an invalid request.
     virtual bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
@@ -44,7 +43,7 @@ protected:
 };
 
 // Supplies the view-hierarchy information sent with each request.
-class DVASlotAdKeyDelegate : public virtual platform::Weakable {
+class DVASlotAdKeyDelegate {
 public:
     virtual void cacheViewHierarchyInformationForSlot(DVASlot&) = 0;
     virtual std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) = 0;
@@ -53,7 +52,7 @@ protected:
     ~DVASlotAdKeyDelegate() = default;
 };
 
-class DVASlotAdLoadDelegate : public virtual platform::Weakable {
+class DVASlotAdLoadDelegate {
 public:
     virtual void slotFinishedLoadingAdContent(DVASlot&) = 0;
     virtual void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error&) = 0;

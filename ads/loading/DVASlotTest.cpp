@@ -45,7 +45,7 @@ public:
     int cancels{0};
 };
 
-class RecordingOwner final : public DVASlotDelegate, public DVASlotAdLoadDelegate {
+class RecordingOwner final : public platform::Weakable, public DVASlotDelegate, public DVASlotAdLoadDelegate {
 public:
     bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
                                     std::optional<platform::Error>& error) override
@@ -334,7 +334,7 @@ TEST_F(DVASlotTest, RequesterBookkeepingIsOneEntryPerSlot)
     ASSERT_TRUE(platform::spinUntil([&] { return application.currentAdRequestCount() == before; }));
 }
 
-class ViewHierarchy final : public DVASlotAdKeyDelegate {
+class ViewHierarchy final : public platform::Weakable, public DVASlotAdKeyDelegate {
 public:
     void cacheViewHierarchyInformationForSlot(DVASlot&) override { ++caches; }
     std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override
