@@ -25,6 +25,7 @@ void Label::styleDidChange()
 {
     for (auto& kept : m_layouts)
         kept.layout.reset();
+    m_fittingFont.reset();
     setNeedsDisplay();
 }
 
@@ -106,7 +107,7 @@ void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
     if (m_adjustsFontSizeToFitWidth == adjusts)
         return;
     m_adjustsFontSizeToFitWidth = adjusts;
-    setNeedsDisplay();
+    styleDidChange();
 }
 
 void Label::setMinimumScaleFactor(double factor)
@@ -117,7 +118,7 @@ void Label::setMinimumScaleFactor(double factor)
     if (m_minimumScaleFactor == factor)
         return;
     m_minimumScaleFactor = factor;
-    setNeedsDisplay();
+    styleDidChange();
 }
 
 void Label::setPreferredMaxLayoutWidth(double width)
@@ -213,6 +214,14 @@ Font Label::fittingFont(const Size& size) const
 {
     if (!m_adjustsFontSizeToFitWidth || m_minimumScaleFactor <= 0 || m_text.string().empty())
         return m_font;
+    // Every draw asks, and each try shapes the text twice: search once per size, text and style.
+    if (!m_fittingFont || m_fittingFont->size != size)
+        m_fittingFont = KeptFittingFont{size, largestFontThatFits(size)};
+    return m_fittingFont->font;
+}
+
+Font Label::largestFontThatFits(const Size& size) const
+{
     TextStyle style = styleOf(*this);
     double smallest = m_font.pointSize() * m_minimumScaleFactor;
     for (double pointSize = m_font.pointSize(); pointSize > smallest; pointSize -= fontSizeStep) {

@@ -89,6 +89,7 @@ private:
     void textDidChange();
     // The label's font, or the largest smaller one the text fits the size in when it may shrink.
     Font fittingFont(const Size&) const;
+    Font largestFontThatFits(const Size&) const;
     // The text shaped in the font within the limit, kept until the text or its style changes.
     const TextLayout& layoutFor(Size limit, const Font&) const;
     BaselinePosition baseline(double (TextLayout::*fromTop)() const) const;
@@ -102,6 +103,11 @@ private:
     };
     mutable std::array<KeptLayout, 2> m_layouts;
     mutable std::size_t m_nextLayoutSlot{0};
+    struct KeptFittingFont {
+        Size size;
+        Font font;
+    };
+    mutable std::optional<KeptFittingFont> m_fittingFont;
 
     AttributedString m_text;
     Font m_font{Font::systemFont(Font::systemFontSize())};
