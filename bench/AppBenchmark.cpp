@@ -19,14 +19,11 @@
 #include "app/HomeVC.h"
 #include "app/JsonManager.h"
 #include "app/SearchVC.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/foundation/Json.h"
-#include "platform/ui/SearchBar.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TableView.h"
-
+#include "bench/Percentile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/RunLoop.h"
@@ -38,7 +35,10 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/SlideMenuController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -276,17 +276,13 @@ template<typename Work> double millisecondsOf(Work&& work)
 }
 
 // Puts the median, 95th percentile and largest of the samples into the counters as <name>P50Ms, ….
-void countPercentiles(benchmark::State& state, const std::string& name, std::vector<double> samples)
+void countPercentiles(benchmark::State& state, const std::string& name, const std::vector<double>& samples)
 {
     if (samples.empty())
         return;
-    std::ranges::sort(samples);
-    auto at = [&](double fraction) {
-        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
-    };
-    state.counters[name + "P50Ms"] = at(0.5);
-    state.counters[name + "P95Ms"] = at(0.95);
-    state.counters[name + "MaxMs"] = samples.back();
+    state.counters[name + "P50Ms"] = bench::percentile(samples, 0.5);
+    state.counters[name + "P95Ms"] = bench::percentile(samples, 0.95);
+    state.counters[name + "MaxMs"] = *std::ranges::max_element(samples);
 }
 
 // A bundle like the app's whose phrase file holds every category's phrases `copies` times over (our 621

@@ -5,6 +5,7 @@
 // Runs with the output GST_AUDIO_SINK names (fakesink when unset, so it needs no sound device).
 #include "app/JsonManager.h"
 #include "app/PhrasesVC.h"
+#include "bench/Percentile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/foundation/URL.h"
@@ -65,22 +66,6 @@ double millisecondsToFirstBuffer(Clock::time_point tap)
     return std::chrono::duration<double, std::milli>(arrived - tap).count();
 }
 
-double median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::ranges::sort(samples);
-    return samples[samples.size() / 2];
-}
-
-double percentile95(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::ranges::sort(samples);
-    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
-
 // The peer: a playbin made for the tap, as bare as GStreamer allows, into the same sink factory.
 double bareplaybinTap(const std::filesystem::path& file)
 {
@@ -134,12 +119,12 @@ void BM_TapToFirstBuffer(benchmark::State& state)
         playing.reset();
         peers.push_back(bareplaybinTap(file));
     }
-    state.counters["tapP50Ms"] = median(taps);
-    state.counters["tapP95Ms"] = percentile95(taps);
-    state.counters["blockedP50Ms"] = median(blocked);
+    state.counters["tapP50Ms"] = bench::percentile(taps, 0.5);
+    state.counters["tapP95Ms"] = bench::percentile(taps, 0.95);
+    state.counters["blockedP50Ms"] = bench::percentile(blocked, 0.5);
     state.counters["blockedMaxMs"] = *std::ranges::max_element(blocked);
-    state.counters["peerP50Ms"] = median(peers);
-    state.counters["ratio"] = median(taps) / median(peers);
+    state.counters["peerP50Ms"] = bench::percentile(peers, 0.5);
+    state.counters["ratio"] = bench::percentile(taps, 0.5) / bench::percentile(peers, 0.5);
     platform::AudioOutput::setDefaultOutput(nullptr);
 }
 BENCHMARK(BM_TapToFirstBuffer)
@@ -171,8 +156,8 @@ void BM_PreparedPlayerToFirstBuffer(benchmark::State& state)
         player.value()->play();
         taps.push_back(millisecondsToFirstBuffer(tap));
     }
-    state.counters["tapP50Ms"] = median(taps);
-    state.counters["tapP95Ms"] = percentile95(taps);
+    state.counters["tapP50Ms"] = bench::percentile(taps, 0.5);
+    state.counters["tapP95Ms"] = bench::percentile(taps, 0.95);
     platform::AudioOutput::setDefaultOutput(nullptr);
 }
 BENCHMARK(BM_PreparedPlayerToFirstBuffer)->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -198,9 +183,9 @@ void BM_HalfSpeedOnThePhrasesPlayer(benchmark::State& state)
         blocked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tap).count());
         taps.push_back(millisecondsToFirstBuffer(tap));
     }
-    state.counters["tapP50Ms"] = median(taps);
-    state.counters["tapP95Ms"] = percentile95(taps);
-    state.counters["blockedP50Ms"] = median(blocked);
+    state.counters["tapP50Ms"] = bench::percentile(taps, 0.5);
+    state.counters["tapP95Ms"] = bench::percentile(taps, 0.95);
+    state.counters["blockedP50Ms"] = bench::percentile(blocked, 0.5);
     state.counters["blockedMaxMs"] = *std::ranges::max_element(blocked);
     platform::AudioOutput::setDefaultOutput(nullptr);
 }

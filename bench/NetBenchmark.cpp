@@ -1,6 +1,7 @@
 // One HTTP GET to a loopback server over a kept-alive connection, through a URLSession (completion on
 // the main thread) and, turn about, through a bare libsoup session on the same main loop: each one's
 // median and 99th percentile, and the ratio of the medians.
+#include "bench/Percentile.h"
 #include "platform/net/TestLoopbackServer.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/TestSupport.h"
@@ -49,12 +50,6 @@ double bareSoupGet(SoupSession* session, const std::string& url)
     return millisecondsSince(begin);
 }
 
-double at(std::vector<double> samples, double fraction)
-{
-    std::ranges::sort(samples);
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
-}
-
 void BM_LoopbackGetKeepAlive(benchmark::State& state)
 {
     platform::TestLoopbackServer server;
@@ -71,11 +66,11 @@ void BM_LoopbackGetKeepAlive(benchmark::State& state)
         bare.push_back(bareSoupGet(peer, address));
     }
     g_object_unref(peer);
-    state.counters["p50Ms"] = at(ours, 0.5);
-    state.counters["p99Ms"] = at(ours, 0.99);
-    state.counters["peerP50Ms"] = at(bare, 0.5);
-    state.counters["peerP99Ms"] = at(bare, 0.99);
-    state.counters["ratio"] = at(ours, 0.5) / at(bare, 0.5);
+    state.counters["p50Ms"] = bench::percentile(ours, 0.5);
+    state.counters["p99Ms"] = bench::percentile(ours, 0.99);
+    state.counters["peerP50Ms"] = bench::percentile(bare, 0.5);
+    state.counters["peerP99Ms"] = bench::percentile(bare, 0.99);
+    state.counters["ratio"] = bench::percentile(ours, 0.5) / bench::percentile(bare, 0.5);
 }
 BENCHMARK(BM_LoopbackGetKeepAlive)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
