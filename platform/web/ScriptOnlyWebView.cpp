@@ -110,13 +110,14 @@ public:
         return {m_inJob && !m_waitingForMain, m_inJob || !m_jobs.empty(), m_progress};
     }
 
-    // Drops the work not yet started and cuts the view loose: nothing reaches it from here on, and a script
-    // waiting for an answer gets the default one. An idle thread is joined; a busy one finishes (or not)
-    // on its own.
+    // Drops the work not yet started and cuts the view loose: nothing reaches it from here on, no script
+    // starts, and a script waiting for an answer gets the default one. A thread inside a script finishes
+    // (or not) on its own; any other is joined, so it has let go of its context before the view is gone
+    // (a thread left to end on its own may still be tearing its engine down when the process exits).
     void abandon()
     {
         m_view = nullptr;
-        bool isBusy;
+        bool isInScript;
         // Destroyed outside the lock: they may hold references to this thread.
         std::deque<std::function<void(ScriptOnlyWebView&)>> undelivered;
         {
@@ -124,16 +125,39 @@ public:
             m_abandoned = true;
             m_jobs.clear();
             undelivered.swap(m_toMain);
-            isBusy = m_inJob;
+            isInScript = m_scriptDepth > 0;
         }
         m_wake.notifyAll();
-        if (isBusy)
+        if (isInScript)
             m_thread.detach();
         else
             m_thread.join();
     }
 
     // Script thread from here on.
+
+    // Brackets a call that runs page script, which may never return. Nothing runs once the thread is
+    // abandoned: the scope is then false.
+    class ScriptScope {
+    public:
+        explicit ScriptScope(ScriptOnlyScriptThread& thread)
+            : m_thread(thread), m_entered(thread.enterScript())
+        {
+        }
+        ScriptScope(const ScriptScope&) = delete;
+        ScriptScope& operator=(const ScriptScope&) = delete;
+        ~ScriptScope()
+        {
+            if (m_entered)
+                m_thread.leaveScript();
+        }
+        explicit operator bool() const { return m_entered; }
+
+    private:
+        ScriptOnlyScriptThread& m_thread;
+        const bool m_entered;
+    };
+
     // `state` is the shim's first state as JSON: the page's address, its size and the user agent.
     void makeContext(const std::string& href, const std::string& state,
                      const std::vector<std::string>& messageHandlerNames)
@@ -141,6 +165,9 @@ public:
         releaseContext();
         m_context = jsc_context_new();
         m_sourceURL = href;
+        ScriptScope script(*this);
+        if (!script)
+            return;
         JSCValue* native = jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
                                                   G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
         JSCValue* install = jsc_context_evaluate(m_context, scriptOnlyShimSource(), -1);
@@ -167,6 +194,9 @@ public:
     {
         if (!m_context)
             return scriptExceptionError("the page has no script context");
+        ScriptScope script(*this);
+        if (!script)
+            return scriptExceptionError("the page was closed");
         // Held across the call: the context must outlive its own run.
         JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
         JSCValue* result = jsc_context_evaluate_with_source_uri(
@@ -178,7 +208,8 @@ public:
     // console messages and nothing waits for its value.
     void runForEffects(const std::string& source, const std::string& sourceURL)
     {
-        if (!m_context)
+        ScriptScope script(*this);
+        if (!m_context || !script)
             return;
         JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
         JSCValue* result = jsc_context_evaluate_with_source_uri(
@@ -191,7 +222,8 @@ public:
 
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
     {
-        if (!m_context || !m_shim)
+        ScriptScope script(*this);
+        if (!m_context || !m_shim || !script)
             return;
         std::vector<JSCValue*> arguments;
         for (const auto& json : argumentsJson)
@@ -210,6 +242,9 @@ public:
     {
         if (!m_context)
             return scriptExceptionError("the page has no script context");
+        ScriptScope script(*this);
+        if (!script)
+            return scriptExceptionError("the page was closed");
         JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
         JSCValue* holder = jsc_context_get_global_object(context);
         std::string_view path = functionPath;
@@ -341,6 +376,21 @@ private:
         releaseContext();
     }
 
+    bool enterScript()
+    {
+        MutexLocker lock(m_mutex);
+        if (m_abandoned)
+            return false;
+        ++m_scriptDepth;
+        return true;
+    }
+
+    void leaveScript()
+    {
+        MutexLocker lock(m_mutex);
+        --m_scriptDepth;
+    }
+
     void runMainActions()
     {
         while (m_view) {
@@ -422,6 +472,8 @@ private:
     std::uint64_t m_generation GUARDED_BY(m_mutex){0};
     std::uint64_t m_progress GUARDED_BY(m_mutex){0};
     bool m_inJob GUARDED_BY(m_mutex){false};
+    // Calls into page script under way on the thread, nested through the bridge.
+    int m_scriptDepth GUARDED_BY(m_mutex){0};
     bool m_waitingForMain GUARDED_BY(m_mutex){false};
     bool m_abandoned GUARDED_BY(m_mutex){false};
 
