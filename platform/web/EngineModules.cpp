@@ -14,10 +14,18 @@ namespace {
 
 constexpr const char* errorDomain = "TPCWebEngineErrorDomain";
 
+std::filesystem::path& folderForTesting()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+
 // Where a module built or installed with this program sits: `../lib/` from the executable, as the app
 // and the benchmarks are laid out in the build tree.
 std::filesystem::path besideProgram(const char* fileName)
 {
+    if (!folderForTesting().empty())
+        return folderForTesting() / fileName;
     std::error_code error;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
@@ -43,7 +51,9 @@ template<typename Table> ErrorOr<const Table*> openModule()
     auto beside = besideProgram(fileName);
     std::error_code error;
     // Otherwise the bare name searches the program's run path.
-    std::string path = !beside.empty() && std::filesystem::exists(beside, error) ? beside.string() : fileName;
+    bool besideOnly =
+        !folderForTesting().empty() || (!beside.empty() && std::filesystem::exists(beside, error));
+    std::string path = besideOnly ? beside.string() : fileName;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
@@ -107,6 +117,11 @@ const ScriptEngineFunctions& scriptEngine()
 const WebKitEngineFunctions& webKitEngine()
 {
     return loaded<WebKitEngineFunctions>();
+}
+
+void setEngineModuleFolderForTesting(std::filesystem::path folder)
+{
+    folderForTesting() = std::move(folder);
 }
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include <webkit/webkit.h>
 
 #include <cstddef>
+#include <filesystem>
 
 // X(name) for every JavaScriptCore function the script-only engine calls.
 #define TPC_SCRIPT_ENGINE_FUNCTIONS(X)                                                                       \
@@ -135,6 +136,9 @@ ErrorOr<const WebKitEngineFunctions*> loadWebKitEngine();
 // The table of a module already loaded; calling one before its load succeeded is a programmer error.
 const ScriptEngineFunctions& scriptEngine();
 const WebKitEngineFunctions& webKitEngine();
+
+// Looks for the modules in `folder` only, for tests of a missing or broken module; before the first load.
+void setEngineModuleFolderForTesting(std::filesystem::path folder);
 
 } // namespace platform
 
