@@ -3,7 +3,7 @@
 // Its own program: whether a library is mapped depends on what ran before in the process.
 #include "platform/web/EngineModules.h"
 
-#include "platform/runloop/TestSupport.h"
+#include "platform/web/PageEvaluation.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebViewEventLog.h"
 
@@ -27,14 +27,7 @@ bool isMapped(const std::string& library)
 ErrorOr<Value> evaluateInNewView(WebViewEventLog& log, ScriptOnlyWebView& view)
 {
     view.setDelegate(&log);
-    view.loadHTMLString("<script>var answer = 6 * 7;</script>", std::nullopt);
-    if (!spinUntil([&] { return !view.isLoading(); }))
-        return Error("test", 0, "the page never loaded");
-    std::optional<ErrorOr<Value>> result;
-    view.evaluateJavaScript("answer", [&](ErrorOr<Value> value) { result = std::move(value); });
-    if (!spinUntil([&] { return result.has_value(); }))
-        return Error("test", 0, "the script never answered");
-    return *result;
+    return loadAndEvaluate(view, "<script>var answer = 6 * 7;</script>", "answer");
 }
 
 TEST(EngineModulesTest, JavaScriptCoreIsMappedWithTheFirstScriptOnlyViewAndWebKitNever)
