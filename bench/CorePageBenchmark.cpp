@@ -1,9 +1,9 @@
 // The ads SDK's hidden core page loading for the first time in the process, from the loopback ad
 // server, as a server-settings refresh asks for it: the whole load, and the longest single slice the
 // main thread spent on it (the script context's creation included).
-#include "ads/core/DVASDKCorePageController.h"
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVAApplication.h"
-#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "bench/MainLoopSlices.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,19 +25,19 @@ void BM_CorePageFirstLoad(benchmark::State& state)
         state.SkipWithError("the ad server did not start");
         return;
     }
-    auto pageURL = ads::DVASDKCorePageController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
     double longest = 0;
     for (auto _ : state) {
         auto application = ads::DVAApplication::create();
-        auto controller = ads::DVASDKCorePageController::create(
+        auto controller = ads::DVASDKCoreController::create(
             {.pageURL = *pageURL, .sdkVersion = "bench", .application = application});
-        ads::DVARegisterSDKCoreController(controller);
+        ads::DVARegisterSDKCoreCommandRunner(controller);
         application->loadServerSideConfigurationForPublisherApplicationID("pub-bench");
         longest = std::max(longest, bench::longestMainLoopSlice([&] {
                                return application->configuration()->objectForKeyedSubscript(
                                           "app_config_refreshed_since_app_start") == platform::Value(true);
                            }));
-        ads::DVARegisterSDKCoreController(nullptr);
+        ads::DVARegisterSDKCoreCommandRunner(nullptr);
         controller.reset();
         platform::drainMainLoop();
     }
