@@ -340,6 +340,18 @@ void DVASlot::loadAdURLWithParameters(const platform::Dictionary& parameters)
     fetchAdURL(url.value());
 }
 
+void DVASlot::loadAdHeaders(const platform::Dictionary&, const platform::Dictionary&)
+{
+    MAIN_THREAD_ONLY();
+    setState(DVASlotState::AdURLReceived);
+    // FIXME: An ad the core page fetched itself is loaded once the ad model reads it; until then the
+    // load ends as an internal error rather than waiting.
+    didFailToReceiveAdWithErrorShouldCancelPendingActions(
+        DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                       "Ads fetched by the SDK core are not supported."),
+        false);
+}
+
 void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
 {
     const platform::Value* scenario = parameters.get("request_scenario");
