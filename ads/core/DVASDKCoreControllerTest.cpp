@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <numeric>
@@ -156,11 +157,10 @@ TEST_F(DVASDKCoreControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLoad)
     ASSERT_TRUE(spinUntil([&] { return requestCount(DVASDKCoreController::kSDKCorePagePath) == 1; }));
     auto state = [&] { return m_controller->activeSDKCoreWebView()->state(); };
     // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up.
-    for (int step = 0; step < 20 && state() != DVASDKCoreWebView::State::Failed; ++step) {
+    EXPECT_TRUE(spinUntil([&] {
         clock.advance(platform::ScriptOnlyWebView::scriptTimeLimit);
-        platform::spinFor(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(state(), DVASDKCoreWebView::State::Failed);
+        return state() == DVASDKCoreWebView::State::Failed;
+    }));
     EXPECT_EQ(calls, 0);
 }
 
@@ -437,6 +437,12 @@ TEST_F(DVASDKCoreControllerTest,
     Outcome waiting;
     m_controller->executeExportedJavaScriptCommandParametersCompletionBlock("ZEVA_DCache", std::nullopt,
                                                                             waiting.completion());
+    // The hour passes with the page's script idle: its run-away watchdog fires all through the step,
+    // and a command still running then would count as a script that never ends.
+    ASSERT_TRUE(spinUntil([&] {
+        auto names = pageCallNames();
+        return std::find(names.begin(), names.end(), "ZEVA_DCache") != names.end();
+    }));
     m_clock.advance(std::chrono::milliseconds(DVASDKCoreController::kRefreshIntervalMilliseconds + 1));
     loadPage();
     EXPECT_EQ(pageLoads(), 1u) << "paused: the old page serves";

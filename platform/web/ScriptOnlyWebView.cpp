@@ -814,7 +814,7 @@ void ScriptOnlyWebView::runScriptJob(ScriptJob job, BoundToLoad bound)
     m_script->post(std::move(job), bound == BoundToLoad::Yes ? std::optional(m_generation) : std::nullopt);
     if (m_watchdog && m_watchdog->isValid())
         return;
-    m_watchdogProgress = m_script->activity().progress;
+    noteScriptProgress(m_script->activity().progress);
     auto self = makeWeakPtr(*this);
     m_watchdog = Timer::scheduled(scriptTimeLimit, Repeats::Yes, [self](Timer&) {
         if (self)
@@ -830,9 +830,18 @@ void ScriptOnlyWebView::checkOnScript()
         return;
     }
     // A script that has shown no sign of life for a whole interval has had its time.
-    if (activity.isRunningScript && activity.progress == m_watchdogProgress)
-        return giveUpOnScript();
-    m_watchdogProgress = activity.progress;
+    if (activity.isRunningScript && activity.progress == m_watchdogProgress) {
+        if (std::chrono::steady_clock::now() - m_watchdogProgressSeenAt >= minimumRealTimeWithoutProgress)
+            giveUpOnScript();
+        return;
+    }
+    noteScriptProgress(activity.progress);
+}
+
+void ScriptOnlyWebView::noteScriptProgress(std::uint64_t progress)
+{
+    m_watchdogProgress = progress;
+    m_watchdogProgressSeenAt = std::chrono::steady_clock::now();
 }
 
 void ScriptOnlyWebView::giveUpOnScript()
