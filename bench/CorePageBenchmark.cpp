@@ -7,6 +7,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "bench/MainLoopSlices.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 void BM_CorePageFirstLoad(benchmark::State& state)
 {
+    // As at launch, where the SDK has the network stack warmed while the first frame is drawn.
+    platform::warmUpNetworkStackInBackground();
     platform::UserDefaults settings{std::filesystem::path()};
     ads::DVASetUserDefaultsForTesting(&settings);
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});

@@ -190,12 +190,12 @@ TEST_F(DVASDKCorePageControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLo
     ASSERT_TRUE(
         platform::spinUntil([&] { return requestCount(DVASDKCorePageController::kSDKCorePagePath) == 1; }));
     auto state = [&] { return m_controller->activeSDKCoreWebView()->state(); };
-    // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up.
-    for (int step = 0; step < 20 && state() != DVASDKCoreWebView::State::Failed; ++step) {
+    // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up
+    // (the page's thread may still be loading the script engine at first).
+    EXPECT_TRUE(platform::spinUntil([&] {
         clock.advance(platform::ScriptOnlyWebView::scriptTimeLimit);
-        platform::spinFor(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(state(), DVASDKCoreWebView::State::Failed);
+        return state() == DVASDKCoreWebView::State::Failed;
+    }));
     EXPECT_EQ(calls, 0);
 }
 
