@@ -21,7 +21,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/net/NetworkStackWarmUp.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/ui/ScreenRenderer.h"
 
@@ -107,9 +106,6 @@ void DVAApplication::registerLaunchObserver()
         return;
     *s_launchObserver = platform::NotificationCenter::defaultCenter().addObserver(
         "UIApplicationDidFinishLaunchingNotification", nullptr, [](const platform::Notification&) {
-            // The early activities reach the network as soon as the first frame is up; what GIO makes
-            // for that the first time is made meanwhile, off the main thread.
-            platform::warmUpNetworkStackInBackground();
             // The early activities need the main thread, whichever thread a shim runs the block on.
             // They wait for the first frame, so the person sees the app before the SDK does its work.
             auto start = [] {
