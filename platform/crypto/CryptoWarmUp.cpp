@@ -2,9 +2,11 @@
 
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/dispatch/WarmUp.h"
+
+#include <openssl/crypto.h>
 
 #include <mutex>
-#include <thread>
 
 namespace platform {
 
@@ -12,10 +14,13 @@ void warmUpCryptoInBackground()
 {
     static std::once_flag started;
     std::call_once(started, [] {
-        std::thread([] {
+        // OpenSSL would otherwise tear itself down at exit, before the exit waits for the warm-up; the
+        // process's end frees its memory all the same.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        startWarmUp([] {
             (void)secureRandomBytes(1);
             (void)md5Digest({});
-        }).detach();
+        });
     });
 }
 
