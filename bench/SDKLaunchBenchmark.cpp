@@ -5,7 +5,7 @@
 // UI thread while the person starts using the app. The screen holds nothing but the banner, so nearly
 // all the main thread's work is the SDK's. There is no window, so no first frame: a tenth of a second
 // of the main loop between starting the SDK and launching stands in for the app's launch.
-#include "ads/core/DVASDKCorePageController.h"
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
 #include "ads/sdk/DVASDK.h"
 #include "bench/MainLoopSlices.h"
@@ -35,7 +35,7 @@ void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
         application.finishLaunching();
         slices = bench::measureMainLoopSlices([] { return false; }, std::chrono::seconds(1));
     }
-    if (server->requestsForPath(ads::DVASDKCorePageController::kSDKCorePagePath).empty())
+    if (server->requestsForPath(ads::DVASDKCoreController::kSDKCorePagePath).empty())
         state.SkipWithError("the SDK never asked for its core page");
     state.counters["longestSliceMs"] = slices.longestMs;
     state.counters["longestSliceCpuMs"] = slices.longestCpuMs;

@@ -27,7 +27,7 @@ std::string jsonString(const std::string& text)
 
 const URL& aboutBlank()
 {
-    static const URL blank = URL::parse("about:blank").releaseValue();
+    static const URL blank = MUST(URL::parse("about:blank"));
     return blank;
 }
 
@@ -181,6 +181,21 @@ public:
         return finishCall(context, result);
     }
 
+    // Runs a page's script for its effects alone, as a script element does: what it throws goes to the
+    // console messages and nothing waits for its value.
+    void runForEffects(const std::string& source, const std::string& sourceURL)
+    {
+        if (!m_context)
+            return;
+        JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
+        JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
+            context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
+        if (result)
+            g_object_unref(result);
+        takeException(context);
+        g_object_unref(context);
+    }
+
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
     {
         if (!m_context || !m_shim)
@@ -194,7 +209,7 @@ public:
             g_object_unref(argument);
         if (result)
             g_object_unref(result);
-        (void)takeException();
+        takeException();
     }
 
     // Calls a function found by its dotted path from the global object with the JSON array's elements.
@@ -272,7 +287,7 @@ public:
         if (command == "runScript") {
             auto source = parseJson(payload);
             if (m_javaScriptEnabled && !source.isError())
-                (void)evaluate(source->stringValue(), m_sourceURL);
+                runForEffects(source->stringValue(), m_sourceURL);
             return "null";
         }
         // The script waits for what navigations and dialogs answer; everything else it only reports.
@@ -393,7 +408,8 @@ private:
         m_toMain.clear();
     }
 
-    // The exception the last call left, cleared; logged to the view's console messages.
+    // The exception the last call left, cleared; logged to the view's console messages, so a caller that
+    // has nobody to answer may drop it.
     std::optional<Error> takeException(JSCContext* context = nullptr)
     {
         if (!context)
@@ -811,7 +827,7 @@ void ScriptOnlyWebView::evaluate(const std::string& source, const std::string& s
 {
     ensureContext();
     runScriptJob(
-        [source, sourceURL](ScriptOnlyScriptThread& thread) { (void)thread.evaluate(source, sourceURL); });
+        [source, sourceURL](ScriptOnlyScriptThread& thread) { thread.runForEffects(source, sourceURL); });
 }
 
 std::uint64_t ScriptOnlyWebView::holdCompletion(ScriptCompletion completion)
