@@ -339,8 +339,8 @@ void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester request
         platform::Dictionary parameters = strong->requestParameters();
         if (auto self = weakSelf.lock()) {
             self->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
-                if (auto self = weakSelf.lock())
-                    self->sendAdURLRequest(requestID, requester, parameters);
+                if (auto controller = weakSelf.lock())
+                    controller->sendAdURLRequest(requestID, requester, parameters);
             });
         }
     });

@@ -5,6 +5,8 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
+#include "platform/crypto/CryptoWarmUp.h"
+#include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/MainThread.h"
 
 namespace ads {
@@ -12,6 +14,10 @@ namespace ads {
 void startSDK(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
+    // Once the first frame is up the SDK reaches the network and draws random identifiers; what GIO and
+    // OpenSSL make for that the first time is made meanwhile, off the main thread, while the app launches.
+    platform::warmUpNetworkStackInBackground();
+    platform::warmUpCryptoInBackground();
     registerTelemetry();
     registerCore(options.adServer);
     registerLoading();
