@@ -337,12 +337,13 @@ void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester request
             return;
         strong->setRequestID(requestID);
         platform::Dictionary parameters = strong->requestParameters();
-        if (auto self = weakSelf.lock()) {
-            self->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
-                if (auto self = weakSelf.lock())
-                    self->sendAdURLRequest(requestID, requester, parameters);
-            });
-        }
+        auto controller = weakSelf.lock();
+        if (!controller)
+            return;
+        controller->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
+            if (auto self = weakSelf.lock())
+                self->sendAdURLRequest(requestID, requester, parameters);
+        });
     });
 }
 

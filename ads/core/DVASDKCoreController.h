@@ -22,6 +22,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/ErrorOr.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +92,15 @@ protected:
             m_clock.advance(std::chrono::milliseconds(1));
             return condition();
         });
+    }
+
+    // Moves the clock on once the page's script has finished what it was doing: the engine's watchdog
+    // stops a script it finds running across its whole time limit, and a jump of the clock gives a
+    // script that has only just answered no real time to finish.
+    void advanceClock(std::chrono::milliseconds duration)
+    {
+        platform::spinFor(std::chrono::milliseconds(5));
+        m_clock.advance(duration);
     }
 
     size_t pageLoads() const
