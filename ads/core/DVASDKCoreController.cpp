@@ -91,6 +91,7 @@ std::shared_ptr<DVASDKCoreController> DVASDKCoreController::create(Options optio
 
 DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
     : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("sdk-core-controller"))),
+      m_plainRequestParameters(std::move(options.plainRequestParameters)),
       m_sdkVersion(std::move(options.sdkVersion)), m_application(std::move(options.application)),
       m_activeSDKCoreWebView(DVASDKCoreWebView::create(
           std::move(options.pageURL),
@@ -317,13 +318,12 @@ void DVASDKCoreController::handleSDKCoreUpdate()
         if (!json.isError())
             m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_reloadSavedState", *json));
     }
-    // FIXME: The constants request carries a plain request's parameters once the request library
-    // hands them to this one; until then it carries the SDK version alone.
-    auto json =
-        DVAJSONStringFromObject(platform::Dictionary{{"js", m_sdkVersion}}, platform::JsonStyle::Compact);
-    if (json.isError())
-        return;
-    m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_getSdkConstants", *json));
+    std::string json;
+    if (m_plainRequestParameters)
+        json = adRequestParameterJSONFromParameters(m_plainRequestParameters());
+    if (json.empty())
+        json = adRequestParameterJSONFromParameters(platform::Dictionary{{"js", m_sdkVersion}});
+    m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_getSdkConstants", json));
 }
 
 void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester requester)

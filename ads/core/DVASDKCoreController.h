@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,7 +53,9 @@ public:
         platform::URL pageURL;
         // Makes the hidden page's engine; the script-only engine when not set.
         DVASDKCoreWebView::WebViewFactory webViewFactory;
-        // Sent with the constants request as {"js": version}.
+        // The parameters of a plain ad request, sent with the constants request (from any thread);
+        // {"js": sdkVersion} when not set.
+        std::function<platform::Dictionary()> plainRequestParameters;
         std::string sdkVersion = kDVASDKVersion;
         // Whose settings and adapter names the page's answers update; the shared application when null.
         std::shared_ptr<DVAApplication> application;
@@ -138,6 +141,7 @@ private:
     void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    const std::function<platform::Dictionary()> m_plainRequestParameters;
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
     // Not const: the destructor moves it to the main thread.

@@ -337,7 +337,7 @@ TEST_F(DVASDKCoreControllerTest, TheFirstAdURLRequestLoadsThePageAndAsksAfterIts
         calls[0].arguments,
         (platform::Array{platform::Dictionary{{"version", 1}, {"seen", "yes"}, {"is_refresh", false}}}));
     EXPECT_EQ(calls[1].name, "ZEVA_getSdkConstants");
-    EXPECT_EQ(calls[1].arguments, (platform::Array{platform::Dictionary{{"js", "test-sdk-1"}}}));
+    EXPECT_EQ(calls[1].arguments, (platform::Array{kPlainRequestParameters}));
     EXPECT_EQ(calls[2].name, "ZEVA_getAd");
     EXPECT_EQ(calls[2].arguments,
               (platform::Array{platform::Dictionary{{"slotname", "unit-1"}, {"request_id", "1"}}}));

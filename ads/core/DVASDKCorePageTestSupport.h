@@ -30,6 +30,8 @@ namespace ads {
 class DVASDKCorePageTest : public testing::Test {
 protected:
     static inline const std::filesystem::path fixturesFolder = TPC_ADSERVER_FIXTURES;
+    // What the constants request carries.
+    static inline const platform::Dictionary kPlainRequestParameters{{"js", "test-sdk-1"}, {"adtest", "on"}};
 
     struct PageCall {
         std::string name;
@@ -82,8 +84,11 @@ protected:
             m_server->addFixture(DVASDKCoreController::kSDKCorePagePath, adserver::Fixture{.body = *page});
         auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(m_server->baseURL() + "/");
         ASSERT_FALSE(pageURL.isError());
-        m_controller = DVASDKCoreController::create(
-            {.pageURL = *pageURL, .sdkVersion = "test-sdk-1", .application = m_application});
+        m_controller =
+            DVASDKCoreController::create({.pageURL = *pageURL,
+                                          .plainRequestParameters = [] { return kPlainRequestParameters; },
+                                          .sdkVersion = "test-sdk-1",
+                                          .application = m_application});
     }
 
     bool spinUntil(const std::function<bool()>& condition)

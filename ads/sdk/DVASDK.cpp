@@ -4,6 +4,7 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVALoadingRegistration.h"
+#include "ads/loading/DVARequest.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "platform/runloop/MainThread.h"
 
@@ -13,7 +14,7 @@ void startSDK(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
     registerTelemetry();
-    registerCore(options.adServer);
+    registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
     registerLoading();
     registerFormats();
     DVAApplication::registerLaunchObserver();
