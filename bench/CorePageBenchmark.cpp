@@ -17,20 +17,41 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
+// The loopback ad server with our core page, and settings of the benchmark's own while it lives.
+class LocalCorePage {
+public:
+    LocalCorePage() { ads::DVASetUserDefaultsForTesting(&m_settings); }
+    ~LocalCorePage() { ads::DVASetUserDefaultsForTesting(nullptr); }
+
+    // The page's address; nothing (and the benchmark skipped) when the server does not start.
+    std::optional<platform::URL> start(benchmark::State& state)
+    {
+        auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+        if (server.isError()) {
+            state.SkipWithError("the ad server did not start");
+            return std::nullopt;
+        }
+        m_server = server.releaseValue();
+        auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(m_server->baseURL() + "/");
+        return pageURL.isError() ? std::nullopt : std::optional(*pageURL);
+    }
+
+private:
+    platform::UserDefaults m_settings{std::filesystem::path()};
+    std::unique_ptr<adserver::AdServer> m_server;
+};
+
 void BM_CorePageFirstLoad(benchmark::State& state)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    ads::DVASetUserDefaultsForTesting(&settings);
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    if (server.isError()) {
-        state.SkipWithError("the ad server did not start");
+    LocalCorePage local;
+    auto pageURL = local.start(state);
+    if (!pageURL)
         return;
-    }
-    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
     double longest = 0;
     for (auto _ : state) {
         auto application = ads::DVAApplication::create();
@@ -47,7 +68,6 @@ void BM_CorePageFirstLoad(benchmark::State& state)
         platform::drainMainLoop();
     }
     state.counters["longestSliceMs"] = longest;
-    ads::DVASetUserDefaultsForTesting(nullptr);
 }
 // One iteration: only the first load in the process makes the engine's first script context.
 BENCHMARK(BM_CorePageFirstLoad)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
@@ -74,14 +94,10 @@ private:
 
 void BM_GetAdRoundTrip(benchmark::State& state)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    ads::DVASetUserDefaultsForTesting(&settings);
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    if (server.isError()) {
-        state.SkipWithError("the ad server did not start");
+    LocalCorePage local;
+    auto pageURL = local.start(state);
+    if (!pageURL)
         return;
-    }
-    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
     auto controller = ads::DVASDKCoreController::create(
         {.pageURL = *pageURL, .sdkVersion = "bench", .application = ads::DVAApplication::create()});
     // The page loads with the first request; the rounds time the loaded page.
@@ -107,7 +123,6 @@ void BM_GetAdRoundTrip(benchmark::State& state)
     state.counters["p95Ms"] = bench::percentile(rounds, 0.95);
     controller.reset();
     platform::drainMainLoop();
-    ads::DVASetUserDefaultsForTesting(nullptr);
 }
 BENCHMARK(BM_GetAdRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
 

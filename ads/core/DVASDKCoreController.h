@@ -134,11 +134,17 @@ private:
     void sendAdURLRequest(const std::string& requestID, Requester requester,
                           const platform::Dictionary& parameters);
     std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID);
+    // Any thread: the requester waiting under the ID, if any, gets the call on the main queue.
+    void answerRequester(const std::string& requestID,
+                         std::function<void(DVASDKCoreControllerDelegate&)> call);
     void failLaterUnlessAnswered(const std::string& requestID);
     std::string nextRequestID();
     std::chrono::milliseconds completionTimeout() const;
     std::shared_ptr<DVAApplication> application() const;
     void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
+    // A field of the lock queue's, read at once or written after what is queued.
+    template<typename T> T readOnLockQueue(const T& field) const;
+    template<typename T> void writeOnLockQueue(T DVASDKCoreController::*field, T value);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     const std::function<platform::Dictionary()> m_plainRequestParameters;
