@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <numeric>
@@ -156,11 +157,10 @@ TEST_F(DVASDKCoreControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLoad)
     ASSERT_TRUE(spinUntil([&] { return requestCount(DVASDKCoreController::kSDKCorePagePath) == 1; }));
     auto state = [&] { return m_controller->activeSDKCoreWebView()->state(); };
     // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up.
-    for (int step = 0; step < 20 && state() != DVASDKCoreWebView::State::Failed; ++step) {
+    EXPECT_TRUE(spinUntil([&] {
         clock.advance(platform::ScriptOnlyWebView::scriptTimeLimit);
-        platform::spinFor(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(state(), DVASDKCoreWebView::State::Failed);
+        return state() == DVASDKCoreWebView::State::Failed;
+    }));
     EXPECT_EQ(calls, 0);
 }
 

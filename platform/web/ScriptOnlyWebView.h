@@ -9,7 +9,9 @@
 //
 // The page's scripts run on a thread of the view's own, never on the main thread, so a script that never
 // returns cannot stop the main loop. Each document gets a fresh JavaScript context, made, used and
-// released on that thread only. A watchdog on the run loop (so a manual clock drives it too) gives up on
+// released on that thread only. JavaScriptCore is loaded on that thread too, with the first view that
+// runs a script (EngineModules.h); when it cannot be loaded, the page fails with the loader's error. A
+// watchdog on the run loop (so a manual clock drives it too) gives up on
 // a script still running after scriptTimeLimit: the page fails with WKErrorDomain 2 (its failing URL in
 // the user info), as a load failure, and its script answers come back as that error. JavaScriptCore has
 // no public way to interrupt a script, so an abandoned thread ends only when its script returns, if ever.
@@ -40,6 +42,9 @@ public:
 
     // How long one script may run before the page is given up on.
     static constexpr std::chrono::milliseconds scriptTimeLimit{5000};
+    // However fast the run loop's clock passes, a script is given up on only after this much real time
+    // without progress.
+    static constexpr std::chrono::milliseconds minimumRealTimeWithoutProgress{100};
 
     std::string_view className() const override { return "ScriptOnlyWebView"; }
 
@@ -104,7 +109,11 @@ private:
     void answerCompletion(std::uint64_t identifier, ErrorOr<Value>);
     void advanceGeneration();
     void checkOnScript();
+    void noteScriptProgress(std::uint64_t progress);
     void giveUpOnScript();
+    // Lets go of the script thread and everything waiting on it: its answers come back as `error`, and the
+    // page fails with it.
+    void abandonScript(const Error&);
     // Called on the main thread for each call a page script makes to the native bridge. `answer`, given
     // for the calls the script waits on, is called once with JSON text.
     void handleBridgeCall(const std::string& command, const std::string& payload,
@@ -129,6 +138,9 @@ private:
     std::uint64_t m_nextScriptCompletion{0};
     std::shared_ptr<Timer> m_watchdog;
     std::uint64_t m_watchdogProgress{0};
+    // When m_watchdogProgress was last seen to change, in real time: a test's manual clock can pass a
+    // whole time limit in an instant, which must not make a script that is merely busy look stuck.
+    std::chrono::steady_clock::time_point m_watchdogProgressSeenAt;
     std::map<std::int64_t, std::shared_ptr<Timer>> m_timers;
     std::vector<std::string> m_consoleMessages;
 
