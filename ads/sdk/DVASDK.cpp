@@ -4,6 +4,7 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVALoadingRegistration.h"
+#include "ads/loading/DVARequest.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "platform/crypto/CryptoWarmUp.h"
 #include "platform/net/NetworkStackWarmUp.h"
@@ -19,7 +20,7 @@ void startSDK(const DVASDKOptions& options)
     platform::warmUpNetworkStackInBackground();
     platform::warmUpCryptoInBackground();
     registerTelemetry();
-    registerCore(options.adServer);
+    registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
     registerLoading();
     registerFormats();
     DVAApplication::registerLaunchObserver();
