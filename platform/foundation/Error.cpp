@@ -1,5 +1,10 @@
 #include "platform/foundation/Error.h"
 
+#include "platform/foundation/ErrorOr.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 Error::Error(std::string domain, std::int64_t code, std::string description, Dictionary userInfo)
@@ -17,6 +22,13 @@ Error::Error(std::string domain, std::int64_t code, std::string description, Dic
 std::string Error::debugDescription() const
 {
     return m_domain + " " + std::to_string(m_code) + ": " + m_description;
+}
+
+void reportMustFailed(const char* expression, const char* file, int line, const Error& error)
+{
+    std::fprintf(stderr, "%s:%d: MUST(%s) failed: %s\n", file, line, expression,
+                 error.debugDescription().c_str());
+    std::abort();
 }
 
 } // namespace platform

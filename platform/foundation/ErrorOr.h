@@ -1,8 +1,8 @@
 #pragma once
 
 // ErrorOr<T> holds either a T or an Error: the return type of every call that can fail. TRY(expression)
-// unwraps the value or returns the error from the enclosing function. A plain value; the usual
-// single-writer rules apply.
+// unwraps the value or returns the error from the enclosing function; MUST(expression) unwraps it where
+// an error could only be a programmer's mistake. A plain value; the usual single-writer rules apply.
 
 #include "platform/foundation/Error.h"
 
@@ -15,6 +15,9 @@
 namespace platform {
 
 template<typename T> class ErrorOr;
+
+// Aborts the process naming the expression, where it was written and the error it produced.
+[[noreturn]] void reportMustFailed(const char* expression, const char* file, int line, const Error&);
 
 // What an ErrorOr<T> may be built from as its value: anything that makes a T, except an Error or
 // another ErrorOr.
@@ -35,28 +38,28 @@ public:
 
     const Error& error() const
     {
-        assert(isError());
+        assert(isError() && "holds a value, not an error: check isError() first");
         return std::get<1>(m_storage);
     }
     Error releaseError()
     {
-        assert(isError());
+        assert(isError() && "holds a value, not an error: check isError() first");
         return std::move(std::get<1>(m_storage));
     }
 
     T& value()
     {
-        assert(!isError());
+        assert(!isError() && "holds an error, not a value: check isError() first, or use TRY or MUST");
         return std::get<0>(m_storage);
     }
     const T& value() const
     {
-        assert(!isError());
+        assert(!isError() && "holds an error, not a value: check isError() first, or use TRY or MUST");
         return std::get<0>(m_storage);
     }
     T releaseValue()
     {
-        assert(!isError());
+        assert(!isError() && "holds an error, not a value: check isError() first, or use TRY or MUST");
         return std::move(std::get<0>(m_storage));
     }
 
@@ -77,16 +80,22 @@ public:
     bool isError() const { return m_error.has_value(); }
     const Error& error() const
     {
-        assert(isError());
+        assert(isError() && "holds a value, not an error: check isError() first");
         return *m_error;
     }
     Error releaseError()
     {
-        assert(isError());
+        assert(isError() && "holds a value, not an error: check isError() first");
         return std::move(*m_error);
     }
-    void value() const { assert(!isError()); }
-    void releaseValue() const { assert(!isError()); }
+    void value() const
+    {
+        assert(!isError() && "holds an error, not a value: check isError() first, or use TRY or MUST");
+    }
+    void releaseValue() const
+    {
+        assert(!isError() && "holds an error, not a value: check isError() first, or use TRY or MUST");
+    }
 
 private:
     std::optional<Error> m_error;
@@ -102,4 +111,16 @@ private:
         if (tryResult_.isError())                                                                            \
             return tryResult_.releaseError();                                                                \
         tryResult_.releaseValue();                                                                           \
+    })
+
+// Evaluates an ErrorOr expression whose failure can only be a programmer error (a constraint built from
+// our own code, a write into a folder we just made): on error aborts, in every build, naming the
+// expression, file, line and the error; otherwise yields the value. Outside input never goes through
+// MUST: handle its errors.
+#define MUST(expression)                                                                                     \
+    __extension__({                                                                                          \
+        auto&& mustResult_ = (expression);                                                                   \
+        if (mustResult_.isError()) [[unlikely]]                                                              \
+            ::platform::reportMustFailed(#expression, __FILE__, __LINE__, mustResult_.error());              \
+        mustResult_.releaseValue();                                                                          \
     })

@@ -45,6 +45,21 @@ TEST(ErrorOrTest, HoldsMoveOnlyValues)
     EXPECT_EQ(*released, 5);
 }
 
+TEST(ErrorOrTest, MustYieldsTheValue)
+{
+    EXPECT_EQ(MUST(quarter(8)), 2);
+    std::unique_ptr<int> moved = MUST(ErrorOr<std::unique_ptr<int>>(std::make_unique<int>(7)));
+    EXPECT_EQ(*moved, 7);
+    MUST(check(4));
+}
+
+TEST(ErrorOrDeathTest, MustAbortsNamingTheExpressionWhereAndTheError)
+{
+    EXPECT_DEATH(MUST(quarter(6)),
+                 "ErrorOrTest\\.cpp:[0-9]+: MUST\\(quarter\\(6\\)\\) failed: test 1: odd number");
+    EXPECT_DEATH(MUST(check(2)), "MUST\\(check\\(2\\)\\) failed: test 1: odd number");
+}
+
 TEST(ErrorTest, DescriptionLivesInUserInfoToo)
 {
     Error error("domain", 11, "Invalid JSON object.", Dictionary{{"extra", 1}});
