@@ -2,6 +2,7 @@
 // server, as a server-settings refresh asks for it: the whole load, and the longest single slice the
 // main thread spent on it (the script context's creation included).
 #include "ads/core/DVASDKCorePageController.h"
+#include "ads/display/DVADisplayRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASDKCoreController.h"
 #include "ads/foundation/DVASettings.h"
@@ -20,6 +21,8 @@ void BM_CorePageFirstLoad(benchmark::State& state)
 {
     platform::UserDefaults settings{std::filesystem::path()};
     ads::DVASetUserDefaultsForTesting(&settings);
+    // The page runs in the display library's hidden ad view, as in the app.
+    ads::registerDisplay();
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     if (server.isError()) {
         state.SkipWithError("the ad server did not start");

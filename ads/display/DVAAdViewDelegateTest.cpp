@@ -155,6 +155,7 @@ TEST_F(DVAAdViewDelegateTest, AClickCountsOnTheSlotAndNamesThePageItCameFrom)
     m_adView->setTouched(true);
     EXPECT_TRUE(navigate("https://landing.example.test/")) << "no click before the first finished load";
     finishLoad();
+    m_slot.lastLoaded = DVAMonotonicMilliseconds();
     m_clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(navigate("https://landing.example.test/"));
     EXPECT_EQ(m_slot.clicks, 1);

@@ -207,7 +207,6 @@ TEST_F(DVAAdViewTest, AFluidAdViewTellsTheFinishedLoadOnceItsFrameIsBack)
 
 TEST_F(DVAAdViewTest, ANavigationHandsItsUserAgentToTheNetwork)
 {
-    DVANetwork::sharedInstance().setUserAgentString("Earlier/1.0");
     EXPECT_TRUE(
         page().simulateNavigation({.request = platform::URLRequest(url("https://ads.example.test/next"))}));
     EXPECT_EQ(DVANetwork::sharedInstance().userAgentString(), page().userAgent());

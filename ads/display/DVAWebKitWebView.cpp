@@ -1,5 +1,6 @@
 #include "ads/display/DVAWebKitWebView.h"
 
+#include "ads/core/DVANotification.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/Json.h"
 
@@ -176,11 +177,13 @@ void DVAWebKitWebView::didReceiveDMSGScriptMessage(const platform::Value& body)
     if (!text)
         return;
     auto url = platform::URL::parse(*text);
-    if (url.isError())
+    // Only dmsg text is a message. Any other address posted here is no navigation, and must not be
+    // taken for one (the SDK-core web view would wait for a load of its page that never comes).
+    if (url.isError() || !DVANotification::isNotificationURL(*url))
         return;
     platform::URLRequest request(url.releaseValue());
     request.setMainDocumentURL(URL());
-    // A message is not a navigation: whatever the answer, nothing loads.
+    // Whatever the answer, nothing loads.
     (void)askShouldStartLoad(request, platform::NavigationType::Other);
 }
 

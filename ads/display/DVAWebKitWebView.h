@@ -1,10 +1,10 @@
 #pragma once
 
 // The full engine of DVAWebView: user scripts (MRAID, viewport, resize, iframe load, touch callout)
-// and the script message handlers "dvaDMSGHandler" and "dva_iframe_did_load", as its configuration
-// asks. The MRAID scripts go in at the first load whose MRAID delegate names a script; the viewport
-// script at the first load (none when the page scales to fit). Scripts added once stay for every
-// later load. Main thread only.
+// and the script message handlers "dvaDMSGHandler" (dmsg URL text only, asked about as a navigation
+// that never loads) and "dva_iframe_did_load", as its configuration asks. The MRAID scripts go in at the
+// first load whose MRAID delegate names a script; the viewport script at the first load (none when the page
+// scales to fit). Scripts added once stay for every later load. Main thread only.
 
 #include "ads/display/DVAWebView.h"
 

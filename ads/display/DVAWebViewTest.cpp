@@ -230,7 +230,8 @@ TEST_F(DVAWebViewTest, ScriptMessagesReachTheOwnerAsTheEngineDescribes)
     EXPECT_EQ(m_owner.questions[0].request.mainDocumentURL(), url("https://ads.example.test/page"));
     page().simulateScriptMessage("dvaDMSGHandler", platform::Value(42));
     page().simulateScriptMessage("dvaDMSGHandler", "not a url");
-    EXPECT_EQ(m_owner.questions.size(), 1u) << "bodies that are no URL text are dropped";
+    page().simulateScriptMessage("dvaDMSGHandler", "https://ads.example.test/page");
+    EXPECT_EQ(m_owner.questions.size(), 1u) << "bodies that are no dmsg text are dropped";
 
     page().simulateScriptMessage("dva_iframe_did_load", "main");
     EXPECT_TRUE(m_owner.events.empty());
