@@ -33,7 +33,7 @@ void BannerHostVC::loadBanner()
 void BannerHostVC::setStripHeight(double height)
 {
     if (auto constraint = m_bannerHeight.lock())
-        (void)constraint->setConstant(height);
+        MUST(constraint->setConstant(height));
 }
 
 void BannerHostVC::adViewDidReceiveAd(ads::DVABannerView& banner)
@@ -78,14 +78,12 @@ void BannerHostVC::addBannerToView(ads::DVABannerView& banner)
     using platform::LayoutAttribute;
     using platform::LayoutConstraint;
     using platform::LayoutRelation;
-    auto bottom = LayoutConstraint::create(banner, LayoutAttribute::Bottom, LayoutRelation::Equal,
-                                           &bottomLayoutGuide(), LayoutAttribute::Top, 1.0, -5);
-    auto centre = LayoutConstraint::create(banner, LayoutAttribute::CenterX, LayoutRelation::Equal, &root,
-                                           LayoutAttribute::CenterX, 1.0, 0);
-    if (!bottom.isError())
-        (void)root.addConstraint(bottom.releaseValue());
-    if (!centre.isError())
-        (void)root.addConstraint(centre.releaseValue());
+    // The banner was just placed in the root view, so both constraints are valid there.
+    MUST(root.addConstraint(
+        MUST(LayoutConstraint::create(banner, LayoutAttribute::Bottom, LayoutRelation::Equal,
+                                      &bottomLayoutGuide(), LayoutAttribute::Top, 1.0, -5))));
+    MUST(root.addConstraint(MUST(LayoutConstraint::create(
+        banner, LayoutAttribute::CenterX, LayoutRelation::Equal, &root, LayoutAttribute::CenterX, 1.0, 0))));
 }
 
 } // namespace app

@@ -308,7 +308,7 @@ void SearchVC::chipStripDidChangeContentSize()
     auto* chips = selectedCatsCollection();
     auto height = m_filterViewHeight.lock();
     if (chips && height)
-        (void)height->setConstant(chips->contentSize().height);
+        MUST(height->setConstant(chips->contentSize().height));
 }
 
 } // namespace app

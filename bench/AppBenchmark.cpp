@@ -10,7 +10,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
-#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
@@ -209,7 +209,7 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
     runReadyWork();
     sdk.reset();
     ads::DVARegisterPinger(nullptr);
-    ads::DVARegisterSDKCoreController(nullptr);
+    ads::DVARegisterSDKCoreCommandRunner(nullptr);
     ads::DVARegisterRequestSignalProvider(nullptr);
     ads::DVASetUserDefaultsForTesting(nullptr);
 }

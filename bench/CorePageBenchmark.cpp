@@ -1,12 +1,15 @@
-// The ads SDK's hidden core page loading for the first time in the process, from the loopback ad
-// server, as a server-settings refresh asks for it: the whole load, and the longest single slice the
-// main thread spent on it (the script context's creation included).
-#include "ads/core/DVASDKCorePageController.h"
+// The ads SDK's hidden core page, from the loopback ad server in the script-only engine: loading for the
+// first time in the process, as a server-settings refresh asks for it (the whole load, and the longest
+// single slice the main thread spent on it, the script context's creation included); and one ad-URL
+// round trip on the loaded page, from the request to the requester's answer ("ZEVA_getAd" and its
+// "loadAdURL"). Aim: a round trip under 5 ms.
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/foundation/DVAApplication.h"
-#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "bench/MainLoopSlices.h"
+#include "bench/Percentile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
@@ -14,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,19 +33,19 @@ void BM_CorePageFirstLoad(benchmark::State& state)
         state.SkipWithError("the ad server did not start");
         return;
     }
-    auto pageURL = ads::DVASDKCorePageController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
     double longest = 0;
     for (auto _ : state) {
         auto application = ads::DVAApplication::create();
-        auto controller = ads::DVASDKCorePageController::create(
+        auto controller = ads::DVASDKCoreController::create(
             {.pageURL = *pageURL, .sdkVersion = "bench", .application = application});
-        ads::DVARegisterSDKCoreController(controller);
+        ads::DVARegisterSDKCoreCommandRunner(controller);
         application->loadServerSideConfigurationForPublisherApplicationID("pub-bench");
         longest = std::max(longest, bench::longestMainLoopSlice([&] {
                                return application->configuration()->objectForKeyedSubscript(
                                           "app_config_refreshed_since_app_start") == platform::Value(true);
                            }));
-        ads::DVARegisterSDKCoreController(nullptr);
+        ads::DVARegisterSDKCoreCommandRunner(nullptr);
         controller.reset();
         platform::drainMainLoop();
     }
@@ -49,5 +54,66 @@ void BM_CorePageFirstLoad(benchmark::State& state)
 }
 // One iteration: only the first load in the process makes the engine's first script context.
 BENCHMARK(BM_CorePageFirstLoad)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+// A requester as a banner's slot is one, answered by the page.
+class Requester final : public ads::DVASDKCoreControllerDelegate {
+public:
+    platform::Dictionary requestParameters() override
+    {
+        return {{"slotname", "tpc-banner-0001"}, {"format", "320x50_mb"}, {"request_id", m_requestID}};
+    }
+    int64_t requestedAdType() const override { return 1; }
+    void setRequestID(std::string requestID) override { m_requestID = std::move(requestID); }
+    void loadAdURLWithParameters(const platform::Dictionary&) override { answered = true; }
+    void loadAdHeaders(const platform::Dictionary&, const platform::Dictionary&) override { answered = true; }
+    void invalidJavaScriptRequest() override { answered = true; }
+    void failedJavaScriptFile() override { answered = true; }
+
+    bool answered{false};
+
+private:
+    std::string m_requestID;
+};
+
+void BM_GetAdRoundTrip(benchmark::State& state)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    ads::DVASetUserDefaultsForTesting(&settings);
+    // The page runs in the display library's hidden ad view, as in the app.
+    ads::registerDisplay();
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    if (server.isError()) {
+        state.SkipWithError("the ad server did not start");
+        return;
+    }
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(server.value()->baseURL() + "/");
+    auto controller = ads::DVASDKCoreController::create(
+        {.pageURL = *pageURL, .sdkVersion = "bench", .application = ads::DVAApplication::create()});
+    // The page loads with the first request; the rounds time the loaded page.
+    auto first = std::make_shared<Requester>();
+    controller->buildAdURL(first);
+    if (!platform::spinUntil([&] { return first->answered; })) {
+        state.SkipWithError("the core page did not answer");
+        return;
+    }
+    std::vector<double> rounds;
+    for (auto _ : state) {
+        auto requester = std::make_shared<Requester>();
+        auto start = std::chrono::steady_clock::now();
+        controller->buildAdURL(requester);
+        if (!platform::spinUntil([&] { return requester->answered; })) {
+            state.SkipWithError("the core page did not answer");
+            break;
+        }
+        rounds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["p50Ms"] = bench::percentile(rounds, 0.5);
+    state.counters["p95Ms"] = bench::percentile(rounds, 0.95);
+    controller.reset();
+    platform::drainMainLoop();
+    ads::DVASetUserDefaultsForTesting(nullptr);
+}
+BENCHMARK(BM_GetAdRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

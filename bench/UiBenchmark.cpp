@@ -17,10 +17,9 @@ std::shared_ptr<LayoutConstraint> activate(LayoutItem& first, LayoutAttribute fi
                                            LayoutItem* second, LayoutAttribute secondAttribute,
                                            double constant, LayoutRelation relation = LayoutRelation::Equal)
 {
-    auto constraint =
-        LayoutConstraint::create(first, firstAttribute, relation, second, secondAttribute, 1.0, constant)
-            .releaseValue();
-    (void)constraint->setActive(true);
+    auto constraint = MUST(
+        LayoutConstraint::create(first, firstAttribute, relation, second, secondAttribute, 1.0, constant));
+    MUST(constraint->setActive(true));
     return constraint;
 }
 
@@ -63,7 +62,7 @@ void BM_SolverPass500Constraints(benchmark::State& state)
     double constant = 10;
     for (auto _ : state) {
         constant = constant == 10 ? 11 : 10;
-        (void)stack.firstLeading->setConstant(constant);
+        MUST(stack.firstLeading->setConstant(constant));
         root.layoutIfNeeded();
         benchmark::DoNotOptimize(stack.lastRow->frame());
     }

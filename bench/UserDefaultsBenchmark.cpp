@@ -53,7 +53,7 @@ void fillStore(platform::UserDefaults& defaults, std::int64_t keyCount)
 {
     for (std::int64_t index = 0; index < keyCount; ++index)
         defaults.setStringForKey("value " + std::to_string(index), "key" + std::to_string(index));
-    if (defaults.synchronize().isError())
+    if (!defaults.synchronize())
         std::abort();
 }
 
@@ -66,7 +66,7 @@ void synchronize(benchmark::State& state)
     std::int64_t round = 0;
     for (auto _ : state) {
         defaults.setIntegerForKey(++round, "round");
-        if (defaults.synchronize().isError())
+        if (!defaults.synchronize())
             state.SkipWithError("the settings file could not be written");
     }
 }

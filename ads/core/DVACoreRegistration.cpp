@@ -1,6 +1,6 @@
 #include "ads/core/DVACoreRegistration.h"
 
-#include "ads/core/DVASDKCorePageController.h"
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVALogger.h"
 
 namespace ads {
@@ -9,13 +9,15 @@ void registerCore(const std::optional<std::string>& adServer)
 {
     if (!adServer)
         return;
-    auto pageURL = DVASDKCorePageController::SDKCorePageURLOnServer(*adServer);
+    auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(*adServer);
     if (pageURL.isError()) {
         DVALogger::sharedInstance().logPublicMessage(DVAFormat(
             "The ad server %@ is not usable: %@", {*adServer, pageURL.error().localizedDescription()}));
         return;
     }
-    DVARegisterSDKCoreController(DVASDKCorePageController::create({.pageURL = *pageURL}));
+    auto controller = DVASDKCoreController::create({.pageURL = *pageURL});
+    DVARegisterSDKCoreCommandRunner(controller);
+    DVARegisterSDKCoreAdURLBuilder(controller);
 }
 
 } // namespace ads

@@ -1,5 +1,7 @@
 #include "ads/core/DVADMSGHandler.h"
 
+#include "platform/runloop/MainThread.h"
+
 namespace ads {
 
 bool DVADMSGHandler::handleRequest(const platform::URL& url, DVADMSGAdView* adView)
@@ -27,6 +29,7 @@ bool DVADMSGHandler::handleNotification(const DVANotification& notification, DVA
 
 void DVADMSGHandler::flushBuffer()
 {
+    MAIN_THREAD_ONLY();
     auto held = std::move(m_bufferedNotifications);
     m_bufferedNotifications.clear();
     for (auto& [notification, adView] : held) {

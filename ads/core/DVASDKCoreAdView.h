@@ -39,6 +39,8 @@ public:
 
     // The ad view as dmsg handlers are given it.
     virtual DVADMSGAdView& DMSGAdView() = 0;
+    // The platform web view the page runs in.
+    virtual platform::WebView& webView() = 0;
     virtual void loadRequest(const platform::URLRequest&) = 0;
     virtual void executeJavaScriptAsynchronouslyFromString(std::string script) = 0;
     // The current document's address; nothing before the first commit.

@@ -5,12 +5,18 @@
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALocationService.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAShim.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/MainThread.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace ads {
 
@@ -156,6 +162,190 @@ constexpr std::array<std::string_view, 137> plainConstantNames{
     "dvas:hidden_placeholder_window:enabled",
 };
 
+constexpr std::array<std::string_view, 18> specialConstantNames{
+    "clickthrough_confirm_schemes",
+    "dvas:interstitial_ad_pool:schema",
+    "dvas:interstitial_ad_pool:field_names",
+    "dvas:interstitial_ad_pool:allowed_schema_patterns",
+    "experiment_id_string",
+    "dvas:logbook_config",
+    "dvas:sai:impression_ping_schema",
+    "dvas:sai:click_ping_schema",
+    "dvas:safariviewcontroller_supported_schemes",
+    "banner_wv_config",
+    "interstitial_wv_config",
+    "afs_wv_config",
+    "native_preprocess_wv_config",
+    "native_overlay_wv_config",
+    "native_media_wv_config",
+    "sdk_core_wv_config",
+    "logbook_wv_config",
+    "dvas:banner_ad_pool:schema",
+};
+
+// A constant's text when it has any.
+std::optional<std::string> nonEmptyText(const platform::Dictionary& constants, std::string_view name)
+{
+    const auto* value = constants.get(name);
+    if (!value)
+        return std::nullopt;
+    auto text = value->stringValue();
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+// A JSON object's string-to-string entries; nothing when none is left or it is not an object.
+std::optional<platform::Dictionary> stringDictionary(const platform::Dictionary& constants,
+                                                     std::string_view name)
+{
+    auto decoded = dva_decodedJSONObject(constants.valueForKey(name).stringValue());
+    if (decoded.isError() || !decoded->isDictionary())
+        return std::nullopt;
+    platform::Dictionary strings;
+    for (const auto& [key, value] : *decoded->asDictionary()) {
+        if (value.isString())
+            strings.set(key, value);
+    }
+    if (strings.isEmpty())
+        return std::nullopt;
+    return strings;
+}
+
+void storeStringDictionary(const platform::Dictionary& constants, std::string_view name)
+{
+    if (auto strings = stringDictionary(constants, name))
+        DVASetSettingsObject(name, *strings);
+}
+
+platform::Array split(std::string_view text, char separator)
+{
+    platform::Array parts;
+    while (true) {
+        std::size_t at = text.find(separator);
+        parts.emplace_back(std::string(text.substr(0, at)));
+        if (at == std::string_view::npos)
+            return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+// A comma-separated list becomes an array; an absent constant removes the setting.
+void storeCommaSeparatedList(const platform::Dictionary& constants, std::string_view name)
+{
+    const auto* value = constants.get(name);
+    if (!value) {
+        DVARemoveSettingsObject(name);
+        return;
+    }
+    DVASetSettingsObject(name, split(value->stringValue(), ','));
+}
+
+// A positive, finite number from a number or its text.
+std::optional<double> positiveNumber(const platform::Value* value)
+{
+    if (!value || !(value->isNumber() || value->isString()))
+        return std::nullopt;
+    if (value->isString()) {
+        // Text that is not a number (or has more after it) is not a number.
+        const std::string& text = *value->asString();
+        char* end = nullptr;
+        double number = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(number) || number <= 0)
+            return std::nullopt;
+        return number;
+    }
+    double number = value->doubleValue();
+    if (!std::isfinite(number) || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
+// Letters, digits and "_-.:": a key part the page chooses can name no key of the SDK's own
+// ("/doruva/ads/...") nor carry control or path characters.
+bool isSafeKeyPart(std::string_view text)
+{
+    constexpr std::size_t maximumLength = 64;
+    if (text.empty() || text.size() > maximumLength)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char character) {
+        return std::isalnum(static_cast<unsigned char>(character)) || character == '_' || character == '-' ||
+               character == '.' || character == ':';
+    });
+}
+
+void storeExperimentIDs(const platform::Dictionary& constants)
+{
+    DVARemoveSettingsObject("experiment_id_string");
+    if (constants.contains("experiment_id_string")) {
+        if (auto text = nonEmptyText(constants, "experiment_id_string"))
+            DVASetSettingsObject("experiment_id_string", *text);
+        return;
+    }
+    // FIXME: The SDK-core web view's experiment ID joins these once that experiment is chosen.
+    std::string joined;
+    for (const auto& [name, value] : constants) {
+        if (!name.ends_with("experiment_id") || !value.isString())
+            continue;
+        if (!joined.empty())
+            joined += ",";
+        joined += *value.asString();
+    }
+    if (!joined.empty())
+        DVASetSettingsObject("experiment_id_string", joined);
+}
+
+void storeLogbookConfiguration(const platform::Dictionary& constants)
+{
+    const auto* value = constants.get("dvas:logbook_config");
+    if (!value) {
+        DVARemoveSettingsObject("dvas:logbook_config");
+        return;
+    }
+    // Bad JSON leaves the last good configuration in place.
+    if (auto decoded = dva_decodedJSONObject(value->stringValue()); !decoded.isError())
+        DVASetSettingsObject("dvas:logbook_config", *decoded);
+}
+
+void storeNameSpacedConstants(const platform::Dictionary& constants)
+{
+    auto prefix = nonEmptyText(constants, "ns_prefix");
+    if (!prefix)
+        return;
+    if (!isSafeKeyPart(*prefix)) {
+        DVALogWithLevel(1, "The SDK core's name-space prefix is refused: %@", {*prefix});
+        return;
+    }
+    // These two keys are the page's own, outside the "/doruva/ads/" family.
+    if (auto efs = nonEmptyText(constants, "efs"))
+        DVAUserDefaults().setObjectForKey(*efs, *prefix + "efs");
+    auto domains = dva_decodedJSONObject(constants.valueForKey("dns_domain_set").stringValue());
+    if (domains.isError() || !domains->isArray())
+        return;
+    platform::Array names;
+    for (const auto& domain : *domains->asArray()) {
+        if (domain.isString())
+            names.push_back(domain);
+    }
+    DVAUserDefaults().setObjectForKey(names, *prefix + "dns_domain_set");
+}
+
+DVASDKCoreLiveSettings liveSettings(const platform::Dictionary& constants)
+{
+    DVASDKCoreLiveSettings live;
+    if (auto size = positiveNumber(constants.get("viewability_unload_cache_size")); size && *size >= 1)
+        live.viewabilityUnloadCacheSize = static_cast<uint64_t>(std::min(*size, 1000.0));
+    live.useNewWebViewsForViewability =
+        constants.valueForKey("use_new_web_views_for_viewability").boolValue();
+    auto intervals = dva_decodedJSONObject(constants.valueForKey("refresh_intervals").stringValue());
+    if (!intervals.isError() && intervals->isDictionary())
+        live.viewabilitySamplingInterval =
+            positiveNumber(intervals->asDictionary()->get("viewability_sampling_interval"));
+    live.completionTimeout = positiveNumber(constants.get("dva:javascript_completion_timeout"))
+                                 .value_or(kDVASDKCoreDefaultCompletionTimeout);
+    return live;
+}
+
 // The page sends every constant as text; the adapter names come as a JSON array or as a
 // comma-separated list.
 std::vector<std::string> adapterNames(const platform::Value& value)
@@ -189,30 +379,49 @@ std::span<const std::string_view> DVASDKCorePlainConstantNames()
     return plainConstantNames;
 }
 
-void DVAStoreSDKCoreConstants(const platform::Dictionary& constants, DVAApplication& application)
+std::span<const std::string_view> DVASDKCoreSpecialConstantNames()
+{
+    return specialConstantNames;
+}
+
+DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& constants,
+                                                DVAApplication& application)
 {
     MAIN_THREAD_ONLY();
+    // FIXME: The MRAID script addresses and the greedy resource collection are pushed to their
+    // objects once those exist; the event log rereads its configuration once it exists.
+    storeStringDictionary(constants, "clickthrough_confirm_schemes");
+    storeCommaSeparatedList(constants, "dvas:interstitial_ad_pool:schema");
     DVALocationService::sharedInstance().setFeatureEnabled(
         constants.valueForKey("auto_collect_location").boolValue());
+    storeStringDictionary(constants, "dvas:interstitial_ad_pool:field_names");
+    storeStringDictionary(constants, "dvas:interstitial_ad_pool:allowed_schema_patterns");
+    storeExperimentIDs(constants);
+    storeLogbookConfiguration(constants);
     DVABoolCacheSetValue("auto_init", constants.valueForKey("auto_init").boolValue());
     // Delivered in milliseconds, kept in seconds: the session test reads the stored number as seconds.
-    if (const auto* timeout = constants.get(kDVASessionTimeoutKey)) {
-        double milliseconds = timeout->doubleValue();
-        if ((timeout->isNumber() || timeout->isString()) && std::isfinite(milliseconds) && milliseconds > 0)
-            DVAUserDefaults().setObjectForKey(milliseconds / 1000.0, kDVASessionTimeoutKey);
+    if (auto milliseconds = positiveNumber(constants.get(kDVASessionTimeoutKey))) {
+        DVAUserDefaults().setObjectForKey(*milliseconds / 1000.0, kDVASessionTimeoutKey);
+        if (auto shim = DVARegisteredShim())
+            shim->storeConfiguration(platform::Dictionary{{kDVASessionTimeoutKey, *milliseconds / 1000.0}});
     }
-    // FIXME: The constants that configure the ad road (MRAID addresses, web view configurations,
-    // pools, experiments, the logbook, the name-space prefix) are written once their readers exist.
     for (auto name : plainConstantNames) {
-        const auto* value = constants.get(name);
-        if (!value || value->stringValue().empty())
-            continue;
-        DVASetSettingsObject(name, *value);
+        if (auto text = nonEmptyText(constants, name))
+            DVASetSettingsObject(name, *text);
     }
+    for (auto name : {"dvas:sai:impression_ping_schema", "dvas:sai:click_ping_schema",
+                      "dvas:safariviewcontroller_supported_schemes", "dvas:banner_ad_pool:schema"})
+        storeCommaSeparatedList(constants, name);
+    for (auto name :
+         {"banner_wv_config", "interstitial_wv_config", "afs_wv_config", "native_preprocess_wv_config",
+          "native_overlay_wv_config", "native_media_wv_config", "sdk_core_wv_config", "logbook_wv_config"})
+        storeStringDictionary(constants, name);
+    storeNameSpacedConstants(constants);
     DVACharacterSets::sharedInstance().updateCharacterSets();
     application.updateAvailableAdapterNamesWithPotentialAdapterNames(
         adapterNames(constants.valueForKey("adapter_class_names")));
     platform::NotificationCenter::defaultCenter().post(kDVASDKCoreDidUpdateConstantsNotification);
+    return liveSettings(constants);
 }
 
 } // namespace ads

@@ -103,5 +103,137 @@ TEST_F(DVASDKCoreConstantsTest, AutoInitFollowsEachDeliveryAndTheUpdateIsAnnounc
     EXPECT_EQ(announcements, 2);
 }
 
+// Each converted constant as the readers find it: lists split at commas, JSON objects cut down to their
+// string entries, decoded JSON, and what an absent or bad constant does to what was stored before.
+TEST_F(DVASDKCoreConstantsTest, ConvertedConstantsAreStoredInTheFormTheirReadersExpect)
+{
+    using platform::Array;
+    using platform::Dictionary;
+    using platform::Value;
+    const Value earlier("earlier");
+    struct Case {
+        const char* name;
+        Dictionary constants;
+        const char* key;
+        std::optional<Value> after;
+    } cases[] = {
+        {"a list",
+         {{"dvas:interstitial_ad_pool:schema", "ad_unit,format"}},
+         "dvas:interstitial_ad_pool:schema",
+         Array{"ad_unit", "format"}},
+        {"a list keeps empty parts",
+         {{"dvas:sai:click_ping_schema", "a,,b"}},
+         "dvas:sai:click_ping_schema",
+         Array{"a", "", "b"}},
+        {"an absent list is removed", {}, "dvas:banner_ad_pool:schema", std::nullopt},
+        {"string entries of an object",
+         {{"clickthrough_confirm_schemes", R"({"tel":"1","n":2})"}},
+         "clickthrough_confirm_schemes",
+         Dictionary{{"tel", "1"}}},
+        {"an object without strings keeps what was stored",
+         {{"clickthrough_confirm_schemes", R"({"n":2})"}},
+         "clickthrough_confirm_schemes",
+         earlier},
+        {"an object that is not JSON keeps what was stored",
+         {{"banner_wv_config", "{wv_class"}},
+         "banner_wv_config",
+         earlier},
+        {"a web view configuration",
+         {{"sdk_core_wv_config", R"({"wv_class":"wk"})"}},
+         "sdk_core_wv_config",
+         Dictionary{{"wv_class", "wk"}}},
+        {"decoded JSON",
+         {{"dvas:logbook_config", R"({"levels":[1,2]})"}},
+         "dvas:logbook_config",
+         Dictionary{{"levels", Array{1, 2}}}},
+        {"bad JSON keeps what was stored",
+         {{"dvas:logbook_config", "{levels"}},
+         "dvas:logbook_config",
+         earlier},
+        {"an absent event-log configuration is removed", {}, "dvas:logbook_config", std::nullopt},
+        {"the experiment IDs as given",
+         {{"experiment_id_string", "e1,e2"}, {"a_experiment_id", "x"}},
+         "experiment_id_string",
+         Value("e1,e2")},
+        {"the experiment IDs collected",
+         {{"a_experiment_id", "x"}, {"b_experiment_id", "y"}},
+         "experiment_id_string",
+         Value("x,y")},
+        {"no experiment IDs", {}, "experiment_id_string", std::nullopt},
+        {"a plain constant", {{"wv_class", "wk"}}, "wv_class", Value("wk")},
+        {"an empty plain constant keeps what was stored", {{"wv_class", ""}}, "wv_class", earlier},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DVASetSettingsObject(testCase.key, earlier);
+        DVAStoreSDKCoreConstants(testCase.constants, *m_application);
+        EXPECT_EQ(DVASettingsObject(testCase.key), testCase.after);
+    }
+    EXPECT_EQ(DVASDKCoreSpecialConstantNames().size() + DVASDKCorePlainConstantNames().size(), 155u);
+}
+
+// The name-space pair is the only write under a key the page chooses part of; a prefix that could
+// name another key family is refused.
+TEST_F(DVASDKCoreConstantsTest, TheNameSpacedPairIsWrittenOnlyUnderASafePrefix)
+{
+    const platform::Dictionary constants{{"efs", "E"}, {"dns_domain_set", R"(["a.test",1,"b.test"])"}};
+    struct Case {
+        const char* prefix;
+        bool written;
+    } cases[] = {
+        {"tpc_v1.", true}, {"ns:", true},  {"/doruva/ads/", false},
+        {"a b", false},    {"x\n", false}, {"", false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.prefix);
+        auto withPrefix = constants;
+        withPrefix.set("ns_prefix", testCase.prefix);
+        DVAStoreSDKCoreConstants(withPrefix, *m_application);
+        std::string prefix = testCase.prefix;
+        EXPECT_EQ(m_userDefaults.objectForKey(prefix + "efs"),
+                  testCase.written ? std::optional(platform::Value("E")) : std::nullopt);
+        EXPECT_EQ(m_userDefaults.objectForKey(prefix + "dns_domain_set"),
+                  testCase.written ? std::optional(platform::Value(platform::Array{"a.test", "b.test"}))
+                                   : std::nullopt);
+    }
+}
+
+TEST_F(DVASDKCoreConstantsTest, TheControllersLiveSettingsFallBackWhenTheyAreNotPositiveNumbers)
+{
+    struct Case {
+        const char* name;
+        platform::Dictionary constants;
+        DVASDKCoreLiveSettings expected;
+    } cases[] = {
+        {"none", {}, {}},
+        {"a time-out", {{"dva:javascript_completion_timeout", "2.5"}}, {.completionTimeout = 2.5}},
+        {"a time-out that is not a number", {{"dva:javascript_completion_timeout", "soon"}}, {}},
+        {"a time-out with more after it", {{"dva:javascript_completion_timeout", "5s"}}, {}},
+        {"no time-out", {{"dva:javascript_completion_timeout", "0"}}, {}},
+        {"a negative time-out", {{"dva:javascript_completion_timeout", "-3"}}, {}},
+        {"the unload cache size",
+         {{"viewability_unload_cache_size", "5"}},
+         {.viewabilityUnloadCacheSize = 5}},
+        {"no unload cache", {{"viewability_unload_cache_size", "0"}}, {}},
+        {"new web views",
+         {{"use_new_web_views_for_viewability", "1"}},
+         {.useNewWebViewsForViewability = true}},
+        {"a sampling interval as text",
+         {{"refresh_intervals", R"({"viewability_sampling_interval":"0.5"})"}},
+         {.viewabilitySamplingInterval = 0.5}},
+        {"a sampling interval as a number",
+         {{"refresh_intervals", R"({"viewability_sampling_interval":0.25})"}},
+         {.viewabilitySamplingInterval = 0.25}},
+        {"a negative sampling interval",
+         {{"refresh_intervals", R"({"viewability_sampling_interval":-1})"}},
+         {}},
+        {"intervals that are not JSON", {{"refresh_intervals", "0.5"}}, {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(DVAStoreSDKCoreConstants(testCase.constants, *m_application), testCase.expected);
+    }
+}
+
 } // namespace
 } // namespace ads

@@ -2,9 +2,11 @@
 
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -13,14 +15,77 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace ads {
 
 namespace {
+
+// Dmsg parameters are text; an absent one is nothing.
+std::optional<std::string> parameter(const platform::Dictionary& parameters, std::string_view key)
+{
+    const auto* value = parameters.get(key);
+    if (!value)
+        return std::nullopt;
+    return value->stringValue();
+}
 
 // The page's own decisions arrive as text ("true", "1"); anything else is false.
 bool isTrue(const std::optional<std::string>& text)
 {
     return text && platform::Value(*text).boolValue();
+}
+
+// The file a page-given file URL names, only when it lies inside the SDK's cache folder: the page
+// must not reach any other file of the user's, through ".." or through a symbolic link.
+std::optional<std::filesystem::path> confinedCacheFile(const std::optional<std::string>& fileURL)
+{
+    if (!fileURL)
+        return std::nullopt;
+    auto url = platform::URL::parse(*fileURL);
+    auto folder = DVACacheDirectoryURL();
+    if (url.isError() || !url->isFileURL() || folder.isError())
+        return std::nullopt;
+    std::filesystem::path path = url->path();
+    if (!path.is_absolute())
+        return std::nullopt;
+    for (const auto& component : path) {
+        if (component == "..")
+            return std::nullopt;
+    }
+    std::error_code error;
+    auto root = std::filesystem::canonical(*folder, error);
+    if (error)
+        return std::nullopt;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return std::nullopt;
+    auto relative = resolved.lexically_relative(root);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return std::nullopt;
+    return resolved;
+}
+
+// {"fileurl", "size", "creation_timestamp_in_seconds"} of a regular file; empty when there is none.
+platform::Dictionary fileDescription(const std::string& fileURL, const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return {};
+    // Linux keeps no creation time that every file system reports; the last change stands in for it.
+    auto changed = std::filesystem::last_write_time(path, error);
+    if (error)
+        return {};
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::file_clock::to_sys(changed).time_since_epoch())
+                       .count();
+    return {{"fileurl", fileURL},
+            {"size", static_cast<int64_t>(size)},
+            {"creation_timestamp_in_seconds", static_cast<int64_t>(seconds)}};
 }
 
 } // namespace
@@ -55,55 +120,234 @@ std::shared_ptr<DVAApplication> DVASDKCoreDMSGHandler::application() const
     return DVAApplication::sharedInstance().shared_from_this();
 }
 
-bool DVASDKCoreDMSGHandler::handleNotification(const DVANotification& notification)
+std::shared_ptr<DVASDKCoreDMSGHandlerDelegate> DVASDKCoreDMSGHandler::delegate() const
 {
-    MAIN_THREAD_ONLY();
-    const std::string& name = notification.name();
-    std::shared_ptr<DVASDKCoreDMSGHandlerDelegate> delegate;
-    {
-        platform::MutexLocker lock(m_mutex);
-        delegate = m_delegate.lock();
-    }
-    if (name == "loadSdkConstants") {
-        platform::DispatchQueue::main().async(
-            [weakSelf = weak_from_this(), delegate, constants = notification.parameters()] {
-                auto self = weakSelf.lock();
-                if (self && delegate)
-                    delegate->SDKCoreDMSGHandlerDidLoadSDKConstants(*self, constants);
-            });
-        return true;
-    }
-    if (name == "result") {
-        if (auto requestID = notification.parameter("request_id"); requestID && delegate)
-            delegate->SDKCoreDMSGHandlerDidReceiveResultAction(*this, *requestID, notification.parameters());
-        return true;
-    }
-    if (name == "appSettingsFetched") {
-        handleAppSettingsFetched(notification);
-        return true;
-    }
-    if (name == "fetchHttpRequest") {
-        handleFetchHttpRequest(notification);
-        return true;
-    }
-    // FIXME: The ad road's messages (loadAdURL, loadAd, invalidRequest), the page's saved state, its
-    // resource cache and its refresh pauses come with the slot and the caches.
-    return false;
+    platform::MutexLocker lock(m_mutex);
+    return m_delegate.lock();
 }
 
-void DVASDKCoreDMSGHandler::handleAppSettingsFetched(const DVANotification& notification)
+void DVASDKCoreDMSGHandler::answerOnMain(
+    std::function<void(DVASDKCoreDMSGHandlerDelegate&, DVASDKCoreDMSGHandler&)> call)
+{
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this(), call = std::move(call)] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto delegate = self->delegate())
+            call(*delegate, *self);
+    });
+}
+
+const DVADMSGHandler::ActionTable* DVASDKCoreDMSGHandler::actionBlockDictionary() const
+{
+    using Parameters = const platform::Dictionary&;
+    // Each action runs with this handler; the page's messages concern no ad view.
+    auto action = [](void (*body)(DVASDKCoreDMSGHandler&, Parameters)) -> Action {
+        return [body](DVADMSGHandler& handler, DVADMSGAdView*, Parameters parameters) {
+            MAIN_THREAD_ONLY();
+            body(static_cast<DVASDKCoreDMSGHandler&>(handler), parameters);
+        };
+    };
+    static const ActionTable table{
+        {"loadAdURL", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.answerOnMain([requestID = parameter(parameters, "request_id").value_or(""),
+                                parameters](auto& delegate, auto& handler) {
+                 delegate.SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(handler, requestID, parameters);
+             });
+         })},
+        {"loadAd", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             // An ad that is not a JSON object is dropped; its requester's time-out answers it.
+             auto decoded = dva_decodedJSONObject(parameter(parameters, "fetched_ad").value_or(""));
+             if (decoded.isError() || !decoded->isDictionary())
+                 return;
+             self.answerOnMain([requestID = parameter(parameters, "request_id").value_or(""),
+                                ad = *decoded->asDictionary()](auto& delegate, auto& handler) {
+                 delegate.SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(handler, requestID, ad);
+             });
+         })},
+        {"invalidRequest", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.answerOnMain([requestID = parameter(parameters, "request_id").value_or(""),
+                                parameters](auto& delegate, auto& handler) {
+                 delegate.SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(handler, requestID,
+                                                                                       parameters);
+             });
+         })},
+        {"loadSdkConstants", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.answerOnMain([parameters](auto& delegate, auto& handler) {
+                 delegate.SDKCoreDMSGHandlerDidLoadSDKConstants(handler, parameters);
+             });
+         })},
+        {"fetchHttpRequest", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleFetchHttpRequest(parameters);
+         })},
+        {"requestReload", action([](DVASDKCoreDMSGHandler& self, Parameters) {
+             self.answerOnMain([](auto& delegate, auto& handler) {
+                 delegate.SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(handler);
+             });
+         })},
+        {"appSettingsFetched", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleAppSettingsFetched(parameters);
+         })},
+        {"saveState", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleSaveState(parameters);
+         })},
+        {"result", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             auto requestID = parameter(parameters, "request_id");
+             auto delegate = self.delegate();
+             if (requestID && delegate)
+                 delegate->SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(self, *requestID,
+                                                                                          parameters);
+         })},
+        {"cacheResource", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleCacheResource(parameters);
+         })},
+        {"removeResource", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleRemoveResource(parameters);
+         })},
+        {"resourceStatusCheck", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleResourceStatusCheck(parameters);
+         })},
+        {"cleanupCacheDirectory", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleCleanupCacheDirectory(parameters);
+         })},
+        {"sdkCoreRefresh", action([](DVASDKCoreDMSGHandler& self, Parameters parameters) {
+             self.handleSDKCoreRefresh(parameters);
+         })},
+    };
+    return &table;
+}
+
+void DVASDKCoreDMSGHandler::handleSaveState(const platform::Dictionary& parameters)
+{
+    const auto* key = parameters.get("key");
+    const auto* state = parameters.get("state");
+    if (!key || !key->isString() || !state || !state->isString())
+        return;
+    auto stored = DVASettingsObject("sdk_core_state");
+    platform::Dictionary saved =
+        stored && stored->isDictionary() ? *stored->asDictionary() : platform::Dictionary{{"version", 1}};
+    saved.set(*key->asString(), *state);
+    // Kept in the settings file and sent back after every load: the page gets a bounded store.
+    std::size_t bytes = 0;
+    for (const auto& [name, value] : saved)
+        bytes += name.size() + value.stringValue().size();
+    if (saved.size() > kMaximumSavedStateEntries || bytes > kMaximumSavedStateBytes) {
+        DVALogWithLevel(1, "The SDK core's saved state is full; %@ is not kept.", {*key->asString()});
+        return;
+    }
+    DVASetSettingsObject("sdk_core_state", saved);
+}
+
+void DVASDKCoreDMSGHandler::handleSDKCoreRefresh(const platform::Dictionary& parameters)
+{
+    auto refresh = parameter(parameters, "refresh").value_or("");
+    if (refresh == "cancel") {
+        m_SDKCoreRefreshPauseIDs.clear();
+    } else {
+        const auto* requestID = parameters.get("request_id");
+        auto number = requestID ? platform::Value(requestID->stringValue()).integerValue() : 0;
+        if (!requestID || std::to_string(number) != requestID->stringValue())
+            return;
+        if (refresh == "pause" && m_SDKCoreRefreshPauseIDs.size() < kMaximumRefreshPauseIDs)
+            m_SDKCoreRefreshPauseIDs.insert(number);
+        else if (refresh == "resume")
+            m_SDKCoreRefreshPauseIDs.erase(number);
+    }
+    auto delegate = this->delegate();
+    if (!delegate)
+        return;
+    if (m_SDKCoreRefreshPauseIDs.empty())
+        delegate->SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(*this);
+    else
+        delegate->SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(*this);
+}
+
+void DVASDKCoreDMSGHandler::handleCacheResource(const platform::Dictionary& parameters)
+{
+    auto requestID = parameter(parameters, "request_id");
+    auto cacheID = parameter(parameters, "cache_id");
+    if (!requestID || !cacheID || !parameters.get("url"))
+        return;
+    // FIXME: Resources are downloaded into the cache folder once the resource cache exists; until then
+    // the page hears at once that caching failed, rather than waiting for a report that never comes.
+    notifyCacheDictionaryFileDictionaryError(
+        platform::Dictionary{{"cache_id", *cacheID}, {"status", "failed"}}, {},
+        "Resource caching is not available.");
+}
+
+void DVASDKCoreDMSGHandler::handleRemoveResource(const platform::Dictionary& parameters)
+{
+    auto path = confinedCacheFile(parameter(parameters, "fileurl"));
+    if (!path)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+}
+
+void DVASDKCoreDMSGHandler::handleResourceStatusCheck(const platform::Dictionary& parameters)
+{
+    auto requestID = parameter(parameters, "request_id");
+    auto fileURL = parameter(parameters, "fileurl");
+    if (!requestID || !fileURL || platform::URL::parse(*fileURL).isError())
+        return;
+    // No cache runs yet, so a file is either there from an earlier run or missing. A file outside the
+    // cache folder is as missing as one that is not there.
+    auto path = confinedCacheFile(fileURL);
+    platform::Dictionary file = path ? fileDescription(*fileURL, *path) : platform::Dictionary{};
+    platform::Dictionary cache{{"status", file.isEmpty() ? "failed" : "not_running"}};
+    if (auto cacheID = parameter(parameters, "cache_id"))
+        cache.set("cache_id", *cacheID);
+    notifyCacheDictionaryFileDictionaryError(cache, file, std::nullopt);
+}
+
+void DVASDKCoreDMSGHandler::handleCleanupCacheDirectory(const platform::Dictionary&)
+{
+    auto folder = DVACacheDirectoryURL();
+    if (folder.isError())
+        return;
+    std::error_code ignored;
+    // The folder itself is a symbolic link only if someone else made it one: nothing is followed.
+    std::filesystem::remove_all(*folder, ignored);
+}
+
+void DVASDKCoreDMSGHandler::notifyCacheDictionaryFileDictionaryError(const platform::Dictionary& cache,
+                                                                     const platform::Dictionary& file,
+                                                                     const std::optional<std::string>& error)
+{
+    platform::Dictionary reply{{"cache", cache}, {"file", file}};
+    auto environment = DVADiskSpaceDictionary();
+    reply.set("environment", environment.isError() ? platform::Dictionary{} : *environment);
+    if (error)
+        reply.set("error", *error);
+    auto json = DVAJSONStringFromObject(reply, platform::JsonStyle::Compact);
+    if (!json.isError())
+        enqueueReply("ZEVA_resourceCache(" + *json + ")");
+}
+
+void DVASDKCoreDMSGHandler::enqueueReply(std::string command)
+{
+    std::shared_ptr<DVASDKCoreWebView> webView;
+    {
+        platform::MutexLocker lock(m_mutex);
+        webView = m_webView.lock();
+    }
+    if (webView)
+        webView->enqueueJavaScriptCommand(std::move(command));
+}
+
+void DVASDKCoreDMSGHandler::handleAppSettingsFetched(const platform::Dictionary& parameters)
 {
     // Every answer that is not kept says why, so a server sending bad settings shows in the log.
     auto refuse = [](std::string_view reason) { DVALogWithLevel(1, "App settings refused: %@", {reason}); };
-    if (!isTrue(notification.parameter("isSuccessful"))) {
-        refuse(notification.parameter("errorMessage").value_or("the fetch failed"));
+    if (!isTrue(parameter(parameters, "isSuccessful"))) {
+        refuse(parameter(parameters, "errorMessage").value_or("the fetch failed"));
         return;
     }
-    if (auto errorMessage = notification.parameter("errorMessage")) {
+    if (auto errorMessage = parameter(parameters, "errorMessage")) {
         DVALogWithLevel(1, "%@", {*errorMessage});
         return;
     }
-    auto json = notification.parameter("appSettingsJson");
+    auto json = parameter(parameters, "appSettingsJson");
     if (!json) {
         refuse("the answer is missing");
         return;
@@ -134,9 +378,9 @@ void DVASDKCoreDMSGHandler::handleAppSettingsFetched(const DVANotification& noti
                                                                      DVAConfiguration::kDVAServerPriority);
 }
 
-void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notification)
+void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& parameters)
 {
-    auto decoded = dva_decodedJSONObject(notification.parameter("http_request").value_or(""));
+    auto decoded = dva_decodedJSONObject(parameter(parameters, "http_request").value_or(""));
     if (decoded.isError() || !decoded->asDictionary()) {
         std::string reason =
             decoded.isError() ? decoded.error().localizedDescription() : "Not a JSON object.";
@@ -145,10 +389,18 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const DVANotification& notifi
     }
     const auto& request = *decoded->asDictionary();
     std::string requestID = request.valueForKey("http_request_id").stringValue();
+    bool isFull = false;
     {
         platform::MutexLocker lock(m_mutex);
-        if (!m_fetchesInProgress.insert(requestID).second)
+        if (m_fetchesInProgress.contains(requestID))
             return;
+        isFull = m_fetchesInProgress.size() >= kMaximumFetchesInProgress;
+        if (!isFull)
+            m_fetchesInProgress.insert(requestID);
+    }
+    if (isFull) {
+        replyToFetch(requestID, false, "Too many fetches in progress.", 0, "", {});
+        return;
     }
     std::string urlString = request.valueForKey("url").stringValue();
     auto url = platform::URL::parse(urlString);
@@ -241,13 +493,7 @@ void DVASDKCoreDMSGHandler::replyToFetch(const std::string& requestID, bool succ
     }
     if (!success)
         DVALogWithLevel(1, "Fetch %@ failed: %@", {requestID, reason});
-    std::shared_ptr<DVASDKCoreWebView> webView;
-    {
-        platform::MutexLocker lock(m_mutex);
-        webView = m_webView.lock();
-    }
-    if (webView)
-        webView->enqueueJavaScriptCommand("ZEVA_ReceiveMessage('fetchHttpRequestCompleted', " + *json + ")");
+    enqueueReply("ZEVA_ReceiveMessage('fetchHttpRequestCompleted', " + *json + ")");
 }
 
 } // namespace ads

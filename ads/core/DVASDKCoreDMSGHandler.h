@@ -1,18 +1,25 @@
 #pragma once
 
 // The first taker of the SDK-core page's dmsg messages. It passes the answers to the controller's
-// script calls (the SDK constants, command results) to its delegate, and serves the page's own needs
-// directly: the application settings the page fetched ("appSettingsFetched") and HTTP fetches made on
-// the page's behalf ("fetchHttpRequest", answered with "fetchHttpRequestCompleted" through the web
-// view's command queue). Messages it does not know are left to others.
+// script calls (ad URLs, ads, invalid requests, the SDK constants, command results, reload and
+// refresh-pause requests) to its delegate, and serves the page's own needs directly: HTTP fetches
+// made on the page's behalf ("fetchHttpRequest", answered with "fetchHttpRequestCompleted"), the
+// application settings the page fetched, the page's saved state, and the status and removal of files
+// in the SDK's cache folder (answered with "ZEVA_resourceCache"). Replies go through the web view's
+// command queue as JSON data. Messages it does not know are left to others.
 //
-// One per SDK-core web view, made by it. Messages arrive on the main thread; delegate calls are
-// posted to the main queue; fetch replies go through the web view's (thread-safe) command queue.
+// Page services reach only http(s) servers; a file URL from the page is used only when it names a
+// file inside the SDK's cache folder (no "..", no symbolic link out of it).
+//
+// One per SDK-core web view, made by it. Messages arrive on the main thread; delegate calls run on
+// the main thread (the answers to script calls are posted to the main queue).
 
+#include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVANotification.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,17 +33,41 @@ class DVASDKCoreWebView;
 class DVASDKCoreDMSGHandlerDelegate {
 public:
     virtual ~DVASDKCoreDMSGHandlerDelegate() = default;
+    // "loadAdURL": every parameter, as the page sent it.
+    virtual void
+    SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string& requestID,
+                                                       const platform::Dictionary& parameters) = 0;
+    // "loadAd": the decoded "fetched_ad" object.
+    virtual void SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(DVASDKCoreDMSGHandler&,
+                                                                 const std::string& requestID,
+                                                                 const platform::Dictionary& fetchedAd) = 0;
+    // "invalidRequest": every parameter ("errors" among them).
+    virtual void SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(
+        DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& parameters) = 0;
     // "loadSdkConstants": every parameter, as the page sent it.
     virtual void SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
                                                        const platform::Dictionary& constants) = 0;
-    // "result" with a request ID.
-    virtual void SDKCoreDMSGHandlerDidReceiveResultAction(DVASDKCoreDMSGHandler&,
-                                                          const std::string& requestID,
-                                                          const platform::Dictionary& arguments) = 0;
+    // "requestReload".
+    virtual void SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&) = 0;
+    // "result" with a request ID: every parameter.
+    virtual void SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(
+        DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& arguments) = 0;
+    // "sdkCoreRefresh": some request still asks for a pause, or none does any more.
+    virtual void SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) = 0;
+    virtual void SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) = 0;
 };
 
-class DVASDKCoreDMSGHandler : public std::enable_shared_from_this<DVASDKCoreDMSGHandler> {
+class DVASDKCoreDMSGHandler : public DVADMSGHandler,
+                              public std::enable_shared_from_this<DVASDKCoreDMSGHandler> {
 public:
+    // The saved state the page may keep: more entries or bytes than these are refused.
+    static constexpr std::size_t kMaximumSavedStateEntries = 64;
+    static constexpr std::size_t kMaximumSavedStateBytes = 64 * 1024;
+    // Fetches the page may have running at once; more are answered as failed.
+    static constexpr std::size_t kMaximumFetchesInProgress = 16;
+    // Pause requests kept at once; more are ignored.
+    static constexpr std::size_t kMaximumRefreshPauseIDs = 64;
+
     DVASDKCoreDMSGHandler();
 
     void setDelegate(std::weak_ptr<DVASDKCoreDMSGHandlerDelegate> delegate);
@@ -44,14 +75,34 @@ public:
     // Whose configuration fetched settings go to: the shared application unless a test sets its own.
     void setApplication(std::shared_ptr<DVAApplication> application);
 
-    // Whether the message was taken.
-    bool handleNotification(const DVANotification& notification);
+    // Whether the message was taken. The page's messages concern no ad view.
+    using DVADMSGHandler::handleNotification;
+    bool handleNotification(const DVANotification& notification)
+    {
+        return handleNotification(notification, nullptr);
+    }
+
+protected:
+    const ActionTable* actionBlockDictionary() const override;
 
 private:
-    void handleAppSettingsFetched(const DVANotification&);
-    void handleFetchHttpRequest(const DVANotification&);
+    std::shared_ptr<DVASDKCoreDMSGHandlerDelegate> delegate() const;
+    void answerOnMain(std::function<void(DVASDKCoreDMSGHandlerDelegate&, DVASDKCoreDMSGHandler&)> call);
+
+    void handleAppSettingsFetched(const platform::Dictionary&);
+    void handleFetchHttpRequest(const platform::Dictionary&);
+    void handleSaveState(const platform::Dictionary&);
+    void handleSDKCoreRefresh(const platform::Dictionary&);
+    void handleCacheResource(const platform::Dictionary&);
+    void handleRemoveResource(const platform::Dictionary&);
+    void handleResourceStatusCheck(const platform::Dictionary&);
+    void handleCleanupCacheDirectory(const platform::Dictionary&);
     void replyToFetch(const std::string& requestID, bool success, const std::string& reason,
                       int64_t responseCode, const std::string& body, const platform::Array& headers);
+    void notifyCacheDictionaryFileDictionaryError(const platform::Dictionary& cache,
+                                                  const platform::Dictionary& file,
+                                                  const std::optional<std::string>& error);
+    void enqueueReply(std::string command);
     std::shared_ptr<DVAApplication> application() const;
 
     mutable platform::Mutex m_mutex;
@@ -60,6 +111,8 @@ private:
     std::shared_ptr<DVAApplication> m_application GUARDED_BY(m_mutex);
     // The page's fetch IDs in progress.
     std::set<std::string> m_fetchesInProgress GUARDED_BY(m_mutex);
+    // Main thread.
+    std::set<int64_t> m_SDKCoreRefreshPauseIDs;
 };
 
 } // namespace ads

@@ -32,6 +32,7 @@ public:
     }
 
     DVADMSGAdView& DMSGAdView() override { return m_DMSGAdView; }
+    platform::WebView& webView() override { return *m_webView; }
     void loadRequest(const platform::URLRequest& request) override { m_webView->loadRequest(request); }
     void executeJavaScriptAsynchronouslyFromString(std::string script) override
     {

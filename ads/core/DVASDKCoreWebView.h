@@ -72,8 +72,10 @@ public:
     State state() const;
     bool hasSDKCoreLoadedAtLeastOnce() const;
     DVASDKCoreDMSGHandler& SDKCoreDMSGHandler() { return *m_SDKCoreDMSGHandler; }
-    // The hidden ad view once the first refresh has made it (main thread).
+    // The hidden ad view, and the platform web view in it, once the first refresh has made them (main
+    // thread).
     DVASDKCoreAdView* adView() const { return m_adView.get(); }
+    platform::WebView* webView() const { return m_adView ? &m_adView->webView() : nullptr; }
 
     // Loads the page unless a load is under way, then registers the observer (null is ignored).
     void refreshSDKCoreAndNotifyObserver(std::shared_ptr<DVASDKCoreWebViewObserver> observer);

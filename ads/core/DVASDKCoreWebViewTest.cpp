@@ -39,11 +39,29 @@ public:
     {
         this->constants.push_back(constants);
     }
-    void SDKCoreDMSGHandlerDidReceiveResultAction(DVASDKCoreDMSGHandler&, const std::string& requestID,
-                                                  const platform::Dictionary&) override
+    void SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(DVASDKCoreDMSGHandler&,
+                                                                        const std::string& requestID,
+                                                                        const platform::Dictionary&) override
     {
         results.push_back(requestID);
     }
+    // The ad road's answers and the page's refresh requests are not what these tests look at.
+    void SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
+                                                            const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
+                                                         const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(DVASDKCoreDMSGHandler&,
+                                                                      const std::string&,
+                                                                      const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&) override {}
+    void SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
+    void SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
     std::vector<platform::Dictionary> constants;
     std::vector<std::string> results;
 };

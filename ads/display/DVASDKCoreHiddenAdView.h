@@ -31,6 +31,7 @@ public:
 
     // DVASDKCoreAdView.
     DVADMSGAdView& DMSGAdView() override { return m_adView->DMSGAdView(); }
+    platform::WebView& webView() override { return m_adView->webView().webView(); }
     void loadRequest(const platform::URLRequest& request) override { m_adView->loadRequest(request); }
     void executeJavaScriptAsynchronouslyFromString(std::string script) override;
     std::optional<platform::URL> URL() const override { return m_adView->URL(); }

@@ -4,7 +4,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVARequestError.h"
-#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
@@ -55,15 +55,14 @@ protected:
 };
 
 // Keeps the scripts the SDK asks its core to run once the core page is ready.
-class RecordingCoreController : public DVASDKCoreController {
+class RecordingCoreController : public DVASDKCoreCommandRunner {
 public:
-    void
-    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
-                                                           std::function<void()>) override
+    void executeJavaScriptFromBlockWhenReadyWithCompletionBlock(DVASDKCoreCommandBlock block,
+                                                                DVASDKCoreCommandCompletion) override
     {
         blocks.push_back(std::move(block));
     }
-    std::vector<std::function<std::optional<std::string>()>> blocks;
+    std::vector<DVASDKCoreCommandBlock> blocks;
 };
 
 } // namespace
@@ -75,7 +74,7 @@ TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
     platform::UserDefaults settings{std::filesystem::path()};
     DVASetUserDefaultsForTesting(&settings);
     auto core = std::make_shared<RecordingCoreController>();
-    DVARegisterSDKCoreController(core);
+    DVARegisterSDKCoreCommandRunner(core);
     auto banner = configuredBanner();
     banner->setAdUnitID("ca-app-pub-test/banner");
     banner->loadRequest(DVARequest());
@@ -84,11 +83,11 @@ TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
     auto& application = DVAApplication::sharedInstance();
     EXPECT_EQ(application.configuration()->objectForKeyedSubscript("last_requested_ad_unit_id"),
               platform::Value("ca-app-pub-test/banner"));
-    auto script = core->blocks.back()();
+    auto script = core->blocks.back()("1");
     ASSERT_TRUE(script);
     EXPECT_NE(script->find("ZEVA_fetchAppSettings"), std::string::npos);
     EXPECT_NE(script->find("ca-app-pub-test/banner"), std::string::npos);
-    DVARegisterSDKCoreController(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
     DVASetUserDefaultsForTesting(nullptr);
 }
 

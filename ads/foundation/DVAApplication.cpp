@@ -8,6 +8,7 @@
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVARequester.h"
@@ -198,8 +199,11 @@ void DVAApplication::runEarlyActivities()
         protocol->registerURLProtocol();
     DVADevice::sharedInstance().cacheStaticParameters();
     if (auto temporary = DVATemporaryDirectoryURL(false);
-        !temporary.isError() && platform::fileExists(*temporary))
-        (void)platform::removeItem(*temporary);
+        !temporary.isError() && platform::fileExists(*temporary)) {
+        if (auto removed = platform::removeItem(*temporary); removed.isError())
+            DVALogWithLevel(1, "Failed to remove the temporary directory: %@",
+                            {removed.error().localizedDescription()});
+    }
     DVANetwork::sharedInstance();
     if (auto purchases = DVARegisteredInAppPurchaseReporting(); purchases && purchases->shouldBeEnabled())
         purchases->enableReporting();

@@ -10,7 +10,7 @@
 #include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
 #include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
-#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVATemplates.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -106,11 +106,11 @@ void DVAApplication::loadServerSideConfigurationIfNeeded()
 void DVAApplication::refreshServerSideConfiguration()
 {
     m_ivarLockQueue->async([self = shared_from_this()] { self->m_needsConfigurationUpdate = true; });
-    auto controller = DVARegisteredSDKCoreController();
+    auto controller = DVARegisteredSDKCoreCommandRunner();
     if (!controller)
         return;
     controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
-        [weakSelf = weak_from_this()]() -> std::optional<std::string> {
+        [weakSelf = weak_from_this()](const std::string&) -> std::optional<std::string> {
             auto self = weakSelf.lock();
             if (!self)
                 return std::nullopt;

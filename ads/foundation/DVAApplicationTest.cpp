@@ -10,7 +10,7 @@
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
-#include "ads/foundation/DVASDKCoreController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 
 // Recording doubles of the neighbours the application calls, registered one by one.
 class RecordingNeighbours : public DVAPinger,
-                            public DVASDKCoreController,
+                            public DVASDKCoreCommandRunner,
                             public DVAURLProtocolRegistrar,
                             public DVAInAppPurchaseReporting,
                             public DVARequestSignalProvider {
@@ -53,7 +53,7 @@ public:
     static void registerEach(const std::shared_ptr<RecordingNeighbours>& self)
     {
         DVARegisterPinger(self);
-        DVARegisterSDKCoreController(self);
+        DVARegisterSDKCoreCommandRunner(self);
         DVARegisterURLProtocolRegistrar(self);
         DVARegisterInAppPurchaseReporting(self);
         DVARegisterRequestSignalProvider(self);
@@ -72,7 +72,7 @@ public:
     static void unregisterEach()
     {
         DVARegisterPinger(nullptr);
-        DVARegisterSDKCoreController(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
         DVARegisterURLProtocolRegistrar(nullptr);
         DVARegisterInAppPurchaseReporting(nullptr);
         DVARegisterRequestSignalProvider(nullptr);
@@ -91,9 +91,8 @@ public:
     {
         record("ping " + groupKey + " " + url.absoluteString() + " " + retryURLString);
     }
-    void
-    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(std::function<std::optional<std::string>()> block,
-                                                           std::function<void()>) override
+    void executeJavaScriptFromBlockWhenReadyWithCompletionBlock(DVASDKCoreCommandBlock block,
+                                                                DVASDKCoreCommandCompletion) override
     {
         platform::MutexLocker lock(m_mutex);
         m_scriptBlocks.push_back(std::move(block));
@@ -105,7 +104,7 @@ public:
         platform::MutexLocker lock(m_mutex);
         return m_calls;
     }
-    std::vector<std::function<std::optional<std::string>()>> scriptBlocks()
+    std::vector<DVASDKCoreCommandBlock> scriptBlocks()
     {
         platform::MutexLocker lock(m_mutex);
         return m_scriptBlocks;
@@ -122,7 +121,7 @@ public:
 private:
     platform::Mutex m_mutex;
     std::vector<std::string> m_calls GUARDED_BY(m_mutex);
-    std::vector<std::function<std::optional<std::string>()>> m_scriptBlocks GUARDED_BY(m_mutex);
+    std::vector<DVASDKCoreCommandBlock> m_scriptBlocks GUARDED_BY(m_mutex);
 };
 
 class FixedSlot : public DVASlotMediationState {
@@ -443,10 +442,10 @@ TEST_F(DVAApplicationTest, ServerSettingsRefreshOnceAndNeverOutrankThePublisher)
     application->loadServerSideConfigurationForPublisherApplicationID("app-1");
     auto blocks = m_neighbours->scriptBlocks();
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0](),
+    EXPECT_EQ(blocks[0]("1"),
               R"(setTimeout(function(){ZEVA_fetchAppSettings({"app_id":"app-1","is_init":true,"pn":")" +
                   application->mainBundleIdentifier() + R"("});}, 1);)");
-    EXPECT_FALSE(blocks[1]());
+    EXPECT_FALSE(blocks[1]("2"));
 
     application->configuration()->addEntriesFromDictionaryPriority(
         {{"app_id", "server"},

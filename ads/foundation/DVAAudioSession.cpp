@@ -66,12 +66,12 @@ void DVAAudioSession::setMixableUserInitiated(bool mixable, bool userInitiated)
     const char* newCategory = mixable         ? platform::AudioSessionCategoryAmbient
                               : userInitiated ? platform::AudioSessionCategoryPlayback
                                               : platform::AudioSessionCategorySoloAmbient;
-    // Failures leave the session as it was; the ad still plays, only mixing may differ.
-    (void)m_session.setCategoryWithOptions(newCategory,
-                                           mixable ? platform::AudioSessionCategoryOptionMixWithOthers
-                                                   : platform::AudioSessionCategoryOptionNone);
-    (void)m_session.setMode(platform::AudioSessionModeDefault);
-    (void)m_session.setActiveWithOptions(true, platform::AudioSessionSetActiveOptions::None);
+    // The session refuses only names it does not know, and these are its own.
+    MUST(m_session.setCategoryWithOptions(newCategory, mixable
+                                                           ? platform::AudioSessionCategoryOptionMixWithOthers
+                                                           : platform::AudioSessionCategoryOptionNone));
+    MUST(m_session.setMode(platform::AudioSessionModeDefault));
+    m_session.setActiveWithOptions(true, platform::AudioSessionSetActiveOptions::None);
 }
 
 void DVAAudioSession::restoreState()
@@ -92,8 +92,9 @@ void DVAAudioSession::restoreState()
     });
     if (!enabled || !wasSaved)
         return;
-    (void)m_session.setCategoryWithOptions(category, options);
-    (void)m_session.setMode(mode);
+    // Saved from the session itself, which holds only names it knows.
+    MUST(m_session.setCategoryWithOptions(category, options));
+    MUST(m_session.setMode(mode));
 }
 
 void DVAAudioSession::resumeBackgroundAppAudioIfInterrupted()
@@ -105,11 +106,10 @@ void DVAAudioSession::resumeBackgroundAppAudioIfInterrupted()
     });
     if (!shouldResume)
         return;
-    (void)m_session.setCategoryWithOptions(platform::AudioSessionCategoryAmbient,
-                                           platform::AudioSessionCategoryOptionNone);
-    (void)m_session.setMode(platform::AudioSessionModeDefault);
-    (void)m_session.setActiveWithOptions(false,
-                                         platform::AudioSessionSetActiveOptions::NotifyOthersOnDeactivation);
+    MUST(m_session.setCategoryWithOptions(platform::AudioSessionCategoryAmbient,
+                                          platform::AudioSessionCategoryOptionNone));
+    MUST(m_session.setMode(platform::AudioSessionModeDefault));
+    m_session.setActiveWithOptions(false, platform::AudioSessionSetActiveOptions::NotifyOthersOnDeactivation);
 }
 
 } // namespace ads

@@ -9,8 +9,8 @@ class DVAAudioSessionTest : public testing::Test {
 protected:
     DVAAudioSessionTest()
     {
-        (void)m_session.setCategoryWithOptions(platform::AudioSessionCategoryPlayback,
-                                               platform::AudioSessionCategoryOptionMixWithOthers);
+        MUST(m_session.setCategoryWithOptions(platform::AudioSessionCategoryPlayback,
+                                              platform::AudioSessionCategoryOptionMixWithOthers));
     }
 
     platform::AudioSession m_session;
@@ -52,7 +52,7 @@ TEST_F(DVAAudioSessionTest, HandsTheAudioBackToAnInterruptedAppOnce)
     EXPECT_FALSE(m_session.isActive());
     EXPECT_EQ(m_session.lastDeactivationOptions(),
               platform::AudioSessionSetActiveOptions::NotifyOthersOnDeactivation);
-    (void)m_session.setActiveWithOptions(true, platform::AudioSessionSetActiveOptions::None);
+    m_session.setActiveWithOptions(true, platform::AudioSessionSetActiveOptions::None);
     m_audio->resumeBackgroundAppAudioIfInterrupted();
     EXPECT_TRUE(m_session.isActive());
 

@@ -73,24 +73,28 @@ std::shared_ptr<const platform::Image> drawCloseMark()
 
 std::shared_ptr<const platform::Image> DVABrowserBackButtonImage()
 {
+    MAIN_THREAD_ONLY();
     static const auto image = drawArrow(ArrowDirection::Left);
     return image;
 }
 
 std::shared_ptr<const platform::Image> DVABrowserForwardButtonImage()
 {
+    MAIN_THREAD_ONLY();
     static const auto image = drawArrow(ArrowDirection::Right);
     return image;
 }
 
 std::shared_ptr<const platform::Image> DVACloseButtonImage()
 {
+    MAIN_THREAD_ONLY();
     static const auto image = drawCloseMark();
     return image;
 }
 
 std::shared_ptr<const platform::Image> DVATransparentImage()
 {
+    MAIN_THREAD_ONLY();
     static const auto image = platform::Image::createFilled({10, 10}, 0x00000000);
     return image;
 }

@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAFiles.h"
 
 #include "ads/foundation/DVAEncoding.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "platform/foundation/FileManager.h"
 
@@ -60,14 +61,14 @@ void DVABoolCacheSetValue(std::optional<std::string_view> name, bool value)
     auto file = boolCacheFile(name);
     if (!file)
         return;
-    // Failures are ignored by design: the flag then simply keeps its old state.
-    if (value) {
-        if (!platform::fileExists(*file))
-            (void)platform::writeNewFile(*file, "");
-        return;
-    }
-    if (platform::fileExists(*file))
-        (void)platform::removeItem(*file);
+    // A file that cannot be written or removed leaves the flag in its old state; that is only logged.
+    platform::ErrorOr<void> changed;
+    if (value && !platform::fileExists(*file))
+        changed = platform::writeNewFile(*file, "");
+    else if (!value && platform::fileExists(*file))
+        changed = platform::removeItem(*file);
+    if (changed.isError())
+        DVALogWithLevel(1, "Failed to set the cached flag: %@", {changed.error().localizedDescription()});
 }
 
 platform::ErrorOr<platform::Dictionary> DVADiskSpaceDictionary()

@@ -132,7 +132,7 @@ void DVAStatisticsCore::applicationWillTerminate()
 {
     // The process ends before a coalesced write would run: save and write now.
     m_lockQueue->sync([this] { savePendingStatistics(); });
-    (void)DVAUserDefaults().synchronize();
+    DVAUserDefaults().synchronize();
 }
 
 } // namespace ads

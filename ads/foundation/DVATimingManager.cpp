@@ -90,7 +90,7 @@ void DVATimingManager::savePersistentTimings()
 void DVATimingManager::applicationWillTerminate()
 {
     m_savingQueue->sync([] {});
-    (void)DVAUserDefaults().synchronize();
+    DVAUserDefaults().synchronize();
 }
 
 } // namespace ads

@@ -20,11 +20,8 @@ void constrainEqualToSuperview(platform::View* view,
     for (platform::LayoutAttribute attribute : attributes) {
         // The same attribute on a view and its superview always makes a valid constraint that the
         // superview may hold, so neither step can fail here.
-        auto constraint = platform::LayoutConstraint::create(
-            *view, attribute, platform::LayoutRelation::Equal, &superview, attribute, 1.0, 0.0);
-        if (constraint.isError())
-            continue;
-        (void)superview.addConstraint(constraint.releaseValue());
+        MUST(superview.addConstraint(MUST(platform::LayoutConstraint::create(
+            *view, attribute, platform::LayoutRelation::Equal, &superview, attribute, 1.0, 0.0))));
     }
 }
 

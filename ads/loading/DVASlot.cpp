@@ -56,6 +56,7 @@ DVASlot::~DVASlot()
 
 bool DVASlot::isMakingRequest() const
 {
+    MAIN_THREAD_ONLY();
     return m_state >= DVASlotState::AdURLRequested && m_state <= DVASlotState::RenderingAd;
 }
 
@@ -69,12 +70,22 @@ void DVASlot::setState(DVASlotState state)
 void DVASlot::loadRequest(const DVARequest& request)
 {
     DVAApplication::sharedInstance().runAdditionalEarlyActivities();
+    if (!platform::isMainThread()) {
+        // The next request is the main thread's like the rest of the slot: a copy travels there.
+        platform::DispatchQueue::main().async(
+            [weakSelf = weak_from_this(), copy = std::shared_ptr<DVARequest>(request.copy())] {
+                if (auto self = weakSelf.lock())
+                    self->loadRequest(*copy);
+            });
+        return;
+    }
     m_nextRequest = request.copy();
     loadNextRequestWithAutoRefresh(false);
 }
 
 bool DVASlot::shouldMakeRequest(const DVARequest& request)
 {
+    MAIN_THREAD_ONLY();
     if (isMakingRequest())
         return m_slotDelegate && m_slotDelegate->slotShouldPreemptInProgressRequest(*this);
     if (m_slotDelegate) {
@@ -179,6 +190,7 @@ void DVASlot::setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload)
 
 void DVASlot::setAdUnitID(std::string adUnitID)
 {
+    MAIN_THREAD_ONLY();
     m_adUnitID = std::move(adUnitID);
     m_slotStats.setIdentifier(m_adUnitID);
 }
@@ -304,6 +316,7 @@ int64_t DVASlot::requestedAdType() const
 
 void DVASlot::setRequestID(std::string requestID)
 {
+    MAIN_THREAD_ONLY();
     m_requestID = std::move(requestID);
 }
 
@@ -325,6 +338,18 @@ void DVASlot::loadAdURLWithParameters(const platform::Dictionary& parameters)
         return;
     }
     fetchAdURL(url.value());
+}
+
+void DVASlot::loadAdHeaders(const platform::Dictionary&, const platform::Dictionary&)
+{
+    MAIN_THREAD_ONLY();
+    setState(DVASlotState::AdURLReceived);
+    // FIXME: An ad the core page fetched itself is loaded once the ad model reads it; until then the
+    // load ends as an internal error rather than waiting.
+    didFailToReceiveAdWithErrorShouldCancelPendingActions(
+        DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                       "Ads fetched by the SDK core are not supported."),
+        false);
 }
 
 void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
@@ -421,6 +446,7 @@ void DVASlot::adFailedToReceiveContentWithError(const platform::Error& error)
 
 void DVASlot::cancelLoad()
 {
+    MAIN_THREAD_ONLY();
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     if (m_adFetch)
         m_adFetch->cancel();
@@ -430,6 +456,7 @@ void DVASlot::cancelLoad()
 
 void DVASlot::cancelPendingActions()
 {
+    MAIN_THREAD_ONLY();
     cancelLoad();
     if (m_mediationManager)
         m_mediationManager->cancel();
@@ -437,6 +464,7 @@ void DVASlot::cancelPendingActions()
 
 void DVASlot::cancelPendingAndFutureActions()
 {
+    MAIN_THREAD_ONLY();
     cancelPendingActions();
     m_slotDelegate = nullptr;
     setState(DVASlotState::Invalidated);
@@ -444,6 +472,7 @@ void DVASlot::cancelPendingAndFutureActions()
 
 void DVASlot::invalidate()
 {
+    MAIN_THREAD_ONLY();
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     setState(DVASlotState::Invalidated);
 }

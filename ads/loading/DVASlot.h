@@ -112,6 +112,7 @@ public:
     int64_t requestedAdType() const override;
     void setRequestID(std::string requestID) override;
     void loadAdURLWithParameters(const platform::Dictionary& parameters) override;
+    void loadAdHeaders(const platform::Dictionary& ad, const platform::Dictionary& headers) override;
     void invalidJavaScriptRequest() override;
     void failedJavaScriptFile() override;
 

@@ -1,18 +1,22 @@
 #include "ads/sdk/DVASDK.h"
 
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVAPublisherAudio.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVASlot.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,71 @@ TEST(DVASDKTest, TheStartRegistersTheConsentAlertAndThePublishersVolume)
     startSDK({});
     EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
     EXPECT_NE(DVARegisteredPublisherAudio(), nullptr);
+}
+
+// A banner's slot, as a banner view owns one, and the fetcher that would load its ad.
+class BannerOwner final : public platform::Weakable, public DVASlotDelegate, public DVASlotAdLoadDelegate {
+public:
+    int64_t requestedAdType() const override { return 1; }
+    void slotFinishedLoadingAdContent(DVASlot&) override {}
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
+    {
+        failures.push_back(error.localizedDescription());
+    }
+    std::vector<std::string> failures;
+};
+
+class RecordingFetcher : public DVASlotAdFetcher {
+public:
+    struct Fetch : DVASlotAdFetch {
+        void cancel() override {}
+    };
+    std::unique_ptr<DVASlotAdFetch>
+    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
+                              std::weak_ptr<DVASlotAdFetcherDelegate>) override
+    {
+        urls.push_back(url.absoluteString());
+        return std::make_unique<Fetch>();
+    }
+    std::vector<std::string> urls;
+};
+
+// The SDK started with an ad server loads its core page on the first ad request, stores the constants
+// the page delivers, and the banner slot fetches the ad URL the page built for it.
+TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    startSDK({.adServer = (*server)->baseURL()});
+    auto fetcher = std::make_shared<RecordingFetcher>();
+    DVARegisterSlotAdFetcher(fetcher);
+    BannerOwner owner;
+    auto slot = DVASlot::create();
+    slot->setSlotDelegate(&owner);
+    slot->setAdLoadDelegate(&owner);
+    slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
+    slot->setAdUnitID("tpc-banner-0001");
+    slot->loadRequest(DVARequest());
+    ASSERT_TRUE(platform::spinUntil([&] { return !fetcher->urls.empty() || !owner.failures.empty(); }));
+
+    ASSERT_TRUE(slot->requestID());
+    EXPECT_EQ(fetcher->urls,
+              std::vector<std::string>{(*server)->url("/ads/banner.html?ad_unit=tpc-banner-0001&request_id=" +
+                                                      *slot->requestID())});
+    EXPECT_EQ(owner.failures, std::vector<std::string>{});
+    EXPECT_EQ(slot->state(), DVASlotState::FetchingAd);
+    EXPECT_EQ((*server)->requestsForPath("/mads/static/sdk/native/sdk-core-v40.html").size(), 1u);
+    ASSERT_TRUE(platform::spinUntil([&] { return DVASettingsObject("csi_reporting_url").has_value(); }));
+    EXPECT_EQ(DVASettingsObject("csi_reporting_url"), platform::Value((*server)->url("/csi")));
+
+    DVARegisterSlotAdFetcher(nullptr);
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
+    slot.reset();
+    platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

@@ -101,6 +101,15 @@ private:
     std::optional<Error> m_error;
 };
 
+// What MUST(expression) expands to.
+template<typename Result>
+decltype(auto) mustSucceed(Result&& result, const char* expression, const char* file, int line)
+{
+    if (result.isError()) [[unlikely]]
+        reportMustFailed(expression, file, line, result.error());
+    return result.releaseValue();
+}
+
 } // namespace platform
 
 // Evaluates an ErrorOr expression; on error returns the error from the enclosing function (whose return
@@ -116,11 +125,5 @@ private:
 // Evaluates an ErrorOr expression whose failure can only be a programmer error (a constraint built from
 // our own code, a write into a folder we just made): on error aborts, in every build, naming the
 // expression, file, line and the error; otherwise yields the value. Outside input never goes through
-// MUST: handle its errors.
-#define MUST(expression)                                                                                     \
-    __extension__({                                                                                          \
-        auto&& mustResult_ = (expression);                                                                   \
-        if (mustResult_.isError()) [[unlikely]]                                                              \
-            ::platform::reportMustFailed(#expression, __FILE__, __LINE__, mustResult_.error());              \
-        mustResult_.releaseValue();                                                                          \
-    })
+// MUST: handle its errors. A function underneath, so MUSTs nest.
+#define MUST(expression) ::platform::mustSucceed((expression), #expression, __FILE__, __LINE__)

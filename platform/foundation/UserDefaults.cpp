@@ -337,24 +337,25 @@ int UserDefaults::writeFromIdleSource(void* userDefaults)
     return G_SOURCE_REMOVE;
 }
 
-void UserDefaults::writePendingChangesReportingFailure()
+bool UserDefaults::writePendingChangesReportingFailure()
 {
     ErrorOr<void> written = writePendingChanges();
     MutexLocker lock(m_mutex);
     if (!written.isError()) {
         m_saveFailureReported = false;
-        return;
+        return true;
     }
     // A folder that stays unwritable would otherwise repeat this for every change.
     if (std::exchange(m_saveFailureReported, true))
-        return;
+        return false;
     report("cannot save settings to " + m_file.string() + " (" + written.error().localizedDescription() +
            "); settings will not be saved until it can be written");
+    return false;
 }
 
-ErrorOr<void> UserDefaults::synchronize()
+bool UserDefaults::synchronize()
 {
-    return writePendingChanges();
+    return writePendingChangesReportingFailure();
 }
 
 ErrorOr<void> UserDefaults::writePendingChanges()

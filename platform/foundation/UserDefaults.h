@@ -77,8 +77,9 @@ public:
     // Merged into the registration domain; later registrations replace earlier ones key by key.
     void registerDefaults(const Dictionary& defaults);
 
-    // Writes pending changes now.
-    ErrorOr<void> synchronize();
+    // Writes pending changes now; false when they could not be written (reported as a failed save is,
+    // and kept pending for the next try).
+    bool synchronize();
 
     const std::filesystem::path& filePath() const { return m_file; }
     // How many times the file has been written, for tests and benchmarks of the coalescing.
@@ -96,7 +97,7 @@ private:
     Dictionary& mutablePersistent() REQUIRES(m_mutex);
     ErrorOr<void> writePendingChanges() EXCLUDES(m_mutex);
     // Writes pending changes and reports a failure once until a save succeeds again.
-    void writePendingChangesReportingFailure() EXCLUDES(m_mutex);
+    bool writePendingChangesReportingFailure() EXCLUDES(m_mutex);
 
     // Empty when the store is kept in memory only.
     std::filesystem::path m_file;

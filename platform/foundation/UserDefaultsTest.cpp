@@ -160,7 +160,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerForUnsetKeysAndAreNeverSaved)
         EXPECT_EQ(defaults.integerForKey("capacity"), 20);
         EXPECT_EQ(defaults.doubleForKey("interval"), 10.0);
         defaults.setBoolForKey(true, "saved");
-        ASSERT_FALSE(defaults.synchronize().isError());
+        ASSERT_TRUE(defaults.synchronize());
     }
     UserDefaults reloaded(file());
     EXPECT_TRUE(reloaded.boolForKey("saved"));
@@ -190,7 +190,7 @@ TEST_F(UserDefaultsTest, ChangesInOneMainLoopTurnMakeOneFileWrite)
 
     // synchronize() writes at once, and the idle write that follows finds nothing left to do.
     defaults.setStringForKey("now", "key1");
-    ASSERT_FALSE(defaults.synchronize().isError());
+    ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(defaults.fileWriteCount(), 3u);
     drainMainContext();
     EXPECT_EQ(defaults.fileWriteCount(), 3u);
@@ -277,7 +277,7 @@ TEST_F(UserDefaultsTest, AReadOnlySettingsFolderIsStillReadAndStaysReadOnly)
     {
         UserDefaults earlier(folder / UserDefaults::fileName);
         earlier.setStringForKey("from an earlier run", "kept");
-        ASSERT_FALSE(earlier.synchronize().isError());
+        ASSERT_TRUE(earlier.synchronize());
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
     {
@@ -346,7 +346,7 @@ TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndReported)
 
         // The store works from then on.
         defaults.setIntegerForKey(7, "fresh");
-        ASSERT_FALSE(defaults.synchronize().isError());
+        ASSERT_TRUE(defaults.synchronize());
         EXPECT_EQ(UserDefaults(file()).integerForKey("fresh"), 7);
     }
 }
@@ -382,7 +382,7 @@ TEST_F(UserDefaultsTest, StoredValuesThatCannotBeSavedAreSetAsideWithoutBlocking
     EXPECT_EQ(defaults.objectForKey("a\0b"s), std::nullopt);
 
     defaults.setIntegerForKey(2, "later");
-    ASSERT_FALSE(defaults.synchronize().isError());
+    ASSERT_TRUE(defaults.synchronize());
     UserDefaults reloaded(file());
     EXPECT_EQ(reloaded.integerForKey("kept"), 1);
     EXPECT_EQ(reloaded.integerForKey("later"), 2);
@@ -393,7 +393,7 @@ TEST_F(UserDefaultsTest, TornTemporaryFileFromACrashIsIgnored)
     {
         UserDefaults defaults(file());
         defaults.setStringForKey("kept", "value");
-        ASSERT_FALSE(defaults.synchronize().isError());
+        ASSERT_TRUE(defaults.synchronize());
     }
     // A crash between writing the temporary file and renaming it leaves a partial file beside the real one.
     Data binary = serializePropertyList(Dictionary{{"value", "lost"}}, PropertyListFormat::Binary).value();
@@ -419,7 +419,7 @@ TEST_F(UserDefaultsTest, NothingSynchronizedIsLostWhenTheProcessDies)
         close(pipeEnds[0]);
         UserDefaults defaults(file());
         defaults.setStringForKey("first", "synchronized");
-        if (defaults.synchronize().isError())
+        if (!defaults.synchronize())
             _exit(1);
         (void)!write(pipeEnds[1], "1", 1);
         // Keep rewriting the file until killed, so the kill lands in the middle of some write.
@@ -427,7 +427,7 @@ TEST_F(UserDefaultsTest, NothingSynchronizedIsLostWhenTheProcessDies)
         for (std::int64_t round = 0;; ++round) {
             defaults.setIntegerForKey(round, "round");
             defaults.setStringForKey(blob + std::to_string(round), "blob");
-            if (defaults.synchronize().isError())
+            if (!defaults.synchronize())
                 _exit(1);
             if (round == 5)
                 (void)!write(pipeEnds[1], "2", 1);
@@ -460,7 +460,7 @@ TEST_F(UserDefaultsTest, UnsynchronizedChangesDieWithTheProcess)
     if (child == 0) {
         UserDefaults defaults(file());
         defaults.setStringForKey("first", "synchronized");
-        if (defaults.synchronize().isError())
+        if (!defaults.synchronize())
             _exit(1);
         defaults.setStringForKey("second", "unsynchronized");
         _exit(0);

@@ -3,6 +3,8 @@
 #include "platform/crypto/SecureRandom.h"
 #include "platform/foundation/FileManager.h"
 
+#include <glib.h>
+
 #include <cstdio>
 
 namespace platform {
@@ -79,8 +81,11 @@ std::string AdvertisingIdentifier::advertisingIdentifier()
     }
     m_identifier = makeUUIDString();
     // Kept for the installation; if it cannot be written, this run still uses one identifier.
-    if (!m_file.empty())
-        (void)writeFileAtomically(m_file, *m_identifier);
+    if (m_file.empty())
+        return *m_identifier;
+    if (auto written = writeFileAtomically(m_file, *m_identifier); written.isError())
+        g_warning("The advertising identifier is not kept: %s",
+                  written.error().localizedDescription().c_str());
     return *m_identifier;
 }
 

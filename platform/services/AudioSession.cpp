@@ -94,13 +94,12 @@ ErrorOr<void> AudioSession::setMode(std::string mode)
     return {};
 }
 
-ErrorOr<void> AudioSession::setActiveWithOptions(bool active, AudioSessionSetActiveOptions options)
+void AudioSession::setActiveWithOptions(bool active, AudioSessionSetActiveOptions options)
 {
     MutexLocker lock(m_mutex);
     m_isActive = active;
     if (!active)
         m_lastDeactivationOptions = options;
-    return {};
 }
 
 AudioSessionSetActiveOptions AudioSession::lastDeactivationOptions() const

@@ -56,7 +56,8 @@ public:
     // Unknown category or mode names are refused, as the phone OS refuses them.
     ErrorOr<void> setCategoryWithOptions(std::string category, uint64_t options);
     ErrorOr<void> setMode(std::string mode);
-    ErrorOr<void> setActiveWithOptions(bool active, AudioSessionSetActiveOptions options);
+    // Nothing on the desktop outranks the app's session, so activation always succeeds.
+    void setActiveWithOptions(bool active, AudioSessionSetActiveOptions options);
     AudioSessionSetActiveOptions lastDeactivationOptions() const;
 
     // For tests and the tour: what a phone would learn from its hardware and other apps.

@@ -90,8 +90,10 @@ void registerBundleFonts()
         return;
     registered.insert(folder);
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-        (void)Font::registerFontsInFolder(folder);
+    if (!std::filesystem::is_directory(folder, error))
+        return;
+    if (auto added = Font::registerFontsInFolder(folder); added.isError())
+        g_warning("%s", added.error().localizedDescription().c_str());
 }
 
 bool isUsableSize(double pointSize)

@@ -237,7 +237,7 @@ void LayoutConstraint::deactivateConstraints(
     const std::vector<std::shared_ptr<LayoutConstraint>>& constraints)
 {
     for (auto& constraint : constraints)
-        (void)constraint->setActive(false);
+        MUST(constraint->setActive(false));
 }
 
 namespace {

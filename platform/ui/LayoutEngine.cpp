@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 namespace platform {
@@ -297,7 +298,8 @@ void LayoutEngine::solve(std::optional<Size> fittingTarget)
     bool isEmpty = m_solver->constraintCount() == 0;
     if (!update(explicitConstraints, implicit, isEmpty ? Conflicts::Break : Conflicts::Fail)) {
         startOver();
-        (void)update(explicitConstraints, implicit, Conflicts::Break);
+        [[maybe_unused]] bool updated = update(explicitConstraints, implicit, Conflicts::Break);
+        assert(updated && "an update that breaks conflicts always completes");
     }
     m_solver->updateVariables();
     solvedRectsFromVariables();
@@ -414,12 +416,13 @@ bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const 
         // is logged and kept at just below required.
         logBroken(*layoutConstraint);
         SolverConstraint relaxed = solverConstraint(*layoutConstraint, 999.0);
-        (void)m_solver->addConstraint(relaxed);
+        // Below required, it cannot conflict.
+        MUST(m_solver->addConstraint(relaxed));
         m_installed.at(layoutConstraint) = {relaxed, m_pass, true};
     }
     for (auto& constraint : implicitAdditions) {
         if (!constraint.isRequired())
-            (void)m_solver->addConstraint(constraint);
+            MUST(m_solver->addConstraint(constraint));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/SimplexSolver.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -629,7 +630,8 @@ struct SimplexSolver::Implementation {
         // Only a required constraint gets here. Shifting back restores the system that held,
         // and the basis is still dual feasible, so the dual simplex finds its optimum again.
         infeasibleRows.clear();
-        (void)shiftSymbol(symbol, -amount);
+        [[maybe_unused]] bool restored = shiftSymbol(symbol, -amount);
+        assert(restored && "shifting back returns to a system that held");
         collectInfeasibleRows();
         TRY(dualOptimize());
         return solverError(2, "the required constraint cannot be satisfied with the new constant");

@@ -272,9 +272,13 @@ void installConstraints(BuildContext& context)
             continue;
         }
         auto constraint = created.releaseValue();
-        if (node.contains("priority"))
-            (void)constraint->setPriority(
+        if (node.contains("priority")) {
+            auto prioritised = constraint->setPriority(
                 static_cast<LayoutPriority>(node.valueForKey("priority").doubleValue()));
+            if (prioritised.isError())
+                logProblem("a constraint's priority is refused: " +
+                           prioritised.error().localizedDescription());
+        }
         const std::string& identifier = stringFor(node, "id");
         if (!identifier.empty()) {
             constraint->setIdentifier(identifier);

@@ -541,8 +541,8 @@ LayoutGuide& View::safeAreaLayoutGuide()
     for (LayoutAttribute attribute :
          {LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Width, LayoutAttribute::Height}) {
         // Both items are known to be valid here, so creating and adding cannot fail.
-        auto constraint = LayoutConstraint::create(guide, attribute, LayoutRelation::Equal, this, attribute);
-        (void)addConstraint(constraint.releaseValue());
+        MUST(addConstraint(
+            MUST(LayoutConstraint::create(guide, attribute, LayoutRelation::Equal, this, attribute))));
     }
     return guide;
 }

@@ -42,10 +42,10 @@ void moveIn(View& view, ModalTransitionStyle style, double alpha)
 std::shared_ptr<LayoutConstraint> pin(LayoutItem& item, LayoutAttribute attribute, LayoutItem* other,
                                       double constant)
 {
-    auto created = other ? LayoutConstraint::create(item, attribute, LayoutRelation::Equal, other, attribute,
-                                                    1.0, constant)
-                         : LayoutConstraint::createConstant(item, attribute, LayoutRelation::Equal, constant);
-    return created.isError() ? nullptr : created.releaseValue();
+    // A guide pinned to its own view by one attribute is always a valid constraint.
+    return MUST(other ? LayoutConstraint::create(item, attribute, LayoutRelation::Equal, other, attribute,
+                                                 1.0, constant)
+                      : LayoutConstraint::createConstant(item, attribute, LayoutRelation::Equal, constant));
 }
 } // namespace
 
@@ -391,10 +391,8 @@ LayoutGuide& ViewController::topLayoutGuide()
         m_topGuideHeight = pin(guide, LayoutAttribute::Height, nullptr, 0);
         for (auto& constraint :
              {pin(guide, LayoutAttribute::Top, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
-              pin(guide, LayoutAttribute::Width, nullptr, 0), m_topGuideHeight}) {
-            if (constraint)
-                (void)root.addConstraint(constraint);
-        }
+              pin(guide, LayoutAttribute::Width, nullptr, 0), m_topGuideHeight})
+            MUST(root.addConstraint(constraint));
         updateLayoutGuides();
     }
     return *m_topLayoutGuide;
@@ -409,10 +407,8 @@ LayoutGuide& ViewController::bottomLayoutGuide()
         for (auto& constraint :
              {pin(guide, LayoutAttribute::Bottom, &root, 0), pin(guide, LayoutAttribute::Left, &root, 0),
               pin(guide, LayoutAttribute::Width, nullptr, 0),
-              pin(guide, LayoutAttribute::Height, nullptr, 0)}) {
-            if (constraint)
-                (void)root.addConstraint(constraint);
-        }
+              pin(guide, LayoutAttribute::Height, nullptr, 0)})
+            MUST(root.addConstraint(constraint));
     }
     return *m_bottomLayoutGuide;
 }
@@ -423,7 +419,7 @@ void ViewController::updateLayoutGuides()
         bool belowBar = dynamic_cast<NavigationController*>(m_parent) != nullptr;
         double length = belowBar ? 0 : Application::shared().statusBarFrame().height();
         if (m_topGuideHeight->constant() != length)
-            (void)m_topGuideHeight->setConstant(length);
+            MUST(m_topGuideHeight->setConstant(length));
     }
     for (auto& child : m_children)
         child->updateLayoutGuides();

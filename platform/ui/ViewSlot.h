@@ -39,8 +39,9 @@ public:
             superview.addSubview(std::move(m_owned));
             return;
         }
+        // A live view the slot does not own is in a tree, so only placing it inside itself can fail.
         if (m_view)
-            (void)superview.addSubview(*m_view);
+            MUST(superview.addSubview(*m_view));
     }
     void placeIn(View& superview, size_t index)
     {

@@ -6,11 +6,11 @@
 #include "platform/net/URLSession.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/web/EngineModules.h"
 #include "platform/web/ScriptOnlyShim.h"
 
-#include <jsc/jsc.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -27,7 +27,7 @@ std::string jsonString(const std::string& text)
 
 const URL& aboutBlank()
 {
-    static const URL blank = URL::parse("about:blank").releaseValue();
+    static const URL blank = MUST(URL::parse("about:blank"));
     return blank;
 }
 
@@ -52,6 +52,14 @@ Error scriptTimedOutError(const std::optional<URL>& url)
 }
 
 char* bridgeCall(const char* command, const char* payload, gpointer thread);
+
+const ScriptEngineFunctions& engine()
+{
+    return scriptEngine();
+}
+
+// Set on the main thread once it has made the process's first virtual machine.
+std::atomic<bool> s_engineStarted{false};
 
 } // namespace
 
@@ -79,10 +87,6 @@ public:
 
     static std::shared_ptr<ScriptOnlyScriptThread> start(ScriptOnlyWebView& view, bool javaScriptEnabled)
     {
-        // JavaScriptCore takes the first thread that uses it for the main thread; make that the real one,
-        // where the full engine expects it.
-        static std::once_flag initialized;
-        std::call_once(initialized, [] { g_object_unref(jsc_virtual_machine_new()); });
         auto thread = std::make_shared<ScriptOnlyScriptThread>(PrivateTag{}, view, javaScriptEnabled);
         thread->m_thread = std::thread([thread] { thread->run(); });
         return thread;
@@ -124,7 +128,8 @@ public:
             m_abandoned = true;
             m_jobs.clear();
             undelivered.swap(m_toMain);
-            isBusy = m_inJob;
+            // A thread still loading the engine is not waited for either.
+            isBusy = m_inJob || !m_engineReady;
         }
         m_wake.notifyAll();
         if (isBusy)
@@ -139,12 +144,14 @@ public:
                      const std::vector<std::string>& messageHandlerNames)
     {
         releaseContext();
-        m_context = jsc_context_new();
+        m_context = engine().jsc_context_new();
         m_sourceURL = href;
-        JSCValue* native = jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
-                                                  G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
-        JSCValue* install = jsc_context_evaluate(m_context, scriptOnlyShimSource(), -1);
-        m_shim = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+        JSCValue* native =
+            engine().jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
+                                            G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
+        JSCValue* install = engine().jsc_context_evaluate(m_context, scriptOnlyShimSource(), -1);
+        m_shim =
+            engine().jsc_value_function_call(install, engine().jsc_value_get_type(), native, G_TYPE_NONE);
         g_object_unref(install);
         g_object_unref(native);
         if (auto failure = takeException())
@@ -168,10 +175,25 @@ public:
         if (!m_context)
             return scriptExceptionError("the page has no script context");
         // Held across the call: the context must outlive its own run.
+        JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
+        JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
+            context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
+        return finishCall(context, result);
+    }
+
+    // Runs a page's script for its effects alone, as a script element does: what it throws goes to the
+    // console messages and nothing waits for its value.
+    void runForEffects(const std::string& source, const std::string& sourceURL)
+    {
+        if (!m_context)
+            return;
         JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
         JSCValue* result = jsc_context_evaluate_with_source_uri(
             context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
-        return finishCall(context, result);
+        if (result)
+            g_object_unref(result);
+        takeException(context);
+        g_object_unref(context);
     }
 
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
@@ -180,14 +202,14 @@ public:
             return;
         std::vector<JSCValue*> arguments;
         for (const auto& json : argumentsJson)
-            arguments.push_back(jsc_value_new_from_json(m_context, json.c_str()));
-        JSCValue* result = jsc_value_object_invoke_methodv(
+            arguments.push_back(engine().jsc_value_new_from_json(m_context, json.c_str()));
+        JSCValue* result = engine().jsc_value_object_invoke_methodv(
             m_shim, entryPoint, static_cast<guint>(arguments.size()), arguments.data());
         for (auto* argument : arguments)
             g_object_unref(argument);
         if (result)
             g_object_unref(result);
-        (void)takeException();
+        takeException();
     }
 
     // Calls a function found by its dotted path from the global object with the JSON array's elements.
@@ -195,24 +217,26 @@ public:
     {
         if (!m_context)
             return scriptExceptionError("the page has no script context");
-        JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
-        JSCValue* holder = jsc_context_get_global_object(context);
+        JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
+        JSCValue* holder = engine().jsc_context_get_global_object(context);
         std::string_view path = functionPath;
         while (true) {
             auto dot = path.find('.');
             if (dot == std::string_view::npos)
                 break;
-            JSCValue* next = jsc_value_object_get_property(holder, std::string(path.substr(0, dot)).c_str());
+            JSCValue* next =
+                engine().jsc_value_object_get_property(holder, std::string(path.substr(0, dot)).c_str());
             g_object_unref(holder);
             holder = next;
             path.remove_prefix(dot + 1);
-            if (!jsc_value_is_object(holder))
+            if (!engine().jsc_value_is_object(holder))
                 break;
         }
         std::string method(path);
-        JSCValue* function =
-            jsc_value_is_object(holder) ? jsc_value_object_get_property(holder, method.c_str()) : nullptr;
-        if (!function || !jsc_value_is_function(function)) {
+        JSCValue* function = engine().jsc_value_is_object(holder)
+                                 ? engine().jsc_value_object_get_property(holder, method.c_str())
+                                 : nullptr;
+        if (!function || !engine().jsc_value_is_function(function)) {
             if (function)
                 g_object_unref(function);
             g_object_unref(holder);
@@ -221,16 +245,17 @@ public:
         }
         g_object_unref(function);
 
-        JSCValue* argumentArray = jsc_value_new_from_json(context, argumentsJson.c_str());
+        JSCValue* argumentArray = engine().jsc_value_new_from_json(context, argumentsJson.c_str());
         std::vector<JSCValue*> arguments;
-        JSCValue* length = jsc_value_object_get_property(argumentArray, "length");
-        auto count = static_cast<guint>(jsc_value_to_int32(length));
+        JSCValue* length = engine().jsc_value_object_get_property(argumentArray, "length");
+        auto count = static_cast<guint>(engine().jsc_value_to_int32(length));
         g_object_unref(length);
         for (guint index = 0; index < count; ++index)
-            arguments.push_back(jsc_value_object_get_property_at_index(argumentArray, index));
+            arguments.push_back(engine().jsc_value_object_get_property_at_index(argumentArray, index));
         g_object_unref(argumentArray);
 
-        JSCValue* result = jsc_value_object_invoke_methodv(holder, method.c_str(), count, arguments.data());
+        JSCValue* result =
+            engine().jsc_value_object_invoke_methodv(holder, method.c_str(), count, arguments.data());
         for (auto* argument : arguments)
             g_object_unref(argument);
         g_object_unref(holder);
@@ -262,7 +287,7 @@ public:
         if (command == "runScript") {
             auto source = parseJson(payload);
             if (m_javaScriptEnabled && !source.isError())
-                (void)evaluate(source->stringValue(), m_sourceURL);
+                runForEffects(source->stringValue(), m_sourceURL);
             return "null";
         }
         // The script waits for what navigations and dialogs answer; everything else it only reports.
@@ -304,7 +329,11 @@ private:
 
     void run()
     {
+        bool ready = startEngine();
         MutexLocker lock(m_mutex);
+        // Without an engine no job can run; the view gives up on this thread as soon as it hears why.
+        while (!ready && !m_abandoned)
+            m_wake.wait(m_mutex);
         while (true) {
             while (!m_abandoned && m_jobs.empty())
                 m_wake.wait(m_mutex);
@@ -326,6 +355,41 @@ private:
         releaseContext();
     }
 
+    // Loads the engine here rather than on the main thread (mapping JavaScriptCore takes tens of
+    // milliseconds), then has the main thread make the process's first virtual machine: JavaScriptCore
+    // takes the first thread that uses it for its main thread, and the WebKitGTK engine expects the real
+    // one. False when the engine cannot be had or the view let go of this thread meanwhile.
+    bool startEngine()
+    {
+        auto loaded = loadScriptEngine();
+        if (loaded.isError()) {
+            toMain([error = loaded.error()](ScriptOnlyWebView& view) { view.abandonScript(error); });
+            return false;
+        }
+        if (!s_engineStarted.load(std::memory_order_acquire)) {
+            RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = shared_from_this()] {
+                if (!s_engineStarted.exchange(true))
+                    g_object_unref(engine().jsc_virtual_machine_new());
+                self->markEngineReady();
+            });
+        } else {
+            markEngineReady();
+        }
+        MutexLocker lock(m_mutex);
+        while (!m_abandoned && !m_engineReady)
+            m_wake.wait(m_mutex);
+        return !m_abandoned;
+    }
+
+    void markEngineReady()
+    {
+        {
+            MutexLocker lock(m_mutex);
+            m_engineReady = true;
+        }
+        m_wake.notifyAll();
+    }
+
     void runMainActions()
     {
         while (m_view) {
@@ -344,18 +408,19 @@ private:
         m_toMain.clear();
     }
 
-    // The exception the last call left, cleared; logged to the view's console messages.
+    // The exception the last call left, cleared; logged to the view's console messages, so a caller that
+    // has nobody to answer may drop it.
     std::optional<Error> takeException(JSCContext* context = nullptr)
     {
         if (!context)
             context = m_context;
-        JSCException* exception = context ? jsc_context_get_exception(context) : nullptr;
+        JSCException* exception = context ? engine().jsc_context_get_exception(context) : nullptr;
         if (!exception)
             return std::nullopt;
-        char* report = jsc_exception_report(exception);
+        char* report = engine().jsc_exception_report(exception);
         std::string text = report ? report : "exception";
         g_free(report);
-        jsc_context_clear_exception(context);
+        engine().jsc_context_clear_exception(context);
         toMain([text](ScriptOnlyWebView& view) { view.m_consoleMessages.push_back(text); });
         return ScriptOnlyWebView::scriptExceptionError(text);
     }
@@ -377,8 +442,8 @@ private:
         if (!result)
             return Value();
         Value value;
-        if (!jsc_value_is_undefined(result)) {
-            if (char* json = jsc_value_to_json(result, 0)) {
+        if (!engine().jsc_value_is_undefined(result)) {
+            if (char* json = engine().jsc_value_to_json(result, 0)) {
                 auto parsed = parseJson(json);
                 if (!parsed.isError())
                     value = parsed.releaseValue();
@@ -408,6 +473,7 @@ private:
     bool m_inJob GUARDED_BY(m_mutex){false};
     bool m_waitingForMain GUARDED_BY(m_mutex){false};
     bool m_abandoned GUARDED_BY(m_mutex){false};
+    bool m_engineReady GUARDED_BY(m_mutex){false};
 
     // Script thread only.
     JSCContext* m_context{nullptr};
@@ -719,13 +785,18 @@ void ScriptOnlyWebView::checkOnScript()
 
 void ScriptOnlyWebView::giveUpOnScript()
 {
+    abandonScript(scriptTimedOutError(m_loading ? m_loadingURL : m_url));
+}
+
+void ScriptOnlyWebView::abandonScript(const Error& error)
+{
     auto self = makeWeakPtr(*this);
-    m_watchdog->invalidate();
+    if (m_watchdog)
+        m_watchdog->invalidate();
     std::exchange(m_script, nullptr)->abandon();
     m_hasContext = false;
     stopTimers();
     auto url = m_loading ? m_loadingURL : m_url;
-    auto error = scriptTimedOutError(url);
     m_consoleMessages.push_back(error.localizedDescription());
     g_warning("ScriptOnlyWebView: %s (%s)", error.localizedDescription().c_str(),
               url ? url->absoluteString().c_str() : "no page");
@@ -756,7 +827,7 @@ void ScriptOnlyWebView::evaluate(const std::string& source, const std::string& s
 {
     ensureContext();
     runScriptJob(
-        [source, sourceURL](ScriptOnlyScriptThread& thread) { (void)thread.evaluate(source, sourceURL); });
+        [source, sourceURL](ScriptOnlyScriptThread& thread) { thread.runForEffects(source, sourceURL); });
 }
 
 std::uint64_t ScriptOnlyWebView::holdCompletion(ScriptCompletion completion)

@@ -9,7 +9,9 @@
 //
 // The page's scripts run on a thread of the view's own, never on the main thread, so a script that never
 // returns cannot stop the main loop. Each document gets a fresh JavaScript context, made, used and
-// released on that thread only. A watchdog on the run loop (so a manual clock drives it too) gives up on
+// released on that thread only. JavaScriptCore is loaded on that thread too, with the first view that
+// runs a script (EngineModules.h); when it cannot be loaded, the page fails with the loader's error. A
+// watchdog on the run loop (so a manual clock drives it too) gives up on
 // a script still running after scriptTimeLimit: the page fails with WKErrorDomain 2 (its failing URL in
 // the user info), as a load failure, and its script answers come back as that error. JavaScriptCore has
 // no public way to interrupt a script, so an abandoned thread ends only when its script returns, if ever.
@@ -105,6 +107,9 @@ private:
     void advanceGeneration();
     void checkOnScript();
     void giveUpOnScript();
+    // Lets go of the script thread and everything waiting on it: its answers come back as `error`, and the
+    // page fails with it.
+    void abandonScript(const Error&);
     // Called on the main thread for each call a page script makes to the native bridge. `answer`, given
     // for the calls the script waits on, is called once with JSON text.
     void handleBridgeCall(const std::string& command, const std::string& payload,

@@ -4,14 +4,18 @@
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/WindowHost.h"
-
-#include <webkit/webkit.h>
+#include "platform/web/EngineModules.h"
 
 #include <cmath>
 
 namespace platform {
 
 namespace {
+
+const WebKitEngineFunctions& engine()
+{
+    return webKitEngine();
+}
 
 GtkWidget* s_hostLayer = nullptr;
 
@@ -55,10 +59,10 @@ using WeakView = WeakPtr<WebKitGtkWebView>;
 
 Value valueFromScript(JSCValue* value)
 {
-    if (!value || jsc_value_is_undefined(value))
+    if (!value || engine().jsc_value_is_undefined(value))
         return Value();
     Value result;
-    if (char* json = jsc_value_to_json(value, 0)) {
+    if (char* json = engine().jsc_value_to_json(value, 0)) {
         auto parsed = parseJson(json);
         if (!parsed.isError())
             result = parsed.releaseValue();
@@ -72,28 +76,31 @@ Error loadError(const GError* error, const char* failingURI)
     auto url = failingURI ? URL::parse(failingURI) : ErrorOr<URL>(Error("NSURLErrorDomain", -1000, "no URL"));
     const URL* failing = url.isError() ? nullptr : &url.value();
     auto code = URLErrorCode::Unknown;
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    if (g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_CANCELLED))
         code = URLErrorCode::Cancelled;
-    else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
-             g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+    else if (g_error_matches(error, engine().webkit_network_error_quark(),
+                             WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+             g_error_matches(error, engine().webkit_policy_error_quark(),
+                             WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
         code = URLErrorCode::UnsupportedURL;
-    else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT) ||
-             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED))
+    else if (g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_TRANSPORT) ||
+             g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_FAILED))
         code = URLErrorCode::CannotConnectToHost;
-    else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST))
+    else if (g_error_matches(error, engine().webkit_network_error_quark(),
+                             WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST))
         code = URLErrorCode::ResourceUnavailable;
     return makeURLError(code, failing, code == URLErrorCode::Unknown && error ? error->message : "");
 }
 
 std::optional<URLRequest> requestFrom(WebKitURIRequest* request)
 {
-    auto url = URL::parse(webkit_uri_request_get_uri(request));
+    auto url = URL::parse(engine().webkit_uri_request_get_uri(request));
     if (url.isError())
         return std::nullopt;
     URLRequest result(url.releaseValue());
-    if (auto* method = webkit_uri_request_get_http_method(request))
+    if (auto* method = engine().webkit_uri_request_get_http_method(request))
         result.setHTTPMethod(method);
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+    if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(request)) {
         SoupMessageHeadersIter iterator;
         soup_message_headers_iter_init(&iterator, headers);
         const char* name = nullptr;
@@ -107,40 +114,41 @@ std::optional<URLRequest> requestFrom(WebKitURIRequest* request)
 // One process-wide web context, so a custom URI scheme is registered with WebKit once.
 WebKitWebContext* sharedWebContext()
 {
-    static WebKitWebContext* context = webkit_web_context_new();
+    static WebKitWebContext* context = engine().webkit_web_context_new();
     return context;
 }
 
 void serveCustomScheme(WebKitURISchemeRequest* request, gpointer handlerPointer)
 {
     auto* handler = static_cast<const URISchemeHandler*>(handlerPointer);
-    auto url = URL::parse(webkit_uri_scheme_request_get_uri(request));
+    auto url = URL::parse(engine().webkit_uri_scheme_request_get_uri(request));
     auto answer = url.isError() ? ErrorOr<URISchemeResponse>(url.error()) : (*handler)(url.value());
     if (answer.isError()) {
-        GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST,
+        GError* error = g_error_new_literal(engine().webkit_network_error_quark(),
+                                            WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST,
                                             answer.error().localizedDescription().c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
+        engine().webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
     }
     auto* bytes = g_bytes_new(answer->data.data(), answer->data.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(answer->data.size()),
-                                     answer->mimeType.c_str());
+    engine().webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(answer->data.size()),
+                                              answer->mimeType.c_str());
     g_object_unref(stream);
     g_bytes_unref(bytes);
 }
 
 WebKitUserScript* makeUserScript(const UserScript& script)
 {
-    return webkit_user_script_new(script.source.c_str(),
-                                  script.frames == UserScript::Frames::AllFrames
-                                      ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                      : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  script.injectionTime == UserScript::InjectionTime::AtDocumentStart
-                                      ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
-                                      : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-                                  nullptr, nullptr);
+    return engine().webkit_user_script_new(script.source.c_str(),
+                                           script.frames == UserScript::Frames::AllFrames
+                                               ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                               : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           script.injectionTime == UserScript::InjectionTime::AtDocumentStart
+                                               ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                               : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+                                           nullptr, nullptr);
 }
 
 } // namespace
@@ -153,34 +161,35 @@ struct WebKitGtkWebView::Signals {
     {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
             return FALSE;
-        auto* navigation = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        auto request = requestFrom(webkit_navigation_action_get_request(navigation));
+        auto* navigation = engine().webkit_navigation_policy_decision_get_navigation_action(
+            reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
+        auto request = requestFrom(engine().webkit_navigation_action_get_request(navigation));
         if (!request) {
-            webkit_policy_decision_ignore(decision);
+            engine().webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        NavigationAction action{*request,
-                                static_cast<NavigationType>(std::clamp<int>(
-                                    webkit_navigation_action_get_navigation_type(navigation), 0, 5)),
-                                static_cast<bool>(webkit_navigation_action_is_user_gesture(navigation)), true,
-                                type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION};
+        NavigationAction action{
+            *request,
+            static_cast<NavigationType>(
+                std::clamp<int>(engine().webkit_navigation_action_get_navigation_type(navigation), 0, 5)),
+            static_cast<bool>(engine().webkit_navigation_action_is_user_gesture(navigation)), true,
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION};
         // FIXME: WebKitGTK does not say which frame a navigation is for; every one reads as the main frame's.
         auto& webView = view(self);
         auto weak = makeWeakPtr(webView);
         bool allowed = webView.askShouldStartLoad(action);
         if (action.targetsNewWindow) {
             // No second view is ever made: an allowed new window loads here.
-            webkit_policy_decision_ignore(decision);
+            engine().webkit_policy_decision_ignore(decision);
             if (allowed && weak)
-                webkit_web_view_load_request(webView.m_webView,
-                                             webkit_navigation_action_get_request(navigation));
+                engine().webkit_web_view_load_request(
+                    webView.m_webView, engine().webkit_navigation_action_get_request(navigation));
             return TRUE;
         }
         if (allowed)
-            webkit_policy_decision_use(decision);
+            engine().webkit_policy_decision_use(decision);
         else
-            webkit_policy_decision_ignore(decision);
+            engine().webkit_policy_decision_ignore(decision);
         return TRUE;
     }
 
@@ -213,7 +222,7 @@ struct WebKitGtkWebView::Signals {
         auto& webView = view(self);
         webView.m_loadFailed = true;
         // A navigation the delegate refused is not a failure: nothing started.
-        if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+        if (g_error_matches(error, engine().webkit_policy_error_quark(),
                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return TRUE;
         if (auto* delegate = webView.delegate())
@@ -245,9 +254,9 @@ struct WebKitGtkWebView::Signals {
     {
         auto& webView = view(self);
         std::string title;
-        if (auto* uri = webkit_web_view_get_uri(widget); uri && !URL::parse(uri).isError())
+        if (auto* uri = engine().webkit_web_view_get_uri(widget); uri && !URL::parse(uri).isError())
             title = URL::parse(uri)->host();
-        ScriptDialog text{title, webkit_script_dialog_get_message(dialog), {}};
+        ScriptDialog text{title, engine().webkit_script_dialog_get_message(dialog), {}};
         // Answered during this signal, the dialog needs nothing more; answered later, it is kept and
         // closed then, which lets the page go on.
         struct Pending {
@@ -258,11 +267,11 @@ struct WebKitGtkWebView::Signals {
         auto finish = [pending] {
             if (pending->inHandler)
                 return;
-            webkit_script_dialog_close(pending->dialog);
-            webkit_script_dialog_unref(pending->dialog);
+            engine().webkit_script_dialog_close(pending->dialog);
+            engine().webkit_script_dialog_unref(pending->dialog);
         };
         bool answered = false;
-        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        switch (engine().webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
             webView.runAlertPanel(text, [finish, &answered, pending] {
                 if (pending->inHandler)
@@ -273,17 +282,17 @@ struct WebKitGtkWebView::Signals {
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             webView.runConfirmPanel(text, [pending, finish, &answered](bool confirmed) {
-                webkit_script_dialog_confirm_set_confirmed(pending->dialog, confirmed);
+                engine().webkit_script_dialog_confirm_set_confirmed(pending->dialog, confirmed);
                 if (pending->inHandler)
                     answered = true;
                 finish();
             });
             break;
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
-            text.defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+            text.defaultText = engine().webkit_script_dialog_prompt_get_default_text(dialog);
             webView.runTextInputPanel(text, [pending, finish, &answered](std::optional<std::string> answer) {
                 if (answer)
-                    webkit_script_dialog_prompt_set_text(pending->dialog, answer->c_str());
+                    engine().webkit_script_dialog_prompt_set_text(pending->dialog, answer->c_str());
                 if (pending->inHandler)
                     answered = true;
                 finish();
@@ -292,7 +301,7 @@ struct WebKitGtkWebView::Signals {
         }
         pending->inHandler = false;
         if (!answered)
-            webkit_script_dialog_ref(dialog);
+            engine().webkit_script_dialog_ref(dialog);
         return TRUE;
     }
 
@@ -322,7 +331,7 @@ struct WebKitGtkWebView::Signals {
                                     gpointer self)
     {
         auto* observed = new ObservedLoad{
-            makeWeakPtr(view(self)), {}, webkit_web_view_get_main_resource(widget) == resource};
+            makeWeakPtr(view(self)), {}, engine().webkit_web_view_get_main_resource(widget) == resource};
         g_object_set_data_full(G_OBJECT(resource), "tpc-observed-load", observed,
                                [](gpointer data) { delete static_cast<ObservedLoad*>(data); });
         g_signal_connect(resource, "sent-request",
@@ -330,20 +339,20 @@ struct WebKitGtkWebView::Signals {
                                         gpointer data) {
                              if (!redirected)
                                  return;
-                             if (auto url = URL::parse(webkit_uri_response_get_uri(redirected));
+                             if (auto url = URL::parse(engine().webkit_uri_response_get_uri(redirected));
                                  !url.isError())
                                  static_cast<ObservedLoad*>(data)->redirects.push_back(url.releaseValue());
                          }),
                          observed);
         auto finished = +[](WebKitWebResource* finishedResource, gpointer data) {
             auto* load = static_cast<ObservedLoad*>(data);
-            auto url = URL::parse(webkit_web_resource_get_uri(finishedResource));
+            auto url = URL::parse(engine().webkit_web_resource_get_uri(finishedResource));
             if (!load->view || url.isError())
                 return;
-            auto* response = webkit_web_resource_get_response(finishedResource);
+            auto* response = engine().webkit_web_resource_get_response(finishedResource);
             ResourceLoad report{
                 url.releaseValue(), load->isDocument ? "document" : "subresource", load->redirects,
-                response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0};
+                response ? static_cast<int>(engine().webkit_uri_response_get_status_code(response)) : 0};
             if (auto* delegate = load->view->delegate())
                 delegate->webViewDidObserveResourceLoad(*load->view, report);
         };
@@ -351,7 +360,7 @@ struct WebKitGtkWebView::Signals {
         g_signal_connect(
             resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError*, gpointer data) {
                 auto* load = static_cast<ObservedLoad*>(data);
-                auto url = URL::parse(webkit_web_resource_get_uri(failed));
+                auto url = URL::parse(engine().webkit_web_resource_get_uri(failed));
                 if (!load->view || url.isError())
                     return;
                 if (auto* delegate = load->view->delegate())
@@ -376,46 +385,50 @@ void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
 
 WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
 {
+    // WebView::create has loaded it already (or made no view); a view made directly loads it here.
+    (void)loadWebKitEngine();
     static bool schemesRegistered = false;
     if (!std::exchange(schemesRegistered, true)) {
         forEachURISchemeHandler([](const std::string& scheme, const URISchemeHandler& handler) {
-            webkit_web_context_register_uri_scheme(sharedWebContext(), scheme.c_str(), serveCustomScheme,
-                                                   const_cast<URISchemeHandler*>(&handler), nullptr);
+            engine().webkit_web_context_register_uri_scheme(sharedWebContext(), scheme.c_str(),
+                                                            serveCustomScheme,
+                                                            const_cast<URISchemeHandler*>(&handler), nullptr);
         });
     }
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(settings, configuration.javaScriptEnabled);
-    webkit_settings_set_media_playback_requires_user_gesture(settings,
-                                                             configuration.mediaPlaybackRequiresUserAction);
-    webkit_settings_set_media_playback_allows_inline(settings, configuration.allowsInlineMediaPlayback);
+    WebKitSettings* settings = engine().webkit_settings_new();
+    engine().webkit_settings_set_enable_javascript(settings, configuration.javaScriptEnabled);
+    engine().webkit_settings_set_media_playback_requires_user_gesture(
+        settings, configuration.mediaPlaybackRequiresUserAction);
+    engine().webkit_settings_set_media_playback_allows_inline(settings,
+                                                              configuration.allowsInlineMediaPlayback);
     // Creatives never read local files.
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    engine().webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    engine().webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    engine().webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-    m_contentManager = webkit_user_content_manager_new();
+    m_contentManager = engine().webkit_user_content_manager_new();
     for (auto& script : configuration.userScripts) {
         WebKitUserScript* userScript = makeUserScript(script);
-        webkit_user_content_manager_add_script(m_contentManager, userScript);
-        webkit_user_script_unref(userScript);
+        engine().webkit_user_content_manager_add_script(m_contentManager, userScript);
+        engine().webkit_user_script_unref(userScript);
     }
     UserScript sizeScript{contentSizeScript, UserScript::InjectionTime::AtDocumentEnd,
                           UserScript::Frames::MainFrameOnly};
     WebKitUserScript* sizeUserScript = makeUserScript(sizeScript);
-    webkit_user_content_manager_add_script(m_contentManager, sizeUserScript);
-    webkit_user_script_unref(sizeUserScript);
-    webkit_user_content_manager_register_script_message_handler(m_contentManager, contentSizeHandler,
-                                                                nullptr);
+    engine().webkit_user_content_manager_add_script(m_contentManager, sizeUserScript);
+    engine().webkit_user_script_unref(sizeUserScript);
+    engine().webkit_user_content_manager_register_script_message_handler(m_contentManager, contentSizeHandler,
+                                                                         nullptr);
     g_signal_connect(m_contentManager, "script-message-received::tpcContentSize",
                      G_CALLBACK(Signals::contentSizeMessage), this);
 
     WebKitNetworkSession* session = configuration.nonPersistentDataStore
-                                        ? webkit_network_session_new_ephemeral()
-                                        : webkit_network_session_get_default();
-    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(), "network-session", session,
-                     "user-content-manager", m_contentManager, "settings", settings, nullptr)));
+                                        ? engine().webkit_network_session_new_ephemeral()
+                                        : engine().webkit_network_session_get_default();
+    m_webView = static_cast<WebKitWebView*>(g_object_ref_sink(g_object_new(
+        engine().webkit_web_view_get_type(), "web-context", sharedWebContext(), "network-session", session,
+        "user-content-manager", m_contentManager, "settings", settings, nullptr)));
     if (configuration.nonPersistentDataStore)
         g_object_unref(session);
     g_object_unref(settings);
@@ -453,9 +466,9 @@ WebKitGtkWebView::~WebKitGtkWebView()
         g_signal_handler_disconnect(m_contentManager, signal);
     gtk_widget_remove_tick_callback(GTK_WIDGET(m_webView), m_tickCallback);
     for (auto& [name, handler] : m_messageHandlers)
-        webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(),
-                                                                      nullptr);
-    webkit_web_view_stop_loading(m_webView);
+        engine().webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(),
+                                                                               nullptr);
+    engine().webkit_web_view_stop_loading(m_webView);
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_webView)); parent && GTK_IS_FIXED(parent))
         gtk_fixed_remove(GTK_FIXED(parent), GTK_WIDGET(m_webView));
     g_object_unref(m_webView);
@@ -494,60 +507,61 @@ void WebKitGtkWebView::updatePlacement()
 void WebKitGtkWebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL)
 {
     MAIN_THREAD_ONLY();
-    webkit_web_view_load_html(m_webView, html.c_str(), baseURL ? baseURL->absoluteString().c_str() : nullptr);
+    engine().webkit_web_view_load_html(m_webView, html.c_str(),
+                                       baseURL ? baseURL->absoluteString().c_str() : nullptr);
 }
 
 // WebKitGTK loads a request with its URL and header fields; the method is always GET.
 void WebKitGtkWebView::loadRequest(const URLRequest& request)
 {
     MAIN_THREAD_ONLY();
-    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+    WebKitURIRequest* uriRequest = engine().webkit_uri_request_new(request.url().absoluteString().c_str());
+    if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(uriRequest)) {
         for (auto& [name, value] : request.allHTTPHeaderFields())
             soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_web_view_load_request(m_webView, uriRequest);
+    engine().webkit_web_view_load_request(m_webView, uriRequest);
     g_object_unref(uriRequest);
 }
 
 void WebKitGtkWebView::stopLoading()
 {
-    webkit_web_view_stop_loading(m_webView);
+    engine().webkit_web_view_stop_loading(m_webView);
 }
 
 void WebKitGtkWebView::reload()
 {
-    webkit_web_view_reload(m_webView);
+    engine().webkit_web_view_reload(m_webView);
 }
 
 void WebKitGtkWebView::goBack()
 {
-    webkit_web_view_go_back(m_webView);
+    engine().webkit_web_view_go_back(m_webView);
 }
 
 void WebKitGtkWebView::goForward()
 {
-    webkit_web_view_go_forward(m_webView);
+    engine().webkit_web_view_go_forward(m_webView);
 }
 
 bool WebKitGtkWebView::canGoBack() const
 {
-    return webkit_web_view_can_go_back(m_webView);
+    return engine().webkit_web_view_can_go_back(m_webView);
 }
 
 bool WebKitGtkWebView::canGoForward() const
 {
-    return webkit_web_view_can_go_forward(m_webView);
+    return engine().webkit_web_view_can_go_forward(m_webView);
 }
 
 bool WebKitGtkWebView::isLoading() const
 {
-    return webkit_web_view_is_loading(m_webView);
+    return engine().webkit_web_view_is_loading(m_webView);
 }
 
 std::optional<URL> WebKitGtkWebView::url() const
 {
-    const char* uri = webkit_web_view_get_uri(m_webView);
+    const char* uri = engine().webkit_web_view_get_uri(m_webView);
     if (!uri)
         return std::nullopt;
     auto url = URL::parse(uri);
@@ -567,10 +581,11 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
     GError* error = nullptr;
-    JSCValue* value =
-        pending->isFunctionCall
-            ? webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)
-            : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    JSCValue* value = pending->isFunctionCall
+                          ? engine().webkit_web_view_call_async_javascript_function_finish(
+                                reinterpret_cast<WebKitWebView*>(source), result, &error)
+                          : engine().webkit_web_view_evaluate_javascript_finish(
+                                reinterpret_cast<WebKitWebView*>(source), result, &error);
     if (!pending->completion) {
         g_clear_error(&error);
         if (value)
@@ -593,9 +608,9 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data)
 void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
 {
     MAIN_THREAD_ONLY();
-    webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, finishScript,
-                                        new PendingScript{std::move(completion), false});
+    engine().webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()),
+                                                 nullptr, nullptr, nullptr, finishScript,
+                                                 new PendingScript{std::move(completion), false});
 }
 
 void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPath,
@@ -610,7 +625,7 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "tpcArguments", g_variant_new_string(argumentsJson.c_str()));
-    webkit_web_view_call_async_javascript_function(
+    engine().webkit_web_view_call_async_javascript_function(
         m_webView, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
         nullptr, nullptr, finishScript, new PendingScript{std::move(completion), true});
 }
@@ -619,8 +634,8 @@ void WebKitGtkWebView::addUserScript(const UserScript& script)
 {
     MAIN_THREAD_ONLY();
     WebKitUserScript* userScript = makeUserScript(script);
-    webkit_user_content_manager_add_script(m_contentManager, userScript);
-    webkit_user_script_unref(userScript);
+    engine().webkit_user_content_manager_add_script(m_contentManager, userScript);
+    engine().webkit_user_script_unref(userScript);
 }
 
 void WebKitGtkWebView::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler)
@@ -634,7 +649,8 @@ void WebKitGtkWebView::addScriptMessageHandler(const std::string& name, ScriptMe
 
 void WebKitGtkWebView::registerMessageHandler(const std::string& name)
 {
-    webkit_user_content_manager_register_script_message_handler(m_contentManager, name.c_str(), nullptr);
+    engine().webkit_user_content_manager_register_script_message_handler(m_contentManager, name.c_str(),
+                                                                         nullptr);
     struct Binding {
         WebKitGtkWebView* view;
         std::string name;
@@ -659,7 +675,8 @@ void WebKitGtkWebView::removeScriptMessageHandler(const std::string& name)
     MAIN_THREAD_ONLY();
     if (!m_messageHandlers.erase(name))
         return;
-    webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(), nullptr);
+    engine().webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(),
+                                                                           nullptr);
     if (auto found = m_messageSignals.find(name); found != m_messageSignals.end()) {
         g_signal_handler_disconnect(m_contentManager, found->second);
         m_messageSignals.erase(found);
@@ -668,7 +685,7 @@ void WebKitGtkWebView::removeScriptMessageHandler(const std::string& name)
 
 std::string WebKitGtkWebView::userAgent() const
 {
-    return webkit_settings_get_user_agent(webkit_web_view_get_settings(m_webView));
+    return engine().webkit_settings_get_user_agent(engine().webkit_web_view_get_settings(m_webView));
 }
 
 } // namespace platform

@@ -8,6 +8,9 @@
 // script) and the resource loads it observes. WebKitGTK cannot substitute http(s) loads; local scripts
 // come from a custom URI scheme (WebView::registerURISchemeHandler).
 //
+// WebKitGTK is loaded with the first view (EngineModules.h). WebView::create answers null when it cannot
+// be loaded; a view made directly requires it.
+//
 // Owned like any view; main thread only.
 
 #include "platform/web/WebView.h"

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
+#include "platform/web/EngineModules.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebKitGtkWebView.h"
 
@@ -77,8 +78,12 @@ std::unique_ptr<WebView> WebView::create(const WebViewConfiguration& configurati
     if (auto& factory = factoryForTesting())
         return factory(configuration);
     // Pages are shown with WebKitGTK wherever a display is open; without one they still run.
-    if (gdk_display_get_default())
+    if (gdk_display_get_default()) {
+        // The loader has logged why.
+        if (loadWebKitEngine().isError())
+            return nullptr;
         return std::make_unique<WebKitGtkWebView>(configuration);
+    }
     return std::make_unique<ScriptOnlyWebView>(configuration);
 }
 

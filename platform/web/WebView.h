@@ -49,7 +49,9 @@ public:
     using Factory = std::function<std::unique_ptr<WebView>(const WebViewConfiguration&)>;
 
     // The WebKitGTK engine when a display is open, the script-only engine otherwise; a factory set for
-    // testing overrides both.
+    // testing overrides both. Null when WebKitGTK's module cannot be loaded (the reason is logged); the
+    // script-only engine loads its module off the main thread, and its pages fail when that cannot be
+    // had.
     static std::unique_ptr<WebView> create(const WebViewConfiguration& = {});
     static void setFactoryForTesting(Factory);
 

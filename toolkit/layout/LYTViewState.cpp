@@ -1,5 +1,6 @@
 #include "toolkit/layout/LYTViewState.h"
 
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ bool LYTInstalledConstraints::contains(const LYTViewConstraint& constraint) cons
 
 LYTInstalledConstraints& lyt_installedConstraints(platform::View& view)
 {
+    MAIN_THREAD_ONLY();
     auto installed = view.attachedObject<LYTInstalledConstraints>(installedConstraintsKey);
     if (!installed) {
         installed = std::make_shared<LYTInstalledConstraints>();
@@ -41,12 +43,14 @@ LYTInstalledConstraints& lyt_installedConstraints(platform::View& view)
 
 std::string lyt_key(const platform::View& view)
 {
+    MAIN_THREAD_ONLY();
     auto key = view.attachedObject<std::string>(keyKey);
     return key ? *key : std::string();
 }
 
 void lyt_setKey(platform::View& view, std::string key)
 {
+    MAIN_THREAD_ONLY();
     if (key.empty())
         view.setAttachedObject<std::string>(keyKey, nullptr);
     else
@@ -55,6 +59,7 @@ void lyt_setKey(platform::View& view, std::string key)
 
 platform::View* lyt_closestCommonSuperview(platform::View& view, platform::View* other)
 {
+    MAIN_THREAD_ONLY();
     for (platform::View* candidate = other; candidate; candidate = candidate->superview()) {
         for (platform::View* mine = &view; mine; mine = mine->superview()) {
             if (mine == candidate)

@@ -90,8 +90,12 @@ int main(int argc, char** argv)
         return 1;
     }
     // A port file left by an earlier run must not be mistaken for this one's.
-    if (!commandLine.portFile.empty())
-        (void)platform::removeItem(commandLine.portFile);
+    if (!commandLine.portFile.empty() && platform::fileExists(commandLine.portFile)) {
+        if (auto removed = platform::removeItem(commandLine.portFile); removed.isError()) {
+            std::fprintf(stderr, "tpc-adserver: %s\n", removed.error().localizedDescription().c_str());
+            return 1;
+        }
+    }
 
     auto startServer = [&]() -> platform::ErrorOr<std::unique_ptr<adserver::AdServer>> {
         if (commandLine.options.port == 0 && commandLine.preferredPort) {
@@ -124,7 +128,11 @@ int main(int argc, char** argv)
     g_source_remove(interrupt);
 
     server.value().reset();
-    if (!commandLine.portFile.empty())
-        (void)platform::removeItem(commandLine.portFile);
+    if (commandLine.portFile.empty())
+        return 0;
+    if (auto removed = platform::removeItem(commandLine.portFile); removed.isError()) {
+        std::fprintf(stderr, "tpc-adserver: %s\n", removed.error().localizedDescription().c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,547 @@
+#include "ads/core/DVASDKCoreController.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/net/URLError.h"
+#include "platform/web/ScriptOnlyWebView.h"
+#include "platform/web/WebView.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace ads {
+
+namespace {
+
+constexpr const char* kSavedStateKey = "sdk_core_state";
+
+// "%@(%@);": a function of ours called with one JSON argument, never text of the caller's.
+std::string scriptCall(std::string_view function, std::string_view json)
+{
+    return std::string(function) + "(" + std::string(json) + ");";
+}
+
+// The text of the parameters for the page; the empty string for parameters that cannot be JSON (the
+// call then goes out with no argument).
+std::string adRequestParameterJSONFromParameters(const platform::Dictionary& parameters)
+{
+    auto json = DVAJSONStringFromObject(dva_JSONSafeDictionary(parameters), platform::JsonStyle::Compact);
+    return json.isError() ? std::string() : *json;
+}
+
+void completeOnMain(DVASDKCoreCommandCompletion completion, platform::Value result,
+                    std::optional<platform::Error> error)
+{
+    if (!completion)
+        return;
+    platform::DispatchQueue::main().async([completion = std::move(completion), result = std::move(result),
+                                           error = std::move(error)] { completion(result, error); });
+}
+
+void failOnMain(DVASDKCoreCommandCompletion completion, int64_t code, std::string_view description)
+{
+    completeOnMain(std::move(completion), platform::Dictionary{},
+                   DVARequestErrorWithDescription(code, std::string(description)));
+}
+
+// Runs on the main queue with the requester, when it still exists.
+void callRequesterOnMain(std::weak_ptr<DVASDKCoreControllerDelegate> requester,
+                         std::function<void(DVASDKCoreControllerDelegate&)> call)
+{
+    platform::DispatchQueue::main().async([requester = std::move(requester), call = std::move(call)] {
+        if (auto strong = requester.lock())
+            call(*strong);
+    });
+}
+
+} // namespace
+
+platform::ErrorOr<platform::URL>
+DVASDKCoreController::SDKCorePageURLOnServer(const std::string& serverBaseURL)
+{
+    std::string base = serverBaseURL;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    auto url = platform::URL::parse(base + kSDKCorePagePath);
+    if (url.isError())
+        return url.error();
+    // The page is a script the SDK runs: it comes over https, or plainly only from this machine
+    // (the local ad server).
+    bool isLoopback = DVAURLHasHost(*url, "127.0.0.1") || DVAURLHasHost(*url, "localhost") ||
+                      DVAURLHasHost(*url, "::1") || DVAURLHasHost(*url, "[::1]");
+    if (!DVAURLHasScheme(*url, "https") && !(DVAURLHasScheme(*url, "http") && isLoopback))
+        return platform::makeURLError(platform::URLErrorCode::UnsupportedURL, &*url,
+                                      "The ad server must be an https URL, or an http URL on this machine.");
+    return url;
+}
+
+std::shared_ptr<DVASDKCoreController> DVASDKCoreController::create(Options options)
+{
+    auto controller = std::make_shared<DVASDKCoreController>(PrivateTag{}, std::move(options));
+    controller->m_activeSDKCoreWebView->SDKCoreDMSGHandler().setDelegate(controller);
+    controller->m_activeSDKCoreWebView->SDKCoreDMSGHandler().setApplication(controller->m_application);
+    return controller;
+}
+
+DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
+    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("sdk-core-controller"))),
+      m_sdkVersion(std::move(options.sdkVersion)), m_application(std::move(options.application)),
+      m_activeSDKCoreWebView(DVASDKCoreWebView::create(
+          std::move(options.pageURL),
+          options.webViewFactory
+              ? std::move(options.webViewFactory)
+              // The hidden page needs no display and no web process: scripts only.
+              : [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); }))
+{
+    // FIXME: The web-view experiment (a share of installs on the other engine, named in the
+    // experiment ID string) waits for the SDK-core web view's configuration.
+}
+
+DVASDKCoreController::~DVASDKCoreController()
+{
+    // The controller may go on its own queue; its web view must go on the main thread.
+    DVAReleaseOnMainThread(std::move(m_activeSDKCoreWebView));
+}
+
+std::shared_ptr<DVAApplication> DVASDKCoreController::application() const
+{
+    return m_application ? m_application : DVAApplication::sharedInstance().shared_from_this();
+}
+
+double DVASDKCoreController::SDKCoreJavaScriptCompletionBlockTimeoutInterval() const
+{
+    double seconds = 0;
+    m_lockQueue->sync([&] { seconds = m_completionTimeoutSeconds; });
+    return seconds;
+}
+
+void DVASDKCoreController::setSDKCoreJavaScriptCompletionBlockTimeoutInterval(double seconds)
+{
+    // A time-out that is not a positive number would fail every command at once, or none ever.
+    if (!std::isfinite(seconds) || seconds <= 0)
+        seconds = kDVASDKCoreDefaultCompletionTimeout;
+    m_lockQueue->async([weakSelf = weak_from_this(), seconds] {
+        if (auto self = weakSelf.lock())
+            self->m_completionTimeoutSeconds = seconds;
+    });
+}
+
+double DVASDKCoreController::viewabilitySamplingInterval() const
+{
+    double seconds = 0;
+    m_lockQueue->sync([&] { seconds = m_viewabilitySamplingInterval; });
+    return seconds;
+}
+
+void DVASDKCoreController::setViewabilitySamplingInterval(double seconds)
+{
+    // A sampling timer with no interval would spin the main loop.
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return;
+    m_lockQueue->async([weakSelf = weak_from_this(), seconds] {
+        if (auto self = weakSelf.lock())
+            self->m_viewabilitySamplingInterval = seconds;
+    });
+}
+
+uint64_t DVASDKCoreController::viewabilityUnloadCacheMaxSize() const
+{
+    uint64_t size = 0;
+    m_lockQueue->sync([&] { size = m_viewabilityUnloadCacheMaxSize; });
+    return size;
+}
+
+bool DVASDKCoreController::useNewWebViewsForViewabilityProcessing() const
+{
+    bool value = false;
+    m_lockQueue->sync([&] { value = m_useNewWebViewsForViewabilityProcessing; });
+    return value;
+}
+
+bool DVASDKCoreController::viewabilityRequestedSDKCoreReload() const
+{
+    bool value = false;
+    m_lockQueue->sync([&] { value = m_viewabilityRequestedSDKCoreReload; });
+    return value;
+}
+
+bool DVASDKCoreController::isRefreshPaused() const
+{
+    bool value = false;
+    m_lockQueue->sync([&] { value = m_refreshPaused; });
+    return value;
+}
+
+std::chrono::milliseconds DVASDKCoreController::completionTimeout() const
+{
+    ON_QUEUE(*m_lockQueue);
+    return std::chrono::milliseconds(std::llround(m_completionTimeoutSeconds * 1000));
+}
+
+std::string DVASDKCoreController::nextRequestID()
+{
+    ON_QUEUE(*m_lockQueue);
+    return std::to_string(m_requestID++);
+}
+
+void DVASDKCoreController::executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
+    DVASDKCoreCommandBlock block, DVASDKCoreCommandCompletion completion)
+{
+    if (!block)
+        return;
+    m_lockQueue->async(
+        [weakSelf = weak_from_this(), block = std::move(block), completion = std::move(completion)] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            self->m_pendingJavaScriptBlocks.push_back({self->nextRequestID(), block, completion});
+            self->attemptToRefreshActiveWebViewSDKCore();
+        });
+}
+
+void DVASDKCoreController::executeExportedJavaScriptCommandParametersCompletionBlock(
+    const std::string& functionName, std::optional<platform::Dictionary> arguments,
+    DVASDKCoreCommandCompletion completion)
+{
+    // The name becomes script text: only a plain function name of ours may.
+    if (!platform::WebView::isScriptFunctionPath(functionName) ||
+        functionName.find('.') != std::string::npos) {
+        failOnMain(std::move(completion), kDVAErrorInvalidArgument, "Invalid JavaScript function name.");
+        return;
+    }
+    bool waitsForAnswer = static_cast<bool>(completion);
+    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
+        [functionName, arguments = std::move(arguments),
+         waitsForAnswer](const std::string& requestID) -> std::optional<std::string> {
+            platform::Dictionary call;
+            if (arguments)
+                call.set("args", *arguments);
+            if (waitsForAnswer)
+                call.set("request_id", requestID);
+            auto json = DVAJSONStringFromObject(call, platform::JsonStyle::Compact);
+            if (json.isError())
+                return std::nullopt;
+            return functionName + "(" + *json + ")";
+        },
+        std::move(completion));
+}
+
+void DVASDKCoreController::postJavaScriptNotificationUserInfo(const std::string& name,
+                                                              const platform::Dictionary& userInfo)
+{
+    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
+        [name, userInfo](const std::string&) -> std::optional<std::string> {
+            return DVABuildReceiveMessageJavaScript(name, userInfo);
+        },
+        nullptr);
+}
+
+void DVASDKCoreController::buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester)
+{
+    m_lockQueue->async([weakSelf = weak_from_this(), requester = std::move(requester)] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->m_pendingActiveWebViewLoadDelegates.push_back(requester);
+        self->attemptToRefreshActiveWebViewSDKCore();
+    });
+}
+
+void DVASDKCoreController::attemptToRefreshActiveWebViewSDKCore()
+{
+    ON_QUEUE(*m_lockQueue);
+    auto state = m_activeSDKCoreWebView->state();
+    bool isStale = DVAMonotonicMilliseconds() - m_lastWebViewRefreshTimestamp > kRefreshIntervalMilliseconds;
+    if (state == DVASDKCoreWebView::State::NotLoaded || state == DVASDKCoreWebView::State::Failed ||
+        (isStale && !m_refreshPaused))
+        refreshActiveWebViewSDKCore();
+    else
+        m_activeSDKCoreWebView->addObserverForOneTimeNotification(shared_from_this());
+}
+
+void DVASDKCoreController::refreshActiveWebViewSDKCore()
+{
+    ON_QUEUE(*m_lockQueue);
+    m_activeSDKCoreWebView->refreshSDKCoreAndNotifyObserver(shared_from_this());
+    m_SDKCoreUpdateHandled = false;
+    m_lastWebViewRefreshTimestamp = DVAMonotonicMilliseconds();
+    // Answers to commands sent to the old page will not come. Requesters and command blocks wait for
+    // the new page.
+    auto cancelled = std::exchange(m_pendingJavaScriptCompletionHandlers, {});
+    for (auto& [requestID, completion] : cancelled)
+        failOnMain(std::move(completion), kDVAErrorInternalError,
+                   "SDKCore refreshed. All pending blocks are cancelled.");
+}
+
+void DVASDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView&)
+{
+    m_lockQueue->async([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->handleSDKCoreUpdate();
+        auto state = self->m_activeSDKCoreWebView->state();
+        if (state == DVASDKCoreWebView::State::Loaded) {
+            for (auto& requester : std::exchange(self->m_pendingActiveWebViewLoadDelegates, {}))
+                self->asynchronouslyRequestURLForDelegate(std::move(requester));
+            self->executePendingJavaScriptBlocks();
+        } else if (state == DVASDKCoreWebView::State::Failed) {
+            for (auto& requester : std::exchange(self->m_pendingActiveWebViewLoadDelegates, {}))
+                callRequesterOnMain(std::move(requester),
+                                    [](auto& delegate) { delegate.failedJavaScriptFile(); });
+        }
+        // A page that never loaded is retried at the next request, however recent the attempt.
+        if (!self->m_activeSDKCoreWebView->hasSDKCoreLoadedAtLeastOnce())
+            self->m_lastWebViewRefreshTimestamp = 0;
+        if (!self->m_pendingActiveWebViewLoadDelegates.empty())
+            self->m_activeSDKCoreWebView->addObserverForOneTimeNotification(self);
+    });
+}
+
+void DVASDKCoreController::handleSDKCoreUpdate()
+{
+    ON_QUEUE(*m_lockQueue);
+    if (m_SDKCoreUpdateHandled || m_activeSDKCoreWebView->state() != DVASDKCoreWebView::State::Loaded)
+        return;
+    if (auto stored = DVASettingsObject(kSavedStateKey); stored && stored->isDictionary()) {
+        platform::Dictionary state = *stored->asDictionary();
+        state.set("is_refresh", m_hasReportedSDKCoreStateAtLeastOnce);
+        m_hasReportedSDKCoreStateAtLeastOnce = true;
+        auto json = DVAJSONStringFromObject(dva_JSONSafeDictionary(state), platform::JsonStyle::Compact);
+        if (!json.isError())
+            m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_reloadSavedState", *json));
+    }
+    // FIXME: The constants request carries a plain request's parameters once the request library
+    // hands them to this one; until then it carries the SDK version alone.
+    auto json =
+        DVAJSONStringFromObject(platform::Dictionary{{"js", m_sdkVersion}}, platform::JsonStyle::Compact);
+    if (json.isError())
+        return;
+    m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_getSdkConstants", *json));
+}
+
+void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester requester)
+{
+    ON_QUEUE(*m_lockQueue);
+    std::string requestID = nextRequestID();
+    // The requester lives on the main thread: it learns its ID and gives its parameters there.
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this(), requestID, requester] {
+        auto strong = requester.lock();
+        if (!strong)
+            return;
+        strong->setRequestID(requestID);
+        platform::Dictionary parameters = strong->requestParameters();
+        if (auto self = weakSelf.lock()) {
+            self->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
+                if (auto self = weakSelf.lock())
+                    self->sendAdURLRequest(requestID, requester, parameters);
+            });
+        }
+    });
+}
+
+void DVASDKCoreController::sendAdURLRequest(const std::string& requestID, Requester requester,
+                                            const platform::Dictionary& parameters)
+{
+    ON_QUEUE(*m_lockQueue);
+    const char* function =
+        parameters.contains("doruva-ad-url-mediation") ? "ZEVA_getAdapterLessMediationAd" : "ZEVA_getAd";
+    m_pendingBuildAdURLDelegates.emplace(requestID, std::move(requester));
+    m_activeSDKCoreWebView->enqueueJavaScriptCommand(
+        scriptCall(function, adRequestParameterJSONFromParameters(parameters)));
+    failLaterUnlessAnswered(requestID);
+}
+
+void DVASDKCoreController::failLaterUnlessAnswered(const std::string& requestID)
+{
+    ON_QUEUE(*m_lockQueue);
+    // A page that never answers (or whose command queue dropped the call) must not leave the
+    // requester waiting for ever.
+    m_lockQueue->asyncAfter(completionTimeout(), [weakSelf = weak_from_this(), requestID] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto requester = self->takeBuildAdURLDelegate(requestID)) {
+            DVALogWithLevel(1, "The SDK core did not answer ad request %@ in time.", {requestID});
+            callRequesterOnMain(std::move(*requester),
+                                [](auto& delegate) { delegate.failedJavaScriptFile(); });
+        }
+    });
+}
+
+std::optional<DVASDKCoreController::Requester>
+DVASDKCoreController::takeBuildAdURLDelegate(const std::string& requestID)
+{
+    ON_QUEUE(*m_lockQueue);
+    auto waiting = m_pendingBuildAdURLDelegates.extract(requestID);
+    if (waiting.empty())
+        return std::nullopt;
+    return std::move(waiting.mapped());
+}
+
+void DVASDKCoreController::executePendingJavaScriptBlocks()
+{
+    ON_QUEUE(*m_lockQueue);
+    auto blocks = std::exchange(m_pendingJavaScriptBlocks, {});
+    for (auto& [requestID, block, completion] : blocks) {
+        auto command = block(requestID);
+        if (!command) {
+            failOnMain(std::move(completion), kDVAErrorInternalError,
+                       "Empty or invalid JavaScript command returned.");
+            continue;
+        }
+        m_activeSDKCoreWebView->enqueueJavaScriptCommand(*command);
+        if (!completion)
+            continue;
+        m_pendingJavaScriptCompletionHandlers.emplace(requestID, std::move(completion));
+        m_lockQueue->asyncAfter(completionTimeout(), [weakSelf = weak_from_this(), requestID = requestID] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (auto waiting = self->m_pendingJavaScriptCompletionHandlers.extract(requestID);
+                !waiting.empty())
+                failOnMain(std::move(waiting.mapped()), kDVAErrorTimeout,
+                           "Completion block execution timed out.");
+        });
+    }
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(
+    DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& parameters)
+{
+    m_lockQueue->async([weakSelf = weak_from_this(), requestID, parameters] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto requester = self->takeBuildAdURLDelegate(requestID)) {
+            callRequesterOnMain(std::move(*requester), [parameters](auto& delegate) {
+                delegate.loadAdURLWithParameters(parameters);
+            });
+        }
+    });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(
+    DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& fetchedAd)
+{
+    m_lockQueue->async([weakSelf = weak_from_this(), requestID, fetchedAd] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto requester = self->takeBuildAdURLDelegate(requestID);
+        if (!requester)
+            return;
+        callRequesterOnMain(std::move(*requester), [fetchedAd](auto& delegate) {
+            platform::Dictionary headers;
+            if (const auto* given = fetchedAd.get("headers"); given && given->isDictionary())
+                headers = *given->asDictionary();
+            platform::Dictionary ad = fetchedAd;
+            // A mediation answer the page fetched itself is read as a mediation response.
+            if (fetchedAd.valueForKey("is_mediation").boolValue()) {
+                headers.set("x-zeva-mediation", "1");
+                headers.set("Content-Type", "application/json");
+                ad.set("response_type", 2);
+                ad.set("headers", headers);
+            }
+            delegate.loadAdHeaders(ad, headers);
+        });
+    });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(
+    DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& parameters)
+{
+    std::string line = "Invalid Request.";
+    if (const auto* errors = parameters.get("errors"))
+        line += " " + errors->stringValue();
+    DVALogger::sharedInstance().logPublicMessage(line);
+    m_lockQueue->async([weakSelf = weak_from_this(), requestID] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto requester = self->takeBuildAdURLDelegate(requestID))
+            callRequesterOnMain(std::move(*requester),
+                                [](auto& delegate) { delegate.invalidJavaScriptRequest(); });
+    });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
+                                                                 const platform::Dictionary& constants)
+{
+    applyLiveSettings(DVAStoreSDKCoreConstants(constants, *application()));
+    m_lockQueue->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->m_SDKCoreUpdateHandled = true;
+    });
+}
+
+void DVASDKCoreController::applyLiveSettings(const DVASDKCoreLiveSettings& settings)
+{
+    setSDKCoreJavaScriptCompletionBlockTimeoutInterval(settings.completionTimeout);
+    if (settings.viewabilitySamplingInterval)
+        setViewabilitySamplingInterval(*settings.viewabilitySamplingInterval);
+    m_lockQueue->async([weakSelf = weak_from_this(), settings] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (settings.viewabilityUnloadCacheSize)
+            self->m_viewabilityUnloadCacheMaxSize = *settings.viewabilityUnloadCacheSize;
+        self->m_useNewWebViewsForViewabilityProcessing = settings.useNewWebViewsForViewability;
+    });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&)
+{
+    m_lockQueue->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->m_viewabilityRequestedSDKCoreReload = true;
+    });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(
+    DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& arguments)
+{
+    DVASDKCoreCommandCompletion completion;
+    m_lockQueue->sync([&] {
+        // An answer after the time-out finds nothing waiting and is ignored.
+        if (auto waiting = m_pendingJavaScriptCompletionHandlers.extract(requestID); !waiting.empty())
+            completion = std::move(waiting.mapped());
+    });
+    if (!completion)
+        return;
+    platform::Value result = platform::Dictionary{};
+    std::optional<platform::Error> error;
+    if (const auto* text = arguments.get("result"); text && text->isString()) {
+        auto decoded = dva_decodedJSONObject(*text->asString());
+        if (decoded.isError())
+            error = decoded.error();
+        else
+            result = *decoded;
+    }
+    if (arguments.valueForKey("fail").integerValue() >= 1)
+        error = DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                               arguments.valueForKey("fail_reason").stringValue());
+    completion(result, error);
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&)
+{
+    m_lockQueue->sync([&] { m_refreshPaused = true; });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&)
+{
+    m_lockQueue->sync([&] { m_refreshPaused = false; });
+    m_lockQueue->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->attemptToRefreshActiveWebViewSDKCore();
+    });
+}
+
+} // namespace ads

@@ -1,0 +1,168 @@
+#pragma once
+
+// The one gateway between native code and the SDK-core script page. It keeps the page loaded in its
+// hidden DVASDKCoreWebView (loading it on the first request, and again when it failed or is over an
+// hour old, unless the page paused refreshes), builds ad URLs for requesters ("ZEVA_getAd" under a
+// request ID, answered by the page's "loadAdURL", "loadAd" or "invalidRequest"), runs the script
+// commands others hand it once the page is ready and hands each completion the page's "result" or
+// the error that ended the wait, restores the page's saved state after each load and asks it for the
+// SDK constants, which it stores (DVAStoreSDKCoreConstants).
+//
+// It is the foundation's DVASDKCoreCommandRunner and the slot's DVASDKCoreAdURLBuilder, registered
+// at start-up. Shared-owned; one per process in the app. Any thread may hand it work: its bookkeeping
+// lives on its private "sdk-core-controller" queue, where command blocks are called; the page, its web
+// view, requesters and completions are called on the main thread.
+
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/core/DVASDKCoreConstants.h"
+#include "ads/core/DVASDKCoreDMSGHandler.h"
+#include "ads/core/DVASDKCoreWebView.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVASDKVersion.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/ErrorOr.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+class DVAApplication;
+
+class DVASDKCoreController final : public DVASDKCoreCommandRunner,
+                                   public DVASDKCoreAdURLBuilder,
+                                   public DVASDKCoreDMSGHandlerDelegate,
+                                   public DVASDKCoreWebViewObserver,
+                                   public std::enable_shared_from_this<DVASDKCoreController> {
+    struct PrivateTag {};
+
+public:
+    static constexpr const char* kSDKCorePagePath = "/mads/static/sdk/native/sdk-core-v40.html";
+    // A loaded page older than this is reloaded at the next request, unless the page paused refreshes.
+    static constexpr uint64_t kRefreshIntervalMilliseconds = 3'600'000;
+    static constexpr double kDefaultViewabilitySamplingInterval = 0.4;
+    static constexpr uint64_t kDefaultViewabilityUnloadCacheMaxSize = 3;
+
+    struct Options {
+        platform::URL pageURL;
+        // Makes the hidden page's engine; the script-only engine when not set.
+        DVASDKCoreWebView::WebViewFactory webViewFactory;
+        // Sent with the constants request as {"js": version}.
+        std::string sdkVersion = kDVASDKVersion;
+        // Whose settings and adapter names the page's answers update; the shared application when null.
+        std::shared_ptr<DVAApplication> application;
+    };
+
+    // The core page on the ad server at `serverBaseURL`: an https server, or an http one on this
+    // machine ("http://127.0.0.1:8080").
+    static platform::ErrorOr<platform::URL> SDKCorePageURLOnServer(const std::string& serverBaseURL);
+    static std::shared_ptr<DVASDKCoreController> create(Options options);
+
+    DVASDKCoreController(PrivateTag, Options options);
+    ~DVASDKCoreController() override;
+
+    std::shared_ptr<DVASDKCoreWebView> activeSDKCoreWebView() const { return m_activeSDKCoreWebView; }
+
+    // DVASDKCoreCommandRunner. The completion runs once on the main queue: with the page's "result"
+    // for the command's request ID, or with an empty dictionary and a request error when the block
+    // gives no command (11), the page does not answer within the completion timeout (5), or a
+    // refresh of the page ends the wait (11).
+    void
+    executeJavaScriptFromBlockWhenReadyWithCompletionBlock(DVASDKCoreCommandBlock block,
+                                                           DVASDKCoreCommandCompletion completion) override;
+    // Calls the page's `functionName` (a plain identifier) with {"args": arguments, "request_id": ID},
+    // the request ID only when a completion waits for the answer.
+    void
+    executeExportedJavaScriptCommandParametersCompletionBlock(const std::string& functionName,
+                                                              std::optional<platform::Dictionary> arguments,
+                                                              DVASDKCoreCommandCompletion completion);
+    // Delivers a native message to the page ("ZEVA_ReceiveMessage"), with no completion.
+    void postJavaScriptNotificationUserInfo(const std::string& name, const platform::Dictionary& userInfo);
+
+    // DVASDKCoreAdURLBuilder. The requester is answered once on the main queue: with the page's
+    // ad-URL parameters or ad, as an invalid request, or with failedJavaScriptFile when the page
+    // failed to load or did not answer within the completion timeout.
+    void buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester) override;
+
+    double SDKCoreJavaScriptCompletionBlockTimeoutInterval() const;
+    // A value that is not a positive number keeps the default.
+    void setSDKCoreJavaScriptCompletionBlockTimeoutInterval(double seconds);
+    double viewabilitySamplingInterval() const;
+    void setViewabilitySamplingInterval(double seconds);
+    uint64_t viewabilityUnloadCacheMaxSize() const;
+    bool useNewWebViewsForViewabilityProcessing() const;
+    bool viewabilityRequestedSDKCoreReload() const;
+    bool isRefreshPaused() const;
+
+    // DVASDKCoreDMSGHandlerDelegate.
+    void SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(DVASDKCoreDMSGHandler&,
+                                                            const std::string& requestID,
+                                                            const platform::Dictionary& parameters) override;
+    void SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string& requestID,
+                                                         const platform::Dictionary& fetchedAd) override;
+    void SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(
+        DVASDKCoreDMSGHandler&, const std::string& requestID,
+        const platform::Dictionary& parameters) override;
+    void SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
+                                               const platform::Dictionary& constants) override;
+    void SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&) override;
+    void SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(
+        DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& arguments) override;
+    void SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override;
+    void SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override;
+
+    // DVASDKCoreWebViewObserver.
+    void didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView&) override;
+
+private:
+    using Requester = std::weak_ptr<DVASDKCoreControllerDelegate>;
+
+    // On the lock queue.
+    void attemptToRefreshActiveWebViewSDKCore();
+    void refreshActiveWebViewSDKCore();
+    void handleSDKCoreUpdate();
+    void executePendingJavaScriptBlocks();
+    void asynchronouslyRequestURLForDelegate(Requester requester);
+    void sendAdURLRequest(const std::string& requestID, Requester requester,
+                          const platform::Dictionary& parameters);
+    std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID);
+    void failLaterUnlessAnswered(const std::string& requestID);
+    std::string nextRequestID();
+    std::chrono::milliseconds completionTimeout() const;
+    std::shared_ptr<DVAApplication> application() const;
+    void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
+
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    const std::string m_sdkVersion;
+    const std::shared_ptr<DVAApplication> m_application;
+    // Not const: the destructor moves it to the main thread.
+    std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
+
+    // On m_lockQueue.
+    std::vector<Requester> m_pendingActiveWebViewLoadDelegates;
+    uint64_t m_lastWebViewRefreshTimestamp{0};
+    uint64_t m_requestID{1};
+    uint64_t m_viewabilityUnloadCacheMaxSize{kDefaultViewabilityUnloadCacheMaxSize};
+    bool m_viewabilityRequestedSDKCoreReload{false};
+    bool m_useNewWebViewsForViewabilityProcessing{false};
+    double m_viewabilitySamplingInterval{kDefaultViewabilitySamplingInterval};
+    bool m_SDKCoreUpdateHandled{false};
+    struct PendingBlock {
+        std::string requestID;
+        DVASDKCoreCommandBlock block;
+        DVASDKCoreCommandCompletion completion;
+    };
+    // In the order they were asked for.
+    std::vector<PendingBlock> m_pendingJavaScriptBlocks;
+    std::map<std::string, DVASDKCoreCommandCompletion> m_pendingJavaScriptCompletionHandlers;
+    std::map<std::string, Requester> m_pendingBuildAdURLDelegates;
+    double m_completionTimeoutSeconds{kDVASDKCoreDefaultCompletionTimeout};
+    bool m_hasReportedSDKCoreStateAtLeastOnce{false};
+    bool m_refreshPaused{false};
+};
+
+} // namespace ads

@@ -1,0 +1,171 @@
+#pragma once
+
+// The tests' road to our own core page: the loopback ad server serves it (or its test variant, which
+// records every call the SDK makes and sends any message it is told to), a controller of the tests'
+// own loads it in the script-only engine, and settings and caches live in folders of the test's own.
+// Time is a manual clock that moves a millisecond whenever the test waits, so the page's own timers
+// run and the SDK's time-outs pass only when a test moves the clock on. Main thread only.
+
+#include "ads/core/DVASDKCoreController.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/ScopedEnvironmentForTesting.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ads {
+
+class DVASDKCorePageTest : public testing::Test {
+protected:
+    static inline const std::filesystem::path fixturesFolder = TPC_ADSERVER_FIXTURES;
+
+    struct PageCall {
+        std::string name;
+        platform::Array arguments;
+    };
+
+    DVASDKCorePageTest()
+        : m_root(std::filesystem::temp_directory_path() / ("dva-core-" + std::to_string(::getpid()))),
+          m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()}})
+    {
+        DVASetUserDefaultsForTesting(&m_userDefaults);
+    }
+    ~DVASDKCorePageTest() override
+    {
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        m_controller.reset();
+        platform::drainMainLoop();
+        m_server.reset();
+        m_application.reset();
+        DVASetUserDefaultsForTesting(nullptr);
+        std::filesystem::remove_all(m_root);
+    }
+
+    static std::string corePage()
+    {
+        std::ifstream file(fixturesFolder / "mads/static/sdk/native/sdk-core-v40.html");
+        std::stringstream html;
+        html << file.rdbuf();
+        return html.str();
+    }
+
+    // The test variant, silent for the functions named.
+    static std::string testVariantPage(const std::vector<std::string>& silent = {})
+    {
+        platform::Array names(silent.begin(), silent.end());
+        auto json = platform::toJson(platform::Dictionary{{"silent", names}});
+        auto page = corePage();
+        page.insert(page.find("<script>"), "<script>window.ZEVA_TEST = " + json + ";</script>\n");
+        return page;
+    }
+
+    // Serves the fixtures folder (with `page` in place of the core page when given) and makes the
+    // controller, which is not registered anywhere.
+    void start(std::optional<std::string> page = std::nullopt)
+    {
+        auto started = adserver::AdServer::start({.fixturesFolder = fixturesFolder});
+        ASSERT_FALSE(started.isError());
+        m_server = started.releaseValue();
+        if (page)
+            m_server->addFixture(DVASDKCoreController::kSDKCorePagePath, adserver::Fixture{.body = *page});
+        auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(m_server->baseURL() + "/");
+        ASSERT_FALSE(pageURL.isError());
+        m_controller = DVASDKCoreController::create(
+            {.pageURL = *pageURL, .sdkVersion = "test-sdk-1", .application = m_application});
+    }
+
+    bool spinUntil(const std::function<bool()>& condition)
+    {
+        return platform::spinUntil([&] {
+            m_clock.advance(std::chrono::milliseconds(1));
+            return condition();
+        });
+    }
+
+    size_t pageLoads() const
+    {
+        return m_server->requestsForPath(DVASDKCoreController::kSDKCorePagePath).size();
+    }
+
+    // Loads the page by running an empty command through it.
+    void loadPage()
+    {
+        bool ran = false;
+        m_controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
+            [&](const std::string&) -> std::optional<std::string> {
+                ran = true;
+                return std::nullopt;
+            },
+            nullptr);
+        ASSERT_TRUE(spinUntil([&] { return ran; }));
+    }
+
+    // Runs a script in the loaded page and gives its JSON-text result decoded.
+    platform::Value evaluate(const std::string& script)
+    {
+        std::optional<platform::Value> result;
+        auto* webView = m_controller->activeSDKCoreWebView()->webView();
+        if (!webView)
+            return {};
+        webView->evaluateJavaScript("JSON.stringify(" + script + ")",
+                                    [&](platform::ErrorOr<platform::Value> value) {
+                                        result = value.isError() ? platform::Value() : *value;
+                                    });
+        if (!spinUntil([&] { return result.has_value(); }))
+            return {};
+        auto decoded = platform::parseJson(result->stringValue());
+        return decoded.isError() ? platform::Value() : *decoded;
+    }
+
+    // What the page was called with so far (test variant only).
+    std::vector<PageCall> pageCalls()
+    {
+        std::vector<PageCall> calls;
+        auto recorded = evaluate("ZEVA_TEST.calls");
+        if (!recorded.isArray())
+            return calls;
+        for (const auto& call : *recorded.asArray()) {
+            const auto& entry = *call.asDictionary();
+            calls.push_back(
+                {entry.valueForKey("name").stringValue(), *entry.valueForKey("arguments").asArray()});
+        }
+        return calls;
+    }
+
+    std::vector<std::string> pageCallNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& call : pageCalls())
+            names.push_back(call.name);
+        return names;
+    }
+
+    // Has the page send a dmsg message (test variant only).
+    void sendFromPage(const std::string& name, const platform::Dictionary& parameters)
+    {
+        evaluate("ZEVA_TEST.send(" + platform::toJson(platform::Value(name)) + ", " +
+                 platform::toJson(parameters) + ")");
+        platform::drainMainLoop();
+    }
+
+    platform::ScopedManualClock m_clock;
+    std::filesystem::path m_root;
+    platform::ScopedEnvironment m_environment;
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
+    std::unique_ptr<adserver::AdServer> m_server;
+    std::shared_ptr<DVASDKCoreController> m_controller;
+};
+
+} // namespace ads

@@ -1,0 +1,37 @@
+// What the app's executable maps before main(): GTK, but neither web engine, which load with the first
+// web view (after the first frame) from modules of their own.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The libraries the dynamic loader would map for the app, as ldd lists them.
+std::string librariesLoadedBeforeMain()
+{
+    char* argv[] = {const_cast<char*>(TPC_APP_EXECUTABLE), nullptr};
+    gchar** environment = g_environ_setenv(g_get_environ(), "LD_TRACE_LOADED_OBJECTS", "1", TRUE);
+    gchar* output = nullptr;
+    GError* error = nullptr;
+    int status = -1;
+    bool ran = g_spawn_sync(nullptr, argv, environment, G_SPAWN_DEFAULT, nullptr, nullptr, &output, nullptr,
+                            &status, &error);
+    g_strfreev(environment);
+    EXPECT_TRUE(ran) << (error ? error->message : "");
+    g_clear_error(&error);
+    std::string text = output ? output : "";
+    g_free(output);
+    return text;
+}
+
+TEST(LaunchTest, TheAppMapsNoWebEngineBeforeMain)
+{
+    auto libraries = librariesLoadedBeforeMain();
+    ASSERT_NE(libraries.find("libgtk-4.so"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libwebkitgtk"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libjavascriptcoregtk"), std::string::npos) << libraries;
+}
+
+} // namespace
