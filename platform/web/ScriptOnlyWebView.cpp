@@ -187,8 +187,8 @@ public:
     {
         if (!m_context)
             return;
-        JSCContext* context = JSC_CONTEXT(g_object_ref(m_context));
-        JSCValue* result = jsc_context_evaluate_with_source_uri(
+        JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
+        JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
             context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
         if (result)
             g_object_unref(result);
