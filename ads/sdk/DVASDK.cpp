@@ -1,6 +1,7 @@
 #include "ads/sdk/DVASDK.h"
 
 #include "ads/core/DVACoreRegistration.h"
+#include "ads/display/DVADisplayRegistration.h"
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVALoadingRegistration.h"
@@ -22,6 +23,7 @@ void startSDK(const DVASDKOptions& options)
     registerTelemetry();
     registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
     registerLoading();
+    registerDisplay();
     registerFormats();
     DVAApplication::registerLaunchObserver();
 }
