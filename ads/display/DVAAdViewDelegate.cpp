@@ -78,15 +78,15 @@ void DVAAdViewDelegate::handleDMSGURLAdView(const platform::URL& url, DVAAdView&
         offerToHandlers(handlers, *notification, &adView.DMSGAdView(), /* synchronousOnly */ true))
         return;
     platform::WeakPtr<DVAAdView> weakAdView(adView);
-    platform::DispatchQueue::main().async(
-        [handlers = std::move(handlers), notification = std::move(*notification), weakAdView] {
-            auto* adView = weakAdView.get();
-            if (offerToHandlers(handlers, notification, adView ? &adView->DMSGAdView() : nullptr, false))
-                return;
-            // Any part of the app or the SDK may observe messages that no handler took.
-            platform::NotificationCenter::defaultCenter().post(notification.name(), adView,
-                                                               notification.parameters());
-        });
+    platform::DispatchQueue::main().async([handlers = std::move(handlers),
+                                           notification = std::move(*notification), weakAdView] {
+        auto* liveAdView = weakAdView.get();
+        if (offerToHandlers(handlers, notification, liveAdView ? &liveAdView->DMSGAdView() : nullptr, false))
+            return;
+        // Any part of the app or the SDK may observe messages that no handler took.
+        platform::NotificationCenter::defaultCenter().post(notification.name(), liveAdView,
+                                                           notification.parameters());
+    });
 }
 
 bool DVAAdViewDelegate::adViewShouldStartLoadWithRequestNavigationType(DVAAdView& adView,

@@ -20,12 +20,18 @@ void startSDK(const DVASDKOptions& options)
     // OpenSSL make for that the first time is made meanwhile, off the main thread, while the app launches.
     platform::warmUpNetworkStackInBackground();
     platform::warmUpCryptoInBackground();
+    registerSDKLibraries(options);
+    DVAApplication::registerLaunchObserver();
+}
+
+void registerSDKLibraries(const DVASDKOptions& options)
+{
+    MAIN_THREAD_ONLY();
     registerTelemetry();
     registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
     registerLoading();
     registerDisplay();
     registerFormats();
-    DVAApplication::registerLaunchObserver();
 }
 
 } // namespace ads
