@@ -249,8 +249,9 @@ TEST_F(DVASDKCoreControllerTest, ACompletionGetsThePagesAnswerOrTheErrorThatEnde
         EXPECT_EQ(outcomes[index].result, cases[index].result);
         EXPECT_EQ(outcomes[index].error ? std::optional(outcomes[index].error->code()) : std::nullopt,
                   cases[index].errorCode);
-        if (outcomes[index].error)
+        if (outcomes[index].error) {
             EXPECT_EQ(outcomes[index].error->localizedDescription(), cases[index].errorText);
+        }
     }
 }
 
