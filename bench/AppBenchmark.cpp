@@ -13,6 +13,7 @@
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVALoadingRegistration.h"
+#include "ads/loading/DVARequest.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
@@ -164,7 +165,7 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
     ads::DVASetSettingsObject("foreground_ping_delay", "3600");
     if (withAdsSDK) {
         ads::registerTelemetry();
-        ads::registerCore("http://127.0.0.1:9");
+        ads::registerCore("http://127.0.0.1:9", [] { return ads::DVARequest().threadSafeParameters(); });
         ads::registerLoading();
     }
     std::shared_ptr<ads::DVAApplication> sdk;
