@@ -248,8 +248,9 @@ TEST_F(DVASDKCoreControllerTest, ACompletionGetsThePagesAnswerOrTheErrorThatEnde
         EXPECT_EQ(outcomes[index].result, cases[index].result);
         EXPECT_EQ(outcomes[index].error ? std::optional(outcomes[index].error->code()) : std::nullopt,
                   cases[index].errorCode);
-        if (outcomes[index].error)
+        if (outcomes[index].error) {
             EXPECT_EQ(outcomes[index].error->localizedDescription(), cases[index].errorText);
+        }
     }
 }
 
@@ -391,9 +392,9 @@ TEST_F(DVASDKCoreControllerTest, EachAdURLRequestGetsTheOneAnswerThePageGaveToIt
         if (expected.starts_with("loadAdURL "))
             expected = "loadAdURL " + m_server->url(expected.substr(10)) + requester.requestID;
         EXPECT_EQ(requester.answers, std::vector<std::string>{expected});
-        auto call = std::find_if(calls.begin(), calls.end(), [&](const PageCall& call) {
-            return call.arguments.size() == 1 &&
-                   call.arguments[0].asDictionary()->valueForKey("request_id").stringValue() ==
+        auto call = std::find_if(calls.begin(), calls.end(), [&](const PageCall& candidate) {
+            return candidate.arguments.size() == 1 &&
+                   candidate.arguments[0].asDictionary()->valueForKey("request_id").stringValue() ==
                        requester.requestID;
         });
         ASSERT_NE(call, calls.end());
