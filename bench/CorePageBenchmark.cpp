@@ -2,16 +2,17 @@
 // first time in the process, as a server-settings refresh asks for it (the whole load, and the longest
 // single slice the main thread spent on it, the script context's creation included); and one ad-URL
 // round trip on the loaded page, from the request to the requester's answer ("ZEVA_getAd" and its
-// "loadAdURL"). Aim: a round trip under 5 ms.
+// "loadAdURL"). Aim: a round trip under 5 ms. Main-thread slices are timed on the wall clock and on the
+// thread's CPU clock.
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/display/DVADisplayRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
-#include "ads/foundation/DVASettings.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/Percentile.h"
-#include "platform/foundation/UserDefaults.h"
+#include "bench/SDKBenchmarkEnvironment.h"
+#include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/TestSupport.h"
-#include "tools/adserver/AdServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,52 +23,36 @@
 
 namespace {
 
-// The loopback ad server with our core page, and settings of the benchmark's own while it lives.
-class LocalCorePage {
-public:
-    LocalCorePage() { ads::DVASetUserDefaultsForTesting(&m_settings); }
-    ~LocalCorePage() { ads::DVASetUserDefaultsForTesting(nullptr); }
-
-    // The page's address; nothing (and the benchmark skipped) when the server does not start.
-    std::optional<platform::URL> start(benchmark::State& state)
-    {
-        auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-        if (server.isError()) {
-            state.SkipWithError("the ad server did not start");
-            return std::nullopt;
-        }
-        m_server = server.releaseValue();
-        auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(m_server->baseURL() + "/");
-        return pageURL.isError() ? std::nullopt : std::optional(*pageURL);
-    }
-
-private:
-    platform::UserDefaults m_settings{std::filesystem::path()};
-    std::unique_ptr<adserver::AdServer> m_server;
-};
-
 void BM_CorePageFirstLoad(benchmark::State& state)
 {
-    LocalCorePage local;
-    auto pageURL = local.start(state);
-    if (!pageURL)
+    // As at launch, where the SDK has the network stack warmed while the app launches.
+    platform::warmUpNetworkStackInBackground();
+    bench::SDKBenchmarkEnvironment environment(state);
+    // The page runs in the display library's hidden ad view, as in the app.
+    ads::registerDisplay();
+    if (!environment.server())
         return;
-    double longest = 0;
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");
+    bench::MainLoopSlices slices;
     for (auto _ : state) {
         auto application = ads::DVAApplication::create();
         auto controller = ads::DVASDKCoreController::create(
             {.pageURL = *pageURL, .sdkVersion = "bench", .application = application});
         ads::DVARegisterSDKCoreCommandRunner(controller);
         application->loadServerSideConfigurationForPublisherApplicationID("pub-bench");
-        longest = std::max(longest, bench::longestMainLoopSlice([&] {
-                               return application->configuration()->objectForKeyedSubscript(
-                                          "app_config_refreshed_since_app_start") == platform::Value(true);
-                           }));
+        slices = bench::measureMainLoopSlices([&] {
+            return application->configuration()->objectForKeyedSubscript(
+                       "app_config_refreshed_since_app_start") == platform::Value(true);
+        });
+        if (!slices.finished)
+            state.SkipWithError("the page never delivered the app settings");
         ads::DVARegisterSDKCoreCommandRunner(nullptr);
         controller.reset();
         platform::drainMainLoop();
     }
-    state.counters["longestSliceMs"] = longest;
+    state.counters["longestSliceMs"] = slices.longestMs;
+    state.counters["longestSliceCpuMs"] = slices.longestCpuMs;
+    state.counters["mainThreadCpuMs"] = slices.totalCpuMs;
 }
 // One iteration: only the first load in the process makes the engine's first script context.
 BENCHMARK(BM_CorePageFirstLoad)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
@@ -94,10 +79,12 @@ private:
 
 void BM_GetAdRoundTrip(benchmark::State& state)
 {
-    LocalCorePage local;
-    auto pageURL = local.start(state);
-    if (!pageURL)
+    bench::SDKBenchmarkEnvironment environment(state);
+    // The page runs in the display library's hidden ad view, as in the app.
+    ads::registerDisplay();
+    if (!environment.server())
         return;
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");
     auto controller = ads::DVASDKCoreController::create(
         {.pageURL = *pageURL, .sdkVersion = "bench", .application = ads::DVAApplication::create()});
     // The page loads with the first request; the rounds time the loaded page.

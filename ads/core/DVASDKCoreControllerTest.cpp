@@ -156,8 +156,9 @@ TEST_F(DVASDKCoreControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLoad)
         nullptr);
     ASSERT_TRUE(spinUntil([&] { return requestCount(DVASDKCoreController::kSDKCorePagePath) == 1; }));
     auto state = [&] { return m_controller->activeSDKCoreWebView()->state(); };
-    // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up.
-    EXPECT_TRUE(spinUntil([&] {
+    // The watchdog's clock moves a time limit at a time, the main loop turning in between, until it gives up
+    // (the page's thread may still be loading the script engine at first).
+    EXPECT_TRUE(platform::spinUntil([&] {
         clock.advance(platform::ScriptOnlyWebView::scriptTimeLimit);
         return state() == DVASDKCoreWebView::State::Failed;
     }));

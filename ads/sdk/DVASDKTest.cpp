@@ -10,6 +10,7 @@
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/sdk/BannerLaunchDelegate.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -42,32 +43,6 @@ public:
     std::atomic<int> pingerStarted{0};
 };
 
-// A screen that loads its banner as soon as its view exists, as the app's screens do.
-class BannerScreen : public platform::ViewController {
-public:
-    void viewDidLoad() override
-    {
-        auto banner = std::make_unique<DVABannerView>(kDVAAdSizeSmartBannerPortrait);
-        banner->setRootViewController(this);
-        banner->setAdUnitID("launch-banner");
-        banner->loadRequest(DVARequest());
-        view().addSubview(std::move(banner));
-    }
-};
-
-class LaunchingDelegate : public platform::ApplicationDelegate {
-public:
-    bool applicationDidFinishLaunchingWithOptions(platform::Application&,
-                                                  const platform::Dictionary&) override
-    {
-        auto window = std::make_unique<platform::Window>(platform::Screen::main().bounds());
-        window->setRootViewController(std::make_unique<BannerScreen>());
-        window->makeKeyAndVisible();
-        setWindow(std::move(window));
-        return true;
-    }
-};
-
 // Starts the SDK and launches an app whose first screen loads a banner, then tells on standard error
 // how often the early activities ran inside the launch and once the main loop went on.
 [[noreturn]] void launchAndReportTheEarlyActivities()
@@ -80,7 +55,7 @@ public:
     DVARegisterPinger(neighbours);
 
     auto& application = platform::Application::shared();
-    application.setDelegate(std::make_unique<LaunchingDelegate>());
+    application.setDelegate(std::make_unique<BannerLaunchDelegate>());
     application.finishLaunching();
     std::cerr << "inside launch: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
               << " additional;";

@@ -1,0 +1,39 @@
+// What a benchmark of the ads SDK runs against: the SDK's settings in memory, and the loopback ad server
+// serving its fixtures. A benchmark whose server does not start is skipped. Main thread only.
+#pragma once
+
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tools/adserver/AdServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace bench {
+
+class SDKBenchmarkEnvironment {
+public:
+    explicit SDKBenchmarkEnvironment(benchmark::State& state)
+    {
+        ads::DVASetUserDefaultsForTesting(&m_settings);
+        auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+        if (started.isError())
+            state.SkipWithError("the ad server did not start");
+        else
+            m_server = started.releaseValue();
+    }
+    ~SDKBenchmarkEnvironment() { ads::DVASetUserDefaultsForTesting(nullptr); }
+    SDKBenchmarkEnvironment(const SDKBenchmarkEnvironment&) = delete;
+    SDKBenchmarkEnvironment& operator=(const SDKBenchmarkEnvironment&) = delete;
+
+    // Null when it did not start.
+    adserver::AdServer* server() const { return m_server.get(); }
+
+private:
+    platform::UserDefaults m_settings{std::filesystem::path()};
+    std::unique_ptr<adserver::AdServer> m_server;
+};
+
+} // namespace bench

@@ -1,0 +1,48 @@
+// The ads SDK's first second after launch, started as the app starts it (startSDK, then an application
+// whose first screen loads a banner), with the loopback ad server as its server: how long the main
+// thread was busy at a stretch and in all over that second, on the wall clock and on its CPU clock. The
+// SDK waits for the first frame and then loads its core page and settings; this is what that costs the
+// UI thread while the person starts using the app. The screen holds nothing but the banner, so nearly
+// all the main thread's work is the SDK's. There is no window, so no first frame: a tenth of a second
+// of the main loop between starting the SDK and launching stands in for the app's launch.
+#include "ads/core/DVASDKCoreController.h"
+#include "ads/sdk/BannerLaunchDelegate.h"
+#include "ads/sdk/DVASDK.h"
+#include "bench/MainLoopSlices.h"
+#include "bench/SDKBenchmarkEnvironment.h"
+#include "platform/ui/Application.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
+{
+    bench::SDKBenchmarkEnvironment environment(state);
+    auto* server = environment.server();
+    if (!server)
+        return;
+    bench::MainLoopSlices slices;
+    for (auto _ : state) {
+        ads::startSDK({.adServer = server->baseURL() + "/"});
+        // Stands in for the app's launch before its first frame (several times this long in the app),
+        // which the SDK's own start-up work overlaps.
+        (void)bench::measureMainLoopSlices([] { return false; }, std::chrono::milliseconds(100));
+        auto& application = platform::Application::shared();
+        application.setDelegate(std::make_unique<ads::BannerLaunchDelegate>());
+        application.finishLaunching();
+        slices = bench::measureMainLoopSlices([] { return false; }, std::chrono::seconds(1));
+    }
+    if (server->requestsForPath(ads::DVASDKCoreController::kSDKCorePagePath).empty())
+        state.SkipWithError("the SDK never asked for its core page");
+    state.counters["longestSliceMs"] = slices.longestMs;
+    state.counters["longestSliceCpuMs"] = slices.longestCpuMs;
+    state.counters["mainThreadMs"] = slices.totalMs;
+    state.counters["mainThreadCpuMs"] = slices.totalCpuMs;
+}
+// One iteration: the SDK starts once per process.
+BENCHMARK(BM_SDKFirstSecondAfterLaunch)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "platform/dispatch/WarmUp.h"
+
+#include "platform/foundation/Mutex.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+class RunningWarmUps {
+public:
+    void add()
+    {
+        MutexLocker lock(m_mutex);
+        ++m_running;
+    }
+    void finish()
+    {
+        {
+            MutexLocker lock(m_mutex);
+            --m_running;
+        }
+        m_finished.notifyAll();
+    }
+    void waitForAll()
+    {
+        MutexLocker lock(m_mutex);
+        while (m_running > 0)
+            m_finished.wait(m_mutex);
+    }
+
+private:
+    Mutex m_mutex;
+    ConditionVariable m_finished;
+    int m_running GUARDED_BY(m_mutex){0};
+};
+
+// Never destroyed: the exit handler and the threads use it to the end.
+RunningWarmUps& runningWarmUps()
+{
+    static auto* running = [] {
+        auto* made = new RunningWarmUps;
+        std::atexit([] { runningWarmUps().waitForAll(); });
+        return made;
+    }();
+    return *running;
+}
+
+} // namespace
+
+void startWarmUp(std::function<void()> work)
+{
+    auto& running = runningWarmUps();
+    running.add();
+    std::thread([work = std::move(work), &running] {
+        work();
+        running.finish();
+    }).detach();
+}
+
+} // namespace platform
