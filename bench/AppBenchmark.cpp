@@ -6,14 +6,12 @@
 // from filter to drawn frame (and the search screen opening) over our phrase file and over files ten
 // and a hundred times larger, the first frames of scrolling a long list, and a full repaint of a
 // 1080 × 1920 screen. The launch runs first, while the process is cold.
-#include "ads/core/DVACoreRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAPinger.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/loading/DVALoadingRegistration.h"
-#include "ads/telemetry/DVATelemetryRegistration.h"
+#include "ads/sdk/DVASDK.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/HomeVC.h"
@@ -163,9 +161,7 @@ void BM_WarmStartToFirstFrame(benchmark::State& state)
     // Scheduled at every launch, sent after the run.
     ads::DVASetSettingsObject("foreground_ping_delay", "3600");
     if (withAdsSDK) {
-        ads::registerTelemetry();
-        ads::registerCore("http://127.0.0.1:9");
-        ads::registerLoading();
+        ads::registerSDKLibraries({.adServer = "http://127.0.0.1:9"});
     }
     std::shared_ptr<ads::DVAApplication> sdk;
     std::function<void()> startAfterFirstFrame;

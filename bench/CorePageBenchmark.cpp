@@ -5,6 +5,7 @@
 // "loadAdURL"). Aim: a round trip under 5 ms. Main-thread slices are timed on the wall clock and on the
 // thread's CPU clock.
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/display/DVADisplayRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "bench/MainLoopSlices.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -26,6 +28,8 @@ void BM_CorePageFirstLoad(benchmark::State& state)
     // As at launch, where the SDK has the network stack warmed while the app launches.
     platform::warmUpNetworkStackInBackground();
     bench::SDKBenchmarkEnvironment environment(state);
+    // The page runs in the display library's hidden ad view, as in the app.
+    ads::registerDisplay();
     if (!environment.server())
         return;
     auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");
@@ -76,6 +80,8 @@ private:
 void BM_GetAdRoundTrip(benchmark::State& state)
 {
     bench::SDKBenchmarkEnvironment environment(state);
+    // The page runs in the display library's hidden ad view, as in the app.
+    ads::registerDisplay();
     if (!environment.server())
         return;
     auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");

@@ -5,7 +5,8 @@
 
 namespace ads {
 
-void registerCore(const std::optional<std::string>& adServer)
+void registerCore(const std::optional<std::string>& adServer,
+                  std::function<platform::Dictionary()> plainRequestParameters)
 {
     if (!adServer)
         return;
@@ -15,7 +16,8 @@ void registerCore(const std::optional<std::string>& adServer)
             "The ad server %@ is not usable: %@", {*adServer, pageURL.error().localizedDescription()}));
         return;
     }
-    auto controller = DVASDKCoreController::create({.pageURL = *pageURL});
+    auto controller = DVASDKCoreController::create(
+        {.pageURL = *pageURL, .plainRequestParameters = std::move(plainRequestParameters)});
     DVARegisterSDKCoreCommandRunner(controller);
     DVARegisterSDKCoreAdURLBuilder(controller);
 }

@@ -5,11 +5,17 @@
 // registered and the SDK runs without its core page. Registering only makes small objects; the page
 // loads when the SDK first asks for it. Called once by the SDK's start-up, on the main thread.
 
+#include "platform/foundation/Value.h"
+
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace ads {
 
-void registerCore(const std::optional<std::string>& adServer);
+// `plainRequestParameters` gives a plain ad request's parameters (the request library's), which the
+// page is asked for its constants with.
+void registerCore(const std::optional<std::string>& adServer,
+                  std::function<platform::Dictionary()> plainRequestParameters);
 
 } // namespace ads

@@ -91,6 +91,7 @@ std::shared_ptr<DVASDKCoreController> DVASDKCoreController::create(Options optio
 
 DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
     : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("sdk-core-controller"))),
+      m_plainRequestParameters(std::move(options.plainRequestParameters)),
       m_sdkVersion(std::move(options.sdkVersion)), m_application(std::move(options.application)),
       m_activeSDKCoreWebView(DVASDKCoreWebView::create(
           std::move(options.pageURL),
@@ -114,11 +115,24 @@ std::shared_ptr<DVAApplication> DVASDKCoreController::application() const
     return m_application ? m_application : DVAApplication::sharedInstance().shared_from_this();
 }
 
+template<typename T> T DVASDKCoreController::readOnLockQueue(const T& field) const
+{
+    T value{};
+    m_lockQueue->sync([&] { value = field; });
+    return value;
+}
+
+template<typename T> void DVASDKCoreController::writeOnLockQueue(T DVASDKCoreController::*field, T value)
+{
+    m_lockQueue->async([weakSelf = weak_from_this(), field, value] {
+        if (auto self = weakSelf.lock())
+            (*self).*field = value;
+    });
+}
+
 double DVASDKCoreController::SDKCoreJavaScriptCompletionBlockTimeoutInterval() const
 {
-    double seconds = 0;
-    m_lockQueue->sync([&] { seconds = m_completionTimeoutSeconds; });
-    return seconds;
+    return readOnLockQueue(m_completionTimeoutSeconds);
 }
 
 void DVASDKCoreController::setSDKCoreJavaScriptCompletionBlockTimeoutInterval(double seconds)
@@ -126,17 +140,12 @@ void DVASDKCoreController::setSDKCoreJavaScriptCompletionBlockTimeoutInterval(do
     // A time-out that is not a positive number would fail every command at once, or none ever.
     if (!std::isfinite(seconds) || seconds <= 0)
         seconds = kDVASDKCoreDefaultCompletionTimeout;
-    m_lockQueue->async([weakSelf = weak_from_this(), seconds] {
-        if (auto self = weakSelf.lock())
-            self->m_completionTimeoutSeconds = seconds;
-    });
+    writeOnLockQueue(&DVASDKCoreController::m_completionTimeoutSeconds, seconds);
 }
 
 double DVASDKCoreController::viewabilitySamplingInterval() const
 {
-    double seconds = 0;
-    m_lockQueue->sync([&] { seconds = m_viewabilitySamplingInterval; });
-    return seconds;
+    return readOnLockQueue(m_viewabilitySamplingInterval);
 }
 
 void DVASDKCoreController::setViewabilitySamplingInterval(double seconds)
@@ -144,38 +153,27 @@ void DVASDKCoreController::setViewabilitySamplingInterval(double seconds)
     // A sampling timer with no interval would spin the main loop.
     if (!std::isfinite(seconds) || seconds <= 0)
         return;
-    m_lockQueue->async([weakSelf = weak_from_this(), seconds] {
-        if (auto self = weakSelf.lock())
-            self->m_viewabilitySamplingInterval = seconds;
-    });
+    writeOnLockQueue(&DVASDKCoreController::m_viewabilitySamplingInterval, seconds);
 }
 
 uint64_t DVASDKCoreController::viewabilityUnloadCacheMaxSize() const
 {
-    uint64_t size = 0;
-    m_lockQueue->sync([&] { size = m_viewabilityUnloadCacheMaxSize; });
-    return size;
+    return readOnLockQueue(m_viewabilityUnloadCacheMaxSize);
 }
 
 bool DVASDKCoreController::useNewWebViewsForViewabilityProcessing() const
 {
-    bool value = false;
-    m_lockQueue->sync([&] { value = m_useNewWebViewsForViewabilityProcessing; });
-    return value;
+    return readOnLockQueue(m_useNewWebViewsForViewabilityProcessing);
 }
 
 bool DVASDKCoreController::viewabilityRequestedSDKCoreReload() const
 {
-    bool value = false;
-    m_lockQueue->sync([&] { value = m_viewabilityRequestedSDKCoreReload; });
-    return value;
+    return readOnLockQueue(m_viewabilityRequestedSDKCoreReload);
 }
 
 bool DVASDKCoreController::isRefreshPaused() const
 {
-    bool value = false;
-    m_lockQueue->sync([&] { value = m_refreshPaused; });
-    return value;
+    return readOnLockQueue(m_refreshPaused);
 }
 
 std::chrono::milliseconds DVASDKCoreController::completionTimeout() const
@@ -317,13 +315,12 @@ void DVASDKCoreController::handleSDKCoreUpdate()
         if (!json.isError())
             m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_reloadSavedState", *json));
     }
-    // FIXME: The constants request carries a plain request's parameters once the request library
-    // hands them to this one; until then it carries the SDK version alone.
-    auto json =
-        DVAJSONStringFromObject(platform::Dictionary{{"js", m_sdkVersion}}, platform::JsonStyle::Compact);
-    if (json.isError())
-        return;
-    m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_getSdkConstants", *json));
+    std::string json;
+    if (m_plainRequestParameters)
+        json = adRequestParameterJSONFromParameters(m_plainRequestParameters());
+    if (json.empty())
+        json = adRequestParameterJSONFromParameters(platform::Dictionary{{"js", m_sdkVersion}});
+    m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_getSdkConstants", json));
 }
 
 void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester requester)
@@ -337,12 +334,13 @@ void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester request
             return;
         strong->setRequestID(requestID);
         platform::Dictionary parameters = strong->requestParameters();
-        if (auto self = weakSelf.lock()) {
-            self->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
-                if (auto controller = weakSelf.lock())
-                    controller->sendAdURLRequest(requestID, requester, parameters);
-            });
-        }
+        auto controller = weakSelf.lock();
+        if (!controller)
+            return;
+        controller->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
+            if (auto self = weakSelf.lock())
+                self->sendAdURLRequest(requestID, requester, parameters);
+        });
     });
 }
 
@@ -412,45 +410,42 @@ void DVASDKCoreController::executePendingJavaScriptBlocks()
     }
 }
 
-void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(
-    DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& parameters)
+void DVASDKCoreController::answerRequester(const std::string& requestID,
+                                           std::function<void(DVASDKCoreControllerDelegate&)> call)
 {
-    m_lockQueue->async([weakSelf = weak_from_this(), requestID, parameters] {
+    m_lockQueue->async([weakSelf = weak_from_this(), requestID, call = std::move(call)]() mutable {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (auto requester = self->takeBuildAdURLDelegate(requestID)) {
-            callRequesterOnMain(std::move(*requester), [parameters](auto& delegate) {
-                delegate.loadAdURLWithParameters(parameters);
-            });
-        }
+        // An answer for a request that is not waiting (answered, timed out, unknown) is ignored.
+        if (auto requester = self->takeBuildAdURLDelegate(requestID))
+            callRequesterOnMain(std::move(*requester), std::move(call));
     });
+}
+
+void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(
+    DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& parameters)
+{
+    answerRequester(requestID,
+                    [parameters](auto& delegate) { delegate.loadAdURLWithParameters(parameters); });
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(
     DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& fetchedAd)
 {
-    m_lockQueue->async([weakSelf = weak_from_this(), requestID, fetchedAd] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto requester = self->takeBuildAdURLDelegate(requestID);
-        if (!requester)
-            return;
-        callRequesterOnMain(std::move(*requester), [fetchedAd](auto& delegate) {
-            platform::Dictionary headers;
-            if (const auto* given = fetchedAd.get("headers"); given && given->isDictionary())
-                headers = *given->asDictionary();
-            platform::Dictionary ad = fetchedAd;
-            // A mediation answer the page fetched itself is read as a mediation response.
-            if (fetchedAd.valueForKey("is_mediation").boolValue()) {
-                headers.set("x-zeva-mediation", "1");
-                headers.set("Content-Type", "application/json");
-                ad.set("response_type", 2);
-                ad.set("headers", headers);
-            }
-            delegate.loadAdHeaders(ad, headers);
-        });
+    answerRequester(requestID, [fetchedAd](auto& delegate) {
+        platform::Dictionary headers;
+        if (const auto* given = fetchedAd.get("headers"); given && given->isDictionary())
+            headers = *given->asDictionary();
+        platform::Dictionary ad = fetchedAd;
+        // A mediation answer the page fetched itself is read as a mediation response.
+        if (fetchedAd.valueForKey("is_mediation").boolValue()) {
+            headers.set("x-zeva-mediation", "1");
+            headers.set("Content-Type", "application/json");
+            ad.set("response_type", 2);
+            ad.set("headers", headers);
+        }
+        delegate.loadAdHeaders(ad, headers);
     });
 }
 
@@ -461,24 +456,14 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDPar
     if (const auto* errors = parameters.get("errors"))
         line += " " + errors->stringValue();
     DVALogger::sharedInstance().logPublicMessage(line);
-    m_lockQueue->async([weakSelf = weak_from_this(), requestID] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (auto requester = self->takeBuildAdURLDelegate(requestID))
-            callRequesterOnMain(std::move(*requester),
-                                [](auto& delegate) { delegate.invalidJavaScriptRequest(); });
-    });
+    answerRequester(requestID, [](auto& delegate) { delegate.invalidJavaScriptRequest(); });
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
                                                                  const platform::Dictionary& constants)
 {
     applyLiveSettings(DVAStoreSDKCoreConstants(constants, *application()));
-    m_lockQueue->async([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock())
-            self->m_SDKCoreUpdateHandled = true;
-    });
+    writeOnLockQueue(&DVASDKCoreController::m_SDKCoreUpdateHandled, true);
 }
 
 void DVASDKCoreController::applyLiveSettings(const DVASDKCoreLiveSettings& settings)
@@ -486,22 +471,16 @@ void DVASDKCoreController::applyLiveSettings(const DVASDKCoreLiveSettings& setti
     setSDKCoreJavaScriptCompletionBlockTimeoutInterval(settings.completionTimeout);
     if (settings.viewabilitySamplingInterval)
         setViewabilitySamplingInterval(*settings.viewabilitySamplingInterval);
-    m_lockQueue->async([weakSelf = weak_from_this(), settings] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (settings.viewabilityUnloadCacheSize)
-            self->m_viewabilityUnloadCacheMaxSize = *settings.viewabilityUnloadCacheSize;
-        self->m_useNewWebViewsForViewabilityProcessing = settings.useNewWebViewsForViewability;
-    });
+    if (settings.viewabilityUnloadCacheSize)
+        writeOnLockQueue(&DVASDKCoreController::m_viewabilityUnloadCacheMaxSize,
+                         *settings.viewabilityUnloadCacheSize);
+    writeOnLockQueue(&DVASDKCoreController::m_useNewWebViewsForViewabilityProcessing,
+                     settings.useNewWebViewsForViewability);
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&)
 {
-    m_lockQueue->async([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock())
-            self->m_viewabilityRequestedSDKCoreReload = true;
-    });
+    writeOnLockQueue(&DVASDKCoreController::m_viewabilityRequestedSDKCoreReload, true);
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(

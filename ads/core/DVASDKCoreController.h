@@ -22,7 +22,9 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/ErrorOr.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,7 +53,9 @@ public:
         platform::URL pageURL;
         // Makes the hidden page's engine; the script-only engine when not set.
         DVASDKCoreWebView::WebViewFactory webViewFactory;
-        // Sent with the constants request as {"js": version}.
+        // The parameters of a plain ad request, sent with the constants request (from any thread);
+        // {"js": sdkVersion} when not set.
+        std::function<platform::Dictionary()> plainRequestParameters;
         std::string sdkVersion = kDVASDKVersion;
         // Whose settings and adapter names the page's answers update; the shared application when null.
         std::shared_ptr<DVAApplication> application;
@@ -130,13 +134,20 @@ private:
     void sendAdURLRequest(const std::string& requestID, Requester requester,
                           const platform::Dictionary& parameters);
     std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID);
+    // Any thread: the requester waiting under the ID, if any, gets the call on the main queue.
+    void answerRequester(const std::string& requestID,
+                         std::function<void(DVASDKCoreControllerDelegate&)> call);
     void failLaterUnlessAnswered(const std::string& requestID);
     std::string nextRequestID();
     std::chrono::milliseconds completionTimeout() const;
     std::shared_ptr<DVAApplication> application() const;
     void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
+    // A field of the lock queue's, read at once or written after what is queued.
+    template<typename T> T readOnLockQueue(const T& field) const;
+    template<typename T> void writeOnLockQueue(T DVASDKCoreController::*field, T value);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    const std::function<platform::Dictionary()> m_plainRequestParameters;
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
     // Not const: the destructor moves it to the main thread.

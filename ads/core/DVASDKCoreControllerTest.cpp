@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <numeric>
@@ -239,7 +240,7 @@ TEST_F(DVASDKCoreControllerTest, ACompletionGetsThePagesAnswerOrTheErrorThatEnde
                                                                              outcomes[index].completion());
     ASSERT_TRUE(spinUntil([&] { return outcomes[0].calls && outcomes[1].calls && outcomes[2].calls; }));
     EXPECT_EQ(outcomes[3].calls, 0) << "the time-out has not passed";
-    m_clock.advance(std::chrono::seconds(10));
+    advanceClock(std::chrono::seconds(10));
     ASSERT_TRUE(spinUntil([&] { return outcomes[3].calls == 1; }));
     platform::drainMainLoop();
     for (size_t index = 0; index < std::size(cases); ++index) {
@@ -267,12 +268,16 @@ TEST_F(DVASDKCoreControllerTest, ExportedCommandsCallThePageWithJSONArgumentsAnd
     Outcome refused;
     m_controller->executeExportedJavaScriptCommandParametersCompletionBlock(
         "alert(1);ZEVA_DCache", std::nullopt, refused.completion());
+    m_controller->postJavaScriptNotificationUserInfo("note", platform::Dictionary{{"text", tricky}});
     std::vector<PageCall> calls;
     ASSERT_TRUE(spinUntil([&] {
         calls = pageCalls();
-        std::erase_if(calls, [](const PageCall& call) { return call.name != "ZEVA_DCache"; });
-        return calls.size() == 2 && refused.calls == 1;
+        std::erase_if(calls, [](const PageCall& call) {
+            return call.name != "ZEVA_DCache" && call.name != "ZEVA_ReceiveMessage";
+        });
+        return calls.size() == 3 && refused.calls == 1;
     }));
+    EXPECT_EQ(calls[2].arguments, (platform::Array{"note", platform::Dictionary{{"text", tricky}}}));
     EXPECT_EQ(calls[0].arguments,
               (platform::Array{platform::Dictionary{{"args", platform::Dictionary{{"url", tricky}}},
                                                     {"request_id", "2"}}}));
@@ -333,7 +338,7 @@ TEST_F(DVASDKCoreControllerTest, TheFirstAdURLRequestLoadsThePageAndAsksAfterIts
         calls[0].arguments,
         (platform::Array{platform::Dictionary{{"version", 1}, {"seen", "yes"}, {"is_refresh", false}}}));
     EXPECT_EQ(calls[1].name, "ZEVA_getSdkConstants");
-    EXPECT_EQ(calls[1].arguments, (platform::Array{platform::Dictionary{{"js", "test-sdk-1"}}}));
+    EXPECT_EQ(calls[1].arguments, (platform::Array{kPlainRequestParameters}));
     EXPECT_EQ(calls[2].name, "ZEVA_getAd");
     EXPECT_EQ(calls[2].arguments,
               (platform::Array{platform::Dictionary{{"slotname", "unit-1"}, {"request_id", "1"}}}));
@@ -377,7 +382,7 @@ TEST_F(DVASDKCoreControllerTest, EachAdURLRequestGetsTheOneAnswerThePageGaveToIt
                            [](auto& requester) { return !requester->answers.empty(); });
     }));
     // Nothing more comes, even once the time-out has passed.
-    m_clock.advance(std::chrono::seconds(11));
+    advanceClock(std::chrono::seconds(11));
     platform::spinFor(std::chrono::milliseconds(5));
     auto calls = pageCalls();
     for (size_t index = 0; index < std::size(cases); ++index) {
@@ -404,7 +409,7 @@ TEST_F(DVASDKCoreControllerTest, AnAdURLRequestThePageNeverAnswersFailsAfterTheT
     m_controller->buildAdURL(requester);
     ASSERT_TRUE(spinUntil([&] { return pageCallNames().size() == 2; }));
     EXPECT_TRUE(requester->answers.empty());
-    m_clock.advance(std::chrono::seconds(10));
+    advanceClock(std::chrono::seconds(10));
     ASSERT_TRUE(spinUntil([&] { return !requester->answers.empty(); }));
     sendFromPage("loadAdURL",
                  {{"request_id", requester->requestID}, {"url", m_server->url("/ads/banner.html")}});
@@ -437,7 +442,8 @@ TEST_F(DVASDKCoreControllerTest,
     Outcome waiting;
     m_controller->executeExportedJavaScriptCommandParametersCompletionBlock("ZEVA_DCache", std::nullopt,
                                                                             waiting.completion());
-    m_clock.advance(std::chrono::milliseconds(DVASDKCoreController::kRefreshIntervalMilliseconds + 1));
+    ASSERT_TRUE(spinUntil([&] { return pageCallNames().back() == "ZEVA_DCache"; }));
+    advanceClock(std::chrono::milliseconds(DVASDKCoreController::kRefreshIntervalMilliseconds + 1));
     loadPage();
     EXPECT_EQ(pageLoads(), 1u) << "paused: the old page serves";
     EXPECT_EQ(waiting.calls, 0);
@@ -450,6 +456,28 @@ TEST_F(DVASDKCoreControllerTest,
     ASSERT_TRUE(spinUntil([&] { return pageCallNames().size() >= 2; }));
     EXPECT_EQ(pageCalls()[0].arguments,
               (platform::Array{platform::Dictionary{{"version", 1}, {"k", "s"}, {"is_refresh", false}}}));
+}
+
+// What the page's constants and its reload request change in the controller itself.
+TEST_F(DVASDKCoreControllerTest, ThePagesConstantsAndReloadRequestReachTheControllerLive)
+{
+    auto page = testVariantPage();
+    auto constants = page.find("    auto_init: '1'");
+    ASSERT_NE(constants, std::string::npos);
+    page.insert(constants,
+                "    'dva:javascript_completion_timeout': 'soon', viewability_unload_cache_size: '5',\n"
+                "    use_new_web_views_for_viewability: '1',\n");
+    start(page);
+    m_controller->setSDKCoreJavaScriptCompletionBlockTimeoutInterval(3);
+    loadPage();
+    ASSERT_TRUE(spinUntil([&] { return m_controller->viewabilityUnloadCacheMaxSize() == 5; }));
+    EXPECT_TRUE(m_controller->useNewWebViewsForViewabilityProcessing());
+    EXPECT_EQ(m_controller->viewabilitySamplingInterval(), 0.5);
+    EXPECT_EQ(m_controller->SDKCoreJavaScriptCompletionBlockTimeoutInterval(), 10.0)
+        << "not a number: the default";
+    EXPECT_FALSE(m_controller->viewabilityRequestedSDKCoreReload());
+    sendFromPage("requestReload", {});
+    EXPECT_TRUE(spinUntil([&] { return m_controller->viewabilityRequestedSDKCoreReload(); }));
 }
 
 TEST_F(DVASDKCoreControllerTest, TheCorePageComesOverHttpsOrFromThisMachine)

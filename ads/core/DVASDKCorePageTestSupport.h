@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,8 @@ namespace ads {
 class DVASDKCorePageTest : public testing::Test {
 protected:
     static inline const std::filesystem::path fixturesFolder = TPC_ADSERVER_FIXTURES;
+    // What the constants request carries.
+    static inline const platform::Dictionary kPlainRequestParameters{{"js", "test-sdk-1"}, {"adtest", "on"}};
 
     struct PageCall {
         std::string name;
@@ -81,8 +84,11 @@ protected:
             m_server->addFixture(DVASDKCoreController::kSDKCorePagePath, adserver::Fixture{.body = *page});
         auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(m_server->baseURL() + "/");
         ASSERT_FALSE(pageURL.isError());
-        m_controller = DVASDKCoreController::create(
-            {.pageURL = *pageURL, .sdkVersion = "test-sdk-1", .application = m_application});
+        m_controller =
+            DVASDKCoreController::create({.pageURL = *pageURL,
+                                          .plainRequestParameters = [] { return kPlainRequestParameters; },
+                                          .sdkVersion = "test-sdk-1",
+                                          .application = m_application});
     }
 
     bool spinUntil(const std::function<bool()>& condition)
@@ -91,6 +97,15 @@ protected:
             m_clock.advance(std::chrono::milliseconds(1));
             return condition();
         });
+    }
+
+    // Moves the clock on once the page's script has finished what it was doing: the engine's watchdog
+    // stops a script it finds running across its whole time limit, and a jump of the clock gives a
+    // script that has only just answered no real time to finish.
+    void advanceClock(std::chrono::milliseconds duration)
+    {
+        platform::spinFor(std::chrono::milliseconds(5));
+        m_clock.advance(duration);
     }
 
     size_t pageLoads() const

@@ -1,6 +1,6 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
-#include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVAURLRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
@@ -21,15 +21,9 @@ DVASDKCoreWebView::DVASDKCoreWebView(PrivateTag, platform::URL pageURL, WebViewF
 {
 }
 
-DVASDKCoreWebView::~DVASDKCoreWebView()
-{
-    // The platform web view belongs to the main thread, where the last reference goes (the
-    // controller hands its reference there).
-    if (!m_webView)
-        return;
-    m_webView->setDelegate(nullptr);
-    m_webView->removeScriptMessageHandler(kScriptMessageHandlerName);
-}
+// The hidden ad view belongs to the main thread, where the last reference goes (the controller hands
+// its reference there).
+DVASDKCoreWebView::~DVASDKCoreWebView() = default;
 
 DVASDKCoreWebView::State DVASDKCoreWebView::state() const
 {
@@ -68,23 +62,19 @@ void DVASDKCoreWebView::refreshSDKCoreAndNotifyObserver(std::shared_ptr<DVASDKCo
 void DVASDKCoreWebView::loadPage()
 {
     MAIN_THREAD_ONLY();
-    if (!m_webView) {
-        m_webView = m_factory ? m_factory() : nullptr;
-        if (!m_webView) {
+    if (!m_adView) {
+        auto maker = DVARegisteredSDKCoreAdViewMaker();
+        m_adView = maker ? maker->makeSDKCoreAdView(weak_from_this(), m_factory) : nullptr;
+        if (!m_adView) {
+            DVALogger::sharedInstance().logPublicMessage("The SDK-core page has no web view to load in.");
             platform::MutexLocker lock(m_mutex);
             m_state = State::Failed;
             return;
         }
-        m_webView->setDelegate(this);
-        m_webView->addScriptMessageHandler(
-            kScriptMessageHandlerName, [weakSelf = weak_from_this()](const platform::ScriptMessage& message) {
-                if (auto self = weakSelf.lock())
-                    self->handleScriptMessage(message.body);
-            });
     }
     platform::URLRequest request(m_pageURL);
     request.setMaximumResponseSize(DVAMaximumResponseSize());
-    m_webView->loadRequest(request);
+    m_adView->loadRequest(request);
 }
 
 void DVASDKCoreWebView::addObserverForOneTimeNotification(std::shared_ptr<DVASDKCoreWebViewObserver> observer)
@@ -95,6 +85,12 @@ void DVASDKCoreWebView::addObserverForOneTimeNotification(std::shared_ptr<DVASDK
     m_observers.insert(std::move(observer));
     if (m_state == State::Loaded || m_state == State::Failed)
         notifyAllObserversOnlyOnceLocked();
+}
+
+void DVASDKCoreWebView::removeObserver(const std::shared_ptr<DVASDKCoreWebViewObserver>& observer)
+{
+    platform::MutexLocker lock(m_mutex);
+    m_observers.erase(observer);
 }
 
 void DVASDKCoreWebView::notifyAllObserversOnlyOnceLocked()
@@ -129,25 +125,18 @@ void DVASDKCoreWebView::dispatchPendingJavaScriptCommandsLocked()
     for (auto& command : m_pendingJavaScriptCommands) {
         platform::DispatchQueue::main().async([weakSelf = weak_from_this(), command = std::move(command)] {
             auto self = weakSelf.lock();
-            if (self && self->m_webView)
-                self->m_webView->evaluateJavaScript(command);
+            if (self && self->m_adView)
+                self->m_adView->executeJavaScriptAsynchronouslyFromString(command);
         });
     }
     m_pendingJavaScriptCommands.clear();
 }
 
-bool DVASDKCoreWebView::webViewShouldStartLoadWithRequest(platform::WebView&,
-                                                          const platform::NavigationAction& action)
+bool DVASDKCoreWebView::SDKCoreAdViewShouldStartLoadWithRequestNavigationType(
+    const platform::URLRequest& request, platform::NavigationType type)
 {
     MAIN_THREAD_ONLY();
-    // The SDK's own requests go out with the user agent its web views use.
-    if (auto userAgent = action.request.valueForHTTPHeaderField("User-Agent"))
-        DVANetwork::sharedInstance().setUserAgentString(*userAgent);
-    return decideNavigation(action.request.url());
-}
-
-bool DVASDKCoreWebView::decideNavigation(const platform::URL& url)
-{
+    const platform::URL& url = request.url();
     State state;
     {
         platform::MutexLocker lock(m_mutex);
@@ -160,55 +149,134 @@ bool DVASDKCoreWebView::decideNavigation(const platform::URL& url)
         }
     }
     // Messages are taken only from a loaded page; they are never navigations themselves.
-    if (state == State::Loaded && DVANotification::isNotificationURL(url)) {
-        if (auto notification = DVANotification::initWithNotificationURL(url))
-            m_SDKCoreDMSGHandler->handleNotification(*notification);
-    }
-    return false;
+    if (state != State::Loaded || !DVANotification::isNotificationURL(url) || !m_adView)
+        return false;
+    auto notification = DVANotification::initWithNotificationURL(url);
+    if (notification && m_SDKCoreDMSGHandler->handleNotification(*notification))
+        return false;
+    if (m_viewabilityDMSGHandler && m_viewabilityDMSGHandler->handleRequest(url, &m_adView->DMSGAdView()))
+        return false;
+    return m_adView->adViewDelegateShouldStartLoadWithRequestNavigationType(request, type);
 }
 
-void DVASDKCoreWebView::handleScriptMessage(const platform::Value& body)
+void DVASDKCoreWebView::SDKCoreAdViewDidFinishLoad()
 {
     MAIN_THREAD_ONLY();
-    const auto* text = body.asString();
-    if (!text)
-        return;
-    auto url = platform::URL::parse(*text);
-    if (url.isError())
-        return;
-    decideNavigation(*url);
-}
-
-void DVASDKCoreWebView::webViewDidFinishLoad(platform::WebView& webView)
-{
-    MAIN_THREAD_ONLY();
-    platform::MutexLocker lock(m_mutex);
-    if (m_state == State::CoreNavigationStarted) {
-        // A core page that a redirect took to another address is not the page the SDK trusts: it
-        // gets no commands and its messages are not taken.
-        auto loaded = webView.url();
-        if (loaded && loaded->absoluteString() == m_pageURL.absoluteString()) {
-            m_state = State::Loaded;
-            m_hasSDKCoreLoadedAtLeastOnce = true;
-        } else {
-            m_state = State::Failed;
+    {
+        platform::MutexLocker lock(m_mutex);
+        if (m_state == State::CoreNavigationStarted) {
+            // A core page that a redirect took to another address is not the page the SDK trusts: it
+            // gets no commands and its messages are not taken.
+            auto loaded = m_adView ? m_adView->URL() : std::nullopt;
+            if (loaded && loaded->absoluteString() == m_pageURL.absoluteString()) {
+                m_state = State::Loaded;
+                m_hasSDKCoreLoadedAtLeastOnce = true;
+            } else {
+                m_state = State::Failed;
+            }
         }
     }
+    if (m_adView)
+        m_adView->adViewDelegateDidFinishLoad();
+    platform::MutexLocker lock(m_mutex);
     dispatchPendingJavaScriptCommandsLocked();
     notifyAllObserversOnlyOnceLocked();
 }
 
-void DVASDKCoreWebView::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error)
+void DVASDKCoreWebView::SDKCoreAdViewDidFailLoadWithError(const platform::Error& error)
 {
     MAIN_THREAD_ONLY();
+    {
+        platform::MutexLocker lock(m_mutex);
+        // Only the core page's own failure fails the page; a failure that names no URL while the core
+        // load is under way is that load's, or the page would wait in state 1 or 2 for ever.
+        const auto* failingURL = error.userInfo().get(platform::URLErrorFailingURLStringKey);
+        bool isCoreLoadUnderway = m_state == State::LoadRequested || m_state == State::CoreNavigationStarted;
+        if (failingURL ? failingURL->stringValue() == m_pageURL.absoluteString() : isCoreLoadUnderway)
+            m_state = State::Failed;
+    }
+    if (m_adView)
+        m_adView->adViewDelegateDidFailLoadWithError(error);
     platform::MutexLocker lock(m_mutex);
-    // Only the core page's own failure fails the page; a failure that names no URL while the core
-    // load is under way is that load's, or the page would wait in state 1 or 2 for ever.
-    const auto* failingURL = error.userInfo().get(platform::URLErrorFailingURLStringKey);
-    bool isCoreLoadUnderway = m_state == State::LoadRequested || m_state == State::CoreNavigationStarted;
-    if (failingURL ? failingURL->stringValue() == m_pageURL.absoluteString() : isCoreLoadUnderway)
-        m_state = State::Failed;
     notifyAllObserversOnlyOnceLocked();
+}
+
+void DVASDKCoreWebView::setViewabilityDMSGHandler(std::shared_ptr<DVADMSGHandler> handler)
+{
+    MAIN_THREAD_ONLY();
+    m_viewabilityDMSGHandler = std::move(handler);
+}
+
+void DVASDKCoreWebView::setViewabilityObserverForViewabilityID(
+    std::weak_ptr<DVAAdViewViewabilityMonitoring> observer, uint64_t viewabilityID)
+{
+    platform::MutexLocker lock(m_mutex);
+    if (observer.expired())
+        return;
+    auto existing = m_viewabilityObservers.find(viewabilityID);
+    if (existing != m_viewabilityObservers.end() && !existing->second.expired())
+        return;
+    m_viewabilityObservers[viewabilityID] = std::move(observer);
+    m_runningViewabilityObserverIdentifiers.insert(viewabilityID);
+}
+
+void DVASDKCoreWebView::removeViewabilityObserverForViewabilityID(uint64_t viewabilityID)
+{
+    platform::MutexLocker lock(m_mutex);
+    m_viewabilityObservers.erase(viewabilityID);
+}
+
+void DVASDKCoreWebView::clearAllViewabilityInstances()
+{
+    std::map<uint64_t, std::weak_ptr<DVAAdViewViewabilityMonitoring>> observers;
+    {
+        platform::MutexLocker lock(m_mutex);
+        m_runningViewabilityObserverIdentifiers.clear();
+        observers = std::move(m_viewabilityObservers);
+        m_viewabilityObservers.clear();
+    }
+    for (auto& [identifier, weakObserver] : observers) {
+        if (auto observer = weakObserver.lock())
+            observer->viewabilityMonitoringDidStop(true);
+    }
+}
+
+bool DVASDKCoreWebView::isViewabilityRunning() const
+{
+    platform::MutexLocker lock(m_mutex);
+    return !m_runningViewabilityObserverIdentifiers.empty();
+}
+
+void DVASDKCoreWebView::viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(
+    platform::Dictionary visibility, uint64_t viewabilityID)
+{
+    std::weak_ptr<DVAAdViewViewabilityMonitoring> observer;
+    {
+        platform::MutexLocker lock(m_mutex);
+        if (auto found = m_viewabilityObservers.find(viewabilityID); found != m_viewabilityObservers.end())
+            observer = found->second;
+    }
+    platform::DispatchQueue::main().async([observer, visibility = std::move(visibility)] {
+        if (auto live = observer.lock())
+            live->viewabilityVisibilityChanged(visibility);
+    });
+}
+
+void DVASDKCoreWebView::viewabilityDMSGHandlerDidReceiveUntrackNotificationForViewabilityID(
+    uint64_t viewabilityID)
+{
+    std::weak_ptr<DVAAdViewViewabilityMonitoring> observer;
+    {
+        platform::MutexLocker lock(m_mutex);
+        if (auto found = m_viewabilityObservers.find(viewabilityID); found != m_viewabilityObservers.end())
+            observer = found->second;
+        m_runningViewabilityObserverIdentifiers.erase(viewabilityID);
+        m_viewabilityObservers.erase(viewabilityID);
+    }
+    platform::DispatchQueue::main().async([observer] {
+        if (auto live = observer.lock())
+            live->viewabilityMonitoringDidStop(true);
+    });
 }
 
 } // namespace ads

@@ -1,5 +1,7 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/core/DVASDKCoreTestAdView.h"
+
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALogger.h"
@@ -473,6 +475,82 @@ TEST_F(DVASDKCoreWebViewTest, AFetchForThePageRefusesURLsThatAreNotHttp)
         << refusal;
     EXPECT_NE(refusal.find(R"("http_request_id":"f1")"), std::string::npos) << refusal;
     EXPECT_NE(page().evaluatedScripts()[1].find(R"("http_request_id":"")"), std::string::npos);
+}
+
+// Knows one message name and counts what it took.
+class CountingViewabilityHandler final : public DVADMSGHandler {
+public:
+    CountingViewabilityHandler()
+    {
+        m_table.emplace("viewabilityEvent",
+                        [](DVADMSGHandler& handler, DVADMSGAdView* adView, const platform::Dictionary&) {
+                            auto& self = static_cast<CountingViewabilityHandler&>(handler);
+                            self.taken += adView ? 1 : 0;
+                        });
+    }
+    int taken{0};
+
+protected:
+    const ActionTable* actionBlockDictionary() const override { return &m_table; }
+
+private:
+    ActionTable m_table;
+};
+
+TEST_F(DVASDKCoreWebViewTest, MessagesGoToTheCoreHandlerThenViewabilityThenTheAdViewDelegate)
+{
+    auto viewability = std::make_shared<CountingViewabilityHandler>();
+    m_coreWebView->setViewabilityDMSGHandler(viewability);
+    auto maker = std::static_pointer_cast<DVASDKCoreTestAdViewMaker>(DVARegisteredSDKCoreAdViewMaker());
+    maker->navigationsLeftToTheDelegate.clear();
+    loadPage();
+    postMessage("dmsg://sdk-core/loadSdkConstants?a=1");
+    postMessage("dmsg://sdk-core/viewabilityEvent?id=3");
+    EXPECT_FALSE(page().simulateNavigation(navigationTo("dmsg://sdk-core/unknownMessage?b=2")));
+    EXPECT_EQ(m_delegate->constants.size(), 1u);
+    EXPECT_EQ(viewability->taken, 1);
+    EXPECT_EQ(maker->navigationsLeftToTheDelegate,
+              std::vector<std::string>{"dmsg://sdk-core/unknownMessage?b=2"});
+}
+
+class RecordingViewabilityObserver : public DVAAdViewViewabilityMonitoring {
+public:
+    void viewabilityVisibilityChanged(const platform::Dictionary& visibility) override
+    {
+        changes.push_back(visibility);
+    }
+    void viewabilityMonitoringDidStop(bool) override { ++stops; }
+    std::vector<platform::Dictionary> changes;
+    int stops{0};
+};
+
+TEST_F(DVASDKCoreWebViewTest, ViewabilityObserversAreToldUntilUntrackedOrCleared)
+{
+    auto first = std::make_shared<RecordingViewabilityObserver>();
+    auto second = std::make_shared<RecordingViewabilityObserver>();
+    auto intruder = std::make_shared<RecordingViewabilityObserver>();
+    m_coreWebView->setViewabilityObserverForViewabilityID(first, 1);
+    m_coreWebView->setViewabilityObserverForViewabilityID(intruder, 1);
+    m_coreWebView->setViewabilityObserverForViewabilityID(second, 2);
+    EXPECT_TRUE(m_coreWebView->isViewabilityRunning());
+
+    m_coreWebView->viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID({{"units", 1}}, 1);
+    EXPECT_TRUE(first->changes.empty()) << "observers hear on the main queue";
+    platform::drainMainLoop();
+    ASSERT_EQ(first->changes.size(), 1u);
+    EXPECT_EQ(first->changes[0], (platform::Dictionary{{"units", 1}}));
+    EXPECT_TRUE(intruder->changes.empty()) << "a live entry is never replaced";
+
+    // Removing forgets the observer but the ID still runs; untracking an ID without one ends it.
+    m_coreWebView->removeViewabilityObserverForViewabilityID(1);
+    m_coreWebView->viewabilityDMSGHandlerDidReceiveUntrackNotificationForViewabilityID(1);
+    platform::drainMainLoop();
+    EXPECT_EQ(first->stops, 0);
+    EXPECT_TRUE(m_coreWebView->isViewabilityRunning());
+
+    m_coreWebView->clearAllViewabilityInstances();
+    EXPECT_EQ(second->stops, 1) << "told at once, on the calling thread";
+    EXPECT_FALSE(m_coreWebView->isViewabilityRunning());
 }
 
 } // namespace

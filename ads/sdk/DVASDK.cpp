@@ -1,9 +1,11 @@
 #include "ads/sdk/DVASDK.h"
 
 #include "ads/core/DVACoreRegistration.h"
+#include "ads/display/DVADisplayRegistration.h"
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVALoadingRegistration.h"
+#include "ads/loading/DVARequest.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "platform/crypto/CryptoWarmUp.h"
 #include "platform/net/NetworkStackWarmUp.h"
@@ -18,11 +20,18 @@ void startSDK(const DVASDKOptions& options)
     // OpenSSL make for that the first time is made meanwhile, off the main thread, while the app launches.
     platform::warmUpNetworkStackInBackground();
     platform::warmUpCryptoInBackground();
-    registerTelemetry();
-    registerCore(options.adServer);
-    registerLoading();
-    registerFormats();
+    registerSDKLibraries(options);
     DVAApplication::registerLaunchObserver();
+}
+
+void registerSDKLibraries(const DVASDKOptions& options)
+{
+    MAIN_THREAD_ONLY();
+    registerTelemetry();
+    registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
+    registerLoading();
+    registerDisplay();
+    registerFormats();
 }
 
 } // namespace ads

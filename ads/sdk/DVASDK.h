@@ -18,4 +18,8 @@ struct DVASDKOptions {
 
 void startSDK(const DVASDKOptions& options);
 
+// Only the hand-over between the libraries, for a host that starts the SDK's application itself (a
+// benchmark timing that start). startSDK() does this too.
+void registerSDKLibraries(const DVASDKOptions& options);
+
 } // namespace ads

@@ -114,9 +114,11 @@ public:
         return {m_inJob && !m_waitingForMain, m_inJob || !m_jobs.empty(), m_progress};
     }
 
-    // Drops the work not yet started and cuts the view loose: nothing reaches it from here on, and a script
-    // waiting for an answer gets the default one. An idle thread is joined; a busy one finishes (or not)
-    // on its own.
+    // Drops the work not yet started and cuts the view loose: nothing reaches it from here on, no script
+    // starts, and a script waiting for an answer gets the default one. A thread inside a script or still
+    // loading the engine finishes (or not) on its own; any other is joined, so it has let go of its context
+    // before the view is gone (a thread left to end on its own may still be tearing its engine down when
+    // the process exits).
     void abandon()
     {
         m_view = nullptr;
@@ -128,8 +130,7 @@ public:
             m_abandoned = true;
             m_jobs.clear();
             undelivered.swap(m_toMain);
-            // A thread still loading the engine is not waited for either.
-            isBusy = m_inJob || !m_engineReady;
+            isBusy = m_scriptDepth > 0 || !m_engineReady;
         }
         m_wake.notifyAll();
         if (isBusy)
@@ -139,6 +140,29 @@ public:
     }
 
     // Script thread from here on.
+
+    // Brackets a call that runs page script, which may never return. Nothing runs once the thread is
+    // abandoned: the scope is then false.
+    class ScriptScope {
+    public:
+        explicit ScriptScope(ScriptOnlyScriptThread& thread)
+            : m_thread(thread), m_entered(thread.enterScript())
+        {
+        }
+        ScriptScope(const ScriptScope&) = delete;
+        ScriptScope& operator=(const ScriptScope&) = delete;
+        ~ScriptScope()
+        {
+            if (m_entered)
+                m_thread.leaveScript();
+        }
+        explicit operator bool() const { return m_entered; }
+
+    private:
+        ScriptOnlyScriptThread& m_thread;
+        const bool m_entered;
+    };
+
     // `state` is the shim's first state as JSON: the page's address, its size and the user agent.
     void makeContext(const std::string& href, const std::string& state,
                      const std::vector<std::string>& messageHandlerNames)
@@ -146,6 +170,9 @@ public:
         releaseContext();
         m_context = engine().jsc_context_new();
         m_sourceURL = href;
+        ScriptScope script(*this);
+        if (!script)
+            return;
         JSCValue* native =
             engine().jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
                                             G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
@@ -174,6 +201,9 @@ public:
     {
         if (!m_context)
             return scriptExceptionError("the page has no script context");
+        ScriptScope script(*this);
+        if (!script)
+            return scriptExceptionError("the page was closed");
         // Held across the call: the context must outlive its own run.
         JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
         JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
@@ -185,7 +215,8 @@ public:
     // console messages and nothing waits for its value.
     void runForEffects(const std::string& source, const std::string& sourceURL)
     {
-        if (!m_context)
+        ScriptScope script(*this);
+        if (!m_context || !script)
             return;
         JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
         JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
@@ -198,7 +229,8 @@ public:
 
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
     {
-        if (!m_context || !m_shim)
+        ScriptScope script(*this);
+        if (!m_context || !m_shim || !script)
             return;
         std::vector<JSCValue*> arguments;
         for (const auto& json : argumentsJson)
@@ -217,6 +249,9 @@ public:
     {
         if (!m_context)
             return scriptExceptionError("the page has no script context");
+        ScriptScope script(*this);
+        if (!script)
+            return scriptExceptionError("the page was closed");
         JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
         JSCValue* holder = engine().jsc_context_get_global_object(context);
         std::string_view path = functionPath;
@@ -355,6 +390,21 @@ private:
         releaseContext();
     }
 
+    bool enterScript()
+    {
+        MutexLocker lock(m_mutex);
+        if (m_abandoned)
+            return false;
+        ++m_scriptDepth;
+        return true;
+    }
+
+    void leaveScript()
+    {
+        MutexLocker lock(m_mutex);
+        --m_scriptDepth;
+    }
+
     // Loads the engine here rather than on the main thread (mapping JavaScriptCore takes tens of
     // milliseconds), then has the main thread make the process's first virtual machine: JavaScriptCore
     // takes the first thread that uses it for its main thread, and the WebKitGTK engine expects the real
@@ -471,6 +521,8 @@ private:
     std::uint64_t m_generation GUARDED_BY(m_mutex){0};
     std::uint64_t m_progress GUARDED_BY(m_mutex){0};
     bool m_inJob GUARDED_BY(m_mutex){false};
+    // Calls into page script under way on the thread, nested through the bridge.
+    int m_scriptDepth GUARDED_BY(m_mutex){0};
     bool m_waitingForMain GUARDED_BY(m_mutex){false};
     bool m_abandoned GUARDED_BY(m_mutex){false};
     bool m_engineReady GUARDED_BY(m_mutex){false};
@@ -762,7 +814,7 @@ void ScriptOnlyWebView::runScriptJob(ScriptJob job, BoundToLoad bound)
     m_script->post(std::move(job), bound == BoundToLoad::Yes ? std::optional(m_generation) : std::nullopt);
     if (m_watchdog && m_watchdog->isValid())
         return;
-    m_watchdogProgress = m_script->activity().progress;
+    noteScriptProgress(m_script->activity().progress);
     auto self = makeWeakPtr(*this);
     m_watchdog = Timer::scheduled(scriptTimeLimit, Repeats::Yes, [self](Timer&) {
         if (self)
@@ -778,9 +830,18 @@ void ScriptOnlyWebView::checkOnScript()
         return;
     }
     // A script that has shown no sign of life for a whole interval has had its time.
-    if (activity.isRunningScript && activity.progress == m_watchdogProgress)
-        return giveUpOnScript();
-    m_watchdogProgress = activity.progress;
+    if (activity.isRunningScript && activity.progress == m_watchdogProgress) {
+        if (std::chrono::steady_clock::now() - m_watchdogProgressSeenAt >= minimumRealTimeWithoutProgress)
+            giveUpOnScript();
+        return;
+    }
+    noteScriptProgress(activity.progress);
+}
+
+void ScriptOnlyWebView::noteScriptProgress(std::uint64_t progress)
+{
+    m_watchdogProgress = progress;
+    m_watchdogProgressSeenAt = std::chrono::steady_clock::now();
 }
 
 void ScriptOnlyWebView::giveUpOnScript()

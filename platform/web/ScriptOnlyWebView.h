@@ -42,6 +42,9 @@ public:
 
     // How long one script may run before the page is given up on.
     static constexpr std::chrono::milliseconds scriptTimeLimit{5000};
+    // However fast the run loop's clock passes, a script is given up on only after this much real time
+    // without progress.
+    static constexpr std::chrono::milliseconds minimumRealTimeWithoutProgress{100};
 
     std::string_view className() const override { return "ScriptOnlyWebView"; }
 
@@ -106,6 +109,7 @@ private:
     void answerCompletion(std::uint64_t identifier, ErrorOr<Value>);
     void advanceGeneration();
     void checkOnScript();
+    void noteScriptProgress(std::uint64_t progress);
     void giveUpOnScript();
     // Lets go of the script thread and everything waiting on it: its answers come back as `error`, and the
     // page fails with it.
@@ -134,6 +138,9 @@ private:
     std::uint64_t m_nextScriptCompletion{0};
     std::shared_ptr<Timer> m_watchdog;
     std::uint64_t m_watchdogProgress{0};
+    // When m_watchdogProgress was last seen to change, in real time: a test's manual clock can pass a
+    // whole time limit in an instant, which must not make a script that is merely busy look stuck.
+    std::chrono::steady_clock::time_point m_watchdogProgressSeenAt;
     std::map<std::int64_t, std::shared_ptr<Timer>> m_timers;
     std::vector<std::string> m_consoleMessages;
 

@@ -358,10 +358,11 @@ TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoo
     EXPECT_TRUE(m_view->isLoading());
     EXPECT_FALSE(answer.has_value());
 
-    clock.advance(ScriptOnlyWebView::scriptTimeLimit);
-    drainMainLoop();
-    clock.advance(ScriptOnlyWebView::scriptTimeLimit);
-    ASSERT_TRUE(spinUntil([&] { return !m_view->isLoading(); }));
+    // The watchdog also wants a little real time without progress, so time limits pass until it acts.
+    ASSERT_TRUE(spinUntil([&] {
+        clock.advance(ScriptOnlyWebView::scriptTimeLimit);
+        return !m_view->isLoading();
+    }));
     EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "fail 2"}));
     ASSERT_TRUE(answer.has_value() && answer->isError());
     EXPECT_EQ(answer->error().domain(), "WKErrorDomain");

@@ -310,7 +310,7 @@ void LYTViewConstraint::uninstall()
     // The installed set may be the last owner.
     auto keepAlive = shared_from_this();
     if (auto live = layoutConstraint())
-        (void)live->setActive(false);
+        MUST(live->setActive(false));
     if (platform::View* firstView = m_firstViewAttribute.view())
         lyt_installedConstraints(*firstView).remove(*this);
 }

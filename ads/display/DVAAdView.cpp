@@ -1,0 +1,348 @@
+#include "ads/display/DVAAdView.h"
+
+#include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVATestLabel.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVAOrientation.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASDKVersion.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/URLError.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/ViewController.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace ads {
+
+namespace {
+
+// Creatives are read as coming from an http(s) address or from nowhere (about:blank): a file or
+// custom-scheme base would give the ad that origin's reach.
+std::optional<platform::URL> safeBaseURL(const std::optional<platform::URL>& baseURL)
+{
+    if (baseURL && DVAURLIsHTTPOrHTTPS(*baseURL))
+        return baseURL;
+    return std::nullopt;
+}
+
+int orientationAngle(platform::InterfaceOrientation orientation)
+{
+    switch (orientation) {
+    case platform::InterfaceOrientation::PortraitUpsideDown:
+        return 180;
+    case platform::InterfaceOrientation::LandscapeRight:
+        return 90;
+    case platform::InterfaceOrientation::LandscapeLeft:
+        return -90;
+    case platform::InterfaceOrientation::Portrait:
+    case platform::InterfaceOrientation::Unknown:
+        break;
+    }
+    return 0;
+}
+
+std::chrono::milliseconds millisecondsFromSeconds(double seconds)
+{
+    return std::chrono::milliseconds(static_cast<int64_t>(std::llround(seconds * 1000)));
+}
+
+} // namespace
+
+std::unique_ptr<DVAAdView> DVAAdView::create(const platform::Rect& frame,
+                                             const DVAWebViewConfiguration& configuration,
+                                             const DVAWebView::PlatformWebViewFactory& factory)
+{
+    MAIN_THREAD_ONLY();
+    auto webView = DVAWebView::create(frame, configuration, factory);
+    if (!webView)
+        return nullptr;
+    return std::unique_ptr<DVAAdView>(new DVAAdView(frame, configuration, std::move(webView)));
+}
+
+DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration& configuration,
+                     std::unique_ptr<DVAWebView> webView)
+    : View(frame), m_configuration(configuration)
+{
+    webView->setDelegate(this);
+    webView->setContentSizeDelegate(this);
+    webView->setClipsToBounds(true);
+    m_webView = &addSubview(std::move(webView));
+    setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
+                        platform::AutoresizingMask::FlexibleHeight);
+    setOpaque(false);
+    setBackgroundColor(platform::Color::clearColor());
+}
+
+DVAAdView::~DVAAdView()
+{
+    m_webView->setDelegate(nullptr);
+    m_webView->setContentSizeDelegate(nullptr);
+}
+
+DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)
+{
+    auto* target = dynamic_cast<DVAAdViewDMSGTarget*>(adView);
+    return target ? &target->adView() : nullptr;
+}
+
+void DVAAdView::setViewController(platform::ViewController* viewController)
+{
+    m_viewController = viewController;
+}
+
+DVAOpener* DVAAdView::opener() const
+{
+    auto* dispatcher = dynamic_cast<DVAAdViewDelegate*>(m_delegate.get());
+    return dispatcher ? dispatcher->opener() : nullptr;
+}
+
+void DVAAdView::setTestAdLabel(DVATestLabel* label)
+{
+    m_testAdLabel = label;
+}
+
+void DVAAdView::configureAsInterstitialAdView()
+{
+    m_isInterstitialAdView = true;
+}
+
+void DVAAdView::configureAsBannerAdView()
+{
+    setHidden(true);
+    m_isInterstitialAdView = false;
+}
+
+void DVAAdView::willLoadHTML()
+{
+    setBackgroundColor(platform::Color::clearColor());
+    cancelAndSuspendEventQueue();
+}
+
+void DVAAdView::cancelAndSuspendEventQueue()
+{
+    m_queuedEvents.clear();
+    m_eventQueueSuspended = true;
+    ++m_loadGeneration;
+}
+
+void DVAAdView::resumeEventQueue()
+{
+    m_eventQueueSuspended = false;
+    auto events = std::move(m_queuedEvents);
+    m_queuedEvents.clear();
+    for (auto& event : events)
+        postJSNotificationUserInfo(event.name, event.parameters);
+}
+
+void DVAAdView::setAd(DVAAdViewContent ad)
+{
+    MAIN_THREAD_ONLY();
+    willLoadHTML();
+    m_ad = std::move(ad);
+    if (m_isInterstitialAdView) {
+        auto& device = DVADevice::sharedInstance();
+        uint32_t mask = m_ad->supportedOrientations;
+        if (DVAInterfaceOrientationMaskAllowsPortraitAndLandscape(mask))
+            setFrame(device.standardizedOrientedScreenBounds());
+        else if (mask & (8 | 16))
+            setFrame(device.standardizedLandscapeScreenBounds());
+        else
+            setFrame(device.standardizedPortraitScreenBounds());
+        m_webView->setFrame(bounds());
+    }
+    // FIXME: a mediating slot's ads that are not self-mediated carry no label.
+    if (DVASettingsBool("dvas:webviewTestAdLabel:enabled", false) && m_ad->renderTestAdLabel)
+        DVAAdViewShowTestAdLabel(*this);
+    m_webView->loadHTMLStringBaseURL(m_ad->adHTML, safeBaseURL(m_ad->adBaseURL));
+}
+
+void DVAAdView::loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL)
+{
+    MAIN_THREAD_ONLY();
+    willLoadHTML();
+    m_webView->loadHTMLStringBaseURL(html, safeBaseURL(baseURL));
+}
+
+void DVAAdView::loadRequest(const platform::URLRequest& request)
+{
+    MAIN_THREAD_ONLY();
+    cancelAndSuspendEventQueue();
+    m_webView->loadRequest(request);
+}
+
+void DVAAdView::dispatchSDKEventParameters(const std::string& name,
+                                           const std::optional<platform::Dictionary>& parameters)
+{
+    MAIN_THREAD_ONLY();
+    platform::Dictionary merged{{"version", kDVASDKVersion},
+                                {"device", DVADevice::sharedInstance().deviceSubmodel()}};
+    if (parameters) {
+        for (const auto& [key, value] : *parameters)
+            merged.set(key, value);
+    }
+    if (!m_eventQueueSuspended)
+        return postJSNotificationUserInfo(name, merged);
+    if (m_queuedEvents.size() >= kMaximumQueuedEvents)
+        return;
+    m_queuedEvents.push_back({name, std::move(merged)});
+}
+
+void DVAAdView::postJSNotificationUserInfo(const std::string& name,
+                                           const std::optional<platform::Dictionary>& userInfo)
+{
+    platform::Array arguments{platform::Value(name)};
+    if (userInfo)
+        arguments.emplace_back(*userInfo);
+    runOnPageLater([arguments = std::move(arguments)](DVAWebView& webView) {
+        webView.callScriptFunction(kReceiveMessageFunction, arguments);
+    });
+}
+
+void DVAAdView::executeJavaScriptAsynchronouslyFromString(std::string script)
+{
+    runOnPageLater(
+        [script = std::move(script)](DVAWebView& webView) { webView.evaluateJavaScriptFromString(script); });
+}
+
+void DVAAdView::runOnPageLater(std::function<void(DVAWebView&)> action)
+{
+    platform::WeakPtr<DVAAdView> weakThis(this);
+    auto task = [weakThis, generation = m_loadGeneration, action = std::move(action)] {
+        if (weakThis && weakThis->m_loadGeneration == generation)
+            action(*weakThis->m_webView);
+    };
+    double delay = DVASettingsDouble("dvas:js_async_delay_time", 0);
+    if (std::isfinite(delay) && delay > 0)
+        return platform::DispatchQueue::main().asyncAfter(millisecondsFromSeconds(delay), std::move(task));
+    platform::DispatchQueue::main().async(std::move(task));
+}
+
+void DVAAdView::setHTMLWindowOrientationShouldDispatchOrientationChangeEvent(
+    platform::InterfaceOrientation orientation, bool dispatchEvent)
+{
+    if (orientation < platform::InterfaceOrientation::Portrait ||
+        orientation > platform::InterfaceOrientation::LandscapeLeft || orientation == m_orientation)
+        return;
+    m_orientation = orientation;
+    std::string script = "window.__defineGetter__('orientation',function(){return " +
+                         std::to_string(orientationAngle(orientation)) + ";});";
+    if (dispatchEvent)
+        script +=
+            "(function(){var event = document.createEvent('Events');event.initEvent('orientationchange', "
+            "true, false);window.dispatchEvent(event);})();";
+    executeJavaScriptAsynchronouslyFromString(std::move(script));
+}
+
+void DVAAdView::forceRotateHTMLToOrientation(platform::InterfaceOrientation orientation)
+{
+    setHTMLWindowOrientationShouldDispatchOrientationChangeEvent(orientation, true);
+}
+
+void DVAAdView::didRotateToOrientation(platform::InterfaceOrientation orientation)
+{
+    setHTMLWindowOrientationShouldDispatchOrientationChangeEvent(orientation, false);
+}
+
+void DVAAdView::didMoveToPlacement(platform::View& placement)
+{
+    m_attachedToPlacement = true;
+    if (auto* delegate = m_delegate.get())
+        delegate->adViewDidMoveToPlacement(*this, placement);
+}
+
+void DVAAdView::layoutSubviews()
+{
+    View::layoutSubviews();
+    updateWebViewFrameWithCompletionBlock(nullptr);
+}
+
+void DVAAdView::updateWebViewFrameWithCompletionBlock(std::function<void()> completion)
+{
+    auto setting = DVASettingsObject("wv_content_size_delay");
+    std::string text = setting ? setting->stringValue() : std::string();
+    double delay = text.empty() ? 0.02 : setting->doubleValue();
+    if (std::isfinite(delay) && delay >= 0 && m_isFluidAdView &&
+        !m_webView->contentSizeUpdatesSynchronously()) {
+        platform::WeakPtr<DVAAdView> weakThis(this);
+        platform::DispatchQueue::main().asyncAfter(millisecondsFromSeconds(delay),
+                                                   [weakThis, completion = std::move(completion)] {
+                                                       if (!weakThis)
+                                                           return;
+                                                       weakThis->m_webView->setFrame(weakThis->bounds());
+                                                       if (completion)
+                                                           completion();
+                                                   });
+        return;
+    }
+    m_webView->setFrame(bounds());
+    if (completion)
+        completion();
+}
+
+bool DVAAdView::webViewShouldStartLoadWithRequestNavigationType(DVAWebView&,
+                                                                const platform::URLRequest& request,
+                                                                platform::NavigationType type)
+{
+    // The SDK's own requests go out with the user agent its web views use.
+    if (auto userAgent = request.valueForHTTPHeaderField("User-Agent"); userAgent && !userAgent->empty())
+        DVANetwork::sharedInstance().setUserAgentString(*userAgent);
+    auto* delegate = m_delegate.get();
+    return !delegate || delegate->adViewShouldStartLoadWithRequestNavigationType(*this, request, type);
+}
+
+void DVAAdView::webViewDidStartLoad(DVAWebView&)
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->adViewDidStartLoad(*this);
+}
+
+void DVAAdView::webViewDidFinishLoad(DVAWebView&)
+{
+    resumeEventQueue();
+    m_hasLoadedAtLeastOnce = true;
+    // The web view is collapsed and restored so the page measures its content afresh.
+    if (m_isFluidAdView || DVASettingsBool("enable_size_adjustment", true))
+        m_webView->setFrame({0, 0, bounds().width(), 1});
+    platform::WeakPtr<DVAAdView> weakThis(this);
+    updateWebViewFrameWithCompletionBlock([weakThis] {
+        if (!weakThis)
+            return;
+        if (auto* delegate = weakThis->m_delegate.get())
+            delegate->adViewDidFinishLoad(*weakThis);
+    });
+}
+
+void DVAAdView::webViewDidFailLoadWithError(DVAWebView&, const platform::Error& error)
+{
+    if (platform::isURLError(error, platform::URLErrorCode::Cancelled) &&
+        !DVASettingsBool("use_cancelled_url_error", false))
+        return;
+    if (auto* delegate = m_delegate.get())
+        delegate->adViewDidFailLoadWithError(*this, error);
+}
+
+void DVAAdView::webViewProcessDidTerminate(DVAWebView&)
+{
+    platform::WeakPtr<DVAAdView> weakThis(this);
+    if (auto* delegate = m_delegate.get())
+        delegate->adViewWebProcessDidTerminate(*this);
+    if (!weakThis)
+        return;
+    if (auto* delegate = m_delegate.get())
+        delegate->adViewDidFailLoadWithError(
+            *this,
+            DVARequestErrorWithDescription(11, std::string("Web view content process did terminate.")));
+}
+
+void DVAAdView::webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size& size)
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->adViewContentSizeDidChange(*this, size);
+}
+
+} // namespace ads

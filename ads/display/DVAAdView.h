@@ -1,0 +1,164 @@
+#pragma once
+
+// The view that shows one HTML ad. It owns a DVAWebView built from its configuration, loads the ad's
+// HTML into it, passes the web view's events on to its delegate (usually the dmsg dispatcher,
+// DVAAdViewDelegate), and delivers SDK events to the page as calls of its function
+// "ZEVA_ReceiveMessage". Events wait in a queue (at most 20; later ones are dropped) from creation and
+// from each new load until the page has finished loading, then go out in the order they were
+// dispatched. Every call into the page hands names and values over as JSON arguments, never as script
+// text.
+//
+// Made by slots, the SDK-core web view and full-screen presenters, and owned by their view tree; holds
+// its delegate weakly. Main thread only; work it posts for later holds it weakly.
+
+#include "ads/core/DVADMSGAdView.h"
+#include "ads/display/DVAAdViewContent.h"
+#include "ads/display/DVAAdViewEventDelegate.h"
+#include "ads/display/DVAWebView.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/View.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+class ViewController;
+}
+
+namespace ads {
+
+class DVAOpener;
+class DVATestLabel;
+
+class DVAAdView;
+
+// The ad view as dmsg handlers hold it. A part of the ad view rather than a base (the view already is
+// weakly referable), so a handler's weak reference ends with the ad view.
+class DVAAdViewDMSGTarget final : public DVADMSGAdView {
+public:
+    explicit DVAAdViewDMSGTarget(DVAAdView& adView) : m_adView(adView) {}
+    DVAAdView& adView() const { return m_adView; }
+
+private:
+    DVAAdView& m_adView;
+};
+
+class DVAAdView final : public platform::View,
+                        public DVAWebViewDelegate,
+                        public DVAWebViewContentSizeDelegate {
+public:
+    static constexpr std::size_t kMaximumQueuedEvents = 20;
+    static constexpr const char* kReceiveMessageFunction = "ZEVA_ReceiveMessage";
+
+    // Null when the platform web view cannot be made.
+    static std::unique_ptr<DVAAdView> create(const platform::Rect& frame, const DVAWebViewConfiguration& = {},
+                                             const DVAWebView::PlatformWebViewFactory& = nullptr);
+    ~DVAAdView() override;
+
+    std::string_view className() const override { return "DVAAdView"; }
+
+    DVAWebView& webView() const { return *m_webView; }
+    DVADMSGAdView& DMSGAdView() { return m_DMSGTarget; }
+    // The ad view a handler was given; null for another kind of view or one that is gone.
+    static DVAAdView* fromDMSGAdView(DVADMSGAdView*);
+    const DVAWebViewConfiguration& configuration() const { return m_configuration; }
+    const std::optional<DVAAdViewContent>& ad() const { return m_ad; }
+    DVAAdViewEventDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(platform::WeakPtr<DVAAdViewEventDelegate> delegate) { m_delegate = delegate; }
+    platform::ViewController* viewController() const { return m_viewController.get(); }
+    void setViewController(platform::ViewController*);
+    // The opener of the dmsg dispatcher when that is the delegate; null otherwise.
+    DVAOpener* opener() const;
+
+    bool isInterstitialAdView() const { return m_isInterstitialAdView; }
+    bool isFluidAdView() const { return m_isFluidAdView; }
+    void setIsFluidAdView(bool fluid) { m_isFluidAdView = fluid; }
+    bool hasLoadedAtLeastOnce() const { return m_hasLoadedAtLeastOnce; }
+    bool attachedToPlacement() const { return m_attachedToPlacement; }
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+    // Whether the user has touched the ad (the touch gesture sets it).
+    bool touched() const { return m_touched; }
+    void setTouched(bool touched) { m_touched = touched; }
+    // The orientation last given to the page; unknown before the first.
+    platform::InterfaceOrientation orientation() const { return m_orientation; }
+    DVATestLabel* testAdLabel() const { return m_testAdLabel.get(); }
+    void setTestAdLabel(DVATestLabel*);
+    std::size_t queuedEventCount() const { return m_queuedEvents.size(); }
+
+    void configureAsInterstitialAdView();
+    void configureAsBannerAdView();
+
+    // Shows the ad: its HTML loads with its base address (creatives load only from http(s) addresses;
+    // any other base gives about:blank).
+    void setAd(DVAAdViewContent ad);
+    void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL);
+    void loadRequest(const platform::URLRequest&);
+    std::optional<platform::URL> URL() const { return m_webView->URL(); }
+
+    // Queues one event for the page; "version" and "device" join its parameters unless given.
+    void dispatchSDKEventParameters(const std::string& name,
+                                    const std::optional<platform::Dictionary>& parameters);
+    // Calls ZEVA_ReceiveMessage(name, userInfo) on the page later, past the queue.
+    void postJSNotificationUserInfo(const std::string& name,
+                                    const std::optional<platform::Dictionary>& userInfo);
+    // Runs the script on the page later on the main loop (after the setting "dvas:js_async_delay_time").
+    void executeJavaScriptAsynchronouslyFromString(std::string script);
+
+    void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
+    void didRotateToOrientation(platform::InterfaceOrientation);
+    void didMoveToPlacement(platform::View& placement);
+
+    void layoutSubviews() override;
+    // Restores the web view's frame to the bounds (after the setting "wv_content_size_delay" for a
+    // fluid ad view whose content size comes late), then runs the completion.
+    void updateWebViewFrameWithCompletionBlock(std::function<void()> completion);
+
+    // DVAWebViewDelegate.
+    bool webViewShouldStartLoadWithRequestNavigationType(DVAWebView&, const platform::URLRequest&,
+                                                         platform::NavigationType) override;
+    void webViewDidStartLoad(DVAWebView&) override;
+    void webViewDidFinishLoad(DVAWebView&) override;
+    void webViewDidFailLoadWithError(DVAWebView&, const platform::Error&) override;
+    void webViewProcessDidTerminate(DVAWebView&) override;
+    // DVAWebViewContentSizeDelegate.
+    void webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size&) override;
+
+private:
+    DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&, std::unique_ptr<DVAWebView>);
+
+    struct QueuedEvent {
+        std::string name;
+        platform::Dictionary parameters;
+    };
+
+    void willLoadHTML();
+    void cancelAndSuspendEventQueue();
+    void resumeEventQueue();
+    // Runs the action on the page later on the main loop, unless the ad view or its load is gone by then.
+    void runOnPageLater(std::function<void(DVAWebView&)> action);
+    void setHTMLWindowOrientationShouldDispatchOrientationChangeEvent(platform::InterfaceOrientation, bool);
+
+    DVAWebViewConfiguration m_configuration;
+    DVAWebView* m_webView{nullptr};
+    std::optional<DVAAdViewContent> m_ad;
+    platform::WeakPtr<DVAAdViewEventDelegate> m_delegate;
+    platform::WeakPtr<platform::ViewController> m_viewController;
+    platform::WeakPtr<DVATestLabel> m_testAdLabel;
+    std::deque<QueuedEvent> m_queuedEvents;
+    bool m_eventQueueSuspended{true};
+    // Counts loads, so script work posted for one page never reaches the next.
+    uint64_t m_loadGeneration{0};
+    bool m_isInterstitialAdView{false};
+    bool m_isFluidAdView{false};
+    bool m_hasLoadedAtLeastOnce{false};
+    bool m_attachedToPlacement{false};
+    bool m_visible{true};
+    bool m_touched{false};
+    platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
+    DVAAdViewDMSGTarget m_DMSGTarget{*this};
+};
+
+} // namespace ads

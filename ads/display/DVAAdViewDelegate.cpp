@@ -1,0 +1,235 @@
+#include "ads/display/DVAAdViewDelegate.h"
+
+#include "ads/core/DVANotification.h"
+#include "ads/display/DVAAdView.h"
+#include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+
+namespace ads {
+
+namespace {
+
+using Handlers = std::vector<std::shared_ptr<DVADMSGHandler>>;
+
+bool isSyncDMSGEnabled()
+{
+    return DVASettingsBool("enable_sync_dmsg", true);
+}
+
+// The first handler in list order that takes the message.
+bool offerToHandlers(const Handlers& handlers, const DVANotification& notification, DVADMSGAdView* adView,
+                     bool synchronousOnly)
+{
+    for (const auto& handler : handlers) {
+        if (synchronousOnly && !handler->shouldHandleNotificationSynchronously())
+            continue;
+        if (handler->handleNotification(notification, adView))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DVAAdViewDelegate::DVAAdViewDelegate(std::unique_ptr<DVAOpener> opener)
+    : m_opener(std::move(opener)), m_DMSGHandlers(makeBaseDMSGHandlers())
+{
+}
+
+DVAAdViewDelegate::~DVAAdViewDelegate()
+{
+    if (!m_opener)
+        return;
+    m_opener->setViewController(nullptr);
+    m_opener->setSlot(nullptr);
+    m_opener->setAdView(nullptr);
+}
+
+Handlers DVAAdViewDelegate::makeBaseDMSGHandlers()
+{
+    // FIXME: the fifteen base handlers (Viewability, opener, default, MRAID, video player, reward,
+    // orientation, video metadata, ad refresh, native video click, dcache, analytics, delayed page
+    // close, animate view, CSI) join here, in that order, as each is built.
+    return {};
+}
+
+void DVAAdViewDelegate::addDMSGHandler(std::shared_ptr<DVADMSGHandler> handler)
+{
+    if (handler)
+        m_DMSGHandlers.push_back(std::move(handler));
+}
+
+void DVAAdViewDelegate::handleDMSGURLAdView(const platform::URL& url, DVAAdView& adView)
+{
+    MAIN_THREAD_ONLY();
+    // Copied here, on the main thread, before any hop: handlers added later miss this message.
+    Handlers handlers = m_DMSGHandlers;
+    auto notification = DVANotification::initWithNotificationURL(url);
+    if (!notification)
+        return;
+    if (isSyncDMSGEnabled() &&
+        offerToHandlers(handlers, *notification, &adView.DMSGAdView(), /* synchronousOnly */ true))
+        return;
+    platform::WeakPtr<DVAAdView> weakAdView(adView);
+    platform::DispatchQueue::main().async([handlers = std::move(handlers),
+                                           notification = std::move(*notification), weakAdView] {
+        auto* liveAdView = weakAdView.get();
+        if (offerToHandlers(handlers, notification, liveAdView ? &liveAdView->DMSGAdView() : nullptr, false))
+            return;
+        // Any part of the app or the SDK may observe messages that no handler took.
+        platform::NotificationCenter::defaultCenter().post(notification.name(), liveAdView,
+                                                           notification.parameters());
+    });
+}
+
+bool DVAAdViewDelegate::adViewShouldStartLoadWithRequestNavigationType(DVAAdView& adView,
+                                                                       const platform::URLRequest& request,
+                                                                       platform::NavigationType type)
+{
+    // FIXME: an allowed load is told to the ad URL stash once it exists.
+    return adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(adView, request, type);
+}
+
+void DVAAdViewDelegate::prepareOpener(DVAAdView& adView, const platform::URLRequest& request)
+{
+    if (!m_opener)
+        return;
+    m_opener->setNavigationRequest(request);
+    m_opener->setViewController(adView.viewController());
+    m_opener->setAdView(&adView);
+}
+
+void DVAAdViewDelegate::openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL& url,
+                                      const DVAAdView& adView)
+{
+    // Nothing opens on the page's own initiative: only after the user touched the ad.
+    if (m_opener && adView.touched() && DVAOpenerAllowsURL(url))
+        (m_opener.get()->*open)(url);
+}
+
+bool DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(
+    DVAAdView& adView, const platform::URLRequest& request, platform::NavigationType type)
+{
+    MAIN_THREAD_ONLY();
+    const platform::URL& url = request.url();
+    prepareOpener(adView, request);
+    if (DVAURLHasScheme(url, "file"))
+        return false;
+    if (type == platform::NavigationType::LinkClicked && url.fragment()) {
+        // A jump inside the page is not a load.
+        auto current = adView.URL();
+        if (current && DVAURLStringWithoutFragment(*current) == DVAURLStringWithoutFragment(url))
+            return false;
+    }
+    if (DVANotification::isNotificationURL(url)) {
+        handleDMSGURLAdView(url, adView);
+        return false;
+    }
+    if (DVAURLHasScheme(url, "mailto")) {
+        openIfAllowed(&DVAOpener::openEmailComposer, url, adView);
+        return false;
+    }
+    if (DVAURLHasScheme(url, "sms")) {
+        openIfAllowed(&DVAOpener::openSmsComposer, url, adView);
+        return false;
+    }
+    if (DVAURLHasScheme(url, "deeplink+") && DVASettingsBool("deeplinkplus_enabled", true)) {
+        if (adView.touched())
+            handleDeeplinkPlusURL(url);
+        return false;
+    }
+    if (DVAURLHasScheme(url, "about"))
+        return url.absoluteString() == "about:blank";
+    if (!DVAURLIsHTTPOrHTTPS(url)) {
+        openIfAllowed(&DVAOpener::openApp, url, adView);
+        return false;
+    }
+    if (handlesClicks() && adView.hasLoadedAtLeastOnce() && shouldTreatNavigationTypeAsClick(type, adView))
+        return openClick(adView, request);
+    return true;
+}
+
+bool DVAAdViewDelegate::openClick(DVAAdView& adView, const platform::URLRequest& request)
+{
+    const platform::URL& url = request.url();
+    auto mainDocument = request.mainDocumentURL();
+    if (DVASettingsBool("handle_iframe_navigation", false) && mainDocument &&
+        mainDocument->absoluteString() != url.absoluteString())
+        return true;
+    if (!m_opener)
+        return false;
+    m_opener->setReferringURL(adView.URL());
+    auto* slot = m_opener->slot();
+    if (slot)
+        slot->adWasClicked();
+    openIfAllowed(&DVAOpener::openApp, slot ? slot->gestureClickURLWithURL(url) : url, adView);
+    return false;
+}
+
+bool DVAAdViewDelegate::shouldTreatNavigationTypeAsClick(platform::NavigationType type,
+                                                         const DVAAdView& adView) const
+{
+    auto* slot = m_opener ? m_opener->slot() : nullptr;
+    auto state = slot ? slot->state() : DVASlotState::Idle;
+    if (state == DVASlotState::SDKCoreFailed || state == DVASlotState::RenderingAd ||
+        state >= DVASlotState::Invalidated)
+        return false;
+    if (type == platform::NavigationType::BackForward || type == platform::NavigationType::Reload)
+        return false;
+    uint64_t lastLoaded = slot ? slot->timeLastLoaded() : 0;
+    uint64_t now = DVAMonotonicMilliseconds();
+    if (now >= lastLoaded && now - lastLoaded < kMinimumMillisecondsFromLoadToClick)
+        return false;
+    return adView.touched();
+}
+
+void DVAAdViewDelegate::handleDeeplinkPlusURL(const platform::URL& url)
+{
+    if (!DVAURLHasHost(url, "navigate"))
+        return;
+    auto primaryText = DVAFirstQueryValueForName(url, "primaryUrl");
+    if (!primaryText)
+        return;
+    auto primary = platform::URL::parse(*primaryText);
+    if (primary.isError())
+        return;
+    auto answers = DVADevice::sharedInstance().canOpenURLs({*primaryText});
+    const auto* canOpen = answers.get(*primaryText);
+    std::optional<platform::URL> target;
+    if (canOpen && canOpen->boolValue()) {
+        target = primary.releaseValue();
+    } else if (auto fallback = DVAFirstQueryValueForName(url, "fallbackUrl")) {
+        if (auto parsed = platform::URL::parse(*fallback); !parsed.isError())
+            target = parsed.releaseValue();
+    }
+    // FIXME: the primary or fallback click trackers are pinged once the click-tracker collection exists.
+    if (target && m_opener && DVAOpenerAllowsURL(*target))
+        m_opener->openApp(*target);
+}
+
+void DVAAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
+{
+    adView.forceRotateHTMLToOrientation(platform::Application::shared().statusBarOrientation());
+    m_hasLoadedAtLeastOnce = true;
+}
+
+void DVAAdViewDelegate::adViewDidMoveToPlacement(DVAAdView&, platform::View&)
+{
+    // Held messages wait for the ad view to be placed.
+    for (const auto& handler : m_DMSGHandlers)
+        handler->flushBuffer();
+}
+
+void DVAAdViewDelegate::adViewWebProcessDidTerminate(DVAAdView&)
+{
+    // FIXME: a full-screen controller presenting the ad gives up the screen here, once formats has one.
+}
+
+} // namespace ads

@@ -1,0 +1,261 @@
+#include "ads/display/DVAAdViewDelegate.h"
+
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVARecordingOpener.h"
+#include "ads/foundation/DVAClocks.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/runloop/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using platform::NavigationType;
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+// Knows one message; records each it runs, with whether it still had its ad view.
+class RecordingHandler final : public DVADMSGHandler {
+public:
+    RecordingHandler(std::vector<std::string>& log, std::string name, bool synchronous)
+        : m_log(log), m_synchronous(synchronous)
+    {
+        m_table.emplace(
+            std::move(name), [](DVADMSGHandler& handler, DVADMSGAdView* adView, const platform::Dictionary&) {
+                auto& self = static_cast<RecordingHandler&>(handler);
+                self.m_log.push_back(DVAAdView::fromDMSGAdView(adView) ? "with view" : "without view");
+            });
+    }
+    bool shouldHandleNotificationSynchronously() const override { return m_synchronous; }
+
+protected:
+    const ActionTable* actionBlockDictionary() const override { return &m_table; }
+
+private:
+    std::vector<std::string>& m_log;
+    bool m_synchronous;
+    ActionTable m_table;
+};
+
+class DVAAdViewDelegateTest : public testing::Test {
+protected:
+    DVAAdViewDelegateTest()
+    {
+        m_opener->setSlot(&m_slot);
+        m_adView->setDelegate(&m_delegate);
+        m_adView->loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
+        page().simulateStartLoad(url("https://ads.example.test/creative"));
+    }
+    ~DVAAdViewDelegateTest() override { platform::drainMainLoop(); }
+
+    platform::RecordingWebView& page() { return m_factory.last(); }
+    void finishLoad()
+    {
+        page().simulateFinishLoad();
+        platform::drainMainLoop();
+    }
+    bool navigate(std::string_view to, NavigationType type = NavigationType::LinkClicked)
+    {
+        return page().simulateNavigation({.request = platform::URLRequest(url(to)), .navigationType = type});
+    }
+    std::shared_ptr<RecordingHandler> addHandler(std::string name, bool synchronous)
+    {
+        auto handler = std::make_shared<RecordingHandler>(m_handled, std::move(name), synchronous);
+        m_delegate.addDMSGHandler(handler);
+        return handler;
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    DVARecordingWebViewFactory m_factory;
+    std::vector<std::string> m_opened;
+    std::vector<std::string> m_handled;
+    DVARecordingOpenerSlot m_slot;
+    DVARecordingOpener* m_opener = new DVARecordingOpener(m_opened);
+    DVAAdViewDelegate m_delegate{std::unique_ptr<DVAOpener>(m_opener)};
+    std::unique_ptr<DVAAdView> m_adView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
+};
+
+TEST_F(DVAAdViewDelegateTest, TheNavigationPolicyDecidesLoadsOpensAndClicks)
+{
+    enum class Outcome { Load, Refuse, Open };
+    struct Case {
+        const char* name;
+        std::string to;
+        NavigationType type;
+        DVASlotState state;
+        bool touched;
+        uint64_t millisecondsSinceLoad;
+        Outcome expected;
+        std::string opened = "";
+    };
+    const std::string landing = "https://landing.example.test/";
+    const std::string click = "app https://click.example.test/aclk?adurl=" + landing;
+    const auto link = NavigationType::LinkClicked;
+    const auto valid = DVASlotState::ValidAd;
+    const std::vector<Case> cases = {
+        {"a touched link is a click", landing, link, valid, true, 150, Outcome::Open, click},
+        {"an untouched link loads", landing, link, valid, false, 150, Outcome::Load},
+        {"too soon after the load", landing, link, valid, true, 149, Outcome::Load},
+        {"a form counts as a click", landing, NavigationType::FormSubmitted, valid, true, 1000, Outcome::Open,
+         click},
+        {"a script's navigation counts too", landing, NavigationType::Other, valid, true, 1000, Outcome::Open,
+         click},
+        {"back and forward load", landing, NavigationType::BackForward, valid, true, 1000, Outcome::Load},
+        {"reload loads", landing, NavigationType::Reload, valid, true, 1000, Outcome::Load},
+        {"while rendering", landing, link, DVASlotState::RenderingAd, true, 1000, Outcome::Load},
+        {"after the core failed", landing, link, DVASlotState::SDKCoreFailed, true, 1000, Outcome::Load},
+        {"an invalidated slot", landing, link, DVASlotState::Invalidated, true, 1000, Outcome::Load},
+        {"an idle slot", landing, link, DVASlotState::Idle, true, 1000, Outcome::Open, click},
+        {"http counts as https", "http://landing.example.test/", link, valid, true, 1000, Outcome::Open,
+         "app https://click.example.test/aclk?adurl=http://landing.example.test/"},
+        {"file never loads", "file:///etc/passwd", NavigationType::Other, valid, true, 1000, Outcome::Refuse},
+        {"javascript never opens", "javascript:alert(1)", link, valid, true, 1000, Outcome::Refuse},
+        {"data never opens", "data:text/html,x", link, valid, true, 1000, Outcome::Refuse},
+        {"about:blank loads", "about:blank", NavigationType::Other, valid, false, 1000, Outcome::Load},
+        {"other about pages do not", "about:config", NavigationType::Other, valid, true, 1000,
+         Outcome::Refuse},
+        {"a touched mailto opens the composer", "mailto:a@example.test", link, valid, true, 1000,
+         Outcome::Open, "email mailto:a@example.test"},
+        {"an untouched mailto does nothing", "mailto:a@example.test", link, valid, false, 1000,
+         Outcome::Refuse},
+        {"a touched sms opens the composer", "sms:123", link, valid, true, 1000, Outcome::Open,
+         "sms sms:123"},
+        {"an undeclared scheme never opens", "otherapp://x", link, valid, true, 1000, Outcome::Refuse},
+        {"a jump inside the page", "https://ads.example.test/creative#part", link, valid, true, 1000,
+         Outcome::Refuse},
+        {"the same address as a script's navigation", "https://ads.example.test/creative#part",
+         NavigationType::Other, valid, false, 1000, Outcome::Load},
+        {"a dmsg is never loaded", "dmsg://doruva/nobody", link, valid, true, 1000, Outcome::Refuse},
+    };
+    finishLoad();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_opened.clear();
+        m_slot.slotState = testCase.state;
+        m_adView->setTouched(testCase.touched);
+        m_slot.lastLoaded = DVAMonotonicMilliseconds();
+        m_clock.advance(std::chrono::milliseconds(testCase.millisecondsSinceLoad));
+        bool allowed = navigate(testCase.to, testCase.type);
+        EXPECT_EQ(allowed, testCase.expected == Outcome::Load);
+        EXPECT_EQ(m_opened, testCase.opened.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{testCase.opened});
+        EXPECT_EQ(m_opener->adView(), m_adView.get());
+        EXPECT_EQ(m_opener->navigationRequest()->url().absoluteString(), testCase.to);
+    }
+}
+
+TEST_F(DVAAdViewDelegateTest, AClickCountsOnTheSlotAndNamesThePageItCameFrom)
+{
+    m_adView->setTouched(true);
+    EXPECT_TRUE(navigate("https://landing.example.test/")) << "no click before the first finished load";
+    finishLoad();
+    m_slot.lastLoaded = DVAMonotonicMilliseconds();
+    m_clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(navigate("https://landing.example.test/"));
+    EXPECT_EQ(m_slot.clicks, 1);
+    EXPECT_EQ(m_opener->referringURL(), url("https://ads.example.test/creative"));
+    EXPECT_TRUE(m_delegate.hasLoadedAtLeastOnce());
+}
+
+TEST_F(DVAAdViewDelegateTest, MessagesGoToSynchronousHandlersAtOnceAndToTheRestOneTurnLater)
+{
+    addHandler("syncMessage", true);
+    addHandler("laterMessage", false);
+    EXPECT_FALSE(navigate("dmsg://doruva/syncMessage?a=1"));
+    EXPECT_FALSE(navigate("dmsg://doruva/laterMessage"));
+    EXPECT_EQ(m_handled, std::vector<std::string>{"with view"}) << "the synchronous one at once";
+    platform::drainMainLoop();
+    EXPECT_EQ(m_handled, (std::vector<std::string>{"with view", "with view"}));
+
+    // A message still waiting when its ad view goes reaches the handler without it.
+    m_handled.clear();
+    EXPECT_FALSE(navigate("dmsg://doruva/laterMessage"));
+    m_adView.reset();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_handled, std::vector<std::string>{"without view"});
+}
+
+TEST_F(DVAAdViewDelegateTest, WithSynchronousMessagesOffEveryHandlerWaitsForTheMainQueuePass)
+{
+    addHandler("syncMessage", true);
+    m_settings.set("enable_sync_dmsg", false);
+    EXPECT_FALSE(navigate("dmsg://doruva/syncMessage"));
+    EXPECT_TRUE(m_handled.empty());
+    platform::drainMainLoop();
+    EXPECT_EQ(m_handled, std::vector<std::string>{"with view"});
+}
+
+TEST_F(DVAAdViewDelegateTest, AMessageNobodyTakesIsPostedUnderItsNameOneTurnLaterAndNeverVanishes)
+{
+    std::vector<platform::Dictionary> posted;
+    const void* postedObject = nullptr;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "customMessage", nullptr, [&](const platform::Notification& notification) {
+            posted.push_back(notification.userInfo);
+            postedObject = notification.object;
+        });
+    EXPECT_FALSE(navigate("dmsg://doruva/customMessage?key=value"));
+    // Handlers added after the message was sent do not see it.
+    addHandler("customMessage", false);
+    EXPECT_TRUE(posted.empty());
+    platform::drainMainLoop();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].valueForKey("key").stringValue(), "value");
+    EXPECT_EQ(postedObject, m_adView.get());
+    EXPECT_TRUE(m_handled.empty());
+}
+
+TEST_F(DVAAdViewDelegateTest, DeeplinkPlusOpensTheFallbackWhenThePrimaryCannotBeOpened)
+{
+    struct Case {
+        const char* name;
+        std::string to;
+        bool settingOn;
+        std::vector<std::string> opened;
+    };
+    const std::vector<Case> cases = {
+        {"fallback",
+         "deeplink+://navigate?primaryUrl=otherapp%3A%2F%2Fitem&fallbackUrl=https%3A%2F%2Ffb.example.test%2F",
+         true,
+         {"app https://fb.example.test/"}},
+        {"no fallback", "deeplink+://navigate?primaryUrl=otherapp%3A%2F%2Fitem", true, {}},
+        {"another host", "deeplink+://other?primaryUrl=https%3A%2F%2Fa.example.test%2F", true, {}},
+        {"a fallback that may not open",
+         "deeplink+://navigate?primaryUrl=x%3Ay&fallbackUrl=javascript%3Aalert(1)",
+         true,
+         {}},
+        {"switched off, it is another scheme that is not declared",
+         "deeplink+://navigate?primaryUrl=x%3Ay",
+         false,
+         {}},
+    };
+    finishLoad();
+    m_adView->setTouched(true);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_opened.clear();
+        m_settings.set("deeplinkplus_enabled", testCase.settingOn);
+        EXPECT_FALSE(navigate(testCase.to));
+        EXPECT_EQ(m_opened, testCase.opened);
+    }
+}
+
+TEST_F(DVAAdViewDelegateTest, TheDelegateForgetsItsAdViewWhenItGoes)
+{
+    auto delegate = std::make_unique<DVAAdViewDelegate>(std::make_unique<DVARecordingOpener>(m_opened));
+    delegate->opener()->setAdView(m_adView.get());
+    m_adView->setDelegate(delegate.get());
+    EXPECT_EQ(m_adView->opener(), delegate->opener());
+    delegate.reset();
+    EXPECT_EQ(m_adView->delegate(), nullptr);
+    EXPECT_EQ(m_adView->opener(), nullptr);
+}
+
+} // namespace
+} // namespace ads

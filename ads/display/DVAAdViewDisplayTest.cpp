@@ -1,0 +1,96 @@
+// An ad view on the full engine under the display ./test provides: a real WebKitWebView in a GTK
+// window loads the creative, and the page's dmsg messages reach the ad-view delegate's handler list
+// both ways a page sends them. One process for every case, since each web process takes a second or
+// two to start.
+
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebKitGtkWebView.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the parameter "name" of every "displayMessage" it takes.
+class RecordingHandler final : public DVADMSGHandler {
+public:
+    RecordingHandler()
+    {
+        m_table.emplace("displayMessage",
+                        [](DVADMSGHandler& handler, DVADMSGAdView*, const platform::Dictionary& parameters) {
+                            static_cast<RecordingHandler&>(handler).names.push_back(
+                                parameters.valueForKey("name").stringValue());
+                        });
+    }
+    std::vector<std::string> names;
+
+protected:
+    const ActionTable* actionBlockDictionary() const override { return &m_table; }
+
+private:
+    ActionTable m_table;
+};
+
+TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
+{
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "the display tests need DISPLAY\n");
+        std::abort();
+    }
+    DVAScopedSettings settings;
+    GtkWidget* gtkWindow = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(gtkWindow), 320, 480);
+    GtkWidget* layer = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(gtkWindow), layer);
+    gtk_window_present(GTK_WINDOW(gtkWindow));
+    platform::WebKitGtkWebView::setHostLayer(layer);
+    {
+        platform::Window window({0, 0, 320, 480});
+        platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
+        auto made = DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
+                                      [](const platform::WebViewConfiguration& configuration) {
+                                          return std::unique_ptr<platform::WebView>(
+                                              new platform::WebKitGtkWebView(configuration));
+                                      });
+        ASSERT_TRUE(made);
+        auto& adView = window.addSubview(std::move(made));
+        DVAAdViewDelegate delegate;
+        auto handler = std::make_shared<RecordingHandler>();
+        delegate.addDMSGHandler(handler);
+        adView.setDelegate(&delegate);
+
+        // The page answers each SDK event through the message handler, and says it loaded by navigating.
+        adView.setAd(
+            {"<!DOCTYPE html><html><body><script>"
+             "function ZEVA_ReceiveMessage(name, parameters) {"
+             "  window.webkit.messageHandlers.dvaDMSGHandler.postMessage("
+             "    'dmsg://doruva/displayMessage?name=' + encodeURIComponent(name + ':' + parameters.value));"
+             "}"
+             "window.addEventListener('load', function() {"
+             "  location.href = 'dmsg://doruva/displayMessage?name=loaded';"
+             "});"
+             "</script><p>ad</p></body></html>",
+             platform::URL::parse("https://ads.example.test/creative").releaseValue(), 0, false});
+        adView.dispatchSDKEventParameters("onshow", platform::Dictionary{{"value", "it's \"quoted\""}});
+        ASSERT_TRUE(platform::spinUntil([&] { return handler->names.size() == 2; }, 20s))
+            << "messages: " << handler->names.size();
+        EXPECT_TRUE(adView.hasLoadedAtLeastOnce());
+        std::sort(handler->names.begin(), handler->names.end());
+        EXPECT_EQ(handler->names, (std::vector<std::string>{"loaded", "onshow:it's \"quoted\""}));
+        EXPECT_EQ(adView.URL(), platform::URL::parse("https://ads.example.test/creative").releaseValue());
+    }
+    platform::WebKitGtkWebView::setHostLayer(nullptr);
+    gtk_window_destroy(GTK_WINDOW(gtkWindow));
+    platform::drainMainLoop();
+}
+
+} // namespace
+} // namespace ads

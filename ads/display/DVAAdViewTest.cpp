@@ -1,0 +1,246 @@
+#include "ads/display/DVAAdView.h"
+
+#include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVASDKVersion.h"
+#include "platform/net/URLError.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/web/ScriptOnlyWebView.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+class RecordingAdViewDelegate : public platform::Weakable, public DVAAdViewEventDelegate {
+public:
+    void adViewWebProcessDidTerminate(DVAAdView&) override { events.push_back("terminated"); }
+    void adViewDidStartLoad(DVAAdView&) override { events.push_back("start"); }
+    void adViewDidFinishLoad(DVAAdView&) override { events.push_back("finish"); }
+    void adViewDidFailLoadWithError(DVAAdView&, const platform::Error& error) override
+    {
+        events.push_back("fail " + std::to_string(error.code()) + " " + error.localizedDescription());
+    }
+    std::vector<std::string> events;
+};
+
+class DVAAdViewTest : public testing::Test {
+protected:
+    DVAAdViewTest()
+    {
+        m_adView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
+        m_adView->setDelegate(&m_delegate);
+    }
+    ~DVAAdViewTest() override
+    {
+        m_adView.reset();
+        platform::drainMainLoop();
+    }
+
+    platform::RecordingWebView& page() { return m_factory.last(); }
+    void finishLoad()
+    {
+        page().simulateFinishLoad();
+        platform::drainMainLoop();
+    }
+    // The names of the ZEVA_ReceiveMessage calls the page got, in order.
+    std::vector<std::string> deliveredEvents()
+    {
+        std::vector<std::string> names;
+        for (const auto& call : page().functionCalls()) {
+            EXPECT_EQ(call.functionPath, "ZEVA_ReceiveMessage");
+            names.push_back(call.arguments.at(0).stringValue());
+        }
+        return names;
+    }
+    DVAAdViewContent content(std::string html, std::string_view base = "https://ads.example.test/creative")
+    {
+        return {std::move(html), url(base), 0, false};
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    DVARecordingWebViewFactory m_factory;
+    RecordingAdViewDelegate m_delegate;
+    std::unique_ptr<DVAAdView> m_adView;
+};
+
+TEST_F(DVAAdViewTest, EventsWaitForTheLoadedPageAndArriveInOrderTwentyAtMost)
+{
+    m_adView->setAd(content("<p>ad</p>"));
+    for (int index = 0; index < 25; ++index)
+        m_adView->dispatchSDKEventParameters("event" + std::to_string(index), std::nullopt);
+    platform::drainMainLoop();
+    EXPECT_TRUE(page().functionCalls().empty());
+    EXPECT_EQ(m_adView->queuedEventCount(), DVAAdView::kMaximumQueuedEvents);
+
+    finishLoad();
+    std::vector<std::string> expected;
+    for (int index = 0; index < 20; ++index)
+        expected.push_back("event" + std::to_string(index));
+    EXPECT_EQ(deliveredEvents(), expected);
+
+    m_adView->dispatchSDKEventParameters("afterLoad", std::nullopt);
+    platform::drainMainLoop();
+    expected.push_back("afterLoad");
+    EXPECT_EQ(deliveredEvents(), expected);
+    EXPECT_EQ(m_delegate.events, std::vector<std::string>{"finish"});
+}
+
+TEST_F(DVAAdViewTest, ANewPageCancelsWhatWasQueuedOrPostedForTheOldOne)
+{
+    m_adView->setAd(content("<p>one</p>"));
+    m_adView->dispatchSDKEventParameters("queuedForOne", std::nullopt);
+    finishLoad();
+    m_adView->dispatchSDKEventParameters("postedForOne", std::nullopt);
+    m_adView->executeJavaScriptAsynchronouslyFromString("one();");
+    m_adView->setAd(content("<p>two</p>"));
+    m_adView->dispatchSDKEventParameters("queuedForTwo", std::nullopt);
+    m_adView->loadRequest(platform::URLRequest(url("https://ads.example.test/three")));
+    finishLoad();
+    EXPECT_EQ(deliveredEvents(), std::vector<std::string>{"queuedForOne"});
+    EXPECT_TRUE(page().evaluatedScripts().empty());
+}
+
+TEST_F(DVAAdViewTest, EventParametersCarryVersionAndDeviceUnlessTheCallerGivesThem)
+{
+    m_adView->setAd(content("<p>ad</p>"));
+    finishLoad();
+    m_adView->dispatchSDKEventParameters("plain", std::nullopt);
+    m_adView->dispatchSDKEventParameters("own", platform::Dictionary{{"version", "mine"}, {"x", 1}});
+    platform::drainMainLoop();
+    ASSERT_EQ(page().functionCalls().size(), 2u);
+    const auto& plain = *page().functionCalls()[0].arguments.at(1).asDictionary();
+    EXPECT_EQ(plain.valueForKey("version").stringValue(), kDVASDKVersion);
+    EXPECT_TRUE(plain.get("device"));
+    const auto& own = *page().functionCalls()[1].arguments.at(1).asDictionary();
+    EXPECT_EQ(own.valueForKey("version").stringValue(), "mine");
+    EXPECT_EQ(own.valueForKey("x").integerValue(), 1);
+}
+
+TEST_F(DVAAdViewTest, OrientationIsToldOncePerChangeWithItsAngle)
+{
+    m_adView->setAd(content("<p>ad</p>"));
+    finishLoad();
+    m_adView->didRotateToOrientation(platform::InterfaceOrientation::LandscapeRight);
+    m_adView->didRotateToOrientation(platform::InterfaceOrientation::LandscapeRight);
+    m_adView->forceRotateHTMLToOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    m_adView->didRotateToOrientation(platform::InterfaceOrientation::Unknown);
+    platform::drainMainLoop();
+    const auto& scripts = page().evaluatedScripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_EQ(scripts[0], "window.__defineGetter__('orientation',function(){return 90;});");
+    EXPECT_TRUE(scripts[1].starts_with("window.__defineGetter__('orientation',function(){return -90;});"));
+    EXPECT_NE(scripts[1].find("orientationchange"), std::string::npos);
+}
+
+TEST_F(DVAAdViewTest, TheScriptDelaySettingHoldsScriptsBackOnTheClock)
+{
+    m_settings.set("dvas:js_async_delay_time", 0.5);
+    m_adView->setAd(content("<p>ad</p>"));
+    finishLoad();
+    m_adView->executeJavaScriptAsynchronouslyFromString("late();");
+    m_clock.advance(std::chrono::milliseconds(499));
+    platform::drainMainLoop();
+    EXPECT_TRUE(page().evaluatedScripts().empty());
+    m_clock.advance(std::chrono::milliseconds(1));
+    platform::drainMainLoop();
+    EXPECT_EQ(page().evaluatedScripts(), std::vector<std::string>{"late();"});
+}
+
+TEST_F(DVAAdViewTest, LoadFailuresReachTheDelegateButCancelledOnesOnlyWhenAsked)
+{
+    auto cancelled = platform::makeURLError(platform::URLErrorCode::Cancelled);
+    page().simulateFailLoad(cancelled);
+    EXPECT_TRUE(m_delegate.events.empty());
+    m_settings.set("use_cancelled_url_error", true);
+    page().simulateFailLoad(cancelled);
+    EXPECT_EQ(m_delegate.events.size(), 1u);
+
+    m_delegate.events.clear();
+    page().simulateProcessTermination();
+    EXPECT_EQ(m_delegate.events,
+              (std::vector<std::string>{"terminated", "fail 11 Web view content process did terminate."}));
+}
+
+TEST_F(DVAAdViewTest, CreativesLoadOnlyWithAnHttpBase)
+{
+    struct Case {
+        const char* base;
+        std::optional<std::string> loadedBase;
+    };
+    for (const auto& testCase :
+         std::vector<Case>{{"https://ads.example.test/a", "https://ads.example.test/a"},
+                           {"http://ads.example.test/a", "http://ads.example.test/a"},
+                           {"file:///etc/passwd", std::nullopt},
+                           {"data:text/html,x", std::nullopt},
+                           {"myapp://x", std::nullopt}}) {
+        SCOPED_TRACE(testCase.base);
+        m_adView->setAd(content("<p>ad</p>", testCase.base));
+        auto loaded = page().htmlLoads().back().baseURL;
+        EXPECT_EQ(loaded ? std::optional(loaded->absoluteString()) : std::nullopt, testCase.loadedBase);
+    }
+}
+
+TEST_F(DVAAdViewTest, AFluidAdViewTellsTheFinishedLoadOnceItsFrameIsBack)
+{
+    // The full engine learns its content size after the load finishes.
+    DVAWebViewConfiguration configuration;
+    configuration.setWebViewClassKey("wk");
+    m_adView = DVAAdView::create({0, 0, 320, 50}, configuration, m_factory.factory());
+    m_adView->setDelegate(&m_delegate);
+    m_adView->setIsFluidAdView(true);
+    m_adView->setAd(content("<p>ad</p>"));
+    page().simulateFinishLoad();
+    EXPECT_EQ(m_adView->webView().frame().height(), 1);
+    EXPECT_TRUE(m_delegate.events.empty());
+    m_clock.advance(std::chrono::milliseconds(20));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_adView->webView().frame(), m_adView->bounds());
+    EXPECT_EQ(m_delegate.events, std::vector<std::string>{"finish"});
+}
+
+TEST_F(DVAAdViewTest, ANavigationHandsItsUserAgentToTheNetwork)
+{
+    EXPECT_TRUE(
+        page().simulateNavigation({.request = platform::URLRequest(url("https://ads.example.test/next"))}));
+    EXPECT_EQ(DVANetwork::sharedInstance().userAgentString(), page().userAgent());
+}
+
+// On the script-only engine: what the page's ZEVA_ReceiveMessage gets is exactly what was sent, and
+// nothing in it runs.
+TEST(DVAAdViewScriptTest, HostileEventTextArrivesIntactAndNeverRuns)
+{
+    DVAScopedSettings settings;
+    auto adView =
+        DVAAdView::create({0, 0, 320, 50}, {}, [](const platform::WebViewConfiguration& configuration) {
+            return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView(configuration));
+        });
+    std::vector<platform::Value> received;
+    adView->webView().webView().addScriptMessageHandler(
+        "test", [&](const platform::ScriptMessage& message) { received.push_back(message.body); });
+    adView->setAd(
+        {"<script>window.ran = false; function ZEVA_ReceiveMessage(name, parameters) {"
+         "window.webkit.messageHandlers.test.postMessage([name, parameters, window.ran]); }</script>",
+         url("https://ads.example.test/creative"), 0, false});
+
+    const std::string hostile = "');window.ran=true;//\"</script>\xE2\x80\xA8\xE2\x80\xA9";
+    const std::string large(1 << 20, 'x');
+    adView->dispatchSDKEventParameters(hostile, platform::Dictionary{{"value", hostile}, {"large", large}});
+    ASSERT_TRUE(platform::spinUntil([&] { return !received.empty(); }));
+    const auto& call = *received[0].asArray();
+    EXPECT_EQ(call.at(0).stringValue(), hostile);
+    EXPECT_EQ(call.at(1).asDictionary()->valueForKey("value").stringValue(), hostile);
+    EXPECT_EQ(call.at(1).asDictionary()->valueForKey("large").stringValue(), large);
+    EXPECT_EQ(call.at(2).asBool(), false);
+    adView.reset();
+    platform::drainMainLoop();
+}
+
+} // namespace
+} // namespace ads

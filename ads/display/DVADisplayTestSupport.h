@@ -1,0 +1,51 @@
+#pragma once
+
+// What the display library's tests share: an in-memory settings store for the SDK's user defaults,
+// and platform web views that are recording doubles the test can reach. Main thread only.
+
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Device.h"
+#include "platform/web/RecordingWebView.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace ads {
+
+class DVAScopedSettings {
+public:
+    DVAScopedSettings() { DVASetUserDefaultsForTesting(&m_userDefaults); }
+    ~DVAScopedSettings()
+    {
+        DVASetUserDefaultsForTesting(nullptr);
+        platform::Device::current().resetForTesting();
+    }
+    DVAScopedSettings(const DVAScopedSettings&) = delete;
+    DVAScopedSettings& operator=(const DVAScopedSettings&) = delete;
+
+    void set(std::string_view name, const platform::Value& value) { DVASetSettingsObject(name, value); }
+
+private:
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+};
+
+// Makes recording platform web views and remembers each one made (the views are owned elsewhere).
+class DVARecordingWebViewFactory {
+public:
+    platform::WebView::Factory factory()
+    {
+        return [this](const platform::WebViewConfiguration& configuration) {
+            auto view = std::make_unique<platform::RecordingWebView>(configuration);
+            made.push_back(view.get());
+            return std::unique_ptr<platform::WebView>(std::move(view));
+        };
+    }
+    platform::RecordingWebView& last() { return *made.back(); }
+
+    std::vector<platform::RecordingWebView*> made;
+};
+
+} // namespace ads

@@ -1,0 +1,47 @@
+#include "ads/display/DVAOpener.h"
+
+#include "platform/foundation/Bundle.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace ads {
+
+namespace {
+
+std::string lowerCased(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    return lower;
+}
+
+bool isDeclaredScheme(const std::string& scheme)
+{
+    const auto* listed = platform::Bundle::main().objectForInfoDictionaryKey("LSApplicationQueriesSchemes");
+    const auto* schemes = listed ? listed->asArray() : nullptr;
+    if (!schemes)
+        return false;
+    return std::any_of(schemes->begin(), schemes->end(), [&](const platform::Value& value) {
+        return value.asString() && lowerCased(*value.asString()) == scheme;
+    });
+}
+
+} // namespace
+
+bool DVAOpenerAllowsURL(const platform::URL& url)
+{
+    static constexpr std::array<std::string_view, 4> alwaysAllowed{"http", "https", "mailto", "sms"};
+    static constexpr std::array<std::string_view, 4> neverAllowed{"file", "javascript", "data", "about"};
+    auto scheme = lowerCased(url.scheme());
+    if (scheme.empty() || std::find(neverAllowed.begin(), neverAllowed.end(), scheme) != neverAllowed.end())
+        return false;
+    return std::find(alwaysAllowed.begin(), alwaysAllowed.end(), scheme) != alwaysAllowed.end() ||
+           isDeclaredScheme(scheme);
+}
+
+} // namespace ads

@@ -1,0 +1,74 @@
+#pragma once
+
+// The click-through opener of one ad view as the display surface uses it: the ad-view delegate makes
+// one per ad (its maker is given to the delegate) and prepares it before each decision; the formats
+// library's opener does the opening (composers, other apps, the browser). DVAOpenerSlot is what the
+// delegate needs of the ad's slot to tell a click from a load. Main thread only; the opener holds its
+// view controller, ad view and slot weakly.
+
+#include "ads/loading/DVASlot.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/WeakPtr.h"
+#include "platform/net/URLRequest.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+class ViewController;
+}
+
+namespace ads {
+
+class DVAAdView;
+
+class DVAOpenerSlot {
+public:
+    virtual ~DVAOpenerSlot() = default;
+    virtual DVASlotState state() const = 0;
+    // When the slot's last ad finished loading, on the SDK's monotonic millisecond clock.
+    virtual uint64_t timeLastLoaded() const = 0;
+    virtual void adWasClicked() = 0;
+    // The address a click on `url` goes through.
+    virtual platform::URL gestureClickURLWithURL(const platform::URL& url) = 0;
+};
+
+class DVAOpener {
+public:
+    virtual ~DVAOpener() = default;
+
+    const std::optional<platform::URLRequest>& navigationRequest() const { return m_navigationRequest; }
+    void setNavigationRequest(std::optional<platform::URLRequest> request)
+    {
+        m_navigationRequest = std::move(request);
+    }
+    platform::ViewController* viewController() const { return m_viewController.get(); }
+    void setViewController(platform::WeakPtr<platform::ViewController> controller)
+    {
+        m_viewController = controller;
+    }
+    DVAAdView* adView() const { return m_adView.get(); }
+    void setAdView(platform::WeakPtr<DVAAdView> adView) { m_adView = adView; }
+    DVAOpenerSlot* slot() const { return m_slot.get(); }
+    void setSlot(platform::WeakPtr<DVAOpenerSlot> slot) { m_slot = slot; }
+    const std::optional<platform::URL>& referringURL() const { return m_referringURL; }
+    void setReferringURL(std::optional<platform::URL> url) { m_referringURL = std::move(url); }
+
+    // Each is called only for an address DVAOpenerAllowsURL allows.
+    virtual void openApp(const platform::URL&) = 0;
+    virtual void openEmailComposer(const platform::URL&) = 0;
+    virtual void openSmsComposer(const platform::URL&) = 0;
+
+private:
+    std::optional<platform::URLRequest> m_navigationRequest;
+    platform::WeakPtr<platform::ViewController> m_viewController;
+    platform::WeakPtr<DVAAdView> m_adView;
+    platform::WeakPtr<DVAOpenerSlot> m_slot;
+    std::optional<platform::URL> m_referringURL;
+};
+
+// Whether ad content may open the address outside the app: http, https, mailto, sms and the schemes
+// the app declares it opens ("LSApplicationQueriesSchemes"); never file, javascript, data or about.
+bool DVAOpenerAllowsURL(const platform::URL&);
+
+} // namespace ads

@@ -1,0 +1,106 @@
+#include "ads/display/DVASDKCoreHiddenAdView.h"
+
+#include "ads/core/DVASDKCoreWebView.h"
+#include "ads/display/DVADisplayRegistration.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using State = DVASDKCoreWebView::State;
+
+const char* const pageURLText = "https://ads.example.test/mads/static/sdk/native/sdk-core-v40.html";
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+// The SDK-core web view over the display library's own hidden ad view, on the full engine with its
+// message handler, as the settings may ask for it.
+class DVASDKCoreHiddenAdViewTest : public testing::Test {
+protected:
+    DVASDKCoreHiddenAdViewTest()
+    {
+        m_settings.set("sdk_core_wv_config",
+                       platform::Dictionary{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}});
+        registerDisplay();
+    }
+    ~DVASDKCoreHiddenAdViewTest() override
+    {
+        m_coreWebView.reset();
+        platform::drainMainLoop();
+        DVARegisterSDKCoreAdViewMaker(nullptr);
+    }
+
+    platform::RecordingWebView& page() { return *m_page; }
+    DVASDKCoreHiddenAdView& hidden()
+    {
+        return static_cast<DVASDKCoreHiddenAdView&>(*m_coreWebView->adView());
+    }
+    void loadPage()
+    {
+        m_coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
+        platform::drainMainLoop();
+        ASSERT_NE(m_page, nullptr);
+        ASSERT_TRUE(page().simulateNavigation({.request = platform::URLRequest(url(pageURLText))}));
+        page().simulateStartLoad(url(pageURLText));
+        page().simulateFinishLoad();
+        platform::drainMainLoop();
+        ASSERT_EQ(m_coreWebView->state(), State::Loaded);
+    }
+    void postMessage(const std::string& text)
+    {
+        EXPECT_TRUE(page().simulateScriptMessage("dvaDMSGHandler", text));
+        platform::drainMainLoop();
+    }
+
+    DVAScopedSettings m_settings;
+    platform::RecordingWebView* m_page{nullptr};
+    std::shared_ptr<DVASDKCoreWebView> m_coreWebView = DVASDKCoreWebView::create(url(pageURLText), [this] {
+        auto page = std::make_unique<platform::RecordingWebView>();
+        m_page = page.get();
+        return std::unique_ptr<platform::WebView>(std::move(page));
+    });
+};
+
+TEST_F(DVASDKCoreHiddenAdViewTest,
+       MessagesNoCoreHandlerTakesReachTheAdViewDelegatesListOrTheNotificationCenter)
+{
+    std::vector<platform::Dictionary> posted;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "pageOwnMessage", nullptr,
+        [&](const platform::Notification& notification) { posted.push_back(notification.userInfo); });
+    loadPage();
+    EXPECT_EQ(hidden().adView().frame(), platform::Rect{});
+    postMessage("dmsg://sdk-core/pageOwnMessage?k=v");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].valueForKey("k").stringValue(), "v");
+}
+
+TEST_F(DVASDKCoreHiddenAdViewTest, APostedAddressOfThePageItselfIsNoNavigation)
+{
+    loadPage();
+    postMessage(pageURLText);
+    EXPECT_EQ(m_coreWebView->state(), State::Loaded);
+    m_coreWebView->enqueueJavaScriptCommand("ZEVA_getSdkConstants({});");
+    platform::drainMainLoop();
+    ASSERT_FALSE(page().evaluatedScripts().empty());
+    EXPECT_EQ(page().evaluatedScripts().back(), "ZEVA_getSdkConstants({});");
+}
+
+TEST_F(DVASDKCoreHiddenAdViewTest, TheCorePageRunsOnlyItsOwnNavigationsAndOpensNothing)
+{
+    loadPage();
+    for (const char* to : {"https://ads.example.test/elsewhere", "mailto:a@example.test", "otherapp://x"}) {
+        SCOPED_TRACE(to);
+        EXPECT_FALSE(page().simulateNavigation({.request = platform::URLRequest(url(to))}));
+    }
+    EXPECT_EQ(hidden().adViewDelegate().opener(), nullptr);
+}
+
+} // namespace
+} // namespace ads

@@ -1,0 +1,250 @@
+#include "ads/display/DVAWebKitWebView.h"
+
+#include "ads/core/DVANotification.h"
+#include "ads/foundation/DVASettings.h"
+#include "platform/foundation/Json.h"
+
+namespace ads {
+
+namespace {
+
+using InjectionTime = platform::UserScript::InjectionTime;
+using Frames = platform::UserScript::Frames;
+
+// A page's sending frame is not known to the handler, so the message carries it: only a sub-frame's
+// load counts as a finished load.
+constexpr const char* kIframeLoadScript =
+    "window.addEventListener('load', function(){window.webkit.messageHandlers.dva_iframe_did_load"
+    ".postMessage(window === window.top ? 'main' : 'loaded');});";
+constexpr const char* kIframeLoadedMessage = "loaded";
+
+constexpr const char* kDefaultTouchCalloutScript = "document.body.style.webkitTouchCallout='none';";
+
+// Re-announces 'resize' and 'orientationchange' once the inner size settles: pages that measure on
+// the first event often read the old size.
+constexpr const char* kResizeScript = R"JS(
+var DVAResizeNotificationInterval = null, DVAOrientationNotificationInterval = null;
+var DVALastInnerHeight = window.innerHeight, DVALastInnerWidth = window.innerWidth;
+var DVAResizeIntervalCounter = 0, DVAOrientationIntervalCounter = 0;
+var DVALastOrientationInnerHeight = window.innerHeight, DVALastOrientationInnerWidth = window.innerWidth;
+function DVAWatchSize(kind) {
+  var isResize = kind === 'resize';
+  if (isResize) {
+    DVALastInnerWidth = window.innerWidth; DVALastInnerHeight = window.innerHeight;
+    DVAResizeIntervalCounter = 0; clearInterval(DVAResizeNotificationInterval);
+  } else {
+    DVALastOrientationInnerWidth = window.innerWidth; DVALastOrientationInnerHeight = window.innerHeight;
+    DVAOrientationIntervalCounter = 0; clearInterval(DVAOrientationNotificationInterval);
+  }
+  var interval = setInterval(function() {
+    var ticks = isResize ? ++DVAResizeIntervalCounter : ++DVAOrientationIntervalCounter;
+    var width = isResize ? DVALastInnerWidth : DVALastOrientationInnerWidth;
+    var height = isResize ? DVALastInnerHeight : DVALastOrientationInnerHeight;
+    var changed = window.innerWidth !== width || window.innerHeight !== height;
+    if (ticks > 10 || changed) clearInterval(interval);
+    if (changed) window.dispatchEvent(new Event(kind));
+  }, 50);
+  if (isResize) DVAResizeNotificationInterval = interval; else DVAOrientationNotificationInterval = interval;
+}
+window.addEventListener('resize', function(event) { if (event.isTrusted !== false) DVAWatchSize('resize'); });
+window.addEventListener('orientationchange', function(event) {
+  if (event.isTrusted !== false) DVAWatchSize('orientationchange');
+});
+setTimeout(function() {
+  if (window.innerWidth !== DVALastInnerWidth || window.innerHeight !== DVALastInnerHeight)
+    window.dispatchEvent(new Event('resize'));
+}, 50);
+)JS";
+
+// Points the page's mraid.js script element at the SDK's MRAID script, at once and then at the first
+// mutations of the document, until one replacement is made.
+constexpr const char* kMRAIDReplacementScript = R"JS((function() {
+  var mraidURL = @MRAID_URL@;
+  var replaced = false, observed = 0, observer = null;
+  function findElement() {
+    var scripts = document.getElementsByTagName('script');
+    for (var i = 0; i < scripts.length; i++) {
+      var source = scripts[i].getAttribute('src') || '';
+      if (/\/mraid\.js$/.test(source) && source !== mraidURL) return scripts[i];
+    }
+    return null;
+  }
+  function replace(inPlace) {
+    var element = findElement();
+    if (!element) return;
+    if (inPlace) {
+      element.setAttribute('src', mraidURL);
+    } else {
+      var head = document.head || document.getElementsByTagName('head')[0];
+      if (!head) { head = document.createElement('head'); document.documentElement.insertBefore(head, document.documentElement.firstChild); }
+      var script = document.createElement('script');
+      script.src = mraidURL;
+      head.appendChild(script);
+      element.parentNode && element.parentNode.removeChild(element);
+    }
+    replaced = true;
+    if (observer) observer.disconnect();
+  }
+  replace(true);
+  if (replaced || typeof MutationObserver === 'undefined') return;
+  observer = new MutationObserver(function() { if (!replaced) replace(observed++ === 0); });
+  observer.observe(document, {attributes: true, childList: true, subtree: true});
+})();)JS";
+
+constexpr const char* kViewportScript = R"JS((function() {
+  var content = 'initial-scale=1,minimum-scale=1,maximum-scale=1,user-scalable=no,viewport-fit=cover';
+  var meta = document.querySelector('meta[name=viewport]');
+  if (!meta) {
+    var head = document.head || document.getElementsByTagName('head')[0];
+    if (!head) { head = document.createElement('head'); document.documentElement.insertBefore(head, document.documentElement.firstChild); }
+    meta = document.createElement('meta');
+    meta.setAttribute('name', 'viewport');
+    head.appendChild(meta);
+  }
+  meta.setAttribute('content', content);
+})();)JS";
+
+platform::WebViewConfiguration platformConfiguration(const DVAWebViewConfiguration& configuration)
+{
+    platform::WebViewConfiguration platformConfiguration;
+    platformConfiguration.allowsInlineMediaPlayback = true;
+    platformConfiguration.mediaPlaybackRequiresUserAction = configuration.mediaPlaybackRequiresUserAction();
+    auto& scripts = platformConfiguration.userScripts;
+    if (configuration.loadOnIframeScriptEnabled())
+        scripts.push_back({kIframeLoadScript, InjectionTime::AtDocumentStart, Frames::AllFrames});
+    auto touchCallout = DVASettingsObject("wk_touch_callout_script");
+    std::string touchCalloutScript = touchCallout ? touchCallout->stringValue() : std::string();
+    if (touchCalloutScript.empty())
+        touchCalloutScript = kDefaultTouchCalloutScript;
+    if (touchCalloutScript != "0")
+        scripts.push_back({touchCalloutScript, InjectionTime::AtDocumentEnd, Frames::AllFrames});
+    if (configuration.resizeScriptEnabled())
+        scripts.push_back({kResizeScript, InjectionTime::AtDocumentEnd, Frames::AllFrames});
+    return platformConfiguration;
+}
+
+} // namespace
+
+std::unique_ptr<DVAWebKitWebView> DVAWebKitWebView::create(const platform::Rect& frame,
+                                                           const DVAWebViewConfiguration& configuration,
+                                                           const PlatformWebViewFactory& factory)
+{
+    auto platformConfig = platformConfiguration(configuration);
+    auto webView = factory ? factory(platformConfig) : platform::WebView::create(platformConfig);
+    if (!webView)
+        return nullptr;
+    std::unique_ptr<DVAWebKitWebView> view(
+        new DVAWebKitWebView(frame, std::move(webView), configuration.scalesPageToFit()));
+    view->registerScriptMessageHandlers(configuration);
+    return view;
+}
+
+DVAWebKitWebView::DVAWebKitWebView(const platform::Rect& frame, std::unique_ptr<platform::WebView> webView,
+                                   bool scalesPageToFit)
+    : DVAWebView(frame, std::move(webView)), m_scalesPageToFit(scalesPageToFit)
+{
+}
+
+DVAWebKitWebView::~DVAWebKitWebView()
+{
+    webView().removeScriptMessageHandler(kIframeDidLoadScriptMessageHandlerName);
+    webView().removeScriptMessageHandler(kDMSGScriptMessageHandlerName);
+}
+
+void DVAWebKitWebView::registerScriptMessageHandlers(const DVAWebViewConfiguration& configuration)
+{
+    platform::WeakPtr<DVAWebKitWebView> weakThis(this);
+    if (configuration.DMSGScriptHandlerEnabled()) {
+        webView().addScriptMessageHandler(kDMSGScriptMessageHandlerName,
+                                          [weakThis](const platform::ScriptMessage& message) {
+                                              if (weakThis)
+                                                  weakThis->didReceiveDMSGScriptMessage(message.body);
+                                          });
+    }
+    if (configuration.loadOnIframeScriptEnabled()) {
+        webView().addScriptMessageHandler(kIframeDidLoadScriptMessageHandlerName,
+                                          [weakThis](const platform::ScriptMessage& message) {
+                                              const auto* text = message.body.asString();
+                                              if (weakThis && text && *text == kIframeLoadedMessage)
+                                                  weakThis->didFinishLoad();
+                                          });
+    }
+}
+
+void DVAWebKitWebView::didReceiveDMSGScriptMessage(const platform::Value& body)
+{
+    const auto* text = body.asString();
+    if (!text)
+        return;
+    auto url = platform::URL::parse(*text);
+    // Only dmsg text is a message. Any other address posted here is no navigation, and must not be
+    // taken for one (the SDK-core web view would wait for a load of its page that never comes).
+    if (url.isError() || !DVANotification::isNotificationURL(*url))
+        return;
+    platform::URLRequest request(url.releaseValue());
+    request.setMainDocumentURL(URL());
+    // Whatever the answer, nothing loads.
+    (void)askShouldStartLoad(request, platform::NavigationType::Other);
+}
+
+void DVAWebKitWebView::addUserScriptInjectionTime(const std::string& source, InjectionTime injectionTime)
+{
+    webView().addUserScript({source, injectionTime, Frames::MainFrameOnly});
+}
+
+void DVAWebKitWebView::loadMRAID()
+{
+    if (m_isMRAIDLoaded)
+        return;
+    auto* delegate = m_MRAIDDelegate.get();
+    auto mraidURL = delegate ? delegate->MRAIDJavaScriptURLStringForWebView(*this) : std::nullopt;
+    if (!mraidURL || mraidURL->empty())
+        return;
+    if (auto environment = DVAMRAIDEnvironmentScript())
+        addUserScriptInjectionTime(*environment, InjectionTime::AtDocumentStart);
+    std::string replacement = kMRAIDReplacementScript;
+    static constexpr std::string_view marker = "@MRAID_URL@";
+    // The address goes in as a JSON string literal, never as bare script text.
+    replacement.replace(replacement.find(marker), marker.size(),
+                        platform::toJson(platform::Value(*mraidURL)));
+    addUserScriptInjectionTime(replacement, InjectionTime::AtDocumentStart);
+    m_isMRAIDLoaded = true;
+}
+
+void DVAWebKitWebView::loadViewport()
+{
+    if (m_isViewportLoaded)
+        return;
+    m_isViewportLoaded = true;
+    if (m_scalesPageToFit)
+        return;
+    auto setting = DVASettingsObject("wv_viewport_script");
+    std::string script = setting ? setting->stringValue() : std::string();
+    addUserScriptInjectionTime(script.empty() ? kViewportScript : script, InjectionTime::AtDocumentEnd);
+}
+
+void DVAWebKitWebView::loadUserScripts()
+{
+    loadMRAID();
+    loadViewport();
+}
+
+void DVAWebKitWebView::loadHTMLStringBaseURL(const std::string& html,
+                                             const std::optional<platform::URL>& baseURL)
+{
+    loadUserScripts();
+    DVAWebView::loadHTMLStringBaseURL(html, baseURL);
+}
+
+void DVAWebKitWebView::loadRequest(const platform::URLRequest& request)
+{
+    loadUserScripts();
+    DVAWebView::loadRequest(request);
+}
+
+void DVAWebKitWebView::webViewDidCommitLoad(platform::WebView&)
+{
+    didStartLoad();
+}
+
+} // namespace ads

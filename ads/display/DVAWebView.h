@@ -1,0 +1,107 @@
+#pragma once
+
+// The wrapper view every HTML ad and the hidden SDK-core page run in. It hides which of the SDK's two
+// engines drives the page: DVAWebKitWebView (user scripts and script message handlers) or
+// DVAUIKitWebView (no user scripts; one script may be spliced into the HTML). Both sit over a
+// platform web view (the display engine, or the script-only one where there is no display), which
+// is a subview of the wrapper and always takes its bounds. The engine is chosen from the
+// configuration (DVAWebViewClassForConfiguration); owners talk only to this interface and hear back
+// through DVAWebViewDelegate.
+//
+// Owned by its owner's view tree (the ad view); delegates are held weakly. Main thread only.
+
+#include "ads/display/DVAWebViewConfiguration.h"
+#include "ads/display/DVAWebViewDelegate.h"
+#include "platform/foundation/WeakPtr.h"
+#include "platform/ui/View.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ads {
+
+enum class DVAWebViewClass { WebKit, UIKit };
+
+// The full engine when the configuration's class key is "wk" (it is always available here), the
+// older engine for any other key or none.
+DVAWebViewClass DVAWebViewClassForConfiguration(const DVAWebViewConfiguration&);
+
+// The MRAID environment script: none while the setting "dva:mraid:version" is empty or absent.
+std::optional<std::string> DVAMRAIDEnvironmentScript();
+
+class DVAWebView : public platform::View, public platform::WebViewDelegate {
+public:
+    // Makes the platform web view; platform::WebView::create when none is given.
+    using PlatformWebViewFactory = platform::WebView::Factory;
+
+    // The engine DVAWebViewClassForConfiguration picks.
+    static std::unique_ptr<DVAWebView> create(const platform::Rect& frame, const DVAWebViewConfiguration&,
+                                              const PlatformWebViewFactory& = nullptr);
+    ~DVAWebView() override;
+
+    std::string_view className() const override { return "DVAWebView"; }
+
+    // The engine's platform view.
+    platform::WebView& webView() const { return *m_webView; }
+    DVAWebViewDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(platform::WeakPtr<DVAWebViewDelegate> delegate) { m_delegate = delegate; }
+    DVAWebViewContentSizeDelegate* contentSizeDelegate() const { return m_contentSizeDelegate.get(); }
+    void setContentSizeDelegate(platform::WeakPtr<DVAWebViewContentSizeDelegate> delegate)
+    {
+        m_contentSizeDelegate = delegate;
+    }
+    // The content size last reported; zero again at every finished load.
+    const platform::Size& lastContentSize() const { return m_lastContentSize; }
+
+    // Runs script text in the page; the result is dropped.
+    void evaluateJavaScriptFromString(const std::string& script);
+    // Calls a page function with its arguments as JSON data: no name or value becomes script text.
+    void callScriptFunction(const std::string& functionPath, const platform::Array& arguments);
+    virtual void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL);
+    virtual void loadRequest(const platform::URLRequest&);
+    void goBack() { m_webView->goBack(); }
+    void goForward() { m_webView->goForward(); }
+    void stopLoading() { m_webView->stopLoading(); }
+    void reload() { m_webView->reload(); }
+    bool canGoBack() const { return m_webView->canGoBack(); }
+    bool canGoForward() const { return m_webView->canGoForward(); }
+    bool isLoading() const { return m_webView->isLoading(); }
+    // Whether a content-size change is known when the load finishes (older engine) or later.
+    virtual bool contentSizeUpdatesSynchronously() const = 0;
+    std::optional<platform::URL> URL() const { return m_webView->url(); }
+
+    void layoutSubviews() override;
+
+    // platform::WebViewDelegate: the platform view's events, passed on in this wrapper's terms.
+    bool webViewShouldStartLoadWithRequest(platform::WebView&, const platform::NavigationAction&) override;
+    void webViewDidFinishLoad(platform::WebView&) override;
+    void webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) override;
+    void webViewRunJavaScriptAlertPanel(platform::WebView&, const platform::ScriptDialog&,
+                                        std::function<void()> completion) override;
+    void webViewRunJavaScriptConfirmPanel(platform::WebView&, const platform::ScriptDialog&,
+                                          std::function<void(bool)> completion) override;
+    void
+    webViewRunJavaScriptTextInputPanel(platform::WebView&, const platform::ScriptDialog&,
+                                       std::function<void(std::optional<std::string>)> completion) override;
+    void webViewProcessDidTerminate(platform::WebView&) override;
+    void webViewDidChangeContentSize(platform::WebView&, const platform::Size&) override;
+
+protected:
+    DVAWebView(const platform::Rect& frame, std::unique_ptr<platform::WebView> webView);
+
+    // Events the engines raise.
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoadWithError(const platform::Error&);
+    bool askShouldStartLoad(const platform::URLRequest&, platform::NavigationType);
+
+private:
+    platform::WebView* m_webView{nullptr};
+    platform::WeakPtr<DVAWebViewDelegate> m_delegate;
+    platform::WeakPtr<DVAWebViewContentSizeDelegate> m_contentSizeDelegate;
+    platform::Size m_lastContentSize;
+};
+
+} // namespace ads

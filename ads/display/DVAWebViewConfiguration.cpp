@@ -1,0 +1,55 @@
+#include "ads/display/DVAWebViewConfiguration.h"
+
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVASettings.h"
+
+namespace ads {
+
+namespace {
+
+bool boolFromDictionaryOrSetting(const platform::Dictionary* configuration, std::string_view key,
+                                 std::string_view settingName)
+{
+    if (configuration) {
+        if (const auto* value = configuration->get(key))
+            return value->boolValue();
+    }
+    return DVASettingsBool(settingName, false);
+}
+
+} // namespace
+
+DVAWebViewConfiguration::DVAWebViewConfiguration() : DVAWebViewConfiguration(nullptr) {}
+
+DVAWebViewConfiguration::DVAWebViewConfiguration(const platform::Dictionary* configuration)
+{
+    m_mediaPlaybackRequiresUserAction =
+        boolFromDictionaryOrSetting(configuration, "media_req_action", "banner_prevent_autoplay");
+
+    const platform::Value* classKey = configuration ? configuration->get("class_key") : nullptr;
+    std::optional<platform::Value> classKeySetting;
+    if (!classKey) {
+        classKeySetting = DVASettingsObject("wv_class");
+        classKey = classKeySetting ? &*classKeySetting : nullptr;
+    }
+    if (classKey && classKey->asString())
+        m_webViewClassKey = *classKey->asString();
+
+    // Pages reach the message handler only from the system version that has it.
+    if (DVADevice::sharedInstance().isOSAtLeastMajorMinorPatch(9, 0, 0))
+        m_DMSGScriptHandlerEnabled = boolFromDictionaryOrSetting(configuration, "enable_dmsg_script_handler",
+                                                                 "enable_dmsg_script_handler");
+    m_resizeScriptEnabled =
+        boolFromDictionaryOrSetting(configuration, "enable_resize_script", "enable_wv_resize_script");
+    m_loadOnIframeScriptEnabled =
+        boolFromDictionaryOrSetting(configuration, "enable_iframe_script", "wk_iframe_load");
+}
+
+DVAWebViewConfiguration DVAWebViewConfiguration::fromSettingsNamed(std::string_view settingsName)
+{
+    auto stored = DVASettingsObject(settingsName);
+    const platform::Dictionary* dictionary = stored ? stored->asDictionary() : nullptr;
+    return DVAWebViewConfiguration(dictionary);
+}
+
+} // namespace ads

@@ -1,0 +1,254 @@
+#include "ads/display/DVAUIKitWebView.h"
+#include "ads/display/DVAWebKitWebView.h"
+
+#include "ads/display/DVADisplayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using platform::UserScript;
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+// Writes down what the web view tells its owner.
+class RecordingOwner : public platform::Weakable,
+                       public DVAWebViewDelegate,
+                       public DVAWebViewContentSizeDelegate,
+                       public DVAWebKitWebViewMRAIDDelegate {
+public:
+    bool webViewShouldStartLoadWithRequestNavigationType(DVAWebView&, const platform::URLRequest& request,
+                                                         platform::NavigationType type) override
+    {
+        questions.push_back({request, type});
+        return true;
+    }
+    void webViewDidStartLoad(DVAWebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(DVAWebView&) override { events.push_back("finish"); }
+    void webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size& size) override
+    {
+        sizes.push_back(size);
+    }
+    std::optional<std::string> MRAIDJavaScriptURLStringForWebView(DVAWebView&) override { return MRAIDURL; }
+
+    struct Question {
+        platform::URLRequest request;
+        platform::NavigationType type;
+    };
+    std::vector<Question> questions;
+    std::vector<std::string> events;
+    std::vector<platform::Size> sizes;
+    std::optional<std::string> MRAIDURL;
+};
+
+class DVAWebViewTest : public testing::Test {
+protected:
+    std::unique_ptr<DVAWebView> make(const DVAWebViewConfiguration& configuration)
+    {
+        auto view = DVAWebView::create({0, 0, 320, 50}, configuration, m_factory.factory());
+        view->setDelegate(&m_owner);
+        view->setContentSizeDelegate(&m_owner);
+        return view;
+    }
+    std::unique_ptr<DVAWebView> makeWithDictionary(const platform::Dictionary& dictionary)
+    {
+        return make(DVAWebViewConfiguration(&dictionary));
+    }
+    platform::RecordingWebView& page() { return m_factory.last(); }
+    std::vector<std::string> scriptsIn(UserScript::Frames frames)
+    {
+        std::vector<std::string> sources;
+        for (const auto& script : page().configuration().userScripts) {
+            if (script.frames == frames)
+                sources.push_back(script.source);
+        }
+        return sources;
+    }
+
+    DVAScopedSettings m_settings;
+    DVARecordingWebViewFactory m_factory;
+    RecordingOwner m_owner;
+};
+
+TEST_F(DVAWebViewTest, TheClassKeyChoosesTheEngine)
+{
+    struct Case {
+        std::optional<std::string> key;
+        std::string_view expectedClass;
+    };
+    for (const auto& testCase : std::vector<Case>{{"wk", "DVAWebKitWebView"},
+                                                  {"WK", "DVAUIKitWebView"},
+                                                  {"ui", "DVAUIKitWebView"},
+                                                  {std::nullopt, "DVAUIKitWebView"}}) {
+        SCOPED_TRACE(testCase.key.value_or("(none)"));
+        DVAWebViewConfiguration configuration;
+        configuration.setWebViewClassKey(testCase.key);
+        auto view = make(configuration);
+        EXPECT_EQ(view->className(), testCase.expectedClass);
+        EXPECT_EQ(page().frame(), view->bounds());
+    }
+}
+
+TEST_F(DVAWebViewTest, TheFullEngineInstallsTheScriptsItsConfigurationAsks)
+{
+    auto plain = makeWithDictionary({{"class_key", "wk"}});
+    EXPECT_EQ(scriptsIn(UserScript::Frames::AllFrames),
+              std::vector<std::string>{"document.body.style.webkitTouchCallout='none';"});
+    EXPECT_FALSE(page().hasScriptMessageHandler("dvaDMSGHandler"));
+    EXPECT_FALSE(page().hasScriptMessageHandler("dva_iframe_did_load"));
+
+    m_settings.set("wk_touch_callout_script", "0");
+    auto everything = makeWithDictionary({{"class_key", "wk"},
+                                          {"enable_dmsg_script_handler", true},
+                                          {"enable_resize_script", true},
+                                          {"enable_iframe_script", true}});
+    auto allFrames = scriptsIn(UserScript::Frames::AllFrames);
+    ASSERT_EQ(allFrames.size(), 2u);
+    EXPECT_NE(allFrames[0].find("dva_iframe_did_load"), std::string::npos);
+    EXPECT_NE(allFrames[1].find("DVAResizeIntervalCounter"), std::string::npos);
+    EXPECT_TRUE(page().hasScriptMessageHandler("dvaDMSGHandler"));
+    EXPECT_TRUE(page().hasScriptMessageHandler("dva_iframe_did_load"));
+}
+
+TEST_F(DVAWebViewTest, TheOlderEngineAddsNoScriptsAndNoHandlers)
+{
+    auto view = makeWithDictionary({{"enable_dmsg_script_handler", true},
+                                    {"enable_resize_script", true},
+                                    {"enable_iframe_script", true}});
+    view->loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/"));
+    EXPECT_TRUE(page().configuration().userScripts.empty());
+    EXPECT_FALSE(page().hasScriptMessageHandler("dvaDMSGHandler"));
+}
+
+TEST_F(DVAWebViewTest, MRAIDScriptsWaitForAnAddressAndTakeItAsData)
+{
+    auto view = makeWithDictionary({{"class_key", "wk"}});
+    auto& engine = static_cast<DVAWebKitWebView&>(*view);
+    engine.setMRAIDDelegate(&m_owner);
+    m_settings.set("dva:mraid:version", "3.0</script>");
+
+    m_owner.MRAIDURL = "";
+    view->loadHTMLStringBaseURL("<p>one</p>", url("https://ads.example.test/"));
+    EXPECT_FALSE(engine.isMRAIDLoaded());
+    EXPECT_TRUE(scriptsIn(UserScript::Frames::MainFrameOnly).size() == 1) << "the viewport script alone";
+
+    const std::string hostile = "https://mraid.example.test/mraid.js?a=';alert(1);//\"\xE2\x80\xA8";
+    m_owner.MRAIDURL = hostile;
+    view->loadRequest(platform::URLRequest(url("https://ads.example.test/two")));
+    ASSERT_TRUE(engine.isMRAIDLoaded());
+    auto mainFrame = scriptsIn(UserScript::Frames::MainFrameOnly);
+    ASSERT_EQ(mainFrame.size(), 3u);
+    EXPECT_NE(mainFrame[1].find("MRAID_ENV"), std::string::npos);
+    EXPECT_NE(mainFrame[1].find("\"3.0<\\/script>\""), std::string::npos);
+    EXPECT_NE(mainFrame[2].find("\"https://mraid.example.test/mraid.js?a=';alert(1);//\\\"\\u2028\""),
+              std::string::npos);
+    EXPECT_EQ(mainFrame[2].find("@MRAID_URL@"), std::string::npos);
+
+    view->loadHTMLStringBaseURL("<p>three</p>", std::nullopt);
+    EXPECT_EQ(scriptsIn(UserScript::Frames::MainFrameOnly).size(), 3u) << "installed once";
+}
+
+TEST_F(DVAWebViewTest, APageThatScalesToFitGetsNoViewportScript)
+{
+    DVAWebViewConfiguration configuration;
+    configuration.setWebViewClassKey("wk");
+    configuration.setScalesPageToFit(true);
+    auto view = make(configuration);
+    view->loadHTMLStringBaseURL("<p>one</p>", std::nullopt);
+    view->loadHTMLStringBaseURL("<p>two</p>", std::nullopt);
+    EXPECT_TRUE(static_cast<DVAWebKitWebView&>(*view).isViewportLoaded());
+    EXPECT_TRUE(scriptsIn(UserScript::Frames::MainFrameOnly).empty());
+}
+
+TEST_F(DVAWebViewTest, TheOlderEngineSplicesTheEnvironmentScriptAfterAnHTMLDoctypeOnly)
+{
+    const std::string script = "<script>S</script>";
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"BOM, comments, HTML DOCTYPE", "\xEF\xBB\xBF <!-- a --> <!--b-->\n<!DOCTYPE html><p>x</p>",
+         "\xEF\xBB\xBF <!-- a --> <!--b-->\n<!DOCTYPE html>" + script + "<p>x</p>"},
+        {"HTML DOCTYPE with an identifier", "<!doctype HTML PUBLIC \"x\"><p>",
+         "<!doctype HTML PUBLIC \"x\">" + script + "<p>"},
+        {"another kind of DOCTYPE", "<!DOCTYPE svg><svg/>", "<!DOCTYPE svg><svg/>"},
+        {"a name that only starts with html", "<!DOCTYPE htmlx><p>", "<!DOCTYPE htmlx><p>"},
+        {"no DOCTYPE", "<p>x</p>", script + "<p>x</p>"},
+        {"an unfinished comment", "<!-- <!DOCTYPE html>", script + "<!-- <!DOCTYPE html>"},
+    };
+    EXPECT_EQ(DVAHTMLStringByInjectingScript("<p>x</p>", script), "<p>x</p>") << "the setting is off";
+    m_settings.set("dva:webview:inject_scripts", true);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(DVAHTMLStringByInjectingScript(testCase.html, script), testCase.expected);
+    }
+    EXPECT_EQ(DVAHTMLStringByInjectingScript("<p>x</p>", ""), "<p>x</p>");
+    std::string large = "<!DOCTYPE html>" + std::string(1 << 20, '-');
+    EXPECT_EQ(DVAHTMLStringByInjectingScript(large, script).size(), large.size() + script.size());
+
+    m_settings.set("dva:mraid:version", "2.0");
+    auto view = make(DVAWebViewConfiguration());
+    view->loadHTMLStringBaseURL("<!DOCTYPE html><p>ad</p>", url("https://ads.example.test/"));
+    ASSERT_EQ(page().htmlLoads().size(), 1u);
+    EXPECT_TRUE(
+        page().htmlLoads()[0].html.starts_with("<!DOCTYPE html><script>Object.defineProperty(window,"));
+}
+
+TEST_F(DVAWebViewTest, EachEngineReportsItsLoadStartAndNavigationsKeepTheirType)
+{
+    for (const char* key : {"wk", "ui"}) {
+        SCOPED_TRACE(key);
+        m_owner.events.clear();
+        auto view = makeWithDictionary({{"class_key", key}});
+        page().simulateStartLoad(url("https://ads.example.test/"));
+        page().simulateCommitLoad();
+        page().simulateFinishLoad();
+        EXPECT_EQ(m_owner.events, (std::vector<std::string>{"start", "finish"}));
+        platform::NavigationAction action{.request = platform::URLRequest(url("https://ads.example.test/x")),
+                                          .navigationType = platform::NavigationType::FormResubmitted};
+        EXPECT_TRUE(page().simulateNavigation(action));
+        EXPECT_EQ(m_owner.questions.back().type, platform::NavigationType::FormResubmitted);
+    }
+}
+
+TEST_F(DVAWebViewTest, ScriptMessagesReachTheOwnerAsTheEngineDescribes)
+{
+    auto view = makeWithDictionary(
+        {{"class_key", "wk"}, {"enable_dmsg_script_handler", true}, {"enable_iframe_script", true}});
+    page().simulateStartLoad(url("https://ads.example.test/page"));
+
+    EXPECT_TRUE(page().simulateScriptMessage("dvaDMSGHandler", "dmsg://doruva/open?u=1"));
+    ASSERT_EQ(m_owner.questions.size(), 1u);
+    EXPECT_EQ(m_owner.questions[0].request.url().absoluteString(), "dmsg://doruva/open?u=1");
+    EXPECT_EQ(m_owner.questions[0].type, platform::NavigationType::Other);
+    EXPECT_EQ(m_owner.questions[0].request.mainDocumentURL(), url("https://ads.example.test/page"));
+    page().simulateScriptMessage("dvaDMSGHandler", platform::Value(42));
+    page().simulateScriptMessage("dvaDMSGHandler", "not a url");
+    page().simulateScriptMessage("dvaDMSGHandler", "https://ads.example.test/page");
+    EXPECT_EQ(m_owner.questions.size(), 1u) << "bodies that are no dmsg text are dropped";
+
+    page().simulateScriptMessage("dva_iframe_did_load", "main");
+    EXPECT_TRUE(m_owner.events.empty());
+    page().simulateScriptMessage("dva_iframe_did_load", "loaded");
+    EXPECT_EQ(m_owner.events, std::vector<std::string>{"finish"});
+}
+
+TEST_F(DVAWebViewTest, OnlyAChangedContentSizeIsReportedAndAFinishedLoadForgetsTheLastOne)
+{
+    auto view = makeWithDictionary({{"class_key", "wk"}});
+    page().simulateContentSize({320, 50});
+    page().simulateContentSize({320, 50});
+    page().simulateFinishLoad();
+    page().simulateContentSize({320, 50});
+    page().simulateContentSize({0, 0});
+    EXPECT_EQ(m_owner.sizes, (std::vector<platform::Size>{{320, 50}, {320, 50}, {0, 0}}));
+}
+
+} // namespace
+} // namespace ads
