@@ -12,9 +12,10 @@ namespace {
 
 class TestDMSGAdView final : public DVADMSGAdView {};
 
-class TestAdView final : public DVASDKCoreAdView,
-                         public platform::WebViewDelegate,
-                         public platform::Weakable {
+// Weakable first: its deleting destructor frees the object from the start of that base.
+class TestAdView final : public platform::Weakable,
+                         public DVASDKCoreAdView,
+                         public platform::WebViewDelegate {
 public:
     TestAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events, std::unique_ptr<platform::WebView> webView,
                std::vector<std::string>& navigationsLeft)

@@ -151,8 +151,7 @@ bool DVASDKCoreWebView::SDKCoreAdViewShouldStartLoadWithRequestNavigationType(
     // Messages are taken only from a loaded page; they are never navigations themselves.
     if (state != State::Loaded || !DVANotification::isNotificationURL(url) || !m_adView)
         return false;
-    auto notification = DVANotification::initWithNotificationURL(url);
-    if (notification && m_SDKCoreDMSGHandler->handleNotification(*notification))
+    if (m_SDKCoreDMSGHandler->handleRequest(url, &m_adView->DMSGAdView()))
         return false;
     if (m_viewabilityDMSGHandler && m_viewabilityDMSGHandler->handleRequest(url, &m_adView->DMSGAdView()))
         return false;

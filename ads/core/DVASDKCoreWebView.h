@@ -25,7 +25,6 @@
 #include "ads/core/DVASDKCoreDMSGHandler.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
-#include "platform/foundation/WeakPtr.h"
 
 #include <deque>
 #include <functional>

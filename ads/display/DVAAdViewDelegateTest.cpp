@@ -4,10 +4,15 @@
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/foundation/DVAClocks.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace ads {
 namespace {
@@ -148,6 +153,29 @@ TEST_F(DVAAdViewDelegateTest, TheNavigationPolicyDecidesLoadsOpensAndClicks)
         EXPECT_EQ(m_opener->adView(), m_adView.get());
         EXPECT_EQ(m_opener->navigationRequest()->url().absoluteString(), testCase.to);
     }
+}
+
+TEST_F(DVAAdViewDelegateTest, TheSchemesTheAppDeclaresOpenAfterATouch)
+{
+    auto original = platform::Bundle::main().resourcePath();
+    auto bundle = std::filesystem::temp_directory_path() / ("display-bundle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>LSApplicationQueriesSchemes</key><array><string>MyApp</string><string>javascript</string></array>
+</dict></plist>)";
+    platform::Bundle::setMainForTesting(bundle);
+    finishLoad();
+    EXPECT_FALSE(navigate("myapp://item/1"));
+    EXPECT_TRUE(m_opened.empty()) << "not before a touch";
+    m_adView->setTouched(true);
+    EXPECT_FALSE(navigate("myapp://item/1"));
+    EXPECT_FALSE(navigate("javascript:alert(1)"));
+    EXPECT_FALSE(navigate("otherapp://item/1"));
+    EXPECT_EQ(m_opened, std::vector<std::string>{"app myapp://item/1"})
+        << "declaring javascript does not allow it";
+    platform::Bundle::setMainForTesting(original);
+    std::filesystem::remove_all(bundle);
 }
 
 TEST_F(DVAAdViewDelegateTest, AClickCountsOnTheSlotAndNamesThePageItCameFrom)

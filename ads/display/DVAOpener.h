@@ -1,7 +1,7 @@
 #pragma once
 
-// The click-through opener of one ad view as the display surface uses it: the ad-view delegate makes
-// one per ad (its maker is given to the delegate) and prepares it before each decision; the formats
+// The click-through opener of one ad view as the display surface uses it: the ad-view delegate owns
+// one per ad (handed to it when it is made) and prepares it before each decision; the formats
 // library's opener does the opening (composers, other apps, the browser). DVAOpenerSlot is what the
 // delegate needs of the ad's slot to tell a click from a load. Main thread only; the opener holds its
 // view controller, ad view and slot weakly.

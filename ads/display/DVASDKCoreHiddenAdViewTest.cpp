@@ -4,6 +4,8 @@
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/web/ScriptOnlyWebView.h"
+#include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,62 @@ TEST_F(DVASDKCoreHiddenAdViewTest, TheCorePageRunsOnlyItsOwnNavigationsAndOpensN
         EXPECT_FALSE(page().simulateNavigation({.request = platform::URLRequest(url(to))}));
     }
     EXPECT_EQ(hidden().adViewDelegate().opener(), nullptr);
+}
+
+// Keeps the constants the page delivers; the rest of what the page says is not looked at here.
+class RecordingConstants : public DVASDKCoreDMSGHandlerDelegate {
+public:
+    void SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
+                                               const platform::Dictionary& constants) override
+    {
+        received.push_back(constants);
+    }
+    void SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
+                                                            const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
+                                                         const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(DVASDKCoreDMSGHandler&,
+                                                                      const std::string&,
+                                                                      const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&) override {}
+    void SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(DVASDKCoreDMSGHandler&,
+                                                                        const std::string&,
+                                                                        const platform::Dictionary&) override
+    {
+    }
+    void SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
+    void SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
+
+    std::vector<platform::Dictionary> received;
+};
+
+// Our own core page from the loopback server, in the script-only engine and the older engine the
+// settings give by default: with no message handler, the page's messages come as navigations.
+TEST(DVASDKCoreHiddenAdViewPageTest, TheServedCorePageLoadsAndAnswersThroughNavigations)
+{
+    DVAScopedSettings settings;
+    registerDisplay();
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    auto coreWebView = DVASDKCoreWebView::create(
+        url(server.value()->baseURL() + "/mads/static/sdk/native/sdk-core-v40.html"),
+        [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); });
+    auto constants = std::make_shared<RecordingConstants>();
+    coreWebView->SDKCoreDMSGHandler().setDelegate(constants);
+    coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
+    coreWebView->enqueueJavaScriptCommand("ZEVA_getSdkConstants({});");
+    ASSERT_TRUE(platform::spinUntil([&] { return !constants->received.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(coreWebView->state(), State::Loaded);
+    EXPECT_EQ(constants->received[0].valueForKey("ping_interval").stringValue(), "60");
+    coreWebView.reset();
+    platform::drainMainLoop();
+    DVARegisterSDKCoreAdViewMaker(nullptr);
 }
 
 } // namespace
