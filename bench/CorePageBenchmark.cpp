@@ -32,6 +32,7 @@ void BM_CorePageFirstLoad(benchmark::State& state)
     ads::registerDisplay();
     if (!environment.server())
         return;
+    bench::SDKBenchmarkEnvironment::standInForTheLaunch();
     auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");
     bench::MainLoopSlices slices;
     for (auto _ : state) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "ads/foundation/DVASettings.h"
+#include "bench/MainLoopSlices.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tools/adserver/AdServer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -30,6 +32,14 @@ public:
 
     // Null when it did not start.
     adserver::AdServer* server() const { return m_server.get(); }
+
+    // Turns the main loop for a tenth of a second, standing in for the app's launch before its first
+    // frame (several times this long in the app), which the SDK's start-up work off the main thread
+    // overlaps.
+    static void standInForTheLaunch()
+    {
+        (void)measureMainLoopSlices([] { return false; }, std::chrono::milliseconds(100));
+    }
 
 private:
     platform::UserDefaults m_settings{std::filesystem::path()};

@@ -27,9 +27,7 @@ void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
     bench::MainLoopSlices slices;
     for (auto _ : state) {
         ads::startSDK({.adServer = server->baseURL() + "/"});
-        // Stands in for the app's launch before its first frame (several times this long in the app),
-        // which the SDK's own start-up work overlaps.
-        (void)bench::measureMainLoopSlices([] { return false; }, std::chrono::milliseconds(100));
+        bench::SDKBenchmarkEnvironment::standInForTheLaunch();
         auto& application = platform::Application::shared();
         application.setDelegate(std::make_unique<ads::BannerLaunchDelegate>());
         application.finishLaunching();

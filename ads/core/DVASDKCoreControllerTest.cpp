@@ -417,15 +417,26 @@ TEST_F(DVASDKCoreControllerTest, AnAdURLRequestThePageNeverAnswersFailsAfterTheT
     EXPECT_EQ(requester->answers, std::vector<std::string>{"failed"});
 }
 
+// A page that cannot be had, at once or only after its load's time-out, fails the requesters waiting
+// for it; they never wait for ever.
 TEST_F(DVASDKCoreControllerTest, RequestersWaitingForAPageThatFailsToLoadHearItFailed)
 {
     start(std::nullopt);
-    m_server->addFixture(DVASDKCoreController::kSDKCorePagePath,
-                         Fixture{.failure = adserver::FixtureFailure::CloseConnection});
-    auto requester = std::make_shared<RecordingRequester>(platform::Dictionary{{"slotname", "unit-1"}});
-    m_controller->buildAdURL(requester);
-    ASSERT_TRUE(spinUntil([&] { return !requester->answers.empty(); }));
-    EXPECT_EQ(requester->answers, std::vector<std::string>{"failed"});
+    for (auto failure : {adserver::FixtureFailure::CloseConnection, adserver::FixtureFailure::Hang}) {
+        SCOPED_TRACE(failure == adserver::FixtureFailure::Hang ? "hang" : "close");
+        m_server->addFixture(DVASDKCoreController::kSDKCorePagePath, Fixture{.failure = failure});
+        auto requester = std::make_shared<RecordingRequester>(platform::Dictionary{{"slotname", "unit-1"}});
+        size_t loadsBefore = pageLoads();
+        m_controller->buildAdURL(requester);
+        ASSERT_TRUE(spinUntil([&] { return pageLoads() > loadsBefore; }));
+        if (failure == adserver::FixtureFailure::Hang) {
+            platform::drainMainLoop();
+            EXPECT_TRUE(requester->answers.empty());
+            advanceClock(std::chrono::seconds(60));
+        }
+        ASSERT_TRUE(spinUntil([&] { return !requester->answers.empty(); }));
+        EXPECT_EQ(requester->answers, std::vector<std::string>{"failed"});
+    }
 }
 
 TEST_F(DVASDKCoreControllerTest,

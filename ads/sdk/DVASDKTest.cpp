@@ -11,6 +11,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
+#include "ads/sdk/DVASlotRoadRecorders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -84,33 +85,6 @@ TEST(DVASDKTest, TheStartRegistersTheConsentAlertAndThePublishersVolume)
     EXPECT_NE(DVARegisteredPublisherAudio(), nullptr);
 }
 
-// A banner's slot, as a banner view owns one, and the fetcher that would load its ad.
-class BannerOwner final : public platform::Weakable, public DVASlotDelegate, public DVASlotAdLoadDelegate {
-public:
-    int64_t requestedAdType() const override { return 1; }
-    void slotFinishedLoadingAdContent(DVASlot&) override {}
-    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
-    {
-        failures.push_back(error.localizedDescription());
-    }
-    std::vector<std::string> failures;
-};
-
-class RecordingFetcher : public DVASlotAdFetcher {
-public:
-    struct Fetch : DVASlotAdFetch {
-        void cancel() override {}
-    };
-    std::unique_ptr<DVASlotAdFetch>
-    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
-                              std::weak_ptr<DVASlotAdFetcherDelegate>) override
-    {
-        urls.push_back(url.absoluteString());
-        return std::make_unique<Fetch>();
-    }
-    std::vector<std::string> urls;
-};
-
 // The SDK started with an ad server loads its core page on the first ad request, stores the constants
 // the page delivers, and the banner slot fetches the ad URL the page built for it.
 TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
@@ -120,9 +94,9 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     startSDK({.adServer = (*server)->baseURL()});
-    auto fetcher = std::make_shared<RecordingFetcher>();
+    auto fetcher = std::make_shared<DVARecordingSlotAdFetcher>();
     DVARegisterSlotAdFetcher(fetcher);
-    BannerOwner owner;
+    DVARecordingBannerSlotOwner owner;
     auto slot = DVASlot::create();
     slot->setSlotDelegate(&owner);
     slot->setAdLoadDelegate(&owner);

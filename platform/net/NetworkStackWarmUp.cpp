@@ -3,6 +3,7 @@
 #include "platform/dispatch/WarmUp.h"
 
 #include <gio/gio.h>
+#include <libsoup/soup.h>
 
 #include <mutex>
 
@@ -17,6 +18,11 @@ void warmUpNetworkStackInBackground()
         startWarmUp([] {
             (void)g_network_monitor_get_default();
             (void)g_proxy_resolver_get_default();
+            // A first request also sets up the classes of the session's message and of the socket
+            // connection it opens.
+            g_object_unref(soup_message_new("GET", "http://127.0.0.1/"));
+            g_object_unref(g_socket_client_new());
+            g_type_class_unref(g_type_class_ref(G_TYPE_TCP_CONNECTION));
             // The backend keeps the database; this reference is ours.
             if (GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default()))
                 g_object_unref(database);
