@@ -249,8 +249,9 @@ TEST_F(DVASDKCoreControllerTest, ACompletionGetsThePagesAnswerOrTheErrorThatEnde
         EXPECT_EQ(outcomes[index].result, cases[index].result);
         EXPECT_EQ(outcomes[index].error ? std::optional(outcomes[index].error->code()) : std::nullopt,
                   cases[index].errorCode);
-        if (outcomes[index].error)
+        if (outcomes[index].error) {
             EXPECT_EQ(outcomes[index].error->localizedDescription(), cases[index].errorText);
+        }
     }
 }
 
@@ -392,9 +393,9 @@ TEST_F(DVASDKCoreControllerTest, EachAdURLRequestGetsTheOneAnswerThePageGaveToIt
         if (expected.starts_with("loadAdURL "))
             expected = "loadAdURL " + m_server->url(expected.substr(10)) + requester.requestID;
         EXPECT_EQ(requester.answers, std::vector<std::string>{expected});
-        auto call = std::find_if(calls.begin(), calls.end(), [&](const PageCall& call) {
-            return call.arguments.size() == 1 &&
-                   call.arguments[0].asDictionary()->valueForKey("request_id").stringValue() ==
+        auto call = std::find_if(calls.begin(), calls.end(), [&](const PageCall& candidate) {
+            return candidate.arguments.size() == 1 &&
+                   candidate.arguments[0].asDictionary()->valueForKey("request_id").stringValue() ==
                        requester.requestID;
         });
         ASSERT_NE(call, calls.end());
@@ -416,15 +417,26 @@ TEST_F(DVASDKCoreControllerTest, AnAdURLRequestThePageNeverAnswersFailsAfterTheT
     EXPECT_EQ(requester->answers, std::vector<std::string>{"failed"});
 }
 
+// A page that cannot be had, at once or only after its load's time-out, fails the requesters waiting
+// for it; they never wait for ever.
 TEST_F(DVASDKCoreControllerTest, RequestersWaitingForAPageThatFailsToLoadHearItFailed)
 {
     start(std::nullopt);
-    m_server->addFixture(DVASDKCoreController::kSDKCorePagePath,
-                         Fixture{.failure = adserver::FixtureFailure::CloseConnection});
-    auto requester = std::make_shared<RecordingRequester>(platform::Dictionary{{"slotname", "unit-1"}});
-    m_controller->buildAdURL(requester);
-    ASSERT_TRUE(spinUntil([&] { return !requester->answers.empty(); }));
-    EXPECT_EQ(requester->answers, std::vector<std::string>{"failed"});
+    for (auto failure : {adserver::FixtureFailure::CloseConnection, adserver::FixtureFailure::Hang}) {
+        SCOPED_TRACE(failure == adserver::FixtureFailure::Hang ? "hang" : "close");
+        m_server->addFixture(DVASDKCoreController::kSDKCorePagePath, Fixture{.failure = failure});
+        auto requester = std::make_shared<RecordingRequester>(platform::Dictionary{{"slotname", "unit-1"}});
+        size_t loadsBefore = pageLoads();
+        m_controller->buildAdURL(requester);
+        ASSERT_TRUE(spinUntil([&] { return pageLoads() > loadsBefore; }));
+        if (failure == adserver::FixtureFailure::Hang) {
+            platform::drainMainLoop();
+            EXPECT_TRUE(requester->answers.empty());
+            advanceClock(std::chrono::seconds(60));
+        }
+        ASSERT_TRUE(spinUntil([&] { return !requester->answers.empty(); }));
+        EXPECT_EQ(requester->answers, std::vector<std::string>{"failed"});
+    }
 }
 
 TEST_F(DVASDKCoreControllerTest,

@@ -86,8 +86,9 @@ TEST_F(DVASDKCoreDMSGHandlerTest, FileURLsFromThePageAreConfinedToTheCacheFolder
         EXPECT_TRUE(reply.valueForKey("environment").isDictionary());
 
         sendFromPage("removeResource", {{"fileurl", testCase.fileURL}});
-        if (!testCase.deletes.empty())
+        if (!testCase.deletes.empty()) {
             EXPECT_FALSE(std::filesystem::exists(testCase.deletes));
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(outside));
     sendFromPage("cleanupCacheDirectory", {});

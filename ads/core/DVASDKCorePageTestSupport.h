@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -116,14 +117,15 @@ protected:
     // Loads the page by running an empty command through it.
     void loadPage()
     {
-        bool ran = false;
+        // Set on the controller's queue, read here.
+        std::atomic<bool> ran = false;
         m_controller->executeJavaScriptFromBlockWhenReadyWithCompletionBlock(
             [&](const std::string&) -> std::optional<std::string> {
                 ran = true;
                 return std::nullopt;
             },
             nullptr);
-        ASSERT_TRUE(spinUntil([&] { return ran; }));
+        ASSERT_TRUE(spinUntil([&] { return ran.load(); }));
     }
 
     // Runs a script in the loaded page and gives its JSON-text result decoded.

@@ -3,10 +3,13 @@
 #include <dlfcn.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,17 +23,42 @@ std::filesystem::path& folderForTesting()
     return folder;
 }
 
-// Where a module built or installed with this program sits: `../lib/` from the executable, as the app
-// and the benchmarks are laid out in the build tree.
-std::filesystem::path besideProgram(const char* fileName)
+// The folders a module is looked for in, in order: only the one set for testing, if any; otherwise
+// `../lib/` from the executable (the app and the benchmarks in the build tree), then the folders the
+// dynamic loader searches for the program itself (LD_LIBRARY_PATH, the run path the build gives test
+// programs, the system's). That list is read rather than left to dlopen, since under a sanitizer dlopen
+// searches on behalf of the sanitizer's library, not of the program.
+std::vector<std::filesystem::path> moduleFolders()
 {
     if (!folderForTesting().empty())
-        return folderForTesting() / fileName;
+        return {folderForTesting()};
+    std::vector<std::filesystem::path> folders;
     std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return {};
-    return executable.parent_path().parent_path() / "lib" / fileName;
+    if (auto executable = std::filesystem::read_symlink("/proc/self/exe", error); !error)
+        folders.push_back(executable.parent_path().parent_path() / "lib");
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    if (!program)
+        return folders;
+    Dl_serinfo size{};
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::unique_ptr<Dl_serinfo, decltype(&std::free)> info(
+            static_cast<Dl_serinfo*>(std::malloc(size.dls_size)), &std::free);
+        if (info && dlinfo(program, RTLD_DI_SERINFOSIZE, info.get()) == 0 &&
+            dlinfo(program, RTLD_DI_SERINFO, info.get()) == 0) {
+            for (unsigned index = 0; index < info->dls_cnt; ++index)
+                folders.emplace_back(info->dls_serpath[index].dls_name);
+        }
+    }
+    dlclose(program);
+    return folders;
+}
+
+std::string joined(const std::vector<std::filesystem::path>& folders)
+{
+    std::string text;
+    for (const auto& folder : folders)
+        text += (text.empty() ? "" : ", ") + folder.string();
+    return text.empty() ? "nowhere" : text;
 }
 
 template<typename Table> struct Module;
@@ -47,20 +75,22 @@ template<typename Table> std::atomic<const Table*> s_loaded{nullptr};
 
 template<typename Table> ErrorOr<const Table*> openModule()
 {
-    const char* fileName = Module<Table>::fileName;
-    auto beside = besideProgram(fileName);
+    const std::string fileName = Module<Table>::fileName;
+    auto folders = moduleFolders();
     std::error_code error;
-    // Otherwise the bare name searches the program's run path.
-    bool besideOnly =
-        !folderForTesting().empty() || (!beside.empty() && std::filesystem::exists(beside, error));
-    std::string path = besideOnly ? beside.string() : fileName;
+    auto found = std::ranges::find_if(
+        folders, [&](const auto& folder) { return std::filesystem::exists(folder / fileName, error); });
+    if (found == folders.end())
+        return Error(errorDomain, 1,
+                     "The web engine module " + fileName + " was not found (looked in " + joined(folders) +
+                         ").");
+    std::string path = (*found / fileName).string();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
         return Error(errorDomain, 1,
-                     "The web engine module " + std::string(fileName) + " could not be loaded (looked in " +
-                         (beside.empty() ? std::string("no program folder") : beside.parent_path().string()) +
-                         " and the program's run path): " + (reason ? reason : "unknown reason"));
+                     "The web engine module " + path +
+                         " could not be loaded: " + (reason ? reason : "no reason given"));
     }
     using Entry = const Table* (*)();
     auto entry = reinterpret_cast<Entry>(dlsym(handle, Module<Table>::entryPoint));

@@ -11,8 +11,8 @@
 //
 // Loading is thread-safe and happens once per module; a module that is missing or broken is an error
 // value with the reason (and where it was looked for), never a crash, and loading it is not retried.
-// The module is looked for next to the program (`../lib/` from its executable) and then through the
-// program's run path, which the build gives test programs.
+// The module is looked for next to the program (`../lib/` from its executable), then in the folders the
+// dynamic loader searches for the program (its run path, which the build gives test programs).
 
 #include "platform/foundation/ErrorOr.h"
 

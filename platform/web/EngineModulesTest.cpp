@@ -78,18 +78,18 @@ protected:
 
 TEST_F(EngineModulesDeathTest, AMissingModuleFailsThePageWithWhereItWasLookedFor)
 {
-    EXPECT_EXIT(
-        runPageAndExit(), testing::ExitedWithCode(0),
-        "page: The web engine module libtpc_script_engine.so could not be loaded \\(looked in .*"
-        "engine-modules-.*\nwebkit: The web engine module libtpc_webkit_engine.so could not be loaded");
+    EXPECT_EXIT(runPageAndExit(), testing::ExitedWithCode(0),
+                "page: The web engine module libtpc_script_engine.so was not found \\(looked in "
+                "[^,]*engine-modules-[0-9]+\\)\\.\nwebkit: The web engine module libtpc_webkit_engine.so was "
+                "not found");
 }
 
 TEST_F(EngineModulesDeathTest, ABrokenModuleFailsThePageWithTheLoadersReason)
 {
     std::ofstream(m_folder / "libtpc_script_engine.so") << "not a shared object";
     EXPECT_EXIT(runPageAndExit(), testing::ExitedWithCode(0),
-                "page: The web engine module libtpc_script_engine.so could not be loaded .*(invalid ELF "
-                "header|too short)");
+                "page: The web engine module [^ ]*engine-modules-[0-9]+/libtpc_script_engine.so could not be "
+                "loaded: .*(invalid ELF header|too short)");
 }
 
 } // namespace

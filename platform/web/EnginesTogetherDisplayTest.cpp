@@ -1,7 +1,7 @@
 // Both engines in one process, the script-only one first, as in the app: the hidden core page runs its
-// scripts before any ad shows a page. The script engine loads JavaScriptCore on a thread of its own,
-// yet the WebKitGTK engine that comes later needs JavaScriptCore to have taken the real main thread for
-// its own.
+// scripts before any ad shows a page. The script engine maps JavaScriptCore from its own module on a
+// thread of its own; WebKitGTK, mapped later from the other module on the main thread, shares that
+// library, and both engines keep running side by side.
 
 #include "platform/web/PageEvaluation.h"
 #include "platform/web/ScriptOnlyWebView.h"
