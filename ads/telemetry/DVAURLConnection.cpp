@@ -294,8 +294,8 @@ void DVASendAsynchronousURLRequest(platform::URLRequest request, DVABodyLoggingL
     for (auto& component :
          DVACreateNetworkLoggerComponents(std::nullopt, platform::AdvertisingIdentifier::makeUUIDString()))
         allComponents.push_back(std::move(component));
-    auto& logger = DVANetworkLogger::sharedInstance();
-    logger.logRequestComponentsRequestOnly(request, allComponents, DVARequestOnly::No);
+    DVANetworkLogger::sharedInstance().logRequestComponentsRequestOnly(request, allComponents,
+                                                                       DVARequestOnly::No);
 
     capResponseSize(request);
     auto task = platform::URLSession::shared().dataTask(
