@@ -5,8 +5,8 @@
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLRequest.h"
+#include "ads/telemetry/DVAURLConnection.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/net/URLSession.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,14 +136,14 @@ void DVAPersistentPinger::sendPing(const platform::URL& url, std::function<void(
     request.setMaximumResponseSize(DVAMaximumResponseSize());
     if (auto userAgent = DVANetwork::sharedInstance().userAgentString(); !userAgent.empty())
         request.setValueForHTTPHeaderField(userAgent, "User-Agent");
-    auto task = platform::URLSession::shared().dataTask(
-        std::move(request),
-        [completion = std::move(completion)](platform::ErrorOr<platform::URLResponseAndData> result) {
+    // Ping bodies say nothing worth a log line.
+    DVASendAsynchronousURLRequest(
+        std::move(request), DVABodyLoggingLevel::None, {},
+        [queue = m_lockQueue,
+         completion = std::move(completion)](platform::ErrorOr<platform::URLResponseAndData> result) {
             int status = result.isError() ? 0 : result->response.statusCode();
-            completion(status >= 200 && status <= 299);
-        },
-        m_lockQueue);
-    task->resume();
+            queue->async([completion, status] { completion(status >= 200 && status <= 299); });
+        });
 }
 
 void DVAPersistentPinger::pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey,
