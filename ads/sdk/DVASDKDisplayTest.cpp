@@ -55,12 +55,7 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCo
         DVARegisterSlotAdFetcher(fetcher);
 
         DVARecordingBannerSlotOwner owner;
-        auto slot = DVASlot::create();
-        slot->setSlotDelegate(&owner);
-        slot->setAdLoadDelegate(&owner);
-        slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
-        slot->setAdUnitID("tpc-banner-0001");
-        slot->loadRequest(DVARequest());
+        auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001");
         // A web process takes a second or two to start.
         ASSERT_TRUE(
             platform::spinUntil([&] { return !fetcher->urls.empty() || !owner.failures.empty(); }, 30s));

@@ -97,12 +97,7 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
     auto fetcher = std::make_shared<DVARecordingSlotAdFetcher>();
     DVARegisterSlotAdFetcher(fetcher);
     DVARecordingBannerSlotOwner owner;
-    auto slot = DVASlot::create();
-    slot->setSlotDelegate(&owner);
-    slot->setAdLoadDelegate(&owner);
-    slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
-    slot->setAdUnitID("tpc-banner-0001");
-    slot->loadRequest(DVARequest());
+    auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001");
     ASSERT_TRUE(platform::spinUntil([&] { return !fetcher->urls.empty() || !owner.failures.empty(); }));
 
     ASSERT_TRUE(slot->requestID());

@@ -2,8 +2,11 @@
 
 // What a test of the slot's road stands in for around the slot: the banner that owns it, recording
 // the failures it hears, and an ad fetcher that writes down each ad URL it is asked for and fetches
-// nothing. Main thread only.
+// nothing; and the start of a banner slot's load. Main thread only.
 
+#include "ads/loading/DVAAdSize.h"
+#include "ads/loading/DVAAdType.h"
+#include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "platform/foundation/WeakPtr.h"
@@ -41,5 +44,18 @@ public:
     }
     std::vector<std::string> urls;
 };
+
+// A banner slot of `owner` for `adUnitID`, loading a plain request.
+inline std::shared_ptr<DVASlot> DVAStartBannerSlotLoad(DVARecordingBannerSlotOwner& owner,
+                                                       const std::string& adUnitID)
+{
+    auto slot = DVASlot::create();
+    slot->setSlotDelegate(&owner);
+    slot->setAdLoadDelegate(&owner);
+    slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
+    slot->setAdUnitID(adUnitID);
+    slot->loadRequest(DVARequest());
+    return slot;
+}
 
 } // namespace ads
