@@ -1,0 +1,187 @@
+#pragma once
+
+// One ad response: the creative (HTML with its base URL, or a URL to fetch it from), its size, the
+// tracking URLs pinged on impression and click, and the flags that steer rendering. The fetcher fills
+// an empty ad from response headers; the SDK core's answer and debug extras make one from an ad JSON
+// dictionary, where every field is type-checked and a field of the wrong type is ignored. The slot
+// owns the ad while it is shown. Not locked: main thread only.
+
+#include "ads/foundation/DVAOrientation.h"
+#include "platform/foundation/Geometry.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+// What a rewarded ad grants.
+struct DVAAdReward {
+    std::string type;
+    double amount{0};
+    bool operator==(const DVAAdReward&) const = default;
+};
+
+// Caps on what a response may make an ad keep.
+inline constexpr std::size_t kDVAAdMaxCreativeLength = 4 * 1024 * 1024;
+inline constexpr std::size_t kDVAAdMaxURLsPerSet = 100;
+inline constexpr std::size_t kDVAAdMaxRedirects = 20;
+
+class DVAAd {
+public:
+    // A set of tracking URLs: duplicates collapse, order is not kept.
+    using URLSet = std::map<std::string, platform::URL>;
+
+    DVAAd() = default;
+    virtual ~DVAAd() = default;
+    DVAAd(const DVAAd&) = delete;
+    DVAAd& operator=(const DVAAd&) = delete;
+
+    static std::unique_ptr<DVAAd> initWithDictionary(const platform::Dictionary& dictionary);
+
+    const std::optional<std::string>& adHTML() const { return m_adHTML; }
+    void setAdHTML(std::optional<std::string> html) { m_adHTML = std::move(html); }
+    const std::optional<platform::URL>& adBaseURL() const { return m_adBaseURL; }
+    void setAdBaseURL(std::optional<platform::URL> url) { m_adBaseURL = std::move(url); }
+    const std::optional<platform::URL>& adURL() const { return m_adURL; }
+    void setAdURL(std::optional<platform::URL> url) { m_adURL = std::move(url); }
+    const platform::Value& originalRequest() const { return m_originalRequest; }
+    void setOriginalRequest(platform::Value request) { m_originalRequest = std::move(request); }
+    const platform::Array& redirects() const { return m_redirects; }
+    // Appended by the fetcher as it follows them; beyond the cap they are not kept.
+    void addRedirect(platform::Value redirect);
+    const std::optional<platform::Dictionary>& responseHeaders() const { return m_responseHeaders; }
+    void setResponseHeaders(std::optional<platform::Dictionary> headers)
+    {
+        m_responseHeaders = std::move(headers);
+    }
+    const std::optional<platform::Dictionary>& viewabilityConfigurations() const
+    {
+        return m_viewabilityConfigurations;
+    }
+    int64_t impressionDefinition() const { return m_impressionDefinition; }
+    void setImpressionDefinition(int64_t definition) { m_impressionDefinition = definition; }
+    // 0 failure, 1 HTML, 2 mediation JSON, 3 native, 4 custom rendering.
+    uint64_t responseType() const { return m_responseType; }
+    void setResponseType(uint64_t type) { m_responseType = type; }
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    platform::Size size() const { return m_size; }
+    void setSize(platform::Size size) { m_size = size; }
+    bool isFluid() const { return m_fluid; }
+    void setFluid(bool fluid) { m_fluid = fluid; }
+    // Seconds; the server's refresh rate.
+    double reloadInterval() const { return m_reloadInterval; }
+    void setReloadInterval(double seconds) { m_reloadInterval = seconds; }
+    uint32_t supportedOrientations() const { return m_supportedOrientations; }
+    void setSupportedOrientations(uint32_t mask) { m_supportedOrientations = mask; }
+    const std::optional<std::string>& debugDialogString() const { return m_debugDialogString; }
+    void setDebugDialogString(std::optional<std::string> text) { m_debugDialogString = std::move(text); }
+    const std::optional<std::string>& customAdSizeString() const { return m_customAdSizeString; }
+    void setCustomAdSizeString(std::optional<std::string> text) { m_customAdSizeString = std::move(text); }
+    double croppedContentThreshold() const { return m_croppedContentThreshold; }
+    bool hasAdNetworkJavaScript() const { return m_hasAdNetworkJavaScript; }
+    const std::optional<platform::URL>& adNetworkPassbackURL() const { return m_adNetworkPassbackURL; }
+    const std::optional<std::string>& DWSQueryID() const { return m_DWSQueryID; }
+    void setDWSQueryID(std::optional<std::string> queryID) { m_DWSQueryID = std::move(queryID); }
+    const std::optional<std::string>& debugSignalInformation() const { return m_debugSignalInformation; }
+    void setDebugSignalInformation(std::optional<std::string> text)
+    {
+        m_debugSignalInformation = std::move(text);
+    }
+    const std::optional<std::string>& adUnitID() const { return m_adUnitID; }
+    void setAdUnitID(std::optional<std::string> adUnitID) { m_adUnitID = std::move(adUnitID); }
+    const std::optional<DVAAdReward>& reward() const { return m_reward; }
+    void setReward(std::optional<DVAAdReward> reward) { m_reward = std::move(reward); }
+    bool customCloseBlocked() const { return m_customCloseBlocked; }
+    void setCustomCloseBlocked(bool blocked) { m_customCloseBlocked = blocked; }
+    bool closableAreaDisabled() const { return m_closableAreaDisabled; }
+    void setClosableAreaDisabled(bool disabled) { m_closableAreaDisabled = disabled; }
+    const std::optional<bool>& renderTestAdLabel() const { return m_renderTestAdLabel; }
+    void setRenderTestAdLabel(std::optional<bool> render) { m_renderTestAdLabel = render; }
+    bool isSelfMediated() const { return m_isSelfMediated; }
+    void setIsSelfMediated(bool selfMediated) { m_isSelfMediated = selfMediated; }
+    // Upper-case UUID text.
+    const std::optional<std::string>& requestIdentifier() const { return m_requestIdentifier; }
+    void setRequestIdentifier(std::optional<std::string> identifier)
+    {
+        m_requestIdentifier = std::move(identifier);
+    }
+
+    const URLSet& clickURLs() const { return m_clickURLs; }
+    const URLSet& impressionURLs() const { return m_impressionURLs; }
+    const URLSet& downloadedImpressionURLs() const { return m_downloadedImpressionURLs; }
+    const URLSet& manualImpressionURLs() const { return m_manualImpressionURLs; }
+    // Only web URLs are kept, up to the cap of a set.
+    void addClickURLsFromArray(const std::vector<platform::URL>& urls);
+    void addImpressionURLsFromArray(const std::vector<platform::URL>& urls);
+    void addDownloadedImpressionURLsFromArray(const std::vector<platform::URL>& urls);
+    void addManualImpressionURLsFromArray(const std::vector<platform::URL>& urls);
+
+    // Clicks ping the same URLs every time; the impression sets empty as they are pinged, so each
+    // impression counts once.
+    void pingClickURLs();
+    void pingImpressionURLs();
+    void pingDownloadedImpressionURLs();
+    void pingManualImpressionURLs();
+    // Only the first call sends.
+    void pingDebugSignal();
+
+protected:
+    // Subclasses read their own fields after the base's.
+    virtual void readDictionary(const platform::Dictionary& dictionary);
+
+    template<typename Ad>
+    static std::unique_ptr<Ad> makeFromDictionary(const platform::Dictionary& dictionary)
+    {
+        auto ad = std::make_unique<Ad>();
+        static_cast<DVAAd&>(*ad).readDictionary(dictionary);
+        return ad;
+    }
+
+private:
+    void readCreative(const platform::Dictionary& dictionary);
+    void readTrackingURLs(const platform::Dictionary& dictionary);
+
+    std::optional<std::string> m_adHTML;
+    std::optional<platform::URL> m_adBaseURL;
+    std::optional<platform::URL> m_adURL;
+    platform::Value m_originalRequest;
+    platform::Array m_redirects;
+    std::optional<platform::Dictionary> m_responseHeaders;
+    std::optional<platform::Dictionary> m_viewabilityConfigurations;
+    int64_t m_impressionDefinition{0};
+    uint64_t m_responseType{0};
+    bool m_scrollEnabled{true};
+    platform::Size m_size{};
+    bool m_fluid{false};
+    double m_reloadInterval{0};
+    uint32_t m_supportedOrientations{kDVAOrientationMaskAny};
+    std::optional<std::string> m_debugDialogString;
+    std::optional<std::string> m_customAdSizeString;
+    double m_croppedContentThreshold{10000.0};
+    bool m_hasAdNetworkJavaScript{false};
+    std::optional<platform::URL> m_adNetworkPassbackURL;
+    std::optional<std::string> m_DWSQueryID;
+    std::optional<std::string> m_debugSignalInformation;
+    std::optional<std::string> m_adUnitID;
+    std::optional<DVAAdReward> m_reward;
+    bool m_customCloseBlocked{false};
+    bool m_closableAreaDisabled{false};
+    std::optional<bool> m_renderTestAdLabel;
+    bool m_isSelfMediated{false};
+    std::optional<std::string> m_requestIdentifier;
+    URLSet m_clickURLs;
+    URLSet m_impressionURLs;
+    URLSet m_downloadedImpressionURLs;
+    URLSet m_manualImpressionURLs;
+    bool m_debugSignalSent{false};
+};
+
+} // namespace ads
