@@ -139,14 +139,16 @@ void DVAAdView::resumeEventQueue()
         postJSNotificationUserInfo(event.name, event.parameters);
 }
 
-void DVAAdView::setAd(DVAAdViewContent ad)
+void DVAAdView::setAd(std::shared_ptr<const DVAAd> ad)
 {
     MAIN_THREAD_ONLY();
+    if (!ad)
+        return;
     willLoadHTML();
     m_ad = std::move(ad);
     if (m_isInterstitialAdView) {
         auto& device = DVADevice::sharedInstance();
-        uint32_t mask = m_ad->supportedOrientations;
+        uint32_t mask = m_ad->supportedOrientations();
         if (DVAInterfaceOrientationMaskAllowsPortraitAndLandscape(mask))
             setFrame(device.standardizedOrientedScreenBounds());
         else if (mask & (8 | 16))
@@ -156,9 +158,10 @@ void DVAAdView::setAd(DVAAdViewContent ad)
         m_webView->setFrame(bounds());
     }
     // FIXME: a mediating slot's ads that are not self-mediated carry no label.
-    if (DVASettingsBool("dvas:webviewTestAdLabel:enabled", false) && m_ad->renderTestAdLabel)
+    if (DVASettingsBool("dvas:webviewTestAdLabel:enabled", false) &&
+        m_ad->renderTestAdLabel().value_or(false))
         DVAAdViewShowTestAdLabel(*this);
-    m_webView->loadHTMLStringBaseURL(m_ad->adHTML, safeBaseURL(m_ad->adBaseURL));
+    m_webView->loadHTMLStringBaseURL(m_ad->adHTML().value_or(""), safeBaseURL(m_ad->adBaseURL()));
 }
 
 void DVAAdView::loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL)

@@ -12,9 +12,9 @@
 // its delegate weakly. Main thread only; work it posts for later holds it weakly.
 
 #include "ads/core/DVADMSGAdView.h"
-#include "ads/display/DVAAdViewContent.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAWebView.h"
+#include "ads/loading/DVAAd.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
 
@@ -64,7 +64,8 @@ public:
     // The ad view a handler was given; null for another kind of view or one that is gone.
     static DVAAdView* fromDMSGAdView(DVADMSGAdView*);
     const DVAWebViewConfiguration& configuration() const { return m_configuration; }
-    const std::optional<DVAAdViewContent>& ad() const { return m_ad; }
+    // Shared with the slot that fetched it, which pings its URLs while it is shown.
+    const std::shared_ptr<const DVAAd>& ad() const { return m_ad; }
     DVAAdViewEventDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAAdViewEventDelegate> delegate) { m_delegate = delegate; }
     platform::ViewController* viewController() const { return m_viewController.get(); }
@@ -93,7 +94,7 @@ public:
 
     // Shows the ad: its HTML loads with its base address (creatives load only from http(s) addresses;
     // any other base gives about:blank).
-    void setAd(DVAAdViewContent ad);
+    void setAd(std::shared_ptr<const DVAAd> ad);
     void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL);
     void loadRequest(const platform::URLRequest&);
     std::optional<platform::URL> URL() const { return m_webView->URL(); }
@@ -143,7 +144,7 @@ private:
 
     DVAWebViewConfiguration m_configuration;
     DVAWebView* m_webView{nullptr};
-    std::optional<DVAAdViewContent> m_ad;
+    std::shared_ptr<const DVAAd> m_ad;
     platform::WeakPtr<DVAAdViewEventDelegate> m_delegate;
     platform::WeakPtr<platform::ViewController> m_viewController;
     platform::WeakPtr<DVATestLabel> m_testAdLabel;

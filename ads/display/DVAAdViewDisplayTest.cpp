@@ -68,17 +68,17 @@ TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
         adView.setDelegate(&delegate);
 
         // The page answers each SDK event through the message handler, and says it loaded by navigating.
-        adView.setAd(
-            {"<!DOCTYPE html><html><body><script>"
-             "function ZEVA_ReceiveMessage(name, parameters) {"
-             "  window.webkit.messageHandlers.dvaDMSGHandler.postMessage("
-             "    'dmsg://doruva/displayMessage?name=' + encodeURIComponent(name + ':' + parameters.value));"
-             "}"
-             "window.addEventListener('load', function() {"
-             "  location.href = 'dmsg://doruva/displayMessage?name=loaded';"
-             "});"
-             "</script><p>ad</p></body></html>",
-             platform::URL::parse("https://ads.example.test/creative").releaseValue(), 0, false});
+        adView.setAd(DVAMakeHTMLAd(
+            "<!DOCTYPE html><html><body><script>"
+            "function ZEVA_ReceiveMessage(name, parameters) {"
+            "  window.webkit.messageHandlers.dvaDMSGHandler.postMessage("
+            "    'dmsg://doruva/displayMessage?name=' + encodeURIComponent(name + ':' + parameters.value));"
+            "}"
+            "window.addEventListener('load', function() {"
+            "  location.href = 'dmsg://doruva/displayMessage?name=loaded';"
+            "});"
+            "</script><p>ad</p></body></html>",
+            "https://ads.example.test/creative"));
         adView.dispatchSDKEventParameters("onshow", platform::Dictionary{{"value", "it's \"quoted\""}});
         ASSERT_TRUE(platform::spinUntil([&] { return handler->names.size() == 2; }, 20s))
             << "messages: " << handler->names.size();

@@ -58,9 +58,10 @@ protected:
         }
         return names;
     }
-    DVAAdViewContent content(std::string html, std::string_view base = "https://ads.example.test/creative")
+    std::shared_ptr<const DVAAd> content(std::string html,
+                                         std::string_view base = "https://ads.example.test/creative")
     {
-        return {std::move(html), url(base), 0, false};
+        return DVAMakeHTMLAd(std::move(html), base);
     }
 
     platform::ScopedManualClock m_clock;
@@ -224,10 +225,10 @@ TEST(DVAAdViewScriptTest, HostileEventTextArrivesIntactAndNeverRuns)
     std::vector<platform::Value> received;
     adView->webView().webView().addScriptMessageHandler(
         "test", [&](const platform::ScriptMessage& message) { received.push_back(message.body); });
-    adView->setAd(
-        {"<script>window.ran = false; function ZEVA_ReceiveMessage(name, parameters) {"
-         "window.webkit.messageHandlers.test.postMessage([name, parameters, window.ran]); }</script>",
-         url("https://ads.example.test/creative"), 0, false});
+    adView->setAd(DVAMakeHTMLAd(
+        "<script>window.ran = false; function ZEVA_ReceiveMessage(name, parameters) {"
+        "window.webkit.messageHandlers.test.postMessage([name, parameters, window.ran]); }</script>",
+        "https://ads.example.test/creative"));
 
     const std::string hostile = "');window.ran=true;//\"</script>\xE2\x80\xA8\xE2\x80\xA9";
     const std::string large(1 << 20, 'x');

@@ -4,6 +4,7 @@
 // and platform web views that are recording doubles the test can reach. Main thread only.
 
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVAAd.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Device.h"
@@ -47,5 +48,16 @@ public:
 
     std::vector<platform::RecordingWebView*> made;
 };
+
+// An ad of HTML read as coming from the base address, as the slot hands it to an ad view.
+inline std::shared_ptr<const DVAAd> DVAMakeHTMLAd(std::string html, std::string_view baseURL)
+{
+    auto ad = std::make_shared<DVAAd>();
+    ad->setAdHTML(std::move(html));
+    auto url = platform::URL::parse(baseURL);
+    if (!url.isError())
+        ad->setAdBaseURL(url.releaseValue());
+    return ad;
+}
 
 } // namespace ads

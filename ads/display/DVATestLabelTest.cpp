@@ -11,13 +11,21 @@
 namespace ads {
 namespace {
 
+std::shared_ptr<const DVAAd> labelledAd(std::string html)
+{
+    auto ad = std::make_shared<DVAAd>();
+    ad->setAdHTML(std::move(html));
+    ad->setRenderTestAdLabel(true);
+    return ad;
+}
+
 TEST(DVATestLabelTest, TheLabelIsMadeOnceAndCentredOnTheCurrentBounds)
 {
     DVAScopedSettings settings;
     settings.set("dvas:webviewTestAdLabel:enabled", true);
     DVARecordingWebViewFactory factory;
     auto adView = DVAAdView::create({0, 0, 320, 50}, {}, factory.factory());
-    adView->setAd({"<p>ad</p>", std::nullopt, 0, /* renderTestAdLabel */ true});
+    adView->setAd(labelledAd("<p>ad</p>"));
     auto* label = adView->testAdLabel();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Test Ad");
@@ -30,7 +38,7 @@ TEST(DVATestLabelTest, TheLabelIsMadeOnceAndCentredOnTheCurrentBounds)
     EXPECT_EQ(label->intrinsicContentSize().height, plain.intrinsicContentSize().height + 4);
 
     adView->setFrame({0, 0, 728, 90});
-    adView->setAd({"<p>second</p>", std::nullopt, 0, true});
+    adView->setAd(labelledAd("<p>second</p>"));
     EXPECT_EQ(adView->testAdLabel(), label);
     EXPECT_EQ(label->center().x, 364);
     std::size_t labels = 0;
@@ -40,7 +48,7 @@ TEST(DVATestLabelTest, TheLabelIsMadeOnceAndCentredOnTheCurrentBounds)
 
     settings.set("dvas:webviewTestAdLabel:enabled", false);
     auto unlabelled = DVAAdView::create({0, 0, 320, 50}, {}, factory.factory());
-    unlabelled->setAd({"<p>ad</p>", std::nullopt, 0, true});
+    unlabelled->setAd(labelledAd("<p>ad</p>"));
     EXPECT_EQ(unlabelled->testAdLabel(), nullptr);
 }
 
