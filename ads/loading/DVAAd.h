@@ -126,6 +126,7 @@ public:
 
     // Clicks ping the same URLs every time; the impression sets empty as they are pinged, so each
     // impression counts once.
+    // FIXME: click and impression URLs are not yet rewritten for the analytics bridge's events.
     void pingClickURLs();
     void pingImpressionURLs();
     void pingDownloadedImpressionURLs();
