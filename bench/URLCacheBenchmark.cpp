@@ -14,7 +14,7 @@ namespace {
 
 platform::URL adURL(int slot, int correlator)
 {
-    return platform::URL::parse("https://ads.example.test/mads/gma?slotname=slot" + std::to_string(slot) +
+    return platform::URL::parse("https://ads.example.test/ads/banner?slotname=slot" + std::to_string(slot) +
                                 "&correlator=" + std::to_string(correlator) +
                                 "&u_w=375&u_h=667&format=320x50")
         .value();
