@@ -1,5 +1,6 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/core/DVARecordingSDKCoreDMSGHandlerDelegate.h"
 #include "ads/core/DVASDKCoreTestAdView.h"
 
 #include "ads/foundation/DVAApplication.h"
@@ -30,40 +31,6 @@ class CountingObserver : public DVASDKCoreWebViewObserver {
 public:
     void didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView&) override { ++notifications; }
     int notifications{0};
-};
-
-class RecordingDelegate : public DVASDKCoreDMSGHandlerDelegate {
-public:
-    void SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
-                                               const platform::Dictionary& constants) override
-    {
-        this->constants.push_back(constants);
-    }
-    void SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(DVASDKCoreDMSGHandler&,
-                                                                        const std::string& requestID,
-                                                                        const platform::Dictionary&) override
-    {
-        results.push_back(requestID);
-    }
-    // The ad road's answers and the page's refresh requests are not what these tests look at.
-    void SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
-                                                            const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
-                                                         const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(DVASDKCoreDMSGHandler&,
-                                                                      const std::string&,
-                                                                      const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&) override {}
-    void SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
-    void SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
-    std::vector<platform::Dictionary> constants;
-    std::vector<std::string> results;
 };
 
 platform::URL url(std::string_view text)
@@ -121,7 +88,8 @@ protected:
     platform::ScopedManualClock m_clock;
     platform::UserDefaults m_userDefaults{std::filesystem::path()};
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
-    std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<DVARecordingSDKCoreDMSGHandlerDelegate> m_delegate =
+        std::make_shared<DVARecordingSDKCoreDMSGHandlerDelegate>();
     platform::RecordingWebView* m_page{nullptr};
     std::shared_ptr<DVASDKCoreWebView> m_coreWebView = DVASDKCoreWebView::create(url(pageURLText), [this] {
         auto page = std::make_unique<platform::RecordingWebView>();

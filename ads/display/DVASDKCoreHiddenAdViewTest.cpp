@@ -1,5 +1,6 @@
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 
+#include "ads/core/DVARecordingSDKCoreDMSGHandlerDelegate.h"
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
@@ -104,39 +105,6 @@ TEST_F(DVASDKCoreHiddenAdViewTest, TheCorePageRunsOnlyItsOwnNavigationsAndOpensN
     EXPECT_EQ(hidden().adViewDelegate().opener(), nullptr);
 }
 
-// Keeps the constants the page delivers; the rest of what the page says is not looked at here.
-class RecordingConstants : public DVASDKCoreDMSGHandlerDelegate {
-public:
-    void SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
-                                               const platform::Dictionary& constants) override
-    {
-        received.push_back(constants);
-    }
-    void SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
-                                                            const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(DVASDKCoreDMSGHandler&, const std::string&,
-                                                         const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDParameters(DVASDKCoreDMSGHandler&,
-                                                                      const std::string&,
-                                                                      const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&) override {}
-    void SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(DVASDKCoreDMSGHandler&,
-                                                                        const std::string&,
-                                                                        const platform::Dictionary&) override
-    {
-    }
-    void SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
-    void SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&) override {}
-
-    std::vector<platform::Dictionary> received;
-};
-
 // Our own core page from the loopback server, in the script-only engine and the older engine the
 // settings give by default: with no message handler, the page's messages come as navigations.
 TEST(DVASDKCoreHiddenAdViewPageTest, TheServedCorePageLoadsAndAnswersThroughNavigations)
@@ -148,13 +116,13 @@ TEST(DVASDKCoreHiddenAdViewPageTest, TheServedCorePageLoadsAndAnswersThroughNavi
     auto coreWebView = DVASDKCoreWebView::create(
         url(server.value()->baseURL() + "/mads/static/sdk/native/sdk-core-v40.html"),
         [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); });
-    auto constants = std::make_shared<RecordingConstants>();
+    auto constants = std::make_shared<DVARecordingSDKCoreDMSGHandlerDelegate>();
     coreWebView->SDKCoreDMSGHandler().setDelegate(constants);
     coreWebView->refreshSDKCoreAndNotifyObserver(nullptr);
     coreWebView->enqueueJavaScriptCommand("ZEVA_getSdkConstants({});");
-    ASSERT_TRUE(platform::spinUntil([&] { return !constants->received.empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(platform::spinUntil([&] { return !constants->constants.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(coreWebView->state(), State::Loaded);
-    EXPECT_EQ(constants->received[0].valueForKey("ping_interval").stringValue(), "60");
+    EXPECT_EQ(constants->constants[0].valueForKey("ping_interval").stringValue(), "60");
     coreWebView.reset();
     platform::drainMainLoop();
     DVARegisterSDKCoreAdViewMaker(nullptr);
