@@ -1,12 +1,12 @@
 #include "ads/telemetry/DVATelemetryRegistration.h"
 
-#include "ads/telemetry/DVAPersistentPinger.h"
+#include "ads/telemetry/DVAPinger.h"
 
 namespace ads {
 
 void registerTelemetry()
 {
-    DVARegisterPinger(DVAPersistentPinger::sharedInstance());
+    DVARegisterPinger(DVAPinger::sharedInstance());
 }
 
 } // namespace ads
