@@ -84,6 +84,28 @@ DVAAdView::~DVAAdView()
     m_webView->setContentSizeDelegate(nullptr);
 }
 
+platform::ViewController* DVAAdViewDMSGTarget::viewController() const
+{
+    return m_adView.viewController();
+}
+
+bool DVAAdViewDMSGTarget::attachedToPlacement() const
+{
+    return m_adView.attachedToPlacement();
+}
+
+void DVAAdViewDMSGTarget::postJSNotificationUserInfo(const std::string& name,
+                                                     const std::optional<platform::Dictionary>& userInfo)
+{
+    m_adView.postJSNotificationUserInfo(name, userInfo);
+}
+
+void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo)
+{
+    if (auto* delegate = m_adView.delegate())
+        delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
+}
+
 DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)
 {
     auto* target = dynamic_cast<DVAAdViewDMSGTarget*>(adView);

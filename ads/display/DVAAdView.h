@@ -42,6 +42,12 @@ public:
     explicit DVAAdViewDMSGTarget(DVAAdView& adView) : m_adView(adView) {}
     DVAAdView& adView() const { return m_adView; }
 
+    platform::ViewController* viewController() const override;
+    bool attachedToPlacement() const override;
+    void postJSNotificationUserInfo(const std::string& name,
+                                    const std::optional<platform::Dictionary>& userInfo) override;
+    void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
+
 private:
     DVAAdView& m_adView;
 };
