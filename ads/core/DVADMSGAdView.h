@@ -8,7 +8,13 @@
 
 namespace ads {
 
+class DVAAdViewViewabilityReporter;
+
 class DVADMSGAdView : public platform::Weakable {
+public:
+    // What the page switches its own Viewability updates with; none for a view without one.
+    virtual DVAAdViewViewabilityReporter* viewabilityReporter() { return nullptr; }
+
 protected:
     ~DVADMSGAdView() = default;
 };
