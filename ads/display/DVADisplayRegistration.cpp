@@ -1,5 +1,6 @@
 #include "ads/display/DVADisplayRegistration.h"
 
+#include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 
 namespace ads {
@@ -15,11 +16,21 @@ public:
     }
 };
 
+class ImpressionMonitorMaker final : public DVAImpressionMonitorMaker {
+public:
+    std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
+                                                                   int64_t impressionDefinition) override
+    {
+        return std::make_unique<DVAImpressionMonitor>(view, impressionDefinition);
+    }
+};
+
 } // namespace
 
 void registerDisplay()
 {
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
+    DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
 }
 
 } // namespace ads
