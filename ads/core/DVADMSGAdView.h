@@ -17,21 +17,12 @@ class ViewController;
 
 namespace ads {
 
-<<<<<<< HEAD
 // The ad view's Viewability reporter, as the Viewability messages start and stop it.
 class DVADMSGViewabilityReporting {
 public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual bool reporting() const = 0;
-=======
-class DVAAdViewViewabilityReporter;
-
-class DVADMSGAdView : public platform::Weakable {
-public:
-    // What the page switches its own Viewability updates with; none for a view without one.
-    virtual DVAAdViewViewabilityReporter* viewabilityReporter() { return nullptr; }
->>>>>>> viewability
 
 protected:
     ~DVADMSGViewabilityReporting() = default;

@@ -64,7 +64,7 @@ std::unique_ptr<DVAAdView> DVAAdView::create(const platform::Rect& frame,
     return std::unique_ptr<DVAAdView>(new DVAAdView(frame, configuration, std::move(webView)));
 }
 
-DVAAdViewViewabilityReporter* DVAAdViewDMSGTarget::viewabilityReporter()
+DVADMSGViewabilityReporting* DVAAdViewDMSGTarget::viewabilityReporter()
 {
     return &m_adView.viewabilityReporter();
 }

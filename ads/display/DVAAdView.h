@@ -42,7 +42,7 @@ class DVAAdViewDMSGTarget final : public DVADMSGAdView {
 public:
     explicit DVAAdViewDMSGTarget(DVAAdView& adView) : m_adView(adView) {}
     DVAAdView& adView() const { return m_adView; }
-    DVAAdViewViewabilityReporter* viewabilityReporter() override;
+    DVADMSGViewabilityReporting* viewabilityReporter() override;
 
     platform::ViewController* viewController() const override;
     bool attachedToPlacement() const override;
