@@ -1,5 +1,6 @@
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 
+#include "ads/foundation/DVAApplication.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 
@@ -45,6 +46,31 @@ void DVAClickTrackerCollection::trackURL(const platform::URL& url)
     auto& tracker = *m_trackers.emplace_back(std::make_unique<DVAClickTracker>());
     tracker.setDelegate(platform::makeWeakPtr(*this));
     tracker.trackURL(url);
+}
+
+void DVAClickTrackerCollection::trackMediationURLsFromTemplates(
+    const std::optional<platform::Array>& templates, const std::optional<std::string>& defaultTemplate,
+    const DVAMediationTrackingValues& values)
+{
+    MAIN_THREAD_ONLY();
+    auto expander = DVARegisteredMediationURLExpander();
+    if (!expander)
+        return;
+    platform::Array urlTemplates = templates.value_or(platform::Array{});
+    if (!templates && defaultTemplate)
+        urlTemplates.push_back(*defaultTemplate);
+    auto& application = DVAApplication::sharedInstance();
+    for (const auto& urlTemplate : urlTemplates) {
+        const auto* text = urlTemplate.asString();
+        if (!text)
+            continue;
+        auto sequenceNumber = application.nextSequenceNumberAsString();
+        // FIXME: Install and click events ("_ai", "_ac") go through the app-analytics bridge's ping
+        // rewriting once that bridge exists.
+        if (auto url =
+                expander->mediationURLFrom(*text, values, application.sessionIdentifier(), sequenceNumber))
+            trackURL(*url);
+    }
 }
 
 void DVAClickTrackerCollection::trackerDidFinishTracking(DVAClickTracker&)

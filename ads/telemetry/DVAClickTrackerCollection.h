@@ -7,11 +7,14 @@
 // sharedInstance() lives for the process; tests make their own. Main thread only.
 
 #include "ads/telemetry/DVAClickTracker.h"
+#include "ads/telemetry/DVAMediationURLExpander.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ads {
@@ -27,6 +30,11 @@ public:
     void trackURLs(const platform::Array& URLs);
     void trackURLs(const std::vector<platform::URL>& URLs);
     void trackURL(const platform::URL& url);
+    // Expands each template that is a string (or, with no list at all, the default template) and
+    // tracks the URL; each template takes the next request sequence number.
+    void trackMediationURLsFromTemplates(const std::optional<platform::Array>& templates,
+                                         const std::optional<std::string>& defaultTemplate,
+                                         const DVAMediationTrackingValues& values);
 
     size_t trackerCount() const { return m_trackers.size(); }
 

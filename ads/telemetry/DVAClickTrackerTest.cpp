@@ -5,6 +5,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 #include "ads/telemetry/DVADebugSignal.h"
+#include "ads/telemetry/DVAMediationURLExpander.h"
 #include "ads/telemetry/DVAPinger.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace ads {
@@ -105,6 +107,75 @@ TEST_F(DVAClickTrackerTest, AnExpiredBackgroundTaskStillHearsThePingEndOnce)
     EXPECT_EQ(application.backgroundTaskCount(), 0u);
     platform::drainMainLoop();
     EXPECT_EQ(m_finishedCount, 1);
+}
+
+// Expands a template by appending what it was given, so the test sees every value arrive.
+class AppendingExpander final : public DVAMediationURLExpander {
+public:
+    std::optional<platform::URL> mediationURLFrom(const std::string& urlTemplate,
+                                                  const DVAMediationTrackingValues& values,
+                                                  const std::string& sessionID,
+                                                  const std::string& sequenceNumber) override
+    {
+        if (urlTemplate.empty())
+            return std::nullopt;
+        auto url =
+            platform::URL::parse(urlTemplate + "&loc=" + values.appKey + "&qdata=" + values.qData +
+                                 "&refresh=" + (values.refresh ? "1" : "0") + "&seq=" + sequenceNumber +
+                                 "&session=" + (sessionID.empty() ? "none" : "some"));
+        return url.isError() ? std::nullopt : std::optional(url.releaseValue());
+    }
+};
+
+TEST_F(DVAClickTrackerTest, MediationTemplatesAreExpandedOneSequenceNumberEachAndTracked)
+{
+    DVARegisterMediationURLExpander(std::make_shared<AppendingExpander>());
+    DVAClickTrackerCollection collection;
+    const DVAMediationTrackingValues values{.appKey = "unit", .refresh = true};
+    struct Case {
+        const char* name;
+        std::optional<platform::Array> templates;
+        std::optional<std::string> defaultTemplate;
+        std::vector<std::string> tracked;
+        int64_t templatesTakingANumber;
+    };
+    const Case cases[] = {
+        {"two templates and a number",
+         platform::Array{url("/ok?t=a"), 7, url("/ok?t=b")},
+         url("/ok?t=default"),
+         {"t=a", "t=b"},
+         2},
+        {"an empty list ignores the default", platform::Array{}, url("/ok?t=default"), {}, 0},
+        {"no list takes the default", std::nullopt, url("/ok?t=default"), {"t=default"}, 1},
+        {"an empty expansion is skipped", platform::Array{""}, std::nullopt, {}, 1},
+    };
+    auto sequenceNumber = [] {
+        auto& statistics = DVAApplication::sharedInstance().statistics();
+        return statistics.objectForKeyedSubscript("seq_num").value_or(0).integerValue();
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        size_t before = requestCount("/ok");
+        int64_t sequenceBefore = sequenceNumber();
+        collection.trackMediationURLsFromTemplates(testCase.templates, testCase.defaultTemplate, values);
+        ASSERT_TRUE(platform::spinUntil([&] { return collection.trackerCount() == 0; }));
+        auto requests = m_server->requestsForPath("/ok");
+        ASSERT_EQ(requests.size(), before + testCase.tracked.size());
+        // Every template takes the application's next sequence number, a URL or not.
+        EXPECT_EQ(sequenceNumber() - sequenceBefore, testCase.templatesTakingANumber);
+        std::multiset<std::string> tracked;
+        for (size_t index = before; index < requests.size(); ++index) {
+            auto query = DVADictionaryFromURLQuery(
+                platform::URL::parse(url("/ok?") + requests[index].query.value_or("")).releaseValue(), false);
+            EXPECT_EQ(query.valueForKey("loc"), platform::Value("unit"));
+            EXPECT_EQ(query.valueForKey("refresh"), platform::Value("1"));
+            EXPECT_EQ(query.valueForKey("session"), platform::Value("some"));
+            EXPECT_TRUE(query.valueForKey("seq").isString());
+            tracked.insert("t=" + query.valueForKey("t").stringValue());
+        }
+        EXPECT_EQ(tracked, std::multiset<std::string>(testCase.tracked.begin(), testCase.tracked.end()));
+    }
+    DVARegisterMediationURLExpander(nullptr);
 }
 
 TEST_F(DVAClickTrackerTest, TheDebugSignalGoesOnlyInDebugModeAndCarriesTheDeviceOnlyOverTLS)
