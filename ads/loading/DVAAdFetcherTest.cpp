@@ -506,6 +506,83 @@ TEST_F(DVAAdFetcherTest, WhileHTTPSIsAskedForAnHTTPSFetchIsNeverRedirectedToHTTP
     platform::URLProtocol::unregisterProtocol(secureHost);
 }
 
+TEST_F(DVAAdFetcherTest, EveryKindOfOurServersAdsFetchesAsItsKindWithTrackingURLsBackToTheServer)
+{
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    m_server = started.releaseValue();
+    auto sink = [&](const char* name, const char* creative) {
+        return std::vector<std::string>{m_server->url("/sink/") + name + "?creative=" + creative};
+    };
+    struct Case {
+        const char* path;
+        const char* outcome;
+        std::function<void(const DVAAd&)> check;
+    };
+    const Case cases[] = {
+        {"/ads/banner.html?ad_unit=u&request_id=1", "fetched 1",
+         [&](const DVAAd& ad) {
+             EXPECT_EQ(urlTexts(ad.impressionURLs()), sink("impression", "banner"));
+             EXPECT_EQ(urlTexts(ad.clickURLs()), sink("click", "banner"));
+             EXPECT_EQ(urlTexts(ad.downloadedImpressionURLs()), sink("downloaded", "banner"));
+             EXPECT_EQ(urlTexts(ad.manualImpressionURLs()), sink("manual", "banner"));
+             EXPECT_EQ(ad.reloadInterval(), 60);
+         }},
+        {"/ads/interstitial.html", "fetched 1",
+         [](const DVAAd& ad) { EXPECT_EQ(ad.supportedOrientations(), kDVAOrientationMaskPortrait); }},
+        {"/ads/redirect", "fetched 1",
+         [&](const DVAAd& ad) {
+             EXPECT_EQ(ad.redirects().size(), 2u);
+             EXPECT_EQ(ad.adBaseURL()->path(), "/ads/banner.html");
+             // The final answer wins over the first hop's.
+             EXPECT_EQ(ad.DWSQueryID(), "tpc-banner");
+             EXPECT_EQ(ad.customAdSizeString(), "320x50");
+         }},
+        {"/ads/mediation.json", "fetched 2",
+         [&](const DVAAd& ad) {
+             EXPECT_NE(ad.adHTML()->find(m_server->url("/sink/impression?creative=mediated")),
+                       std::string::npos);
+         }},
+        {"/ads/native.json", "fetched 3", [&](const DVAAd& ad) { EXPECT_EQ(ad.clickURLs().size(), 1u); }},
+        {"/ads/custom-rendering.html", "fetched 4",
+         [&](const DVAAd& ad) { EXPECT_EQ(urlTexts(ad.impressionURLs()), sink("impression", "custom")); }},
+        {"/ads/mediation-as-html.json", "failed 3 0", {}},
+        {"/ads/empty", "failed 1 0", {}},
+        {"/ads/bad-request", "failed 0 400", {}},
+        {"/ads/missing", "failed 3 404", {}},
+        {"/ads/server-error", "failed 3 500", {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.path);
+        auto ad = fetch(m_server->url(testCase.path));
+        EXPECT_EQ(m_delegate->outcomes, std::vector<std::string>{testCase.outcome});
+        if (testCase.check)
+            testCase.check(*ad);
+    }
+}
+
+TEST_F(DVAAdFetcherTest, AnAdNetworksScriptIsFetchedWithItsPassbackKept)
+{
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    m_server = started.releaseValue();
+    auto passback = m_server->url("/ads/passback.html");
+    auto ad = std::shared_ptr<DVAAd>(DVAAd::initWithDictionary({
+        {"ad_url", m_server->url("/ads/network-script.html")},
+        {"ad_is_javascript", true},
+        {"ad_passback_url", passback},
+    }));
+    m_fetcher = DVAAdFetcher::create();
+    ASSERT_FALSE(
+        m_fetcher->fetchRemainingContentForAdHeadersDelegate(ad, std::nullopt, m_delegate).isError());
+    ASSERT_TRUE(platform::spinUntil([&] { return !m_delegate->outcomes.empty(); }));
+    EXPECT_EQ(m_delegate->outcomes, std::vector<std::string>{"fetched 1"});
+    EXPECT_TRUE(ad->hasAdNetworkJavaScript());
+    EXPECT_EQ(ad->adNetworkPassbackURL()->absoluteString(), passback);
+    // The script navigates to the same passback when the network has no ad.
+    EXPECT_NE(ad->adHTML()->find(passback), std::string::npos);
+}
+
 // What the slot sees.
 class RecordingSlotDelegate final : public DVASlotAdFetcherDelegate {
 public:
