@@ -457,7 +457,8 @@ private:
     std::weak_ptr<DVASlotAdFetcherDelegate> m_delegate;
 };
 
-// What the slot holds of one fetch: dropping it cancels the fetch.
+// What the slot holds of one fetch: dropping it cancels the fetch. It keeps the bridge alive, which the
+// fetcher holds only weakly.
 class SlotFetch final : public DVASlotAdFetch {
 public:
     SlotFetch(std::shared_ptr<SlotFetchBridge> bridge, std::shared_ptr<DVAAdFetcher> fetcher)

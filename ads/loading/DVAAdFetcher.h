@@ -93,9 +93,6 @@ public:
     // The network logger's components of the request in flight.
     platform::Array logComponents();
 
-    bool hasStartedFetch() const { return m_hasStartedFetch; }
-    bool hasNotifiedDelegate() const { return m_hasNotifiedDelegate; }
-    bool adConnectionHasCompleted() const { return m_adConnectionHasCompleted; }
     const std::shared_ptr<DVAAd>& ad() const { return m_ad; }
     // Measures the fetch, from its start to the delegate's notice.
     const DVATiming& timer() const { return m_timer; }
