@@ -440,17 +440,17 @@ public:
     {
     }
 
-    void adFetcherDidFetchAd(DVAAdFetcher&, const std::shared_ptr<DVAAd>&) override
+    void adFetcherDidFetchAd(DVAAdFetcher&, const std::shared_ptr<DVAAd>& ad) override
     {
         if (auto delegate = m_delegate.lock())
-            delegate->adFetcherDidFetchAd();
+            delegate->adFetcherDidFetchAd(ad);
     }
-    void adFetcherDidFailToFetchAdWithErrorResponseCode(DVAAdFetcher&, const std::shared_ptr<DVAAd>&,
+    void adFetcherDidFailToFetchAdWithErrorResponseCode(DVAAdFetcher&, const std::shared_ptr<DVAAd>& ad,
                                                         const platform::Error& error,
                                                         int64_t responseCode) override
     {
         if (auto delegate = m_delegate.lock())
-            delegate->adFetcherDidFailToFetchAdWithErrorResponseCode(error, responseCode);
+            delegate->adFetcherDidFailToFetchAdWithErrorResponseCode(ad, error, responseCode);
     }
 
 private:
@@ -476,16 +476,14 @@ private:
 class SlotAdFetcher final : public DVASlotAdFetcher {
 public:
     std::unique_ptr<DVASlotAdFetch>
-    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary& headers,
-                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
+    fetchRemainingContentForAdHeadersDelegate(std::shared_ptr<DVAAd> ad,
+                                              const std::optional<platform::Dictionary>& headers,
+                                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
     {
         auto bridge = std::make_shared<SlotFetchBridge>(std::move(delegate));
         auto fetcher = DVAAdFetcher::create();
-        auto ad = std::make_shared<DVAAd>();
-        ad->setAdURL(url);
         // A new fetcher always starts; every failure reaches the delegate.
-        (void)fetcher->fetchRemainingContentForAdHeadersDelegate(
-            std::move(ad), headers.isEmpty() ? std::nullopt : std::optional(headers), bridge);
+        (void)fetcher->fetchRemainingContentForAdHeadersDelegate(std::move(ad), headers, bridge);
         return std::make_unique<SlotFetch>(std::move(bridge), std::move(fetcher));
     }
 };

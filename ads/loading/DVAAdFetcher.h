@@ -132,7 +132,7 @@ private:
     std::shared_ptr<DVAURLConnection> m_adConnection;
 };
 
-// The slot's view of a fetcher: loads the ad URL into a new ad. Registered by registerLoading().
+// The slot's view of a fetcher: fills the slot's ad. Registered by registerLoading().
 std::shared_ptr<DVASlotAdFetcher> DVACreateSlotAdFetcher();
 
 } // namespace ads

@@ -587,25 +587,28 @@ TEST_F(DVAAdFetcherTest, AnAdNetworksScriptIsFetchedWithItsPassbackKept)
 class RecordingSlotDelegate final : public DVASlotAdFetcherDelegate {
 public:
     std::vector<std::string> outcomes;
+    std::vector<std::shared_ptr<DVAAd>> ads;
     std::function<void()> onOutcome;
 
-    void adFetcherDidFetchAd() override { record("fetched"); }
-    void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error,
+    void adFetcherDidFetchAd(const std::shared_ptr<DVAAd>& ad) override { record(ad, "fetched"); }
+    void adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_ptr<DVAAd>& ad,
+                                                        const platform::Error& error,
                                                         int64_t responseCode) override
     {
-        record("failed " + std::to_string(error.code()) + " " + std::to_string(responseCode));
+        record(ad, "failed " + std::to_string(error.code()) + " " + std::to_string(responseCode));
     }
 
 private:
-    void record(std::string outcome)
+    void record(const std::shared_ptr<DVAAd>& ad, std::string outcome)
     {
+        ads.push_back(ad);
         outcomes.push_back(std::move(outcome));
         if (onOutcome)
             onOutcome();
     }
 };
 
-TEST_F(DVAAdFetcherTest, TheSlotHearsTheOutcomeAndMayDropItsFetchWhenItDoes)
+TEST_F(DVAAdFetcherTest, TheSlotHearsAboutItsOwnAdAndMayDropItsFetchWhenItDoes)
 {
     m_server->addFixture("/html", Fixture{.body = "<p>ad</p>"});
     m_server->addFixture("/missing", Fixture{.status = 404});
@@ -613,16 +616,24 @@ TEST_F(DVAAdFetcherTest, TheSlotHearsTheOutcomeAndMayDropItsFetchWhenItDoes)
     auto delegate = std::make_shared<RecordingSlotDelegate>();
     std::unique_ptr<DVASlotAdFetch> fetch;
     delegate->onOutcome = [&] { fetch.reset(); };
+    std::vector<std::shared_ptr<DVAAd>> slotAds;
     for (const char* path : {"/html", "/missing"}) {
-        fetch = slotFetcher->fetchAdURLHeadersDelegate(platform::URL::parse(m_server->url(path)).value(), {},
-                                                       delegate);
+        auto ad = slotAds.emplace_back(std::make_shared<DVAAd>());
+        ad->setAdURL(platform::URL::parse(m_server->url(path)).value());
+        fetch = slotFetcher->fetchRemainingContentForAdHeadersDelegate(
+            ad, platform::Dictionary{{"X-Zeva-Fluid", "height"}}, delegate);
         ASSERT_TRUE(platform::spinUntil([&] { return !fetch; }));
     }
     EXPECT_EQ(delegate->outcomes, (std::vector<std::string>{"fetched", "failed 3 404"}));
+    EXPECT_EQ(delegate->ads, slotAds);
+    EXPECT_EQ(slotAds[0]->adHTML(), "<p>ad</p>");
+    // The headers that came with the ad are read too.
+    EXPECT_TRUE(slotAds[0]->isFluid());
 
     m_server->addFixture("/slow", Fixture{.body = "<p>ad</p>", .delay = std::chrono::milliseconds(10)});
-    fetch = slotFetcher->fetchAdURLHeadersDelegate(platform::URL::parse(m_server->url("/slow")).value(), {},
-                                                   delegate);
+    auto slow = std::make_shared<DVAAd>();
+    slow->setAdURL(platform::URL::parse(m_server->url("/slow")).value());
+    fetch = slotFetcher->fetchRemainingContentForAdHeadersDelegate(slow, std::nullopt, delegate);
     ASSERT_TRUE(platform::spinUntil([&] { return !m_server->requestsForPath("/slow").empty(); }));
     fetch->cancel();
     platform::spinFor(std::chrono::milliseconds(20));
