@@ -1,9 +1,13 @@
 #include "ads/loading/DVAAdFetcher.h"
 
+#include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlotAdFetcher.h"
+#include "ads/telemetry/DVANetworkLogger.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLProtocol.h"
 #include "platform/runloop/TestSupport.h"
@@ -381,6 +385,62 @@ TEST_F(DVAAdFetcherTest, ARedirectsHeadersComeFirstAndTheFinalResponsesWin)
     EXPECT_EQ(ad->customAdSizeString(), "320x50");
     EXPECT_EQ(ad->redirects(), (platform::Array{m_server->url("/final")}));
     EXPECT_EQ(ad->adBaseURL()->path(), "/final");
+}
+
+TEST_F(DVAAdFetcherTest, OnlyMediationAnswersAreServedFromTheMemoryCache)
+{
+    struct Case {
+        const char* name;
+        platform::Dictionary headers;
+        const char* secondBody;
+    };
+    const Case cases[] = {
+        {"mediation", {{"x-zeva-mediation", "1"}}, "first"},
+        {"HTML", {}, "second"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DVAURLConnection::clearCache();
+        std::vector<std::pair<std::string, std::string>> headers{{"Cache-Control", "max-age=600"}};
+        for (const auto& [name, value] : testCase.headers)
+            headers.emplace_back(name, value.stringValue());
+        std::string body = "first";
+        auto serve = [&] {
+            m_server->addFixture(
+                "/ad", Fixture{.headers = headers, .contentType = "application/json", .body = body});
+        };
+        serve();
+        EXPECT_EQ(fetch(m_server->url("/ad?slotname=s&n=1"))->adHTML(), "first");
+        body = "second";
+        serve();
+        EXPECT_EQ(fetch(m_server->url("/ad?slotname=s&n=2"))->adHTML(), testCase.secondBody);
+    }
+}
+
+TEST_F(DVAAdFetcherTest, TheNetworkLogTiesAFetchsEventsToItsAdRequest)
+{
+    DVAInjectedSettings::sharedInstance().addEntriesFromDictionary(
+        platform::Dictionary{{"verbose_logging", true}});
+    platform::Mutex mutex;
+    std::string text;
+    DVALogger::sharedInstance().setLineWriter([&](const std::string& line) {
+        platform::MutexLocker lock(mutex);
+        text += line;
+    });
+    m_server->addFixture("/html", Fixture{.body = "<p>ad</p>"});
+    auto ad = fetch(m_server->url("/html"));
+    DVANetworkLogger::sharedInstance().waitForLogging();
+    DVALogger::sharedInstance().setLineWriter({});
+    DVAInjectedSettings::sharedInstance().addEntriesFromDictionary(
+        platform::Dictionary{{"verbose_logging", false}});
+
+    platform::MutexLocker lock(mutex);
+    for (const std::string& expected :
+         {std::string("onNetworkRequest"), std::string("onNetworkResponse"),
+          std::string("onNetworkResponseBody"), "ad_request_" + *ad->requestIdentifier()}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(text.find(expected), std::string::npos);
+    }
 }
 
 TEST_F(DVAAdFetcherTest, AnAnswerLargerThanTheCapIsAFailure)
