@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/URLRequest.h"
 #include "platform/web/NavigationAction.h"
 
@@ -38,6 +39,11 @@ public:
     virtual void adViewDidFailLoadWithError(DVAAdView&, const platform::Error&) {}
     virtual void adViewDidMoveToPlacement(DVAAdView&, platform::View& /*placement*/) {}
     virtual void adViewContentSizeDidChange(DVAAdView&, const platform::Size&) {}
+    virtual void adViewDidLoadVideoWithSize(DVAAdView&, const platform::Size&) {}
+    // The ad's impression and clicks as the ad view recorded them.
+    virtual void adViewDidRecordImpression(DVAAdView&) {}
+    virtual void adViewDidRecordClick(DVAAdView&) {}
+    virtual void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) {}
 };
 
 } // namespace ads
