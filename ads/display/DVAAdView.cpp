@@ -65,6 +65,11 @@ std::unique_ptr<DVAAdView> DVAAdView::create(const platform::Rect& frame,
     return std::unique_ptr<DVAAdView>(new DVAAdView(frame, configuration, std::move(webView)));
 }
 
+DVADMSGViewabilityReporting* DVAAdViewDMSGTarget::viewabilityReporter()
+{
+    return &m_adView.viewabilityReporter();
+}
+
 DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration& configuration,
                      std::unique_ptr<DVAWebView> webView)
     : View(frame), m_configuration(configuration)
@@ -110,6 +115,28 @@ void DVAAdView::useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASl
 void DVAAdView::dropDelegate()
 {
     setOwnedDelegate(nullptr);
+}
+
+platform::ViewController* DVAAdViewDMSGTarget::viewController() const
+{
+    return m_adView.viewController();
+}
+
+bool DVAAdViewDMSGTarget::attachedToPlacement() const
+{
+    return m_adView.attachedToPlacement();
+}
+
+void DVAAdViewDMSGTarget::postJSNotificationUserInfo(const std::string& name,
+                                                     const std::optional<platform::Dictionary>& userInfo)
+{
+    m_adView.postJSNotificationUserInfo(name, userInfo);
+}
+
+void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo)
+{
+    if (auto* delegate = m_adView.delegate())
+        delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
 }
 
 DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)

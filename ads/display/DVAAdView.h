@@ -11,6 +11,7 @@
 // Made by slots, the SDK-core web view and full-screen presenters, and owned by their view tree; holds
 // its delegate weakly. Main thread only; work it posts for later holds it weakly.
 
+#include "ads/core/DVAAdViewViewabilityReporter.h"
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAWebView.h"
@@ -42,6 +43,13 @@ class DVAAdViewDMSGTarget final : public DVADMSGAdView {
 public:
     explicit DVAAdViewDMSGTarget(DVAAdView& adView) : m_adView(adView) {}
     DVAAdView& adView() const { return m_adView; }
+    DVADMSGViewabilityReporting* viewabilityReporter() override;
+
+    platform::ViewController* viewController() const override;
+    bool attachedToPlacement() const override;
+    void postJSNotificationUserInfo(const std::string& name,
+                                    const std::optional<platform::Dictionary>& userInfo) override;
+    void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
 
 private:
     DVAAdView& m_adView;
@@ -68,6 +76,8 @@ public:
     // The ad view a handler was given; null for another kind of view or one that is gone.
     static DVAAdView* fromDMSGAdView(DVADMSGAdView*);
     const DVAWebViewConfiguration& configuration() const { return m_configuration; }
+    // The page's switch of its own Viewability updates; the slot that made the ad view observes it.
+    DVAAdViewViewabilityReporter& viewabilityReporter() { return m_viewabilityReporter; }
     // Shared with the slot that fetched it, which pings its URLs while it is shown.
     const std::shared_ptr<const DVAAd>& ad() const { return m_ad; }
     DVAAdViewEventDelegate* delegate() const { return m_delegate.get(); }
@@ -186,6 +196,7 @@ private:
     std::optional<std::string> m_adDebugDialogString;
     platform::Size m_adResponseSize;
     platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
+    DVAAdViewViewabilityReporter m_viewabilityReporter;
     DVAAdViewDMSGTarget m_DMSGTarget{*this};
 };
 

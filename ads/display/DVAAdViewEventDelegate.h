@@ -43,6 +43,7 @@ public:
     // The ad's impression and clicks as the ad view recorded them.
     virtual void adViewDidRecordImpression(DVAAdView&) {}
     virtual void adViewDidRecordClick(DVAAdView&) {}
+    // A click the ad's page reports before the user has confirmed it ("timestamp", "asset_id", "id").
     virtual void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) {}
 };
 

@@ -171,6 +171,74 @@ platform::URL DVABannerAdViewDelegate::gestureClickURLWithURL(const platform::UR
     return slot ? slot->gestureClickURLWithURL(url) : url;
 }
 
+void DVABannerAdViewDelegate::setReloadable(bool reloadable)
+{
+    if (auto slot = m_slot.lock())
+        slot->setReloadable(reloadable);
+}
+
+void DVABannerAdViewDelegate::deactivateReloadTimer()
+{
+    if (auto slot = m_slot.lock())
+        slot->deactivateReloadTimer();
+}
+
+void DVABannerAdViewDelegate::scheduleAdReloadTimer()
+{
+    if (auto slot = m_slot.lock())
+        slot->scheduleAdReloadTimer();
+}
+
+bool DVABannerAdViewDelegate::hasPlacement() const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->hasPlacement();
+}
+
+bool DVABannerAdViewDelegate::isSlotAdView(const DVADMSGAdView& adView) const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->isSlotAdView(adView);
+}
+
+bool DVABannerAdViewDelegate::isInterstitial() const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->isInterstitial();
+}
+
+void DVABannerAdViewDelegate::MRAIDAdDidLoad()
+{
+    if (auto slot = m_slot.lock())
+        slot->MRAIDAdDidLoad();
+}
+
+void DVABannerAdViewDelegate::handleErrorAction(const std::string& message, const std::string& action)
+{
+    if (auto slot = m_slot.lock())
+        slot->handleErrorAction(message, action);
+}
+
+void DVABannerAdViewDelegate::unloadAdView(DVADMSGAdView& adView)
+{
+    if (auto slot = m_slot.lock())
+        slot->unloadAdView(adView);
+}
+
+void DVABannerAdViewDelegate::slotDidChangeAdMetadataWithInfo(const std::string& name,
+                                                              const std::string& info)
+{
+    if (auto slot = m_slot.lock())
+        slot->slotDidChangeAdMetadataWithInfo(name, info);
+}
+
+void DVABannerAdViewDelegate::slotDidReceiveAppEventWithInfo(const std::string& name,
+                                                             const std::optional<std::string>& info)
+{
+    if (auto slot = m_slot.lock())
+        slot->slotDidReceiveAppEventWithInfo(name, info);
+}
+
 DVAAdNetworkJavaScriptAdViewDelegate::DVAAdNetworkJavaScriptAdViewDelegate(
     std::weak_ptr<DVASlot> slot, DVAAdView& adView, std::unique_ptr<DVAOpener> opener,
     std::optional<platform::URL> passbackURL, RenderedContentTest renderedContentTest)

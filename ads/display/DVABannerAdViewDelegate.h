@@ -46,11 +46,23 @@ public:
     void adViewDidRecordClick(DVAAdView&) override;
     void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) override;
 
-    // DVAOpenerSlot.
+    // DVAOpenerSlot: the slot's answers, as long as it lives.
     DVASlotState state() const override;
     uint64_t timeLastLoaded() const override;
     void adWasClicked() override;
     platform::URL gestureClickURLWithURL(const platform::URL& url) override;
+    void setReloadable(bool reloadable) override;
+    void deactivateReloadTimer() override;
+    void scheduleAdReloadTimer() override;
+    bool hasPlacement() const override;
+    bool isSlotAdView(const DVADMSGAdView& adView) const override;
+    bool isInterstitial() const override;
+    void MRAIDAdDidLoad() override;
+    void handleErrorAction(const std::string& message, const std::string& action) override;
+    void unloadAdView(DVADMSGAdView& adView) override;
+    void slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info) override;
+    void slotDidReceiveAppEventWithInfo(const std::string& name,
+                                        const std::optional<std::string>& info) override;
 
 protected:
     DVAAdView* adView() const { return m_adView.get(); }

@@ -1,6 +1,7 @@
 #include "ads/display/DVADisplayRegistration.h"
 
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 #include "ads/loading/DVASlotAdView.h"
 
@@ -28,12 +29,22 @@ public:
     }
 };
 
+class ImpressionMonitorMaker final : public DVAImpressionMonitorMaker {
+public:
+    std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
+                                                                   int64_t impressionDefinition) override
+    {
+        return std::make_unique<DVAImpressionMonitor>(view, impressionDefinition);
+    }
+};
+
 } // namespace
 
 void registerDisplay()
 {
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
     DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
+    DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
 }
 
 } // namespace ads

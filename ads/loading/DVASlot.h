@@ -16,6 +16,7 @@
 // weakly while they work; its owner keeps the one strong reference. Main thread only (a load asked
 // for elsewhere moves to the main queue).
 
+#include "ads/core/DVADMSGSlot.h"
 #include "ads/core/DVASDKCoreControllerDelegate.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVASlotMediationState.h"
@@ -62,6 +63,7 @@ enum class DVASlotState : int64_t {
 
 class DVASlot final : public DVASDKCoreControllerDelegate,
                       public DVASlotAdFetcherDelegate,
+                      public DVADMSGSlot,
                       public DVASlotMediationState,
                       public std::enable_shared_from_this<DVASlot> {
     struct PrivateTag {};
@@ -157,12 +159,12 @@ public:
     void startImpressionMonitoring();
     void didMakeAdImpression();
     void pingManualTrackingURLs();
-    void adWasClicked();
+    void adWasClicked() override;
     // Pings the ad's click URLs and tells the owner.
     void pingClickURLs();
     void willLeaveAppDueToClick();
     // The address a click on `url` goes through.
-    platform::URL gestureClickURLWithURL(const platform::URL& url);
+    platform::URL gestureClickURLWithURL(const platform::URL& url) override;
     // Whether the host is one of the ad servers' domains, or under one.
     static bool isDoruvaAdURL(const platform::URL& url);
 
@@ -177,10 +179,10 @@ public:
     double reloadInterval() const { return m_reloadInterval; }
     void setReloadInterval(double seconds);
     bool reloadable() const { return m_reloadable; }
-    void setReloadable(bool reloadable) { m_reloadable = reloadable; }
+    void setReloadable(bool reloadable) override { m_reloadable = reloadable; }
     bool hasReloadTimer() const { return m_reloadTimer != nullptr; }
-    void scheduleAdReloadTimer();
-    void deactivateReloadTimer();
+    void scheduleAdReloadTimer() override;
+    void deactivateReloadTimer() override;
     void reloadCurrentRequest();
     void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
 
@@ -190,6 +192,18 @@ public:
 
     // Tells the ad's page the application's and the device's audio state.
     void postVolumeNotification();
+
+    // DVADMSGSlot: what the creative's messages ask of the slot.
+    bool hasPlacement() const override { return m_placement.get() != nullptr; }
+    bool isSlotAdView(const DVADMSGAdView& adView) const override;
+    bool isInterstitial() const override { return m_adType.isInterstitial(); }
+    void MRAIDAdDidLoad() override;
+    void handleErrorAction(const std::string& message, const std::string& action) override;
+    // An MRAID creative asks to be unloaded: the owner may load a new ad in its place.
+    void unloadAdView(DVADMSGAdView& adView) override;
+    void slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info) override;
+    void slotDidReceiveAppEventWithInfo(const std::string& name,
+                                        const std::optional<std::string>& info) override;
 
     void loadRequest(const DVARequest& request);
     void loadNextRequestWithAutoRefresh(bool autoRefresh);

@@ -318,6 +318,50 @@ void DVASlot::ownerViewDidMoveToWindow(platform::View* window)
         platform::NotificationCenter::defaultCenter().post(kDVASlotDidLeaveWindowNotification, this);
 }
 
+bool DVASlot::isSlotAdView(const DVADMSGAdView& adView) const
+{
+    auto* slotAdView = m_adView.get();
+    return slotAdView && &slotAdView->DMSGAdView() == &adView;
+}
+
+void DVASlot::MRAIDAdDidLoad()
+{
+    MAIN_THREAD_ONLY();
+    // FIXME: the MRAID creative is told its screen, position, device features and readiness, and
+    // followed through orientation changes, once the slot's Viewability hooks are in.
+    if (auto* owner = m_slotDelegate.get())
+        owner->slotDidLoadMRAIDAd(*this);
+}
+
+void DVASlot::handleErrorAction(const std::string& message, const std::string& action)
+{
+    MAIN_THREAD_ONLY();
+    if (auto* adView = m_adView.get())
+        adView->dispatchSDKEventParameters("onError",
+                                           platform::Dictionary{{"message", message}, {"action", action}});
+}
+
+void DVASlot::unloadAdView(DVADMSGAdView&)
+{
+    MAIN_THREAD_ONLY();
+    auto self = shared_from_this();
+    // FIXME: an ad shown full screen gives up the screen instead, once full-screen controllers exist.
+    if (auto* owner = m_slotDelegate.get(); owner && owner->slotShouldReloadCurrentRequest(*this))
+        reloadCurrentRequest();
+}
+
+void DVASlot::slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info)
+{
+    if (auto* owner = m_slotDelegate.get())
+        owner->slotDidChangeAdMetadataWithInfo(*this, name, info);
+}
+
+void DVASlot::slotDidReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info)
+{
+    if (auto* owner = m_slotDelegate.get())
+        owner->slotDidReceiveAppEventWithInfo(*this, name, info);
+}
+
 void DVASlot::postVolumeNotification()
 {
     if (!platform::isMainThread()) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -65,6 +66,16 @@ public:
     // Asked when the reload timer fires; an owner that does not answer never refreshes.
     virtual bool slotShouldReloadCurrentRequest(DVASlot&) { return false; }
     virtual void slotDidReceiveAdClick(DVASlot&) {}
+    virtual void slotDidLoadMRAIDAd(DVASlot&) {}
+    // Told by the ad's page (app events, ad metadata).
+    virtual void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& /*name*/,
+                                                const std::optional<std::string>& /*info*/)
+    {
+    }
+    virtual void slotDidChangeAdMetadataWithInfo(DVASlot&, const std::string& /*name*/,
+                                                 const std::string& /*info*/)
+    {
+    }
 
 protected:
     ~DVASlotDelegate() = default;
