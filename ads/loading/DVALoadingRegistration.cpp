@@ -1,7 +1,9 @@
 #include "ads/loading/DVALoadingRegistration.h"
 
 #include "ads/foundation/DVARequestSignalProvider.h"
+#include "ads/loading/DVAAdFetcher.h"
 #include "ads/loading/DVARequestSignal.h"
+#include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/VEDAderivOvo.h"
 
 namespace ads {
@@ -21,6 +23,7 @@ public:
 void registerLoading()
 {
     DVARegisterRequestSignalProvider(std::make_shared<RequestSignalProvider>());
+    DVARegisterSlotAdFetcher(DVACreateSlotAdFetcher());
     VEDAderivOvo::registerPublisherAudio();
 }
 
