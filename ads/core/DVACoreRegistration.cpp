@@ -20,6 +20,7 @@ void registerCore(const std::optional<std::string>& adServer,
         {.pageURL = *pageURL, .plainRequestParameters = std::move(plainRequestParameters)});
     DVARegisterSDKCoreCommandRunner(controller);
     DVARegisterSDKCoreAdURLBuilder(controller);
+    DVARegisterSDKCoreController(controller);
 }
 
 } // namespace ads

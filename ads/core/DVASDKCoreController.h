@@ -17,6 +17,7 @@
 #include "ads/core/DVASDKCoreConstants.h"
 #include "ads/core/DVASDKCoreDMSGHandler.h"
 #include "ads/core/DVASDKCoreWebView.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -175,5 +176,18 @@ private:
     bool m_hasReportedSDKCoreStateAtLeastOnce{false};
     bool m_refreshPaused{false};
 };
+
+// The controller registerCore made, for what the libraries above need of it beyond ad URLs and
+// commands (the Viewability sampling interval, web views lent for Viewability); null when the SDK runs
+// without its core page. Any thread.
+inline void DVARegisterSDKCoreController(std::shared_ptr<DVASDKCoreController> controller)
+{
+    DVANeighbourRegistration<DVASDKCoreController>::set(std::move(controller));
+}
+
+inline std::shared_ptr<DVASDKCoreController> DVARegisteredSDKCoreController()
+{
+    return DVANeighbourRegistration<DVASDKCoreController>::get();
+}
 
 } // namespace ads

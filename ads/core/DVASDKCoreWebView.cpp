@@ -8,6 +8,12 @@
 
 namespace ads {
 
+namespace {
+
+constexpr auto kSDKCoreWebViewReceiver = static_cast<uint64_t>(DVAViewabilityReceiver::SDKCoreWebView);
+
+} // namespace
+
 std::shared_ptr<DVASDKCoreWebView> DVASDKCoreWebView::create(platform::URL pageURL, WebViewFactory factory)
 {
     auto webView = std::make_shared<DVASDKCoreWebView>(PrivateTag{}, std::move(pageURL), std::move(factory));
@@ -236,7 +242,7 @@ void DVASDKCoreWebView::clearAllViewabilityInstances()
     }
     for (auto& [identifier, weakObserver] : observers) {
         if (auto observer = weakObserver.lock())
-            observer->viewabilityMonitoringDidStop(true);
+            observer->viewabilityMonitoringDidStop(kSDKCoreWebViewReceiver);
     }
 }
 
@@ -247,7 +253,7 @@ bool DVASDKCoreWebView::isViewabilityRunning() const
 }
 
 void DVASDKCoreWebView::viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(
-    platform::Dictionary visibility, uint64_t viewabilityID)
+    bool visible, uint64_t viewabilityID)
 {
     std::weak_ptr<DVAAdViewViewabilityMonitoring> observer;
     {
@@ -255,9 +261,9 @@ void DVASDKCoreWebView::viewabilityDMSGHandlerDidReceiveVisibilityNotificationFo
         if (auto found = m_viewabilityObservers.find(viewabilityID); found != m_viewabilityObservers.end())
             observer = found->second;
     }
-    platform::DispatchQueue::main().async([observer, visibility = std::move(visibility)] {
+    platform::DispatchQueue::main().async([observer, visible] {
         if (auto live = observer.lock())
-            live->viewabilityVisibilityChanged(visibility);
+            live->viewabilityVisibilityChanged(visible);
     });
 }
 
@@ -274,7 +280,7 @@ void DVASDKCoreWebView::viewabilityDMSGHandlerDidReceiveUntrackNotificationForVi
     }
     platform::DispatchQueue::main().async([observer] {
         if (auto live = observer.lock())
-            live->viewabilityMonitoringDidStop(true);
+            live->viewabilityMonitoringDidStop(kSDKCoreWebViewReceiver);
     });
 }
 

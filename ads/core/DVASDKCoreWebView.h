@@ -20,6 +20,7 @@
 // and observers may come from any thread. Script commands and observer calls are posted to the main
 // queue.
 
+#include "ads/core/DVAAdViewViewabilityMonitoring.h"
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVASDKCoreAdView.h"
 #include "ads/core/DVASDKCoreDMSGHandler.h"
@@ -41,14 +42,6 @@ class DVASDKCoreWebViewObserver {
 public:
     virtual ~DVASDKCoreWebViewObserver() = default;
     virtual void didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView& webView) = 0;
-};
-
-// An object whose visibility the core page measures.
-class DVAAdViewViewabilityMonitoring {
-public:
-    virtual ~DVAAdViewViewabilityMonitoring() = default;
-    virtual void viewabilityVisibilityChanged(const platform::Dictionary& visibility) = 0;
-    virtual void viewabilityMonitoringDidStop(bool stopped) = 0;
 };
 
 class DVASDKCoreWebView final : public DVASDKCoreAdViewEvents,
@@ -93,11 +86,10 @@ public:
     // Stops every observer (told on the calling thread) and forgets them all.
     void clearAllViewabilityInstances();
     bool isViewabilityRunning() const;
-    // What the Viewability handler reports: a visibility change (passed on as received) and the end of
-    // monitoring for an ID; observers are told on the main queue.
-    void
-    viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(platform::Dictionary visibility,
-                                                                           uint64_t viewabilityID);
+    // What the Viewability handler reports: a visibility change and the end of monitoring for an ID;
+    // observers are told on the main queue, as the SDK-core web view receiver.
+    void viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(bool visible,
+                                                                                uint64_t viewabilityID);
     void viewabilityDMSGHandlerDidReceiveUntrackNotificationForViewabilityID(uint64_t viewabilityID);
 
     // DVASDKCoreAdViewEvents.

@@ -483,13 +483,11 @@ TEST_F(DVASDKCoreWebViewTest, MessagesGoToTheCoreHandlerThenViewabilityThenTheAd
 
 class RecordingViewabilityObserver : public DVAAdViewViewabilityMonitoring {
 public:
-    void viewabilityVisibilityChanged(const platform::Dictionary& visibility) override
-    {
-        changes.push_back(visibility);
-    }
-    void viewabilityMonitoringDidStop(bool) override { ++stops; }
-    std::vector<platform::Dictionary> changes;
-    int stops{0};
+    void viewabilityVisibilityChanged(bool visible) override { changes.push_back(visible); }
+    bool viewabilityMonitoringStarted(uint64_t) override { return true; }
+    void viewabilityMonitoringDidStop(uint64_t receiver) override { stoppedReceivers.push_back(receiver); }
+    std::vector<bool> changes;
+    std::vector<uint64_t> stoppedReceivers;
 };
 
 TEST_F(DVASDKCoreWebViewTest, ViewabilityObserversAreToldUntilUntrackedOrCleared)
@@ -502,22 +500,22 @@ TEST_F(DVASDKCoreWebViewTest, ViewabilityObserversAreToldUntilUntrackedOrCleared
     m_coreWebView->setViewabilityObserverForViewabilityID(second, 2);
     EXPECT_TRUE(m_coreWebView->isViewabilityRunning());
 
-    m_coreWebView->viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID({{"units", 1}}, 1);
+    m_coreWebView->viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(true, 1);
     EXPECT_TRUE(first->changes.empty()) << "observers hear on the main queue";
     platform::drainMainLoop();
-    ASSERT_EQ(first->changes.size(), 1u);
-    EXPECT_EQ(first->changes[0], (platform::Dictionary{{"units", 1}}));
+    EXPECT_EQ(first->changes, std::vector<bool>{true});
     EXPECT_TRUE(intruder->changes.empty()) << "a live entry is never replaced";
 
     // Removing forgets the observer but the ID still runs; untracking an ID without one ends it.
     m_coreWebView->removeViewabilityObserverForViewabilityID(1);
     m_coreWebView->viewabilityDMSGHandlerDidReceiveUntrackNotificationForViewabilityID(1);
     platform::drainMainLoop();
-    EXPECT_EQ(first->stops, 0);
+    EXPECT_TRUE(first->stoppedReceivers.empty());
     EXPECT_TRUE(m_coreWebView->isViewabilityRunning());
 
     m_coreWebView->clearAllViewabilityInstances();
-    EXPECT_EQ(second->stops, 1) << "told at once, on the calling thread";
+    EXPECT_EQ(second->stoppedReceivers, std::vector<uint64_t>{1})
+        << "told at once, on the calling thread, as the core page's receiver";
     EXPECT_FALSE(m_coreWebView->isViewabilityRunning());
 }
 

@@ -64,6 +64,11 @@ std::unique_ptr<DVAAdView> DVAAdView::create(const platform::Rect& frame,
     return std::unique_ptr<DVAAdView>(new DVAAdView(frame, configuration, std::move(webView)));
 }
 
+DVADMSGViewabilityReporting* DVAAdViewDMSGTarget::viewabilityReporter()
+{
+    return &m_adView.viewabilityReporter();
+}
+
 DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration& configuration,
                      std::unique_ptr<DVAWebView> webView)
     : View(frame), m_configuration(configuration)

@@ -1,6 +1,9 @@
 #include "ads/display/DVADisplayRegistration.h"
 
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
+#include "ads/loading/DVASlotAdView.h"
 
 namespace ads {
 
@@ -15,11 +18,33 @@ public:
     }
 };
 
+class SlotAdViewMaker final : public DVASlotAdViewMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        auto adView = DVAAdView::create(frame);
+        if (adView)
+            adView->configureAsBannerAdView();
+        return adView;
+    }
+};
+
+class ImpressionMonitorMaker final : public DVAImpressionMonitorMaker {
+public:
+    std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
+                                                                   int64_t impressionDefinition) override
+    {
+        return std::make_unique<DVAImpressionMonitor>(view, impressionDefinition);
+    }
+};
+
 } // namespace
 
 void registerDisplay()
 {
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
+    DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
+    DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
 }
 
 } // namespace ads
