@@ -2,6 +2,7 @@
 
 #include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
+#include "ads/display/DVAViewabilityMonitor.h"
 
 namespace ads {
 
@@ -25,12 +26,23 @@ public:
     }
 };
 
+class ViewabilityMonitorMaker final : public DVAViewabilityMonitorMaker {
+public:
+    std::unique_ptr<DVAViewabilityMonitoring>
+    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
+                           const std::optional<platform::Dictionary>& viewabilityConfiguration) override
+    {
+        return std::make_unique<DVAViewabilityMonitor>(view, adFormat, viewabilityConfiguration);
+    }
+};
+
 } // namespace
 
 void registerDisplay()
 {
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
+    DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
 }
 
 } // namespace ads
