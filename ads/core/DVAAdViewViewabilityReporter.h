@@ -7,12 +7,13 @@
 // Owned by its ad view; holds its observer weakly. Main thread only.
 
 #include "ads/core/DVAAdViewViewabilityMonitoring.h"
+#include "ads/core/DVADMSGAdView.h"
 
 #include <memory>
 
 namespace ads {
 
-class DVAAdViewViewabilityReporter {
+class DVAAdViewViewabilityReporter final : public DVADMSGViewabilityReporting {
 public:
     DVAAdViewViewabilityReporter() = default;
     ~DVAAdViewViewabilityReporter();
@@ -23,12 +24,12 @@ public:
     {
         m_observer = std::move(observer);
     }
-    bool reporting() const { return m_reporting; }
 
-    // Reporting is what the observer answers; with no observer it stays off.
-    void start();
-    // Tells the observer only while reporting.
-    void stop();
+    // DVADMSGViewabilityReporting. Reporting is what the observer answers to a start (off with no
+    // observer); a stop tells the observer only while reporting.
+    bool reporting() const override { return m_reporting; }
+    void start() override;
+    void stop() override;
 
 private:
     std::weak_ptr<DVAAdViewViewabilityMonitoring> m_observer;

@@ -1,22 +1,50 @@
 #pragma once
 
 // The ad view a dmsg message came from, as the message handlers reach it. The display library's ad
-// view implements it; handlers hold it weakly, since a held message may outlive its view. Main
-// thread only.
+// view implements it; handlers hold it weakly, since a held message may outlive its view. Every
+// method's default is what a view without that ability does (the SDK-core page's hidden view has
+// none of them). Main thread only.
 
+#include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
+
+#include <optional>
+#include <string>
+
+namespace platform {
+class ViewController;
+}
 
 namespace ads {
 
-class DVAAdViewViewabilityReporter;
+// The ad view's Viewability reporter, as the Viewability messages start and stop it.
+class DVADMSGViewabilityReporting {
+public:
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual bool reporting() const = 0;
+
+protected:
+    ~DVADMSGViewabilityReporting() = default;
+};
 
 class DVADMSGAdView : public platform::Weakable {
 public:
-    // What the page switches its own Viewability updates with; none for a view without one.
-    virtual DVAAdViewViewabilityReporter* viewabilityReporter() { return nullptr; }
+    // The controller that shows the ad; null while it has none.
+    virtual platform::ViewController* viewController() const { return nullptr; }
+    // Whether the ad view sits in its placement on screen.
+    virtual bool attachedToPlacement() const { return false; }
+    // Calls the page's message function with the name and the parameters as JSON arguments.
+    virtual void postJSNotificationUserInfo(const std::string& /*name*/,
+                                            const std::optional<platform::Dictionary>& /*userInfo*/)
+    {
+    }
+    virtual DVADMSGViewabilityReporting* viewabilityReporter() { return nullptr; }
+    // Tells the ad view's delegate, when it listens, of a click the user has yet to confirm.
+    virtual void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& /*clickInfo*/) {}
 
 protected:
-    ~DVADMSGAdView() = default;
+    ~DVADMSGAdView() override = default;
 };
 
 } // namespace ads

@@ -64,7 +64,7 @@ std::unique_ptr<DVAAdView> DVAAdView::create(const platform::Rect& frame,
     return std::unique_ptr<DVAAdView>(new DVAAdView(frame, configuration, std::move(webView)));
 }
 
-DVAAdViewViewabilityReporter* DVAAdViewDMSGTarget::viewabilityReporter()
+DVADMSGViewabilityReporting* DVAAdViewDMSGTarget::viewabilityReporter()
 {
     return &m_adView.viewabilityReporter();
 }
@@ -87,6 +87,28 @@ DVAAdView::~DVAAdView()
 {
     m_webView->setDelegate(nullptr);
     m_webView->setContentSizeDelegate(nullptr);
+}
+
+platform::ViewController* DVAAdViewDMSGTarget::viewController() const
+{
+    return m_adView.viewController();
+}
+
+bool DVAAdViewDMSGTarget::attachedToPlacement() const
+{
+    return m_adView.attachedToPlacement();
+}
+
+void DVAAdViewDMSGTarget::postJSNotificationUserInfo(const std::string& name,
+                                                     const std::optional<platform::Dictionary>& userInfo)
+{
+    m_adView.postJSNotificationUserInfo(name, userInfo);
+}
+
+void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo)
+{
+    if (auto* delegate = m_adView.delegate())
+        delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
 }
 
 DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)

@@ -16,6 +16,7 @@
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAWebView.h"
 #include "ads/loading/DVAAd.h"
+#include "ads/loading/DVASlotAdView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
 
@@ -41,13 +42,20 @@ class DVAAdViewDMSGTarget final : public DVADMSGAdView {
 public:
     explicit DVAAdViewDMSGTarget(DVAAdView& adView) : m_adView(adView) {}
     DVAAdView& adView() const { return m_adView; }
-    DVAAdViewViewabilityReporter* viewabilityReporter() override;
+    DVADMSGViewabilityReporting* viewabilityReporter() override;
+
+    platform::ViewController* viewController() const override;
+    bool attachedToPlacement() const override;
+    void postJSNotificationUserInfo(const std::string& name,
+                                    const std::optional<platform::Dictionary>& userInfo) override;
+    void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
 
 private:
     DVAAdView& m_adView;
 };
 
 class DVAAdView final : public platform::View,
+                        public DVASlotAdView,
                         public DVAWebViewDelegate,
                         public DVAWebViewContentSizeDelegate {
 public:
@@ -62,7 +70,8 @@ public:
     std::string_view className() const override { return "DVAAdView"; }
 
     DVAWebView& webView() const { return *m_webView; }
-    DVADMSGAdView& DMSGAdView() { return m_DMSGTarget; }
+    platform::View& view() override { return *this; }
+    DVADMSGAdView& DMSGAdView() override { return m_DMSGTarget; }
     // The ad view a handler was given; null for another kind of view or one that is gone.
     static DVAAdView* fromDMSGAdView(DVADMSGAdView*);
     const DVAWebViewConfiguration& configuration() const { return m_configuration; }
@@ -82,11 +91,22 @@ public:
     void setIsFluidAdView(bool fluid) { m_isFluidAdView = fluid; }
     bool hasLoadedAtLeastOnce() const { return m_hasLoadedAtLeastOnce; }
     bool attachedToPlacement() const { return m_attachedToPlacement; }
-    bool visible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    bool visible() const override { return m_visible; }
+    void setVisible(bool visible) override { m_visible = visible; }
     // Whether the user has touched the ad (the touch gesture sets it).
-    bool touched() const { return m_touched; }
-    void setTouched(bool touched) { m_touched = touched; }
+    bool touched() const override { return m_touched; }
+    void setTouched(bool touched) override { m_touched = touched; }
+    // Kept for the page's scroll view; the web views here do not scroll their ads on their own.
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) override { m_scrollEnabled = enabled; }
+    // What the debug dialog shows about the ad.
+    const std::optional<std::string>& adDebugDialogString() const { return m_adDebugDialogString; }
+    void setAdDebugDialogString(std::optional<std::string> text) override
+    {
+        m_adDebugDialogString = std::move(text);
+    }
+    platform::Size adResponseSize() const override { return m_adResponseSize; }
+    void setAdResponseSize(platform::Size size) override { m_adResponseSize = size; }
     // The orientation last given to the page; unknown before the first.
     platform::InterfaceOrientation orientation() const { return m_orientation; }
     DVATestLabel* testAdLabel() const { return m_testAdLabel.get(); }
@@ -98,23 +118,23 @@ public:
 
     // Shows the ad: its HTML loads with its base address (creatives load only from http(s) addresses;
     // any other base gives about:blank).
-    void setAd(std::shared_ptr<const DVAAd> ad);
+    void setAd(std::shared_ptr<const DVAAd> ad) override;
     void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL);
     void loadRequest(const platform::URLRequest&);
     std::optional<platform::URL> URL() const { return m_webView->URL(); }
 
     // Queues one event for the page; "version" and "device" join its parameters unless given.
     void dispatchSDKEventParameters(const std::string& name,
-                                    const std::optional<platform::Dictionary>& parameters);
+                                    const std::optional<platform::Dictionary>& parameters) override;
     // Calls ZEVA_ReceiveMessage(name, userInfo) on the page later, past the queue.
     void postJSNotificationUserInfo(const std::string& name,
-                                    const std::optional<platform::Dictionary>& userInfo);
+                                    const std::optional<platform::Dictionary>& userInfo) override;
     // Runs the script on the page later on the main loop (after the setting "dvas:js_async_delay_time").
-    void executeJavaScriptAsynchronouslyFromString(std::string script);
+    void executeJavaScriptAsynchronouslyFromString(std::string script) override;
 
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
-    void didMoveToPlacement(platform::View& placement);
+    void didMoveToPlacement(platform::View& placement) override;
 
     void layoutSubviews() override;
     // Restores the web view's frame to the bounds (after the setting "wv_content_size_delay" for a
@@ -162,6 +182,9 @@ private:
     bool m_attachedToPlacement{false};
     bool m_visible{true};
     bool m_touched{false};
+    bool m_scrollEnabled{true};
+    std::optional<std::string> m_adDebugDialogString;
+    platform::Size m_adResponseSize;
     platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
     DVAAdViewViewabilityReporter m_viewabilityReporter;
     DVAAdViewDMSGTarget m_DMSGTarget{*this};

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/URLRequest.h"
 #include "platform/web/NavigationAction.h"
 
@@ -38,6 +39,8 @@ public:
     virtual void adViewDidFailLoadWithError(DVAAdView&, const platform::Error&) {}
     virtual void adViewDidMoveToPlacement(DVAAdView&, platform::View& /*placement*/) {}
     virtual void adViewContentSizeDidChange(DVAAdView&, const platform::Size&) {}
+    // A click the ad's page reports before the user has confirmed it ("timestamp", "asset_id", "id").
+    virtual void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) {}
 };
 
 } // namespace ads

@@ -1,8 +1,10 @@
 #include "ads/display/DVADisplayRegistration.h"
 
+#include "ads/display/DVAAdView.h"
 #include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 #include "ads/display/DVAViewabilityMonitor.h"
+#include "ads/loading/DVASlotAdView.h"
 
 namespace ads {
 
@@ -14,6 +16,17 @@ public:
                                                         const PlatformWebViewFactory& factory) override
     {
         return DVASDKCoreHiddenAdView::create(std::move(events), factory);
+    }
+};
+
+class SlotAdViewMaker final : public DVASlotAdViewMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        auto adView = DVAAdView::create(frame);
+        if (adView)
+            adView->configureAsBannerAdView();
+        return adView;
     }
 };
 
@@ -41,6 +54,7 @@ public:
 void registerDisplay()
 {
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
+    DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
     DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
 }

@@ -2,10 +2,13 @@
 
 // The click-through opener of one ad view as the display surface uses it: the ad-view delegate owns
 // one per ad (handed to it when it is made) and prepares it before each decision; the formats
-// library's opener does the opening (composers, other apps, the browser). DVAOpenerSlot is what the
-// delegate needs of the ad's slot to tell a click from a load. Main thread only; the opener holds its
-// view controller, ad view and slot weakly.
+// library's opener does the opening (composers, other apps, the browser, and every opening a dmsg
+// handler asks for). DVAOpenerSlot is what the delegate needs of the ad's slot to tell a click from a
+// load, beside what the handlers need of it. Main thread only; the opener holds its view controller,
+// ad view and slot weakly.
 
+#include "ads/core/DVADMSGOpener.h"
+#include "ads/core/DVADMSGSlot.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WeakPtr.h"
@@ -22,27 +25,22 @@ namespace ads {
 
 class DVAAdView;
 
-class DVAOpenerSlot {
+class DVAOpenerSlot : public DVADMSGSlot {
 public:
     virtual ~DVAOpenerSlot() = default;
     virtual DVASlotState state() const = 0;
     // When the slot's last ad finished loading, on the SDK's monotonic millisecond clock.
     virtual uint64_t timeLastLoaded() const = 0;
-    virtual void adWasClicked() = 0;
-    // The address a click on `url` goes through.
-    virtual platform::URL gestureClickURLWithURL(const platform::URL& url) = 0;
 };
 
-class DVAOpener {
+class DVAOpener : public DVADMSGOpener {
 public:
-    virtual ~DVAOpener() = default;
-
     const std::optional<platform::URLRequest>& navigationRequest() const { return m_navigationRequest; }
     void setNavigationRequest(std::optional<platform::URLRequest> request)
     {
         m_navigationRequest = std::move(request);
     }
-    platform::ViewController* viewController() const { return m_viewController.get(); }
+    platform::ViewController* viewController() const override { return m_viewController.get(); }
     void setViewController(platform::WeakPtr<platform::ViewController> controller)
     {
         m_viewController = controller;
@@ -51,11 +49,11 @@ public:
     void setAdView(platform::WeakPtr<DVAAdView> adView) { m_adView = adView; }
     DVAOpenerSlot* slot() const { return m_slot.get(); }
     void setSlot(platform::WeakPtr<DVAOpenerSlot> slot) { m_slot = slot; }
+    DVADMSGSlot* DMSGSlot() const override { return m_slot.get(); }
     const std::optional<platform::URL>& referringURL() const { return m_referringURL; }
     void setReferringURL(std::optional<platform::URL> url) { m_referringURL = std::move(url); }
 
     // Each is called only for an address DVAOpenerAllowsURL allows.
-    virtual void openApp(const platform::URL&) = 0;
     virtual void openEmailComposer(const platform::URL&) = 0;
     virtual void openSmsComposer(const platform::URL&) = 0;
 

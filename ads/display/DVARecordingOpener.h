@@ -1,9 +1,11 @@
 #pragma once
 
 // The test double of the click-through opener: it records what it was asked to open, in order, as
-// "app <url>", "email <url>" or "sms <url>". A slot double beside it answers the click test's
-// questions and records clicks. Test support (ads_display_testsupport); main thread only.
+// "app <url>", "email <url>" or "sms <url>" (and each dmsg opening as the core double records it). A slot
+// double beside it answers the click test's questions and records clicks. Test support
+// (ads_display_testsupport); main thread only.
 
+#include "ads/core/DVARecordingDMSGTargets.h"
 #include "ads/display/DVAOpener.h"
 
 #include <string>
@@ -11,38 +13,21 @@
 
 namespace ads {
 
-class DVARecordingOpener final : public DVAOpener {
+class DVARecordingOpener final : public DVARecordingDMSGOpenerOf<DVAOpener> {
 public:
-    explicit DVARecordingOpener(std::vector<std::string>& opened) : m_opened(opened) {}
+    using DVARecordingDMSGOpenerOf::DVARecordingDMSGOpenerOf;
 
-    void openApp(const platform::URL& url) override { m_opened.push_back("app " + url.absoluteString()); }
-    void openEmailComposer(const platform::URL& url) override
-    {
-        m_opened.push_back("email " + url.absoluteString());
-    }
-    void openSmsComposer(const platform::URL& url) override
-    {
-        m_opened.push_back("sms " + url.absoluteString());
-    }
-
-private:
-    std::vector<std::string>& m_opened;
+    void openEmailComposer(const platform::URL& url) override { record("email " + url.absoluteString()); }
+    void openSmsComposer(const platform::URL& url) override { record("sms " + url.absoluteString()); }
 };
 
-class DVARecordingOpenerSlot final : public platform::Weakable, public DVAOpenerSlot {
+class DVARecordingOpenerSlot final : public DVARecordingDMSGSlot<DVAOpenerSlot> {
 public:
     DVASlotState state() const override { return slotState; }
     uint64_t timeLastLoaded() const override { return lastLoaded; }
-    void adWasClicked() override { ++clicks; }
-    platform::URL gestureClickURLWithURL(const platform::URL& url) override
-    {
-        return platform::URL::parse("https://click.example.test/aclk?adurl=" + url.absoluteString())
-            .releaseValue();
-    }
 
     DVASlotState slotState{DVASlotState::ValidAd};
     uint64_t lastLoaded{0};
-    int clicks{0};
 };
 
 } // namespace ads

@@ -386,10 +386,14 @@ void DVASlot::fetchAdURL(const platform::URL& url)
             DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad fetcher."), false);
         return;
     }
-    m_adFetch = fetcher->fetchAdURLHeadersDelegate(url, {}, weak_from_this());
+    auto ad = std::make_shared<DVAAd>();
+    ad->setAdURL(url);
+    ad->setAdUnitID(m_adUnitID);
+    m_adFetch =
+        fetcher->fetchRemainingContentForAdHeadersDelegate(std::move(ad), std::nullopt, weak_from_this());
 }
 
-void DVASlot::adFetcherDidFetchAd()
+void DVASlot::adFetcherDidFetchAd(const std::shared_ptr<DVAAd>&)
 {
     MAIN_THREAD_ONLY();
     m_adFetch.reset();
@@ -397,7 +401,8 @@ void DVASlot::adFetcherDidFetchAd()
     // response-processing work; until then the slot stays in its fetching state.
 }
 
-void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error, int64_t)
+void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_ptr<DVAAd>&,
+                                                             const platform::Error& error, int64_t)
 {
     MAIN_THREAD_ONLY();
     m_adFetch.reset();

@@ -121,8 +121,9 @@ public:
     bool isMediating() const override;
 
     // DVASlotAdFetcherDelegate.
-    void adFetcherDidFetchAd() override;
-    void adFetcherDidFailToFetchAdWithErrorResponseCode(const platform::Error& error,
+    void adFetcherDidFetchAd(const std::shared_ptr<DVAAd>& ad) override;
+    void adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_ptr<DVAAd>& ad,
+                                                        const platform::Error& error,
                                                         int64_t responseCode) override;
 
 private:

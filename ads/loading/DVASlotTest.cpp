@@ -33,14 +33,17 @@ public:
         RecordingFetcher& fetcher;
     };
     std::unique_ptr<DVASlotAdFetch>
-    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
-                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
+    fetchRemainingContentForAdHeadersDelegate(std::shared_ptr<DVAAd> ad,
+                                              const std::optional<platform::Dictionary>&,
+                                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
     {
-        urls.push_back(url.absoluteString());
+        urls.push_back(ad->adURL() ? ad->adURL()->absoluteString() : "");
+        ads.push_back(std::move(ad));
         delegates.push_back(std::move(delegate));
         return std::make_unique<Fetch>(*this);
     }
     std::vector<std::string> urls;
+    std::vector<std::shared_ptr<DVAAd>> ads;
     std::vector<std::weak_ptr<DVASlotAdFetcherDelegate>> delegates;
     int cancels{0};
 };
@@ -178,7 +181,7 @@ TEST(DVASlotStatesTest, LoadRoadMovesThroughItsStates)
              test.load();
              test.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
              test.m_fetcher->delegates.back().lock()->adFetcherDidFailToFetchAdWithErrorResponseCode(
-                 DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), 204);
+                 test.m_fetcher->ads.back(), DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), 204);
          },
          DVASlotState::Failed,
          {kDVAErrorNoFill},

@@ -36,10 +36,11 @@ public:
         void cancel() override {}
     };
     std::unique_ptr<DVASlotAdFetch>
-    fetchAdURLHeadersDelegate(const platform::URL& url, const platform::Dictionary&,
-                              std::weak_ptr<DVASlotAdFetcherDelegate>) override
+    fetchRemainingContentForAdHeadersDelegate(std::shared_ptr<DVAAd> ad,
+                                              const std::optional<platform::Dictionary>&,
+                                              std::weak_ptr<DVASlotAdFetcherDelegate>) override
     {
-        urls.push_back(url.absoluteString());
+        urls.push_back(ad->adURL() ? ad->adURL()->absoluteString() : "");
         return std::make_unique<Fetch>();
     }
     std::vector<std::string> urls;

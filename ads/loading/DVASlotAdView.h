@@ -1,0 +1,80 @@
+#pragma once
+
+// What the slot needs of the ad view it renders into: show an ad, steer its page (scrolling, the
+// debug dialog, script events), read and reset the user's touch. The display library's ad view
+// implements it, and registers the maker that makes one; with none registered, a slot has no ad
+// view and cannot render.
+//
+// The ad view is a platform::View: the slot owns it until its owner places it in a view tree, then
+// keeps it weakly. Main thread only.
+
+#include "ads/core/DVADMSGAdView.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/loading/DVAAd.h"
+#include "platform/foundation/Geometry.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ads {
+
+class DVASlotAdView {
+public:
+    // The same object as a view.
+    virtual platform::View& view() = 0;
+    virtual DVADMSGAdView& DMSGAdView() = 0;
+
+    // Loads the ad's HTML into the page.
+    virtual void setAd(std::shared_ptr<const DVAAd> ad) = 0;
+    virtual void setScrollEnabled(bool enabled) = 0;
+    virtual void setAdDebugDialogString(std::optional<std::string> text) = 0;
+    // Whether the user has touched the ad since the last reset.
+    virtual bool touched() const = 0;
+    virtual void setTouched(bool touched) = 0;
+    // Whether the ad's Viewability says it is on screen.
+    virtual bool visible() const = 0;
+    virtual void setVisible(bool visible) = 0;
+    // The size the ad's response asked for; zero when none.
+    virtual platform::Size adResponseSize() const = 0;
+    virtual void setAdResponseSize(platform::Size size) = 0;
+    virtual void didMoveToPlacement(platform::View& placement) = 0;
+
+    // Script traffic to the page, in the order it is asked for.
+    virtual void postJSNotificationUserInfo(const std::string& name,
+                                            const std::optional<platform::Dictionary>& userInfo) = 0;
+    virtual void dispatchSDKEventParameters(const std::string& name,
+                                            const std::optional<platform::Dictionary>& parameters) = 0;
+    virtual void executeJavaScriptAsynchronouslyFromString(std::string script) = 0;
+
+protected:
+    ~DVASlotAdView() = default;
+};
+
+// The slot's side of the ad view a view is; null for another kind of view.
+inline DVASlotAdView* DVASlotAdViewOfView(platform::View& view)
+{
+    return dynamic_cast<DVASlotAdView*>(&view);
+}
+
+class DVASlotAdViewMaker {
+public:
+    virtual ~DVASlotAdViewMaker() = default;
+    // A banner ad view; null when no web view can be made.
+    virtual std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) = 0;
+};
+
+inline void DVARegisterSlotAdViewMaker(std::shared_ptr<DVASlotAdViewMaker> maker)
+{
+    DVANeighbourRegistration<DVASlotAdViewMaker>::set(std::move(maker));
+}
+
+inline std::shared_ptr<DVASlotAdViewMaker> DVARegisteredSlotAdViewMaker()
+{
+    return DVANeighbourRegistration<DVASlotAdViewMaker>::get();
+}
+
+} // namespace ads
