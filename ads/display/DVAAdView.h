@@ -135,6 +135,10 @@ public:
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
     void didMoveToPlacement(platform::View& placement) override;
+    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer) override
+    {
+        m_viewabilityReporter.setObserver(std::move(observer));
+    }
 
     void layoutSubviews() override;
     // Restores the web view's frame to the bounds (after the setting "wv_content_size_delay" for a
