@@ -84,13 +84,13 @@ void DVASlotViewability::viewabilityMonitoringDidStop(uint64_t receiver)
 
 bool DVASlotViewability::hasViewabilityConfigurationsOrMRAID() const
 {
-    auto ad = m_host->currentAd();
+    auto ad = m_host->viewabilityCurrentAd();
     return (ad && ad->viewabilityConfigurations()) || isMRAIDEnabled();
 }
 
 bool DVASlotViewability::canEnableViewabilityMonitoring() const
 {
-    if (!m_host || m_host->isMediating() || !m_host->viewHasMadeImpression())
+    if (!m_host || m_host->isMediating() || !m_host->viewabilityAdHasMadeImpression())
         return false;
     return hasViewabilityConfigurationsOrMRAID() || (m_measurementReceivers & kAdViewReceiver);
 }
@@ -134,7 +134,7 @@ void DVASlotViewability::createViewabilityMonitor()
     auto* adView = m_host->viewabilityAdView();
     if (!maker || !adView)
         return;
-    auto ad = m_host->currentAd();
+    auto ad = m_host->viewabilityCurrentAd();
     m_viewabilityMonitor = maker->makeViewabilityMonitor(adView->view(), adFormat(),
                                                          ad ? ad->viewabilityConfigurations() : std::nullopt);
     if (m_viewabilityMonitor)
@@ -148,7 +148,7 @@ void DVASlotViewability::viewabilityMonitorDidRefresh(DVAViewabilityMonitoring& 
         return;
     sendViewabilityState(monitor, false);
     auto* view = monitor.monitoredView();
-    if (view && isMRAIDAd(m_host->currentAd()))
+    if (view && isMRAIDAd(m_host->viewabilityCurrentAd()))
         updatePositionFromView(*view);
 }
 
@@ -223,8 +223,8 @@ bool DVASlotViewability::isMRAIDEnabled() const
 {
     if (!m_host)
         return false;
-    auto ad = m_host->loadingAd();
-    return isMRAIDAd(ad ? ad : m_host->currentAd());
+    auto ad = m_host->viewabilityLoadingAd();
+    return isMRAIDAd(ad ? ad : m_host->viewabilityCurrentAd());
 }
 
 // MRAID creative events.
@@ -236,7 +236,7 @@ void DVASlotViewability::viewabilityVisibilityChanged(bool visible)
         return;
     if (auto* adView = m_host->viewabilityAdView())
         adView->setVisible(visible);
-    if (!isMRAIDAd(m_host->currentAd()))
+    if (!isMRAIDAd(m_host->viewabilityCurrentAd()))
         return;
     m_monitoredViewVisible = visible;
     // A full-screen ad keeps its own visibility.
@@ -250,7 +250,7 @@ void DVASlotViewability::MRAIDAdDidLoad()
     if (!m_host)
         return;
     std::erase_if(m_MRAIDAds, [](const std::weak_ptr<const DVAAd>& ad) { return ad.expired(); });
-    for (auto ad : {m_host->currentAd(), m_host->loadingAd()}) {
+    for (auto ad : {m_host->viewabilityCurrentAd(), m_host->viewabilityLoadingAd()}) {
         if (ad && !isMRAIDAd(ad))
             m_MRAIDAds.push_back(ad);
     }
@@ -269,7 +269,7 @@ void DVASlotViewability::MRAIDAdDidLoad()
     notifyDeviceFeatures();
     SDKDidBecomeReady();
     if (m_host)
-        m_host->slotDidLoadMRAIDAd();
+        m_host->viewabilityDidLoadMRAIDAd();
 }
 
 void DVASlotViewability::MRAIDAdDidUnload()
@@ -369,7 +369,7 @@ void DVASlotViewability::updatePositionFromView(platform::View& view)
                                                    creativePositionDictionaryForViewabilityBounds(frame));
         }
     }
-    auto ownerFrame = m_host->frameInInterface();
+    auto ownerFrame = m_host->ownerFrameInInterface();
     if (!ownerFrame || *ownerFrame == platform::Rect())
         return;
     const platform::Rect frame = offsetByMinusOrigin(*ownerFrame, applicationFrame);

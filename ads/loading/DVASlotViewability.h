@@ -42,11 +42,11 @@ class DVASlotViewabilityHost {
 public:
     // The ad view, which is also the view measured; null while the slot has none.
     virtual DVASlotAdView* viewabilityAdView() = 0;
-    virtual std::shared_ptr<const DVAAd> currentAd() const = 0;
-    virtual std::shared_ptr<const DVAAd> loadingAd() const = 0;
+    virtual std::shared_ptr<const DVAAd> viewabilityCurrentAd() const = 0;
+    virtual std::shared_ptr<const DVAAd> viewabilityLoadingAd() const = 0;
     virtual bool isMediating() const = 0;
     // Whether the current ad has made its impression.
-    virtual bool viewHasMadeImpression() const = 0;
+    virtual bool viewabilityAdHasMadeImpression() const = 0;
     virtual bool isInterstitial() const = 0;
     // Whether a full-screen session of the slot is under way.
     virtual bool hasIntermission() const = 0;
@@ -54,8 +54,8 @@ public:
     // for none.
     virtual int64_t adViewForcedOrientation() const = 0;
     // Where the slot's owner sits, in interface coordinates, when it says.
-    virtual std::optional<platform::Rect> frameInInterface() const = 0;
-    virtual void slotDidLoadMRAIDAd() = 0;
+    virtual std::optional<platform::Rect> ownerFrameInInterface() const = 0;
+    virtual void viewabilityDidLoadMRAIDAd() = 0;
 
 protected:
     ~DVASlotViewabilityHost() = default;

@@ -142,15 +142,15 @@ public:
 class TestHost final : public DVASlotViewabilityHost {
 public:
     DVASlotAdView* viewabilityAdView() override { return adView; }
-    std::shared_ptr<const DVAAd> currentAd() const override { return current; }
-    std::shared_ptr<const DVAAd> loadingAd() const override { return loading; }
+    std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override { return current; }
+    std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override { return loading; }
     bool isMediating() const override { return mediating; }
-    bool viewHasMadeImpression() const override { return impression; }
+    bool viewabilityAdHasMadeImpression() const override { return impression; }
     bool isInterstitial() const override { return interstitial; }
     bool hasIntermission() const override { return intermission; }
     int64_t adViewForcedOrientation() const override { return forcedOrientation; }
-    std::optional<Rect> frameInInterface() const override { return ownerFrame; }
-    void slotDidLoadMRAIDAd() override { ++MRAIDLoads; }
+    std::optional<Rect> ownerFrameInInterface() const override { return ownerFrame; }
+    void viewabilityDidLoadMRAIDAd() override { ++MRAIDLoads; }
 
     RecordingAdView* adView{nullptr};
     std::shared_ptr<const DVAAd> current;
