@@ -4,8 +4,10 @@
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVAThreading.h"
+#include "ads/loading/DVAAdFetcher.h"
 #include "ads/loading/DVAAdTracking.h"
 #include "ads/loading/DVARequestSignal.h"
+#include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/VEDAderivOvo.h"
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 #include "ads/telemetry/DVADebugSignal.h"
@@ -53,6 +55,7 @@ public:
 void registerLoading()
 {
     DVARegisterRequestSignalProvider(std::make_shared<RequestSignalProvider>());
+    DVARegisterSlotAdFetcher(DVACreateSlotAdFetcher());
     DVARegisterAdTracking(std::make_shared<AdTracking>());
     VEDAderivOvo::registerPublisherAudio();
 }
