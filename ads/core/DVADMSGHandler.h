@@ -45,6 +45,10 @@ public:
     // The parameter made into a URL; nothing when it is absent or no URL.
     static std::optional<platform::URL> URLFromParams(const platform::Dictionary& parameters,
                                                       std::string_view key);
+    // The parameter as a finite number of at most `maximum` and at least 0 (clamped); 0 when it is
+    // absent or not a number's text.
+    static double clampedNumberParameter(const platform::Dictionary& parameters, std::string_view key,
+                                         double maximum);
     // The parameter's integer value when it is a number's text, else the default.
     static int64_t integerForKeyFromDictionaryWithDefaultValue(std::string_view key,
                                                                const platform::Dictionary& parameters,

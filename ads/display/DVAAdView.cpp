@@ -111,6 +111,11 @@ void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform
         delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
 }
 
+const void* DVAAdViewDMSGTarget::notificationObject() const
+{
+    return &m_adView;
+}
+
 DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)
 {
     auto* target = dynamic_cast<DVAAdViewDMSGTarget*>(adView);

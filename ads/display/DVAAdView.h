@@ -49,6 +49,7 @@ public:
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<platform::Dictionary>& userInfo) override;
     void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
+    const void* notificationObject() const override;
 
 private:
     DVAAdView& m_adView;
