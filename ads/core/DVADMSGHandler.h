@@ -35,6 +35,8 @@ public:
 
     // Held messages beyond this many are dropped: web content decides how many it sends.
     static constexpr std::size_t kMaximumBufferedNotifications = 64;
+    // An orientation change a page asks for is animated for at most this long.
+    static constexpr double kMaximumAnimationDurationSeconds = 10;
     // A parameter text longer than this is ignored: nothing a handler passes on needs more.
     static constexpr std::size_t kMaximumParameterLength = 16 * 1024;
 

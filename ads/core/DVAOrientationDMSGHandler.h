@@ -9,10 +9,6 @@
 namespace ads {
 
 class DVAOrientationDMSGHandler final : public DVADMSGHandler {
-public:
-    // An orientation change is animated for at most this long.
-    static constexpr double kMaximumAnimationDurationSeconds = 10;
-
 protected:
     const ActionTable* actionBlockDictionary() const override;
 

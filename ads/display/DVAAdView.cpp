@@ -1,7 +1,9 @@
 #include "ads/display/DVAAdView.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVATestLabel.h"
+#include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAOrientation.h"
@@ -75,6 +77,8 @@ DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&
 {
     webView->setDelegate(this);
     webView->setContentSizeDelegate(this);
+    if (auto* webKitWebView = dynamic_cast<DVAWebKitWebView*>(webView.get()))
+        webKitWebView->setMRAIDDelegate(this);
     webView->setClipsToBounds(true);
     m_webView = &addSubview(std::move(webView));
     setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
@@ -114,6 +118,15 @@ void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform
 const void* DVAAdViewDMSGTarget::notificationObject() const
 {
     return &m_adView;
+}
+
+std::optional<std::string> DVAAdView::MRAIDJavaScriptURLStringForWebView(DVAWebView&)
+{
+    auto& interceptor = DVAMRAIDInterceptor::sharedInstance();
+    if (!interceptor.canRedirect())
+        return std::nullopt;
+    auto* opener = this->opener();
+    return interceptor.MRAIDURLStringForAdViewSlot(m_DMSGTarget, opener ? opener->DMSGSlot() : nullptr);
 }
 
 DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)

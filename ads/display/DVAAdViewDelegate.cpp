@@ -3,6 +3,7 @@
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
 #include "ads/core/DVADefaultDMSGHandler.h"
 #include "ads/core/DVADelayPageDMSGHandlers.h"
+#include "ads/core/DVAMRAIDDMSGHandler.h"
 #include "ads/core/DVANotification.h"
 #include "ads/core/DVAOpenerDMSGHandler.h"
 #include "ads/core/DVAOrientationDMSGHandler.h"
@@ -61,15 +62,19 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
 Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
                                                  platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the base handlers still to be built (MRAID after the default handler; video player,
-    // reward, video metadata, native video click, dcache, analytics and animate view in their places
-    // around orientation, refresh and page close) join here as each is built.
-    return {
-        std::make_shared<DVAViewabilityDMSGHandler>(),     std::make_shared<DVAOpenerDMSGHandler>(opener),
-        std::make_shared<DVADefaultDMSGHandler>(),         std::make_shared<DVAOrientationDMSGHandler>(),
-        std::make_shared<DVAAdRefreshDMSGHandler>(opener), std::make_shared<DVADelayPageCloseDMSGHandler>(),
-        std::make_shared<DVACSIDMSGHandler>(CSIDelegate),
-    };
+    // FIXME: the base handlers still to be built (video player, reward, video metadata, native video
+    // click, dcache, analytics and animate view, in their places around orientation, refresh and page
+    // close) join here as each is built.
+    Handlers handlers;
+    handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVADefaultDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAMRAIDDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVAOrientationDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
+    handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
+    return handlers;
 }
 
 void DVAAdViewDelegate::addDMSGHandler(std::shared_ptr<DVADMSGHandler> handler)
