@@ -31,6 +31,7 @@ class ViewController;
 
 namespace ads {
 
+class DVAAdViewDelegate;
 class DVAOpener;
 class DVATestLabel;
 
@@ -137,6 +138,17 @@ public:
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
     void didMoveToPlacement(platform::View& placement) override;
+    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer) override
+    {
+        m_viewabilityReporter.setObserver(std::move(observer));
+    }
+
+    // The slot's delegates, owned by the ad view; the one replaced goes on the next main-queue turn,
+    // since it may be the one reporting.
+    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>& slot) override;
+    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>& slot,
+                                              std::optional<platform::URL> passbackURL) override;
+    void dropDelegate() override;
 
     void layoutSubviews() override;
     // Restores the web view's frame to the bounds (after the setting "wv_content_size_delay" for a
@@ -164,6 +176,7 @@ private:
         platform::Dictionary parameters;
     };
 
+    void setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate>);
     void willLoadHTML();
     void cancelAndSuspendEventQueue();
     void resumeEventQueue();
@@ -175,6 +188,7 @@ private:
     DVAWebView* m_webView{nullptr};
     std::shared_ptr<const DVAAd> m_ad;
     platform::WeakPtr<DVAAdViewEventDelegate> m_delegate;
+    std::unique_ptr<DVAAdViewDelegate> m_ownedDelegate;
     platform::WeakPtr<platform::ViewController> m_viewController;
     platform::WeakPtr<DVATestLabel> m_testAdLabel;
     std::deque<QueuedEvent> m_queuedEvents;
