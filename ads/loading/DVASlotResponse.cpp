@@ -9,10 +9,10 @@
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ads {
 
@@ -32,8 +32,7 @@ bool isZeroSize(const platform::Size& size)
 
 bool isBlank(const std::optional<std::string>& html)
 {
-    return !html || std::all_of(html->begin(), html->end(),
-                                [](unsigned char character) { return std::isspace(character); });
+    return !html || platform::trim(*html).empty();
 }
 
 // The response header a mediation configuration falls back on (the fetcher lower-cases their names).
