@@ -24,11 +24,11 @@ public:
     {
         m_observer = std::move(observer);
     }
-    bool reporting() const override { return m_reporting; }
 
-    // Reporting is what the observer answers; with no observer it stays off.
+    // DVADMSGViewabilityReporting. Reporting is what the observer answers to a start (off with no
+    // observer); a stop tells the observer only while reporting.
+    bool reporting() const override { return m_reporting; }
     void start() override;
-    // Tells the observer only while reporting.
     void stop() override;
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -93,12 +94,12 @@ DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
     : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("sdk-core-controller"))),
       m_plainRequestParameters(std::move(options.plainRequestParameters)),
       m_sdkVersion(std::move(options.sdkVersion)), m_application(std::move(options.application)),
-      m_activeSDKCoreWebView(DVASDKCoreWebView::create(
-          std::move(options.pageURL),
+      m_webViewFactory(
           options.webViewFactory
               ? std::move(options.webViewFactory)
               // The hidden page needs no display and no web process: scripts only.
-              : [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); }))
+              : [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); }),
+      m_activeSDKCoreWebView(DVASDKCoreWebView::create(std::move(options.pageURL), m_webViewFactory))
 {
     // FIXME: The web-view experiment (a share of installs on the other engine, named in the
     // experiment ID string) waits for the SDK-core web view's configuration.
@@ -106,8 +107,76 @@ DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
 
 DVASDKCoreController::~DVASDKCoreController()
 {
-    // The controller may go on its own queue; its web view must go on the main thread.
+    // The controller may go on its own queue; its web views must go on the main thread.
     DVAReleaseOnMainThread(std::move(m_activeSDKCoreWebView));
+    DVAReleaseOnMainThread(std::move(m_viewabilitySDKCoreWebView));
+    for (auto& webView : m_viewabilitySDKCoreWebViews)
+        DVAReleaseOnMainThread(std::move(webView));
+}
+
+std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::makeSDKCoreWebView() const
+{
+    return DVASDKCoreWebView::create(m_activeSDKCoreWebView->pageURL(), m_webViewFactory);
+}
+
+std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::SDKCoreWebViewForViewabilityProcessing()
+{
+    removeFinishedViewabilityWebViews();
+    std::shared_ptr<DVASDKCoreWebView> webView;
+    bool isNew = false;
+    m_lockQueue->sync([&] {
+        if (m_useNewWebViewsForViewabilityProcessing) {
+            webView = makeSDKCoreWebView();
+            isNew = true;
+        } else if (!m_viewabilityRequestedSDKCoreReload && m_viewabilitySDKCoreWebView) {
+            webView = m_viewabilitySDKCoreWebView;
+        } else {
+            DVAReleaseOnMainThread(std::move(m_viewabilitySDKCoreWebView));
+            m_viewabilitySDKCoreWebView = makeSDKCoreWebView();
+            webView = m_viewabilitySDKCoreWebView;
+            isNew = true;
+        }
+        m_viewabilityRequestedSDKCoreReload = false;
+    });
+    if (isNew)
+        webView->refreshSDKCoreAndNotifyObserver(nullptr);
+    return webView;
+}
+
+void DVASDKCoreController::finishedUsingSDKCoreWebViewForViewabilityProcessing(
+    std::shared_ptr<DVASDKCoreWebView> webView)
+{
+    if (!webView || !webView->isViewabilityRunning()) {
+        DVAReleaseOnMainThread(std::move(webView));
+        return;
+    }
+    m_lockQueue->sync([&] {
+        if (std::find(m_viewabilitySDKCoreWebViews.begin(), m_viewabilitySDKCoreWebViews.end(), webView) ==
+            m_viewabilitySDKCoreWebViews.end())
+            m_viewabilitySDKCoreWebViews.push_back(std::move(webView));
+    });
+    removeFinishedViewabilityWebViews();
+}
+
+void DVASDKCoreController::removeFinishedViewabilityWebViews()
+{
+    std::vector<std::shared_ptr<DVASDKCoreWebView>> dropped;
+    m_lockQueue->sync([&] {
+        std::vector<std::shared_ptr<DVASDKCoreWebView>> kept;
+        // The newest pages that still measure stay, up to the cache's size.
+        for (auto it = m_viewabilitySDKCoreWebViews.rbegin(); it != m_viewabilitySDKCoreWebViews.rend();
+             ++it) {
+            if ((*it)->isViewabilityRunning() && kept.size() < m_viewabilityUnloadCacheMaxSize)
+                kept.insert(kept.begin(), std::move(*it));
+            else
+                dropped.push_back(std::move(*it));
+        }
+        m_viewabilitySDKCoreWebViews = std::move(kept);
+    });
+    for (auto& webView : dropped) {
+        webView->clearAllViewabilityInstances();
+        finishedUsingSDKCoreWebViewForViewabilityProcessing(std::move(webView));
+    }
 }
 
 std::shared_ptr<DVAApplication> DVASDKCoreController::application() const

@@ -93,6 +93,13 @@ public:
     // failed to load or did not answer within the completion timeout.
     void buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester) override;
 
+    // Lends a core page for Viewability measurement: the shared one (made and loaded when there is none
+    // or the page asked for a reload), or a new one each time when the constants say so. A borrower
+    // gives it back when its measurement ends; a page that still measures for others is kept (the
+    // newest few), the rest are stopped and let go. Any thread.
+    std::shared_ptr<DVASDKCoreWebView> SDKCoreWebViewForViewabilityProcessing();
+    void finishedUsingSDKCoreWebViewForViewabilityProcessing(std::shared_ptr<DVASDKCoreWebView> webView);
+
     double SDKCoreJavaScriptCompletionBlockTimeoutInterval() const;
     // A value that is not a positive number keeps the default.
     void setSDKCoreJavaScriptCompletionBlockTimeoutInterval(double seconds);
@@ -126,6 +133,9 @@ public:
 private:
     using Requester = std::weak_ptr<DVASDKCoreControllerDelegate>;
 
+    std::shared_ptr<DVASDKCoreWebView> makeSDKCoreWebView() const;
+    void removeFinishedViewabilityWebViews();
+
     // On the lock queue.
     void attemptToRefreshActiveWebViewSDKCore();
     void refreshActiveWebViewSDKCore();
@@ -151,11 +161,15 @@ private:
     const std::function<platform::Dictionary()> m_plainRequestParameters;
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
+    const DVASDKCoreWebView::WebViewFactory m_webViewFactory;
     // Not const: the destructor moves it to the main thread.
     std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
 
     // On m_lockQueue.
     std::vector<Requester> m_pendingActiveWebViewLoadDelegates;
+    // Lent pages that still measure for someone, oldest first.
+    std::vector<std::shared_ptr<DVASDKCoreWebView>> m_viewabilitySDKCoreWebViews;
+    std::shared_ptr<DVASDKCoreWebView> m_viewabilitySDKCoreWebView;
     uint64_t m_lastWebViewRefreshTimestamp{0};
     uint64_t m_requestID{1};
     uint64_t m_viewabilityUnloadCacheMaxSize{kDefaultViewabilityUnloadCacheMaxSize};

@@ -5,7 +5,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/telemetry/DVAPersistentPinger.h"
+#include "ads/telemetry/DVAPinger.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
@@ -78,7 +78,7 @@ TEST_F(DVASDKCoreControllerTest, OnceThePageHasDeliveredItsConstantsAForegroundE
 {
     start();
     auto& clock = m_clock;
-    auto pinger = DVAPersistentPinger::create();
+    auto pinger = DVAPinger::create();
     DVARegisterPinger(pinger);
     m_application->loadServerSideConfigurationForPublisherApplicationID("pub-123");
     // The page's own timers run on the manual clock too.
@@ -513,6 +513,76 @@ TEST_F(DVASDKCoreControllerTest, TheCorePageComesOverHttpsOrFromThisMachine)
         else
             EXPECT_TRUE(url.isError()) << testCase.server;
     }
+}
+
+class RecordingStopObserver final : public DVAAdViewViewabilityMonitoring {
+public:
+    void viewabilityVisibilityChanged(bool) override {}
+    bool viewabilityMonitoringStarted(uint64_t) override { return true; }
+    void viewabilityMonitoringDidStop(uint64_t) override { ++stops; }
+    int stops{0};
+};
+
+// Lent pages are made but never loaded here: no hidden ad view is registered.
+class DVASDKCoreControllerLendingTest : public testing::Test {
+protected:
+    ~DVASDKCoreControllerLendingTest() override
+    {
+        m_controller.reset();
+        platform::drainMainLoop();
+    }
+    void requestReload()
+    {
+        m_controller->SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(
+            m_controller->activeSDKCoreWebView()->SDKCoreDMSGHandler());
+    }
+
+    std::shared_ptr<DVASDKCoreController> m_controller = DVASDKCoreController::create(
+        {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue()});
+};
+
+TEST_F(DVASDKCoreControllerLendingTest, TheSharedPageIsLentUntilThePageAsksForAReload)
+{
+    auto first = m_controller->SDKCoreWebViewForViewabilityProcessing();
+    EXPECT_NE(first, m_controller->activeSDKCoreWebView()) << "not the page that builds ad URLs";
+    EXPECT_EQ(m_controller->SDKCoreWebViewForViewabilityProcessing(), first);
+    requestReload();
+    auto second = m_controller->SDKCoreWebViewForViewabilityProcessing();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(m_controller->SDKCoreWebViewForViewabilityProcessing(), second) << "the request is used up";
+}
+
+TEST_F(DVASDKCoreControllerLendingTest, TheNewestPagesStillMeasuringAreKeptAndTheOldestIsStopped)
+{
+    std::vector<std::shared_ptr<RecordingStopObserver>> observers;
+    std::vector<std::weak_ptr<DVASDKCoreWebView>> lent;
+    for (uint64_t id = 1; id <= 4; ++id) {
+        requestReload();
+        auto webView = m_controller->SDKCoreWebViewForViewabilityProcessing();
+        observers.push_back(std::make_shared<RecordingStopObserver>());
+        webView->setViewabilityObserverForViewabilityID(observers.back(), id);
+        lent.push_back(webView);
+        m_controller->finishedUsingSDKCoreWebViewForViewabilityProcessing(std::move(webView));
+    }
+    platform::drainMainLoop();
+    EXPECT_EQ(observers[0]->stops, 1) << "pushed out of the cache of three";
+    EXPECT_TRUE(lent[0].expired());
+    for (size_t index = 1; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(observers[index]->stops, 0);
+        EXPECT_FALSE(lent[index].expired());
+    }
+}
+
+TEST_F(DVASDKCoreControllerLendingTest, APageThatNoLongerMeasuresIsLetGo)
+{
+    requestReload();
+    std::weak_ptr<DVASDKCoreWebView> lent = m_controller->SDKCoreWebViewForViewabilityProcessing();
+    requestReload();
+    m_controller->SDKCoreWebViewForViewabilityProcessing(); // the shared page is now another one
+    m_controller->finishedUsingSDKCoreWebViewForViewabilityProcessing(lent.lock());
+    platform::drainMainLoop();
+    EXPECT_TRUE(lent.expired());
 }
 
 } // namespace

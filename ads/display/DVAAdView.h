@@ -136,6 +136,10 @@ public:
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
     void didMoveToPlacement(platform::View& placement) override;
+    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer) override
+    {
+        m_viewabilityReporter.setObserver(std::move(observer));
+    }
 
     // The slot's delegates, owned by the ad view; the one replaced goes on the next main-queue turn,
     // since it may be the one reporting.

@@ -3,6 +3,7 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
+#include "ads/display/DVAViewabilityMonitor.h"
 #include "ads/loading/DVASlotAdView.h"
 
 namespace ads {
@@ -38,6 +39,16 @@ public:
     }
 };
 
+class ViewabilityMonitorMaker final : public DVAViewabilityMonitorMaker {
+public:
+    std::unique_ptr<DVAViewabilityMonitoring>
+    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
+                           const std::optional<platform::Dictionary>& viewabilityConfiguration) override
+    {
+        return std::make_unique<DVAViewabilityMonitor>(view, adFormat, viewabilityConfiguration);
+    }
+};
+
 } // namespace
 
 void registerDisplay()
@@ -45,6 +56,7 @@ void registerDisplay()
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
     DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
+    DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
 }
 
 } // namespace ads

@@ -2,6 +2,7 @@
 
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/display/DVADisplayRegistration.h"
+#include "ads/loading/DVAViewabilityMonitoring.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Window.h"
@@ -141,9 +142,14 @@ TEST_F(DVAImpressionMonitorTest, ADelegateMayLetTheMonitorGoOnItsImpression)
     EXPECT_EQ(delegate.monitor, nullptr);
 }
 
-TEST_F(DVAImpressionMonitorTest, TheDisplayLibraryRegistersTheSlotsMaker)
+TEST_F(DVAImpressionMonitorTest, TheDisplayLibraryRegistersTheSlotsMakers)
 {
     registerDisplay();
+    auto viewabilityMaker = DVARegisteredViewabilityMonitorMaker();
+    ASSERT_TRUE(viewabilityMaker);
+    auto viewabilityMonitor = viewabilityMaker->makeViewabilityMonitor(*m_ad, "banner_mb", std::nullopt);
+    EXPECT_EQ(viewabilityMonitor->monitoredView(), m_ad);
+
     auto maker = DVARegisteredImpressionMonitorMaker();
     ASSERT_TRUE(maker);
     showAd();
@@ -153,6 +159,7 @@ TEST_F(DVAImpressionMonitorTest, TheDisplayLibraryRegistersTheSlotsMaker)
     EXPECT_EQ(m_delegate.impressions, 1);
 
     DVARegisterImpressionMonitorMaker(nullptr);
+    DVARegisterViewabilityMonitorMaker(nullptr);
     DVARegisterSDKCoreAdViewMaker(nullptr);
 }
 

@@ -64,10 +64,10 @@ DVAViewabilityMonitor::DVAViewabilityMonitor(platform::View& view, std::optional
 
 DVAViewabilityMonitor::~DVAViewabilityMonitor() = default;
 
-void DVAViewabilityMonitor::setDelegate(platform::WeakPtr<DVAViewabilityMonitorDelegate> delegate)
+void DVAViewabilityMonitor::setDelegate(std::weak_ptr<DVAViewabilityMonitoringDelegate> delegate)
 {
     MAIN_THREAD_ONLY();
-    m_delegate = delegate;
+    m_delegate = std::move(delegate);
 }
 
 void DVAViewabilityMonitor::sample()
@@ -104,13 +104,13 @@ void DVAViewabilityMonitor::viewMonitorDidRefresh(DVAViewMonitor& viewMonitor)
         m_monitoredViewVisibleBounds = viewMonitor.monitoredViewVisibleBounds();
         m_monitoredViewVisible = viewMonitor.monitoredViewVisible();
     }
-    auto* delegate = m_delegate.get();
+    auto delegate = m_delegate.lock();
     if (!delegate) {
         // Nobody is left to send the state to.
         stopMonitoring();
         return;
     }
-    // Last: the delegate may let this monitor go.
+    // Last: the delegate may let this monitor go (it is held for the call).
     delegate->viewabilityMonitorDidRefresh(*this);
 }
 

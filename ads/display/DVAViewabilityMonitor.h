@@ -4,10 +4,12 @@
 // state the Viewability script is sent: where the ad is on the screen, how much of it shows, the
 // screen, and the audio state.
 //
-// Owned by the slot that measures its ad; holds its view and its delegate weakly and stops sampling
-// once either goes away. Main thread only, except that the last sample may be read from any thread.
+// Made for the slot through DVAViewabilityMonitorMaker and owned by it; holds its view and its delegate
+// weakly and stops sampling once either goes away. Main thread only, except that the last sample may be read
+// from any thread.
 
 #include "ads/display/DVAViewMonitor.h"
+#include "ads/loading/DVAViewabilityMonitoring.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -17,21 +19,13 @@
 
 namespace ads {
 
-class DVAViewabilityMonitor;
-
-class DVAViewabilityMonitorDelegate {
-public:
-    virtual void viewabilityMonitorDidRefresh(DVAViewabilityMonitor&) = 0;
-
-protected:
-    ~DVAViewabilityMonitorDelegate() = default;
-};
-
 // {"top": min y, "bottom": max y, "left": min x, "right": max x}; a rectangle that is not finite
 // gives the zero box.
 platform::Dictionary DVAViewabilityBoxFromRect(const platform::Rect& rect);
 
-class DVAViewabilityMonitor final : public platform::Weakable, public DVAViewMonitorDelegate {
+class DVAViewabilityMonitor final : public platform::Weakable,
+                                    public DVAViewabilityMonitoring,
+                                    public DVAViewMonitorDelegate {
 public:
     // Null for a null view. The format names the kind of ad ("banner_mb", ...); the configuration is
     // the ad response's, passed through to the state.
@@ -42,30 +36,26 @@ public:
                           std::optional<platform::Dictionary> viewabilityConfiguration);
     ~DVAViewabilityMonitor() override;
 
-    platform::View* monitoredView() const { return m_monitoredView.get(); }
-    DVAViewabilityMonitorDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(platform::WeakPtr<DVAViewabilityMonitorDelegate> delegate);
     bool isMonitoring() const { return m_viewMonitor.isMonitoring(); }
-
-    void sample();
-    // Samples at the SDK's Viewability interval until stopped.
-    void startMonitoring();
-    void stopMonitoring();
-
     platform::Rect monitoredViewVisibleBounds() const;
     bool monitoredViewVisible() const;
 
-    // {"units": [unit]} with the unit's keys as the Viewability script reads them; `viewabilityID`
-    // goes out as "hashCode", and an unloaded ad carries "doneReasonCode" "u".
+    // DVAViewabilityMonitoring. The unit's keys are those the Viewability script reads.
+    platform::View* monitoredView() const override { return m_monitoredView.get(); }
+    void setDelegate(std::weak_ptr<DVAViewabilityMonitoringDelegate> delegate) override;
+    void sample() override;
+    void startMonitoring() override;
+    void stopMonitoring() override;
     platform::Dictionary viewabilityStateWithIDIsMRAIDEnabledUnloaded(uint64_t viewabilityID,
-                                                                      bool isMRAIDEnabled, bool unloaded);
+                                                                      bool isMRAIDEnabled,
+                                                                      bool unloaded) override;
 
     // DVAViewMonitorDelegate.
     void viewMonitorDidRefresh(DVAViewMonitor&) override;
 
 private:
     platform::WeakPtr<platform::View> m_monitoredView;
-    platform::WeakPtr<DVAViewabilityMonitorDelegate> m_delegate;
+    std::weak_ptr<DVAViewabilityMonitoringDelegate> m_delegate;
     const std::optional<std::string> m_adFormat;
     const std::optional<platform::Dictionary> m_viewabilityConfiguration;
     DVAViewMonitor m_viewMonitor;

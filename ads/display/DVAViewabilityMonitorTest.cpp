@@ -28,11 +28,11 @@ Dictionary box(double top, double bottom, double left, double right)
     return {{"top", top}, {"bottom", bottom}, {"left", left}, {"right", right}};
 }
 
-class RecordingViewabilityDelegate final : public platform::Weakable, public DVAViewabilityMonitorDelegate {
+class RecordingViewabilityDelegate final : public DVAViewabilityMonitoringDelegate {
 public:
-    void viewabilityMonitorDidRefresh(DVAViewabilityMonitor& monitor) override
+    void viewabilityMonitorDidRefresh(DVAViewabilityMonitoring& monitor) override
     {
-        refreshes.push_back(monitor.monitoredViewVisible());
+        refreshes.push_back(static_cast<DVAViewabilityMonitor&>(monitor).monitoredViewVisible());
     }
     std::vector<bool> refreshes;
 };
@@ -195,8 +195,8 @@ TEST_F(DVAViewabilityMonitorTest, BoxesOfBrokenRectanglesAreZero)
 TEST_F(DVAViewabilityMonitorTest, EachSampleReachesTheDelegateUntilItGoes)
 {
     auto monitor = DVAViewabilityMonitor::create(m_ad, "banner_mb", std::nullopt);
-    auto delegate = std::make_unique<RecordingViewabilityDelegate>();
-    monitor->setDelegate(delegate.get());
+    auto delegate = std::make_shared<RecordingViewabilityDelegate>();
+    monitor->setDelegate(delegate);
     monitor->startMonitoring();
     m_clock.advance(400ms);
     m_ad->setHidden(true);

@@ -70,6 +70,10 @@ public:
     {
         return m_viewabilityConfigurations;
     }
+    void setViewabilityConfigurations(std::optional<platform::Dictionary> configurations)
+    {
+        m_viewabilityConfigurations = std::move(configurations);
+    }
     int64_t impressionDefinition() const { return m_impressionDefinition; }
     void setImpressionDefinition(int64_t definition) { m_impressionDefinition = definition; }
     // 0 failure, 1 HTML, 2 mediation JSON, 3 native, 4 custom rendering.

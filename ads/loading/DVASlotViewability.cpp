@@ -1,0 +1,414 @@
+#include "ads/loading/DVASlotViewability.h"
+
+#include "ads/core/DVASDKCoreController.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVAOrientation.h"
+#include "ads/foundation/DVASDKVersion.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/foundation/DVAViewHelpers.h"
+#include "ads/loading/DVASlotAdView.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ads {
+
+namespace {
+
+constexpr auto kSDKCoreWebViewReceiver = static_cast<uint64_t>(DVAViewabilityReceiver::SDKCoreWebView);
+constexpr auto kAdViewReceiver = static_cast<uint64_t>(DVAViewabilityReceiver::AdView);
+
+bool isKnownReceiver(uint64_t receiver)
+{
+    return receiver == kSDKCoreWebViewReceiver || receiver == kAdViewReceiver;
+}
+
+platform::Rect offsetByMinusOrigin(const platform::Rect& rect, const platform::Rect& frame)
+{
+    return {rect.x() - frame.x(), rect.y() - frame.y(), rect.width(), rect.height()};
+}
+
+} // namespace
+
+std::shared_ptr<DVASlotViewability> DVASlotViewability::create(DVASlotViewabilityHost& host)
+{
+    return std::make_shared<DVASlotViewability>(PrivateTag{}, host);
+}
+
+DVASlotViewability::DVASlotViewability(PrivateTag, DVASlotViewabilityHost& host) : m_host(&host) {}
+
+DVASlotViewability::~DVASlotViewability()
+{
+    returnSDKCoreWebView();
+}
+
+void DVASlotViewability::slotWillGo()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host)
+        return;
+    finishViewabilityReporting();
+    endListeningToDeviceOrientationChangeEvent();
+    m_creativeOrientationObserver.reset();
+    m_host = nullptr;
+}
+
+// Receivers.
+
+bool DVASlotViewability::viewabilityMonitoringStarted(uint64_t receiver)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host || !isKnownReceiver(receiver))
+        return false;
+    m_measurementReceivers |= receiver;
+    startViewabilityReportingIfEnabled();
+    return true;
+}
+
+void DVASlotViewability::viewabilityMonitoringDidStop(uint64_t receiver)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host || !isKnownReceiver(receiver))
+        return;
+    m_measurementReceivers &= ~receiver;
+    if (!m_measurementReceivers)
+        finishViewabilityReporting();
+}
+
+// Reporting.
+
+bool DVASlotViewability::hasViewabilityConfigurationsOrMRAID() const
+{
+    auto ad = m_host->viewabilityCurrentAd();
+    return (ad && ad->viewabilityConfigurations()) || isMRAIDEnabled();
+}
+
+bool DVASlotViewability::canEnableViewabilityMonitoring() const
+{
+    if (!m_host || m_host->isMediating() || !m_host->viewabilityAdHasMadeImpression())
+        return false;
+    return hasViewabilityConfigurationsOrMRAID() || (m_measurementReceivers & kAdViewReceiver);
+}
+
+void DVASlotViewability::startViewabilityReportingIfEnabled()
+{
+    MAIN_THREAD_ONLY();
+    if (canEnableViewabilityMonitoring())
+        startViewabilityReporting();
+}
+
+void DVASlotViewability::startViewabilityReporting()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host)
+        return;
+    if (hasViewabilityConfigurationsOrMRAID())
+        m_measurementReceivers |= kSDKCoreWebViewReceiver;
+    if (!m_viewabilityMonitor)
+        createViewabilityMonitor();
+    if (!m_SDKCoreWebView) {
+        if (auto controller = DVARegisteredSDKCoreController()) {
+            m_viewabilityID = DVAApplication::sharedInstance().nextViewabilityID();
+            m_SDKCoreWebView = controller->SDKCoreWebViewForViewabilityProcessing();
+            m_SDKCoreWebView->setViewabilityObserverForViewabilityID(weak_from_this(), m_viewabilityID);
+        }
+    }
+    if (!m_viewabilityMonitor)
+        return;
+    // The sample reaches the receivers at once; the monitor then samples for as long as the view is
+    // in a window.
+    m_viewabilityMonitor->sample();
+    auto* view = m_viewabilityMonitor ? m_viewabilityMonitor->monitoredView() : nullptr;
+    if (view && view->window())
+        m_viewabilityMonitor->startMonitoring();
+}
+
+void DVASlotViewability::createViewabilityMonitor()
+{
+    auto maker = DVARegisteredViewabilityMonitorMaker();
+    auto* adView = m_host->viewabilityAdView();
+    if (!maker || !adView)
+        return;
+    auto ad = m_host->viewabilityCurrentAd();
+    m_viewabilityMonitor = maker->makeViewabilityMonitor(adView->view(), adFormat(),
+                                                         ad ? ad->viewabilityConfigurations() : std::nullopt);
+    if (m_viewabilityMonitor)
+        m_viewabilityMonitor->setDelegate(weak_from_this());
+}
+
+void DVASlotViewability::viewabilityMonitorDidRefresh(DVAViewabilityMonitoring& monitor)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host || &monitor != m_viewabilityMonitor.get())
+        return;
+    sendViewabilityState(monitor, false);
+    auto* view = monitor.monitoredView();
+    if (view && isMRAIDAd(m_host->viewabilityCurrentAd()))
+        updatePositionFromView(*view);
+}
+
+void DVASlotViewability::sendViewabilityState(DVAViewabilityMonitoring& monitor, bool unloaded)
+{
+    auto command = viewabilityJSCommandWithParams(
+        monitor.viewabilityStateWithIDIsMRAIDEnabledUnloaded(m_viewabilityID, isMRAIDEnabled(), unloaded));
+    if (!command)
+        return;
+    if (m_measurementReceivers & kAdViewReceiver) {
+        if (auto* adView = m_host->viewabilityAdView())
+            adView->executeJavaScriptAsynchronouslyFromString(*command);
+    }
+    if ((m_measurementReceivers & kSDKCoreWebViewReceiver) && m_SDKCoreWebView)
+        m_SDKCoreWebView->enqueueJavaScriptCommand(*command);
+}
+
+std::optional<std::string>
+DVASlotViewability::viewabilityJSCommandWithParams(const std::optional<platform::Dictionary>& parameters)
+{
+    if (!parameters)
+        return std::nullopt;
+    auto json = dva_JSONStringPretty(*parameters, false);
+    if (json.isError())
+        return std::nullopt;
+    // The JSON text is a script literal (U+2028 and U+2029 escaped), never spliced text.
+    return std::string(kUpdateViewabilityFunction) + "(" + *json + ")";
+}
+
+void DVASlotViewability::finishViewabilityReporting()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host)
+        return;
+    unloadViewabilityMonitor();
+    returnSDKCoreWebView();
+}
+
+void DVASlotViewability::returnSDKCoreWebView()
+{
+    if (!m_SDKCoreWebView)
+        return;
+    m_SDKCoreWebView->removeViewabilityObserverForViewabilityID(m_viewabilityID);
+    if (auto controller = DVARegisteredSDKCoreController())
+        controller->finishedUsingSDKCoreWebViewForViewabilityProcessing(std::move(m_SDKCoreWebView));
+    // The core page's last reference goes on the main thread.
+    DVAReleaseOnMainThread(std::move(m_SDKCoreWebView));
+}
+
+void DVASlotViewability::unloadViewabilityMonitor()
+{
+    auto monitor = std::move(m_viewabilityMonitor);
+    if (!monitor)
+        return;
+    sendViewabilityState(*monitor, true);
+    monitor->setDelegate({});
+    monitor->stopMonitoring();
+}
+
+std::string DVASlotViewability::adFormat() const
+{
+    return m_host && m_host->isInterstitial() ? "interstitial_mb" : "banner_mb";
+}
+
+bool DVASlotViewability::isMRAIDAd(const std::shared_ptr<const DVAAd>& ad) const
+{
+    return ad && std::any_of(m_MRAIDAds.begin(), m_MRAIDAds.end(),
+                             [&](const std::weak_ptr<const DVAAd>& MRAIDAd) { return MRAIDAd.lock() == ad; });
+}
+
+bool DVASlotViewability::isMRAIDEnabled() const
+{
+    if (!m_host)
+        return false;
+    auto ad = m_host->viewabilityLoadingAd();
+    return isMRAIDAd(ad ? ad : m_host->viewabilityCurrentAd());
+}
+
+// MRAID creative events.
+
+void DVASlotViewability::viewabilityVisibilityChanged(bool visible)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host)
+        return;
+    if (auto* adView = m_host->viewabilityAdView())
+        adView->setVisible(visible);
+    if (!isMRAIDAd(m_host->viewabilityCurrentAd()))
+        return;
+    m_monitoredViewVisible = visible;
+    // A full-screen ad keeps its own visibility.
+    if (!m_host->hasIntermission())
+        updateVisibility(visible);
+}
+
+void DVASlotViewability::MRAIDAdDidLoad()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host)
+        return;
+    std::erase_if(m_MRAIDAds, [](const std::weak_ptr<const DVAAd>& ad) { return ad.expired(); });
+    for (auto ad : {m_host->viewabilityCurrentAd(), m_host->viewabilityLoadingAd()}) {
+        if (ad && !isMRAIDAd(ad))
+            m_MRAIDAds.push_back(ad);
+    }
+    m_creativeOrientationObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        kDVASlotCreativeOrientationChangedNotification, this,
+        [weakSelf = weak_from_this()](const platform::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->notifyOrientationToMRAIDCreative();
+        });
+    m_usableInterfaceFrame = {};
+    m_creativeWebViewFrame = {};
+    m_creativeAdFrame = {};
+    startViewabilityReportingIfEnabled();
+    notifyOrientationToMRAIDCreative();
+    beginListeningToDeviceOrientationChangeEvent();
+    notifyDeviceFeatures();
+    SDKDidBecomeReady();
+    if (m_host)
+        m_host->viewabilityDidLoadMRAIDAd();
+}
+
+void DVASlotViewability::MRAIDAdDidUnload()
+{
+    endListeningToDeviceOrientationChangeEvent();
+}
+
+void DVASlotViewability::notifyOrientationToMRAIDCreative()
+{
+    MAIN_THREAD_ONLY();
+    if (!isMRAIDEnabled())
+        return;
+    auto* adView = m_host->viewabilityAdView();
+    auto& device = DVADevice::sharedInstance();
+    m_usableInterfaceFrame = device.standardizedOrientedApplicationFrame();
+    const platform::Rect screen = device.standardizedOrientedScreenBounds();
+    platform::Dictionary info{
+        {"width", screen.width()},
+        {"height", screen.height()},
+        {"maxSizeWidth", m_usableInterfaceFrame.width()},
+        {"maxSizeHeight", m_usableInterfaceFrame.height()},
+        {"isOrientationLandscape", device.orientationLandscape() ? 1 : 0},
+    };
+    if (auto forced = forcedAdOrientation())
+        info.set("forcedOrientation", *forced);
+    if (adView)
+        adView->postJSNotificationUserInfo("onScreenInfoChanged", info);
+}
+
+void DVASlotViewability::notifyDeviceFeatures()
+{
+    auto* adView = m_host ? m_host->viewabilityAdView() : nullptr;
+    if (!adView)
+        return;
+    auto& device = DVADevice::sharedInstance();
+    adView->dispatchSDKEventParameters("onDeviceFeaturesReceived", platform::Dictionary{
+                                                                       {"sms", device.canText()},
+                                                                       {"tel", device.canMakePhoneCalls()},
+                                                                       {"calendar", false},
+                                                                       {"storePicture", false},
+                                                                       {"inlineVideo", true},
+                                                                   });
+}
+
+void DVASlotViewability::SDKDidBecomeReady()
+{
+    if (auto* adView = m_host ? m_host->viewabilityAdView() : nullptr)
+        adView->postJSNotificationUserInfo("onReadyEventReceived",
+                                           platform::Dictionary{{"js", kDVASDKVersion}});
+}
+
+void DVASlotViewability::updateVisibility(bool visible)
+{
+    if (auto* adView = m_host ? m_host->viewabilityAdView() : nullptr)
+        adView->dispatchSDKEventParameters("onAdVisibilityChanged",
+                                           platform::Dictionary{{"visible", visible ? "1" : "0"}});
+}
+
+void DVASlotViewability::handleErrorAction(const std::string& message, const std::string& action)
+{
+    if (auto* adView = m_host ? m_host->viewabilityAdView() : nullptr)
+        adView->dispatchSDKEventParameters("onError",
+                                           platform::Dictionary{{"message", message}, {"action", action}});
+}
+
+std::optional<std::string> DVASlotViewability::forcedAdOrientation() const
+{
+    if (!m_host)
+        return std::nullopt;
+    return DVAOrientationStringFromInterfaceOrientation(m_host->adViewForcedOrientation());
+}
+
+platform::Dictionary
+DVASlotViewability::creativePositionDictionaryForViewabilityBounds(const platform::Rect& bounds)
+{
+    const platform::Rect rect = bounds.isFinite() ? bounds.standardized() : platform::Rect();
+    return {{"width", rect.width()}, {"height", rect.height()}, {"x", rect.x()}, {"y", rect.y()}};
+}
+
+void DVASlotViewability::updatePositionFromView(platform::View& view)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_host)
+        return;
+    const platform::Rect applicationFrame =
+        DVADevice::sharedInstance().standardizedOrientedApplicationFrame();
+    if (applicationFrame != m_usableInterfaceFrame)
+        notifyOrientationToMRAIDCreative();
+    auto* adView = m_host->viewabilityAdView();
+    if (view.window()) {
+        const platform::Rect frame = offsetByMinusOrigin(
+            DVAInterfaceOrientedScreenRect(view.convertRectToView(view.bounds(), nullptr)), applicationFrame);
+        if (frame != m_creativeWebViewFrame) {
+            m_creativeWebViewFrame = frame;
+            if (adView)
+                adView->dispatchSDKEventParameters("onSizeChanged",
+                                                   creativePositionDictionaryForViewabilityBounds(frame));
+        }
+    }
+    auto ownerFrame = m_host->ownerFrameInInterface();
+    if (!ownerFrame || *ownerFrame == platform::Rect())
+        return;
+    const platform::Rect frame = offsetByMinusOrigin(*ownerFrame, applicationFrame);
+    if (frame == m_creativeAdFrame)
+        return;
+    m_creativeAdFrame = frame;
+    if (adView)
+        adView->dispatchSDKEventParameters("onDefaultPositionReceived",
+                                           creativePositionDictionaryForViewabilityBounds(frame));
+}
+
+// Orientation.
+
+void DVASlotViewability::beginListeningToDeviceOrientationChangeEvent()
+{
+    MAIN_THREAD_ONLY();
+    if (m_orientationObserver)
+        return;
+    didChangeDeviceOrientation();
+    m_orientationObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [weakSelf = weak_from_this()](const platform::Notification&) {
+            if (auto self = weakSelf.lock())
+                self->didChangeDeviceOrientation();
+        });
+}
+
+void DVASlotViewability::endListeningToDeviceOrientationChangeEvent()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_orientationObserver)
+        return;
+    m_orientationObserver.reset();
+    m_creativeOrientationObserver.reset();
+}
+
+void DVASlotViewability::didChangeDeviceOrientation()
+{
+    platform::NotificationCenter::defaultCenter().post(kDVASlotCreativeOrientationChangedNotification, this);
+}
+
+} // namespace ads
