@@ -35,6 +35,12 @@ bool isBlank(const std::optional<std::string>& html)
     return !html || platform::trim(*html).empty();
 }
 
+// A slot made without an ad view, or whose view its owner's tree has let go, cannot render.
+platform::Error noAdViewError()
+{
+    return DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad view to render the ad in.");
+}
+
 // The response header a mediation configuration falls back on (the fetcher lower-cases their names).
 std::optional<platform::Value> responseHeader(const DVAAd& ad, std::string_view name)
 {
@@ -90,8 +96,7 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), false);
     if (!adView)
-        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
-            DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad view to render the ad in."), false);
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
     adView->setAdDebugDialogString(ad->debugDialogString());
     willLoadAdHTMLInWebView();
     setViewForAdUsingView(*adView);
@@ -130,13 +135,15 @@ void DVASlot::finishedLoadingAdResponse(std::shared_ptr<DVAAd> ad)
 
 void DVASlot::loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad)
 {
-    auto* adView = m_adView.get();
-    if (isBlank(ad->adHTML()) || !adView) {
+    if (isBlank(ad->adHTML())) {
         didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDescription(kDVAErrorNetworkError, "Empty ad HTML."), true);
         scheduleAdReloadTimer();
         return;
     }
+    auto* adView = m_adView.get();
+    if (!adView)
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
     adView->useAdNetworkJavaScriptAdViewDelegate(shared_from_this(), ad->adNetworkPassbackURL());
     adView->setAd(ad);
 }
