@@ -37,6 +37,10 @@ public:
     virtual std::optional<platform::Rect> bounds() const { return std::nullopt; }
     // The sizes a multi-size banner accepts; none when it has no list.
     virtual std::vector<DVAAdSize> validAdSizes() const { return {}; }
+    // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
+    // position; nothing when it does not say.
+    virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
+    virtual void slotDidLoadMRAIDAd(DVASlot&) {}
 
 protected:
     ~DVASlotDelegate() = default;
