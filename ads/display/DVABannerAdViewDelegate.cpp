@@ -1,27 +1,20 @@
 #include "ads/display/DVABannerAdViewDelegate.h"
 
+#include "ads/core/DVAAdAppDMSGHandler.h"
+#include "ads/core/DVAAppEventDMSGHandler.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVABlockTimer.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAViewHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace ads {
 
 namespace {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return text;
-}
 
 std::string withoutOneTrailingSlash(std::string path)
 {
@@ -38,8 +31,23 @@ DVABannerAdViewDelegate::DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DV
 {
     if (auto* ownOpener = this->opener())
         ownOpener->setSlot(platform::WeakPtr<DVAOpenerSlot>(this));
-    // FIXME: the slot-bound dmsg handlers (app event, ad metadata, ad app, delay page load) join the
-    // base handlers here once they are built.
+    // The slot-bound handlers come after the base list.
+    addDMSGHandler(std::make_shared<DVAAppEventDMSGHandler>(m_slot));
+    addDMSGHandler(std::make_shared<DVAAdMetadataDMSGHandler>(m_slot));
+    addDMSGHandler(std::make_shared<DVAAdAppDMSGHandler>());
+    addDMSGHandler(std::make_shared<DVADelayPageLoadDMSGHandler>(
+        platform::WeakPtr<DVADelayPageLoadDMSGHandlerDelegate>(this)));
+}
+
+void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t from,
+                                                              int64_t to)
+{
+    loadHandlerDidChangeDelayFromTo(from, to);
+}
+
+void DVABannerAdViewDelegate::loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&)
+{
+    loadHandlerDidCancel();
 }
 
 void DVABannerAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
@@ -258,11 +266,11 @@ DVAAdNetworkJavaScriptAdViewDelegate::~DVAAdNetworkJavaScriptAdViewDelegate()
 bool DVAAdNetworkJavaScriptAdViewDelegate::isPassbackRequest(const platform::URLRequest& request) const
 {
     const platform::URL& url = request.url();
-    if (lowercased(url.scheme()) == "passback")
+    if (platform::lowercased(url.scheme()) == "passback")
         return true;
     if (!m_passbackURL)
         return false;
-    return lowercased(m_passbackURL->host()) == lowercased(url.host()) &&
+    return platform::lowercased(m_passbackURL->host()) == platform::lowercased(url.host()) &&
            withoutOneTrailingSlash(m_passbackURL->path()) == withoutOneTrailingSlash(url.path());
 }
 
