@@ -1,13 +1,30 @@
 #include "ads/core/DVACoreRegistration.h"
 
+#include "ads/core/DVAClickURLTracking.h"
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/telemetry/DVAClickTrackerCollection.h"
 
 namespace ads {
+
+namespace {
+
+// The tracking URLs the creative's messages name go to the shared click trackers.
+class ClickURLTracking final : public DVAClickURLTracking {
+public:
+    void trackURL(const platform::URL& url) override
+    {
+        DVARunOnMainThread([url] { DVAClickTrackerCollection::sharedInstance().trackURL(url); });
+    }
+};
+
+} // namespace
 
 void registerCore(const std::optional<std::string>& adServer,
                   std::function<platform::Dictionary()> plainRequestParameters)
 {
+    DVARegisterClickURLTracking(std::make_shared<ClickURLTracking>());
     if (!adServer)
         return;
     auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(*adServer);
