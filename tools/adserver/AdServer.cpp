@@ -260,13 +260,18 @@ std::string AdServer::withBase(std::string text) const
     return text;
 }
 
+std::string AdServer::sinkCountsJSON() const
+{
+    platform::Dictionary counts;
+    for (const auto& [url, hits] : m_sinkCounts)
+        counts.set(url, static_cast<std::int64_t>(hits));
+    return platform::toJson(Value(std::move(counts)));
+}
+
 bool AdServer::answerSink(SoupServerMessage* message, const RecordedRequest& request)
 {
     if (request.path == "/sink-counts") {
-        platform::Dictionary counts;
-        for (const auto& [url, hits] : m_sinkCounts)
-            counts.set(url, static_cast<std::int64_t>(hits));
-        auto json = platform::toJson(Value(std::move(counts)));
+        auto json = sinkCountsJSON();
         soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
         soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, json.data(),
                                          json.size());
@@ -463,7 +468,8 @@ Fixtures
 
 Counting sinks
   Every path under /sink/ (say /sink/impression?creative=banner), and /csi, answers 204 and counts
-  its hits per path and query. GET /sink-counts answers {"<path and query>": hits, ...}.
+  its hits per path and query. GET /sink-counts answers {"<path and query>": hits, ...}; the
+  program prints the same counts when it stops.
 
   Beside a route file, "<file>.fixture.json" says how to serve it. A sidecar without a route file
   is a route of its own (with its inline body, or an empty one). Every key is optional; unknown

@@ -83,6 +83,8 @@ public:
     // Hits of one sink URL: its path and query as requested, e.g. "/sink/impression?creative=banner".
     std::size_t sinkHits(std::string_view pathAndQuery) const;
     const std::map<std::string, std::size_t, std::less<>>& sinkCounts() const { return m_sinkCounts; }
+    // {"<path and query>": hits, ...}, as /sink-counts answers it.
+    std::string sinkCountsJSON() const;
 
     const std::vector<RecordedRequest>& requests() const { return m_requests; }
     std::vector<RecordedRequest> requestsForPath(std::string_view path) const;
