@@ -198,9 +198,6 @@ public:
     // DVADMSGSlot: what the creative's messages ask of the slot.
     bool hasPlacement() const override { return m_placement.get() != nullptr; }
     bool isSlotAdView(const DVADMSGAdView& adView) const override;
-    bool isInterstitial() const override { return m_adType.isInterstitial(); }
-    void MRAIDAdDidLoad() override;
-    void handleErrorAction(const std::string& message, const std::string& action) override;
     // An MRAID creative asks to be unloaded: the owner may load a new ad in its place.
     void unloadAdView(DVADMSGAdView& adView) override;
     void slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info) override;
@@ -252,9 +249,9 @@ public:
     void startViewabilityReportingIfEnabled() { m_viewability->startViewabilityReportingIfEnabled(); }
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
-    void MRAIDAdDidLoad() { m_viewability->MRAIDAdDidLoad(); }
+    void MRAIDAdDidLoad() override { m_viewability->MRAIDAdDidLoad(); }
     void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    void handleErrorAction(const std::string& message, const std::string& action)
+    void handleErrorAction(const std::string& message, const std::string& action) override
     {
         m_viewability->handleErrorAction(message, action);
     }

@@ -114,6 +114,7 @@ void DVASlot::didMakeAdImpression()
     if (m_ad)
         m_ad->pingImpressionURLs();
     m_viewHasMadeImpression = true;
+    startViewabilityReportingIfEnabled();
 }
 
 void DVASlot::pingManualTrackingURLs()
@@ -304,23 +305,6 @@ bool DVASlot::isSlotAdView(const DVADMSGAdView& adView) const
 {
     auto* slotAdView = m_adView.get();
     return slotAdView && &slotAdView->DMSGAdView() == &adView;
-}
-
-void DVASlot::MRAIDAdDidLoad()
-{
-    MAIN_THREAD_ONLY();
-    // FIXME: the MRAID creative is told its screen, position, device features and readiness, and
-    // followed through orientation changes, once the slot's Viewability hooks are in.
-    if (auto* owner = m_slotDelegate.get())
-        owner->slotDidLoadMRAIDAd(*this);
-}
-
-void DVASlot::handleErrorAction(const std::string& message, const std::string& action)
-{
-    MAIN_THREAD_ONLY();
-    if (auto* adView = m_adView.get())
-        adView->dispatchSDKEventParameters("onError",
-                                           platform::Dictionary{{"message", message}, {"action", action}});
 }
 
 void DVASlot::unloadAdView(DVADMSGAdView&)

@@ -88,12 +88,6 @@ public:
     {
         calls.push_back({"script", std::move(script), {}});
     }
-    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override {}
-    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
-                                              std::optional<platform::URL>) override
-    {
-    }
-    void dropDelegate() override {}
 
     std::vector<Call> calls;
 
