@@ -1,5 +1,7 @@
 #include "ads/display/DVABannerAdViewDelegate.h"
 
+#include "ads/core/DVAAdAppDMSGHandler.h"
+#include "ads/core/DVAAppEventDMSGHandler.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVABlockTimer.h"
 #include "ads/foundation/DVARequestError.h"
@@ -29,8 +31,11 @@ DVABannerAdViewDelegate::DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DV
 {
     if (auto* ownOpener = this->opener())
         ownOpener->setSlot(platform::WeakPtr<DVAOpenerSlot>(this));
-    // FIXME: the slot-bound dmsg handlers (app event, ad metadata, ad app, delay page load) join the
-    // base handlers here once they are built.
+    addDMSGHandler(std::make_shared<DVAAppEventDMSGHandler>(m_slot));
+    addDMSGHandler(std::make_shared<DVAAdMetadataDMSGHandler>(m_slot));
+    addDMSGHandler(std::make_shared<DVAAdAppDMSGHandler>());
+    addDMSGHandler(std::make_shared<DVADelayPageLoadDMSGHandler>(
+        platform::WeakPtr<DVADelayPageLoadDMSGHandlerDelegate>(this)));
 }
 
 void DVABannerAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
@@ -101,7 +106,8 @@ void DVABannerAdViewDelegate::adViewDidReceiveUnconfirmedClickWithClickInfo(
         eventDelegate->slotDidReceiveUnconfirmedClickWithClickInfo(*slot, clickInfo);
 }
 
-void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(int64_t oldCount, int64_t newCount)
+void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t oldCount,
+                                                              int64_t newCount)
 {
     MAIN_THREAD_ONLY();
     if (oldCount == 0 && newCount >= 1) {
@@ -117,7 +123,7 @@ void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(int64_t oldCount, 
         });
 }
 
-void DVABannerAdViewDelegate::loadHandlerDidCancel()
+void DVABannerAdViewDelegate::loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&)
 {
     MAIN_THREAD_ONLY();
     runForAdView([](DVABannerAdViewDelegate& delegate, DVAAdView& adView) {
