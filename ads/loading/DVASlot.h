@@ -198,6 +198,9 @@ public:
     // DVADMSGSlot: what the creative's messages ask of the slot.
     bool hasPlacement() const override { return m_placement.get() != nullptr; }
     bool isSlotAdView(const DVADMSGAdView& adView) const override;
+    bool isInterstitial() const override { return m_adType.isInterstitial(); }
+    void MRAIDAdDidLoad() override;
+    void handleErrorAction(const std::string& message, const std::string& action) override;
     // An MRAID creative asks to be unloaded: the owner may load a new ad in its place.
     void unloadAdView(DVADMSGAdView& adView) override;
     void slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info) override;
@@ -249,18 +252,12 @@ public:
     void startViewabilityReportingIfEnabled() { m_viewability->startViewabilityReportingIfEnabled(); }
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
-    void MRAIDAdDidLoad() override { m_viewability->MRAIDAdDidLoad(); }
     void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    void handleErrorAction(const std::string& message, const std::string& action) override
-    {
-        m_viewability->handleErrorAction(message, action);
-    }
     // DVASlotViewabilityHost.
     DVASlotAdView* viewabilityAdView() override;
     std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override;
     std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override;
     bool viewabilityAdHasMadeImpression() const override;
-    bool isInterstitial() const override { return m_adType.isInterstitial(); }
     bool hasIntermission() const override;
     int64_t adViewForcedOrientation() override;
     std::optional<platform::Rect> ownerFrameInInterface() const override;

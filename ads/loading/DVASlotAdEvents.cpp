@@ -307,6 +307,19 @@ bool DVASlot::isSlotAdView(const DVADMSGAdView& adView) const
     return slotAdView && &slotAdView->DMSGAdView() == &adView;
 }
 
+void DVASlot::MRAIDAdDidLoad()
+{
+    MAIN_THREAD_ONLY();
+    // The Viewability tells the creative its screen, position, features and readiness, then the owner.
+    m_viewability->MRAIDAdDidLoad();
+}
+
+void DVASlot::handleErrorAction(const std::string& message, const std::string& action)
+{
+    MAIN_THREAD_ONLY();
+    m_viewability->handleErrorAction(message, action);
+}
+
 void DVASlot::unloadAdView(DVADMSGAdView&)
 {
     MAIN_THREAD_ONLY();
