@@ -31,23 +31,11 @@ DVABannerAdViewDelegate::DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DV
 {
     if (auto* ownOpener = this->opener())
         ownOpener->setSlot(platform::WeakPtr<DVAOpenerSlot>(this));
-    // The slot-bound handlers come after the base list.
     addDMSGHandler(std::make_shared<DVAAppEventDMSGHandler>(m_slot));
     addDMSGHandler(std::make_shared<DVAAdMetadataDMSGHandler>(m_slot));
     addDMSGHandler(std::make_shared<DVAAdAppDMSGHandler>());
     addDMSGHandler(std::make_shared<DVADelayPageLoadDMSGHandler>(
         platform::WeakPtr<DVADelayPageLoadDMSGHandlerDelegate>(this)));
-}
-
-void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t from,
-                                                              int64_t to)
-{
-    loadHandlerDidChangeDelayFromTo(from, to);
-}
-
-void DVABannerAdViewDelegate::loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&)
-{
-    loadHandlerDidCancel();
 }
 
 void DVABannerAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
@@ -118,7 +106,8 @@ void DVABannerAdViewDelegate::adViewDidReceiveUnconfirmedClickWithClickInfo(
         eventDelegate->slotDidReceiveUnconfirmedClickWithClickInfo(*slot, clickInfo);
 }
 
-void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(int64_t oldCount, int64_t newCount)
+void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t oldCount,
+                                                              int64_t newCount)
 {
     MAIN_THREAD_ONLY();
     if (oldCount == 0 && newCount >= 1) {
@@ -134,7 +123,7 @@ void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(int64_t oldCount, 
         });
 }
 
-void DVABannerAdViewDelegate::loadHandlerDidCancel()
+void DVABannerAdViewDelegate::loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&)
 {
     MAIN_THREAD_ONLY();
     runForAdView([](DVABannerAdViewDelegate& delegate, DVAAdView& adView) {

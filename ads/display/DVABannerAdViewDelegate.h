@@ -9,6 +9,9 @@
 // address: their load counts only once the ad view shows drawn pixels (polled every 0.2 s, given up
 // after about 20 s), and a navigation to the passback address fails the request.
 //
+// Besides the base dmsg handlers it carries those bound to the slot: app events, ad metadata, the
+// full-screen ad's properties and the page's load delays.
+//
 // Made and owned by the ad view the slot binds (DVASlotAdView::useBannerAdViewDelegate); holds the
 // slot and the ad view weakly. Main thread only.
 
@@ -34,13 +37,10 @@ public:
     bool isLoadDelayed() const { return m_loadDelayed; }
     bool isLoadFinished() const { return m_loadFinished; }
 
-    // The page's delay count changed (the delay-page-load message): a finished load held back while
-    // the count was above 0 is reported once it returns to 0.
-    void loadHandlerDidChangeDelayFromTo(int64_t oldCount, int64_t newCount);
-    // The page gave up its delay: the load fails.
-    void loadHandlerDidCancel();
-    // DVADelayPageLoadDMSGHandlerDelegate.
-    void loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t from, int64_t to) override;
+    // DVADelayPageLoadDMSGHandlerDelegate. The page's delay count changed: a finished load held back
+    // while the count was above 0 is reported once it returns to 0. A cancelled delay fails the load.
+    void loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t oldCount,
+                                         int64_t newCount) override;
     void loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&) override;
 
     // DVAAdViewEventDelegate.

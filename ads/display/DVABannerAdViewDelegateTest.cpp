@@ -72,6 +72,13 @@ protected:
         page().simulateFinishLoad();
         platform::drainMainLoop();
     }
+    // A dmsg message from the ad's page, and what it sets off on the main loop.
+    void sendMessage(const std::string& message)
+    {
+        page().simulateNavigation({.request = platform::URLRequest(url("dmsg://ad/" + message)),
+                                   .navigationType = platform::NavigationType::Other});
+        platform::drainMainLoop();
+    }
 
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
@@ -103,20 +110,20 @@ TEST_F(DVABannerAdViewDelegateTest, AFinishedLoadOutsideRenderingTellsTheSlotNot
 TEST_F(DVABannerAdViewDelegateTest, APageThatDelaysItsLoadIsReportedOnceAfterTheDelayEnds)
 {
     for (bool synchronousMessages : {true, false}) {
-        SCOPED_TRACE(synchronousMessages ? "next turn" : "at once");
+        SCOPED_TRACE(synchronousMessages ? "messages at once" : "messages on the next turn");
         m_settings.set("enable_sync_dmsg", synchronousMessages);
         m_slot->willLoadAdHTMLInWebView();
         m_loadDelegate.finished = 0;
 
-        delegate().loadHandlerDidChangeDelayFromTo(0, 1);
+        sendMessage("delayPageLoaded?start=1");
+        sendMessage("delayPageLoaded?start=1");
         finishLoad();
-        delegate().loadHandlerDidChangeDelayFromTo(1, 2);
+        sendMessage("delayPageLoaded?stop=1");
+        EXPECT_TRUE(delegate().isLoadDelayed());
         EXPECT_EQ(m_loadDelegate.finished, 0);
         EXPECT_EQ(m_slot->state(), DVASlotState::RenderingAd);
 
-        delegate().loadHandlerDidChangeDelayFromTo(2, 0);
-        EXPECT_EQ(m_loadDelegate.finished, synchronousMessages ? 0 : 1);
-        platform::drainMainLoop();
+        sendMessage("delayPageLoaded?stop=1");
         EXPECT_EQ(m_loadDelegate.finished, 1);
         EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
         EXPECT_FALSE(delegate().isLoadDelayed());
@@ -125,11 +132,30 @@ TEST_F(DVABannerAdViewDelegateTest, APageThatDelaysItsLoadIsReportedOnceAfterThe
 
 TEST_F(DVABannerAdViewDelegateTest, ACancelledDelayFailsTheLoadAsANetworkError)
 {
-    delegate().loadHandlerDidChangeDelayFromTo(0, 1);
-    delegate().loadHandlerDidCancel();
-    platform::drainMainLoop();
+    sendMessage("delayPageLoaded?start=1");
+    sendMessage("delayPageLoaded?cancel=1");
     EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNetworkError});
     EXPECT_EQ(m_slot->state(), DVASlotState::Failed);
+}
+
+TEST_F(DVABannerAdViewDelegateTest, TheSlotsOwnMessagesReachItsOwner)
+{
+    class Owner final : public platform::Weakable, public DVASlotDelegate {
+    public:
+        void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& name,
+                                            const std::optional<std::string>& info) override
+        {
+            log.push_back(name + "=" + info.value_or(""));
+        }
+        std::vector<std::string> log;
+    };
+    Owner owner;
+    m_slot->setSlotDelegate(&owner);
+    platform::View placement;
+    m_slot->setPlacement(&placement);
+    finishLoad();
+    sendMessage("appEvent?name=level&info=2");
+    EXPECT_EQ(owner.log, std::vector<std::string>{"level=2"});
 }
 
 TEST_F(DVABannerAdViewDelegateTest, ThePagesOwnDelayMessagesHoldTheFinishedLoadBack)

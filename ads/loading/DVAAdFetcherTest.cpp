@@ -213,7 +213,7 @@ TEST_F(DVAAdFetcherTest, TheHeaderTableReadsOnlyStringsOfTheExpectedShape)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto ad = adFromHeaders(testCase.headers, [](DVAAd& stored) { stored.setReloadInterval(7); });
+        auto ad = adFromHeaders(testCase.headers, [](DVAAd& fresh) { fresh.setReloadInterval(7); });
         testCase.check(*ad);
     }
 }

@@ -43,6 +43,7 @@ std::shared_ptr<DVASlot> DVASlot::create(const platform::Rect& frame, bool creat
                 platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
             slot->m_ownedAdView = std::move(view);
             adView->useBannerAdViewDelegate(slot);
+            adView->setViewabilityObserver(slot->m_viewability->weak_from_this());
         }
     }
     if (auto maker = DVARegisteredSlotMediationManagerMaker())
@@ -313,6 +314,7 @@ void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
 
 void DVASlot::resetRequestState()
 {
+    MRAIDAdDidUnload();
     m_ad.reset();
     setState(DVASlotState::Idle);
 }

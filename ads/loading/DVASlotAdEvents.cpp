@@ -114,6 +114,7 @@ void DVASlot::didMakeAdImpression()
     if (m_ad)
         m_ad->pingImpressionURLs();
     m_viewHasMadeImpression = true;
+    startViewabilityReportingIfEnabled();
 }
 
 void DVASlot::pingManualTrackingURLs()

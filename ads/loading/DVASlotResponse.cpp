@@ -56,6 +56,7 @@ void DVASlot::processAdResponse(const std::shared_ptr<DVAAd>& ad)
 {
     // Owners hear from here on, and may let the slot go.
     auto self = shared_from_this();
+    finishViewabilityReporting();
     switch (ad->responseType()) {
     case kResponseTypeHTML:
     case kResponseTypeNative:
@@ -129,6 +130,7 @@ void DVASlot::finishedLoadingAdResponse(std::shared_ptr<DVAAd> ad)
     m_ad = std::move(ad);
     m_loadingAd.reset();
     m_viewHasMadeImpression = false;
+    finishViewabilityReporting();
     if (m_ad)
         m_ad->pingDebugSignal();
 }
