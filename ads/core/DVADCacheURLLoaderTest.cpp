@@ -174,7 +174,8 @@ TEST_F(DVADCacheURLLoaderTest, StartCacheMessagesPrefetchOnlyDCacheURLs)
         bool prefetches;
     };
     const Case cases[] = {
-        {"dmsg://ad/dcache?action=start_cache&url=dcache%3A%2F%2Fm%3Furl%3Dhttps%253A%252F%252Fcdn.test%252Fa",
+        {"dmsg://ad/"
+         "dcache?action=start_cache&url=dcache%3A%2F%2Fm%3Furl%3Dhttps%253A%252F%252Fcdn.test%252Fa",
          true},
         // The scheme is compared as sent.
         {"dmsg://ad/dcache?action=start_cache&url=DCACHE%3A%2F%2Fm%3Furl%3Dx", false},
