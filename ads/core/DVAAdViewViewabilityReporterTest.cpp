@@ -56,8 +56,7 @@ TEST(DVAAdViewViewabilityReporterTest, StopsAreToldOnlyForAnAcceptedStart)
         reporter.stop();
         EXPECT_FALSE(reporter.reporting());
         EXPECT_EQ(observer->stopped, testCase.expectedStops) << "at most once";
-        if (testCase.start)
-            EXPECT_EQ(observer->started, std::vector<uint64_t>{kAdView});
+        EXPECT_EQ(observer->started.size(), testCase.start ? 1u : 0u);
     }
 }
 

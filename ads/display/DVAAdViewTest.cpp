@@ -243,5 +243,28 @@ TEST(DVAAdViewScriptTest, HostileEventTextArrivesIntactAndNeverRuns)
     platform::drainMainLoop();
 }
 
+TEST_F(DVAAdViewTest, ThePageSwitchesItsViewabilityUpdatesThroughTheSlotsObserver)
+{
+    class Observer final : public DVAAdViewViewabilityMonitoring {
+    public:
+        void viewabilityVisibilityChanged(bool) override {}
+        bool viewabilityMonitoringStarted(uint64_t receiver) override
+        {
+            receivers.push_back(receiver);
+            return true;
+        }
+        void viewabilityMonitoringDidStop(uint64_t receiver) override { receivers.push_back(receiver + 10); }
+        std::vector<uint64_t> receivers;
+    };
+    auto observer = std::make_shared<Observer>();
+    m_adView->setViewabilityObserver(observer);
+    auto* reporter = m_adView->DMSGAdView().viewabilityReporter();
+    ASSERT_TRUE(reporter);
+    reporter->start();
+    EXPECT_TRUE(reporter->reporting());
+    reporter->stop();
+    EXPECT_EQ(observer->receivers, (std::vector<uint64_t>{2, 12})) << "started and stopped as the ad's page";
+}
+
 } // namespace
 } // namespace ads

@@ -30,6 +30,7 @@
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/loading/DVASlotDelegate.h"
 #include "ads/loading/DVASlotMediationManager.h"
+#include "ads/loading/DVASlotViewability.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakPtr.h"
 #include "platform/runloop/Timer.h"
@@ -65,6 +66,7 @@ class DVASlot final : public DVASDKCoreControllerDelegate,
                       public DVASlotAdFetcherDelegate,
                       public DVADMSGSlot,
                       public DVASlotMediationState,
+                      public DVASlotViewabilityHost,
                       public std::enable_shared_from_this<DVASlot> {
     struct PrivateTag {};
 
@@ -244,6 +246,30 @@ public:
                                                         const platform::Error& error,
                                                         int64_t responseCode) override;
 
+    // Viewability reporting and MRAID creative hooks (DVASlotViewability.cpp).
+    DVASlotViewability& viewability() const { return *m_viewability; }
+    // After the impression, when the ad or its page asks for measurement.
+    void startViewabilityReportingIfEnabled() { m_viewability->startViewabilityReportingIfEnabled(); }
+    // When a new ad becomes current and when a new response starts processing.
+    void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
+    void MRAIDAdDidLoad() { m_viewability->MRAIDAdDidLoad(); }
+    void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
+    void handleErrorAction(const std::string& message, const std::string& action)
+    {
+        m_viewability->handleErrorAction(message, action);
+    }
+    // DVASlotViewabilityHost.
+    DVASlotAdView* viewabilityAdView() override;
+    std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override;
+    std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override;
+    bool viewabilityAdHasMadeImpression() const override;
+    bool isInterstitial() const override { return m_adType.isInterstitial(); }
+    bool hasIntermission() const override;
+    int64_t adViewForcedOrientation() override;
+    std::optional<platform::Rect> ownerFrameInInterface() const override;
+    void viewabilityDidLoadMRAIDAd() override;
+    // End of the Viewability and MRAID block.
+
 private:
     // Hears the impression monitor for the slot: a monitor holds its delegate by a platform weak
     // reference, which a shared-owned slot cannot give.
@@ -322,6 +348,8 @@ private:
     platform::Dictionary m_applicationStatistics;
     std::unique_ptr<DVASlotAdFetch> m_adFetch;
     std::unique_ptr<DVASlotMediationManager> m_mediationManager;
+    // Viewability (DVASlotViewability.cpp): last, so it goes first and still finds the slot whole.
+    DVASlotViewabilityOwner m_viewability{*this};
 };
 
 } // namespace ads

@@ -76,6 +76,9 @@ public:
                                                  const std::string& /*info*/)
     {
     }
+    // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
+    // position; nothing when it does not say.
+    virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
 
 protected:
     ~DVASlotDelegate() = default;

@@ -3,15 +3,18 @@
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVAForcedAdOrientationProvider.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAViewHelpers.h"
+#include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +412,58 @@ void DVASlotViewability::endListeningToDeviceOrientationChangeEvent()
 void DVASlotViewability::didChangeDeviceOrientation()
 {
     platform::NotificationCenter::defaultCenter().post(kDVASlotCreativeOrientationChangedNotification, this);
+}
+
+// The slot's side.
+
+DVASlotAdView* DVASlot::viewabilityAdView()
+{
+    // FIXME: the slot's ad view, once the slot renders into one.
+    return nullptr;
+}
+
+std::shared_ptr<const DVAAd> DVASlot::viewabilityCurrentAd() const
+{
+    // FIXME: the slot's current ad, once the slot keeps the ads it renders.
+    return nullptr;
+}
+
+std::shared_ptr<const DVAAd> DVASlot::viewabilityLoadingAd() const
+{
+    // FIXME: the ad being loaded, once the slot keeps the ads it renders.
+    return nullptr;
+}
+
+bool DVASlot::viewabilityAdHasMadeImpression() const
+{
+    // FIXME: whether the current ad made its impression, once the slot counts them.
+    return false;
+}
+
+bool DVASlot::hasIntermission() const
+{
+    // Full-screen sessions belong to the formats, which do not tell the slot of one yet.
+    return false;
+}
+
+int64_t DVASlot::adViewForcedOrientation()
+{
+    auto* adView = viewabilityAdView();
+    auto* controller = adView ? adView->DMSGAdView().viewController() : nullptr;
+    auto* provider = dynamic_cast<DVAForcedAdOrientationProvider*>(controller);
+    return provider ? provider->forcedAdOrientation() : 0;
+}
+
+std::optional<platform::Rect> DVASlot::ownerFrameInInterface() const
+{
+    auto* delegate = slotDelegate();
+    return delegate ? delegate->frameInInterface() : std::nullopt;
+}
+
+void DVASlot::viewabilityDidLoadMRAIDAd()
+{
+    if (auto* delegate = slotDelegate())
+        delegate->slotDidLoadMRAIDAd(*this);
 }
 
 } // namespace ads

@@ -52,7 +52,7 @@ public:
     virtual bool hasIntermission() const = 0;
     // The interface orientation (1 to 4) a full-screen ad controller showing the ad view forces; 0
     // for none.
-    virtual int64_t adViewForcedOrientation() const = 0;
+    virtual int64_t adViewForcedOrientation() = 0;
     // Where the slot's owner sits, in interface coordinates, when it says.
     virtual std::optional<platform::Rect> ownerFrameInInterface() const = 0;
     virtual void viewabilityDidLoadMRAIDAd() = 0;
@@ -144,6 +144,25 @@ private:
     std::vector<std::weak_ptr<const DVAAd>> m_MRAIDAds;
     std::unique_ptr<platform::ObserverToken> m_creativeOrientationObserver;
     std::unique_ptr<platform::ObserverToken> m_orientationObserver;
+};
+
+// The slot's one strong reference to its Viewability. Going with the slot, it first lets the
+// Viewability give back what it borrowed, so it must be the slot's last member (the first to go).
+class DVASlotViewabilityOwner {
+public:
+    explicit DVASlotViewabilityOwner(DVASlotViewabilityHost& host)
+        : m_viewability(DVASlotViewability::create(host))
+    {
+    }
+    ~DVASlotViewabilityOwner() { m_viewability->slotWillGo(); }
+    DVASlotViewabilityOwner(const DVASlotViewabilityOwner&) = delete;
+    DVASlotViewabilityOwner& operator=(const DVASlotViewabilityOwner&) = delete;
+
+    DVASlotViewability& operator*() const { return *m_viewability; }
+    DVASlotViewability* operator->() const { return m_viewability.get(); }
+
+private:
+    const std::shared_ptr<DVASlotViewability> m_viewability;
 };
 
 } // namespace ads

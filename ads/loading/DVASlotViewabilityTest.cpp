@@ -3,6 +3,7 @@
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/foundation/DVASDKVersion.h"
+#include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
@@ -87,6 +88,12 @@ public:
     {
         calls.push_back({"script", std::move(script), {}});
     }
+    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override {}
+    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
+                                              std::optional<platform::URL>) override
+    {
+    }
+    void dropDelegate() override {}
 
     std::vector<Call> calls;
 
@@ -154,7 +161,7 @@ public:
     bool viewabilityAdHasMadeImpression() const override { return impression; }
     bool isInterstitial() const override { return interstitial; }
     bool hasIntermission() const override { return intermission; }
-    int64_t adViewForcedOrientation() const override { return forcedOrientation; }
+    int64_t adViewForcedOrientation() override { return forcedOrientation; }
     std::optional<Rect> ownerFrameInInterface() const override { return ownerFrame; }
     void viewabilityDidLoadMRAIDAd() override { ++MRAIDLoads; }
 
@@ -488,6 +495,27 @@ TEST_F(DVASlotViewabilityTest, AfterTheSlotHasGoneNothingReachesIt)
     m_viewability->viewabilityVisibilityChanged(true);
     platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
     EXPECT_EQ(m_adView->calls.size(), calls);
+}
+
+class RecordingSlotDelegate final : public platform::Weakable, public DVASlotDelegate {
+public:
+    std::optional<Rect> frameInInterface() const override { return Rect(0, 430, 320, 50); }
+    void slotDidLoadMRAIDAd(DVASlot&) override { ++MRAIDLoads; }
+    int MRAIDLoads{0};
+};
+
+TEST_F(DVASlotViewabilityTest, TheSlotPassesItsOwnersAnswersOn)
+{
+    auto slot = DVASlot::create();
+    RecordingSlotDelegate delegate;
+    EXPECT_EQ(slot->ownerFrameInInterface(), std::nullopt) << "no owner yet";
+    slot->setSlotDelegate(&delegate);
+    EXPECT_EQ(slot->ownerFrameInInterface(), Rect(0, 430, 320, 50));
+    slot->MRAIDAdDidLoad();
+    EXPECT_EQ(delegate.MRAIDLoads, 1);
+    EXPECT_EQ(slot->viewability().adFormat(), "interstitial_mb") << "a new slot is an interstitial's";
+    slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
+    EXPECT_EQ(slot->viewability().adFormat(), "banner_mb");
 }
 
 } // namespace
