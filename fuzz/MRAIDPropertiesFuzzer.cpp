@@ -1,4 +1,5 @@
-// Fuzzes the MRAID properties a creative sends, as dmsg message URLs ("dmsg://mraid/mraid?a=resize&width=...",
+// Fuzzes the MRAID properties a creative sends, as dmsg message URLs
+// ("dmsg://mraid/mraid?a=resize&width=...",
 // "...a=setOrientationProperties&animationDuration=..."): resize properties are made only from a complete,
 // sane set (every number finite, the size not negative, a known close position), and an animation duration
 // is always a finite number within its bounds.

@@ -252,18 +252,12 @@ public:
     void startViewabilityReportingIfEnabled() { m_viewability->startViewabilityReportingIfEnabled(); }
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
-    void MRAIDAdDidLoad() { m_viewability->MRAIDAdDidLoad(); }
     void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    void handleErrorAction(const std::string& message, const std::string& action)
-    {
-        m_viewability->handleErrorAction(message, action);
-    }
     // DVASlotViewabilityHost.
     DVASlotAdView* viewabilityAdView() override;
     std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override;
     std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override;
     bool viewabilityAdHasMadeImpression() const override;
-    bool isInterstitial() const override { return m_adType.isInterstitial(); }
     bool hasIntermission() const override;
     int64_t adViewForcedOrientation() override;
     std::optional<platform::Rect> ownerFrameInInterface() const override;

@@ -309,18 +309,14 @@ bool DVASlot::isSlotAdView(const DVADMSGAdView& adView) const
 void DVASlot::MRAIDAdDidLoad()
 {
     MAIN_THREAD_ONLY();
-    // FIXME: the MRAID creative is told its screen, position, device features and readiness, and
-    // followed through orientation changes, once the slot's Viewability hooks are in.
-    if (auto* owner = m_slotDelegate.get())
-        owner->slotDidLoadMRAIDAd(*this);
+    // The Viewability tells the creative its screen, position, features and readiness, then the owner.
+    m_viewability->MRAIDAdDidLoad();
 }
 
 void DVASlot::handleErrorAction(const std::string& message, const std::string& action)
 {
     MAIN_THREAD_ONLY();
-    if (auto* adView = m_adView.get())
-        adView->dispatchSDKEventParameters("onError",
-                                           platform::Dictionary{{"message", message}, {"action", action}});
+    m_viewability->handleErrorAction(message, action);
 }
 
 void DVASlot::unloadAdView(DVADMSGAdView&)

@@ -68,12 +68,6 @@ public:
     platform::Size adResponseSize() const override { return {}; }
     void setAdResponseSize(platform::Size) override {}
     void didMoveToPlacement(platform::View&) override {}
-    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override {}
-    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
-                                              std::optional<platform::URL>) override
-    {
-    }
-    void dropDelegate() override {}
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<Dictionary>& userInfo) override
     {
