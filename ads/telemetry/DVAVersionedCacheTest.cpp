@@ -161,8 +161,9 @@ TEST_F(DVAVersionedCacheTest, AFailedDownloadKeepsThePreviousVersion)
         SCOPED_TRACE(testCase.path);
         auto error = update(*cache, testCase.path, "2");
         ASSERT_TRUE(error);
-        if (testCase.code >= 0)
+        if (testCase.code >= 0) {
             EXPECT_EQ(error->code(), testCase.code);
+        }
         EXPECT_EQ(cache->version(), "1");
         EXPECT_EQ(text(cache->cacheData()), "var logbook = 1;");
         EXPECT_EQ(m_userDefaults.objectForKey(cache->userDefaultsKey()), record);
