@@ -4,6 +4,9 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/URL.h"
+
+#include <algorithm>
 
 namespace ads {
 
@@ -36,6 +39,32 @@ platform::ErrorOr<std::filesystem::path> DVACacheDirectoryURL(std::optional<std:
     }
     TRY(platform::createDirectory(folder));
     return folder;
+}
+
+std::optional<std::filesystem::path> DVACacheFileFromFileURL(std::string_view fileURL)
+{
+    auto url = platform::URL::parse(fileURL);
+    auto folder = DVACacheDirectoryURL();
+    if (url.isError() || !url->isFileURL() || folder.isError())
+        return std::nullopt;
+    std::filesystem::path path = url->path();
+    if (!path.is_absolute())
+        return std::nullopt;
+    if (std::any_of(path.begin(), path.end(), [](const auto& component) { return component == ".."; }))
+        return std::nullopt;
+    // Symbolic links are resolved before the comparison, so none leads out of the folder.
+    std::error_code error;
+    auto root = std::filesystem::canonical(*folder, error);
+    if (error)
+        return std::nullopt;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    // A link left over is one whose target is missing: it may still point anywhere once one is made.
+    if (error || std::filesystem::is_symlink(resolved, error))
+        return std::nullopt;
+    auto relative = resolved.lexically_relative(root);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return std::nullopt;
+    return resolved;
 }
 
 platform::ErrorOr<std::filesystem::path> DVATemporaryDirectoryURL(bool create)

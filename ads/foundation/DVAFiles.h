@@ -18,6 +18,10 @@ namespace ads {
 platform::ErrorOr<std::filesystem::path>
 DVACacheDirectoryURL(std::optional<std::string_view> subfolder = std::nullopt);
 
+// The file a file URL from outside (a page, a server) names, only when it lies inside the cache folder:
+// no ".." and no symbolic link leads out of it. Nothing otherwise.
+std::optional<std::filesystem::path> DVACacheFileFromFileURL(std::string_view fileURL);
+
 // The SDK's temporary folder; created only when asked.
 platform::ErrorOr<std::filesystem::path> DVATemporaryDirectoryURL(bool create);
 

@@ -42,6 +42,36 @@ TEST_F(DVAFilesTest, FoldersArePrivateAndConfined)
     EXPECT_EQ(temporary->parent_path(), m_root / "cache" / "tonalPhraseCompanion");
 }
 
+TEST_F(DVAFilesTest, FileURLsFromOutsideReachOnlyTheCacheFolder)
+{
+    auto folder = DVACacheDirectoryURL().value();
+    std::filesystem::create_directories(folder / "videos");
+    std::filesystem::create_directories(m_root / "secret");
+    std::filesystem::create_symlink(m_root / "secret", folder / "out");
+    std::filesystem::create_symlink(m_root / "secret" / "key", folder / "key-link");
+    auto fileURL = [](const std::filesystem::path& path) { return "file://" + path.string(); };
+    struct Case {
+        std::string fileURL;
+        std::optional<std::filesystem::path> file;
+    };
+    const Case cases[] = {
+        {fileURL(folder / "videos" / "a.dcache"), folder / "videos" / "a.dcache"},
+        {fileURL(folder / "b"), folder / "b"},
+        {fileURL(folder / "videos" / ".." / "b"), std::nullopt},
+        {fileURL(folder / "out" / "key"), std::nullopt},
+        {fileURL(folder / "key-link"), std::nullopt},
+        {fileURL(folder), std::nullopt},
+        {fileURL(m_root / "secret" / "key"), std::nullopt},
+        {"https://a.test/b", std::nullopt},
+        {"videos/a.dcache", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.fileURL);
+        EXPECT_EQ(DVACacheFileFromFileURL(testCase.fileURL), testCase.file);
+    }
+}
+
 TEST_F(DVAFilesTest, PersistentBooleansAreEmptyFiles)
 {
     EXPECT_FALSE(DVABoolCacheValue("auto_init"));

@@ -80,6 +80,7 @@ void URLSessionDataTask::startLoad(const URLRequest& request)
     auto loadIdentifier = ++m_loadIdentifier;
     m_response.reset();
     m_data.clear();
+    m_receivedLength = 0;
     restartTimeout();
 
     auto protocol = URLProtocol::protocolForRequest(request);
@@ -163,9 +164,11 @@ void URLSessionDataTask::loadDidReceiveResponse(const HTTPURLResponse& response)
 
 void URLSessionDataTask::loadDidReceiveData(std::span<const std::uint8_t> bytes)
 {
-    if (failIfLargerThanAllowed(m_data.size() + bytes.size()))
+    if (failIfLargerThanAllowed(m_receivedLength + bytes.size()))
         return;
-    m_data.insert(m_data.end(), bytes.begin(), bytes.end());
+    m_receivedLength += bytes.size();
+    if (m_keepsReceivedData.load())
+        m_data.insert(m_data.end(), bytes.begin(), bytes.end());
     restartTimeout();
     if (auto taskDelegate = delegate())
         taskDelegate->urlSessionDataTaskDidReceiveData(*this, bytes);

@@ -80,6 +80,10 @@ public:
 
     // Set before resume(); held weakly.
     void setDelegate(std::weak_ptr<URLSessionTaskDelegate>);
+    // Off: the body reaches only the delegate, block by block, and the completion gets an empty one, for
+    // downloads that go straight to a file. The maximum response size still counts every byte. Set before
+    // resume().
+    void setKeepsReceivedData(bool keeps) { m_keepsReceivedData = keeps; }
 
     // Starts a suspended task; does nothing otherwise.
     void resume();
@@ -123,6 +127,8 @@ private:
     std::shared_ptr<Timer> m_timeoutTimer;
     std::optional<HTTPURLResponse> m_response;
     Data m_data;
+    std::atomic<bool> m_keepsReceivedData{true};
+    std::uint64_t m_receivedLength{0};
     int m_redirectCount{0};
 };
 

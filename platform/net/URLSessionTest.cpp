@@ -286,6 +286,37 @@ TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheLoad)
               m_server.url("/trickle"));
 }
 
+TEST_F(URLSessionTest, AStreamedBodyReachesOnlyTheDelegateAndStillCountsTowardsTheMaximum)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::optional<ErrorOr<URLResponseAndData>> outcome;
+    auto task = m_session.dataTask(request("/status/200"), [&](ErrorOr<URLResponseAndData> result) {
+        outcome.emplace(std::move(result));
+    });
+    task->setDelegate(delegate);
+    task->setKeepsReceivedData(false);
+    task->resume();
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->isError()) << outcome->error().debugDescription();
+    EXPECT_TRUE((*outcome)->data.empty());
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"response 200", "data status 200"}));
+
+    // "first" and "second" pass 8 bytes together though neither is kept.
+    auto trickle = request("/trickle");
+    trickle.setMaximumResponseSize(8);
+    outcome.reset();
+    auto streamed = m_session.dataTask(
+        trickle, [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    auto trickleDelegate = std::make_shared<RecordingDelegate>();
+    streamed->setDelegate(trickleDelegate);
+    streamed->setKeepsReceivedData(false);
+    streamed->resume();
+    ASSERT_TRUE(spinUntil([&] { return trickleDelegate->events.size() == 2; }));
+    m_server.sendTrickleChunk("second");
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    expectURLError(*outcome, URLErrorCode::DataLengthExceedsMaximum);
+}
+
 TEST_F(URLSessionTest, CancelEndsTheTaskOnceWithACancelError)
 {
     int completions = 0;
