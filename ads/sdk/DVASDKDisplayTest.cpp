@@ -7,6 +7,7 @@
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,17 +26,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A window whose layer hosts the WebKit views the test makes, for as long as the test runs.
+class WebKitHostWindow {
+public:
+    WebKitHostWindow()
+    {
+        if (!gtk_init_check()) {
+            std::fprintf(stderr, "the display tests need DISPLAY\n");
+            std::abort();
+        }
+        m_window = gtk_window_new();
+        GtkWidget* layer = gtk_fixed_new();
+        gtk_window_set_child(GTK_WINDOW(m_window), layer);
+        gtk_window_present(GTK_WINDOW(m_window));
+        platform::WebKitGtkWebView::setHostLayer(layer);
+    }
+    ~WebKitHostWindow()
+    {
+        platform::WebKitGtkWebView::setHostLayer(nullptr);
+        gtk_window_destroy(GTK_WINDOW(m_window));
+        platform::drainMainLoop();
+    }
+
+private:
+    GtkWidget* m_window;
+};
+
 TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
 {
-    if (!gtk_init_check()) {
-        std::fprintf(stderr, "the display tests need DISPLAY\n");
-        std::abort();
-    }
-    GtkWidget* gtkWindow = gtk_window_new();
-    GtkWidget* layer = gtk_fixed_new();
-    gtk_window_set_child(GTK_WINDOW(gtkWindow), layer);
-    gtk_window_present(GTK_WINDOW(gtkWindow));
-    platform::WebKitGtkWebView::setHostLayer(layer);
+    WebKitHostWindow window;
     platform::UserDefaults settings{std::filesystem::path()};
     DVASetUserDefaultsForTesting(&settings);
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
@@ -78,9 +97,24 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCo
         platform::drainMainLoop();
     }
     DVASetUserDefaultsForTesting(nullptr);
-    platform::WebKitGtkWebView::setHostLayer(nullptr);
-    gtk_window_destroy(GTK_WINDOW(gtkWindow));
+}
+
+// The whole road of one banner ad with the core page and the ad on WebKitGTK, as the app shows them.
+TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
+{
+    WebKitHostWindow window;
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    startSDK({.adServer = (*server)->baseURL()});
+    // A web process takes a second or two to start, for the core page and again for the ad.
+    DVAExpectBannerAdRoadReachesTheSinks(**server, 60s);
+
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
     platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

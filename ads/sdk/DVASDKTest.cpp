@@ -11,6 +11,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
+#include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
@@ -120,9 +121,7 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
     DVASetUserDefaultsForTesting(nullptr);
 }
 
-// The whole road of one banner ad, headless: the core page builds the ad URL, the fetcher loads the
-// HTML ad from the loopback server, the slot renders it in its ad view on the script-only engine, the
-// impression counts as the ad loads (the banner's definition), and its pings reach the server's sinks.
+// The whole road of one banner ad, headless: the ad renders on the script-only engine.
 TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
     platform::UserDefaults settings{std::filesystem::path()};
@@ -130,33 +129,10 @@ TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     startSDK({.adServer = (*server)->baseURL()});
-    DVARecordingBannerSlotOwner owner;
-    auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001");
-    ASSERT_TRUE(platform::spinUntil(
-        [&] { return slot->state() == DVASlotState::ValidAd || !owner.failures.empty(); }, 20s));
-    EXPECT_EQ(owner.failures, std::vector<std::string>{});
-    ASSERT_TRUE(slot->ad());
-    EXPECT_EQ(slot->ad()->DWSQueryID(), "tpc-banner");
-    EXPECT_EQ(slot->reloadInterval(), 60);
-    ASSERT_TRUE(slot->adView());
-    EXPECT_FALSE(slot->adView()->view().isHidden());
-    auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
-    ASSERT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/impression?creative=banner") > 0; }, 10s));
-    EXPECT_TRUE(slot->viewHasMadeImpression());
-    EXPECT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/downloaded?creative=banner") > 0; }, 10s));
-
-    // FIXME: a tap on the ad pings its click URLs through the formats' opener once there is one; until
-    // then the test records the click as the opener would.
-    slot->adWasClicked();
-    slot->pingClickURLs();
-    ASSERT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/click?creative=banner") > 0; }, 10s));
-    platform::spinFor(20ms);
-    EXPECT_EQ(sinkHits("/sink/impression?creative=banner"), 1u);
-    EXPECT_EQ(sinkHits("/sink/click?creative=banner"), 1u);
+    DVAExpectBannerAdRoadReachesTheSinks(**server, 20s);
 
     DVARegisterSDKCoreAdURLBuilder(nullptr);
     DVARegisterSDKCoreCommandRunner(nullptr);
-    slot.reset();
     platform::drainMainLoop();
     DVASetUserDefaultsForTesting(nullptr);
 }
