@@ -37,34 +37,10 @@ bool isTrue(const std::optional<std::string>& text)
     return text && platform::Value(*text).boolValue();
 }
 
-// The file a page-given file URL names, only when it lies inside the SDK's cache folder: the page
-// must not reach any other file of the user's, through ".." or through a symbolic link.
+// The file a page-given file URL names, only inside the SDK's cache folder.
 std::optional<std::filesystem::path> confinedCacheFile(const std::optional<std::string>& fileURL)
 {
-    if (!fileURL)
-        return std::nullopt;
-    auto url = platform::URL::parse(*fileURL);
-    auto folder = DVACacheDirectoryURL();
-    if (url.isError() || !url->isFileURL() || folder.isError())
-        return std::nullopt;
-    std::filesystem::path path = url->path();
-    if (!path.is_absolute())
-        return std::nullopt;
-    for (const auto& component : path) {
-        if (component == "..")
-            return std::nullopt;
-    }
-    std::error_code error;
-    auto root = std::filesystem::canonical(*folder, error);
-    if (error)
-        return std::nullopt;
-    auto resolved = std::filesystem::weakly_canonical(path, error);
-    if (error)
-        return std::nullopt;
-    auto relative = resolved.lexically_relative(root);
-    if (relative.empty() || relative == "." || *relative.begin() == "..")
-        return std::nullopt;
-    return resolved;
+    return fileURL ? DVACacheFileFromFileURL(*fileURL) : std::nullopt;
 }
 
 // {"fileurl", "size", "creation_timestamp_in_seconds"} of a regular file; empty when there is none.
