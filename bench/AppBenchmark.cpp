@@ -7,7 +7,7 @@
 // and a hundred times larger, the first frames of scrolling a long list, and a full repaint of a
 // 1080 × 1920 screen. The launch runs first, while the process is cold.
 #include "ads/foundation/DVAApplication.h"
-#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"

@@ -2,7 +2,58 @@
 
 #include "platform/runloop/MainThread.h"
 
+#include <charconv>
+
 namespace ads {
+
+std::optional<std::string> DVADMSGHandler::stringParameter(const platform::Dictionary& parameters,
+                                                           std::string_view key, std::size_t maximumLength)
+{
+    const auto* value = parameters.get(key);
+    const auto* text = value ? value->asString() : nullptr;
+    if (!text || text->size() > maximumLength)
+        return std::nullopt;
+    return *text;
+}
+
+std::optional<platform::URL> DVADMSGHandler::URLFromParams(const platform::Dictionary& parameters,
+                                                           std::string_view key)
+{
+    auto text = stringParameter(parameters, key);
+    if (!text)
+        return std::nullopt;
+    auto url = platform::URL::parse(*text);
+    if (url.isError())
+        return std::nullopt;
+    return url.releaseValue();
+}
+
+int64_t DVADMSGHandler::integerForKeyFromDictionaryWithDefaultValue(std::string_view key,
+                                                                    const platform::Dictionary& parameters,
+                                                                    int64_t defaultValue)
+{
+    auto text = stringParameter(parameters, key);
+    if (!text)
+        return defaultValue;
+    int64_t number = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+    if (error != std::errc() || end != text->data() + text->size())
+        return defaultValue;
+    return number;
+}
+
+bool DVADMSGHandler::performSubAction(const ActionTable& subActions, std::string_view key,
+                                      DVADMSGAdView* adView, const platform::Dictionary& parameters)
+{
+    auto name = stringParameter(parameters, key);
+    if (!name)
+        return false;
+    auto action = subActions.find(*name);
+    if (action == subActions.end())
+        return false;
+    action->second(*this, adView, parameters);
+    return true;
+}
 
 bool DVADMSGHandler::handleRequest(const platform::URL& url, DVADMSGAdView* adView)
 {

@@ -15,9 +15,12 @@
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,20 @@ public:
 
     // Held messages beyond this many are dropped: web content decides how many it sends.
     static constexpr std::size_t kMaximumBufferedNotifications = 64;
+    // A parameter text longer than this is ignored: nothing a handler passes on needs more.
+    static constexpr std::size_t kMaximumParameterLength = 16 * 1024;
+
+    // The parameter's text; nothing when it is absent, not a string or longer than the cap.
+    static std::optional<std::string> stringParameter(const platform::Dictionary& parameters,
+                                                      std::string_view key,
+                                                      std::size_t maximumLength = kMaximumParameterLength);
+    // The parameter made into a URL; nothing when it is absent or no URL.
+    static std::optional<platform::URL> URLFromParams(const platform::Dictionary& parameters,
+                                                      std::string_view key);
+    // The parameter's integer value when it is a number's text, else the default.
+    static int64_t integerForKeyFromDictionaryWithDefaultValue(std::string_view key,
+                                                               const platform::Dictionary& parameters,
+                                                               int64_t defaultValue);
 
     virtual ~DVADMSGHandler() = default;
 
@@ -48,6 +65,19 @@ public:
 protected:
     // The class's table; null for a handler that knows no message.
     virtual const ActionTable* actionBlockDictionary() const { return nullptr; }
+
+    // An action that calls one method of the handler class with the ad view and the parameters.
+    template<typename Handler>
+    static Action method(void (Handler::*body)(DVADMSGAdView*, const platform::Dictionary&))
+    {
+        return
+            [body](DVADMSGHandler& handler, DVADMSGAdView* adView, const platform::Dictionary& parameters) {
+                (static_cast<Handler&>(handler).*body)(adView, parameters);
+            };
+    }
+    // Runs the second-level action named by the parameter `key`; false when it names none.
+    bool performSubAction(const ActionTable& subActions, std::string_view key, DVADMSGAdView* adView,
+                          const platform::Dictionary& parameters);
 
 private:
     std::vector<std::pair<DVANotification, platform::WeakPtr<DVADMSGAdView>>> m_bufferedNotifications;

@@ -1,11 +1,12 @@
 #pragma once
 
-// Test doubles of what the dmsg handlers reach: a slot, an opener and an ad view that record every call
-// as one line of text, in order ("setReloadable 0", "openApp https://...", "post openableURLs {...}"), and
-// answer the handlers' questions from plain fields. The slot double is a template over its interface
-// so that the display library's opener-slot double shares it. Test support (ads_core_testsupport);
-// main thread only.
+// Test doubles of what the dmsg handlers reach: a slot, an opener, an ad view and the click tracking,
+// which record every call as one line of text, in order ("setReloadable 0", "app https://...",
+// "post openableURLs {...}"), and answer the handlers' questions from plain fields. The slot and
+// opener doubles are templates over their interface so that the display library's doubles share
+// them. Test support (ads_core_testsupport); main thread only.
 
+#include "ads/core/DVAClickURLTracking.h"
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/core/DVADMSGOpener.h"
 #include "ads/core/DVADMSGSlot.h"
@@ -58,89 +59,89 @@ public:
     const DVADMSGAdView* ownAdView{nullptr};
 };
 
-// Records each opening as "<what> <arguments>" ("app https://...", "browser https://... 30").
+// Records each opening that passed the opener's rules as "<what> <arguments>" ("app https://...",
+// "browser https://... 30").
 template<typename Interface> class DVARecordingDMSGOpenerOf : public Interface {
 public:
     explicit DVARecordingDMSGOpenerOf(std::vector<std::string>& opened) : m_opened(opened) {}
 
-    void openApp(const platform::URL& url) override { record("app " + url.absoluteString()); }
-    void openAppLinkWithEventID(const platform::URL& url, const std::string& eventID) override
+protected:
+    void performOpenApp(const platform::URL& url) override { record("app " + url.absoluteString()); }
+    void performOpenAppLinkWithEventID(const platform::URL& url, const std::string& eventID) override
     {
         record("appLink " + url.absoluteString() + " " + eventID);
     }
-    void openBrowserToURLSupportedOrientations(const platform::URL& url, unsigned mask) override
+    void performOpenBrowserToURLSupportedOrientations(const platform::URL& url, unsigned mask) override
     {
         record("browser " + url.absoluteString() + " " + std::to_string(mask));
     }
-    void openSafariViewControllerToURLSupportedOrientations(const platform::URL& url, unsigned mask) override
+    void performOpenSafariViewControllerToURLSupportedOrientations(const platform::URL& url,
+                                                                   unsigned mask) override
     {
         record("safari " + url.absoluteString() + " " + std::to_string(mask));
     }
-    void
-    openInAppStoreWithProductIDFallbackURLShouldWaitForFetch(const std::optional<std::string>& productID,
-                                                             const std::optional<platform::URL>& fallbackURL,
-                                                             bool shouldWaitForFetch) override
+    void performOpenInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
+        const std::optional<std::string>& productID, const std::optional<platform::URL>& fallbackURL,
+        bool shouldWaitForFetch) override
     {
         record("inAppStore " + productID.value_or("-") + " " +
                (fallbackURL ? fallbackURL->absoluteString() : "-") + " " + flag(shouldWaitForFetch));
     }
-    void fetchInAppStoreWithProductIDRequestID(const std::optional<std::string>& productID,
-                                               const std::optional<std::string>& requestID) override
+    void performFetchInAppStoreWithProductIDRequestID(const std::optional<std::string>& productID,
+                                                      const std::optional<std::string>& requestID) override
     {
         record("fetchInAppStore " + productID.value_or("-") + " " + requestID.value_or("-"));
     }
-    void openWebAppSupportedOrientationsUsingCustomClose(const platform::URL& url, unsigned mask,
-                                                         bool customClose) override
+    void performOpenWebAppSupportedOrientationsUsingCustomClose(const platform::URL& url, unsigned mask,
+                                                                bool customClose) override
     {
         record("webApp " + url.absoluteString() + " " + std::to_string(mask) + " " + flag(customClose));
     }
-    void openWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClose(
+    void performOpenWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClose(
         const std::string& html, const std::optional<platform::URL>& baseURL, unsigned mask,
         bool customClose) override
     {
         record("webAppHTML " + html + " " + (baseURL ? baseURL->absoluteString() : "-") + " " +
                std::to_string(mask) + " " + flag(customClose));
     }
-    void expandToWebAppWithSupportedOrientationsUsingCustomClose(unsigned mask, bool customClose) override
+    void performExpandToWebAppWithSupportedOrientationsUsingCustomClose(unsigned mask,
+                                                                        bool customClose) override
     {
         record("expand " + std::to_string(mask) + " " + flag(customClose));
     }
-    void openWebAppWithResizeProperties(const std::optional<DVAMRAIDResizeProperties>& properties) override
+    void performOpenWebAppWithResizeProperties(const DVAMRAIDResizeProperties& properties) override
     {
-        if (!properties) {
-            record("resize invalid");
-            return;
-        }
-        record("resize " + std::to_string(properties->width) + " " + std::to_string(properties->height) +
-               " " + std::to_string(properties->offsetX) + " " + std::to_string(properties->offsetY));
-    }
-    void openCalendarWithDictionary(const platform::Dictionary& dictionary) override
-    {
-        record("calendar " + platform::toJson(dictionary));
-    }
-    void openPromptToStorePictureAtURL(const std::optional<platform::URL>& url) override
-    {
-        record("storePicture " + (url ? url->absoluteString() : std::string("-")));
+        record("resize " + number(properties.width) + "x" + number(properties.height) + " at " +
+               number(properties.offsetX) + "," + number(properties.offsetY));
     }
 
-protected:
     void record(std::string line) { m_opened.push_back(std::move(line)); }
 
 private:
     static std::string flag(bool value) { return value ? "1" : "0"; }
+    static std::string number(double value) { return platform::Value(value).stringValue(); }
 
     std::vector<std::string>& m_opened;
 };
 
+// Answers the opener's questions from plain fields: touched, http(s) allowed.
 class DVARecordingDMSGOpener final : public DVARecordingDMSGOpenerOf<DVADMSGOpener> {
 public:
     using DVARecordingDMSGOpenerOf::DVARecordingDMSGOpenerOf;
 
     DVADMSGSlot* DMSGSlot() const override { return slot.get(); }
+    DVADMSGAdView* DMSGAdView() const override { return adView.get(); }
     platform::ViewController* viewController() const override { return controller.get(); }
+    bool adWasTouched() const override { return touched; }
+    bool allowsURL(const platform::URL& url) const override
+    {
+        return url.scheme() == "http" || url.scheme() == "https";
+    }
 
     platform::WeakPtr<DVADMSGSlot> slot;
+    platform::WeakPtr<DVADMSGAdView> adView;
     platform::WeakPtr<platform::ViewController> controller;
+    bool touched{true};
 };
 
 class DVARecordingDMSGAdView final : public DVADMSGAdView, public DVADMSGViewabilityReporting {
@@ -174,6 +175,13 @@ public:
     bool attached{true};
     bool hasReporter{true};
     bool isReporting{false};
+};
+
+class DVARecordingClickURLTracking final : public DVAClickURLTracking {
+public:
+    void trackURL(const platform::URL& url) override { tracked.push_back(url.absoluteString()); }
+
+    std::vector<std::string> tracked;
 };
 
 } // namespace ads

@@ -5,7 +5,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/telemetry/DVAPersistentPinger.h"
+#include "ads/telemetry/DVAPinger.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
@@ -78,7 +78,7 @@ TEST_F(DVASDKCoreControllerTest, OnceThePageHasDeliveredItsConstantsAForegroundE
 {
     start();
     auto& clock = m_clock;
-    auto pinger = DVAPersistentPinger::create();
+    auto pinger = DVAPinger::create();
     DVARegisterPinger(pinger);
     m_application->loadServerSideConfigurationForPublisherApplicationID("pub-123");
     // The page's own timers run on the manual clock too.

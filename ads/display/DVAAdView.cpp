@@ -1,6 +1,7 @@
 #include "ads/display/DVAAdView.h"
 
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVATestLabel.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVANetwork.h"
@@ -87,6 +88,35 @@ DVAAdView::~DVAAdView()
 {
     m_webView->setDelegate(nullptr);
     m_webView->setContentSizeDelegate(nullptr);
+}
+
+void DVAAdView::setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate> delegate)
+{
+    MAIN_THREAD_ONLY();
+    if (auto previous = std::move(m_ownedDelegate))
+        platform::DispatchQueue::main().async(
+            [previous = std::shared_ptr<DVAAdViewDelegate>(std::move(previous))] {});
+    m_ownedDelegate = std::move(delegate);
+    m_delegate = m_ownedDelegate.get();
+}
+
+void DVAAdView::useBannerAdViewDelegate(const std::shared_ptr<DVASlot>& slot)
+{
+    setOwnedDelegate(std::make_unique<DVABannerAdViewDelegate>(slot, *this, nullptr));
+    setViewabilityObserver(slot->viewability().weak_from_this());
+}
+
+void DVAAdView::useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>& slot,
+                                                     std::optional<platform::URL> passbackURL)
+{
+    setOwnedDelegate(
+        std::make_unique<DVAAdNetworkJavaScriptAdViewDelegate>(slot, *this, nullptr, std::move(passbackURL)));
+    setViewabilityObserver(slot->viewability().weak_from_this());
+}
+
+void DVAAdView::dropDelegate()
+{
+    setOwnedDelegate(nullptr);
 }
 
 platform::ViewController* DVAAdViewDMSGTarget::viewController() const

@@ -31,6 +31,7 @@ class ViewController;
 
 namespace ads {
 
+class DVAAdViewDelegate;
 class DVAOpener;
 class DVATestLabel;
 
@@ -77,6 +78,11 @@ public:
     const DVAWebViewConfiguration& configuration() const { return m_configuration; }
     // The page's switch of its own Viewability updates; the slot that made the ad view observes it.
     DVAAdViewViewabilityReporter& viewabilityReporter() { return m_viewabilityReporter; }
+    // Who hears the page switch its own Viewability updates on and off: the slot that uses the ad view.
+    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer)
+    {
+        m_viewabilityReporter.setObserver(std::move(observer));
+    }
     // Shared with the slot that fetched it, which pings its URLs while it is shown.
     const std::shared_ptr<const DVAAd>& ad() const { return m_ad; }
     DVAAdViewEventDelegate* delegate() const { return m_delegate.get(); }
@@ -135,10 +141,13 @@ public:
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
     void didMoveToPlacement(platform::View& placement) override;
-    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer) override
-    {
-        m_viewabilityReporter.setObserver(std::move(observer));
-    }
+
+    // The slot's delegates, owned by the ad view; the one replaced goes on the next main-queue turn,
+    // since it may be the one reporting.
+    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>& slot) override;
+    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>& slot,
+                                              std::optional<platform::URL> passbackURL) override;
+    void dropDelegate() override;
 
     void layoutSubviews() override;
     // Restores the web view's frame to the bounds (after the setting "wv_content_size_delay" for a
@@ -163,6 +172,7 @@ private:
         platform::Dictionary parameters;
     };
 
+    void setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate>);
     void willLoadHTML();
     void cancelAndSuspendEventQueue();
     void resumeEventQueue();
@@ -174,6 +184,7 @@ private:
     DVAWebView* m_webView{nullptr};
     std::shared_ptr<const DVAAd> m_ad;
     platform::WeakPtr<DVAAdViewEventDelegate> m_delegate;
+    std::unique_ptr<DVAAdViewDelegate> m_ownedDelegate;
     platform::WeakPtr<platform::ViewController> m_viewController;
     platform::WeakPtr<DVATestLabel> m_testAdLabel;
     std::deque<QueuedEvent> m_queuedEvents;

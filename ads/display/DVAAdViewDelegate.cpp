@@ -1,6 +1,9 @@
 #include "ads/display/DVAAdViewDelegate.h"
 
+#include "ads/core/DVAAdRefreshDMSGHandler.h"
+#include "ads/core/DVADefaultDMSGHandler.h"
 #include "ads/core/DVANotification.h"
+#include "ads/core/DVAOpenerDMSGHandler.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
@@ -39,7 +42,7 @@ bool offerToHandlers(const Handlers& handlers, const DVANotification& notificati
 } // namespace
 
 DVAAdViewDelegate::DVAAdViewDelegate(std::unique_ptr<DVAOpener> opener)
-    : m_opener(std::move(opener)), m_DMSGHandlers(makeBaseDMSGHandlers())
+    : m_opener(std::move(opener)), m_DMSGHandlers(makeBaseDMSGHandlers(m_opener.get()))
 {
 }
 
@@ -52,12 +55,16 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
     m_opener->setAdView(nullptr);
 }
 
-Handlers DVAAdViewDelegate::makeBaseDMSGHandlers()
+Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener)
 {
-    // FIXME: the fifteen base handlers (Viewability, opener, default, MRAID, video player, reward,
-    // orientation, video metadata, ad refresh, native video click, dcache, analytics, delayed page
-    // close, animate view, CSI) join here, in that order, as each is built.
-    return {};
+    // FIXME: the base handlers still to be built (Viewability, MRAID, video player, reward,
+    // orientation, video metadata, native video click, dcache, analytics, delayed page close, animate
+    // view, CSI) join here, in that order among these, as each is built.
+    return {
+        std::make_shared<DVAOpenerDMSGHandler>(opener),
+        std::make_shared<DVADefaultDMSGHandler>(),
+        std::make_shared<DVAAdRefreshDMSGHandler>(opener),
+    };
 }
 
 void DVAAdViewDelegate::addDMSGHandler(std::shared_ptr<DVADMSGHandler> handler)
@@ -106,11 +113,10 @@ void DVAAdViewDelegate::prepareOpener(DVAAdView& adView, const platform::URLRequ
     m_opener->setAdView(&adView);
 }
 
-void DVAAdViewDelegate::openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL& url,
-                                      const DVAAdView& adView)
+void DVAAdViewDelegate::openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL& url)
 {
     // Nothing opens on the page's own initiative: only after the user touched the ad.
-    if (m_opener && adView.touched() && DVAOpenerAllowsURL(url))
+    if (m_opener && m_opener->mayOpenURL(url))
         (m_opener.get()->*open)(url);
 }
 
@@ -133,11 +139,11 @@ bool DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigation
         return false;
     }
     if (DVAURLHasScheme(url, "mailto")) {
-        openIfAllowed(&DVAOpener::openEmailComposer, url, adView);
+        openIfAllowed(&DVAOpener::openEmailComposer, url);
         return false;
     }
     if (DVAURLHasScheme(url, "sms")) {
-        openIfAllowed(&DVAOpener::openSmsComposer, url, adView);
+        openIfAllowed(&DVAOpener::openSmsComposer, url);
         return false;
     }
     if (DVAURLHasScheme(url, "deeplink+") && DVASettingsBool("deeplinkplus_enabled", true)) {
@@ -148,7 +154,7 @@ bool DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigation
     if (DVAURLHasScheme(url, "about"))
         return url.absoluteString() == "about:blank";
     if (!DVAURLIsHTTPOrHTTPS(url)) {
-        openIfAllowed(&DVAOpener::openApp, url, adView);
+        openIfAllowed(&DVAOpener::openApp, url);
         return false;
     }
     if (handlesClicks() && adView.hasLoadedAtLeastOnce() && shouldTreatNavigationTypeAsClick(type, adView))
@@ -169,7 +175,7 @@ bool DVAAdViewDelegate::openClick(DVAAdView& adView, const platform::URLRequest&
     auto* slot = m_opener->slot();
     if (slot)
         slot->adWasClicked();
-    openIfAllowed(&DVAOpener::openApp, slot ? slot->gestureClickURLWithURL(url) : url, adView);
+    openIfAllowed(&DVAOpener::openApp, slot ? slot->gestureClickURLWithURL(url) : url);
     return false;
 }
 
@@ -210,7 +216,7 @@ void DVAAdViewDelegate::handleDeeplinkPlusURL(const platform::URL& url)
             target = parsed.releaseValue();
     }
     // FIXME: the primary or fallback click trackers are pinged once the click-tracker collection exists.
-    if (target && m_opener && DVAOpenerAllowsURL(*target))
+    if (target && m_opener)
         m_opener->openApp(*target);
 }
 

@@ -62,9 +62,10 @@ public:
 private:
     // The base handlers, in dispatch order. The one place the list is made: handlers join it here as
     // they are built, in their order.
-    static std::vector<std::shared_ptr<DVADMSGHandler>> makeBaseDMSGHandlers();
+    static std::vector<std::shared_ptr<DVADMSGHandler>>
+        makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener>);
     void prepareOpener(DVAAdView&, const platform::URLRequest&);
-    void openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL&, const DVAAdView&);
+    void openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL&);
     bool openClick(DVAAdView&, const platform::URLRequest&);
 
     std::unique_ptr<DVAOpener> m_opener;

@@ -285,5 +285,30 @@ TEST_F(DVAAdViewDelegateTest, TheDelegateForgetsItsAdViewWhenItGoes)
     EXPECT_EQ(m_adView->opener(), nullptr);
 }
 
+TEST_F(DVAAdViewDelegateTest, ThePagesOpenMessagesReachTheOpenerOnlyAfterATouch)
+{
+    const std::string message = "dmsg://ad/open?a=browser&u=https%3A%2F%2Flanding.example.test%2F";
+    finishLoad();
+    EXPECT_FALSE(navigate(message, NavigationType::Other));
+    platform::drainMainLoop();
+    EXPECT_TRUE(m_opened.empty()) << "the page alone opens nothing";
+
+    m_adView->setTouched(true);
+    EXPECT_FALSE(navigate(message, NavigationType::Other));
+    EXPECT_FALSE(navigate("dmsg://ad/open?a=browser&u=javascript%3Aalert(1)", NavigationType::Other));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_opened, std::vector<std::string>{"browser https://landing.example.test/ 30"});
+}
+
+TEST_F(DVAAdViewDelegateTest, AnExpandBeforeATouchIsRefusedThroughTheSlot)
+{
+    finishLoad();
+    EXPECT_FALSE(navigate("dmsg://ad/open?a=expand", NavigationType::Other));
+    platform::drainMainLoop();
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_EQ(m_slot.calls, std::vector<std::string>{std::string("error expand: ") +
+                                                     DVADMSGOpener::kExpandBeforeInteractionMessage});
+}
+
 } // namespace
 } // namespace ads

@@ -39,6 +39,10 @@ public:
     virtual void adViewDidFailLoadWithError(DVAAdView&, const platform::Error&) {}
     virtual void adViewDidMoveToPlacement(DVAAdView&, platform::View& /*placement*/) {}
     virtual void adViewContentSizeDidChange(DVAAdView&, const platform::Size&) {}
+    virtual void adViewDidLoadVideoWithSize(DVAAdView&, const platform::Size&) {}
+    // The ad's impression and clicks as the ad view recorded them.
+    virtual void adViewDidRecordImpression(DVAAdView&) {}
+    virtual void adViewDidRecordClick(DVAAdView&) {}
     // A click the ad's page reports before the user has confirmed it ("timestamp", "asset_id", "id").
     virtual void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) {}
 };

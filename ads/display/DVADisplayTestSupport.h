@@ -1,9 +1,9 @@
 #pragma once
 
-// What the display library's tests share: an in-memory settings store for the SDK's user defaults,
-// and platform web views that are recording doubles the test can reach. Main thread only.
+// What the display library's tests share (beside the core's in-memory settings store): platform web
+// views that are recording doubles the test can reach. Main thread only.
 
-#include "ads/foundation/DVASettings.h"
+#include "ads/core/DVAScopedSettings.h"
 #include "ads/loading/DVAAd.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
@@ -15,23 +15,6 @@
 #include <vector>
 
 namespace ads {
-
-class DVAScopedSettings {
-public:
-    DVAScopedSettings() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVAScopedSettings()
-    {
-        DVASetUserDefaultsForTesting(nullptr);
-        platform::Device::current().resetForTesting();
-    }
-    DVAScopedSettings(const DVAScopedSettings&) = delete;
-    DVAScopedSettings& operator=(const DVAScopedSettings&) = delete;
-
-    void set(std::string_view name, const platform::Value& value) { DVASetSettingsObject(name, value); }
-
-private:
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
-};
 
 // Makes recording platform web views and remembers each one made (the views are owned elsewhere).
 class DVARecordingWebViewFactory {

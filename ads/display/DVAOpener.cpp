@@ -1,5 +1,6 @@
 #include "ads/display/DVAOpener.h"
 
+#include "ads/display/DVAAdView.h"
 #include "platform/foundation/Bundle.h"
 
 #include <algorithm>
@@ -32,6 +33,23 @@ bool isDeclaredScheme(const std::string& scheme)
 }
 
 } // namespace
+
+DVADMSGAdView* DVAOpener::DMSGAdView() const
+{
+    auto* adView = m_adView.get();
+    return adView ? &adView->DMSGAdView() : nullptr;
+}
+
+bool DVAOpener::adWasTouched() const
+{
+    auto* adView = m_adView.get();
+    return adView && adView->touched();
+}
+
+bool DVAOpener::allowsURL(const platform::URL& url) const
+{
+    return DVAOpenerAllowsURL(url);
+}
 
 bool DVAOpenerAllowsURL(const platform::URL& url)
 {

@@ -49,11 +49,16 @@ public:
     void setAdView(platform::WeakPtr<DVAAdView> adView) { m_adView = adView; }
     DVAOpenerSlot* slot() const { return m_slot.get(); }
     void setSlot(platform::WeakPtr<DVAOpenerSlot> slot) { m_slot = slot; }
+
+    // DVADMSGOpener.
     DVADMSGSlot* DMSGSlot() const override { return m_slot.get(); }
+    DVADMSGAdView* DMSGAdView() const override;
+    bool adWasTouched() const override;
+    bool allowsURL(const platform::URL&) const override;
     const std::optional<platform::URL>& referringURL() const { return m_referringURL; }
     void setReferringURL(std::optional<platform::URL> url) { m_referringURL = std::move(url); }
 
-    // Each is called only for an address DVAOpenerAllowsURL allows.
+    // Each is called only for an address mayOpenURL allows.
     virtual void openEmailComposer(const platform::URL&) = 0;
     virtual void openSmsComposer(const platform::URL&) = 0;
 

@@ -10,7 +10,7 @@
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
-#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
 #include "ads/foundation/DVASDKVersion.h"

@@ -8,12 +8,13 @@
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
-#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVATemplates.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/Clock.h"
 
 #include <cmath>
@@ -194,8 +195,9 @@ void DVAApplication::sendForegroundPing()
             {"app", "1"},
             {"package_name", bundleIdentifier},
         };
-        // No advertising identifier leaves the device while tracking is limited.
-        if (!device.limitAdTracking())
+        // No advertising identifier leaves the device while tracking is limited, nor ever in clear text.
+        bool overTLS = platform::lowercased(urlTemplate->asString()->substr(0, 6)) == "https:";
+        if (!device.limitAdTracking() && overTLS)
             parameters.set("rdid", device.rawDeviceIdentifier());
         if (auto provider = DVARegisteredRequestSignalProvider()) {
             if (auto signal = provider->requestSignalDictionary()) {

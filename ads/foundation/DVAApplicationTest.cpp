@@ -6,7 +6,7 @@
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
-#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
@@ -21,6 +21,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/services/AdvertisingIdentifier.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -33,7 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Recording doubles of the neighbours the application calls, registered one by one.
-class RecordingNeighbours : public DVAPinger,
+class RecordingNeighbours : public DVAPingerService,
                             public DVASDKCoreCommandRunner,
                             public DVAURLProtocolRegistrar,
                             public DVAInAppPurchaseReporting,
@@ -406,6 +407,38 @@ TEST_F(DVAApplicationTest, ForegroundPingCarriesTheEntryTimeAfterItsDelay)
     ASSERT_EQ(m_neighbours->calls().size(), 2u);
     EXPECT_EQ(m_neighbours->calls()[1],
               "ping doruva_fp https://ping.example/plain https://ping.example/plain?retry=1");
+}
+
+TEST_F(DVAApplicationTest, ForegroundPingCarriesTheAdvertisingIdentifierOnlyOverTLS)
+{
+    auto& identifier = platform::AdvertisingIdentifier::shared();
+    identifier.setAdvertisingTrackingEnabled(true);
+    const std::string rdid = DVADevice::sharedInstance().rawDeviceIdentifier();
+    ASSERT_NE(rdid, platform::AdvertisingIdentifier::zeroIdentifier);
+    DVASetSettingsObject("foreground_ping_enabled", true);
+    DVASetSettingsObject("foreground_ping_delay", "0");
+    auto application = DVAApplication::create();
+    struct Case {
+        std::string urlTemplate;
+        std::string pinged;
+    };
+    const Case cases[] = {
+        {"https://ping.example/fp?x=@rdid@", "https://ping.example/fp?x=" + rdid},
+        {"HTTPS://ping.example/fp?x=@rdid@", "HTTPS://ping.example/fp?x=" + rdid},
+        {"http://ping.example/fp?x=@rdid@", "http://ping.example/fp?x="},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.urlTemplate);
+        size_t before = m_neighbours->calls().size();
+        DVASetSettingsObject("foreground_ping_url", testCase.urlTemplate);
+        application->willEnterForeground();
+        m_clock.advance(1ms);
+        platform::drainMainLoop();
+        auto calls = m_neighbours->calls();
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_TRUE(calls.back().starts_with("ping doruva_fp " + testCase.pinged + " ")) << calls.back();
+    }
+    identifier.setAdvertisingTrackingEnabled(false);
 }
 
 TEST_F(DVAApplicationTest, ForegroundPingCarriesTheRequestSignalEscaped)

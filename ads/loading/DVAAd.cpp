@@ -1,5 +1,6 @@
 #include "ads/loading/DVAAd.h"
 
+#include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAAdSize.h"
@@ -152,6 +153,12 @@ void track(DVAAd::URLSet& set, AfterPing afterPing)
 }
 
 } // namespace
+
+DVAAd::DVAAd()
+    : m_statistics(
+          DVAStatisticDictionary::initWithDelegate(DVAApplication::sharedInstance().weak_from_this()))
+{
+}
 
 std::unique_ptr<DVAAd> DVAAd::initWithDictionary(const platform::Dictionary& dictionary)
 {

@@ -7,6 +7,7 @@
 // owns the ad while it is shown. Not locked: main thread only.
 
 #include "ads/foundation/DVAOrientation.h"
+#include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
@@ -38,12 +39,16 @@ public:
     // A set of tracking URLs: duplicates collapse, order is not kept.
     using URLSet = std::map<std::string, platform::URL>;
 
-    DVAAd() = default;
+    DVAAd();
     virtual ~DVAAd() = default;
     DVAAd(const DVAAd&) = delete;
     DVAAd& operator=(const DVAAd&) = delete;
 
     static std::unique_ptr<DVAAd> initWithDictionary(const platform::Dictionary& dictionary);
+
+    // The ad's own statistics (fetch, load and click times, click counts); they report to the
+    // application's statistics, which send them with a later request.
+    const std::shared_ptr<DVAStatisticDictionary>& statistics() const { return m_statistics; }
 
     const std::optional<std::string>& adHTML() const { return m_adHTML; }
     void setAdHTML(std::optional<std::string> html) { m_adHTML = std::move(html); }
@@ -64,6 +69,10 @@ public:
     const std::optional<platform::Dictionary>& viewabilityConfigurations() const
     {
         return m_viewabilityConfigurations;
+    }
+    void setViewabilityConfigurations(std::optional<platform::Dictionary> configurations)
+    {
+        m_viewabilityConfigurations = std::move(configurations);
     }
     int64_t impressionDefinition() const { return m_impressionDefinition; }
     void setImpressionDefinition(int64_t definition) { m_impressionDefinition = definition; }
@@ -86,6 +95,7 @@ public:
     const std::optional<std::string>& customAdSizeString() const { return m_customAdSizeString; }
     void setCustomAdSizeString(std::optional<std::string> text) { m_customAdSizeString = std::move(text); }
     double croppedContentThreshold() const { return m_croppedContentThreshold; }
+    void setCroppedContentThreshold(double threshold) { m_croppedContentThreshold = threshold; }
     bool hasAdNetworkJavaScript() const { return m_hasAdNetworkJavaScript; }
     const std::optional<platform::URL>& adNetworkPassbackURL() const { return m_adNetworkPassbackURL; }
     const std::optional<std::string>& DWSQueryID() const { return m_DWSQueryID; }
@@ -150,6 +160,7 @@ private:
     void readCreative(const platform::Dictionary& dictionary);
     void readTrackingURLs(const platform::Dictionary& dictionary);
 
+    std::shared_ptr<DVAStatisticDictionary> m_statistics;
     std::optional<std::string> m_adHTML;
     std::optional<platform::URL> m_adBaseURL;
     std::optional<platform::URL> m_adURL;

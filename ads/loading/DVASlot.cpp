@@ -2,6 +2,7 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAInjectedSettings.h"
@@ -12,8 +13,11 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "ads/loading/DVABannerAd.h"
+#include "ads/loading/VEDAderivOvo.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,32 +30,58 @@ namespace {
 
 constexpr int64_t kLastRequestedAdUnitIDPriority = 999;
 
-// Whole points; a publisher's size that is negative or no number reads as 0.
-std::string pointsText(double points)
-{
-    if (!std::isfinite(points) || points <= 0)
-        return "0";
-    return std::to_string(static_cast<unsigned long long>(std::min(points, 1e15)));
-}
-
 } // namespace
 
-std::shared_ptr<DVASlot> DVASlot::create()
+std::shared_ptr<DVASlot> DVASlot::create(const platform::Rect& frame, bool createAdView)
 {
     DVAApplication::runEarlyActivitiesOnFirstUse();
-    return std::make_shared<DVASlot>(PrivateTag{});
+    auto slot = std::make_shared<DVASlot>(PrivateTag{});
+    auto adViewMaker = createAdView ? DVARegisteredSlotAdViewMaker() : nullptr;
+    if (auto view = adViewMaker ? adViewMaker->makeSlotAdView(frame) : nullptr) {
+        if (auto* adView = DVASlotAdViewOfView(*view)) {
+            slot->m_adView =
+                platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
+            slot->m_ownedAdView = std::move(view);
+            adView->useBannerAdViewDelegate(slot);
+        }
+    }
+    if (auto maker = DVARegisteredSlotMediationManagerMaker())
+        slot->m_mediationManager = maker->makeMediationManager(slot);
+    slot->observeNotifications();
+    return slot;
 }
 
-DVASlot::DVASlot(PrivateTag)
-{
-    if (auto maker = DVARegisteredSlotMediationManagerMaker())
-        m_mediationManager = maker->makeMediationManager();
-}
+DVASlot::DVASlot(PrivateTag) {}
 
 DVASlot::~DVASlot()
 {
     if (m_adFetch)
         m_adFetch->cancel();
+    deactivateReloadTimer();
+    if (m_impressionMonitor)
+        m_impressionMonitor->setDelegate(nullptr);
+    // The ad view may live on in its owner's tree; it tells nobody about this slot's ad any more.
+    if (auto* adView = m_adView.get())
+        adView->dropDelegate();
+    DVAApplication::sharedInstance().didNotSendAdStatistics(m_pendingAdStatistics);
+}
+
+void DVASlot::observeNotifications()
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto observe = [&](const char* name, void (DVASlot::*handler)()) {
+        m_observers.push_back(
+            center.addObserver(name, nullptr, [weakSelf = weak_from_this(), handler](const auto&) {
+                // Posted on the main thread by the application and the full-screen presenters.
+                if (auto self = weakSelf.lock())
+                    ((*self).*handler)();
+            }));
+    };
+    observe(platform::ApplicationWillResignActiveNotification, &DVASlot::appWillBecomeInactive);
+    observe(platform::ApplicationDidBecomeActiveNotification, &DVASlot::appDidBecomeActive);
+    observe(kDVAAdModalViewControllerWillPresentFullScreenNotification, &DVASlot::adWillPresentFullScreen);
+    observe(kDVAAdModalViewControllerDidDismissFullScreenNotification, &DVASlot::adDidRelinquishFullScreen);
+    observe(kVEDAderivOvoApplicationVolumeDidChangeNotification, &DVASlot::postVolumeNotification);
 }
 
 bool DVASlot::isMakingRequest() const
@@ -179,9 +209,19 @@ void DVASlot::setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload)
     MAIN_THREAD_ONLY();
     if (m_adType == adType)
         return;
+    DVAAdType previousAdType = m_adType;
     m_adType = adType;
     if (!reload)
         return;
+    if (isMediating()) {
+        bool bothBanners = !previousAdType.isInterstitial() && !adType.isInterstitial();
+        if (bothBanners && m_mediationManager && m_mediationManager->changeAdTypeTo(adType))
+            return;
+        if (auto* owner = m_slotDelegate.get())
+            owner->slotDidReceiveAdView(*this, nullptr);
+    }
+    if (auto* adView = m_adView.get())
+        adView->view().setHidden(true);
     if (isMakingRequest())
         cancelPendingActions();
     if (m_slotHasAttemptedAnAdRequestAtLeastOnce)
@@ -193,120 +233,6 @@ void DVASlot::setAdUnitID(std::string adUnitID)
     MAIN_THREAD_ONLY();
     m_adUnitID = std::move(adUnitID);
     m_slotStats.setIdentifier(m_adUnitID);
-}
-
-platform::Dictionary DVASlot::requestParameters()
-{
-    MAIN_THREAD_ONLY();
-    return requestParametersForRequest(m_loadingRequest ? *m_loadingRequest : DVARequest());
-}
-
-platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& request)
-{
-    MAIN_THREAD_ONLY();
-    auto& application = DVAApplication::sharedInstance();
-    platform::Dictionary parameters = request.parameters();
-    if (m_correlator) {
-        if (uint32_t identifier = m_correlator->correlationID())
-            parameters.set("correlation_id", identifier);
-    }
-
-    platform::Dictionary signals;
-    if (!m_applicationStatistics.isEmpty())
-        signals.set("app", m_applicationStatistics);
-    if (auto statistics = m_slotStats.statistics(); !statistics.isEmpty())
-        signals.set("slots", statistics);
-    if (request.privateMediationExtras() && !request.privateMediationExtras()->isEmpty())
-        signals.set("request", *request.privateMediationExtras());
-    m_pendingAdStatistics = application.pendingAdStatistics();
-    platform::Array ads;
-    for (const auto& statistics : m_pendingAdStatistics)
-        ads.emplace_back(statistics->dictionary());
-    if (!ads.empty())
-        signals.set("ads", ads);
-    if (!signals.isEmpty())
-        parameters.set("quality_signals", signals);
-
-    if (!m_adUnitID.empty())
-        parameters.set("slotname", m_adUnitID);
-    addFormatAndSizes(parameters);
-    if (DVAIsFullWidthAdSize(m_adType.adSize())) {
-        parameters.set("smart_w", "full");
-        if (DVAIsSmartBannerAdSize(m_adType.adSize()))
-            parameters.set("smart_h", "auto");
-    }
-    DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
-    if (m_manualImpressionsEnabled)
-        parameters.set("d_imp_hdr", "1");
-    if (DVASettingsBool("use_https", true))
-        parameters.set("force_https", "1");
-
-    // A fresh fingerprint is remembered for requests made while none can be computed.
-    auto fingerprint = application.fingerprintWithServedPenaltyDeduction();
-    if (fingerprint)
-        DVASetSettingsObject("content_url_fingerprint", *fingerprint);
-    else if (auto stored = DVAUserDefaults().stringForKey(DVASettingsKey("content_url_fingerprint")))
-        fingerprint = stored;
-    if (fingerprint)
-        parameters.set("content_info", platform::Dictionary{{"fingerprint", *fingerprint}, {"v", 1}});
-
-    if (m_adKeyDelegate)
-        DVASetObjectForKeyIfNotNil(parameters, "view_hierarchy",
-                                   m_adKeyDelegate->viewHierarchyInformationForSlot(*this));
-    DVASetObjectForKeyIfNotNil(parameters, "eid",
-                               DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
-    if (DVASettingsBool("prefetch_enabled", false))
-        parameters.set("_forcePrefetch", "1");
-    auto& injected = DVAInjectedSettings::sharedInstance();
-    if (auto location = DVALocationService::sharedInstance().location()) {
-        auto usePseudonym = injected.objectForKeyedSubscript("use_pseudonym");
-        if (usePseudonym && usePseudonym->boolValue())
-            location = location->coarseLocation();
-        if (location)
-            DVASetObjectForKeyIfNotNil(parameters, "uule", location->dictionaryRepresentation());
-    }
-    parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));
-    DVASetObjectForKeyIfNotNil(parameters, "extra_caps", DVASettingsObject("dvas:sdk_core_constants:caps"));
-    DVASetObjectForKeyIfNotNil(parameters, "injected_params",
-                               injected.objectForKeyedSubscript("request_params"));
-    return parameters;
-}
-
-void DVASlot::addFormatAndSizes(platform::Dictionary& parameters)
-{
-    if (m_adType.isInterstitial()) {
-        parameters.set("format", "interstitial_mb");
-        return;
-    }
-    std::vector<DVAAdSize> validSizes;
-    if (m_slotDelegate) {
-        for (const auto& size : m_slotDelegate->validAdSizes()) {
-            if (DVAIsValidAdSize(size))
-                validSizes.push_back(size);
-        }
-    }
-    if (!validSizes.empty()) {
-        platform::Array texts;
-        platform::Array sizeArray;
-        std::string joined;
-        for (const auto& size : validSizes) {
-            platform::Size points = DVAResolveAdSizeToCGSize(size);
-            std::string text = pointsText(points.width) + "x" + pointsText(points.height);
-            joined += (joined.empty() ? "" : "|") + text;
-            sizeArray.emplace_back(DVAIsFluidAdSize(size) ? std::string("fluid") : text);
-        }
-        parameters.set("sz", joined);
-        parameters.set("sz_array", sizeArray);
-    } else if (DVAIsFluidAdSize(m_adType.adSize())) {
-        parameters.set("format", "320x50_mb");
-        parameters.set("fluid", "height");
-    }
-    // Without an ad view of its own yet, a slot whose owner does not say where the ad sits sends an
-    // empty frame.
-    auto frame = m_slotDelegate ? m_slotDelegate->frame() : std::nullopt;
-    auto bounds = m_slotDelegate ? m_slotDelegate->bounds() : std::nullopt;
-    parameters.set("ad_frame", DVADictionaryFromRect(frame.value_or(platform::Rect()).standardized()));
-    parameters.set("ad_bounds", DVADictionaryFromRect(bounds.value_or(platform::Rect()).standardized()));
 }
 
 int64_t DVASlot::requestedAdType() const
@@ -337,19 +263,33 @@ void DVASlot::loadAdURLWithParameters(const platform::Dictionary& parameters)
             DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse), false);
         return;
     }
-    fetchAdURL(url.value());
+    auto ad = std::make_shared<DVAAd>();
+    ad->setAdURL(url.value());
+    const platform::Value* width = parameters.get("interstitial_size_width");
+    const platform::Value* height = parameters.get("interstitial_size_height");
+    if (width && height && width->isNumber() && height->isNumber()) {
+        platform::Size size{width->doubleValue(), height->doubleValue()};
+        if (size.isFinite())
+            ad->setSize(size);
+    }
+    if (const platform::Value* threshold = parameters.get("cropped_content_threshold");
+        threshold && threshold->isNumber())
+        ad->setCroppedContentThreshold(threshold->doubleValue());
+    if (const platform::Value* label = parameters.get("render_test_ad_label"))
+        ad->setRenderTestAdLabel(label->boolValue());
+    loadAdWithHeaders(std::move(ad), std::nullopt);
 }
 
-void DVASlot::loadAdHeaders(const platform::Dictionary&, const platform::Dictionary&)
+void DVASlot::loadAdHeaders(const platform::Dictionary& adDictionary, const platform::Dictionary& headers)
 {
     MAIN_THREAD_ONLY();
     setState(DVASlotState::AdURLReceived);
-    // FIXME: An ad the core page fetched itself is loaded once the ad model reads it; until then the
-    // load ends as an internal error rather than waiting.
-    didFailToReceiveAdWithErrorShouldCancelPendingActions(
-        DVARequestErrorWithDescription(kDVAErrorInternalError,
-                                       "Ads fetched by the SDK core are not supported."),
-        false);
+    std::shared_ptr<DVAAd> ad;
+    if (m_adType.isInterstitial())
+        ad = DVAAd::initWithDictionary(adDictionary);
+    else
+        ad = DVABannerAd::initWithDictionary(adDictionary);
+    loadAdWithHeaders(std::move(ad), headers);
 }
 
 void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
@@ -371,41 +311,77 @@ void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
         statistics.incrementNumberForKeyShouldNotifyDelegate("bas_on", false);
 }
 
-void DVASlot::fetchAdURL(const platform::URL& url)
+void DVASlot::resetRequestState()
+{
+    m_ad.reset();
+    setState(DVASlotState::Idle);
+}
+
+void DVASlot::loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<platform::Dictionary>& headers)
 {
     if (m_mediationManager)
         m_mediationManager->cancel();
     if (m_adFetch)
         m_adFetch->cancel();
     m_adFetch.reset();
+    resetRequestState();
+
+    m_loadingAd = ad;
     setState(DVASlotState::FetchingAd);
+    auto currentTime = m_applicationStatistics.get("currts");
+    auto& statistics = *ad->statistics();
+    statistics.setObjectForKeyedSubscript(
+        currentTime ? *currentTime : platform::Value(DVAMonotonicMilliseconds()), "treq");
+    statistics.setObjectForKeyedSubscript(DVAMonotonicMilliseconds(), "tfetch");
+    if (!m_adUnitID.empty())
+        statistics.setObjectForKeyedSubscript(m_adUnitID, "slotid");
+    if (auto* sequenceNumber = m_applicationStatistics.get("seq_num"))
+        statistics.setObjectForKeyedSubscript(*sequenceNumber, "seq_num");
     DVAApplication::sharedInstance().loadServerSideConfigurationIfNeeded();
+
+    if (ad->hasAdNetworkJavaScript())
+        return loadAdNetworkJavaScriptRequest(ad);
+    if (!m_adType.isInterstitial() && dynamic_cast<DVABannerAd*>(ad.get())) {
+        m_newAdSize = ad->size();
+        setReloadInterval(ad->reloadInterval());
+    }
+    ad->setAdUnitID(m_adUnitID);
     auto fetcher = DVARegisteredSlotAdFetcher();
     if (!fetcher) {
         didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad fetcher."), false);
         return;
     }
-    auto ad = std::make_shared<DVAAd>();
-    ad->setAdURL(url);
-    ad->setAdUnitID(m_adUnitID);
-    m_adFetch =
-        fetcher->fetchRemainingContentForAdHeadersDelegate(std::move(ad), std::nullopt, weak_from_this());
+    auto fetch = fetcher->fetchRemainingContentForAdHeadersDelegate(ad, headers, weak_from_this());
+    // A fetch that could not start may have answered already.
+    if (m_loadingAd == ad && m_state == DVASlotState::FetchingAd)
+        m_adFetch = std::move(fetch);
 }
 
-void DVASlot::adFetcherDidFetchAd(const std::shared_ptr<DVAAd>&)
+void DVASlot::adFetcherDidFetchAd(const std::shared_ptr<DVAAd>& ad)
 {
     MAIN_THREAD_ONLY();
+    if (ad != m_loadingAd)
+        return;
     m_adFetch.reset();
-    // FIXME: the fetched response is processed (rendered, mediated or handed to the owner) with the
-    // response-processing work; until then the slot stays in its fetching state.
+    ad->statistics()->setObjectForKeyedSubscript(DVAMonotonicMilliseconds(), "tresponse");
+    auto& statistics = DVAApplication::sharedInstance().statistics();
+    for (const char* key : {"oar", "bas_on", "bas_off"})
+        statistics.setObjectForKeyedSubscript(0, key);
+    processAdResponse(ad);
 }
 
-void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_ptr<DVAAd>&,
+void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_ptr<DVAAd>& ad,
                                                              const platform::Error& error, int64_t)
 {
     MAIN_THREAD_ONLY();
+    if (ad != m_loadingAd)
+        return;
     m_adFetch.reset();
+    // An invalid response says nothing about when to ask again; any other failure takes the server's
+    // rate as it is, however short.
+    if (error.code() != kDVAErrorReceivedInvalidResponse)
+        m_reloadInterval = ad->reloadInterval();
     didFailToReceiveAdWithErrorShouldCancelPendingActions(error, false);
 }
 
@@ -428,10 +404,18 @@ void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optiona
     if (shouldCancelPendingActions)
         cancelPendingActions();
     setState(DVASlotState::Failed);
+    m_loadingAd.reset();
     DVAApplication::sharedInstance().didNotSendAdStatistics(m_pendingAdStatistics);
     m_pendingAdStatistics.clear();
     adFailedToReceiveContentWithError(
         error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
+}
+
+void DVASlot::didReceiveValidAd()
+{
+    MAIN_THREAD_ONLY();
+    setState(DVASlotState::ValidAd);
+    m_pendingAdStatistics.clear();
 }
 
 void DVASlot::didFailToRetrieveSDKCoreWithError(const platform::Error& error)
@@ -456,12 +440,14 @@ void DVASlot::cancelLoad()
     if (m_adFetch)
         m_adFetch->cancel();
     m_adFetch.reset();
+    m_loadingAd.reset();
     setState(DVASlotState::Idle);
 }
 
 void DVASlot::cancelPendingActions()
 {
     MAIN_THREAD_ONLY();
+    deactivateReloadTimer();
     cancelLoad();
     if (m_mediationManager)
         m_mediationManager->cancel();
@@ -472,6 +458,8 @@ void DVASlot::cancelPendingAndFutureActions()
     MAIN_THREAD_ONLY();
     cancelPendingActions();
     m_slotDelegate = nullptr;
+    m_reloadable = false;
+    deactivateReloadTimer();
     setState(DVASlotState::Invalidated);
 }
 
@@ -479,6 +467,12 @@ void DVASlot::invalidate()
 {
     MAIN_THREAD_ONLY();
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
+    if (auto* adView = m_adView.get()) {
+        adView->dropDelegate();
+        // Dropping what the owner's tree gives back destroys the view.
+        adView->view().removeFromSuperview();
+    }
+    m_ownedAdView.reset();
     setState(DVASlotState::Invalidated);
 }
 
@@ -489,12 +483,6 @@ bool DVASlot::isBeingMediated() const
     auto extras =
         std::dynamic_pointer_cast<DVAExtras>(m_nextRequest->adNetworkExtrasFor(DVAExtras::kClassName));
     return extras && extras->additionalParameters().get("gw");
-}
-
-// FIXME: a slot mediates once mediation responses are processed; until then it never does.
-bool DVASlot::isMediating() const
-{
-    return false;
 }
 
 std::string DVASlot::description() const

@@ -1,15 +1,22 @@
 #pragma once
 
 // The engine behind every ad placement. Its owner (banner view, interstitial, ad loader, ...) loads
-// requests through it; for each load the slot asks the SDK core to build the ad URL, fetches the ad
-// and tells its load delegate how the load ended. It keeps a small numbered state: a load in flight
-// (states 2 to 5) is replaced only with its owner's consent, and a slot that was invalidated
-// (state 8) never loads again.
+// requests through it; for each load the slot asks the SDK core to build the ad URL, fetches the ad,
+// processes the response by its type (renders HTML into its ad view, hands mediation to the
+// waterfall, custom rendering to the publisher) and tells its load delegate how the load ended.
+// Once an ad is shown it counts its impression and clicks and reloads on a timer. It keeps a small
+// numbered state: a load in flight (states 2 to 5) is replaced only with its owner's consent, and a
+// slot that was invalidated (state 8) never loads again.
 //
-// Shared-owned so that the SDK core and the fetcher can hold it weakly while they work; its owner
-// keeps the one strong reference. Main thread only (a load asked for elsewhere moves to the main
-// queue).
+// The code is split by job: DVASlot.cpp the state machine and load road, DVASlotRequestParameters.cpp
+// the request parameters, DVASlotResponse.cpp response processing and sizes, DVASlotAdEvents.cpp
+// impressions, clicks, reload timer, app-state hooks and audio.
+//
+// Shared-owned so that the SDK core, the fetcher, its ad view's delegate and its timers can hold it
+// weakly while they work; its owner keeps the one strong reference. Main thread only (a load asked
+// for elsewhere moves to the main queue).
 
+#include "ads/core/DVADMSGSlot.h"
 #include "ads/core/DVASDKCoreControllerDelegate.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVASlotMediationState.h"
@@ -17,20 +24,31 @@
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVACorrelator.h"
+#include "ads/loading/DVAImpressionMonitoring.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
+#include "ads/loading/DVASlotAdView.h"
 #include "ads/loading/DVASlotDelegate.h"
 #include "ads/loading/DVASlotMediationManager.h"
 #include "ads/loading/DVASlotViewability.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakPtr.h"
+#include "platform/runloop/Timer.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ads {
+
+inline constexpr const char* kDVASlotDidLeaveWindowNotification = "DVASlotDidLeaveWindowNotification";
+inline constexpr const char* kDVAAdModalViewControllerWillPresentFullScreenNotification =
+    "kAdModalViewControllerWillPresentFullScreen";
+inline constexpr const char* kDVAAdModalViewControllerDidDismissFullScreenNotification =
+    "kAdModalViewControllerDidDismissFullScreen";
 
 enum class DVASlotState : int64_t {
     Idle = 0,
@@ -46,6 +64,7 @@ enum class DVASlotState : int64_t {
 
 class DVASlot final : public DVASDKCoreControllerDelegate,
                       public DVASlotAdFetcherDelegate,
+                      public DVADMSGSlot,
                       public DVASlotMediationState,
                       public DVASlotViewabilityHost,
                       public std::enable_shared_from_this<DVASlot> {
@@ -54,7 +73,10 @@ class DVASlot final : public DVASDKCoreControllerDelegate,
 public:
     static constexpr double kDefaultReloadInterval = 60.0;
 
-    static std::shared_ptr<DVASlot> create();
+    // With an ad view from the registered maker when `createAdView` (none when no maker is registered
+    // or no web view can be made).
+    static std::shared_ptr<DVASlot> create(const platform::Rect& frame = {}, bool createAdView = true);
+    static std::shared_ptr<DVASlot> initWithoutAdView() { return create({}, false); }
     explicit DVASlot(PrivateTag);
     ~DVASlot() override;
 
@@ -67,6 +89,16 @@ public:
     DVASlotAdLoadDelegate* adLoadDelegate() const { return m_adLoadDelegate.get(); }
     void setAdLoadDelegate(platform::WeakPtr<DVASlotAdLoadDelegate> delegate) { m_adLoadDelegate = delegate; }
 
+    DVASlotAdEventDelegate* adEventDelegate() const { return m_adEventDelegate.get(); }
+    void setAdEventDelegate(platform::WeakPtr<DVASlotAdEventDelegate> delegate)
+    {
+        m_adEventDelegate = delegate;
+    }
+    DVASlotAdResponseDelegate* adResponseDelegate() const { return m_adResponseDelegate.get(); }
+    void setAdResponseDelegate(platform::WeakPtr<DVASlotAdResponseDelegate> delegate)
+    {
+        m_adResponseDelegate = delegate;
+    }
     DVASlotAdKeyDelegate* adKeyDelegate() const { return m_adKeyDelegate.get(); }
     void setAdKeyDelegate(platform::WeakPtr<DVASlotAdKeyDelegate> delegate) { m_adKeyDelegate = delegate; }
 
@@ -84,10 +116,96 @@ public:
     const DVARequest* nextRequest() const { return m_nextRequest.get(); }
     const DVARequest* loadingRequest() const { return m_loadingRequest.get(); }
     const std::optional<std::string>& requestID() const { return m_requestID; }
-    double reloadInterval() const { return m_reloadInterval; }
     bool hasAutoRefreshed() const { return m_hasAutoRefreshed; }
     bool slotHasAttemptedAnAdRequestAtLeastOnce() const { return m_slotHasAttemptedAnAdRequestAtLeastOnce; }
     const platform::Dictionary& applicationStatistics() const { return m_applicationStatistics; }
+
+    // The rendering view; null for a slot made without one, or once its view tree destroyed it.
+    DVASlotAdView* adView() const { return m_adView.get(); }
+    // Hands the ad view to the view tree that places it (once; null afterwards). The slot keeps it
+    // weakly.
+    std::unique_ptr<platform::View> takeAdViewForPlacement() { return std::move(m_ownedAdView); }
+    // The ad shown, the ad being fetched or rendered, and a custom-rendering ad waiting for a placement.
+    const std::shared_ptr<DVAAd>& ad() const { return m_ad; }
+    const std::shared_ptr<DVAAd>& loadingAd() const { return m_loadingAd; }
+    const std::shared_ptr<DVAAd>& pendingCustomRenderingAd() const { return m_pendingCustomRenderingAd; }
+    // The size a response asked for (custom or multi-size); zero when none.
+    platform::Size newAdSize() const { return m_newAdSize; }
+    // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
+    uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
+    bool viewHasMadeImpression() const { return m_viewHasMadeImpression; }
+
+    // Response processing.
+    // The view or controller the ad is placed in; a custom-rendering ad waiting for one renders now.
+    void setPlacement(platform::View* placement);
+    platform::View* placement() const { return m_placement.get(); }
+    void willLoadAdHTMLInWebView();
+    // The ad view's page finished loading: the loading ad becomes the current one.
+    void didLoadAdHTMLInWebView();
+    void finishedLoadingAdResponse(std::shared_ptr<DVAAd> ad);
+    void didReceiveValidAd();
+    void didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
+                                                               bool cancelPendingActions);
+    // The creative reported the size of its content.
+    void updateContentSize(const platform::Size& size);
+    DVAAdSize adSizeForMultiSizeAd() const;
+    static bool validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
+                                                            const std::vector<DVAAdSize>& validAdSizes);
+    // The adapter class of the network whose ad is shown (ads that are not mediated name this SDK's
+    // own adapter); nothing until an ad is shown.
+    std::optional<std::string> adNetworkClassName() const;
+    bool changeAdTypeTo(const DVAAdType& adType);
+
+    // Content, impressions and clicks.
+    void adFinishedLoadingContent();
+    void startImpressionMonitoring();
+    void didMakeAdImpression();
+    void pingManualTrackingURLs();
+    void adWasClicked() override;
+    // Pings the ad's click URLs and tells the owner.
+    void pingClickURLs();
+    void willLeaveAppDueToClick();
+    // The address a click on `url` goes through.
+    platform::URL gestureClickURLWithURL(const platform::URL& url) override;
+    // Whether the host is one of the ad servers' domains, or under one.
+    static bool isDoruvaAdURL(const platform::URL& url);
+
+    // Screen events from the ad view, passed on to the event delegate.
+    void adWillPresentScreen();
+    void adWillDismissScreen();
+    void adDidDismissScreen();
+    void adWillLeaveApplication();
+    void adDidLoadVideoWithSize(const platform::Size& size);
+
+    // Reload timer. Intervals below 1 s (and NaN) turn refresh off.
+    double reloadInterval() const { return m_reloadInterval; }
+    void setReloadInterval(double seconds);
+    bool reloadable() const { return m_reloadable; }
+    void setReloadable(bool reloadable) override { m_reloadable = reloadable; }
+    bool hasReloadTimer() const { return m_reloadTimer != nullptr; }
+    void scheduleAdReloadTimer() override;
+    void deactivateReloadTimer() override;
+    void reloadCurrentRequest();
+    void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
+
+    // Windows and full-screen ads (application activity and full-screen notifications come by
+    // themselves).
+    void ownerViewDidMoveToWindow(platform::View* window);
+
+    // Tells the ad's page the application's and the device's audio state.
+    void postVolumeNotification();
+
+    // DVADMSGSlot: what the creative's messages ask of the slot.
+    bool hasPlacement() const override { return m_placement.get() != nullptr; }
+    bool isSlotAdView(const DVADMSGAdView& adView) const override;
+    bool isInterstitial() const override { return m_adType.isInterstitial(); }
+    void MRAIDAdDidLoad() override;
+    void handleErrorAction(const std::string& message, const std::string& action) override;
+    // An MRAID creative asks to be unloaded: the owner may load a new ad in its place.
+    void unloadAdView(DVADMSGAdView& adView) override;
+    void slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info) override;
+    void slotDidReceiveAppEventWithInfo(const std::string& name,
+                                        const std::optional<std::string>& info) override;
 
     void loadRequest(const DVARequest& request);
     void loadNextRequestWithAutoRefresh(bool autoRefresh);
@@ -134,18 +252,12 @@ public:
     void startViewabilityReportingIfEnabled() { m_viewability->startViewabilityReportingIfEnabled(); }
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
-    void MRAIDAdDidLoad() { m_viewability->MRAIDAdDidLoad(); }
     void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    void handleErrorAction(const std::string& message, const std::string& action)
-    {
-        m_viewability->handleErrorAction(message, action);
-    }
-    // DVASlotViewabilityHost.
+    // DVASlotViewabilityHost (and isInterstitial of DVADMSGSlot).
     DVASlotAdView* viewabilityAdView() override;
     std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override;
     std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override;
     bool viewabilityAdHasMadeImpression() const override;
-    bool isInterstitial() const override { return m_adType.isInterstitial(); }
     bool hasIntermission() const override;
     int64_t adViewForcedOrientation() override;
     std::optional<platform::Rect> ownerFrameInInterface() const override;
@@ -153,15 +265,44 @@ public:
     // End of the Viewability and MRAID block.
 
 private:
+    // Hears the impression monitor for the slot: a monitor holds its delegate by a platform weak
+    // reference, which a shared-owned slot cannot give.
+    class ImpressionMonitorListener final : public platform::Weakable,
+                                            public DVAImpressionMonitoringDelegate {
+    public:
+        explicit ImpressionMonitorListener(DVASlot& slot) : m_slot(slot) {}
+        void impressionMonitorDidMonitorImpression(DVAImpressionMonitoring&) override;
+
+    private:
+        DVASlot& m_slot;
+    };
+
     void setState(DVASlotState state);
     void addFormatAndSizes(platform::Dictionary& parameters);
+    void observeNotifications();
     void willRequestAdURL();
     void logTestAdInstructionsOnce();
     void countRequestScenario(const platform::Dictionary& parameters);
-    void fetchAdURL(const platform::URL& url);
-    void didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
-                                                               bool cancelPendingActions);
+    void loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<platform::Dictionary>& headers);
+    void resetRequestState();
     void didFailToRetrieveSDKCoreWithError(const platform::Error& error);
+
+    // DVASlotResponse.cpp.
+    void processAdResponse(const std::shared_ptr<DVAAd>& ad);
+    void processStandardAdResponse(const std::shared_ptr<DVAAd>& ad);
+    void processMediationAdResponse(const std::shared_ptr<DVAAd>& ad);
+    void processCustomRenderingAdResponse(const std::shared_ptr<DVAAd>& ad);
+    void loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad);
+    void renderPendingCustomRenderingAd();
+    void setViewForAdUsingView(DVASlotAdView& adView);
+
+    // DVASlotAdEvents.cpp.
+    void didLoadAd();
+    void impressionMonitorDidMonitorImpression();
+    void appWillBecomeInactive();
+    void appDidBecomeActive();
+    void adWillPresentFullScreen();
+    void adDidRelinquishFullScreen();
     void adFailedToReceiveContentWithError(const platform::Error& error);
 
     // Counts this slot's load in flight once, however often it begins or ends.
@@ -175,6 +316,22 @@ private:
     DVASlotStatistics m_slotStats;
     std::set<std::shared_ptr<DVAStatisticDictionary>> m_pendingAdStatistics;
     bool m_manualImpressionsEnabled{false};
+    platform::WeakPtr<DVASlotAdEventDelegate> m_adEventDelegate;
+    platform::WeakPtr<DVASlotAdResponseDelegate> m_adResponseDelegate;
+    std::unique_ptr<platform::View> m_ownedAdView;
+    platform::WeakPtr<DVASlotAdView> m_adView;
+    std::shared_ptr<DVAAd> m_ad;
+    std::shared_ptr<DVAAd> m_loadingAd;
+    std::shared_ptr<DVAAd> m_pendingCustomRenderingAd;
+    platform::Size m_newAdSize;
+    platform::WeakPtr<platform::View> m_placement;
+    uint64_t m_timeLastLoaded{0};
+    bool m_viewHasMadeImpression{false};
+    bool m_reloadable{false};
+    std::shared_ptr<platform::Timer> m_reloadTimer;
+    ImpressionMonitorListener m_impressionMonitorListener{*this};
+    std::unique_ptr<DVAImpressionMonitoring> m_impressionMonitor;
+    std::vector<std::unique_ptr<platform::ObserverToken>> m_observers;
     DVAAdType m_adType{DVAAdType::interstitialAdType()};
     std::unique_ptr<DVARequest> m_nextRequest;
     std::unique_ptr<DVARequest> m_loadingRequest;

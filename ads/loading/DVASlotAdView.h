@@ -1,14 +1,14 @@
 #pragma once
 
 // What the slot needs of the ad view it renders into: show an ad, steer its page (scrolling, the
-// debug dialog, script events), read and reset the user's touch. The display library's ad view
+// debug dialog, script events), read and reset the user's touch, and bind it to the slot through the
+// ad-view delegate that turns its load events into slot events. The display library's ad view
 // implements it, and registers the maker that makes one; with none registered, a slot has no ad
 // view and cannot render.
 //
 // The ad view is a platform::View: the slot owns it until its owner places it in a view tree, then
-// keeps it weakly. Main thread only.
+// keeps it weakly. The ad view owns the delegate the slot binds it to. Main thread only.
 
-#include "ads/core/DVAAdViewViewabilityMonitoring.h"
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVAAd.h"
@@ -22,6 +22,8 @@
 #include <string>
 
 namespace ads {
+
+class DVASlot;
 
 class DVASlotAdView {
 public:
@@ -43,8 +45,6 @@ public:
     virtual platform::Size adResponseSize() const = 0;
     virtual void setAdResponseSize(platform::Size size) = 0;
     virtual void didMoveToPlacement(platform::View& placement) = 0;
-    // Who hears the page switch its own Viewability updates on and off (the slot).
-    virtual void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> /*observer*/) {}
 
     // Script traffic to the page, in the order it is asked for.
     virtual void postJSNotificationUserInfo(const std::string& name,
@@ -52,6 +52,16 @@ public:
     virtual void dispatchSDKEventParameters(const std::string& name,
                                             const std::optional<platform::Dictionary>& parameters) = 0;
     virtual void executeJavaScriptAsynchronouslyFromString(std::string script) = 0;
+
+    // The delegate that binds the ad view to the slot (held weakly) and turns its load events into
+    // slot events; the ad view owns it, and a new one replaces the old.
+    virtual void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>& slot) = 0;
+    // For an ad an ad network serves as script: its load counts once it shows pixels, and a
+    // navigation to its passback address fails the load.
+    virtual void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>& slot,
+                                                      std::optional<platform::URL> passbackURL) = 0;
+    // The ad view tells nobody of its events any more.
+    virtual void dropDelegate() = 0;
 
 protected:
     ~DVASlotAdView() = default;

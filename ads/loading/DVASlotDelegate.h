@@ -10,11 +10,18 @@
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+namespace platform {
+class View;
+}
 
 namespace ads {
 
+class DVAAd;
 class DVARequest;
 class DVASlot;
 
@@ -40,7 +47,38 @@ public:
     // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
     // position; nothing when it does not say.
     virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
+    // The size the owner asked for; nothing when it has none.
+    virtual std::optional<DVAAdSize> adSize() const { return std::nullopt; }
+
+    // A rendered ad view is put in place; null when a refused change of ad type leaves no view. The
+    // owner adds the view to its tree (DVASlot::takeAdViewForPlacement) the first time.
+    virtual void slotDidReceiveAdView(DVASlot&, platform::View* /*adView*/) {}
+    virtual void slotWillResizeToAdSize(DVASlot&, const DVAAdSize&) {}
+    // Answers whether the owner implements setAdSizeAndReload (the slot then hides its ad view first).
+    virtual bool respondsToSetAdSizeAndReload() const { return false; }
+    virtual void setAdSizeAndReload(const DVAAdSize&, bool /*reload*/) {}
+    virtual void layoutSubviewsIfNeeded() {}
+    virtual void slotContentSizeDidChange(DVASlot&, const platform::Size&) {}
+    // Whether the publisher renders the custom-rendered ad; a refusal may give its reason.
+    virtual bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>&,
+                                                                   std::optional<platform::Error>& error)
+    {
+        (void)error;
+        return false;
+    }
+    // Asked when the reload timer fires; an owner that does not answer never refreshes.
+    virtual bool slotShouldReloadCurrentRequest(DVASlot&) { return false; }
+    virtual void slotDidReceiveAdClick(DVASlot&) {}
     virtual void slotDidLoadMRAIDAd(DVASlot&) {}
+    // Told by the ad's page (app events, ad metadata).
+    virtual void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& /*name*/,
+                                                const std::optional<std::string>& /*info*/)
+    {
+    }
+    virtual void slotDidChangeAdMetadataWithInfo(DVASlot&, const std::string& /*name*/,
+                                                 const std::string& /*info*/)
+    {
+    }
 
 protected:
     ~DVASlotDelegate() = default;
@@ -54,6 +92,34 @@ public:
 
 protected:
     ~DVASlotAdKeyDelegate() = default;
+};
+
+// Screens, video size, impressions and clicks of the slot's ad.
+class DVASlotAdEventDelegate {
+public:
+    virtual void slotWillPresentScreen(DVASlot&) {}
+    virtual void slotWillDismissScreen(DVASlot&) {}
+    virtual void slotDidDismissScreen(DVASlot&) {}
+    virtual void slotWillLeaveApplication(DVASlot&) {}
+    virtual void slotDidLoadVideoWithSize(DVASlot&, const platform::Size&) {}
+    virtual void slotDidRecordImpression(DVASlot&) {}
+    virtual void slotDidRecordClick(DVASlot&) {}
+    virtual void slotDidReceiveUnconfirmedClickWithClickInfo(DVASlot&, const platform::Dictionary&) {}
+
+protected:
+    ~DVASlotAdEventDelegate() = default;
+};
+
+// May take over the slot's ad responses (the ad loader).
+class DVASlotAdResponseDelegate {
+public:
+    // NO without an error: the delegate took the ad. An error fails the load.
+    virtual bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
+                                                  std::optional<platform::Error>& error) = 0;
+    virtual void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) = 0;
+
+protected:
+    ~DVASlotAdResponseDelegate() = default;
 };
 
 class DVASlotAdLoadDelegate {

@@ -1,27 +1,58 @@
 #pragma once
 
-// What the slot needs of the mediation waterfall runner it owns: stopping it when a load is
-// cancelled. The mediation library implements a maker and registers it; until then a slot has no
-// manager and nothing is mediated.
+// What the slot needs of the mediation waterfall runner it owns: reading a mediation response into a
+// configuration, running the waterfall over it for an ad type, stopping it when a load is cancelled,
+// and what it knows of the network that filled. The mediation library implements a maker and
+// registers it; until then a slot has no manager, and a mediation response fails as one the slot is
+// not set up for.
 //
 // Registration and lookup may happen on any thread; managers are made and used on the main thread.
+// A manager holds its slot weakly and tells it how the waterfall ended (valid ad, finished content,
+// failure, or a network's own refresh).
 
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/loading/DVAAdType.h"
+#include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Value.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ads {
+
+class DVASlot;
+
+// A mediation response read for one ad unit.
+class DVASlotMediationConfig {
+public:
+    virtual ~DVASlotMediationConfig() = default;
+    // Seconds between a mediated banner's refreshes.
+    virtual double refreshInterval() const = 0;
+};
 
 class DVASlotMediationManager {
 public:
     virtual ~DVASlotMediationManager() = default;
+    virtual void mediateForAdTypeConfig(const DVAAdType& adType,
+                                        std::shared_ptr<const DVASlotMediationConfig> config) = 0;
     virtual void cancel() = 0;
+    // Whether the network shown can switch to the new banner size itself.
+    virtual bool changeAdTypeTo(const DVAAdType& adType) = 0;
+    // The adapter class of the network that filled; nothing before one did.
+    virtual std::optional<std::string> receivedAdapterClassName() const = 0;
+    // The publisher recorded the impression of the network that filled.
+    virtual void reportManualImpression() = 0;
 };
 
 class DVASlotMediationManagerMaker {
 public:
     virtual ~DVASlotMediationManagerMaker() = default;
-    virtual std::unique_ptr<DVASlotMediationManager> makeMediationManager() = 0;
+    virtual std::unique_ptr<DVASlotMediationManager> makeMediationManager(std::weak_ptr<DVASlot> slot) = 0;
+    // The configuration of a mediation response for the ad unit `appKey`, or an invalid-mediation-
+    // response request error.
+    virtual platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
+    makeMediationConfig(const std::string& appKey, const platform::Dictionary& configDictionary) = 0;
 };
 
 inline void DVARegisterSlotMediationManagerMaker(std::shared_ptr<DVASlotMediationManagerMaker> maker)

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,105 +15,6 @@
 
 namespace ads {
 namespace {
-
-// Records every requester; the test answers them.
-class RecordingAdURLBuilder : public DVASDKCoreAdURLBuilder {
-public:
-    void buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester) override
-    {
-        requesters.push_back(std::move(requester));
-    }
-    std::vector<std::weak_ptr<DVASDKCoreControllerDelegate>> requesters;
-};
-
-class RecordingFetcher : public DVASlotAdFetcher {
-public:
-    struct Fetch : DVASlotAdFetch {
-        explicit Fetch(RecordingFetcher& fetcher) : fetcher(fetcher) {}
-        void cancel() override { ++fetcher.cancels; }
-        RecordingFetcher& fetcher;
-    };
-    std::unique_ptr<DVASlotAdFetch>
-    fetchRemainingContentForAdHeadersDelegate(std::shared_ptr<DVAAd> ad,
-                                              const std::optional<platform::Dictionary>&,
-                                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
-    {
-        urls.push_back(ad->adURL() ? ad->adURL()->absoluteString() : "");
-        ads.push_back(std::move(ad));
-        delegates.push_back(std::move(delegate));
-        return std::make_unique<Fetch>(*this);
-    }
-    std::vector<std::string> urls;
-    std::vector<std::shared_ptr<DVAAd>> ads;
-    std::vector<std::weak_ptr<DVASlotAdFetcherDelegate>> delegates;
-    int cancels{0};
-};
-
-class RecordingOwner final : public platform::Weakable, public DVASlotDelegate, public DVASlotAdLoadDelegate {
-public:
-    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
-                                    std::optional<platform::Error>& error) override
-    {
-        error = refusal;
-        return allowsLoad;
-    }
-    bool slotShouldPreemptInProgressRequest(DVASlot&) override { return preempts; }
-    void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) override { ++willLoad; }
-    void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
-    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
-    {
-        failures.push_back(error);
-    }
-
-    std::optional<platform::Rect> frame() const override { return adFrame; }
-    std::vector<DVAAdSize> validAdSizes() const override { return sizes; }
-
-    std::optional<platform::Rect> adFrame;
-    std::vector<DVAAdSize> sizes;
-    bool allowsLoad{true};
-    std::optional<platform::Error> refusal;
-    bool preempts{false};
-    int willLoad{0};
-    int finished{0};
-    std::vector<platform::Error> failures;
-};
-
-// One slot with its owner and recording neighbours, registered while it lives.
-struct SlotFixture {
-    SlotFixture()
-    {
-        DVARegisterSDKCoreAdURLBuilder(m_builder);
-        DVARegisterSlotAdFetcher(m_fetcher);
-        m_slot->setSlotDelegate(&m_owner);
-        m_slot->setAdLoadDelegate(&m_owner);
-    }
-    ~SlotFixture()
-    {
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSlotAdFetcher(nullptr);
-        DVAApplication::sharedInstance().didBecomeActive();
-    }
-
-    void load() { m_slot->loadRequest(DVARequest()); }
-    DVASDKCoreControllerDelegate& lastRequester()
-    {
-        auto requester = m_builder->requesters.back().lock();
-        EXPECT_TRUE(requester);
-        return *requester;
-    }
-    std::vector<int64_t> failureCodes() const
-    {
-        std::vector<int64_t> codes;
-        for (auto& failure : m_owner.failures)
-            codes.push_back(failure.code());
-        return codes;
-    }
-
-    std::shared_ptr<RecordingAdURLBuilder> m_builder{std::make_shared<RecordingAdURLBuilder>()};
-    std::shared_ptr<RecordingFetcher> m_fetcher{std::make_shared<RecordingFetcher>()};
-    RecordingOwner m_owner;
-    std::shared_ptr<DVASlot> m_slot{DVASlot::create()};
-};
 
 class DVASlotTest : public testing::Test, public SlotFixture {};
 

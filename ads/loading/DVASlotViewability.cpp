@@ -418,26 +418,22 @@ void DVASlotViewability::didChangeDeviceOrientation()
 
 DVASlotAdView* DVASlot::viewabilityAdView()
 {
-    // FIXME: the slot's ad view, once the slot renders into one.
-    return nullptr;
+    return m_adView.get();
 }
 
 std::shared_ptr<const DVAAd> DVASlot::viewabilityCurrentAd() const
 {
-    // FIXME: the slot's current ad, once the slot keeps the ads it renders.
-    return nullptr;
+    return m_ad;
 }
 
 std::shared_ptr<const DVAAd> DVASlot::viewabilityLoadingAd() const
 {
-    // FIXME: the ad being loaded, once the slot keeps the ads it renders.
-    return nullptr;
+    return m_loadingAd;
 }
 
 bool DVASlot::viewabilityAdHasMadeImpression() const
 {
-    // FIXME: whether the current ad made its impression, once the slot counts them.
-    return false;
+    return m_viewHasMadeImpression;
 }
 
 bool DVASlot::hasIntermission() const

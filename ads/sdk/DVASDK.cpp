@@ -27,7 +27,7 @@ void startSDK(const DVASDKOptions& options)
 void registerSDKLibraries(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
-    registerTelemetry();
+    registerTelemetry(options.adServer);
     registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
     registerLoading();
     registerDisplay();

@@ -5,7 +5,7 @@
 #include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
-#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
@@ -31,7 +31,7 @@ namespace {
 
 // Counts the early activities' calls: making the crash reporter (the early activities) and starting
 // the pinger (the additional ones, which a banner's load asks for).
-class RecordingNeighbours : public DVACrashReporterProvider, public DVAPinger {
+class RecordingNeighbours : public DVACrashReporterProvider, public DVAPingerService {
 public:
     void makeSharedInstance() override { ++crashReporterMade; }
     void start() override { ++pingerStarted; }

@@ -1,12 +1,21 @@
 #include "ads/telemetry/DVATelemetryRegistration.h"
 
-#include "ads/telemetry/DVAPersistentPinger.h"
+#include "ads/telemetry/DVACSIConfiguration.h"
+#include "ads/telemetry/DVAPinger.h"
+
+#include <string>
 
 namespace ads {
 
-void registerTelemetry()
+void registerTelemetry(const std::optional<std::string>& adServer)
 {
-    DVARegisterPinger(DVAPersistentPinger::sharedInstance());
+    DVARegisterPinger(DVAPinger::sharedInstance());
+    if (!adServer)
+        return;
+    std::string server = *adServer;
+    while (server.ends_with('/'))
+        server.pop_back();
+    DVACSIConfiguration::setBuiltInServer(server + "/csi");
 }
 
 } // namespace ads

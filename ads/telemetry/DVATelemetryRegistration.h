@@ -1,10 +1,14 @@
 #pragma once
 
-// Registers with the foundation everything the telemetry library implements for it: the pinger.
-// Called once by the SDK's start-up, on the main thread.
+// Registers with the foundation everything the telemetry library implements for it (the pinger), and
+// makes the ad server's "/csi" the built-in CSI report server. Called once by the SDK's start-up, on
+// the main thread.
+
+#include <optional>
+#include <string>
 
 namespace ads {
 
-void registerTelemetry();
+void registerTelemetry(const std::optional<std::string>& adServer);
 
 } // namespace ads

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -59,6 +60,32 @@ Application& Application::shared()
 
 Application::Application() = default;
 
+Application::BackgroundTaskIdentifier
+Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler)
+{
+    MAIN_THREAD_ONLY();
+    auto identifier = ++m_lastBackgroundTask;
+    m_backgroundTasks.emplace(identifier, std::move(handler));
+    return identifier;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier)
+{
+    MAIN_THREAD_ONLY();
+    m_backgroundTasks.erase(identifier);
+}
+
+void Application::expireBackgroundTasks()
+{
+    MAIN_THREAD_ONLY();
+    // A handler may end its own task or begin another; only the tasks running now expire.
+    auto expiring = std::exchange(m_backgroundTasks, {});
+    for (auto& entry : expiring) {
+        if (entry.second)
+            entry.second();
+    }
+}
+
 void Application::resetForTesting()
 {
     m_delegate.reset();
@@ -73,6 +100,7 @@ void Application::resetForTesting()
     m_openedURLs.clear();
     m_launcher = nullptr;
     m_needsDisplay = nullptr;
+    m_backgroundTasks.clear();
     Screen::main().setInterfaceOrientation(InterfaceOrientation::Portrait);
 }
 

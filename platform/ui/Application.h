@@ -11,7 +11,9 @@
 #include "platform/foundation/WeakPtr.h"
 #include "platform/ui/Device.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -136,6 +138,18 @@ public:
     using URLLauncher = std::function<bool(const std::string& url)>;
     void setURLLauncherForTesting(URLLauncher launcher) { m_launcher = std::move(launcher); }
 
+    // Background tasks: work that asks for time to finish once the application leaves the foreground.
+    // A desktop process is not suspended, so a task lasts until its owner ends it; the system's
+    // deadline comes only through expireBackgroundTasks(), which runs every running task's expiration
+    // handler and ends the task. Identifiers count up from 1.
+    using BackgroundTaskIdentifier = std::uint64_t;
+    static constexpr BackgroundTaskIdentifier invalidBackgroundTask = 0;
+    BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    // Nothing for an identifier that is invalid or already ended.
+    void endBackgroundTask(BackgroundTaskIdentifier);
+    size_t backgroundTaskCount() const { return m_backgroundTasks.size(); }
+    void expireBackgroundTasks();
+
     // Window bookkeeping, from Window.
     void windowDidChangeVisibility(Window&, bool visible);
     void windowDidBecomeKey(Window&);
@@ -164,6 +178,8 @@ private:
     std::vector<std::string> m_openedURLs;
     URLLauncher m_launcher;
     std::function<void()> m_needsDisplay;
+    std::map<BackgroundTaskIdentifier, std::function<void()>> m_backgroundTasks;
+    BackgroundTaskIdentifier m_lastBackgroundTask{invalidBackgroundTask};
 };
 
 // Runs the application: parses the launch options (LaunchOptions), registers the platform's view

@@ -245,10 +245,51 @@ ErrorOr<std::optional<Fixture>> AdServer::fixtureForPath(const std::string& path
     return std::optional<Fixture>(std::move(fixture));
 }
 
+std::size_t AdServer::sinkHits(std::string_view pathAndQuery) const
+{
+    auto found = m_sinkCounts.find(pathAndQuery);
+    return found == m_sinkCounts.end() ? 0 : found->second;
+}
+
+std::string AdServer::withBase(std::string text) const
+{
+    constexpr std::string_view placeholder = "{{base}}";
+    for (auto found = text.find(placeholder); found != std::string::npos;
+         found = text.find(placeholder, found + baseURL().size()))
+        text.replace(found, placeholder.size(), baseURL());
+    return text;
+}
+
+std::string AdServer::sinkCountsJSON() const
+{
+    platform::Dictionary counts;
+    for (const auto& [url, hits] : m_sinkCounts)
+        counts.set(url, static_cast<std::int64_t>(hits));
+    return platform::toJson(Value(std::move(counts)));
+}
+
+bool AdServer::answerSink(SoupServerMessage* message, const RecordedRequest& request)
+{
+    if (request.path == "/sink-counts") {
+        auto json = sinkCountsJSON();
+        soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+        soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, json.data(),
+                                         json.size());
+        return true;
+    }
+    if (!request.path.starts_with("/sink/") && request.path != "/csi")
+        return false;
+    ++m_sinkCounts[request.path + (request.query ? "?" + *request.query : "")];
+    soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+    return true;
+}
+
 void AdServer::handle(SoupServerMessage* message)
 {
     m_requests.push_back(record(message));
     writeLogLine(m_requests.back());
+    if (answerSink(message, m_requests.back()))
+        return;
     const auto& path = m_requests.back().path;
 
     auto fixture = fixtureForPath(path);
@@ -288,11 +329,15 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
 
     auto* responseHeaders = soup_server_message_get_response_headers(message);
     std::string body = fixture.body.value_or("");
+    // Binary bodies are served as they are.
+    if (platform::isValidUtf8(body))
+        body = withBase(std::move(body));
     int status = fixture.status;
     if (fixture.redirectLocation) {
         if (status < 300 || status > 399)
             status = SOUP_STATUS_FOUND;
-        soup_message_headers_replace(responseHeaders, "Location", fixture.redirectLocation->c_str());
+        soup_message_headers_replace(responseHeaders, "Location",
+                                     withBase(*fixture.redirectLocation).c_str());
     } else if (status == SOUP_STATUS_OK) {
         soup_message_headers_replace(responseHeaders, "Accept-Ranges", "bytes");
         ByteRange range;
@@ -318,7 +363,7 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
         }
     }
     for (auto& [name, value] : fixture.headers)
-        soup_message_headers_append(responseHeaders, name.c_str(), value.c_str());
+        soup_message_headers_append(responseHeaders, name.c_str(), withBase(value).c_str());
     auto contentType = fixture.contentType.value_or(contentTypeForPath(path));
     soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
 
@@ -418,6 +463,13 @@ Fixtures
   FOLDER/ads/banner.html, whatever the method and the query string. The content type follows the
   extension (.html, .js, .json, .css, .txt, .xml, .vast, .png, .jpg, .gif, .mp4, .mp3, .m3u8).
   Single byte ranges ("Range: bytes=0-99", "bytes=100-", "bytes=-100") are answered with 206.
+  "{{base}}" in header values, redirects and text bodies becomes the server's own address
+  ("http://127.0.0.1:<port>"), so an ad's tracking URLs come back here.
+
+Counting sinks
+  Every path under /sink/ (say /sink/impression?creative=banner), and /csi, answers 204 and counts
+  its hits per path and query. GET /sink-counts answers {"<path and query>": hits, ...}; the
+  program prints the same counts when it stops.
 
   Beside a route file, "<file>.fixture.json" says how to serve it. A sidecar without a route file
   is a route of its own (with its inline body, or an empty one). Every key is optional; unknown

@@ -5,6 +5,11 @@
 // throttle, redirect, hang or drop per fixture, and records every request it reads, both in memory (for
 // the test that started it) and as one JSON line per request in a log file.
 //
+// Fixtures name the server itself as "{{base}}" (in header values, redirects and text bodies), so the
+// tracking URLs of an ad lead back to the server that served it, whatever its port. Pings land in counting
+// sinks: every path under /sink/ (and /csi, where the core page sends timing reports) answers 204 and
+// counts its hits per path and query; GET /sink-counts answers the counts as a JSON object.
+//
 // Started in-process by tests and by the tpc-adserver program. Owned by its starter; main thread only
 // (it serves from the main run loop). Delays and throttling follow platform::Clock, so under a test's
 // manual clock they move only when the test advances time.
@@ -75,6 +80,12 @@ public:
     // fixture without a body answers an empty one.
     void addFixture(std::string path, Fixture);
 
+    // Hits of one sink URL: its path and query as requested, e.g. "/sink/impression?creative=banner".
+    std::size_t sinkHits(std::string_view pathAndQuery) const;
+    const std::map<std::string, std::size_t, std::less<>>& sinkCounts() const { return m_sinkCounts; }
+    // {"<path and query>": hits, ...}, as /sink-counts answers it.
+    std::string sinkCountsJSON() const;
+
     const std::vector<RecordedRequest>& requests() const { return m_requests; }
     std::vector<RecordedRequest> requestsForPath(std::string_view path) const;
     void clearRequests() { m_requests.clear(); }
@@ -92,6 +103,10 @@ private:
     // The fixture for a path, or nothing when no route has that name.
     platform::ErrorOr<std::optional<Fixture>> fixtureForPath(const std::string& path) const;
     void answer(SoupServerMessage*, const Fixture&, const std::string& path);
+    // Answers the sinks and the count of their hits; false for every other path.
+    bool answerSink(SoupServerMessage*, const RecordedRequest&);
+    // The text with every "{{base}}" replaced by baseURL().
+    std::string withBase(std::string text) const;
     void sendNextChunk(const std::shared_ptr<Response>&);
     std::shared_ptr<Response> keepPending(SoupServerMessage*);
     void forget(const std::shared_ptr<Response>&);
@@ -100,6 +115,7 @@ private:
     std::unique_ptr<platform::LoopbackServer> m_listener;
     std::map<std::string, Fixture, std::less<>> m_addedFixtures;
     std::vector<RecordedRequest> m_requests;
+    std::map<std::string, std::size_t, std::less<>> m_sinkCounts;
     std::FILE* m_log{nullptr};
     // Answers waiting on a delay, a throttle or forever; cancelled and released with the server.
     std::vector<std::shared_ptr<Response>> m_pendingResponses;

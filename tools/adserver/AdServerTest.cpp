@@ -347,6 +347,50 @@ TEST_F(AdServerTest, StarterFixturesDescribeRealisticAds)
     EXPECT_EQ(interstitial->response.statusCode(), 200);
 }
 
+TEST_F(AdServerTest, SinksCountTheirHitsPerURLAndFixturesNameTheServerItself)
+{
+    startServer({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    auto banner = load(request("/ads/banner.html"));
+    ASSERT_FALSE(banner.isError());
+    auto impression = banner->response.valueForHTTPHeaderField("x-zeva-tracking-urls");
+    EXPECT_EQ(impression, m_server->url("/sink/impression?creative=banner"));
+
+    for (const char* path : {"/sink/impression?creative=banner", "/sink/impression?creative=banner",
+                             "/sink/click?creative=banner", "/csi", "/sink/anything/else"}) {
+        SCOPED_TRACE(path);
+        auto hit = load(request(path));
+        ASSERT_FALSE(hit.isError());
+        EXPECT_EQ(hit->response.statusCode(), 204);
+    }
+    EXPECT_EQ(m_server->sinkHits("/sink/impression?creative=banner"), 2u);
+    EXPECT_EQ(m_server->sinkHits("/sink/click?creative=banner"), 1u);
+    EXPECT_EQ(m_server->sinkHits("/csi"), 1u);
+    // Hits are counted per path and query.
+    EXPECT_EQ(m_server->sinkHits("/sink/impression"), 0u);
+
+    auto counts = load(request("/sink-counts"));
+    ASSERT_FALSE(counts.isError());
+    EXPECT_EQ(platform::parseJson(bodyText(*counts)).value(),
+              platform::Value(platform::Dictionary{{"/csi", 1},
+                                                   {"/sink/anything/else", 1},
+                                                   {"/sink/click?creative=banner", 1},
+                                                   {"/sink/impression?creative=banner", 2}}));
+
+    // Text bodies and redirects name the server too; binary bodies are served untouched.
+    auto mediation = load(request("/ads/mediation.json"));
+    ASSERT_FALSE(mediation.isError());
+    EXPECT_NE(bodyText(*mediation).find(m_server->url("/sink/impression?creative=mediated")),
+              std::string::npos);
+    auto redirected = load(request("/ads/redirect"));
+    ASSERT_FALSE(redirected.isError());
+    EXPECT_EQ(redirected->response.url().absoluteString(), m_server->url("/ads/banner.html"));
+    std::string binary = "\xff{{base}}";
+    m_server->addFixture("/binary", Fixture{.body = binary});
+    auto untouched = load(request("/binary"));
+    ASSERT_FALSE(untouched.isError());
+    EXPECT_EQ(bodyText(*untouched), binary);
+}
+
 // The program as ./run starts it: it announces its port through the port file, serves, and on SIGTERM
 // exits with 0 and takes the port file away.
 TEST_F(AdServerTest, ProgramWritesItsPortAndStopsOnTerminate)

@@ -127,6 +127,8 @@ int main(int argc, char** argv)
     g_source_remove(terminate);
     g_source_remove(interrupt);
 
+    // What the app pinged while it ran, for whoever watches the run.
+    std::fprintf(stderr, "tpc-adserver: sink hits %s\n", (*server)->sinkCountsJSON().c_str());
     server.value().reset();
     if (commandLine.portFile.empty())
         return 0;

@@ -1,22 +1,27 @@
 #pragma once
 
-// The SDK's fire-and-forget GET pings (impressions, clicks, the foreground ping) with a persistent
-// store of retry URLs in user defaults that a repeating pass sends again until they succeed or run
-// out of tries. A ping succeeds on an HTTP response with a 2xx status and no error.
+// The SDK's fire-and-forget GET pings (impressions, clicks, the foreground ping, crash reports) with a
+// persistent store of retry URLs in user defaults that a repeating pass sends again until they
+// succeed or run out of tries. A ping succeeds on an HTTP response with a 2xx status and no error.
+// Pings that are not https go through DVAWebViewPinger when it is allowed and available.
 //
 // Retry store: "/doruva/ads/retry_group_keys" lists the group keys in first-use order; under each
-// group key sits a dictionary from retry URL to {"/doruva/ads/retry_count": tries left}. Stored
-// values of another shape are ignored, never trusted.
+// group key sits a dictionary from retry URL to {"/doruva/ads/retry_count": tries left}. The store
+// is written to disk (atomically) as each edit is made, so a retry survives the process being
+// killed at any point; it is capped in groups, entries per group and URL length. Stored values of
+// another shape are discarded with a log line, never trusted.
 //
 // One process-wide instance (sharedInstance()), registered with the foundation as its pinger; tests
 // make their own with create(). Any thread may call it: the in-flight set, the scheduler and every
 // edit of the store run on the private "pinger" queue, where completions run too before they reach
-// the caller's queue. The retry pass is driven by a DVAScheduler on the main run loop.
+// the caller's queue. The retry pass is driven by a DVAScheduler on the main run loop; the web-view
+// pinger lives on the main thread.
 
-#include "ads/foundation/DVAPinger.h"
+#include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVAScheduler.h"
 #include "platform/dispatch/DispatchQueue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,19 +30,26 @@
 
 namespace ads {
 
-class DVAPersistentPinger final : public DVAPinger, public std::enable_shared_from_this<DVAPersistentPinger> {
+class DVAWebViewPinger;
+
+class DVAPinger final : public DVAPingerService, public std::enable_shared_from_this<DVAPinger> {
     struct PrivateTag {};
 
 public:
     static constexpr const char* kRetryGroupKeysKey = "/doruva/ads/retry_group_keys";
     static constexpr const char* kRetryCountKey = "/doruva/ads/retry_count";
+    // Caps of the store: what a server setting or a caller asks beyond them is refused or clamped.
+    static constexpr size_t kMaximumRetryGroupCount = 32;
+    static constexpr int64_t kMaximumRetryURLCountLimit = 100;
+    static constexpr int64_t kMaximumURLRetryCount = 100;
+    static constexpr size_t kMaximumRetryURLLength = 16 * 1024;
 
-    static std::shared_ptr<DVAPersistentPinger> sharedInstance();
+    static std::shared_ptr<DVAPinger> sharedInstance();
     // Reads the group capacity and the tries of a new retry URL from the settings now.
-    static std::shared_ptr<DVAPersistentPinger> create();
+    static std::shared_ptr<DVAPinger> create();
 
-    explicit DVAPersistentPinger(PrivateTag);
-    ~DVAPersistentPinger() override;
+    explicit DVAPinger(PrivateTag);
+    ~DVAPinger() override;
 
     using Completion = std::function<void(bool success)>;
     // Sends a GET. The completion runs on `queue` when both are given. An empty or unparsable URL,
@@ -45,14 +57,15 @@ public:
     void pingURLString(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
                        Completion completion);
 
-    // DVAPinger. start() makes the scheduler of the retry pass once; later calls only restart it.
+    // DVAPingerService. start() makes the scheduler of the retry pass once; later calls only restart it.
     void start() override;
     // Stores the retry URL in the group, then pings the URL; a success takes the retry URL out again.
     // Nothing happens unless all three are given.
     void pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey, const platform::URL& url,
                                                 const std::string& retryURLString) override;
 
-    // Store edits; they take no lock of their own (the pinger calls them on its queue).
+    // Store edits; they take no lock of their own (the pinger calls them on its queue, the crash
+    // reporter while it handles an uncaught exception).
     void storeRetryURLString(const std::string& retryURLString, const std::string& groupKey);
     void removeRetryURLString(const std::string& retryURLString, const std::string& groupKey);
     // One retry pass; runs on the pinger's queue.
@@ -62,6 +75,7 @@ public:
     int64_t maximumRetryURLCount() const { return m_maximumRetryURLCount; }
     int64_t URLRetryCount() const { return m_URLRetryCount; }
     bool isPingInFlight(const std::string& urlString) const;
+    size_t pingsInFlightCount() const;
     // The running scheduler, or null before start() (tests).
     std::shared_ptr<DVAScheduler> scheduler() const;
 
@@ -69,14 +83,17 @@ private:
     // On the lock queue.
     void pingOnLockQueue(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
                          Completion completion);
-    void sendPing(const platform::URL& url, std::function<void(bool success)> completion);
+    void sendPing(const platform::URL& url, Completion completion);
+    void pingThroughWebView(const std::string& urlString, Completion completion);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     const int64_t m_maximumRetryURLCount;
     const int64_t m_URLRetryCount;
     // On m_lockQueue.
     std::shared_ptr<DVAScheduler> m_scheduler;
-    std::set<std::string> m_pingedURLs;
+    std::multiset<std::string> m_pingedURLs;
+    // On the main thread; made on first use.
+    std::shared_ptr<DVAWebViewPinger> m_webViewPinger;
 };
 
 } // namespace ads

@@ -1,0 +1,332 @@
+#include "ads/display/DVABannerAdViewDelegate.h"
+
+#include "ads/display/DVAAdView.h"
+#include "ads/foundation/DVABlockTimer.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAViewHelpers.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/URLError.h"
+#include "platform/runloop/MainThread.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ads {
+
+namespace {
+
+std::string lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char character) { return std::tolower(character); });
+    return text;
+}
+
+std::string withoutOneTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+DVABannerAdViewDelegate::DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
+                                                 std::unique_ptr<DVAOpener> opener)
+    : DVAAdViewDelegate(std::move(opener)), m_slot(std::move(slot)), m_adView(adView)
+{
+    if (auto* ownOpener = this->opener())
+        ownOpener->setSlot(platform::WeakPtr<DVAOpenerSlot>(this));
+    // FIXME: the slot-bound dmsg handlers (app event, ad metadata, ad app, delay page load) join the
+    // base handlers here once they are built.
+}
+
+void DVABannerAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
+{
+    MAIN_THREAD_ONLY();
+    m_loadFinished = true;
+    if (!m_loadDelayed)
+        reportFinishedLoad(adView);
+}
+
+void DVABannerAdViewDelegate::reportFinishedLoad(DVAAdView& adView)
+{
+    platform::WeakPtr<DVAAdView> weakAdView(adView);
+    DVAAdViewDelegate::adViewDidFinishLoad(adView);
+    auto slot = m_slot.lock();
+    if (!slot || slot->state() != DVASlotState::RenderingAd)
+        return;
+    slot->didReceiveValidAd();
+    slot->didLoadAdHTMLInWebView();
+    if (weakAdView)
+        adView.setHidden(false);
+    slot->adFinishedLoadingContent();
+}
+
+void DVABannerAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, const platform::Error& error)
+{
+    MAIN_THREAD_ONLY();
+    DVAAdViewDelegate::adViewDidFailLoadWithError(adView, error);
+    auto slot = m_slot.lock();
+    if (!slot || slot->state() == DVASlotState::ValidAd)
+        return;
+    // The web view's own error stays here: the publisher hears a network error.
+    slot->didFailToReceiveAdWithErrorShouldCancelPendingActions(
+        DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError), false);
+}
+
+void DVABannerAdViewDelegate::adViewContentSizeDidChange(DVAAdView&, const platform::Size& size)
+{
+    if (auto slot = m_slot.lock())
+        slot->updateContentSize(size);
+}
+
+void DVABannerAdViewDelegate::adViewDidLoadVideoWithSize(DVAAdView&, const platform::Size& size)
+{
+    if (auto slot = m_slot.lock())
+        slot->adDidLoadVideoWithSize(size);
+}
+
+void DVABannerAdViewDelegate::adViewDidRecordImpression(DVAAdView&)
+{
+    auto slot = m_slot.lock();
+    if (auto* eventDelegate = slot ? slot->adEventDelegate() : nullptr)
+        eventDelegate->slotDidRecordImpression(*slot);
+}
+
+void DVABannerAdViewDelegate::adViewDidRecordClick(DVAAdView&)
+{
+    auto slot = m_slot.lock();
+    if (auto* eventDelegate = slot ? slot->adEventDelegate() : nullptr)
+        eventDelegate->slotDidRecordClick(*slot);
+}
+
+void DVABannerAdViewDelegate::adViewDidReceiveUnconfirmedClickWithClickInfo(
+    DVAAdView&, const platform::Dictionary& clickInfo)
+{
+    auto slot = m_slot.lock();
+    if (auto* eventDelegate = slot ? slot->adEventDelegate() : nullptr)
+        eventDelegate->slotDidReceiveUnconfirmedClickWithClickInfo(*slot, clickInfo);
+}
+
+void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(int64_t oldCount, int64_t newCount)
+{
+    MAIN_THREAD_ONLY();
+    if (oldCount == 0 && newCount >= 1) {
+        m_loadDelayed = true;
+        return;
+    }
+    if (oldCount < 1 || newCount != 0)
+        return;
+    m_loadDelayed = false;
+    if (m_loadFinished)
+        runForAdView([](DVABannerAdViewDelegate& delegate, DVAAdView& adView) {
+            delegate.adViewDidFinishLoad(adView);
+        });
+}
+
+void DVABannerAdViewDelegate::loadHandlerDidCancel()
+{
+    MAIN_THREAD_ONLY();
+    runForAdView([](DVABannerAdViewDelegate& delegate, DVAAdView& adView) {
+        delegate.adViewDidFailLoadWithError(adView,
+                                            platform::makeURLError(platform::URLErrorCode::Cancelled));
+    });
+}
+
+void DVABannerAdViewDelegate::runForAdView(std::function<void(DVABannerAdViewDelegate&, DVAAdView&)> work)
+{
+    platform::WeakPtr<DVABannerAdViewDelegate> weakThis(this);
+    auto run = [weakThis, weakAdView = m_adView, work = std::move(work)] {
+        if (weakThis && weakAdView)
+            work(*weakThis, *weakAdView);
+    };
+    if (DVASettingsBool("enable_sync_dmsg", true))
+        return platform::DispatchQueue::main().async(std::move(run));
+    run();
+}
+
+DVASlotState DVABannerAdViewDelegate::state() const
+{
+    auto slot = m_slot.lock();
+    return slot ? slot->state() : DVASlotState::Invalidated;
+}
+
+uint64_t DVABannerAdViewDelegate::timeLastLoaded() const
+{
+    auto slot = m_slot.lock();
+    return slot ? slot->timeLastLoaded() : 0;
+}
+
+void DVABannerAdViewDelegate::adWasClicked()
+{
+    if (auto slot = m_slot.lock())
+        slot->adWasClicked();
+}
+
+platform::URL DVABannerAdViewDelegate::gestureClickURLWithURL(const platform::URL& url)
+{
+    auto slot = m_slot.lock();
+    return slot ? slot->gestureClickURLWithURL(url) : url;
+}
+
+void DVABannerAdViewDelegate::setReloadable(bool reloadable)
+{
+    if (auto slot = m_slot.lock())
+        slot->setReloadable(reloadable);
+}
+
+void DVABannerAdViewDelegate::deactivateReloadTimer()
+{
+    if (auto slot = m_slot.lock())
+        slot->deactivateReloadTimer();
+}
+
+void DVABannerAdViewDelegate::scheduleAdReloadTimer()
+{
+    if (auto slot = m_slot.lock())
+        slot->scheduleAdReloadTimer();
+}
+
+bool DVABannerAdViewDelegate::hasPlacement() const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->hasPlacement();
+}
+
+bool DVABannerAdViewDelegate::isSlotAdView(const DVADMSGAdView& adView) const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->isSlotAdView(adView);
+}
+
+bool DVABannerAdViewDelegate::isInterstitial() const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->isInterstitial();
+}
+
+void DVABannerAdViewDelegate::MRAIDAdDidLoad()
+{
+    if (auto slot = m_slot.lock())
+        slot->MRAIDAdDidLoad();
+}
+
+void DVABannerAdViewDelegate::handleErrorAction(const std::string& message, const std::string& action)
+{
+    if (auto slot = m_slot.lock())
+        slot->handleErrorAction(message, action);
+}
+
+void DVABannerAdViewDelegate::unloadAdView(DVADMSGAdView& adView)
+{
+    if (auto slot = m_slot.lock())
+        slot->unloadAdView(adView);
+}
+
+void DVABannerAdViewDelegate::slotDidChangeAdMetadataWithInfo(const std::string& name,
+                                                              const std::string& info)
+{
+    if (auto slot = m_slot.lock())
+        slot->slotDidChangeAdMetadataWithInfo(name, info);
+}
+
+void DVABannerAdViewDelegate::slotDidReceiveAppEventWithInfo(const std::string& name,
+                                                             const std::optional<std::string>& info)
+{
+    if (auto slot = m_slot.lock())
+        slot->slotDidReceiveAppEventWithInfo(name, info);
+}
+
+DVAAdNetworkJavaScriptAdViewDelegate::DVAAdNetworkJavaScriptAdViewDelegate(
+    std::weak_ptr<DVASlot> slot, DVAAdView& adView, std::unique_ptr<DVAOpener> opener,
+    std::optional<platform::URL> passbackURL, RenderedContentTest renderedContentTest)
+    : DVABannerAdViewDelegate(std::move(slot), adView, std::move(opener)),
+      m_passbackURL(std::move(passbackURL)),
+      m_renderedContentTest(renderedContentTest ? std::move(renderedContentTest) : [](platform::View& view) {
+          return DVAViewHasRenderedContent(&view);
+      })
+{
+}
+
+DVAAdNetworkJavaScriptAdViewDelegate::~DVAAdNetworkJavaScriptAdViewDelegate()
+{
+    stopRenderingTimer();
+}
+
+bool DVAAdNetworkJavaScriptAdViewDelegate::isPassbackRequest(const platform::URLRequest& request) const
+{
+    const platform::URL& url = request.url();
+    if (lowercased(url.scheme()) == "passback")
+        return true;
+    if (!m_passbackURL)
+        return false;
+    return lowercased(m_passbackURL->host()) == lowercased(url.host()) &&
+           withoutOneTrailingSlash(m_passbackURL->path()) == withoutOneTrailingSlash(url.path());
+}
+
+bool DVAAdNetworkJavaScriptAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(
+    DVAAdView& adView, const platform::URLRequest& request, platform::NavigationType type)
+{
+    MAIN_THREAD_ONLY();
+    if (!isPassbackRequest(request))
+        return DVABannerAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(
+            adView, request, type);
+    m_wasPassbackReceived = true;
+    stopRenderingTimer();
+    if (auto slot = this->slot()) {
+        slot->didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDescription(kDVAErrorNoFill, "Passback URL received."), true);
+        slot->scheduleAdReloadTimer();
+    }
+    return false;
+}
+
+void DVAAdNetworkJavaScriptAdViewDelegate::adViewDidFinishLoad(DVAAdView&)
+{
+    MAIN_THREAD_ONLY();
+    if (m_renderingCheckHasStarted || m_wasPassbackReceived)
+        return;
+    m_renderingCheckHasStarted = true;
+    if (auto slot = this->slot())
+        slot->willLoadAdHTMLInWebView();
+    startRenderingTimer();
+}
+
+void DVAAdNetworkJavaScriptAdViewDelegate::startRenderingTimer()
+{
+    platform::WeakPtr<DVAAdNetworkJavaScriptAdViewDelegate> weakThis(this);
+    m_checkRenderingTimer = DVACreateBlockTimer(
+        platform::Repeats::Yes,
+        [weakThis](platform::Timer&) {
+            if (weakThis)
+                weakThis->checkIsContentRenderedInAdView();
+        },
+        kRenderingCheckInterval.count() / 1000.0, 0);
+}
+
+void DVAAdNetworkJavaScriptAdViewDelegate::stopRenderingTimer()
+{
+    if (m_checkRenderingTimer)
+        m_checkRenderingTimer->invalidate();
+    m_checkRenderingTimer.reset();
+}
+
+void DVAAdNetworkJavaScriptAdViewDelegate::checkIsContentRenderedInAdView()
+{
+    auto* adView = this->adView();
+    if (!adView)
+        return stopRenderingTimer();
+    if (m_renderedContentTest(*adView)) {
+        stopRenderingTimer();
+        return DVABannerAdViewDelegate::adViewDidFinishLoad(*adView);
+    }
+    if (++m_checkRenderingCount <= kMaximumEmptyRenderingChecks)
+        return;
+    stopRenderingTimer();
+    DVABannerAdViewDelegate::adViewDidFailLoadWithError(
+        *adView, DVARequestErrorWithDescription(kDVAErrorNoFill, "The ad network's script drew nothing."));
+}
+
+} // namespace ads

@@ -1,0 +1,119 @@
+#pragma once
+
+// The ad-view delegate that binds a slot's ad view to its DVASlot: the web view's load events become
+// slot events (valid ad, failure, content size), impressions and clicks the ad view records go to
+// the slot's ad-event delegate, and a finished load is held back while the ad's page asks for a
+// delay. It also is the slot as the opener sees it (state, last load, clicks).
+//
+// DVAAdNetworkJavaScriptAdViewDelegate serves ads an ad network delivers as script with a passback
+// address: their load counts only once the ad view shows drawn pixels (polled every 0.2 s, given up
+// after about 20 s), and a navigation to the passback address fails the request.
+//
+// Made and owned by the ad view the slot binds (DVASlotAdView::useBannerAdViewDelegate); holds the
+// slot and the ad view weakly. Main thread only.
+
+#include "ads/display/DVAAdViewDelegate.h"
+#include "ads/loading/DVASlot.h"
+#include "platform/runloop/Timer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ads {
+
+class DVABannerAdViewDelegate : public DVAAdViewDelegate, public DVAOpenerSlot {
+public:
+    DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
+                            std::unique_ptr<DVAOpener> opener);
+
+    std::shared_ptr<DVASlot> slot() const { return m_slot.lock(); }
+    bool isLoadDelayed() const { return m_loadDelayed; }
+    bool isLoadFinished() const { return m_loadFinished; }
+
+    // The page's delay count changed (the delay-page-load message): a finished load held back while
+    // the count was above 0 is reported once it returns to 0.
+    void loadHandlerDidChangeDelayFromTo(int64_t oldCount, int64_t newCount);
+    // The page gave up its delay: the load fails.
+    void loadHandlerDidCancel();
+
+    // DVAAdViewEventDelegate.
+    void adViewDidFinishLoad(DVAAdView&) override;
+    void adViewDidFailLoadWithError(DVAAdView&, const platform::Error&) override;
+    void adViewContentSizeDidChange(DVAAdView&, const platform::Size&) override;
+    void adViewDidLoadVideoWithSize(DVAAdView&, const platform::Size&) override;
+    void adViewDidRecordImpression(DVAAdView&) override;
+    void adViewDidRecordClick(DVAAdView&) override;
+    void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) override;
+
+    // DVAOpenerSlot: the slot's answers, as long as it lives.
+    DVASlotState state() const override;
+    uint64_t timeLastLoaded() const override;
+    void adWasClicked() override;
+    platform::URL gestureClickURLWithURL(const platform::URL& url) override;
+    void setReloadable(bool reloadable) override;
+    void deactivateReloadTimer() override;
+    void scheduleAdReloadTimer() override;
+    bool hasPlacement() const override;
+    bool isSlotAdView(const DVADMSGAdView& adView) const override;
+    bool isInterstitial() const override;
+    void MRAIDAdDidLoad() override;
+    void handleErrorAction(const std::string& message, const std::string& action) override;
+    void unloadAdView(DVADMSGAdView& adView) override;
+    void slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info) override;
+    void slotDidReceiveAppEventWithInfo(const std::string& name,
+                                        const std::optional<std::string>& info) override;
+
+protected:
+    DVAAdView* adView() const { return m_adView.get(); }
+
+private:
+    void reportFinishedLoad(DVAAdView&);
+    // The delay handler's answers reach the page's ad view on the next main-queue turn while
+    // "enable_sync_dmsg" is on (the default), at once otherwise.
+    void runForAdView(std::function<void(DVABannerAdViewDelegate&, DVAAdView&)> work);
+
+    std::weak_ptr<DVASlot> m_slot;
+    platform::WeakPtr<DVAAdView> m_adView;
+    bool m_loadDelayed{false};
+    bool m_loadFinished{false};
+};
+
+class DVAAdNetworkJavaScriptAdViewDelegate final : public DVABannerAdViewDelegate {
+public:
+    static constexpr std::chrono::milliseconds kRenderingCheckInterval{200};
+    // Empty checks after which the ad counts as failed (about 20 s).
+    static constexpr int kMaximumEmptyRenderingChecks = 100;
+
+    // Whether the view shows more than its background; DVAViewHasRenderedContent unless a test
+    // gives its own.
+    using RenderedContentTest = std::function<bool(platform::View&)>;
+
+    DVAAdNetworkJavaScriptAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
+                                         std::unique_ptr<DVAOpener> opener,
+                                         std::optional<platform::URL> passbackURL,
+                                         RenderedContentTest renderedContentTest = nullptr);
+    ~DVAAdNetworkJavaScriptAdViewDelegate() override;
+
+    const std::optional<platform::URL>& passbackURL() const { return m_passbackURL; }
+    bool wasPassbackReceived() const { return m_wasPassbackReceived; }
+    bool isPassbackRequest(const platform::URLRequest&) const;
+
+    bool adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(DVAAdView&, const platform::URLRequest&,
+                                                                      platform::NavigationType) override;
+    void adViewDidFinishLoad(DVAAdView&) override;
+
+private:
+    void startRenderingTimer();
+    void stopRenderingTimer();
+    void checkIsContentRenderedInAdView();
+
+    std::optional<platform::URL> m_passbackURL;
+    RenderedContentTest m_renderedContentTest;
+    bool m_wasPassbackReceived{false};
+    bool m_renderingCheckHasStarted{false};
+    int m_checkRenderingCount{0};
+    std::shared_ptr<platform::Timer> m_checkRenderingTimer;
+};
+
+} // namespace ads

@@ -1,0 +1,279 @@
+#include "ads/display/DVABannerAdViewDelegate.h"
+
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/loading/DVARequest.h"
+#include "ads/loading/DVASlotAdView.h"
+#include "platform/runloop/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+// Makes the slot's ad views over recording platform web views.
+class RecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        auto adView = DVAAdView::create(frame, {}, factory.factory());
+        adView->configureAsBannerAdView();
+        return adView;
+    }
+    DVARecordingWebViewFactory factory;
+};
+
+class RecordingLoadDelegate final : public platform::Weakable, public DVASlotAdLoadDelegate {
+public:
+    void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
+    {
+        failureCodes.push_back(error.code());
+    }
+    int finished{0};
+    std::vector<int64_t> failureCodes;
+};
+
+// A slot whose ad view's page is a recording web view; the slot is rendering its ad.
+class DVABannerAdViewDelegateTest : public testing::Test {
+protected:
+    DVABannerAdViewDelegateTest()
+    {
+        DVARegisterSlotAdViewMaker(m_maker);
+        m_slot = DVASlot::create({0, 0, 320, 50});
+        m_slot->setAdLoadDelegate(&m_loadDelegate);
+        adView().loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
+        page().simulateStartLoad(url("https://ads.example.test/creative"));
+        m_slot->willLoadAdHTMLInWebView();
+    }
+    ~DVABannerAdViewDelegateTest() override
+    {
+        m_slot.reset();
+        DVARegisterSlotAdViewMaker(nullptr);
+        platform::drainMainLoop();
+    }
+
+    DVAAdView& adView() { return *dynamic_cast<DVAAdView*>(&m_slot->adView()->view()); }
+    DVABannerAdViewDelegate& delegate()
+    {
+        return *dynamic_cast<DVABannerAdViewDelegate*>(adView().delegate());
+    }
+    platform::RecordingWebView& page() { return m_maker->factory.last(); }
+    void finishLoad()
+    {
+        page().simulateFinishLoad();
+        platform::drainMainLoop();
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    std::shared_ptr<RecordingSlotAdViewMaker> m_maker = std::make_shared<RecordingSlotAdViewMaker>();
+    RecordingLoadDelegate m_loadDelegate;
+    std::shared_ptr<DVASlot> m_slot;
+};
+
+TEST_F(DVABannerAdViewDelegateTest, AFinishedLoadWhileRenderingMakesTheAdValidAndShowsIt)
+{
+    ASSERT_TRUE(adView().isHidden());
+    finishLoad();
+    EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
+    EXPECT_FALSE(adView().isHidden());
+    EXPECT_EQ(m_loadDelegate.finished, 1);
+    EXPECT_GT(m_slot->timeLastLoaded(), 0u);
+    EXPECT_TRUE(delegate().isLoadFinished());
+}
+
+TEST_F(DVABannerAdViewDelegateTest, AFinishedLoadOutsideRenderingTellsTheSlotNothing)
+{
+    m_slot->cancelLoad();
+    finishLoad();
+    EXPECT_EQ(m_slot->state(), DVASlotState::Idle);
+    EXPECT_TRUE(adView().isHidden());
+    EXPECT_EQ(m_loadDelegate.finished, 0);
+}
+
+TEST_F(DVABannerAdViewDelegateTest, APageThatDelaysItsLoadIsReportedOnceAfterTheDelayEnds)
+{
+    for (bool synchronousMessages : {true, false}) {
+        SCOPED_TRACE(synchronousMessages ? "next turn" : "at once");
+        m_settings.set("enable_sync_dmsg", synchronousMessages);
+        m_slot->willLoadAdHTMLInWebView();
+        m_loadDelegate.finished = 0;
+
+        delegate().loadHandlerDidChangeDelayFromTo(0, 1);
+        finishLoad();
+        delegate().loadHandlerDidChangeDelayFromTo(1, 2);
+        EXPECT_EQ(m_loadDelegate.finished, 0);
+        EXPECT_EQ(m_slot->state(), DVASlotState::RenderingAd);
+
+        delegate().loadHandlerDidChangeDelayFromTo(2, 0);
+        EXPECT_EQ(m_loadDelegate.finished, synchronousMessages ? 0 : 1);
+        platform::drainMainLoop();
+        EXPECT_EQ(m_loadDelegate.finished, 1);
+        EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
+        EXPECT_FALSE(delegate().isLoadDelayed());
+    }
+}
+
+TEST_F(DVABannerAdViewDelegateTest, ACancelledDelayFailsTheLoadAsANetworkError)
+{
+    delegate().loadHandlerDidChangeDelayFromTo(0, 1);
+    delegate().loadHandlerDidCancel();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNetworkError});
+    EXPECT_EQ(m_slot->state(), DVASlotState::Failed);
+}
+
+TEST_F(DVABannerAdViewDelegateTest, ALoadFailureCountsOnlyBeforeTheAdIsValid)
+{
+    page().simulateFailLoad(DVARequestErrorWithDefaultDescription(kDVAErrorServerError));
+    EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNetworkError});
+
+    m_slot->willLoadAdHTMLInWebView();
+    finishLoad();
+    page().simulateFailLoad(DVARequestErrorWithDefaultDescription(kDVAErrorServerError));
+    EXPECT_EQ(m_loadDelegate.failureCodes.size(), 1u);
+    EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
+}
+
+TEST_F(DVABannerAdViewDelegateTest, ImpressionsAndClicksReachOnlyTheMethodsTheEventDelegateHas)
+{
+    class ClicksOnly final : public platform::Weakable, public DVASlotAdEventDelegate {
+    public:
+        void slotDidRecordClick(DVASlot&) override { log.push_back("click"); }
+        std::vector<std::string> log;
+    };
+    class ImpressionsOnly final : public platform::Weakable, public DVASlotAdEventDelegate {
+    public:
+        void slotDidRecordImpression(DVASlot&) override { log.push_back("impression"); }
+        std::vector<std::string> log;
+    };
+    ClicksOnly clicksOnly;
+    m_slot->setAdEventDelegate(&clicksOnly);
+    delegate().adViewDidRecordClick(adView());
+    delegate().adViewDidRecordImpression(adView());
+    EXPECT_EQ(clicksOnly.log, std::vector<std::string>{"click"});
+
+    ImpressionsOnly impressionsOnly;
+    m_slot->setAdEventDelegate(&impressionsOnly);
+    delegate().adViewDidRecordClick(adView());
+    delegate().adViewDidRecordImpression(adView());
+    EXPECT_EQ(impressionsOnly.log, std::vector<std::string>{"impression"});
+}
+
+TEST_F(DVABannerAdViewDelegateTest, TheSlotsScriptEventsReachThePageInTheOrderTheyWereSent)
+{
+    adView().dispatchSDKEventParameters("first", std::nullopt);
+    adView().postJSNotificationUserInfo("second", std::nullopt);
+    finishLoad();
+    adView().postJSNotificationUserInfo("third", std::nullopt);
+    m_slot->postVolumeNotification();
+    adView().dispatchSDKEventParameters("fifth", std::nullopt);
+    platform::drainMainLoop();
+
+    std::vector<std::string> names;
+    for (const auto& call : page().functionCalls())
+        names.push_back(call.arguments.at(0).stringValue());
+    // The finished load itself tells the page the volume once.
+    EXPECT_EQ(names, (std::vector<std::string>{"second", "first", "volume", "third", "volume", "fifth"}));
+}
+
+class DVAAdNetworkJavaScriptAdViewDelegateTest : public DVABannerAdViewDelegateTest {
+protected:
+    DVAAdNetworkJavaScriptAdViewDelegateTest()
+    {
+        // The network's script draws nothing until the test says so.
+        m_scriptDelegate = new DVAAdNetworkJavaScriptAdViewDelegate(
+            m_slot, adView(), nullptr, url("https://network.example/passback/"),
+            [this](platform::View&) { return ++m_checks >= m_rendersAtCheck; });
+        m_ownedScriptDelegate.reset(m_scriptDelegate);
+        adView().setDelegate(m_scriptDelegate);
+    }
+
+    DVAAdNetworkJavaScriptAdViewDelegate* m_scriptDelegate;
+    std::unique_ptr<DVAAdNetworkJavaScriptAdViewDelegate> m_ownedScriptDelegate;
+    int m_checks{0};
+    int m_rendersAtCheck{1000};
+};
+
+TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, APassbackIsTheSchemeOrThePassbackHostAndPath)
+{
+    struct Case {
+        std::string address;
+        bool passback;
+    };
+    const Case cases[] = {
+        {"passback://anything", true},
+        {"PASSBACK://x.example/y", true},
+        {"https://network.example/passback", true},
+        {"https://network.example/passback/", true},
+        {"https://NETWORK.example/passback", true},
+        {"http://network.example/passback?x=1", true},
+        {"https://network.example/passback//", false},
+        {"https://network.example/other", false},
+        {"https://other.example/passback", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.address);
+        EXPECT_EQ(m_scriptDelegate->isPassbackRequest(platform::URLRequest(url(test.address))),
+                  test.passback);
+    }
+}
+
+TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, APassbackNavigationFailsTheRequestAndRearmsTheTimer)
+{
+    // A slot that has asked for an ad once (its core page is missing here).
+    m_slot->loadRequest(DVARequest());
+    m_loadDelegate.failureCodes.clear();
+    m_slot->setReloadable(true);
+    m_slot->setReloadInterval(30);
+    m_slot->willLoadAdHTMLInWebView();
+    bool loads =
+        page().simulateNavigation({.request = platform::URLRequest(url("https://network.example/passback")),
+                                   .navigationType = platform::NavigationType::Other});
+    EXPECT_FALSE(loads);
+    EXPECT_TRUE(m_scriptDelegate->wasPassbackReceived());
+    EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNoFill});
+    EXPECT_TRUE(m_slot->hasReloadTimer());
+
+    // Seen before the load finished, it keeps the poll from starting.
+    finishLoad();
+    m_clock.advance(1s);
+    EXPECT_EQ(m_checks, 0);
+}
+
+TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, TheLoadCountsOnceTheAdShowsPixels)
+{
+    m_rendersAtCheck = 3;
+    finishLoad();
+    EXPECT_EQ(m_slot->state(), DVASlotState::RenderingAd);
+    m_clock.advance(400ms);
+    EXPECT_EQ(m_loadDelegate.finished, 0);
+    m_clock.advance(200ms);
+    EXPECT_EQ(m_loadDelegate.finished, 1);
+    EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
+    m_clock.advance(10s);
+    EXPECT_EQ(m_checks, 3);
+}
+
+TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, AnAdThatStaysBlankFailsAfterAHundredAndOneChecks)
+{
+    finishLoad();
+    m_clock.advance(100 * 200ms);
+    EXPECT_TRUE(m_loadDelegate.failureCodes.empty());
+    m_clock.advance(200ms);
+    EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNetworkError});
+    m_clock.advance(10s);
+    EXPECT_EQ(m_checks, 101);
+}
+
+} // namespace
+} // namespace ads

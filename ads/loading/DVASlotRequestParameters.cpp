@@ -1,0 +1,150 @@
+// The parameters a slot gives the SDK core to build its ad URL: the request's own and what only the
+// slot knows (ad unit, format and sizes, frames, quality signals, fingerprint, location, view
+// hierarchy and the SDK's switches).
+
+#include "ads/loading/DVASlot.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVALocationService.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAValueHelpers.h"
+#include "platform/runloop/MainThread.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ads {
+
+namespace {
+
+// Whole points; a publisher's size that is negative or no number reads as 0.
+std::string pointsText(double points)
+{
+    if (!std::isfinite(points) || points <= 0)
+        return "0";
+    return std::to_string(static_cast<unsigned long long>(std::min(points, 1e15)));
+}
+
+} // namespace
+
+platform::Dictionary DVASlot::requestParameters()
+{
+    MAIN_THREAD_ONLY();
+    return requestParametersForRequest(m_loadingRequest ? *m_loadingRequest : DVARequest());
+}
+
+platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& request)
+{
+    MAIN_THREAD_ONLY();
+    auto& application = DVAApplication::sharedInstance();
+    platform::Dictionary parameters = request.parameters();
+    if (m_correlator) {
+        if (uint32_t identifier = m_correlator->correlationID())
+            parameters.set("correlation_id", identifier);
+    }
+
+    platform::Dictionary signals;
+    if (!m_applicationStatistics.isEmpty())
+        signals.set("app", m_applicationStatistics);
+    if (auto statistics = m_slotStats.statistics(); !statistics.isEmpty())
+        signals.set("slots", statistics);
+    if (request.privateMediationExtras() && !request.privateMediationExtras()->isEmpty())
+        signals.set("request", *request.privateMediationExtras());
+    m_pendingAdStatistics = application.pendingAdStatistics();
+    platform::Array ads;
+    for (const auto& statistics : m_pendingAdStatistics)
+        ads.emplace_back(statistics->dictionary());
+    if (!ads.empty())
+        signals.set("ads", ads);
+    if (!signals.isEmpty())
+        parameters.set("quality_signals", signals);
+
+    if (!m_adUnitID.empty())
+        parameters.set("slotname", m_adUnitID);
+    addFormatAndSizes(parameters);
+    if (DVAIsFullWidthAdSize(m_adType.adSize())) {
+        parameters.set("smart_w", "full");
+        if (DVAIsSmartBannerAdSize(m_adType.adSize()))
+            parameters.set("smart_h", "auto");
+    }
+    DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
+    if (m_manualImpressionsEnabled)
+        parameters.set("d_imp_hdr", "1");
+    if (DVASettingsBool("use_https", true))
+        parameters.set("force_https", "1");
+
+    // A fresh fingerprint is remembered for requests made while none can be computed.
+    auto fingerprint = application.fingerprintWithServedPenaltyDeduction();
+    if (fingerprint)
+        DVASetSettingsObject("content_url_fingerprint", *fingerprint);
+    else if (auto stored = DVAUserDefaults().stringForKey(DVASettingsKey("content_url_fingerprint")))
+        fingerprint = stored;
+    if (fingerprint)
+        parameters.set("content_info", platform::Dictionary{{"fingerprint", *fingerprint}, {"v", 1}});
+
+    if (m_adKeyDelegate)
+        DVASetObjectForKeyIfNotNil(parameters, "view_hierarchy",
+                                   m_adKeyDelegate->viewHierarchyInformationForSlot(*this));
+    DVASetObjectForKeyIfNotNil(parameters, "eid",
+                               DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
+    if (DVASettingsBool("prefetch_enabled", false))
+        parameters.set("_forcePrefetch", "1");
+    auto& injected = DVAInjectedSettings::sharedInstance();
+    if (auto location = DVALocationService::sharedInstance().location()) {
+        auto usePseudonym = injected.objectForKeyedSubscript("use_pseudonym");
+        if (usePseudonym && usePseudonym->boolValue())
+            location = location->coarseLocation();
+        if (location)
+            DVASetObjectForKeyIfNotNil(parameters, "uule", location->dictionaryRepresentation());
+    }
+    parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));
+    DVASetObjectForKeyIfNotNil(parameters, "extra_caps", DVASettingsObject("dvas:sdk_core_constants:caps"));
+    DVASetObjectForKeyIfNotNil(parameters, "injected_params",
+                               injected.objectForKeyedSubscript("request_params"));
+    return parameters;
+}
+
+void DVASlot::addFormatAndSizes(platform::Dictionary& parameters)
+{
+    if (m_adType.isInterstitial()) {
+        parameters.set("format", "interstitial_mb");
+        return;
+    }
+    std::vector<DVAAdSize> validSizes;
+    if (m_slotDelegate) {
+        for (const auto& size : m_slotDelegate->validAdSizes()) {
+            if (DVAIsValidAdSize(size))
+                validSizes.push_back(size);
+        }
+    }
+    if (!validSizes.empty()) {
+        platform::Array texts;
+        platform::Array sizeArray;
+        std::string joined;
+        for (const auto& size : validSizes) {
+            platform::Size points = DVAResolveAdSizeToCGSize(size);
+            std::string text = pointsText(points.width) + "x" + pointsText(points.height);
+            joined += (joined.empty() ? "" : "|") + text;
+            sizeArray.emplace_back(DVAIsFluidAdSize(size) ? std::string("fluid") : text);
+        }
+        parameters.set("sz", joined);
+        parameters.set("sz_array", sizeArray);
+    } else if (DVAIsFluidAdSize(m_adType.adSize())) {
+        parameters.set("format", "320x50_mb");
+        parameters.set("fluid", "height");
+    }
+    // Where the owner does not say where the ad sits, the ad view's own frame tells (an empty one for
+    // a slot without ad view).
+    auto* adView = m_adView.get();
+    auto frame = m_slotDelegate ? m_slotDelegate->frame() : std::nullopt;
+    if (!frame && adView)
+        frame = adView->view().frame();
+    auto bounds = m_slotDelegate ? m_slotDelegate->bounds() : std::nullopt;
+    if (!bounds && adView)
+        bounds = adView->view().bounds();
+    parameters.set("ad_frame", DVADictionaryFromRect(frame.value_or(platform::Rect()).standardized()));
+    parameters.set("ad_bounds", DVADictionaryFromRect(bounds.value_or(platform::Rect()).standardized()));
+}
+
+} // namespace ads

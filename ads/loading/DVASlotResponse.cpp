@@ -1,0 +1,324 @@
+// The slot's response processing: a fetched response is rendered into the ad view, handed to the
+// mediation waterfall or to the publisher by its type, and the rendered view is put in place with
+// the size the response asked for.
+
+#include "ads/loading/DVASlot.h"
+
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAValueHelpers.h"
+#include "platform/runloop/MainThread.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ads {
+
+namespace {
+
+constexpr uint64_t kResponseTypeHTML = 1;
+constexpr uint64_t kResponseTypeMediation = 2;
+constexpr uint64_t kResponseTypeNative = 3;
+constexpr uint64_t kResponseTypeCustomRendering = 4;
+
+constexpr const char* kUnmediatedAdapterClassName = "DVAMAdapterDoruvaZuZidAds";
+
+bool isZeroSize(const platform::Size& size)
+{
+    return size == platform::Size();
+}
+
+bool isBlank(const std::optional<std::string>& html)
+{
+    return !html || std::all_of(html->begin(), html->end(),
+                                [](unsigned char character) { return std::isspace(character); });
+}
+
+// The response header a mediation configuration falls back on (the fetcher lower-cases their names).
+std::optional<platform::Value> responseHeader(const DVAAd& ad, std::string_view name)
+{
+    if (!ad.responseHeaders())
+        return std::nullopt;
+    const platform::Value* value = ad.responseHeaders()->get(name);
+    return value ? std::optional(*value) : std::nullopt;
+}
+
+} // namespace
+
+void DVASlot::processAdResponse(const std::shared_ptr<DVAAd>& ad)
+{
+    // Owners hear from here on, and may let the slot go.
+    auto self = shared_from_this();
+    switch (ad->responseType()) {
+    case kResponseTypeHTML:
+    case kResponseTypeNative:
+        return processStandardAdResponse(ad);
+    case kResponseTypeMediation:
+        return processMediationAdResponse(ad);
+    case kResponseTypeCustomRendering:
+        return processCustomRenderingAdResponse(ad);
+    default:
+        return;
+    }
+}
+
+void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
+{
+    if (auto* responseDelegate = m_adResponseDelegate.get()) {
+        std::optional<platform::Error> error;
+        bool process = responseDelegate->slotShouldProcessAdResponseError(*this, ad, error);
+        if (error)
+            return didFailToReceiveAdWithErrorShouldCancelPendingActions(error, false);
+        if (!process) {
+            didReceiveValidAd();
+            DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
+            return;
+        }
+    }
+    m_loadingAd = ad;
+    setReloadInterval(ad->reloadInterval());
+    scheduleAdReloadTimer();
+    if (ad->customAdSizeString()) {
+        m_newAdSize = m_adType.isInterstitial() ? platform::Size()
+                                                : DVAParseCGSizeFromSizeString(*ad->customAdSizeString());
+    }
+    auto* adView = m_adView.get();
+    if (adView)
+        adView->setScrollEnabled(ad->isScrollEnabled());
+    if (isBlank(ad->adHTML()))
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), false);
+    if (!adView)
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad view to render the ad in."), false);
+    adView->setAdDebugDialogString(ad->debugDialogString());
+    willLoadAdHTMLInWebView();
+    setViewForAdUsingView(*adView);
+    // The owner's resize may have taken the view down with it.
+    if (auto* shownAdView = m_adView.get())
+        shownAdView->setAd(ad);
+}
+
+void DVASlot::willLoadAdHTMLInWebView()
+{
+    MAIN_THREAD_ONLY();
+    setState(DVASlotState::RenderingAd);
+}
+
+void DVASlot::didLoadAdHTMLInWebView()
+{
+    MAIN_THREAD_ONLY();
+    finishedLoadingAdResponse(m_loadingAd);
+    if (auto* adView = m_adView.get())
+        adView->setTouched(false);
+    m_timeLastLoaded = DVAMonotonicMilliseconds();
+    if (m_ad)
+        m_ad->statistics()->setObjectForKeyShouldNotifyDelegate(m_timeLastLoaded, "tload", true);
+    postVolumeNotification();
+}
+
+void DVASlot::finishedLoadingAdResponse(std::shared_ptr<DVAAd> ad)
+{
+    MAIN_THREAD_ONLY();
+    m_ad = std::move(ad);
+    m_loadingAd.reset();
+    m_viewHasMadeImpression = false;
+    finishViewabilityReporting();
+    if (m_ad)
+        m_ad->pingDebugSignal();
+}
+
+void DVASlot::loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad)
+{
+    auto* adView = m_adView.get();
+    if (isBlank(ad->adHTML()) || !adView) {
+        didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDescription(kDVAErrorNetworkError, "Empty ad HTML."), true);
+        scheduleAdReloadTimer();
+        return;
+    }
+    adView->useAdNetworkJavaScriptAdViewDelegate(shared_from_this(), ad->adNetworkPassbackURL());
+    adView->setAd(ad);
+}
+
+void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
+{
+    if (auto* responseDelegate = m_adResponseDelegate.get())
+        responseDelegate->slotWillProcessMediatedAdResponse(*this, ad);
+    auto maker = DVARegisteredSlotMediationManagerMaker();
+    if (!maker || !m_mediationManager)
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDescription(kDVAErrorMediationDataError,
+                                           "Current class not set up for processing mediation."),
+            false);
+    ad->statistics()->setObjectForKeyShouldNotifyDelegate(true, "ismediation", true);
+    setState(DVASlotState::FetchingAd);
+
+    auto decoded = dva_decodedJSONObject(ad->adHTML().value_or(""));
+    if (decoded.isError() || !decoded->isDictionary())
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDefaultDescription(kDVAErrorMediationDataError), false);
+    platform::Dictionary configDictionary = *decoded->asDictionary();
+    for (auto [key, header] : {std::pair{"default_slot_sz", "x-zeva-ad-slot-size"},
+                               std::pair{"default_ad_sz", "x-zeva-ad-size"}}) {
+        if (!configDictionary.get(key))
+            DVASetObjectForKeyIfNotNil(configDictionary, key, responseHeader(*ad, header));
+    }
+    auto config = maker->makeMediationConfig(m_adUnitID, configDictionary);
+    if (config.isError())
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(config.releaseError(), false);
+
+    finishedLoadingAdResponse(ad);
+    if (ad->customAdSizeString())
+        m_newAdSize = DVAParseCGSizeFromSizeString(*ad->customAdSizeString());
+    // The waterfall looks for the response's size; the slot's own type stays.
+    bool banner = !m_adType.isInterstitial();
+    DVAAdType adType = banner && !isZeroSize(m_newAdSize)
+                           ? DVAAdType::bannerAdTypeForSize(DVAMakeAdSizeFromCGSize(m_newAdSize))
+                           : m_adType;
+    m_mediationManager->mediateForAdTypeConfig(adType, config.value());
+    if (!banner)
+        return;
+    setReloadInterval(config.value()->refreshInterval());
+    scheduleAdReloadTimer();
+}
+
+void DVASlot::processCustomRenderingAdResponse(const std::shared_ptr<DVAAd>& ad)
+{
+    // Custom-rendered ads never refresh.
+    m_reloadable = false;
+    deactivateReloadTimer();
+    m_pendingCustomRenderingAd = ad;
+    if (m_placement)
+        renderPendingCustomRenderingAd();
+}
+
+void DVASlot::setPlacement(platform::View* placement)
+{
+    MAIN_THREAD_ONLY();
+    m_placement = placement;
+    if (!placement)
+        return;
+    if (auto* adView = m_adView.get())
+        adView->didMoveToPlacement(*placement);
+    if (m_pendingCustomRenderingAd)
+        renderPendingCustomRenderingAd();
+}
+
+void DVASlot::renderPendingCustomRenderingAd()
+{
+    auto self = shared_from_this();
+    auto shownAd = m_ad;
+    auto pendingAd = std::move(m_pendingCustomRenderingAd);
+    finishedLoadingAdResponse(pendingAd);
+    DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
+    std::optional<platform::Error> error;
+    if (auto* owner = m_slotDelegate.get();
+        owner && owner->slotNotifyPublisherToRenderCustomRenderingAdError(*this, pendingAd, error))
+        return;
+    m_ad = std::move(shownAd);
+    adFailedToReceiveContentWithError(error.value_or(DVARequestErrorWithDescription(
+        kDVAErrorInvalidArgument, "Custom rendered ad could not be rendered by delegate.")));
+}
+
+void DVASlot::setViewForAdUsingView(DVASlotAdView& adView)
+{
+    platform::WeakPtr<DVASlotAdView> weakAdView(platform::WeakPtr<platform::View>(adView.view()), &adView);
+    auto* owner = m_slotDelegate.get();
+    if (owner)
+        owner->slotDidReceiveAdView(*this, &adView.view());
+    if (!weakAdView)
+        return;
+    adView.setAdResponseSize({});
+
+    std::vector<DVAAdSize> validAdSizes = owner ? owner->validAdSizes() : std::vector<DVAAdSize>();
+    bool fluidAllowed = validateAdResponseWithAdSizeAndValidAdSizes(kDVAAdSizeFluid, validAdSizes);
+    std::optional<DVAAdSize> ownerAdSize = owner ? owner->adSize() : std::nullopt;
+    bool ownerSizeIsFluid = validAdSizes.empty() && ownerAdSize && DVAIsFluidAdSize(*ownerAdSize);
+    bool loadingAdIsFluid = m_loadingAd && m_loadingAd->isFluid();
+    if (!loadingAdIsFluid && (fluidAllowed || ownerSizeIsFluid) && !isZeroSize(m_newAdSize))
+        adView.setAdResponseSize(m_newAdSize);
+
+    DVAAdSize size = adSizeForMultiSizeAd();
+    if (owner && !DVAAdSizesAreEqual(size, kDVAAdSizeInvalid)) {
+        owner->slotWillResizeToAdSize(*this, size);
+        if (owner->respondsToSetAdSizeAndReload()) {
+            if (weakAdView)
+                adView.view().setHidden(true);
+            owner->setAdSizeAndReload(adSizeForMultiSizeAd(), false);
+        }
+    }
+    if (owner)
+        owner->layoutSubviewsIfNeeded();
+    m_newAdSize = {};
+}
+
+bool DVASlot::validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
+                                                          const std::vector<DVAAdSize>& validAdSizes)
+{
+    return std::any_of(validAdSizes.begin(), validAdSizes.end(), [&](const DVAAdSize& validSize) {
+        return DVAIsValidAdSize(validSize) && DVAAdSizesAreEqual(validSize, size);
+    });
+}
+
+DVAAdSize DVASlot::adSizeForMultiSizeAd() const
+{
+    MAIN_THREAD_ONLY();
+    auto* owner = m_slotDelegate.get();
+    std::vector<DVAAdSize> validAdSizes = owner ? owner->validAdSizes() : std::vector<DVAAdSize>();
+    if (validAdSizes.empty())
+        return kDVAAdSizeInvalid;
+    if (validateAdResponseWithAdSizeAndValidAdSizes(kDVAAdSizeFluid, validAdSizes)) {
+        auto bounds = owner->bounds();
+        return DVAMakeFluidAdSizeWithCGSize(bounds ? bounds->standardized().size : platform::Size());
+    }
+    DVAAdSize responseSize = DVAMakeAdSizeFromCGSize(m_newAdSize);
+    if (!isZeroSize(m_newAdSize) && validateAdResponseWithAdSizeAndValidAdSizes(responseSize, validAdSizes) &&
+        m_newAdSize != DVAResolveAdSizeToCGSize(m_adType.adSize()))
+        return responseSize;
+    return kDVAAdSizeInvalid;
+}
+
+void DVASlot::updateContentSize(const platform::Size& size)
+{
+    MAIN_THREAD_ONLY();
+    auto* owner = m_slotDelegate.get();
+    if (!owner)
+        return;
+    const auto& ad = m_ad ? m_ad : m_loadingAd;
+    bool fluid = ad && ad->isFluid();
+    platform::Size responseSize = m_adView ? m_adView->adResponseSize() : platform::Size();
+    if (isZeroSize(responseSize) && !fluid)
+        return;
+    auto bounds = owner->bounds();
+    platform::Size reported{bounds ? bounds->size.width : size.width,
+                            isZeroSize(responseSize) ? size.height : responseSize.height};
+    owner->slotContentSizeDidChange(*this, reported);
+}
+
+bool DVASlot::isMediating() const
+{
+    return m_ad && m_ad->responseType() == kResponseTypeMediation;
+}
+
+std::optional<std::string> DVASlot::adNetworkClassName() const
+{
+    MAIN_THREAD_ONLY();
+    if (m_state != DVASlotState::ValidAd)
+        return std::nullopt;
+    if (!isMediating())
+        return kUnmediatedAdapterClassName;
+    return m_mediationManager ? m_mediationManager->receivedAdapterClassName() : std::nullopt;
+}
+
+bool DVASlot::changeAdTypeTo(const DVAAdType& adType)
+{
+    MAIN_THREAD_ONLY();
+    if (m_adType.isInterstitial() || adType.isInterstitial() || !m_mediationManager)
+        return false;
+    return m_mediationManager->changeAdTypeTo(adType);
+}
+
+} // namespace ads

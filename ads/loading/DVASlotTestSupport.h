@@ -1,0 +1,330 @@
+#pragma once
+
+// What the slot's tests stand in for around a slot: the SDK core that builds ad URLs, the fetcher,
+// the ad view, the impression monitor and the owner, each recording what it is asked; and a fixture
+// that registers them while one slot lives. Main thread only; included by the loading library's
+// tests alone.
+
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/loading/DVASlot.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+// A plain view that records what the slot asks of it as its ad view.
+class DVARecordingSlotAdView final : public platform::View, public DVASlotAdView {
+public:
+    using platform::View::View;
+
+    platform::View& view() override { return *this; }
+    DVADMSGAdView& DMSGAdView() override { return m_DMSGAdView; }
+    void setAd(std::shared_ptr<const DVAAd> ad) override { ads.push_back(std::move(ad)); }
+    void setScrollEnabled(bool enabled) override { scrollEnabled = enabled; }
+    void setAdDebugDialogString(std::optional<std::string> text) override
+    {
+        debugDialogString = std::move(text);
+    }
+    bool touched() const override { return m_touched; }
+    void setTouched(bool touched) override { m_touched = touched; }
+    bool visible() const override { return m_visible; }
+    void setVisible(bool visible) override { m_visible = visible; }
+    platform::Size adResponseSize() const override { return m_adResponseSize; }
+    void setAdResponseSize(platform::Size size) override { m_adResponseSize = size; }
+    void didMoveToPlacement(platform::View&) override { ++placements; }
+    void postJSNotificationUserInfo(const std::string& name,
+                                    const std::optional<platform::Dictionary>& userInfo) override
+    {
+        notifications.emplace_back(name, userInfo.value_or(platform::Dictionary()));
+    }
+    void dispatchSDKEventParameters(const std::string& name,
+                                    const std::optional<platform::Dictionary>&) override
+    {
+        events.push_back(name);
+    }
+    void executeJavaScriptAsynchronouslyFromString(std::string script) override { scripts.push_back(script); }
+    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override { delegates.push_back("banner"); }
+    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
+                                              std::optional<platform::URL> passbackURL) override
+    {
+        delegates.push_back("script " + (passbackURL ? passbackURL->absoluteString() : std::string()));
+    }
+    void dropDelegate() override { delegates.push_back("none"); }
+
+    std::vector<std::shared_ptr<const DVAAd>> ads;
+    std::optional<bool> scrollEnabled;
+    std::optional<std::string> debugDialogString;
+    int placements{0};
+    std::vector<std::pair<std::string, platform::Dictionary>> notifications;
+    std::vector<std::string> events;
+    std::vector<std::string> scripts;
+    std::vector<std::string> delegates;
+
+private:
+    class DMSGAdViewPart final : public DVADMSGAdView {};
+    DMSGAdViewPart m_DMSGAdView;
+    bool m_touched{false};
+    bool m_visible{true};
+    platform::Size m_adResponseSize;
+};
+
+class DVARecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        auto view = std::make_unique<DVARecordingSlotAdView>(frame);
+        made.push_back(view.get());
+        return view;
+    }
+    // Owned by their slots or view trees.
+    std::vector<DVARecordingSlotAdView*> made;
+};
+
+// A monitor the test fires; it records how it was made and started.
+class DVARecordingImpressionMonitor final : public DVAImpressionMonitoring {
+public:
+    void setDelegate(platform::WeakPtr<DVAImpressionMonitoringDelegate> delegate) override
+    {
+        m_delegate = delegate;
+    }
+    void startMonitoring() override { ++starts; }
+    // What the monitor does when the ad counts as seen; false when nobody listens.
+    bool reportImpression()
+    {
+        auto* delegate = m_delegate.get();
+        if (!delegate)
+            return false;
+        delegate->impressionMonitorDidMonitorImpression(*this);
+        return true;
+    }
+
+    platform::View* view{nullptr};
+    int64_t impressionDefinition{-1};
+    int starts{0};
+
+private:
+    platform::WeakPtr<DVAImpressionMonitoringDelegate> m_delegate;
+};
+
+class DVARecordingImpressionMonitorMaker final : public DVAImpressionMonitorMaker {
+public:
+    std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
+                                                                   int64_t impressionDefinition) override
+    {
+        auto monitor = std::make_unique<DVARecordingImpressionMonitor>();
+        monitor->view = &view;
+        monitor->impressionDefinition = impressionDefinition;
+        made.push_back(monitor.get());
+        return monitor;
+    }
+    // Owned by the slot, which may have let them go: only the last is reached.
+    std::vector<DVARecordingImpressionMonitor*> made;
+};
+
+namespace {
+
+// Records every requester; the test answers them.
+class RecordingAdURLBuilder : public DVASDKCoreAdURLBuilder {
+public:
+    void buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester) override
+    {
+        requesters.push_back(std::move(requester));
+    }
+    std::vector<std::weak_ptr<DVASDKCoreControllerDelegate>> requesters;
+};
+
+class RecordingFetcher : public DVASlotAdFetcher {
+public:
+    struct Fetch : DVASlotAdFetch {
+        explicit Fetch(RecordingFetcher& fetcher) : fetcher(fetcher) {}
+        void cancel() override { ++fetcher.cancels; }
+        RecordingFetcher& fetcher;
+    };
+    std::unique_ptr<DVASlotAdFetch>
+    fetchRemainingContentForAdHeadersDelegate(std::shared_ptr<DVAAd> ad,
+                                              const std::optional<platform::Dictionary>& headers,
+                                              std::weak_ptr<DVASlotAdFetcherDelegate> delegate) override
+    {
+        this->headers.push_back(headers);
+        urls.push_back(ad->adURL() ? ad->adURL()->absoluteString() : "");
+        ads.push_back(std::move(ad));
+        delegates.push_back(std::move(delegate));
+        return std::make_unique<Fetch>(*this);
+    }
+    std::vector<std::string> urls;
+    std::vector<std::shared_ptr<DVAAd>> ads;
+    std::vector<std::optional<platform::Dictionary>> headers;
+    std::vector<std::weak_ptr<DVASlotAdFetcherDelegate>> delegates;
+    int cancels{0};
+};
+
+class RecordingOwner final : public platform::Weakable,
+                             public DVASlotDelegate,
+                             public DVASlotAdLoadDelegate,
+                             public DVASlotAdEventDelegate {
+public:
+    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
+                                    std::optional<platform::Error>& error) override
+    {
+        error = refusal;
+        return allowsLoad;
+    }
+    bool slotShouldPreemptInProgressRequest(DVASlot&) override { return preempts; }
+    void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) override { ++willLoad; }
+    void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
+    {
+        failures.push_back(error);
+    }
+
+    std::optional<platform::Rect> frame() const override { return adFrame; }
+    std::optional<platform::Rect> bounds() const override { return adBounds; }
+    std::vector<DVAAdSize> validAdSizes() const override { return sizes; }
+    std::optional<DVAAdSize> adSize() const override { return ownSize; }
+    void slotDidReceiveAdView(DVASlot&, platform::View* adView) override
+    {
+        receivedAdViews.push_back(adView);
+    }
+    void slotWillResizeToAdSize(DVASlot&, const DVAAdSize& size) override { resizes.push_back(size); }
+    bool respondsToSetAdSizeAndReload() const override { return setsAdSize; }
+    void setAdSizeAndReload(const DVAAdSize& size, bool) override { setSizes.push_back(size); }
+    void slotContentSizeDidChange(DVASlot&, const platform::Size& size) override
+    {
+        contentSizes.push_back(size);
+    }
+    bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
+                                                           std::optional<platform::Error>& error) override
+    {
+        customRenderedAds.push_back(ad);
+        error = customRenderingRefusal;
+        return rendersCustomAds;
+    }
+    bool slotShouldReloadCurrentRequest(DVASlot&) override
+    {
+        ++reloadQuestions;
+        return reloads;
+    }
+    void slotDidReceiveAdClick(DVASlot&) override { ++adClicks; }
+    void slotWillPresentScreen(DVASlot&) override { events.push_back("will present"); }
+    void slotWillDismissScreen(DVASlot&) override { events.push_back("will dismiss"); }
+    void slotDidDismissScreen(DVASlot&) override { events.push_back("did dismiss"); }
+    void slotWillLeaveApplication(DVASlot&) override { events.push_back("will leave"); }
+    void slotDidLoadVideoWithSize(DVASlot&, const platform::Size& size) override
+    {
+        events.push_back("video " + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+    }
+    void slotDidRecordImpression(DVASlot&) override { events.push_back("impression"); }
+    void slotDidRecordClick(DVASlot&) override { events.push_back("click"); }
+
+    std::optional<platform::Rect> adFrame;
+    std::optional<platform::Rect> adBounds;
+    std::vector<DVAAdSize> sizes;
+    std::optional<DVAAdSize> ownSize;
+    bool setsAdSize{false};
+    std::vector<platform::View*> receivedAdViews;
+    std::vector<DVAAdSize> resizes;
+    std::vector<DVAAdSize> setSizes;
+    std::vector<platform::Size> contentSizes;
+    bool rendersCustomAds{true};
+    std::optional<platform::Error> customRenderingRefusal;
+    std::vector<std::shared_ptr<DVAAd>> customRenderedAds;
+    bool reloads{false};
+    int reloadQuestions{0};
+    int adClicks{0};
+    std::vector<std::string> events;
+    bool allowsLoad{true};
+    std::optional<platform::Error> refusal;
+    bool preempts{false};
+    int willLoad{0};
+    int finished{0};
+    std::vector<platform::Error> failures;
+};
+
+// One slot with its owner and recording neighbours, registered while it lives.
+enum class SlotKind { Interstitial, Banner };
+
+struct SlotFixture {
+    explicit SlotFixture(SlotKind kind = SlotKind::Interstitial)
+    {
+        DVARegisterSDKCoreAdURLBuilder(m_builder);
+        DVARegisterSlotAdFetcher(m_fetcher);
+        DVARegisterSlotAdViewMaker(m_adViewMaker);
+        DVARegisterImpressionMonitorMaker(m_monitorMaker);
+        m_slot = DVASlot::create();
+        if (kind == SlotKind::Banner)
+            m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
+        m_slot->setSlotDelegate(&m_owner);
+        m_slot->setAdLoadDelegate(&m_owner);
+        m_slot->setAdEventDelegate(&m_owner);
+    }
+    ~SlotFixture()
+    {
+        m_slot.reset();
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSlotAdFetcher(nullptr);
+        DVARegisterSlotAdViewMaker(nullptr);
+        DVARegisterImpressionMonitorMaker(nullptr);
+        DVAApplication::sharedInstance().didBecomeActive();
+        platform::drainMainLoop();
+    }
+
+    // Loads, answers the ad URL and has the fetcher fill the ad as `fill` says (an HTML ad by
+    // default); answers whether the fetch was asked for.
+    bool deliverFetchedAd(const std::function<void(DVAAd&)>& fill = nullptr)
+    {
+        load();
+        lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad?id=1"}});
+        if (m_fetcher->ads.empty())
+            return false;
+        auto ad = m_fetcher->ads.back();
+        ad->setResponseType(1);
+        ad->setAdHTML("<p>ad</p>");
+        if (fill)
+            fill(*ad);
+        m_fetcher->delegates.back().lock()->adFetcherDidFetchAd(ad);
+        return true;
+    }
+    // What the ad view's delegate does once the page has loaded.
+    void finishRendering()
+    {
+        m_slot->didReceiveValidAd();
+        m_slot->didLoadAdHTMLInWebView();
+        m_slot->adFinishedLoadingContent();
+    }
+    DVARecordingSlotAdView& adView() { return *m_adViewMaker->made.back(); }
+
+    void load() { m_slot->loadRequest(DVARequest()); }
+    DVASDKCoreControllerDelegate& lastRequester()
+    {
+        auto requester = m_builder->requesters.back().lock();
+        EXPECT_TRUE(requester);
+        return *requester;
+    }
+    std::vector<int64_t> failureCodes() const
+    {
+        std::vector<int64_t> codes;
+        for (auto& failure : m_owner.failures)
+            codes.push_back(failure.code());
+        return codes;
+    }
+
+    std::shared_ptr<RecordingAdURLBuilder> m_builder{std::make_shared<RecordingAdURLBuilder>()};
+    std::shared_ptr<RecordingFetcher> m_fetcher{std::make_shared<RecordingFetcher>()};
+    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViewMaker{
+        std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingImpressionMonitorMaker> m_monitorMaker{
+        std::make_shared<DVARecordingImpressionMonitorMaker>()};
+    RecordingOwner m_owner;
+    std::shared_ptr<DVASlot> m_slot;
+};
+
+} // namespace
+
+} // namespace ads

@@ -1,0 +1,485 @@
+#include "ads/telemetry/DVAPinger.h"
+
+#include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/telemetry/DVAWebViewPinger.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+using adserver::Fixture;
+using adserver::FixtureFailure;
+
+constexpr const char* groupKey = "doruva_fp";
+
+// Starts the helper program with its settings under `configHome`, runs the main loop (where the
+// loopback server answers) until the helper says it is done, then kills it with SIGKILL.
+bool runHelperUntilDoneThenKill(const std::vector<std::string>& arguments,
+                                const std::filesystem::path& configHome)
+{
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + configHome.string()};
+    for (char** variable = environ; *variable; ++variable) {
+        if (!std::string_view(*variable).starts_with("XDG_CONFIG_HOME="))
+            environment.emplace_back(*variable);
+    }
+    std::vector<std::string> argumentStrings{TPC_PING_HELPER_PATH};
+    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> result;
+        for (auto& string : strings)
+            result.push_back(string.data());
+        result.push_back(nullptr);
+        return result;
+    };
+    auto argv = pointers(argumentStrings);
+    auto envp = pointers(environment);
+
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned != 0) {
+        close(output[0]);
+        return false;
+    }
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    std::string said;
+    bool done = platform::spinUntil(
+        [&] {
+            char buffer[64];
+            ssize_t count = read(output[0], buffer, sizeof buffer);
+            if (count > 0)
+                said.append(buffer, static_cast<size_t>(count));
+            return said.find("done\n") != std::string::npos;
+        },
+        20s);
+    close(output[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return done && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+class DVAPingerTest : public testing::Test {
+protected:
+    DVAPingerTest()
+    {
+        DVASetUserDefaultsForTesting(&m_userDefaults);
+        // The direct road unless a test asks for the web view: the loopback server speaks plain http.
+        DVASetSettingsObject("enable_http_web_view_pings", false);
+        auto started = adserver::AdServer::start({});
+        EXPECT_FALSE(started.isError());
+        m_server = started.releaseValue();
+        m_server->addFixture("/ok", Fixture{.status = 200});
+        m_server->addFixture("/no-content", Fixture{.status = 204});
+        m_server->addFixture("/missing", Fixture{.status = 404});
+        m_server->addFixture("/broken", Fixture{.status = 500});
+        m_server->addFixture("/hang", Fixture{.failure = FixtureFailure::Hang});
+    }
+    ~DVAPingerTest() override
+    {
+        m_pinger.reset();
+        platform::drainMainLoop();
+        m_server.reset();
+        DVASetUserDefaultsForTesting(nullptr);
+    }
+
+    std::string url(std::string_view path) const { return m_server->url(path); }
+    size_t requestCount(std::string_view path) const { return m_server->requestsForPath(path).size(); }
+
+    // Runs the main loop (where loads happen) until the pinger's queue and the server are quiet
+    // enough for `condition`.
+    bool spinUntil(const std::function<bool()>& condition)
+    {
+        return platform::spinUntil([&] {
+            m_pinger->lockQueue()->sync([] {});
+            return condition();
+        });
+    }
+
+    std::optional<bool> pingAndWait(const std::string& urlString)
+    {
+        std::optional<bool> outcome;
+        m_pinger->pingURLString(urlString, platform::DispatchQueue::main().shared_from_this(),
+                                [&](bool success) { outcome = success; });
+        platform::spinUntil([&] { return outcome.has_value(); });
+        return outcome;
+    }
+
+    platform::Dictionary group(const std::string& key = groupKey) const
+    {
+        return m_userDefaults.dictionaryForKey(key).value_or(platform::Dictionary{});
+    }
+    std::optional<int64_t> retryCount(const std::string& retryURL, const std::string& key = groupKey) const
+    {
+        auto stored = group(key);
+        const auto* entry = stored.get(retryURL);
+        if (!entry || !entry->asDictionary())
+            return std::nullopt;
+        return entry->asDictionary()->valueForKey(DVAPinger::kRetryCountKey).integerValue();
+    }
+    void storeEntry(const std::string& retryURL, int64_t count)
+    {
+        auto stored = group();
+        stored.set(retryURL, platform::Dictionary{{DVAPinger::kRetryCountKey, count}});
+        m_userDefaults.setObjectForKey(stored, groupKey);
+        m_userDefaults.setObjectForKey(platform::Array{groupKey}, DVAPinger::kRetryGroupKeysKey);
+    }
+    void pingWithRetry(const std::string& path, const std::string& retryURL)
+    {
+        m_pinger->pingWithRetryGroupKeyURLRetryURLString(
+            groupKey, platform::URL::parse(url(path)).releaseValue(), retryURL);
+    }
+
+    platform::ScopedManualClock m_clock;
+    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    std::unique_ptr<adserver::AdServer> m_server;
+    std::shared_ptr<DVAPinger> m_pinger = DVAPinger::create();
+};
+
+TEST_F(DVAPingerTest, SucceedsOnlyOnA2xxResponseAndRefusesWhatIsNotAnHttpURL)
+{
+    struct Case {
+        std::string urlString;
+        bool success;
+    };
+    const Case cases[] = {
+        {url("/ok"), true},
+        {url("/no-content"), true},
+        {url("/missing"), false},
+        {url("/broken"), false},
+        {"", false},
+        {"not a url", false},
+        {"file:///etc/passwd", false},
+        {"data:text/plain,hello", false},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(pingAndWait(testCase.urlString), testCase.success) << testCase.urlString;
+    EXPECT_EQ(requestCount("/ok"), 1u);
+    EXPECT_EQ(m_server->requests().size(), 4u);
+}
+
+TEST_F(DVAPingerTest, SendsAFreshGETWithTheLearnedUserAgentAndNoCookie)
+{
+    DVANetwork::sharedInstance().setUserAgentString("TonalTest/1.0");
+    ASSERT_EQ(pingAndWait(url("/ok")), true);
+    DVANetwork::sharedInstance().setUserAgentString("");
+    auto requests = m_server->requestsForPath("/ok");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].header("User-Agent"), "TonalTest/1.0");
+    EXPECT_FALSE(requests[0].header("Cookie"));
+}
+
+TEST_F(DVAPingerTest, KeepsTheRetryURLOfAFailedPingAndDropsThatOfASuccessfulOne)
+{
+    pingWithRetry("/broken", url("/broken?retry=1"));
+    pingWithRetry("/ok", url("/ok?retry=1"));
+    ASSERT_TRUE(spinUntil([&] { return requestCount("/broken") == 1 && !retryCount(url("/ok?retry=1")); }));
+    EXPECT_EQ(retryCount(url("/broken?retry=1")), 3);
+    EXPECT_EQ(m_userDefaults.arrayForKey(DVAPinger::kRetryGroupKeysKey), platform::Array{groupKey});
+    // The first try uses the URL given; only later passes use the retry URL.
+    EXPECT_EQ(m_server->requestsForPath("/broken")[0].query, std::nullopt);
+}
+
+TEST_F(DVAPingerTest, ARetryPassDuringTheFirstPingDoesNotSendItsRetryURLToo)
+{
+    pingWithRetry("/hang", url("/hang?retry=1"));
+    ASSERT_TRUE(spinUntil([&] { return requestCount("/hang") == 1; }));
+    ASSERT_EQ(retryCount(url("/hang?retry=1")), 3);
+
+    m_pinger->lockQueue()->async([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    m_pinger->lockQueue()->sync([] {});
+    platform::drainMainLoop();
+    EXPECT_EQ(requestCount("/hang"), 1u);
+    EXPECT_EQ(retryCount(url("/hang?retry=1")), 3);
+}
+
+TEST_F(DVAPingerTest, AFullGroupTakesNoNewRetryURLButStillPingsOnce)
+{
+    for (int index = 0; index < 10; ++index)
+        storeEntry(url("/broken?n=" + std::to_string(index)), 3);
+    storeEntry(url("/broken?n=0"), 1);
+    // Storing a URL that is already there keeps its count.
+    m_pinger->storeRetryURLString(url("/broken?n=0"), groupKey);
+    EXPECT_EQ(retryCount(url("/broken?n=0")), 1);
+
+    pingWithRetry("/missing", url("/missing?retry=1"));
+    ASSERT_TRUE(spinUntil([&] { return requestCount("/missing") == 1; }));
+    EXPECT_EQ(group().size(), 10u);
+    EXPECT_FALSE(retryCount(url("/missing?retry=1")));
+}
+
+TEST_F(DVAPingerTest, ARetryPassLowersCountsDropsSpentEntriesAndSparesPingsInFlight)
+{
+    storeEntry(url("/broken?spent"), 0);
+    storeEntry(url("/broken?last"), 1);
+    storeEntry(url("/ok?retry"), 2);
+    // A retry URL whose ping is still under way keeps its count through the pass.
+    m_pinger->pingURLString(url("/hang"), nullptr, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return requestCount("/hang") == 1; }));
+    storeEntry(url("/hang"), 2);
+    // An entry of another shape is dropped rather than trusted.
+    storeEntry(url("/ok?odd"), 5);
+    auto stored = group();
+    stored.set(url("/ok?odd"), "three");
+    m_userDefaults.setObjectForKey(stored, groupKey);
+
+    m_pinger->lockQueue()->async([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    ASSERT_TRUE(spinUntil([&] { return requestCount("/broken") == 1 && !retryCount(url("/ok?retry")); }));
+    EXPECT_EQ(requestCount("/ok"), 1u);
+    EXPECT_EQ(m_server->requestsForPath("/broken")[0].query, "last");
+    EXPECT_FALSE(retryCount(url("/broken?spent")));
+    EXPECT_EQ(retryCount(url("/broken?last")), 0);
+    EXPECT_EQ(retryCount(url("/hang")), 2);
+    EXPECT_FALSE(retryCount(url("/ok?odd")));
+    EXPECT_EQ(requestCount("/hang"), 1u);
+}
+
+TEST_F(DVAPingerTest, AStoredGroupListThatIsNotAnArrayDisablesThePass)
+{
+    storeEntry(url("/ok?retry"), 2);
+    m_userDefaults.setObjectForKey("doruva_fp", DVAPinger::kRetryGroupKeysKey);
+    m_pinger->lockQueue()->async([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    platform::spinFor(50ms);
+    m_pinger->lockQueue()->sync([] {});
+    EXPECT_EQ(requestCount("/ok"), 0u);
+    EXPECT_EQ(retryCount(url("/ok?retry")), 2);
+}
+
+TEST_F(DVAPingerTest, StartRunsTheFirstPassAfterTheFirstIntervalThenOnePerPingInterval)
+{
+    DVASetSettingsObject("first_ping_interval", "3");
+    DVASetSettingsObject("ping_interval", "60");
+    const std::string retryURL = url("/broken?retry");
+    storeEntry(retryURL, 3);
+    m_pinger->start();
+    m_pinger->start();
+    ASSERT_TRUE(spinUntil([&] { return m_pinger->scheduler() && m_pinger->scheduler()->isRunning(); }));
+    EXPECT_DOUBLE_EQ(m_pinger->scheduler()->interval(), 60);
+
+    // Each pass waits for the previous ping's answer: a ping still in flight is skipped.
+    auto passed = [&](size_t pings) {
+        return spinUntil(
+            [&] { return requestCount("/broken") == pings && !m_pinger->isPingInFlight(retryURL); });
+    };
+    m_clock.advance(2s);
+    ASSERT_TRUE(passed(0));
+    m_clock.advance(1s);
+    ASSERT_TRUE(passed(1));
+    m_clock.advance(57s);
+    ASSERT_TRUE(passed(2));
+    m_clock.advance(60s);
+    ASSERT_TRUE(passed(3));
+    // Three tries spent: the next pass drops the entry without a ping.
+    m_clock.advance(60s);
+    ASSERT_TRUE(spinUntil([&] { return !retryCount(retryURL); }));
+    EXPECT_EQ(requestCount("/broken"), 3u);
+}
+
+TEST_F(DVAPingerTest, ServerSuppliedIntervalsAndCountsAreClamped)
+{
+    DVASetSettingsObject("maximum_retry_url_count", -4);
+    DVASetSettingsObject("url_time_to_live", -1);
+    auto pinger = DVAPinger::create();
+    EXPECT_EQ(pinger->maximumRetryURLCount(), 0);
+    EXPECT_EQ(pinger->URLRetryCount(), 0);
+    DVASetSettingsObject("maximum_retry_url_count", 1'000'000);
+    DVASetSettingsObject("url_time_to_live", 1'000'000);
+    pinger = DVAPinger::create();
+    EXPECT_EQ(pinger->maximumRetryURLCount(), DVAPinger::kMaximumRetryURLCountLimit);
+    EXPECT_EQ(pinger->URLRetryCount(), DVAPinger::kMaximumURLRetryCount);
+
+    // An interval that would make the timer spin (or overflow it) falls back to the default or a day.
+    struct Case {
+        platform::Value setting;
+        double interval;
+    };
+    const Case cases[] = {
+        {"0", 60}, {"-5", 60}, {"nan", 60}, {"inf", 60}, {"soon", 60}, {"1e300", 24 * 60 * 60}, {"30", 30},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.setting.stringValue());
+        DVASetSettingsObject("ping_interval", testCase.setting);
+        DVASetSettingsObject("first_ping_interval", testCase.setting);
+        auto started = DVAPinger::create();
+        started->start();
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return started->scheduler() && started->scheduler()->isRunning(); }));
+        EXPECT_DOUBLE_EQ(started->scheduler()->interval(), testCase.interval);
+    }
+}
+
+TEST_F(DVAPingerTest, ACorruptStoreIsDiscardedAndTheStoreIsCapped)
+{
+    // A group list that is no list disables the pass above; the next one finds it gone.
+    m_userDefaults.setObjectForKey("doruva_fp", DVAPinger::kRetryGroupKeysKey);
+    m_pinger->lockQueue()->sync([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    EXPECT_FALSE(m_userDefaults.objectForKey(DVAPinger::kRetryGroupKeysKey));
+
+    // A group that is no dictionary is dropped, and storing into it starts afresh.
+    m_userDefaults.setObjectForKey(platform::Array{groupKey, "other"}, DVAPinger::kRetryGroupKeysKey);
+    m_userDefaults.setObjectForKey(platform::Array{1, 2}, "other");
+    m_pinger->lockQueue()->sync([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    EXPECT_FALSE(m_userDefaults.objectForKey("other"));
+    m_userDefaults.setObjectForKey(42, groupKey);
+    m_pinger->storeRetryURLString(url("/ok?retry"), groupKey);
+    EXPECT_EQ(retryCount(url("/ok?retry")), 3);
+
+    // A URL longer than the store takes is not kept.
+    const std::string longURL = url("/ok?") + std::string(DVAPinger::kMaximumRetryURLLength, 'x');
+    m_pinger->storeRetryURLString(longURL, groupKey);
+    EXPECT_FALSE(retryCount(longURL));
+
+    // Groups beyond the cap are refused; those already there still take URLs.
+    for (size_t index = 0; index < DVAPinger::kMaximumRetryGroupCount; ++index)
+        m_pinger->storeRetryURLString(url("/ok?group"), "group" + std::to_string(index));
+    EXPECT_EQ(m_userDefaults.arrayForKey(DVAPinger::kRetryGroupKeysKey)->size(),
+              DVAPinger::kMaximumRetryGroupCount);
+    EXPECT_FALSE(
+        retryCount(url("/ok?group"), "group" + std::to_string(DVAPinger::kMaximumRetryGroupCount - 2)));
+    m_pinger->storeRetryURLString(url("/ok?other"), groupKey);
+    EXPECT_EQ(retryCount(url("/ok?other")), 3);
+}
+
+TEST_F(DVAPingerTest, PingsThatAreNotHttpsGoThroughTheWebViewWhenAllowed)
+{
+    DVANetwork::sharedInstance().setUserAgentString("TonalTest/1.0");
+    struct Case {
+        std::string urlString;
+        std::optional<bool> webViewAllowed;
+        bool success;
+        bool throughWebView;
+    };
+    // The scheme test is case-sensitive: only "https:" is sure to be sent directly.
+    std::string capitalScheme = url("/no-content?capital");
+    capitalScheme.replace(0, 4, "HTTP");
+    const Case cases[] = {
+        {url("/ok?web"), std::nullopt, true, true}, {capitalScheme, true, true, true},
+        {url("/missing?web"), true, false, true},   {url("/broken?web"), true, false, true},
+        {url("/ok?direct"), false, true, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.urlString);
+        if (testCase.webViewAllowed)
+            DVASetSettingsObject("enable_http_web_view_pings", *testCase.webViewAllowed);
+        else
+            DVARemoveSettingsObject("enable_http_web_view_pings");
+        size_t before = m_server->requests().size();
+        EXPECT_EQ(pingAndWait(testCase.urlString), testCase.success);
+        auto requests = m_server->requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().method, "GET");
+        EXPECT_EQ(requests.back().header("User-Agent") != "TonalTest/1.0", testCase.throughWebView);
+        EXPECT_FALSE(requests.back().header("Cookie"));
+    }
+    DVANetwork::sharedInstance().setUserAgentString("");
+}
+
+TEST_F(DVAPingerTest, WebViewPingsGoOneAtATimeInOrder)
+{
+    auto webViewPinger = DVAWebViewPinger::create();
+    ASSERT_TRUE(webViewPinger);
+    std::vector<std::pair<std::string, bool>> outcomes;
+    auto main = platform::DispatchQueue::main().shared_from_this();
+    const std::string urls[] = {url("/ok?1"), url("/missing?2"), "not a url", url("/ok?3")};
+    for (const auto& urlString : urls)
+        webViewPinger->pingURLString(
+            urlString, main, [&, urlString](bool success) { outcomes.emplace_back(urlString, success); });
+    // The bad URL is answered at once and never queued.
+    EXPECT_EQ(webViewPinger->queuedPingCount(), 3u);
+    ASSERT_TRUE(platform::spinUntil([&] { return outcomes.size() == 4; }));
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"not a url", false}, {url("/ok?1"), true}, {url("/missing?2"), false}, {url("/ok?3"), true}};
+    EXPECT_EQ(outcomes, expected);
+    std::vector<std::string> queries;
+    for (const auto& request : m_server->requests())
+        queries.push_back(request.query.value_or(""));
+    EXPECT_EQ(queries, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// A process that pings with retries is killed without warning after each step and started again: the
+// retry survives every kill, and the server sees the first try and each retry exactly once.
+TEST(DVAPingerProcessTest, RetriesSurviveTheProcessBeingKilledAndAreNeverSentTwice)
+{
+    auto started = adserver::AdServer::start({});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    server->addFixture("/fail", Fixture{.status = 500});
+    const std::string retryURL = server->url("/fail?retry=1");
+
+    std::string homeTemplate = (std::filesystem::temp_directory_path() / "tpc-pinger-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(homeTemplate.data()));
+    const std::filesystem::path home = homeTemplate;
+    auto settingsFile = home / "tonalPhraseCompanion" / std::string(platform::UserDefaults::fileName);
+    std::filesystem::create_directories(settingsFile.parent_path());
+    {
+        platform::UserDefaults settings(settingsFile);
+        settings.setBoolForKey(false, DVASettingsKey("enable_http_web_view_pings"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    auto storedRetryCount = [&]() -> std::optional<int64_t> {
+        platform::UserDefaults settings(settingsFile);
+        auto group = settings.dictionaryForKey(groupKey);
+        const auto* entry = group ? group->get(retryURL) : nullptr;
+        if (!entry || !entry->asDictionary())
+            return std::nullopt;
+        return entry->asDictionary()->valueForKey(DVAPinger::kRetryCountKey).integerValue();
+    };
+
+    struct Step {
+        std::vector<std::string> arguments;
+        int serverStatus;
+        size_t requestsSoFar;
+        std::optional<int64_t> retryCountAfter;
+    };
+    const Step steps[] = {
+        {{"first", server->url("/fail"), retryURL}, 500, 1, 3},
+        {{"pass"}, 500, 2, 2},
+        {{"pass"}, 500, 3, 1},
+        // The last try gets through and leaves nothing to retry.
+        {{"pass"}, 204, 4, std::nullopt},
+        {{"pass"}, 204, 4, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.arguments[0] + " " + std::to_string(step.requestsSoFar));
+        server->addFixture("/fail", Fixture{.status = step.serverStatus});
+        ASSERT_TRUE(runHelperUntilDoneThenKill(step.arguments, home));
+        EXPECT_EQ(server->requestsForPath("/fail").size(), step.requestsSoFar);
+        EXPECT_EQ(storedRetryCount(), step.retryCountAfter);
+    }
+    auto requests = server->requestsForPath("/fail");
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].query, std::nullopt);
+    for (size_t index = 1; index < requests.size(); ++index)
+        EXPECT_EQ(requests[index].query, "retry=1");
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
+} // namespace ads

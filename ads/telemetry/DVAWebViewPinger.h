@@ -1,0 +1,71 @@
+#pragma once
+
+// Sends pings that are not https through a hidden 1x1 web view with scripts switched off, one at a
+// time in the order they came: a peer that speaks plain http sees the request a browser would make.
+// A ping succeeds when the document's answer has a 2xx status; the body is never looked at.
+//
+// Owned by DVAPinger; it owns its web view (the engines load pages without a window, so the view is
+// parked nowhere). The web view never keeps cookies or storage beyond its own session. Main thread only.
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Value.h"
+#include "platform/foundation/WeakPtr.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ads {
+
+// Pings go to servers over http(s) only; any other scheme (file:, data:, ...) is refused like an
+// unparsable URL rather than handed to a loader.
+std::optional<platform::URL> DVAPingableURL(const std::string& urlString);
+
+class DVAWebViewPinger final : public platform::Weakable, public platform::WebViewDelegate {
+    struct PrivateTag {};
+
+public:
+    using Completion = std::function<void(bool success)>;
+
+    // Whether the system offers the web views this pinger needs.
+    static bool isAvailable();
+    // Null when the pinger is not available or no web view can be made.
+    static std::unique_ptr<DVAWebViewPinger> create();
+
+    DVAWebViewPinger(PrivateTag, std::unique_ptr<platform::WebView> webView);
+    ~DVAWebViewPinger() override;
+
+    // The completion runs with the outcome on `queue` when both are given. An empty or unparsable URL
+    // completes with false at once.
+    void pingURLString(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
+                       Completion completion);
+
+    size_t queuedPingCount() const { return m_webViewPingQueue.size(); }
+
+    // WebViewDelegate.
+    void webViewDidObserveResourceLoad(platform::WebView&, const platform::ResourceLoad&) override;
+    void webViewDidFinishLoad(platform::WebView&) override;
+    void webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) override;
+
+private:
+    struct DVAURLPingData {
+        platform::URL URL;
+        Completion completionBlock;
+        platform::Array logComponents;
+    };
+
+    void sendNextPing();
+    void loadFinishedWithError(const std::optional<platform::Error>& error);
+
+    std::unique_ptr<platform::WebView> m_webView;
+    // The head is the ping loading.
+    std::deque<DVAURLPingData> m_webViewPingQueue;
+    // The status of the head ping's document, once its answer was seen.
+    std::optional<int> m_documentStatus;
+};
+
+} // namespace ads
