@@ -40,6 +40,8 @@ public:
     {
     }
     virtual DVADMSGViewabilityReporting* viewabilityReporter() { return nullptr; }
+    // What notifications about the ad view carry as their sending object.
+    virtual const void* notificationObject() const { return this; }
     // Tells the ad view's delegate, when it listens, of a click the user has yet to confirm.
     virtual void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& /*clickInfo*/) {}
 

@@ -2,7 +2,9 @@
 
 #include "platform/runloop/MainThread.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace ads {
 
@@ -26,6 +28,19 @@ std::optional<platform::URL> DVADMSGHandler::URLFromParams(const platform::Dicti
     if (url.isError())
         return std::nullopt;
     return url.releaseValue();
+}
+
+double DVADMSGHandler::clampedNumberParameter(const platform::Dictionary& parameters, std::string_view key,
+                                              double maximum)
+{
+    auto text = stringParameter(parameters, key);
+    if (!text)
+        return 0;
+    double number = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(number))
+        return 0;
+    return std::clamp(number, 0.0, maximum);
 }
 
 int64_t DVADMSGHandler::integerForKeyFromDictionaryWithDefaultValue(std::string_view key,

@@ -35,6 +35,8 @@ public:
 
     // Held messages beyond this many are dropped: web content decides how many it sends.
     static constexpr std::size_t kMaximumBufferedNotifications = 64;
+    // An orientation change a page asks for is animated for at most this long.
+    static constexpr double kMaximumAnimationDurationSeconds = 10;
     // A parameter text longer than this is ignored: nothing a handler passes on needs more.
     static constexpr std::size_t kMaximumParameterLength = 16 * 1024;
 
@@ -45,6 +47,10 @@ public:
     // The parameter made into a URL; nothing when it is absent or no URL.
     static std::optional<platform::URL> URLFromParams(const platform::Dictionary& parameters,
                                                       std::string_view key);
+    // The parameter as a finite number of at most `maximum` and at least 0 (clamped); 0 when it is
+    // absent or not a number's text.
+    static double clampedNumberParameter(const platform::Dictionary& parameters, std::string_view key,
+                                         double maximum);
     // The parameter's integer value when it is a number's text, else the default.
     static int64_t integerForKeyFromDictionaryWithDefaultValue(std::string_view key,
                                                                const platform::Dictionary& parameters,

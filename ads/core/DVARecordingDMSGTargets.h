@@ -10,6 +10,7 @@
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/core/DVADMSGOpener.h"
 #include "ads/core/DVADMSGSlot.h"
+#include "ads/core/DVADMSGViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ViewController.h"
 
@@ -175,6 +176,42 @@ public:
     bool attached{true};
     bool hasReporter{true};
     bool isReporting{false};
+};
+
+// A full-screen ad app's controller that records what it is told, in order ("orientations 6").
+class DVARecordingAdAppViewController final : public platform::ViewController,
+                                              public DVADMSGAdAppViewController {
+public:
+    void setUseCustomClose(bool useCustomClose) override
+    {
+        calls.push_back(std::string("customClose ") + flag(useCustomClose));
+    }
+    unsigned adOrientations() const override { return orientations; }
+    void setAdOrientations(unsigned mask) override
+    {
+        orientations = mask;
+        calls.push_back("orientations " + std::to_string(mask));
+    }
+    void setAdOrientationsOverridesLockedOrientation(bool overrides) override
+    {
+        calls.push_back(std::string("overrides ") + flag(overrides));
+    }
+    void setOrientationUpdateAnimationDuration(double seconds) override
+    {
+        calls.push_back("duration " + platform::Value(seconds).stringValue());
+    }
+    bool isViewInViewTree() const override { return shown; }
+    void setUsesTransparentOverlayPresenter(bool transparent) override
+    {
+        calls.push_back(std::string("transparent ") + flag(transparent));
+    }
+
+    std::vector<std::string> calls;
+    unsigned orientations{0};
+    bool shown{false};
+
+private:
+    static const char* flag(bool value) { return value ? "1" : "0"; }
 };
 
 class DVARecordingClickURLTracking final : public DVAClickURLTracking {

@@ -1,5 +1,6 @@
 #include "ads/core/DVASDKCoreConstants.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACharacterSets.h"
 #include "ads/foundation/DVAFiles.h"
@@ -388,8 +389,12 @@ DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& cons
                                                 DVAApplication& application)
 {
     MAIN_THREAD_ONLY();
-    // FIXME: The MRAID script addresses and the greedy resource collection are pushed to their
-    // objects once those exist; the event log rereads its configuration once it exists.
+    // FIXME: The greedy resource collection is pushed to its object once that exists; the event log
+    // rereads its configuration once it exists. The MRAID script addresses ("mraid_banner_path", ...)
+    // are not taken: pages get only the implementations the SDK ships, and an address from the page
+    // would have every MRAID page load a script from it.
+    DVAMRAIDInterceptor::sharedInstance().setEnabled(
+        constants.valueForKey("mraid_disable_redirect").stringValue() != "1");
     storeStringDictionary(constants, "clickthrough_confirm_schemes");
     storeCommaSeparatedList(constants, "dvas:interstitial_ad_pool:schema");
     DVALocationService::sharedInstance().setFeatureEnabled(

@@ -1,5 +1,6 @@
 #include "ads/core/DVASDKCoreConstants.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVASettings.h"
@@ -87,6 +88,28 @@ TEST_F(DVASDKCoreConstantsTest, SessionTimeoutIsKeptInSecondsUnderItsUnprefixedK
             << testCase.delivered;
         EXPECT_FALSE(DVASettingsObject(kDVASessionTimeoutKey)) << testCase.delivered;
     }
+}
+
+TEST_F(DVASDKCoreConstantsTest, OnlyADisableOfOneSwitchesTheMRAIDImplementationOff)
+{
+    auto& interceptor = DVAMRAIDInterceptor::sharedInstance();
+    const std::pair<platform::Dictionary, bool> cases[] = {
+        {{{"mraid_disable_redirect", "1"}}, false},
+        {{{"mraid_disable_redirect", "0"}}, true},
+        {{{"mraid_disable_redirect", "true"}}, true},
+        {{}, true},
+        {{{"mraid_disable_redirect", "1"}, {"mraid_banner_path", "https://elsewhere.example.test/mraid.js"}},
+         false},
+    };
+    for (const auto& [constants, enabled] : cases) {
+        SCOPED_TRACE(platform::Value(constants).description());
+        DVAStoreSDKCoreConstants(constants, *m_application);
+        EXPECT_EQ(interceptor.canRedirect(), enabled);
+        EXPECT_EQ(interceptor.bannerImplementationURLString(),
+                  DVAMRAIDInterceptor::defaultImplementationURLString(DVAMRAIDInterceptor::Kind::Banner))
+            << "only the shipped implementations are served";
+    }
+    interceptor.resetForTesting();
 }
 
 TEST_F(DVASDKCoreConstantsTest, AutoInitFollowsEachDeliveryAndTheUpdateIsAnnounced)

@@ -18,6 +18,7 @@ std::shared_ptr<DVASDKCoreWebView> DVASDKCoreWebView::create(platform::URL pageU
 {
     auto webView = std::make_shared<DVASDKCoreWebView>(PrivateTag{}, std::move(pageURL), std::move(factory));
     webView->m_SDKCoreDMSGHandler->setSDKCoreWebView(webView);
+    webView->m_viewabilityDMSGHandler = std::make_shared<DVAViewabilityDMSGHandler>(webView);
     return webView;
 }
 

@@ -24,6 +24,7 @@
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVASDKCoreAdView.h"
 #include "ads/core/DVASDKCoreDMSGHandler.h"
+#include "ads/core/DVAViewabilityDMSGHandler.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
 
@@ -45,6 +46,7 @@ public:
 };
 
 class DVASDKCoreWebView final : public DVASDKCoreAdViewEvents,
+                                public DVAViewabilityDMSGHandlerDelegate,
                                 public std::enable_shared_from_this<DVASDKCoreWebView> {
     struct PrivateTag {};
 
@@ -88,9 +90,10 @@ public:
     bool isViewabilityRunning() const;
     // What the Viewability handler reports: a visibility change and the end of monitoring for an ID;
     // observers are told on the main queue, as the SDK-core web view receiver.
-    void viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(bool visible,
-                                                                                uint64_t viewabilityID);
-    void viewabilityDMSGHandlerDidReceiveUntrackNotificationForViewabilityID(uint64_t viewabilityID);
+    void
+    viewabilityDMSGHandlerDidReceiveVisibilityNotificationForViewabilityID(bool visible,
+                                                                           uint64_t viewabilityID) override;
+    void viewabilityDMSGHandlerDidReceiveUntrackNotificationForViewabilityID(uint64_t viewabilityID) override;
 
     // DVASDKCoreAdViewEvents.
     bool SDKCoreAdViewShouldStartLoadWithRequestNavigationType(const platform::URLRequest&,

@@ -1,8 +1,10 @@
 #include "ads/display/DVAAdView.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVATestLabel.h"
+#include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAOrientation.h"
@@ -76,6 +78,8 @@ DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&
 {
     webView->setDelegate(this);
     webView->setContentSizeDelegate(this);
+    if (auto* webKitWebView = dynamic_cast<DVAWebKitWebView*>(webView.get()))
+        webKitWebView->setMRAIDDelegate(this);
     webView->setClipsToBounds(true);
     m_webView = &addSubview(std::move(webView));
     setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
@@ -139,6 +143,20 @@ void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform
 {
     if (auto* delegate = m_adView.delegate())
         delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
+}
+
+const void* DVAAdViewDMSGTarget::notificationObject() const
+{
+    return &m_adView;
+}
+
+std::optional<std::string> DVAAdView::MRAIDJavaScriptURLStringForWebView(DVAWebView&)
+{
+    auto& interceptor = DVAMRAIDInterceptor::sharedInstance();
+    if (!interceptor.canRedirect())
+        return std::nullopt;
+    auto* opener = this->opener();
+    return interceptor.MRAIDURLStringForAdViewSlot(m_DMSGTarget, opener ? opener->DMSGSlot() : nullptr);
 }
 
 DVAAdView* DVAAdView::fromDMSGAdView(DVADMSGAdView* adView)

@@ -50,6 +50,7 @@ public:
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<platform::Dictionary>& userInfo) override;
     void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
+    const void* notificationObject() const override;
 
 private:
     DVAAdView& m_adView;
@@ -58,7 +59,8 @@ private:
 class DVAAdView final : public platform::View,
                         public DVASlotAdView,
                         public DVAWebViewDelegate,
-                        public DVAWebViewContentSizeDelegate {
+                        public DVAWebViewContentSizeDelegate,
+                        public DVAWebKitWebViewMRAIDDelegate {
 public:
     static constexpr std::size_t kMaximumQueuedEvents = 20;
     static constexpr const char* kReceiveMessageFunction = "ZEVA_ReceiveMessage";
@@ -163,6 +165,9 @@ public:
     void webViewProcessDidTerminate(DVAWebView&) override;
     // DVAWebViewContentSizeDelegate.
     void webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size&) override;
+    // DVAWebKitWebViewMRAIDDelegate: the address of the MRAID implementation of this ad view's kind
+    // (its slot's own banner, an expanded copy, an interstitial); none while redirection is off.
+    std::optional<std::string> MRAIDJavaScriptURLStringForWebView(DVAWebView&) override;
 
 private:
     DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&, std::unique_ptr<DVAWebView>);

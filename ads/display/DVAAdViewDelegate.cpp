@@ -2,8 +2,12 @@
 
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
 #include "ads/core/DVADefaultDMSGHandler.h"
+#include "ads/core/DVADelayPageDMSGHandlers.h"
+#include "ads/core/DVAMRAIDDMSGHandler.h"
 #include "ads/core/DVANotification.h"
 #include "ads/core/DVAOpenerDMSGHandler.h"
+#include "ads/core/DVAOrientationDMSGHandler.h"
+#include "ads/core/DVAViewabilityDMSGHandler.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
@@ -42,7 +46,7 @@ bool offerToHandlers(const Handlers& handlers, const DVANotification& notificati
 } // namespace
 
 DVAAdViewDelegate::DVAAdViewDelegate(std::unique_ptr<DVAOpener> opener)
-    : m_opener(std::move(opener)), m_DMSGHandlers(makeBaseDMSGHandlers(m_opener.get()))
+    : m_opener(std::move(opener)), m_DMSGHandlers(makeBaseDMSGHandlers(m_opener.get(), this))
 {
 }
 
@@ -55,16 +59,22 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
     m_opener->setAdView(nullptr);
 }
 
-Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener)
+Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
+                                                 platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the base handlers still to be built (Viewability, MRAID, video player, reward,
-    // orientation, video metadata, native video click, dcache, analytics, delayed page close, animate
-    // view, CSI) join here, in that order among these, as each is built.
-    return {
-        std::make_shared<DVAOpenerDMSGHandler>(opener),
-        std::make_shared<DVADefaultDMSGHandler>(),
-        std::make_shared<DVAAdRefreshDMSGHandler>(opener),
-    };
+    // FIXME: the base handlers still to be built (video player, reward, video metadata, native video
+    // click, dcache, analytics and animate view, in their places around orientation, refresh and page
+    // close) join here as each is built.
+    Handlers handlers;
+    handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVADefaultDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAMRAIDDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVAOrientationDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
+    handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
+    return handlers;
 }
 
 void DVAAdViewDelegate::addDMSGHandler(std::shared_ptr<DVADMSGHandler> handler)

@@ -16,6 +16,7 @@
 // SDK-core web view and overlays use the class itself. Owned by whoever owns the ad view; the ad view
 // holds it weakly. Main thread only.
 
+#include "ads/core/DVACSIDMSGHandler.h"
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAOpener.h"
@@ -26,7 +27,10 @@
 
 namespace ads {
 
-class DVAAdViewDelegate : public platform::Weakable, public DVAAdViewEventDelegate {
+// The CSI object of the page's timings is the subclass's to name (the banner delegate's slot has one).
+class DVAAdViewDelegate : public platform::Weakable,
+                          public DVAAdViewEventDelegate,
+                          public DVACSIDMSGHandlerDelegate {
 public:
     // A navigation this soon after the ad finished loading is the page's own doing, not a click.
     static constexpr uint64_t kMinimumMillisecondsFromLoadToClick = 150;
@@ -63,7 +67,7 @@ private:
     // The base handlers, in dispatch order. The one place the list is made: handlers join it here as
     // they are built, in their order.
     static std::vector<std::shared_ptr<DVADMSGHandler>>
-        makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener>);
+        makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener>, platform::WeakPtr<DVACSIDMSGHandlerDelegate>);
     void prepareOpener(DVAAdView&, const platform::URLRequest&);
     void openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL&);
     bool openClick(DVAAdView&, const platform::URLRequest&);

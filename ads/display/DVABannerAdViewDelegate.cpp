@@ -6,22 +6,13 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAViewHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace ads {
 
 namespace {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return text;
-}
 
 std::string withoutOneTrailingSlash(std::string path)
 {
@@ -258,11 +249,11 @@ DVAAdNetworkJavaScriptAdViewDelegate::~DVAAdNetworkJavaScriptAdViewDelegate()
 bool DVAAdNetworkJavaScriptAdViewDelegate::isPassbackRequest(const platform::URLRequest& request) const
 {
     const platform::URL& url = request.url();
-    if (lowercased(url.scheme()) == "passback")
+    if (platform::lowercased(url.scheme()) == "passback")
         return true;
     if (!m_passbackURL)
         return false;
-    return lowercased(m_passbackURL->host()) == lowercased(url.host()) &&
+    return platform::lowercased(m_passbackURL->host()) == platform::lowercased(url.host()) &&
            withoutOneTrailingSlash(m_passbackURL->path()) == withoutOneTrailingSlash(url.path());
 }
 

@@ -1,5 +1,6 @@
 #include "ads/display/DVADisplayRegistration.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
@@ -53,6 +54,7 @@ public:
 
 void registerDisplay()
 {
+    DVAMRAIDInterceptor::registerURISchemeHandler();
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
     DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());

@@ -1,5 +1,6 @@
 #include "ads/display/DVAWebKitWebView.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/core/DVANotification.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/Json.h"
@@ -202,6 +203,11 @@ void DVAWebKitWebView::loadMRAID()
         return;
     if (auto environment = DVAMRAIDEnvironmentScript())
         addUserScriptInjectionTime(*environment, InjectionTime::AtDocumentStart);
+    // The implementation itself goes in first: neither engine lets the page's own load of mraid.js be
+    // answered, so the page has `mraid` before any creative script runs, whatever that load gets.
+    if (auto implementation =
+            DVAMRAIDInterceptor::sharedInstance().implementationScriptForURLString(*mraidURL))
+        addUserScriptInjectionTime(*implementation, InjectionTime::AtDocumentStart);
     std::string replacement = kMRAIDReplacementScript;
     static constexpr std::string_view marker = "@MRAID_URL@";
     // The address goes in as a JSON string literal, never as bare script text.

@@ -411,8 +411,11 @@ TEST_F(DVAApplicationTest, ForegroundPingCarriesTheEntryTimeAfterItsDelay)
 
 TEST_F(DVAApplicationTest, ForegroundPingCarriesTheAdvertisingIdentifierOnlyOverTLS)
 {
-    auto& identifier = platform::AdvertisingIdentifier::shared();
-    identifier.setAdvertisingTrackingEnabled(true);
+    // Limited again however the test ends, so no later test sees tracking on.
+    struct TrackingEnabled {
+        TrackingEnabled() { platform::AdvertisingIdentifier::shared().setAdvertisingTrackingEnabled(true); }
+        ~TrackingEnabled() { platform::AdvertisingIdentifier::shared().setAdvertisingTrackingEnabled(false); }
+    } trackingEnabled;
     const std::string rdid = DVADevice::sharedInstance().rawDeviceIdentifier();
     ASSERT_NE(rdid, platform::AdvertisingIdentifier::zeroIdentifier);
     DVASetSettingsObject("foreground_ping_enabled", true);
@@ -438,7 +441,6 @@ TEST_F(DVAApplicationTest, ForegroundPingCarriesTheAdvertisingIdentifierOnlyOver
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_TRUE(calls.back().starts_with("ping doruva_fp " + testCase.pinged + " ")) << calls.back();
     }
-    identifier.setAdvertisingTrackingEnabled(false);
 }
 
 TEST_F(DVAApplicationTest, ForegroundPingCarriesTheRequestSignalEscaped)

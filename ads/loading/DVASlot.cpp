@@ -411,6 +411,9 @@ void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optiona
         error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
 }
 
+// FIXME: the load's CSI timings ("arf_ios", "nwl_ios", "awr_ios", "ttc_ios") and the slot's event-log
+// records are kept once the CSI recorder and the event log are in; a valid ad ends them here, a
+// failure cancels them.
 void DVASlot::didReceiveValidAd()
 {
     MAIN_THREAD_ONLY();

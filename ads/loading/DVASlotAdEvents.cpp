@@ -16,10 +16,9 @@
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/VEDAderivOvo.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -32,23 +31,6 @@ constexpr const char* kBuiltInAdDomains = "doruva.com,doruvasyndication.com,doru
 
 // Seconds below which a server's refresh rate turns refresh off.
 constexpr double kMinimumReloadInterval = 1.0;
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return text;
-}
-
-std::string trimmed(std::string_view text)
-{
-    auto isSpace = [](unsigned char character) { return std::isspace(character); };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 // The host itself or a subdomain of it: "ads.doruva.com" is under "doruva.com", "evildoruva.com" is not.
 bool hostIsUnderDomain(const std::string& host, const std::string& domain)
@@ -195,15 +177,15 @@ bool DVASlot::isDoruvaAdURL(const platform::URL& url)
     std::string domains;
     if (auto setting = DVASettingsObject("as_domains"))
         domains = setting->stringValue();
-    if (trimmed(domains).empty())
+    if (platform::trim(domains).empty())
         domains = kBuiltInAdDomains;
-    std::string host = lowercased(url.host());
+    std::string host = platform::lowercased(url.host());
     if (host.empty())
         return false;
     std::string_view rest = domains;
     while (!rest.empty()) {
         size_t comma = rest.find(',');
-        std::string domain = lowercased(trimmed(rest.substr(0, comma)));
+        std::string domain = platform::lowercased(platform::trim(rest.substr(0, comma)));
         if (!domain.empty() && hostIsUnderDomain(host, domain))
             return true;
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);

@@ -293,6 +293,40 @@ TEST_F(DVASlotAdEventsTest, ScreenEventsReachTheEventDelegateInOrder)
                                         "video 640x360"}));
 }
 
+TEST_F(DVASlotAdEventsTest, TheCreativesMessagesReachTheSlotAndItsOwner)
+{
+    showAd();
+    DVADMSGSlot& slotOfMessages = slot();
+    class OtherAdView final : public DVADMSGAdView {};
+    OtherAdView other;
+    EXPECT_TRUE(slotOfMessages.isSlotAdView(m_fixture.adView().DMSGAdView()));
+    EXPECT_FALSE(slotOfMessages.isSlotAdView(other));
+    EXPECT_FALSE(slotOfMessages.isInterstitial());
+
+    EXPECT_FALSE(slotOfMessages.hasPlacement());
+    platform::View placement;
+    slot().setPlacement(&placement);
+    EXPECT_TRUE(slotOfMessages.hasPlacement());
+
+    slotOfMessages.handleErrorAction("Expanding an ad is not allowed until the user interacts with the ad.",
+                                     "expand");
+    EXPECT_EQ(m_fixture.adView().events, std::vector<std::string>{"onError"});
+
+    slotOfMessages.MRAIDAdDidLoad();
+    slotOfMessages.slotDidReceiveAppEventWithInfo("color", "red");
+    slotOfMessages.slotDidReceiveAppEventWithInfo("ping", std::nullopt);
+    slotOfMessages.slotDidChangeAdMetadataWithInfo("campaign", "x1");
+    EXPECT_EQ(m_fixture.m_owner.events,
+              (std::vector<std::string>{"MRAID loaded", "app event color=red", "app event ping=(none)",
+                                        "metadata campaign=x1"}));
+
+    // An MRAID unload asks the owner, which loads anew.
+    slot().setReloadable(true);
+    auto before = requests();
+    slotOfMessages.unloadAdView(m_fixture.adView().DMSGAdView());
+    EXPECT_EQ(requests(), before + 1);
+}
+
 TEST_F(DVASlotAdEventsTest, LeavingTheWindowIsAnnounced)
 {
     int announced = 0;

@@ -44,9 +44,6 @@ public:
     virtual std::optional<platform::Rect> bounds() const { return std::nullopt; }
     // The sizes a multi-size banner accepts; none when it has no list.
     virtual std::vector<DVAAdSize> validAdSizes() const { return {}; }
-    // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
-    // position; nothing when it does not say.
-    virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
     // The size the owner asked for; nothing when it has none.
     virtual std::optional<DVAAdSize> adSize() const { return std::nullopt; }
 
@@ -79,6 +76,9 @@ public:
                                                  const std::string& /*info*/)
     {
     }
+    // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
+    // position; nothing when it does not say.
+    virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
 
 protected:
     ~DVASlotDelegate() = default;

@@ -9,10 +9,10 @@
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ads {
 
@@ -32,8 +32,13 @@ bool isZeroSize(const platform::Size& size)
 
 bool isBlank(const std::optional<std::string>& html)
 {
-    return !html || std::all_of(html->begin(), html->end(),
-                                [](unsigned char character) { return std::isspace(character); });
+    return !html || platform::trim(*html).empty();
+}
+
+// A slot made without an ad view, or whose view its owner's tree has let go, cannot render.
+platform::Error noAdViewError()
+{
+    return DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad view to render the ad in.");
 }
 
 // The response header a mediation configuration falls back on (the fetcher lower-cases their names).
@@ -91,8 +96,7 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), false);
     if (!adView)
-        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
-            DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad view to render the ad in."), false);
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
     adView->setAdDebugDialogString(ad->debugDialogString());
     willLoadAdHTMLInWebView();
     setViewForAdUsingView(*adView);
@@ -132,13 +136,15 @@ void DVASlot::finishedLoadingAdResponse(std::shared_ptr<DVAAd> ad)
 
 void DVASlot::loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad)
 {
-    auto* adView = m_adView.get();
-    if (isBlank(ad->adHTML()) || !adView) {
+    if (isBlank(ad->adHTML())) {
         didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDescription(kDVAErrorNetworkError, "Empty ad HTML."), true);
         scheduleAdReloadTimer();
         return;
     }
+    auto* adView = m_adView.get();
+    if (!adView)
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
     adView->useAdNetworkJavaScriptAdViewDelegate(shared_from_this(), ad->adNetworkPassbackURL());
     adView->setAd(ad);
 }

@@ -347,5 +347,51 @@ TEST_F(DVASlotTest, DescriptionNamesTheAdUnit)
     EXPECT_TRUE(m_slot->description().ends_with(">\nad unit ID:/6499/example/banner"));
 }
 
+TEST_F(DVASlotTest, TheOwnersTreeTakesTheAdViewAndTheSlotKeepsItOnlyWeakly)
+{
+    auto* made = m_adViewMaker->made.back();
+    ASSERT_EQ(m_slot->adView(), made);
+    EXPECT_EQ(made->delegates, std::vector<std::string>{"banner"});
+    {
+        platform::View owner;
+        owner.addSubview(m_slot->takeAdViewForPlacement());
+        EXPECT_FALSE(m_slot->takeAdViewForPlacement());
+        EXPECT_EQ(m_slot->adView(), made);
+    }
+    EXPECT_FALSE(m_slot->adView());
+
+    // With its view gone, an ad has nowhere to render.
+    load();
+    lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
+    auto ad = m_fetcher->ads.back();
+    ad->setResponseType(1);
+    ad->setAdHTML("<p>ad</p>");
+    m_fetcher->delegates.back().lock()->adFetcherDidFetchAd(ad);
+    EXPECT_EQ(failureCodes(), std::vector<int64_t>{kDVAErrorInternalError});
+}
+
+TEST_F(DVASlotTest, InvalidatingTakesTheAdViewOutOfItsOwnersTree)
+{
+    platform::View owner;
+    auto& adView = owner.addSubview(m_slot->takeAdViewForPlacement());
+    EXPECT_EQ(owner.subviewCount(), 1u);
+    auto* made = m_adViewMaker->made.back();
+    EXPECT_EQ(&adView, made);
+    m_slot->invalidate();
+    EXPECT_EQ(owner.subviewCount(), 0u);
+    EXPECT_FALSE(m_slot->adView());
+    EXPECT_EQ(m_slot->state(), DVASlotState::Invalidated);
+}
+
+TEST(DVASlotWithoutAdViewTest, ASlotMadeWithoutAdViewHasNone)
+{
+    auto maker = std::make_shared<DVARecordingSlotAdViewMaker>();
+    DVARegisterSlotAdViewMaker(maker);
+    auto slot = DVASlot::initWithoutAdView();
+    EXPECT_FALSE(slot->adView());
+    EXPECT_TRUE(maker->made.empty());
+    DVARegisterSlotAdViewMaker(nullptr);
+}
+
 } // namespace
 } // namespace ads

@@ -222,6 +222,16 @@ public:
     }
     void slotDidRecordImpression(DVASlot&) override { events.push_back("impression"); }
     void slotDidRecordClick(DVASlot&) override { events.push_back("click"); }
+    void slotDidLoadMRAIDAd(DVASlot&) override { events.push_back("MRAID loaded"); }
+    void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& name,
+                                        const std::optional<std::string>& info) override
+    {
+        events.push_back("app event " + name + "=" + info.value_or("(none)"));
+    }
+    void slotDidChangeAdMetadataWithInfo(DVASlot&, const std::string& name, const std::string& info) override
+    {
+        events.push_back("metadata " + name + "=" + info);
+    }
 
     std::optional<platform::Rect> adFrame;
     std::optional<platform::Rect> adBounds;

@@ -29,6 +29,8 @@
 namespace ads {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Counts the early activities' calls: making the crash reporter (the early activities) and starting
 // the pinger (the additional ones, which a banner's load asks for).
 class RecordingNeighbours : public DVACrashReporterProvider, public DVAPingerService {
@@ -111,6 +113,47 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
     EXPECT_EQ(DVASettingsObject("csi_reporting_url"), platform::Value((*server)->url("/csi")));
 
     DVARegisterSlotAdFetcher(nullptr);
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
+    slot.reset();
+    platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+// The whole road of one banner ad, headless: the core page builds the ad URL, the fetcher loads the
+// HTML ad from the loopback server, the slot renders it in its ad view on the script-only engine, the
+// impression counts as the ad loads (the banner's definition), and its pings reach the server's sinks.
+TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    startSDK({.adServer = (*server)->baseURL()});
+    DVARecordingBannerSlotOwner owner;
+    auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001");
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return slot->state() == DVASlotState::ValidAd || !owner.failures.empty(); }, 20s));
+    EXPECT_EQ(owner.failures, std::vector<std::string>{});
+    ASSERT_TRUE(slot->ad());
+    EXPECT_EQ(slot->ad()->DWSQueryID(), "tpc-banner");
+    EXPECT_EQ(slot->reloadInterval(), 60);
+    ASSERT_TRUE(slot->adView());
+    EXPECT_FALSE(slot->adView()->view().isHidden());
+    auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
+    ASSERT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/impression?creative=banner") > 0; }, 10s));
+    EXPECT_TRUE(slot->viewHasMadeImpression());
+    EXPECT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/downloaded?creative=banner") > 0; }, 10s));
+
+    // FIXME: a tap on the ad pings its click URLs through the formats' opener once there is one; until
+    // then the test records the click as the opener would.
+    slot->adWasClicked();
+    slot->pingClickURLs();
+    ASSERT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/click?creative=banner") > 0; }, 10s));
+    platform::spinFor(20ms);
+    EXPECT_EQ(sinkHits("/sink/impression?creative=banner"), 1u);
+    EXPECT_EQ(sinkHits("/sink/click?creative=banner"), 1u);
+
     DVARegisterSDKCoreAdURLBuilder(nullptr);
     DVARegisterSDKCoreCommandRunner(nullptr);
     slot.reset();

@@ -6,6 +6,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVACSIReporter.h"
+#include "ads/telemetry/DVAPingTestSupport.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
@@ -53,19 +54,9 @@ class DVACSITest : public testing::Test {
 protected:
     DVACSITest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVASetSettingsObject("csi_reporting_probability", 1);
-        auto started = adserver::AdServer::start({});
-        EXPECT_FALSE(started.isError());
-        m_server = started.releaseValue();
         m_server->addFixture("/csi", adserver::Fixture{.status = 204});
         DVASetSettingsObject("csi_reporting_url", m_server->url("/csi"));
-    }
-    ~DVACSITest() override
-    {
-        platform::drainMainLoop();
-        m_server.reset();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     static std::shared_ptr<DVACSIVariableTiming> finished(const std::string& name, double length)
@@ -94,8 +85,8 @@ protected:
     }
 
     platform::ScopedManualClock m_clock;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
-    std::unique_ptr<adserver::AdServer> m_server;
+    DVAPingTestEnvironment m_environment;
+    adserver::AdServer* m_server = &m_environment.server();
 };
 
 TEST_F(DVACSITest, TheReportListsValidVariablesInRoundedMillisecondsAndTakesThemOut)

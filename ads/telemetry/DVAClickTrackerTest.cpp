@@ -6,6 +6,7 @@
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 #include "ads/telemetry/DVADebugSignal.h"
 #include "ads/telemetry/DVAMediationURLExpander.h"
+#include "ads/telemetry/DVAPingTestSupport.h"
 #include "ads/telemetry/DVAPinger.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -28,11 +29,6 @@ class DVAClickTrackerTest : public testing::Test, public platform::Weakable, pub
 protected:
     DVAClickTrackerTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
-        DVASetSettingsObject("enable_http_web_view_pings", false);
-        auto started = adserver::AdServer::start({});
-        EXPECT_FALSE(started.isError());
-        m_server = started.releaseValue();
         m_server->addFixture("/ok", Fixture{.status = 200});
         m_server->addFixture("/broken", Fixture{.status = 500});
         m_server->addFixture("/slow", Fixture{.status = 200, .delay = 1s});
@@ -41,9 +37,7 @@ protected:
     {
         DVAApplication::sharedInstance().setDebugModeEnabled(false);
         platform::drainMainLoop();
-        m_server.reset();
         platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     void trackerDidFinishTracking(DVAClickTracker& tracker) override
@@ -52,12 +46,12 @@ protected:
         ++m_finishedCount;
     }
 
-    std::string url(std::string_view path) const { return m_server->url(path); }
-    size_t requestCount(std::string_view path) const { return m_server->requestsForPath(path).size(); }
+    std::string url(std::string_view path) const { return m_environment.url(path); }
+    size_t requestCount(std::string_view path) const { return m_environment.requestCount(path); }
 
     platform::ScopedManualClock m_clock;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
-    std::unique_ptr<adserver::AdServer> m_server;
+    DVAPingTestEnvironment m_environment;
+    adserver::AdServer* m_server = &m_environment.server();
     int m_finishedCount{0};
 };
 

@@ -264,6 +264,7 @@ void DVAPinger::storeRetryURLString(const std::string& retryURLString, const std
     }
     auto& userDefaults = DVAUserDefaults();
     platform::Array groupKeys = retryGroupKeys(userDefaults).value_or(platform::Array{});
+    bool changed = false;
     if (std::ranges::find(groupKeys, platform::Value(groupKey)) == groupKeys.end()) {
         if (groupKeys.size() >= kMaximumRetryGroupCount) {
             DVALogWithLevel(1, "The ping retry store is full; not keeping the retry group %@.", {groupKey});
@@ -271,13 +272,16 @@ void DVAPinger::storeRetryURLString(const std::string& retryURLString, const std
         }
         groupKeys.push_back(groupKey);
         userDefaults.setObjectForKey(groupKeys, kRetryGroupKeysKey);
+        changed = true;
     }
     platform::Dictionary group = retryGroup(userDefaults, groupKey).value_or(platform::Dictionary{});
     if (static_cast<int64_t>(group.size()) < m_maximumRetryURLCount && !group.contains(retryURLString)) {
         group.set(retryURLString, retryEntry(m_URLRetryCount));
         userDefaults.setObjectForKey(group, groupKey);
+        changed = true;
     }
-    saveRetryStore();
+    if (changed)
+        saveRetryStore();
 }
 
 void DVAPinger::removeRetryURLString(const std::string& retryURLString, const std::string& groupKey)

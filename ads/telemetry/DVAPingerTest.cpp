@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/telemetry/DVAPingTestSupport.h"
 #include "ads/telemetry/DVAWebViewPinger.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
@@ -89,28 +90,16 @@ class DVAPingerTest : public testing::Test {
 protected:
     DVAPingerTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
-        // The direct road unless a test asks for the web view: the loopback server speaks plain http.
-        DVASetSettingsObject("enable_http_web_view_pings", false);
-        auto started = adserver::AdServer::start({});
-        EXPECT_FALSE(started.isError());
-        m_server = started.releaseValue();
         m_server->addFixture("/ok", Fixture{.status = 200});
         m_server->addFixture("/no-content", Fixture{.status = 204});
         m_server->addFixture("/missing", Fixture{.status = 404});
         m_server->addFixture("/broken", Fixture{.status = 500});
         m_server->addFixture("/hang", Fixture{.failure = FixtureFailure::Hang});
     }
-    ~DVAPingerTest() override
-    {
-        m_pinger.reset();
-        platform::drainMainLoop();
-        m_server.reset();
-        DVASetUserDefaultsForTesting(nullptr);
-    }
+    ~DVAPingerTest() override { m_pinger.reset(); }
 
-    std::string url(std::string_view path) const { return m_server->url(path); }
-    size_t requestCount(std::string_view path) const { return m_server->requestsForPath(path).size(); }
+    std::string url(std::string_view path) const { return m_environment.url(path); }
+    size_t requestCount(std::string_view path) const { return m_environment.requestCount(path); }
 
     // Runs the main loop (where loads happen) until the pinger's queue and the server are quiet
     // enough for `condition`.
@@ -157,8 +146,9 @@ protected:
     }
 
     platform::ScopedManualClock m_clock;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
-    std::unique_ptr<adserver::AdServer> m_server;
+    DVAPingTestEnvironment m_environment;
+    platform::UserDefaults& m_userDefaults = m_environment.userDefaults();
+    adserver::AdServer* m_server = &m_environment.server();
     std::shared_ptr<DVAPinger> m_pinger = DVAPinger::create();
 };
 
@@ -421,6 +411,25 @@ TEST_F(DVAPingerTest, WebViewPingsGoOneAtATimeInOrder)
     for (const auto& request : m_server->requests())
         queries.push_back(request.query.value_or(""));
     EXPECT_EQ(queries, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(DVAPingerTest, AWebViewPingWithoutAnAnswerFailsAfterAMinuteAndLetsTheNextOneGo)
+{
+    auto webViewPinger = DVAWebViewPinger::create();
+    ASSERT_TRUE(webViewPinger);
+    std::optional<bool> hung;
+    std::optional<bool> next;
+    auto main = platform::DispatchQueue::main().shared_from_this();
+    webViewPinger->pingURLString(url("/hang"), main, [&](bool success) { hung = success; });
+    webViewPinger->pingURLString(url("/ok?next"), main, [&](bool success) { next = success; });
+    ASSERT_TRUE(platform::spinUntil([&] { return requestCount("/hang") == 1; }));
+    m_clock.advance(59s);
+    platform::drainMainLoop();
+    EXPECT_FALSE(hung.has_value());
+    m_clock.advance(1s);
+    ASSERT_TRUE(platform::spinUntil([&] { return next.has_value(); }));
+    EXPECT_EQ(hung, false);
+    EXPECT_EQ(next, true);
 }
 
 // A process that pings with retries is killed without warning after each step and started again: the

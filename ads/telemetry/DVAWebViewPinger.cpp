@@ -4,6 +4,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLRequest.h"
 #include "ads/telemetry/DVANetworkLogger.h"
+#include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/services/AdvertisingIdentifier.h"
 
@@ -104,34 +105,54 @@ void DVAWebViewPinger::sendNextPing()
     if (m_webViewPingQueue.empty())
         return;
     const auto& ping = m_webViewPingQueue.front();
-    m_documentStatus.reset();
+    ++m_pingSequence;
     platform::URLRequest request(ping.URL, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     request.setMaximumResponseSize(DVAMaximumResponseSize());
     DVANetworkLogger::sharedInstance().logRequestComponentsRequestOnly(request, ping.logComponents,
                                                                        DVARequestOnly::No);
+    // An answer that never comes (a hung server, or an answer the engine reports nothing about) must
+    // not hold up every ping behind it.
+    platform::DispatchQueue::main().asyncAfter(
+        kPingTimeout, [self = platform::makeWeakPtr(*this), sequence = m_pingSequence, url = ping.URL] {
+            if (self && self->m_pingSequence == sequence && !self->m_webViewPingQueue.empty())
+                self->loadFinishedWithError(platform::makeURLError(platform::URLErrorCode::TimedOut, &url));
+        });
     m_webView->loadRequest(request);
+}
+
+bool DVAWebViewPinger::isHeadPingDocument(const platform::ResourceLoad& load) const
+{
+    if (m_webViewPingQueue.empty() || load.type != "document")
+        return false;
+    // A late report of an earlier ping's page is not this ping's answer.
+    const auto& url = m_webViewPingQueue.front().URL;
+    return load.url == url || std::ranges::find(load.redirects, url) != load.redirects.end();
 }
 
 void DVAWebViewPinger::webViewDidObserveResourceLoad(platform::WebView&, const platform::ResourceLoad& load)
 {
-    if (m_webViewPingQueue.empty() || load.type != "document")
+    // A report without a status tells of no answer: the engine may still report the answer, or the
+    // load's failure, afterwards.
+    if (!isHeadPingDocument(load) || load.statusCode == 0)
         return;
-    m_documentStatus = load.statusCode;
+    // The answer is all a ping needs: the body is of no interest, so the load stops here.
+    if (isSuccessStatus(load.statusCode))
+        loadFinishedWithError(std::nullopt);
+    else
+        loadFinishedWithError(
+            platform::Error("DVAWebViewPinger", load.statusCode, "The ping was not answered with success"));
 }
 
 void DVAWebViewPinger::webViewDidFinishLoad(platform::WebView&)
 {
-    if (m_documentStatus && isSuccessStatus(*m_documentStatus))
-        return loadFinishedWithError(std::nullopt);
-    loadFinishedWithError(platform::Error("DVAWebViewPinger", m_documentStatus.value_or(0),
-                                          "The ping's answer was not a success"));
+    // Decided by the document's answer, which an engine may report after the load finished.
 }
 
 void DVAWebViewPinger::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error)
 {
-    // A load that fails after a valid answer (the body cut off) still delivered the ping.
-    if (m_documentStatus && isSuccessStatus(*m_documentStatus))
-        return loadFinishedWithError(std::nullopt);
+    // The pinger's own stops cancel loads whose ping has already been answered.
+    if (platform::isURLError(error, platform::URLErrorCode::Cancelled))
+        return;
     loadFinishedWithError(error);
 }
 
@@ -141,9 +162,12 @@ void DVAWebViewPinger::loadFinishedWithError(const std::optional<platform::Error
         return;
     auto ping = std::move(m_webViewPingQueue.front());
     m_webViewPingQueue.pop_front();
+    // No later event of this load may answer the next ping.
+    ++m_pingSequence;
+    auto self = platform::makeWeakPtr(*this);
+    m_webView->stopLoading();
     if (error)
         DVANetworkLogger::sharedInstance().logNetworkErrorComponents(*error, ping.logComponents);
-    auto self = platform::makeWeakPtr(*this);
     ping.completionBlock(!error);
     if (self)
         sendNextPing();

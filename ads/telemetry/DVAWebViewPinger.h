@@ -2,7 +2,8 @@
 
 // Sends pings that are not https through a hidden 1x1 web view with scripts switched off, one at a
 // time in the order they came: a peer that speaks plain http sees the request a browser would make.
-// A ping succeeds when the document's answer has a 2xx status; the body is never looked at.
+// A ping succeeds when the document's answer has a 2xx status; the load stops at the answer, and a
+// ping that gets no answer within a minute fails.
 //
 // Owned by DVAPinger; it owns its web view (the engines load pages without a window, so the view is
 // parked nowhere). The web view never keeps cookies or storage beyond its own session. Main thread only.
@@ -13,6 +14,8 @@
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -58,14 +61,17 @@ private:
         platform::Array logComponents;
     };
 
+    static constexpr std::chrono::seconds kPingTimeout{60};
+
     void sendNextPing();
+    bool isHeadPingDocument(const platform::ResourceLoad&) const;
     void loadFinishedWithError(const std::optional<platform::Error>& error);
 
     std::unique_ptr<platform::WebView> m_webView;
     // The head is the ping loading.
     std::deque<DVAURLPingData> m_webViewPingQueue;
-    // The status of the head ping's document, once its answer was seen.
-    std::optional<int> m_documentStatus;
+    // Changes when a ping is sent or answered, so a timeout or a late event finds its ping gone.
+    uint64_t m_pingSequence{0};
 };
 
 } // namespace ads

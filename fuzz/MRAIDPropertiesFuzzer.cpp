@@ -1,0 +1,42 @@
+// Fuzzes the MRAID properties a creative sends, as dmsg message URLs
+// ("dmsg://mraid/mraid?a=resize&width=...",
+// "...a=setOrientationProperties&animationDuration=..."): resize properties are made only from a complete,
+// sane set (every number finite, the size not negative, a known close position), and an animation duration
+// is always a finite number within its bounds.
+
+#include "ads/core/DVADMSGHandler.h"
+#include "ads/core/DVAMRAIDResizeProperties.h"
+#include "ads/core/DVANotification.h"
+#include "fuzz/FuzzCheck.h"
+#include "platform/foundation/URL.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto url = platform::URL::parse(text);
+    if (url.isError())
+        return 0;
+    auto notification = ads::DVANotification::initWithNotificationURL(*url);
+    if (!notification)
+        return 0;
+    const auto& parameters = notification->parameters();
+    if (auto properties = ads::DVAMRAIDResizeProperties::initWithDictionary(parameters)) {
+        FUZZ_CHECK(std::isfinite(properties->width) && std::isfinite(properties->height));
+        FUZZ_CHECK(std::isfinite(properties->offsetX) && std::isfinite(properties->offsetY));
+        FUZZ_CHECK(properties->width >= 0 && properties->height >= 0);
+        const auto* position = parameters.get("customClosePosition");
+        FUZZ_CHECK(position && position->asString() &&
+                   ads::DVAMRAIDResizeProperties::customClosePositionFromName(*position->asString()) ==
+                       properties->customClosePosition);
+    }
+    double duration = ads::DVADMSGHandler::clampedNumberParameter(
+        parameters, "animationDuration", ads::DVADMSGHandler::kMaximumAnimationDurationSeconds);
+    FUZZ_CHECK(std::isfinite(duration) && duration >= 0 &&
+               duration <= ads::DVADMSGHandler::kMaximumAnimationDurationSeconds);
+    return 0;
+}
