@@ -253,7 +253,7 @@ public:
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
     void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    // DVASlotViewabilityHost (and isInterstitial of DVADMSGSlot).
+    // DVASlotViewabilityHost.
     DVASlotAdView* viewabilityAdView() override;
     std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override;
     std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override;

@@ -310,7 +310,7 @@ bool DVASlot::isSlotAdView(const DVADMSGAdView& adView) const
 void DVASlot::MRAIDAdDidLoad()
 {
     MAIN_THREAD_ONLY();
-    // The creative hears its screen, position, features and readiness; the owner hears of the load.
+    // The Viewability tells the creative its screen, position, features and readiness, then the owner.
     m_viewability->MRAIDAdDidLoad();
 }
 
