@@ -1,8 +1,7 @@
-// Fuzzes the MRAID properties a creative sends, as dmsg message URLs
-// ("dmsg://mraid/mraid?a=resize&width=...",
-// "...a=setOrientationProperties&animationDuration=..."): resize properties are made only from a complete,
-// sane set (every number finite, the size not negative, a known close position), and an animation duration
-// is always a finite number within its bounds.
+// Fuzzes the MRAID properties a creative sends, as the dmsg message URLs that carry them (a resize, or
+// orientation properties with an animation duration): resize properties are made only from a complete,
+// sane set (every number finite, the size not negative, a known close position), and an animation
+// duration is always a finite number within its bounds.
 
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVAMRAIDResizeProperties.h"

@@ -1,5 +1,7 @@
 #include "ads/display/DVABannerAdViewDelegate.h"
 
+#include "ads/core/DVAAdAppDMSGHandler.h"
+#include "ads/core/DVAAppEventDMSGHandler.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVABlockTimer.h"
 #include "ads/foundation/DVARequestError.h"
@@ -29,8 +31,23 @@ DVABannerAdViewDelegate::DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DV
 {
     if (auto* ownOpener = this->opener())
         ownOpener->setSlot(platform::WeakPtr<DVAOpenerSlot>(this));
-    // FIXME: the slot-bound dmsg handlers (app event, ad metadata, ad app, delay page load) join the
-    // base handlers here once they are built.
+    // The slot-bound handlers come after the base list.
+    addDMSGHandler(std::make_shared<DVAAppEventDMSGHandler>(m_slot));
+    addDMSGHandler(std::make_shared<DVAAdMetadataDMSGHandler>(m_slot));
+    addDMSGHandler(std::make_shared<DVAAdAppDMSGHandler>());
+    addDMSGHandler(std::make_shared<DVADelayPageLoadDMSGHandler>(
+        platform::WeakPtr<DVADelayPageLoadDMSGHandlerDelegate>(this)));
+}
+
+void DVABannerAdViewDelegate::loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t from,
+                                                              int64_t to)
+{
+    loadHandlerDidChangeDelayFromTo(from, to);
+}
+
+void DVABannerAdViewDelegate::loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&)
+{
+    loadHandlerDidCancel();
 }
 
 void DVABannerAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)

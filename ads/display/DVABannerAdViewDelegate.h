@@ -12,6 +12,7 @@
 // Made and owned by the ad view the slot binds (DVASlotAdView::useBannerAdViewDelegate); holds the
 // slot and the ad view weakly. Main thread only.
 
+#include "ads/core/DVADelayPageDMSGHandlers.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/Timer.h"
@@ -22,7 +23,9 @@
 
 namespace ads {
 
-class DVABannerAdViewDelegate : public DVAAdViewDelegate, public DVAOpenerSlot {
+class DVABannerAdViewDelegate : public DVAAdViewDelegate,
+                                public DVAOpenerSlot,
+                                public DVADelayPageLoadDMSGHandlerDelegate {
 public:
     DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
                             std::unique_ptr<DVAOpener> opener);
@@ -36,6 +39,9 @@ public:
     void loadHandlerDidChangeDelayFromTo(int64_t oldCount, int64_t newCount);
     // The page gave up its delay: the load fails.
     void loadHandlerDidCancel();
+    // DVADelayPageLoadDMSGHandlerDelegate.
+    void loadHandlerDidChangeDelayFromTo(DVADelayPageLoadDMSGHandler&, int64_t from, int64_t to) override;
+    void loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&) override;
 
     // DVAAdViewEventDelegate.
     void adViewDidFinishLoad(DVAAdView&) override;

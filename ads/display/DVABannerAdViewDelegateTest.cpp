@@ -132,6 +132,23 @@ TEST_F(DVABannerAdViewDelegateTest, ACancelledDelayFailsTheLoadAsANetworkError)
     EXPECT_EQ(m_slot->state(), DVASlotState::Failed);
 }
 
+TEST_F(DVABannerAdViewDelegateTest, ThePagesOwnDelayMessagesHoldTheFinishedLoadBack)
+{
+    auto message = [&](const char* query) {
+        page().simulateNavigation(
+            {.request = platform::URLRequest(url(std::string("dmsg://ad/delayPageLoaded?") + query)),
+             .navigationType = platform::NavigationType::Other});
+    };
+    message("start=1");
+    EXPECT_TRUE(delegate().isLoadDelayed()) << "taken at once, inside the navigation callback";
+    finishLoad();
+    EXPECT_EQ(m_loadDelegate.finished, 0);
+    message("stop=1");
+    platform::drainMainLoop();
+    EXPECT_EQ(m_loadDelegate.finished, 1);
+    EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
+}
+
 TEST_F(DVABannerAdViewDelegateTest, ALoadFailureCountsOnlyBeforeTheAdIsValid)
 {
     page().simulateFailLoad(DVARequestErrorWithDefaultDescription(kDVAErrorServerError));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ads {
 namespace {
 
@@ -193,6 +195,33 @@ TEST_F(DVAMRAIDCreativeTest, WithRedirectionOffThePageHasNoMRAID)
     bool answered = logEndsWith("no mraid");
     DVAMRAIDInterceptor::sharedInstance().resetForTesting();
     EXPECT_TRUE(answered) << testing::PrintToString(log());
+}
+
+TEST(DVAMRAIDImplementationAddressTest, TheSDKAnswersItsOwnImplementationAddresses)
+{
+    DVAMRAIDInterceptor::registerURISchemeHandler();
+    platform::ScriptOnlyWebView page;
+    page.loadHTMLString(
+        "<script src=\"dvamraid://mraid/mraid_app_interstitial.js\"></script>"
+        "<script src=\"dvamraid://mraid/mraid_app_other.js\"></script>"
+        "<script>window.kind = typeof mraid === 'object' ? mraid.getPlacementType() : 'none';</script>",
+        platform::URL::parse("https://ads.example.test/creative").value());
+    std::optional<std::string> kind;
+    ASSERT_TRUE(platform::spinUntil([&] {
+        page.evaluateJavaScript("window.kind", [&](platform::ErrorOr<platform::Value> result) {
+            if (!result.isError() && result->asString())
+                kind = *result->asString();
+        });
+        platform::drainMainLoop();
+        return kind.has_value();
+    }));
+    EXPECT_EQ(kind, "interstitial");
+    const auto& messages = page.consoleMessages();
+    EXPECT_EQ(std::count_if(
+                  messages.begin(), messages.end(),
+                  [](const std::string& message) { return message.starts_with("Failed to load script"); }),
+              1)
+        << "an address under the scheme that names no implementation is not answered";
 }
 
 } // namespace

@@ -213,7 +213,7 @@ TEST_F(DVAAdFetcherTest, TheHeaderTableReadsOnlyStringsOfTheExpectedShape)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto ad = adFromHeaders(testCase.headers, [](DVAAd& ad) { ad.setReloadInterval(7); });
+        auto ad = adFromHeaders(testCase.headers, [](DVAAd& stored) { stored.setReloadInterval(7); });
         testCase.check(*ad);
     }
 }
@@ -351,8 +351,9 @@ TEST_F(DVAAdFetcherTest, EachKindOfAnswerEndsTheFetchOnce)
         platform::spinFor(std::chrono::milliseconds(5));
         EXPECT_EQ(m_delegate->outcomes, std::vector<std::string>{testCase.outcome});
         // An error page never becomes the creative.
-        if (std::string_view(testCase.outcome).starts_with("failed"))
+        if (std::string_view(testCase.outcome).starts_with("failed")) {
             EXPECT_TRUE(!ad->adHTML() || ad->adHTML()->empty());
+        }
     }
 }
 

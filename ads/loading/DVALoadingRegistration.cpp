@@ -1,6 +1,5 @@
 #include "ads/loading/DVALoadingRegistration.h"
 
-#include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVAThreading.h"
@@ -43,9 +42,8 @@ public:
     void postJavaScriptNotificationUserInfo(const std::string& name,
                                             const platform::Dictionary& userInfo) override
     {
-        // The registered ad-URL builder is the SDK-core controller, when there is a core page at all.
-        if (auto controller =
-                std::dynamic_pointer_cast<DVASDKCoreController>(DVARegisteredSDKCoreAdURLBuilder()))
+        // Nothing to tell when the SDK runs without its core page.
+        if (auto controller = DVARegisteredSDKCoreController())
             controller->postJavaScriptNotificationUserInfo(name, userInfo);
     }
 };

@@ -248,9 +248,10 @@ TEST(DVASlotResponseTest, ADeclinedCustomRenderingLeavesNoAdShownAndFails)
         ASSERT_EQ(fixture.m_owner.failures.size(), 1u);
         EXPECT_EQ(fixture.m_owner.failures[0].code(),
                   givesReason ? kDVAErrorNoFill : kDVAErrorInvalidArgument);
-        if (!givesReason)
+        if (!givesReason) {
             EXPECT_EQ(fixture.m_owner.failures[0].localizedDescription(),
                       "Custom rendered ad could not be rendered by delegate.");
+        }
     }
 }
 

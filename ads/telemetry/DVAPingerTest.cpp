@@ -430,6 +430,21 @@ TEST_F(DVAPingerTest, AWebViewPingWithoutAnAnswerFailsAfterAMinuteAndLetsTheNext
     ASSERT_TRUE(platform::spinUntil([&] { return next.has_value(); }));
     EXPECT_EQ(hung, false);
     EXPECT_EQ(next, true);
+
+    // Behind a hung ping the queue takes only so many; the rest fail at once.
+    size_t failedAtOnce = 0;
+    for (size_t index = 0; index <= DVAWebViewPinger::kMaximumQueuedPings; ++index)
+        webViewPinger->pingURLString(url("/hang?") + std::to_string(index), main, [&](bool success) {
+            if (!success)
+                ++failedAtOnce;
+        });
+    EXPECT_EQ(webViewPinger->queuedPingCount(), DVAWebViewPinger::kMaximumQueuedPings);
+    platform::drainMainLoop();
+    EXPECT_EQ(failedAtOnce, 1u);
+    // The pings still waiting are answered as failed when the pinger goes, while the counter lives.
+    webViewPinger.reset();
+    platform::drainMainLoop();
+    EXPECT_EQ(failedAtOnce, 1u + DVAWebViewPinger::kMaximumQueuedPings);
 }
 
 // A process that pings with retries is killed without warning after each step and started again: the

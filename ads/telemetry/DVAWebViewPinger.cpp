@@ -1,6 +1,7 @@
 #include "ads/telemetry/DVAWebViewPinger.h"
 
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLRequest.h"
 #include "ads/telemetry/DVANetworkLogger.h"
@@ -93,6 +94,10 @@ void DVAWebViewPinger::pingURLString(const std::string& urlString,
     auto url = DVAPingableURL(urlString);
     if (!url)
         return finish(false);
+    if (m_webViewPingQueue.size() >= kMaximumQueuedPings) {
+        DVALogWithLevel(1, "Too many pings are waiting for the web view; dropping %@.", {urlString});
+        return finish(false);
+    }
     m_webViewPingQueue.push_back(
         {withLowerCaseScheme(*url), std::move(finish),
          DVACreateNetworkLoggerComponents(std::nullopt, platform::AdvertisingIdentifier::makeUUIDString())});

@@ -33,6 +33,8 @@ class DVAWebViewPinger final : public platform::Weakable, public platform::WebVi
 
 public:
     using Completion = std::function<void(bool success)>;
+    // Pings beyond this many waiting (while one hangs, say) fail at once rather than pile up.
+    static constexpr size_t kMaximumQueuedPings = 100;
 
     // Whether the system offers the web views this pinger needs.
     static bool isAvailable();
@@ -42,8 +44,8 @@ public:
     DVAWebViewPinger(PrivateTag, std::unique_ptr<platform::WebView> webView);
     ~DVAWebViewPinger() override;
 
-    // The completion runs with the outcome on `queue` when both are given. An empty or unparsable URL
-    // completes with false at once.
+    // The completion runs with the outcome on `queue` when both are given. An empty or unparsable URL,
+    // or one beyond the queue's cap, completes with false at once.
     void pingURLString(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
                        Completion completion);
 
