@@ -107,6 +107,7 @@ void DVAAdView::setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate> delegate)
 void DVAAdView::useBannerAdViewDelegate(const std::shared_ptr<DVASlot>& slot)
 {
     setOwnedDelegate(std::make_unique<DVABannerAdViewDelegate>(slot, *this, nullptr));
+    setViewabilityObserver(slot->viewability().weak_from_this());
 }
 
 void DVAAdView::useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>& slot,
@@ -114,6 +115,7 @@ void DVAAdView::useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASl
 {
     setOwnedDelegate(
         std::make_unique<DVAAdNetworkJavaScriptAdViewDelegate>(slot, *this, nullptr, std::move(passbackURL)));
+    setViewabilityObserver(slot->viewability().weak_from_this());
 }
 
 void DVAAdView::dropDelegate()

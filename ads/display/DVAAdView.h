@@ -80,6 +80,11 @@ public:
     const DVAWebViewConfiguration& configuration() const { return m_configuration; }
     // The page's switch of its own Viewability updates; the slot that made the ad view observes it.
     DVAAdViewViewabilityReporter& viewabilityReporter() { return m_viewabilityReporter; }
+    // Who hears the page switch its own Viewability updates on and off: the slot that uses the ad view.
+    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer)
+    {
+        m_viewabilityReporter.setObserver(std::move(observer));
+    }
     // Shared with the slot that fetched it, which pings its URLs while it is shown.
     const std::shared_ptr<const DVAAd>& ad() const { return m_ad; }
     DVAAdViewEventDelegate* delegate() const { return m_delegate.get(); }
@@ -138,10 +143,6 @@ public:
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
     void didMoveToPlacement(platform::View& placement) override;
-    void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> observer) override
-    {
-        m_viewabilityReporter.setObserver(std::move(observer));
-    }
 
     // The slot's delegates, owned by the ad view; the one replaced goes on the next main-queue turn,
     // since it may be the one reporting.

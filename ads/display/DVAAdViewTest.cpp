@@ -3,6 +3,7 @@
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASDKVersion.h"
+#include "ads/loading/DVASlot.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/web/ScriptOnlyWebView.h"
@@ -264,6 +265,17 @@ TEST_F(DVAAdViewTest, ThePageSwitchesItsViewabilityUpdatesThroughTheSlotsObserve
     EXPECT_TRUE(reporter->reporting());
     reporter->stop();
     EXPECT_EQ(observer->receivers, (std::vector<uint64_t>{2, 12})) << "started and stopped as the ad's page";
+}
+
+TEST_F(DVAAdViewTest, TheSlotThatUsesTheAdViewHearsItsPageAskForViewability)
+{
+    auto slot = DVASlot::create({}, false);
+    m_adView->useBannerAdViewDelegate(slot);
+    m_adView->DMSGAdView().viewabilityReporter()->start();
+    EXPECT_EQ(slot->viewability().measurementReceivers(), 2u) << "the ad's page as receiver";
+    m_adView->DMSGAdView().viewabilityReporter()->stop();
+    EXPECT_EQ(slot->viewability().measurementReceivers(), 0u);
+    m_adView->dropDelegate();
 }
 
 } // namespace

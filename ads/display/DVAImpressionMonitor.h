@@ -26,8 +26,6 @@ public:
     DVAImpressionMonitor(platform::View& view, int64_t impressionDefinition);
     ~DVAImpressionMonitor() override;
 
-    int64_t impressionDefinition() const { return m_impressionDefinition; }
-    DVAImpressionMonitoringDelegate* delegate() const { return m_delegate.get(); }
     // Whether it is waiting for the view to show.
     bool isSampling() const { return m_viewMonitor && m_viewMonitor->isMonitoring(); }
 

@@ -42,7 +42,6 @@ public:
     ~DVAViewMonitor() override;
 
     platform::View* monitoredView() const { return m_monitoredView.get(); }
-    DVAViewMonitorDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAViewMonitorDelegate> delegate);
 
     // Samples every `seconds` until stopped; an interval that is not a positive number samples at

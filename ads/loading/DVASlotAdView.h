@@ -9,7 +9,6 @@
 // The ad view is a platform::View: the slot owns it until its owner places it in a view tree, then
 // keeps it weakly. The ad view owns the delegate the slot binds it to. Main thread only.
 
-#include "ads/core/DVAAdViewViewabilityMonitoring.h"
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVAAd.h"
@@ -46,8 +45,6 @@ public:
     virtual platform::Size adResponseSize() const = 0;
     virtual void setAdResponseSize(platform::Size size) = 0;
     virtual void didMoveToPlacement(platform::View& placement) = 0;
-    // Who hears the page switch its own Viewability updates on and off (the slot).
-    virtual void setViewabilityObserver(std::weak_ptr<DVAAdViewViewabilityMonitoring> /*observer*/) {}
 
     // Script traffic to the page, in the order it is asked for.
     virtual void postJSNotificationUserInfo(const std::string& name,

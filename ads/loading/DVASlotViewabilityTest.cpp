@@ -5,6 +5,7 @@
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -68,6 +69,12 @@ public:
     platform::Size adResponseSize() const override { return {}; }
     void setAdResponseSize(platform::Size) override {}
     void didMoveToPlacement(platform::View&) override {}
+    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override {}
+    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
+                                              std::optional<platform::URL>) override
+    {
+    }
+    void dropDelegate() override {}
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<Dictionary>& userInfo) override
     {
@@ -82,12 +89,6 @@ public:
     {
         calls.push_back({"script", std::move(script), {}});
     }
-    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override {}
-    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
-                                              std::optional<platform::URL>) override
-    {
-    }
-    void dropDelegate() override {}
 
     std::vector<Call> calls;
 
@@ -510,6 +511,40 @@ TEST_F(DVASlotViewabilityTest, TheSlotPassesItsOwnersAnswersOn)
     EXPECT_EQ(slot->viewability().adFormat(), "interstitial_mb") << "a new slot is an interstitial's";
     slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
     EXPECT_EQ(slot->viewability().adFormat(), "banner_mb");
+}
+
+TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNextAd)
+{
+    SlotFixture fixture(SlotKind::Banner);
+    auto maker = std::make_shared<RecordingMonitorMaker>();
+    DVARegisterViewabilityMonitorMaker(maker);
+    auto controller = DVASDKCoreController::create(
+        {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue()});
+    DVARegisterSDKCoreController(controller);
+
+    ASSERT_TRUE(fixture.deliverFetchedAd([](DVAAd& ad) {
+        ad.setImpressionDefinition(1);
+        ad.setViewabilityConfigurations(Dictionary{{"vendor", "x"}});
+    }));
+    fixture.finishRendering();
+    auto& viewability = fixture.m_slot->viewability();
+    EXPECT_FALSE(viewability.isMeasuring()) << "not before the impression";
+
+    ASSERT_TRUE(fixture.m_monitorMaker->made.back()->reportImpression());
+    EXPECT_TRUE(viewability.isMeasuring());
+    EXPECT_EQ(maker->last->monitoredView(), &fixture.adView());
+    EXPECT_EQ(maker->formats, std::vector<std::string>{"banner_mb"});
+    EXPECT_EQ(viewability.measurementReceivers(), kCorePage) << "the ad's configurations ask the core page";
+    ASSERT_TRUE(viewability.SDKCoreWebView());
+    EXPECT_TRUE(fixture.adView().scripts.empty()) << "the ad's own page did not ask";
+
+    ASSERT_TRUE(fixture.deliverFetchedAd());
+    fixture.finishRendering();
+    EXPECT_FALSE(viewability.isMeasuring()) << "a new ad ends the measurement";
+    EXPECT_EQ(viewability.SDKCoreWebView(), nullptr);
+
+    DVARegisterViewabilityMonitorMaker(nullptr);
+    DVARegisterSDKCoreController(nullptr);
 }
 
 } // namespace
