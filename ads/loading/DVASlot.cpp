@@ -43,7 +43,6 @@ std::shared_ptr<DVASlot> DVASlot::create(const platform::Rect& frame, bool creat
                 platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
             slot->m_ownedAdView = std::move(view);
             adView->useBannerAdViewDelegate(slot);
-            adView->setViewabilityObserver(slot->m_viewability->weak_from_this());
         }
     }
     if (auto maker = DVARegisteredSlotMediationManagerMaker())
