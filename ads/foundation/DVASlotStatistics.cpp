@@ -52,6 +52,11 @@ std::vector<platform::Dictionary> fillStatusEntries(const std::optional<platform
 
 DVASlotStatistics::DVASlotStatistics() : m_statisticsCore(DVAStatisticsCore::create()) {}
 
+DVASlotStatistics::~DVASlotStatistics()
+{
+    m_statisticsCore->savePendingStatisticsNow();
+}
+
 void DVASlotStatistics::setIdentifier(std::string identifier)
 {
     if (identifier == m_identifier)

@@ -18,6 +18,9 @@ namespace ads {
 class DVASlotStatistics {
 public:
     DVASlotStatistics();
+    ~DVASlotStatistics();
+    DVASlotStatistics(const DVASlotStatistics&) = delete;
+    DVASlotStatistics& operator=(const DVASlotStatistics&) = delete;
 
     void setIdentifier(std::string identifier);
     const std::string& identifier() const { return m_identifier; }

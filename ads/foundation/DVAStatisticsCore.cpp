@@ -29,6 +29,11 @@ DVAStatisticsCore::~DVAStatisticsCore()
     m_lockQueue->sync([this] { savePendingStatistics(); });
 }
 
+void DVAStatisticsCore::savePendingStatisticsNow()
+{
+    m_lockQueue->sync([this] { savePendingStatistics(); });
+}
+
 void DVAStatisticsCore::setIdentifier(const std::string& identifier)
 {
     std::optional<std::string> key;
@@ -131,7 +136,7 @@ void DVAStatisticsCore::savePersistentStatistics()
 void DVAStatisticsCore::applicationWillTerminate()
 {
     // The process ends before a coalesced write would run: save and write now.
-    m_lockQueue->sync([this] { savePendingStatistics(); });
+    savePendingStatisticsNow();
     DVAUserDefaults().synchronize();
 }
 

@@ -34,6 +34,9 @@ public:
     void appendDictionaryToArrayForKey(platform::Dictionary dictionary, std::string key);
     void removeObjectForKey(std::string key);
 
+    // Writes what is pending before returning: a queued save may hold the core past its owner, and
+    // the owner's readers expect its statistics stored once it has gone.
+    void savePendingStatisticsNow();
     void applicationWillTerminate();
 
 private:
