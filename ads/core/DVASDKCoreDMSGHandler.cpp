@@ -64,6 +64,20 @@ platform::Dictionary fileDescription(const std::string& fileURL, const std::file
             {"creation_timestamp_in_seconds", static_cast<int64_t>(seconds)}};
 }
 
+// {"cache_id", "status", "headers"}, each only when it has a value.
+platform::Dictionary responseCacheDictionary(const DVAResourceCache& cache, const std::string& status)
+{
+    platform::Dictionary dictionary{{"status", status}};
+    if (cache.cacheID())
+        dictionary.set("cache_id", *cache.cacheID());
+    platform::Dictionary headers;
+    for (const auto& [name, value] : cache.responseHeaders())
+        headers.set(name, value);
+    if (!headers.isEmpty())
+        dictionary.set("headers", headers);
+    return dictionary;
+}
+
 } // namespace
 
 DVASDKCoreDMSGHandler::DVASDKCoreDMSGHandler() = default;
@@ -242,13 +256,40 @@ void DVASDKCoreDMSGHandler::handleCacheResource(const platform::Dictionary& para
 {
     auto requestID = parameter(parameters, "request_id");
     auto cacheID = parameter(parameters, "cache_id");
-    if (!requestID || !cacheID || !parameters.get("url"))
+    auto urlString = parameter(parameters, "url");
+    if (!requestID || !cacheID || !urlString || m_resourceCaches.contains(*requestID))
         return;
-    // FIXME: Resources are downloaded into the cache folder once the resource cache exists; until then
-    // the page hears at once that caching failed, rather than waiting for a report that never comes.
-    notifyCacheDictionaryFileDictionaryError(
-        platform::Dictionary{{"cache_id", *cacheID}, {"status", "failed"}}, {},
-        "Resource caching is not available.");
+    // A request that cannot be made is not answered: the page's own time-out covers it.
+    auto url = platform::URL::parse(*urlString);
+    if (url.isError() || !DVAURLIsHTTPOrHTTPS(*url)) {
+        DVALogWithLevel(1, "Resource %@ is not cached: not a web URL.", {*urlString});
+        return;
+    }
+    if (m_resourceCaches.size() >= kMaximumResourceCaches) {
+        notifyCacheDictionaryFileDictionaryError(
+            platform::Dictionary{{"cache_id", *cacheID}, {"status", "failed"}}, {},
+            "Too many resources caching at once.");
+        return;
+    }
+    // The page's headers are the request's whole header set; anything cached on the way is bypassed.
+    platform::URLRequest request(*url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    request.setHTTPShouldHandleCookies(true);
+    auto headers = dva_decodedJSONObject(parameter(parameters, "headers").value_or("{}"));
+    if (!headers.isError() && headers->isDictionary()) {
+        for (const auto& [name, value] : *headers->asDictionary())
+            request.setValueForHTTPHeaderField(value.stringValue(), name);
+    }
+    auto cache = DVAResourceCache::createWithURLRequestCacheID(std::move(request), *cacheID);
+    if (cache.isError()) {
+        DVALogWithLevel(1, "Resource %@ is not cached: %@",
+                        {*urlString, cache.error().localizedDescription()});
+        return;
+    }
+    // The delegate side is private: only the caches this handler made hear it.
+    (*cache)->setDelegate(std::shared_ptr<DVAResourceCacheDelegate>(
+        shared_from_this(), static_cast<DVAResourceCacheDelegate*>(this)));
+    m_resourceCaches.emplace(*requestID, *cache);
+    (*cache)->start();
 }
 
 void DVASDKCoreDMSGHandler::handleRemoveResource(const platform::Dictionary& parameters)
@@ -256,6 +297,9 @@ void DVASDKCoreDMSGHandler::handleRemoveResource(const platform::Dictionary& par
     auto path = confinedCacheFile(parameter(parameters, "fileurl"));
     if (!path)
         return;
+    if (auto cache = resourceCacheForFile(*path))
+        cache->cancelWithError(
+            DVARequestErrorWithDescription(kDVAErrorInternalError, "Delete cached resource."));
     std::error_code ignored;
     std::filesystem::remove(*path, ignored);
 }
@@ -266,14 +310,86 @@ void DVASDKCoreDMSGHandler::handleResourceStatusCheck(const platform::Dictionary
     auto fileURL = parameter(parameters, "fileurl");
     if (!requestID || !fileURL || platform::URL::parse(*fileURL).isError())
         return;
-    // No cache runs yet, so a file is either there from an earlier run or missing. A file outside the
-    // cache folder is as missing as one that is not there.
+    // A file outside the cache folder is as missing as one that is not there.
     auto path = confinedCacheFile(fileURL);
     platform::Dictionary file = path ? fileDescription(*fileURL, *path) : platform::Dictionary{};
-    platform::Dictionary cache{{"status", file.isEmpty() ? "failed" : "not_running"}};
-    if (auto cacheID = parameter(parameters, "cache_id"))
-        cache.set("cache_id", *cacheID);
+    platform::Dictionary cache;
+    if (auto resourceCache = path ? resourceCacheForFile(*path) : nullptr) {
+        // A download that ended in error is still reported as running until its failure report arrives.
+        bool succeeded = resourceCache->completed() && resourceCache->valid();
+        cache = responseCacheDictionary(*resourceCache, succeeded ? "succeed" : "running");
+    } else {
+        cache.set("status", file.isEmpty() ? "failed" : "not_running");
+        if (auto cacheID = parameter(parameters, "cache_id"))
+            cache.set("cache_id", *cacheID);
+    }
     notifyCacheDictionaryFileDictionaryError(cache, file, std::nullopt);
+}
+
+std::shared_ptr<DVAResourceCache>
+DVASDKCoreDMSGHandler::resourceCacheForFile(const std::filesystem::path& path) const
+{
+    MAIN_THREAD_ONLY();
+    // The page's file names come resolved; a cache's own name is resolved alike before they are compared.
+    for (const auto& [requestID, cache] : m_resourceCaches) {
+        std::error_code error;
+        if (std::filesystem::weakly_canonical(cache->fileURL(), error) == path && !error)
+            return cache;
+    }
+    return DVAResourceCache::runningCacheForFile(path);
+}
+
+std::optional<std::string>
+DVASDKCoreDMSGHandler::requestIDForResourceCache(const DVAResourceCache& cache) const
+{
+    MAIN_THREAD_ONLY();
+    for (const auto& [requestID, registered] : m_resourceCaches) {
+        if (registered.get() == &cache)
+            return requestID;
+    }
+    return std::nullopt;
+}
+
+void DVASDKCoreDMSGHandler::resourceCacheDidStartCaching(DVAResourceCache& cache)
+{
+    notifyResourceCacheStatus(cache, "running", true, std::nullopt);
+}
+
+void DVASDKCoreDMSGHandler::resourceCacheDidReceiveResponse(DVAResourceCache& cache)
+{
+    notifyResourceCacheStatus(cache, "running", true, std::nullopt);
+}
+
+void DVASDKCoreDMSGHandler::resourceCacheDidSucceedCaching(DVAResourceCache& cache)
+{
+    notifyResourceCacheStatus(cache, "succeed", false, std::nullopt);
+}
+
+void DVASDKCoreDMSGHandler::resourceCacheDidFailCachingWithError(DVAResourceCache& cache,
+                                                                 const platform::Error& error)
+{
+    notifyResourceCacheStatus(cache, "failed", false, error);
+}
+
+void DVASDKCoreDMSGHandler::notifyResourceCacheStatus(DVAResourceCache& cache, const std::string& status,
+                                                      bool cachingInProgress,
+                                                      const std::optional<platform::Error>& error)
+{
+    MAIN_THREAD_ONLY();
+    auto requestID = requestIDForResourceCache(cache);
+    if (!requestID) {
+        // A download nobody asks about any more: it is stopped rather than left to fill the disk.
+        cache.cancelWithError(
+            DVARequestErrorWithDescription(kDVAErrorInternalError, "Cancel zombie resource cache."));
+        cache.setDelegate({});
+        return;
+    }
+    auto fileURL = platform::URL::fileURL(cache.fileURL()).absoluteString();
+    notifyCacheDictionaryFileDictionaryError(
+        responseCacheDictionary(cache, status), fileDescription(fileURL, cache.fileURL()),
+        error ? std::optional(error->localizedDescription()) : std::nullopt);
+    if (!cachingInProgress)
+        m_resourceCaches.erase(*requestID);
 }
 
 void DVASDKCoreDMSGHandler::handleCleanupCacheDirectory(const platform::Dictionary&)

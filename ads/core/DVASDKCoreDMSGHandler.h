@@ -4,9 +4,9 @@
 // script calls (ad URLs, ads, invalid requests, the SDK constants, command results, reload and
 // refresh-pause requests) to its delegate, and serves the page's own needs directly: HTTP fetches
 // made on the page's behalf ("fetchHttpRequest", answered with "fetchHttpRequestCompleted"), the
-// application settings the page fetched, the page's saved state, and the status and removal of files
-// in the SDK's cache folder (answered with "ZEVA_resourceCache"). Replies go through the web view's
-// command queue as JSON data. Messages it does not know are left to others.
+// application settings the page fetched, the page's saved state, and downloads into, status of and
+// removal of files in the SDK's cache folder (answered with "ZEVA_resourceCache"). Replies go through
+// the web view's command queue as JSON data. Messages it does not know are left to others.
 //
 // Page services reach only http(s) servers; a file URL from the page is used only when it names a
 // file inside the SDK's cache folder (no "..", no symbolic link out of it).
@@ -16,11 +16,15 @@
 
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVANotification.h"
+#include "ads/telemetry/DVAResourceCache.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -58,6 +62,7 @@ public:
 };
 
 class DVASDKCoreDMSGHandler : public DVADMSGHandler,
+                              private DVAResourceCacheDelegate,
                               public std::enable_shared_from_this<DVASDKCoreDMSGHandler> {
 public:
     // The saved state the page may keep: more entries or bytes than these are refused.
@@ -67,6 +72,8 @@ public:
     static constexpr std::size_t kMaximumFetchesInProgress = 16;
     // Pause requests kept at once; more are ignored.
     static constexpr std::size_t kMaximumRefreshPauseIDs = 64;
+    // Downloads the page may have running at once; more are answered as failed.
+    static constexpr std::size_t kMaximumResourceCaches = 16;
 
     DVASDKCoreDMSGHandler();
 
@@ -97,6 +104,15 @@ private:
     void handleRemoveResource(const platform::Dictionary&);
     void handleResourceStatusCheck(const platform::Dictionary&);
     void handleCleanupCacheDirectory(const platform::Dictionary&);
+    // The page's download of this file, else any download writing it now; null when none runs.
+    std::shared_ptr<DVAResourceCache> resourceCacheForFile(const std::filesystem::path&) const;
+    std::optional<std::string> requestIDForResourceCache(const DVAResourceCache&) const;
+    void resourceCacheDidStartCaching(DVAResourceCache&) override;
+    void resourceCacheDidReceiveResponse(DVAResourceCache&) override;
+    void resourceCacheDidSucceedCaching(DVAResourceCache&) override;
+    void resourceCacheDidFailCachingWithError(DVAResourceCache&, const platform::Error&) override;
+    void notifyResourceCacheStatus(DVAResourceCache&, const std::string& status, bool cachingInProgress,
+                                   const std::optional<platform::Error>&);
     void replyToFetch(const std::string& requestID, bool success, const std::string& reason,
                       int64_t responseCode, const std::string& body, const platform::Array& headers);
     void notifyCacheDictionaryFileDictionaryError(const platform::Dictionary& cache,
@@ -113,6 +129,8 @@ private:
     std::set<std::string> m_fetchesInProgress GUARDED_BY(m_mutex);
     // Main thread.
     std::set<int64_t> m_SDKCoreRefreshPauseIDs;
+    // The page's downloads by its request ID, from "cacheResource" until their final report. Main thread.
+    std::map<std::string, std::shared_ptr<DVAResourceCache>> m_resourceCaches;
 };
 
 } // namespace ads

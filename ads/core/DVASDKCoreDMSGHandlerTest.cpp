@@ -2,6 +2,7 @@
 
 #include "ads/core/DVASDKCorePageTestSupport.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/telemetry/DVAResourceCache.h"
 
 #include <gtest/gtest.h>
 
@@ -131,15 +132,107 @@ TEST_F(DVASDKCoreDMSGHandlerTest, SavedStateStartsAtVersionOneAndIsBounded)
               platform::Value("1"));
 }
 
-// Until resources are cached, the page hears at once that caching failed instead of waiting.
-TEST_F(DVASDKCoreDMSGHandlerTest, ACacheRequestIsAnsweredAsFailed)
+// The cache part of a "ZEVA_resourceCache" reply.
+platform::Dictionary cacheStatusOf(const platform::Dictionary& reply)
 {
+    const auto* cache = reply.valueForKey("cache").asDictionary();
+    return cache ? *cache : platform::Dictionary{};
+}
+
+// A cache request downloads into the cache folder; the page hears it running, then its end, each time
+// with the file as it stands and under the cache ID it gave.
+TEST_F(DVASDKCoreDMSGHandlerTest, ACacheRequestDownloadsTheFileAndReportsItsEnd)
+{
+    const std::string body(50'000, 'v');
+    m_server->addFixture("/media/clip.bin", adserver::Fixture{.body = body});
+    m_server->addFixture("/media/missing.bin", adserver::Fixture{.status = 404, .body = "gone"});
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* status;
+        bool keepsFile;
+    } cases[] = {
+        {"found", "/media/clip.bin", "succeed", true},
+        {"not found", "/media/missing.bin", "failed", false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        size_t before = callsOf("ZEVA_resourceCache").size();
+        sendFromPage("cacheResource", {{"request_id", testCase.name},
+                                       {"url", m_server->url(testCase.path)},
+                                       {"cache_id", testCase.name},
+                                       {"headers", R"({"X-Page":"core"})"}});
+        platform::Dictionary reply;
+        ASSERT_TRUE(spinUntil([&] {
+            auto replies = callsOf("ZEVA_resourceCache");
+            for (size_t index = before; index < replies.size(); ++index) {
+                const auto* dictionary = replies[index].asDictionary();
+                auto status =
+                    dictionary ? cacheStatusOf(*dictionary).valueForKey("status").stringValue() : "";
+                if (status != "running")
+                    reply = dictionary ? *dictionary : platform::Dictionary{{"cache", "not an object"}};
+            }
+            return !reply.isEmpty();
+        }));
+        auto cache = cacheStatusOf(reply);
+        EXPECT_EQ(cache.valueForKey("status").stringValue(), testCase.status);
+        EXPECT_EQ(cache.valueForKey("cache_id").stringValue(), testCase.name);
+        auto requests = m_server->requestsForPath(testCase.path);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].header("X-Page"), "core");
+
+        auto path = m_cacheFolder / DVAResourceCacheFileName(testCase.name);
+        EXPECT_EQ(std::filesystem::exists(path), testCase.keepsFile);
+        const auto* file = reply.valueForKey("file").asDictionary();
+        ASSERT_TRUE(file);
+        if (testCase.keepsFile) {
+            EXPECT_EQ(file->valueForKey("fileurl").stringValue(),
+                      platform::URL::fileURL(path).absoluteString());
+            EXPECT_EQ(file->valueForKey("size").integerValue(), static_cast<int64_t>(body.size()));
+            EXPECT_EQ(std::filesystem::file_size(path), body.size());
+            EXPECT_FALSE(reply.contains("error"));
+        } else {
+            EXPECT_TRUE(file->isEmpty());
+            EXPECT_EQ(reply.valueForKey("error").stringValue(), "Invalid response received.");
+        }
+    }
+}
+
+// While a download runs, a status check of its file says so, and removing the file stops it; afterwards
+// the file is reported as missing.
+TEST_F(DVASDKCoreDMSGHandlerTest, AStatusCheckSeesARunningDownloadWhichRemovalStops)
+{
+    m_server->addFixture("/media/slow.bin", adserver::Fixture{.body = std::string(1'000'000, 's'),
+                                                              .throttleBytesPerSecond = 10'000});
     sendFromPage("cacheResource",
-                 {{"request_id", "5"}, {"url", m_server->url("/ads/banner.html")}, {"cache_id", "c-5"}});
-    auto reply = nextReply("ZEVA_resourceCache", 0);
-    EXPECT_EQ(reply.valueForKey("cache"),
-              platform::Value(platform::Dictionary{{"cache_id", "c-5"}, {"status", "failed"}}));
-    EXPECT_FALSE(reply.valueForKey("error").stringValue().empty());
+                 {{"request_id", "7"}, {"url", m_server->url("/media/slow.bin")}, {"cache_id", "slow"}});
+    // The report of the response carries its headers; the download reports nothing more until it ends.
+    ASSERT_TRUE(spinUntil([&] {
+        auto replies = callsOf("ZEVA_resourceCache");
+        return std::any_of(replies.begin(), replies.end(), [](const platform::Value& reply) {
+            return reply.isDictionary() && cacheStatusOf(*reply.asDictionary()).contains("headers");
+        });
+    }));
+    auto fileURL = platform::URL::fileURL(m_cacheFolder / DVAResourceCacheFileName("slow")).absoluteString();
+    auto check = [&] {
+        size_t before = callsOf("ZEVA_resourceCache").size();
+        sendFromPage("resourceStatusCheck",
+                     {{"request_id", "8"}, {"fileurl", fileURL}, {"cache_id", "asked"}});
+        return cacheStatusOf(nextReply("ZEVA_resourceCache", before));
+    };
+    auto running = check();
+    EXPECT_EQ(running.valueForKey("status").stringValue(), "running");
+    EXPECT_EQ(running.valueForKey("cache_id").stringValue(), "slow");
+
+    size_t before = callsOf("ZEVA_resourceCache").size();
+    sendFromPage("removeResource", {{"fileurl", fileURL}});
+    auto removed = nextReply("ZEVA_resourceCache", before);
+    EXPECT_EQ(cacheStatusOf(removed).valueForKey("status").stringValue(), "failed");
+    EXPECT_EQ(removed.valueForKey("error").stringValue(), "Delete cached resource.");
+    EXPECT_FALSE(std::filesystem::exists(m_cacheFolder / DVAResourceCacheFileName("slow")));
+    auto missing = check();
+    EXPECT_EQ(missing.valueForKey("status").stringValue(), "failed");
+    EXPECT_EQ(missing.valueForKey("cache_id").stringValue(), "asked");
 }
 
 // A fetch whose start was refused is not left registered: the page may ask again under its ID.
