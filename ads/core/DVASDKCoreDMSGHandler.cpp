@@ -259,7 +259,7 @@ void DVASDKCoreDMSGHandler::handleCacheResource(const platform::Dictionary& para
     auto urlString = parameter(parameters, "url");
     if (!requestID || !cacheID || !urlString || m_resourceCaches.contains(*requestID))
         return;
-    // A request that cannot be made is not answered: the page's own time-out covers it.
+    // A cache that cannot be made is not reported to the page; the log says why.
     auto url = platform::URL::parse(*urlString);
     if (url.isError() || !DVAURLIsHTTPOrHTTPS(*url)) {
         DVALogWithLevel(1, "Resource %@ is not cached: not a web URL.", {*urlString});

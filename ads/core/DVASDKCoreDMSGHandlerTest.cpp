@@ -235,6 +235,31 @@ TEST_F(DVASDKCoreDMSGHandlerTest, AStatusCheckSeesARunningDownloadWhichRemovalSt
     EXPECT_EQ(missing.valueForKey("cache_id").stringValue(), "asked");
 }
 
+// The page cannot have more downloads running than the cap: the one over it hears at once that it failed.
+TEST_F(DVASDKCoreDMSGHandlerTest, CacheRequestsOverTheCapAreAnsweredAsFailed)
+{
+    m_server->addFixture("/media/hang.bin", adserver::Fixture{.failure = adserver::FixtureFailure::Hang});
+    for (size_t index = 0; index < DVASDKCoreDMSGHandler::kMaximumResourceCaches; ++index) {
+        auto id = std::to_string(index);
+        sendFromPage("cacheResource",
+                     {{"request_id", id}, {"url", m_server->url("/media/hang.bin")}, {"cache_id", id}});
+    }
+    // Each download has told the page it started (the server may see only some of them: the session limits
+    // connections to one host).
+    ASSERT_TRUE(spinUntil([&] {
+        return callsOf("ZEVA_resourceCache").size() == DVASDKCoreDMSGHandler::kMaximumResourceCaches;
+    }));
+    size_t before = callsOf("ZEVA_resourceCache").size();
+    sendFromPage("cacheResource",
+                 {{"request_id", "over"}, {"url", m_server->url("/media/hang.bin")}, {"cache_id", "over"}});
+    auto reply = nextReply("ZEVA_resourceCache", before);
+    EXPECT_EQ(cacheStatusOf(reply),
+              platform::Value(platform::Dictionary{{"cache_id", "over"}, {"status", "failed"}}));
+    EXPECT_EQ(reply.valueForKey("error").stringValue(), "Too many resources caching at once.");
+    EXPECT_TRUE(std::filesystem::exists(m_cacheFolder / DVAResourceCacheFileName("0")));
+    EXPECT_FALSE(std::filesystem::exists(m_cacheFolder / DVAResourceCacheFileName("over")));
+}
+
 // A fetch whose start was refused is not left registered: the page may ask again under its ID.
 TEST_F(DVASDKCoreDMSGHandlerTest, AFetchRefusedAtItsStartCanBeAskedForAgainUnderItsID)
 {
