@@ -151,9 +151,11 @@ TEST_F(DVASDKCoreDMSGHandlerTest, ACacheRequestDownloadsTheFileAndReportsItsEnd)
         const char* path;
         const char* status;
         bool keepsFile;
+        // Of a status check once the download has ended and is no longer the page's.
+        const char* laterStatus;
     } cases[] = {
-        {"found", "/media/clip.bin", "succeed", true},
-        {"not found", "/media/missing.bin", "failed", false},
+        {"found", "/media/clip.bin", "succeed", true, "not_running"},
+        {"not found", "/media/missing.bin", "failed", false, "failed"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -195,6 +197,14 @@ TEST_F(DVASDKCoreDMSGHandlerTest, ACacheRequestDownloadsTheFileAndReportsItsEnd)
             EXPECT_TRUE(file->isEmpty());
             EXPECT_EQ(reply.valueForKey("error").stringValue(), "Invalid response received.");
         }
+
+        before = callsOf("ZEVA_resourceCache").size();
+        sendFromPage("resourceStatusCheck", {{"request_id", "later"},
+                                             {"fileurl", platform::URL::fileURL(path).absoluteString()},
+                                             {"cache_id", "later"}});
+        auto later = cacheStatusOf(nextReply("ZEVA_resourceCache", before));
+        EXPECT_EQ(later.valueForKey("status").stringValue(), testCase.laterStatus);
+        EXPECT_EQ(later.valueForKey("cache_id").stringValue(), "later");
     }
 }
 
