@@ -160,8 +160,12 @@ TEST_F(DVADCacheURLLoaderTest, OnlyDCacheURLsReachThePage)
     LoadOutcome failed;
     loader().loadDCacheURLWithCompletionBlock(urlFrom(kDCacheURL), failed.completion());
     dcacheCall(1);
-    advanceClock(std::chrono::seconds(2));
-    ASSERT_TRUE(spinUntil([&] { return failed.calls == 1; }));
+    // The time-out is armed on the controller's queue around the time the call reaches the page, so
+    // time keeps passing until it fires.
+    ASSERT_TRUE(spinUntil([&] {
+        advanceClock(std::chrono::seconds(2));
+        return failed.calls == 1;
+    }));
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code(), kDVAErrorTimeout);
 }
