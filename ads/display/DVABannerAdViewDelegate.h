@@ -3,7 +3,8 @@
 // The ad-view delegate that binds a slot's ad view to its DVASlot: the web view's load events become
 // slot events (valid ad, failure, content size), impressions and clicks the ad view records go to
 // the slot's ad-event delegate, and a finished load is held back while the ad's page asks for a
-// delay. It also is the slot as the opener sees it (state, last load, clicks).
+// delay. It also is the slot as the opener sees it (state, last load, clicks), and keeps the page's
+// timings (its finished load, its "instrument" messages) in the slot's CSI hub.
 //
 // DVAAdNetworkJavaScriptAdViewDelegate serves ads an ad network delivers as script with a passback
 // address: their load counts only once the ad view shows drawn pixels (polled every 0.2 s, given up

@@ -449,7 +449,8 @@ void DVASlot::sendCSIAdLoadTimings()
 {
     if (!m_adLoadActionTimeRecorder)
         return;
-    auto* ad = m_ad ? m_ad.get() : m_loadingAd.get();
+    // The ad whose load was timed; once it is shown (or at the end) the current one.
+    auto* ad = m_loadingAd ? m_loadingAd.get() : m_ad.get();
     if (ad && ad->DWSQueryID())
         m_adLoadActionTimeRecorder->setCustomizedParameterValueForKey(platform::Value(*ad->DWSQueryID()),
                                                                       "gqi");
