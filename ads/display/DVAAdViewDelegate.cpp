@@ -1,6 +1,7 @@
 #include "ads/display/DVAAdViewDelegate.h"
 
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
+#include "ads/core/DVAClickURLTracking.h"
 #include "ads/core/DVADefaultDMSGHandler.h"
 #include "ads/core/DVADelayPageDMSGHandlers.h"
 #include "ads/core/DVAMRAIDDMSGHandler.h"
@@ -219,15 +220,30 @@ void DVAAdViewDelegate::handleDeeplinkPlusURL(const platform::URL& url)
     auto answers = DVADevice::sharedInstance().canOpenURLs({*primaryText});
     const auto* canOpen = answers.get(*primaryText);
     std::optional<platform::URL> target;
+    const char* trackersName = "fallbackTrackingUrl";
     if (canOpen && canOpen->boolValue()) {
         target = primary.releaseValue();
+        trackersName = "primaryTrackingUrl";
     } else if (auto fallback = DVAFirstQueryValueForName(url, "fallbackUrl")) {
         if (auto parsed = platform::URL::parse(*fallback); !parsed.isError())
             target = parsed.releaseValue();
     }
-    // FIXME: the primary or fallback click trackers are pinged once the click-tracker collection exists.
+    trackClickURLs(DVAQueryValuesForName(url, trackersName).value_or(std::vector<std::string>{}));
     if (target && m_opener)
         m_opener->openApp(*target);
+}
+
+void DVAAdViewDelegate::trackClickURLs(const std::vector<std::string>& URLStrings)
+{
+    auto tracking = DVARegisteredClickURLTracking();
+    if (!tracking)
+        return;
+    for (const auto& text : URLStrings) {
+        // The page names these; only web addresses are pinged, never a script or a local file.
+        auto parsed = platform::URL::parse(text);
+        if (!parsed.isError() && DVAURLIsHTTPOrHTTPS(parsed.value()))
+            tracking->trackURL(parsed.value());
+    }
 }
 
 void DVAAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)

@@ -71,6 +71,8 @@ private:
     void prepareOpener(DVAAdView&, const platform::URLRequest&);
     void openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL&);
     bool openClick(DVAAdView&, const platform::URLRequest&);
+    // Pings the click trackers a deeplink names, through the registered tracking.
+    static void trackClickURLs(const std::vector<std::string>& URLStrings);
 
     std::unique_ptr<DVAOpener> m_opener;
     std::vector<std::shared_ptr<DVADMSGHandler>> m_DMSGHandlers;

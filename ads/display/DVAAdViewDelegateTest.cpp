@@ -1,5 +1,6 @@
 #include "ads/display/DVAAdViewDelegate.h"
 
+#include "ads/core/DVARecordingDMSGTargets.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
@@ -7,6 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -272,6 +274,61 @@ TEST_F(DVAAdViewDelegateTest, DeeplinkPlusOpensTheFallbackWhenThePrimaryCannotBe
         EXPECT_FALSE(navigate(testCase.to));
         EXPECT_EQ(m_opened, testCase.opened);
     }
+}
+
+TEST_F(DVAAdViewDelegateTest, DeeplinkPlusPingsTheTrackersOfTheAddressItOpens)
+{
+    struct Case {
+        const char* name;
+        std::string query;
+        std::vector<std::string> opened;
+        std::vector<std::string> tracked;
+    };
+    const std::string primaryTrackers = "&primaryTrackingUrl=https%3A%2F%2Ft.example.test%2Fp1&"
+                                        "primaryTrackingUrl=https%3A%2F%2Ft.example.test%2Fp2";
+    const std::string fallbackTracker = "&fallbackTrackingUrl=https%3A%2F%2Ft.example.test%2Ff";
+    const std::vector<Case> cases = {
+        {"the primary opens",
+         "primaryUrl=https%3A%2F%2Fa.example.test%2F" + primaryTrackers + fallbackTracker,
+         {"app https://a.example.test/"},
+         {"https://t.example.test/p1", "https://t.example.test/p2"}},
+        {"the fallback opens",
+         "primaryUrl=otherapp%3A%2F%2Fitem&fallbackUrl=https%3A%2F%2Ffb.example.test%2F" + primaryTrackers +
+             fallbackTracker,
+         {"app https://fb.example.test/"},
+         {"https://t.example.test/f"}},
+        {"nothing opens, the fallback's trackers still count",
+         "primaryUrl=otherapp%3A%2F%2Fitem" + primaryTrackers + fallbackTracker,
+         {},
+         {"https://t.example.test/f"}},
+        {"only web addresses are pinged",
+         "primaryUrl=https%3A%2F%2Fa.example.test%2F&primaryTrackingUrl=javascript%3Aalert(1)"
+         "&primaryTrackingUrl=file%3A%2F%2F%2Fetc%2Fpasswd&primaryTrackingUrl=http%3A%2F%2Ft.example.test%"
+         "2Fok",
+         {"app https://a.example.test/"},
+         {"http://t.example.test/ok"}},
+        {"no trackers", "primaryUrl=https%3A%2F%2Fa.example.test%2F", {"app https://a.example.test/"}, {}},
+    };
+    // Before 9.0 the platform answers for any scheme, so a web primary can be opened. The settings
+    // reset the device when the test ends.
+    platform::Device::current().setSystemVersion("8.4");
+    auto tracking = std::make_shared<DVARecordingClickURLTracking>();
+    DVARegisterClickURLTracking(tracking);
+    finishLoad();
+    m_adView->setTouched(true);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_opened.clear();
+        tracking->tracked.clear();
+        EXPECT_FALSE(navigate("deeplink+://navigate?" + testCase.query));
+        EXPECT_EQ(m_opened, testCase.opened);
+        EXPECT_EQ(tracking->tracked, testCase.tracked);
+    }
+    tracking->tracked.clear();
+    EXPECT_FALSE(
+        navigate("deeplink+://elsewhere?primaryUrl=https%3A%2F%2Fa.example.test%2F" + primaryTrackers));
+    EXPECT_TRUE(tracking->tracked.empty()) << "another host is no deeplink";
+    DVARegisterClickURLTracking(nullptr);
 }
 
 TEST_F(DVAAdViewDelegateTest, TheDelegateForgetsItsAdViewWhenItGoes)

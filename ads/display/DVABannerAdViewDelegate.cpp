@@ -27,7 +27,11 @@ std::string withoutOneTrailingSlash(std::string path)
 
 DVABannerAdViewDelegate::DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
                                                  std::unique_ptr<DVAOpener> opener)
-    : DVAAdViewDelegate(std::move(opener)), m_slot(std::move(slot)), m_adView(adView)
+    : DVAAdViewDelegate(std::move(opener)), m_slot(std::move(slot)), m_adView(adView),
+      m_CSITimings([&]() -> std::weak_ptr<DVACSI> {
+          auto owner = m_slot.lock();
+          return owner ? owner->CSI() : nullptr;
+      }())
 {
     if (auto* ownOpener = this->opener())
         ownOpener->setSlot(platform::WeakPtr<DVAOpenerSlot>(this));
@@ -51,6 +55,8 @@ void DVABannerAdViewDelegate::reportFinishedLoad(DVAAdView& adView)
     platform::WeakPtr<DVAAdView> weakAdView(adView);
     DVAAdViewDelegate::adViewDidFinishLoad(adView);
     auto slot = m_slot.lock();
+    if (slot)
+        slot->CSI()->recordTimestampForLabel("native:view_load");
     if (!slot || slot->state() != DVASlotState::RenderingAd)
         return;
     slot->didReceiveValidAd();
@@ -58,6 +64,57 @@ void DVABannerAdViewDelegate::reportFinishedLoad(DVAAdView& adView)
     if (weakAdView)
         adView.setHidden(false);
     slot->adFinishedLoadingContent();
+}
+
+DVACSIDMSGTimings* DVABannerAdViewDelegate::CSIForDMSGHandler(DVACSIDMSGHandler&)
+{
+    return m_CSITimings.isAlive() ? &m_CSITimings : nullptr;
+}
+
+void DVABannerAdViewDelegate::CSITimings::setTimestampForLabel(int64_t timestamp, const std::string& label)
+{
+    if (auto CSI = m_CSI.lock())
+        CSI->setTimestampForLabel(timestamp, label);
+}
+
+int64_t DVABannerAdViewDelegate::CSITimings::timestampForLabel(const std::string& label) const
+{
+    auto CSI = m_CSI.lock();
+    return CSI ? CSI->timestampForLabel(label) : 0;
+}
+
+std::shared_ptr<DVACSITimeRecorder>
+DVABannerAdViewDelegate::CSITimings::recorderForAction(const std::string& action) const
+{
+    auto CSI = m_CSI.lock();
+    return CSI ? CSI->timeRecorderForAction(action) : nullptr;
+}
+
+void DVABannerAdViewDelegate::CSITimings::addCompletedVariableForAction(const std::string& action,
+                                                                        const std::string& name,
+                                                                        double startSeconds,
+                                                                        double lengthSeconds)
+{
+    auto recorder = recorderForAction(action);
+    if (!recorder)
+        return;
+    auto variable = DVACSIVariableTiming::initWithNameStartTime(name, startSeconds);
+    variable->setLength(lengthSeconds);
+    recorder->addCompletedVariable(variable);
+}
+
+void DVABannerAdViewDelegate::CSITimings::addExperimentIDForAction(const std::string& action,
+                                                                   const std::string& experimentID)
+{
+    if (auto recorder = recorderForAction(action))
+        recorder->addExperimentID(experimentID);
+}
+
+void DVABannerAdViewDelegate::CSITimings::setCustomizedParameterValueForKeyForAction(
+    const std::string& action, const std::string& value, const std::string& key)
+{
+    if (auto recorder = recorderForAction(action))
+        recorder->setCustomizedParameterValueForKey(platform::Value(value), key);
 }
 
 void DVABannerAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, const platform::Error& error)

@@ -3,7 +3,8 @@
 // The ad-view delegate that binds a slot's ad view to its DVASlot: the web view's load events become
 // slot events (valid ad, failure, content size), impressions and clicks the ad view records go to
 // the slot's ad-event delegate, and a finished load is held back while the ad's page asks for a
-// delay. It also is the slot as the opener sees it (state, last load, clicks).
+// delay. It also is the slot as the opener sees it (state, last load, clicks), and keeps the page's
+// timings (its finished load, its "instrument" messages) in the slot's CSI hub.
 //
 // DVAAdNetworkJavaScriptAdViewDelegate serves ads an ad network delivers as script with a passback
 // address: their load counts only once the ad view shows drawn pixels (polled every 0.2 s, given up
@@ -52,6 +53,10 @@ public:
     void adViewDidRecordClick(DVAAdView&) override;
     void adViewDidReceiveUnconfirmedClickWithClickInfo(DVAAdView&, const platform::Dictionary&) override;
 
+    // DVACSIDMSGHandlerDelegate: the page's timings land in the slot's CSI hub; null once the slot
+    // has gone.
+    DVACSIDMSGTimings* CSIForDMSGHandler(DVACSIDMSGHandler&) override;
+
     // DVAOpenerSlot: the slot's answers, as long as it lives.
     DVASlotState state() const override;
     uint64_t timeLastLoaded() const override;
@@ -74,6 +79,27 @@ protected:
     DVAAdView* adView() const { return m_adView.get(); }
 
 private:
+    // The page's timings as the slot's CSI hub keeps them. Holds the hub weakly: it is the slot's.
+    class CSITimings final : public DVACSIDMSGTimings {
+    public:
+        explicit CSITimings(std::weak_ptr<DVACSI> CSI) : m_CSI(std::move(CSI)) {}
+        bool isAlive() const { return !m_CSI.expired(); }
+
+        void setTimestampForLabel(int64_t timestamp, const std::string& label) override;
+        int64_t timestampForLabel(const std::string& label) const override;
+        void addCompletedVariableForAction(const std::string& action, const std::string& name,
+                                           double startSeconds, double lengthSeconds) override;
+        void addExperimentIDForAction(const std::string& action, const std::string& experimentID) override;
+        void setCustomizedParameterValueForKeyForAction(const std::string& action, const std::string& value,
+                                                        const std::string& key) override;
+
+    private:
+        // Null when the hub has gone or was not sampled in.
+        std::shared_ptr<DVACSITimeRecorder> recorderForAction(const std::string& action) const;
+
+        std::weak_ptr<DVACSI> m_CSI;
+    };
+
     void reportFinishedLoad(DVAAdView&);
     // The delay handler's answers reach the page's ad view on the next main-queue turn while
     // "enable_sync_dmsg" is on (the default), at once otherwise.
@@ -81,6 +107,7 @@ private:
 
     std::weak_ptr<DVASlot> m_slot;
     platform::WeakPtr<DVAAdView> m_adView;
+    CSITimings m_CSITimings;
     bool m_loadDelayed{false};
     bool m_loadFinished{false};
 };

@@ -3,8 +3,10 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/telemetry/DVACSIReporter.h"
 #include "platform/runloop/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,10 @@ protected:
     DVABannerAdViewDelegateTest()
     {
         DVARegisterSlotAdViewMaker(m_maker);
+        // The slot's CSI hub is sampled in, so it keeps the page's timings; no report server is
+        // configured, so nothing is sent.
+        m_settings.set("csi_reporting_probability", 1);
+        m_clock.setWallTime(1'700'000'000);
         m_slot = DVASlot::create({0, 0, 320, 50});
         m_slot->setAdLoadDelegate(&m_loadDelegate);
         adView().loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
@@ -98,10 +104,36 @@ TEST_F(DVABannerAdViewDelegateTest, AFinishedLoadWhileRenderingMakesTheAdValidAn
     EXPECT_TRUE(delegate().isLoadFinished());
 }
 
+TEST_F(DVABannerAdViewDelegateTest, TheFinishedLoadAndThePagesTicksLandInTheSlotsReport)
+{
+    auto& CSI = *m_slot->CSI();
+    int64_t created = CSI.timestampForLabel("native:view_create");
+    ASSERT_EQ(created, int64_t{1'700'000'000'000});
+    m_clock.advance(300ms);
+    finishLoad();
+    EXPECT_EQ(CSI.timestampForLabel("native:view_load"), created + 300);
+
+    sendMessage("instrument?action=tick&label=ad_ready&timestamp=" + std::to_string(created + 250));
+    sendMessage("instrument?action=experiment&value=exp-3");
+    sendMessage("instrument?action=extra&name=layout&value=wide");
+    EXPECT_EQ(CSI.timestampForLabel("ad_ready"), created + 250);
+    auto recorder = CSI.timeRecorderForAction("make_wv");
+    ASSERT_TRUE(recorder);
+    auto configuration = DVACSIConfiguration::initWithServiceName("gmob_sdk");
+    configuration->setServer("https://csi.example.test/csi");
+    auto report = DVACSIReporter(configuration).URLForTimeRecorder(*recorder);
+    ASSERT_TRUE(report);
+    auto query = DVADictionaryFromURLQuery(*report, false);
+    EXPECT_EQ(query.valueForKey("it"), platform::Value("ad_ready.250"));
+    EXPECT_EQ(query.valueForKey("e"), platform::Value(DVARequest::sdkVersion() + ",exp-3"));
+    EXPECT_EQ(query.valueForKey("layout"), platform::Value("wide"));
+}
+
 TEST_F(DVABannerAdViewDelegateTest, AFinishedLoadOutsideRenderingTellsTheSlotNothing)
 {
     m_slot->cancelLoad();
     finishLoad();
+    EXPECT_NE(m_slot->CSI()->timestampForLabel("native:view_load"), 0) << "but the label is kept";
     EXPECT_EQ(m_slot->state(), DVASlotState::Idle);
     EXPECT_TRUE(adView().isHidden());
     EXPECT_EQ(m_loadDelegate.finished, 0);

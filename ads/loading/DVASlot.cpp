@@ -15,6 +15,7 @@
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/DVABannerAd.h"
 #include "ads/loading/VEDAderivOvo.h"
+#include "ads/telemetry/DVACSIReporter.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
@@ -42,6 +43,7 @@ std::shared_ptr<DVASlot> DVASlot::create(const platform::Rect& frame, bool creat
             slot->m_adView =
                 platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
             slot->m_ownedAdView = std::move(view);
+            slot->m_CSI->recordTimestampForLabel("native:view_create");
             adView->useBannerAdViewDelegate(slot);
         }
     }
@@ -63,6 +65,11 @@ DVASlot::~DVASlot()
     // The ad view may live on in its owner's tree; it tells nobody about this slot's ad any more.
     if (auto* adView = m_adView.get())
         adView->dropDelegate();
+    // The page's timings and a load cut short still get reported; the hub outlives the slot until
+    // its queued report has run.
+    m_CSI->setDWSQueryID(m_ad ? m_ad->DWSQueryID() : std::nullopt);
+    m_CSI->sendReport();
+    sendCSIAdLoadTimings();
     DVAApplication::sharedInstance().didNotSendAdStatistics(m_pendingAdStatistics);
 }
 
@@ -156,7 +163,12 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
     if (!shouldMakeRequest(m_nextRequest ? *m_nextRequest : DVARequest()))
         return;
     cancelLoad();
+    m_adLoadActionTimeRecorder = DVACSITimeRecorder::initWithAction("load_ad_ios");
+    m_adLoadActionTimeRecorder->startTimingVariableWithName("arf_ios");
+    m_adLoadActionTimeRecorder->startTimingVariableWithName("ttc_ios");
     DVAApplication::sharedInstance().requesterWillBeginRequest(m_requester);
+    m_adLoadActionTimeRecorder->setCustomizedParameterValueForKey(platform::Value(DVARequest::sdkVersion()),
+                                                                  "sdkVersion");
     willRequestAdURL();
     if (!m_adUnitID.empty()) {
         DVAApplication::sharedInstance().configuration()->setObjectForKeyPriority(
@@ -404,22 +416,47 @@ void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optiona
 {
     if (shouldCancelPendingActions)
         cancelPendingActions();
+    if (!error)
+        error = DVARequestErrorWithDefaultDescription(kDVAErrorInternalError);
+    if (m_adLoadActionTimeRecorder) {
+        m_adLoadActionTimeRecorder->cancelTimingVariableWithName("awr_ios");
+        m_adLoadActionTimeRecorder->cancelTimingVariableWithName("ttc_ios");
+        m_adLoadActionTimeRecorder->setCustomizedParameterValueForKey(
+            platform::Value(error->localizedDescription()), "rqe");
+    }
+    sendCSIAdLoadTimings();
     setState(DVASlotState::Failed);
     m_loadingAd.reset();
     DVAApplication::sharedInstance().didNotSendAdStatistics(m_pendingAdStatistics);
     m_pendingAdStatistics.clear();
-    adFailedToReceiveContentWithError(
-        error.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInternalError)));
+    adFailedToReceiveContentWithError(*error);
 }
 
-// FIXME: the load's CSI timings ("arf_ios", "nwl_ios", "awr_ios", "ttc_ios") and the slot's event-log
-// records are kept once the CSI recorder and the event log are in; a valid ad ends them here, a
-// failure cancels them.
+// FIXME: the slot's event-log records are kept once the event log is in.
 void DVASlot::didReceiveValidAd()
 {
     MAIN_THREAD_ONLY();
+    if (m_adLoadActionTimeRecorder) {
+        m_adLoadActionTimeRecorder->endTimingVariableWithName("awr_ios");
+        m_adLoadActionTimeRecorder->endTimingVariableWithName("ttc_ios");
+    }
+    sendCSIAdLoadTimings();
     setState(DVASlotState::ValidAd);
     m_pendingAdStatistics.clear();
+}
+
+void DVASlot::sendCSIAdLoadTimings()
+{
+    if (!m_adLoadActionTimeRecorder)
+        return;
+    // The ad whose load was timed; once it is shown (or at the end) the current one.
+    auto* ad = m_loadingAd ? m_loadingAd.get() : m_ad.get();
+    if (ad && ad->DWSQueryID())
+        m_adLoadActionTimeRecorder->setCustomizedParameterValueForKey(platform::Value(*ad->DWSQueryID()),
+                                                                      "gqi");
+    // Each report draws its own sampling decision, like the configuration it is sent under.
+    DVACSIReporter(DVACSIConfiguration::defaultConfiguration())
+        .reportTimeRecorderCompletionBlock(*m_adLoadActionTimeRecorder, nullptr);
 }
 
 void DVASlot::didFailToRetrieveSDKCoreWithError(const platform::Error& error)

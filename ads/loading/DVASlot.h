@@ -31,6 +31,8 @@
 #include "ads/loading/DVASlotDelegate.h"
 #include "ads/loading/DVASlotMediationManager.h"
 #include "ads/loading/DVASlotViewability.h"
+#include "ads/telemetry/DVACSI.h"
+#include "ads/telemetry/DVACSITimeRecorder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakPtr.h"
 #include "platform/runloop/Timer.h"
@@ -134,6 +136,15 @@ public:
     // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
     uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
     bool viewHasMadeImpression() const { return m_viewHasMadeImpression; }
+
+    // Telemetry. The slot's CSI hub lives as long as the slot (its ad view's page reports into it);
+    // the load's own recorder ("load_ad_ios") is new at every load and null before the first.
+    const std::shared_ptr<DVACSI>& CSI() const { return m_CSI; }
+    const std::shared_ptr<DVACSITimeRecorder>& adLoadActionTimeRecorder() const
+    {
+        return m_adLoadActionTimeRecorder;
+    }
+    void sendCSIAdLoadTimings();
 
     // Response processing.
     // The view or controller the ad is placed in; a custom-rendering ad waiting for one renders now.
@@ -313,6 +324,8 @@ private:
     platform::WeakPtr<DVASlotAdKeyDelegate> m_adKeyDelegate;
     std::string m_adUnitID;
     std::shared_ptr<DVACorrelator> m_correlator;
+    const std::shared_ptr<DVACSI> m_CSI{DVACSI::create()};
+    std::shared_ptr<DVACSITimeRecorder> m_adLoadActionTimeRecorder;
     DVASlotStatistics m_slotStats;
     std::set<std::shared_ptr<DVAStatisticDictionary>> m_pendingAdStatistics;
     bool m_manualImpressionsEnabled{false};

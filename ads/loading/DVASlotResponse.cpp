@@ -56,12 +56,20 @@ void DVASlot::processAdResponse(const std::shared_ptr<DVAAd>& ad)
 {
     // Owners hear from here on, and may let the slot go.
     auto self = shared_from_this();
+    if (m_adLoadActionTimeRecorder) {
+        m_adLoadActionTimeRecorder->endTimingVariableWithName("arf_ios");
+        m_adLoadActionTimeRecorder->endTimingVariableWithName("nwl_ios");
+        m_adLoadActionTimeRecorder->startTimingVariableWithName("awr_ios");
+    }
     finishViewabilityReporting();
     switch (ad->responseType()) {
     case kResponseTypeHTML:
     case kResponseTypeNative:
         return processStandardAdResponse(ad);
     case kResponseTypeMediation:
+        if (m_adLoadActionTimeRecorder)
+            m_adLoadActionTimeRecorder->setCustomizedParameterValueForKey(platform::Value("1"),
+                                                                          "is_mediation");
         return processMediationAdResponse(ad);
     case kResponseTypeCustomRendering:
         return processCustomRenderingAdResponse(ad);

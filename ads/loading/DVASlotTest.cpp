@@ -4,12 +4,18 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "ads/telemetry/DVAPingTestSupport.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -391,6 +397,79 @@ TEST(DVASlotWithoutAdViewTest, ASlotMadeWithoutAdViewHasNone)
     EXPECT_FALSE(slot->adView());
     EXPECT_TRUE(maker->made.empty());
     DVARegisterSlotAdViewMaker(nullptr);
+}
+
+// A slot's load timings go to the configured report server once the load has ended, with the ad's
+// query id and, after a failure, the error's text.
+TEST(DVASlotCSITest, ALoadSendsItsTimingsOnceItEnds)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::function<void(DVAAd&)> fill;
+        std::set<std::string> listed;
+        std::optional<int64_t> failureCode;
+        bool mediation;
+    };
+    const Case cases[] = {
+        {"a valid ad", nullptr, {"arf_ios.40", "awr_ios.25", "ttc_ios.65"}, std::nullopt, false},
+        {"no fill", [](DVAAd& ad) { ad.setAdHTML(" "); }, {"arf_ios.40"}, kDVAErrorNoFill, false},
+        {"mediation without a waterfall",
+         [](DVAAd& ad) { ad.setResponseType(2); },
+         {"arf_ios.40"},
+         kDVAErrorMediationDataError,
+         true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        platform::ScopedManualClock clock;
+        DVAPingTestEnvironment environment;
+        environment.server().addFixture("/csi", adserver::Fixture{.status = 204});
+        DVASetSettingsObject("csi_reporting_probability", 1);
+        DVASetSettingsObject("csi_reporting_url", environment.url("/csi"));
+        std::string failureText;
+        {
+            SlotFixture fixture(SlotKind::Banner);
+            fixture.load();
+            clock.advance(40ms);
+            fixture.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad?id=1"}});
+            auto ad = fixture.m_fetcher->ads.back();
+            ad->setResponseType(1);
+            ad->setAdHTML("<p>ad</p>");
+            ad->setDWSQueryID("query-7");
+            if (test.fill)
+                test.fill(*ad);
+            fixture.m_fetcher->delegates.back().lock()->adFetcherDidFetchAd(ad);
+            // An end reads the clock on the recorder's queue: let it run before time moves on.
+            fixture.m_slot->adLoadActionTimeRecorder()->completedVariables();
+            clock.advance(25ms);
+            if (!test.failureCode)
+                fixture.finishRendering();
+            EXPECT_EQ(fixture.failureCodes(),
+                      test.failureCode ? std::vector<int64_t>{*test.failureCode} : std::vector<int64_t>{});
+            if (!fixture.m_owner.failures.empty())
+                failureText = fixture.m_owner.failures[0].localizedDescription();
+            ASSERT_TRUE(platform::spinUntil([&] { return environment.requestCount("/csi") == 1; }));
+        }
+        // The slot's end reports what is left, and nothing is left.
+        platform::drainMainLoop();
+        auto requests = environment.server().requestsForPath("/csi");
+        ASSERT_EQ(requests.size(), 1u);
+        auto sent = platform::URL::parse(environment.url("/csi?") + requests[0].query.value_or(""));
+        ASSERT_FALSE(sent.isError());
+        auto query = DVADictionaryFromURLQuery(sent.value(), false);
+        EXPECT_EQ(query.valueForKey("action"), platform::Value("load_ad_ios"));
+        EXPECT_EQ(query.valueForKey("sdkVersion"), platform::Value(DVARequest::sdkVersion()));
+        EXPECT_EQ(query.valueForKey("gqi"), platform::Value("query-7"));
+        std::set<std::string> listed;
+        std::stringstream it(query.valueForKey("it").stringValue());
+        for (std::string item; std::getline(it, item, ',');)
+            listed.insert(item);
+        EXPECT_EQ(listed, test.listed);
+        EXPECT_EQ(query.get("is_mediation") != nullptr, test.mediation);
+        // The error's text as the owner heard it.
+        EXPECT_EQ(query.valueForKey("rqe").stringValue(), failureText);
+    }
 }
 
 } // namespace
