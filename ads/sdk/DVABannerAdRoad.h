@@ -3,10 +3,15 @@
 // The whole road of one banner ad, checked the same way on either web engine: the core page builds
 // the ad URL, the fetcher loads the HTML ad from the loopback server, the slot renders it in its ad
 // view, the impression counts as the ad loads (the banner's definition), and its pings reach the
-// server's sinks once each. The SDK must be started against `server` first. Main thread only.
+// server's sinks once each. Main thread only.
 
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 
@@ -47,6 +52,24 @@ inline void DVAExpectBannerAdRoadReachesTheSinks(adserver::AdServer& server,
     EXPECT_EQ(sinkHits("/sink/click?creative=banner"), 1u);
     slot.reset();
     platform::drainMainLoop();
+}
+
+// Starts the SDK against a loopback server of our fixtures, in settings of its own, checks the road
+// and takes the SDK's core neighbours down again, whatever the check found.
+inline void DVAExpectBannerAdRoadOnTheLoopbackServer(std::chrono::milliseconds loadTimeout)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    EXPECT_FALSE(server.isError());
+    if (!server.isError()) {
+        startSDK({.adServer = (*server)->baseURL()});
+        DVAExpectBannerAdRoadReachesTheSinks(**server, loadTimeout);
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        platform::drainMainLoop();
+    }
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace ads

@@ -103,18 +103,8 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCo
 TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
     WebKitHostWindow window;
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(server.isError());
-    startSDK({.adServer = (*server)->baseURL()});
     // A web process takes a second or two to start, for the core page and again for the ad.
-    DVAExpectBannerAdRoadReachesTheSinks(**server, 60s);
-
-    DVARegisterSDKCoreAdURLBuilder(nullptr);
-    DVARegisterSDKCoreCommandRunner(nullptr);
-    platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
+    DVAExpectBannerAdRoadOnTheLoopbackServer(60s);
 }
 
 } // namespace

@@ -124,17 +124,7 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
 // The whole road of one banner ad, headless: the ad renders on the script-only engine.
 TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(server.isError());
-    startSDK({.adServer = (*server)->baseURL()});
-    DVAExpectBannerAdRoadReachesTheSinks(**server, 20s);
-
-    DVARegisterSDKCoreAdURLBuilder(nullptr);
-    DVARegisterSDKCoreCommandRunner(nullptr);
-    platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
+    DVAExpectBannerAdRoadOnTheLoopbackServer(20s);
 }
 
 } // namespace
