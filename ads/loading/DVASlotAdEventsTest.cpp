@@ -310,7 +310,7 @@ TEST_F(DVASlotAdEventsTest, TheCreativesMessagesReachTheSlotAndItsOwner)
 
     slotOfMessages.handleErrorAction("Expanding an ad is not allowed until the user interacts with the ad.",
                                      "expand");
-    EXPECT_EQ(m_fixture.adView().events, std::vector<std::string>{"onError"});
+    EXPECT_EQ(m_fixture.adView().names("dispatch"), std::vector<std::string>{"onError"});
 
     slotOfMessages.MRAIDAdDidLoad();
     slotOfMessages.slotDidReceiveAppEventWithInfo("color", "red");

@@ -144,12 +144,12 @@ TEST(DVASlotResponseTest, ARenderedAdIsSetUpFromItsResponseAndBecomesCurrentOnce
     EXPECT_EQ(loadingAd->statistics()->objectForKeyedSubscript("tload"),
               platform::Value(fixture.m_slot->timeLastLoaded()));
     EXPECT_EQ(fixture.m_owner.finished, 1);
-    ASSERT_FALSE(adView.notifications.empty());
-    EXPECT_EQ(adView.notifications.back().first, "volume");
+    ASSERT_FALSE(adView.names("post").empty());
+    EXPECT_EQ(adView.names("post").back(), "volume");
     for (const char* key :
          {"app_volume", "app_muted", "device_volume", "port_names", "is_other_audio_playing"}) {
         SCOPED_TRACE(key);
-        EXPECT_TRUE(adView.notifications.back().second.get(key));
+        EXPECT_TRUE(adView.callsNamed("volume").back().parameters.get(key));
     }
 }
 

@@ -19,10 +19,33 @@
 
 namespace ads {
 
-// A plain view that records what the slot asks of it as its ad view.
+// A plain view that records what the slot asks of it as its ad view, and what it tells its page in
+// the order told.
 class DVARecordingSlotAdView final : public platform::View, public DVASlotAdView {
 public:
     using platform::View::View;
+
+    struct PageCall {
+        std::string kind; // "post", "dispatch" or "script"
+        std::string name; // the script itself for "script"
+        platform::Dictionary parameters;
+    };
+    std::vector<std::string> names(const std::string& kind) const
+    {
+        std::vector<std::string> result;
+        for (const auto& call : pageCalls)
+            if (call.kind == kind)
+                result.push_back(call.name);
+        return result;
+    }
+    std::vector<PageCall> callsNamed(const std::string& name) const
+    {
+        std::vector<PageCall> result;
+        for (const auto& call : pageCalls)
+            if (call.name == name)
+                result.push_back(call);
+        return result;
+    }
 
     platform::View& view() override { return *this; }
     DVADMSGAdView& DMSGAdView() override { return m_DMSGAdView; }
@@ -42,14 +65,17 @@ public:
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<platform::Dictionary>& userInfo) override
     {
-        notifications.emplace_back(name, userInfo.value_or(platform::Dictionary()));
+        pageCalls.push_back({"post", name, userInfo.value_or(platform::Dictionary())});
     }
     void dispatchSDKEventParameters(const std::string& name,
-                                    const std::optional<platform::Dictionary>&) override
+                                    const std::optional<platform::Dictionary>& parameters) override
     {
-        events.push_back(name);
+        pageCalls.push_back({"dispatch", name, parameters.value_or(platform::Dictionary())});
     }
-    void executeJavaScriptAsynchronouslyFromString(std::string script) override { scripts.push_back(script); }
+    void executeJavaScriptAsynchronouslyFromString(std::string script) override
+    {
+        pageCalls.push_back({"script", std::move(script), {}});
+    }
     void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override { delegates.push_back("banner"); }
     void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
                                               std::optional<platform::URL> passbackURL) override
@@ -62,9 +88,7 @@ public:
     std::optional<bool> scrollEnabled;
     std::optional<std::string> debugDialogString;
     int placements{0};
-    std::vector<std::pair<std::string, platform::Dictionary>> notifications;
-    std::vector<std::string> events;
-    std::vector<std::string> scripts;
+    std::vector<PageCall> pageCalls;
     std::vector<std::string> delegates;
 
 private:

@@ -28,75 +28,6 @@ using platform::Value;
 constexpr uint64_t kCorePage = 1;
 constexpr uint64_t kAdPage = 2;
 
-class TestDMSGAdView final : public DVADMSGAdView {};
-
-// An ad view that records what the slot tells it and its page.
-class RecordingAdView final : public platform::View, public DVASlotAdView {
-public:
-    RecordingAdView() : View(Rect(0, 0, 320, 50)) {}
-
-    struct Call {
-        std::string kind; // "post", "dispatch" or "script"
-        std::string name;
-        Dictionary parameters;
-    };
-    std::vector<std::string> names(const std::string& kind) const
-    {
-        std::vector<std::string> result;
-        for (const auto& call : calls)
-            if (call.kind == kind)
-                result.push_back(call.name);
-        return result;
-    }
-    std::vector<Call> callsNamed(const std::string& name) const
-    {
-        std::vector<Call> result;
-        for (const auto& call : calls)
-            if (call.name == name)
-                result.push_back(call);
-        return result;
-    }
-
-    platform::View& view() override { return *this; }
-    DVADMSGAdView& DMSGAdView() override { return m_DMSGAdView; }
-    void setAd(std::shared_ptr<const DVAAd>) override {}
-    void setScrollEnabled(bool) override {}
-    void setAdDebugDialogString(std::optional<std::string>) override {}
-    bool touched() const override { return false; }
-    void setTouched(bool) override {}
-    bool visible() const override { return m_visible; }
-    void setVisible(bool visible) override { m_visible = visible; }
-    platform::Size adResponseSize() const override { return {}; }
-    void setAdResponseSize(platform::Size) override {}
-    void didMoveToPlacement(platform::View&) override {}
-    void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override {}
-    void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,
-                                              std::optional<platform::URL>) override
-    {
-    }
-    void dropDelegate() override {}
-    void postJSNotificationUserInfo(const std::string& name,
-                                    const std::optional<Dictionary>& userInfo) override
-    {
-        calls.push_back({"post", name, userInfo.value_or(Dictionary{})});
-    }
-    void dispatchSDKEventParameters(const std::string& name,
-                                    const std::optional<Dictionary>& parameters) override
-    {
-        calls.push_back({"dispatch", name, parameters.value_or(Dictionary{})});
-    }
-    void executeJavaScriptAsynchronouslyFromString(std::string script) override
-    {
-        calls.push_back({"script", std::move(script), {}});
-    }
-
-    std::vector<Call> calls;
-
-private:
-    TestDMSGAdView m_DMSGAdView;
-    bool m_visible{true};
-};
-
 // A Viewability monitor whose state is the arguments it was asked with.
 class RecordingMonitor final : public DVAViewabilityMonitoring {
 public:
@@ -160,7 +91,7 @@ public:
     std::optional<Rect> ownerFrameInInterface() const override { return ownerFrame; }
     void viewabilityDidLoadMRAIDAd() override { ++MRAIDLoads; }
 
-    RecordingAdView* adView{nullptr};
+    DVARecordingSlotAdView* adView{nullptr};
     std::shared_ptr<const DVAAd> current;
     std::shared_ptr<const DVAAd> loading;
     bool mediating{false};
@@ -205,7 +136,7 @@ class DVASlotViewabilityTest : public testing::Test {
 protected:
     DVASlotViewabilityTest()
     {
-        m_adView = &m_window.addSubview(std::make_unique<RecordingAdView>());
+        m_adView = &m_window.addSubview(std::make_unique<DVARecordingSlotAdView>(Rect(0, 0, 320, 50)));
         m_window.setVisible(true);
         m_host.adView = m_adView;
         DVARegisterViewabilityMonitorMaker(m_maker);
@@ -225,7 +156,7 @@ protected:
     std::vector<std::string> scripts() const { return m_adView->names("script"); }
 
     platform::Window m_window{Rect(0, 0, 320, 480)};
-    RecordingAdView* m_adView;
+    DVARecordingSlotAdView* m_adView;
     TestHost m_host;
     std::shared_ptr<RecordingMonitorMaker> m_maker = std::make_shared<RecordingMonitorMaker>();
     std::shared_ptr<DVASDKCoreController> m_controller = DVASDKCoreController::create(
@@ -407,7 +338,7 @@ TEST_F(DVASlotViewabilityTest, VisibilityReachesTheCreativeOnlyForAnMRAIDAdOutsi
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        m_adView->calls.clear();
+        m_adView->pageCalls.clear();
         m_host.current = std::make_shared<DVAAd>();
         m_host.intermission = testCase.intermission;
         auto viewability = DVASlotViewability::create(m_host);
@@ -485,11 +416,11 @@ TEST_F(DVASlotViewabilityTest, AfterTheSlotHasGoneNothingReachesIt)
     EXPECT_FALSE(m_viewability->isListeningToDeviceOrientationChangeEvent());
 
     m_host.adView = nullptr; // the slot's ad view is gone with it
-    const auto calls = m_adView->calls.size();
+    const auto calls = m_adView->pageCalls.size();
     EXPECT_FALSE(m_viewability->viewabilityMonitoringStarted(kAdPage));
     m_viewability->viewabilityVisibilityChanged(true);
     platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
-    EXPECT_EQ(m_adView->calls.size(), calls);
+    EXPECT_EQ(m_adView->pageCalls.size(), calls);
 }
 
 class RecordingSlotDelegate final : public platform::Weakable, public DVASlotDelegate {
@@ -536,7 +467,7 @@ TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNext
     EXPECT_EQ(maker->formats, std::vector<std::string>{"banner_mb"});
     EXPECT_EQ(viewability.measurementReceivers(), kCorePage) << "the ad's configurations ask the core page";
     ASSERT_TRUE(viewability.SDKCoreWebView());
-    EXPECT_TRUE(fixture.adView().scripts.empty()) << "the ad's own page did not ask";
+    EXPECT_TRUE(fixture.adView().names("script").empty()) << "the ad's own page did not ask";
 
     ASSERT_TRUE(fixture.deliverFetchedAd());
     fixture.finishRendering();
