@@ -9,6 +9,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
+#include "ads/telemetry/DVALogbook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/MainThread.h"
 
@@ -425,6 +426,8 @@ DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& cons
     DVACharacterSets::sharedInstance().updateCharacterSets();
     application.updateAvailableAdapterNamesWithPotentialAdapterNames(
         adapterNames(constants.valueForKey("adapter_class_names")));
+    // The event log's script may be named for the first time, or be available again after a failure.
+    DVALogbook::sharedInstance()->updateIfNeeded();
     platform::NotificationCenter::defaultCenter().post(kDVASDKCoreDidUpdateConstantsNotification);
     return liveSettings(constants);
 }
