@@ -101,9 +101,10 @@ void DVAAdViewDelegate::handleDMSGURLAdView(const platform::URL& url, DVAAdView&
         auto* liveAdView = weakAdView.get();
         if (offerToHandlers(handlers, notification, liveAdView ? &liveAdView->DMSGAdView() : nullptr, false))
             return;
-        // Any part of the app or the SDK may observe messages that no handler took.
-        platform::NotificationCenter::defaultCenter().post(notification.name(), liveAdView,
-                                                           notification.parameters());
+        // Any part of the app or the SDK may observe messages that no handler took. The sender is the
+        // ad view as a view, which libraries below this one can name too.
+        platform::NotificationCenter::defaultCenter().post(
+            notification.name(), static_cast<const platform::View*>(liveAdView), notification.parameters());
     });
 }
 

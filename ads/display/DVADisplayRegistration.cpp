@@ -24,7 +24,20 @@ class SlotAdViewMaker final : public DVASlotAdViewMaker {
 public:
     std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
     {
-        auto adView = DVAAdView::create(frame);
+        return makeAdView(frame, {});
+    }
+    std::unique_ptr<platform::View>
+    makeSlotAdViewWithWebViewSettings(const platform::Rect& frame,
+                                      const platform::Dictionary* settings) override
+    {
+        return makeAdView(frame, DVAWebViewConfiguration(settings));
+    }
+
+private:
+    static std::unique_ptr<platform::View> makeAdView(const platform::Rect& frame,
+                                                      const DVAWebViewConfiguration& configuration)
+    {
+        auto adView = DVAAdView::create(frame, configuration);
         if (adView)
             adView->configureAsBannerAdView();
         return adView;

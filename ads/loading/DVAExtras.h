@@ -6,8 +6,10 @@
 // Requests copied from one another share their extras objects. Not locked: set them up before the
 // request is loaded.
 
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
+#include <memory>
 #include <string>
 
 namespace ads {
@@ -34,5 +36,21 @@ public:
 private:
     platform::Dictionary m_additionalParameters;
 };
+
+// A URL carried in a dictionary as an object, as debug extras such as "_requestUrl" hold one (a string
+// there is a different ask).
+inline constexpr const char* kDVAURLValueTypeName = "NSURL";
+
+inline platform::Value DVAURLValue(platform::URL url)
+{
+    return platform::Value(
+        platform::ObjectReference{std::make_shared<platform::URL>(std::move(url)), kDVAURLValueTypeName});
+}
+
+// Null when the value carries no URL object.
+inline std::shared_ptr<platform::URL> DVAURLFromValue(const platform::Value& value)
+{
+    return value.objectOfType<platform::URL>(kDVAURLValueTypeName);
+}
 
 } // namespace ads

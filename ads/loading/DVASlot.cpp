@@ -1,5 +1,6 @@
 #include "ads/loading/DVASlot.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAClocks.h"
@@ -14,6 +15,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/DVABannerAd.h"
+#include "ads/loading/DVAExtras.h"
 #include "ads/loading/VEDAderivOvo.h"
 #include "ads/telemetry/DVACSIReporter.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -35,17 +37,29 @@ constexpr int64_t kLastRequestedAdUnitIDPriority = 999;
 
 std::shared_ptr<DVASlot> DVASlot::create(const platform::Rect& frame, bool createAdView)
 {
+    auto maker = createAdView ? DVARegisteredSlotAdViewMaker() : nullptr;
+    return createWithAdView(maker ? maker->makeSlotAdView(frame) : nullptr);
+}
+
+std::shared_ptr<DVASlot> DVASlot::createWithWebViewSettings(const platform::Rect& frame,
+                                                            const platform::Dictionary* webViewSettings)
+{
+    if (!webViewSettings)
+        return create(frame);
+    auto maker = DVARegisteredSlotAdViewMaker();
+    return createWithAdView(maker ? maker->makeSlotAdViewWithWebViewSettings(frame, webViewSettings)
+                                  : nullptr);
+}
+
+std::shared_ptr<DVASlot> DVASlot::createWithAdView(std::unique_ptr<platform::View> view)
+{
     DVAApplication::runEarlyActivitiesOnFirstUse();
     auto slot = std::make_shared<DVASlot>(PrivateTag{});
-    auto adViewMaker = createAdView ? DVARegisteredSlotAdViewMaker() : nullptr;
-    if (auto view = adViewMaker ? adViewMaker->makeSlotAdView(frame) : nullptr) {
-        if (auto* adView = DVASlotAdViewOfView(*view)) {
-            slot->m_adView =
-                platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
-            slot->m_ownedAdView = std::move(view);
-            slot->m_CSI->recordTimestampForLabel("native:view_create");
-            adView->useBannerAdViewDelegate(slot);
-        }
+    if (auto* adView = view ? DVASlotAdViewOfView(*view) : nullptr) {
+        slot->m_adView = platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
+        slot->m_ownedAdView = std::move(view);
+        slot->m_CSI->recordTimestampForLabel("native:view_create");
+        adView->useBannerAdViewDelegate(slot);
     }
     if (auto maker = DVARegisteredSlotMediationManagerMaker())
         slot->m_mediationManager = maker->makeMediationManager(slot);
@@ -184,11 +198,33 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
 
     // A slot holds itself across the call: a requester that answers at once may make the owner let go.
     auto self = shared_from_this();
+    if (loadAdFromRequestURL())
+        return;
     if (auto builder = DVARegisteredSDKCoreAdURLBuilder()) {
         builder->buildAdURL(self);
         return;
     }
     failedJavaScriptFile();
+}
+
+bool DVASlot::loadAdFromRequestURL()
+{
+    auto parameters = m_loadingRequest->networkExtrasAdditionalParameters();
+    const platform::Value* value = parameters ? parameters->get("_requestUrl") : nullptr;
+    auto url = value ? DVAURLFromValue(*value) : nullptr;
+    if (!url)
+        return false;
+    if (!DVAURLIsHTTPOrHTTPS(*url)) {
+        didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest), false);
+        return true;
+    }
+    // The page may be an MRAID creative.
+    DVAMRAIDInterceptor::sharedInstance().setEnabled(true);
+    auto ad = std::make_shared<DVAAd>();
+    ad->setAdURL(*url);
+    loadAdWithHeaders(std::move(ad), std::nullopt);
+    return true;
 }
 
 void DVASlot::willRequestAdURL()

@@ -79,6 +79,9 @@ public:
     // or no web view can be made).
     static std::shared_ptr<DVASlot> create(const platform::Rect& frame = {}, bool createAdView = true);
     static std::shared_ptr<DVASlot> initWithoutAdView() { return create({}, false); }
+    // With an ad view whose web view is built from `webViewSettings` (the maker's own when null).
+    static std::shared_ptr<DVASlot> createWithWebViewSettings(const platform::Rect& frame,
+                                                              const platform::Dictionary* webViewSettings);
     explicit DVASlot(PrivateTag);
     ~DVASlot() override;
 
@@ -288,6 +291,8 @@ private:
         DVASlot& m_slot;
     };
 
+    // Binds the ad view (none when null or not an ad view) and the neighbours every slot has.
+    static std::shared_ptr<DVASlot> createWithAdView(std::unique_ptr<platform::View> view);
     void setState(DVASlotState state);
     void addFormatAndSizes(platform::Dictionary& parameters);
     void observeNotifications();
@@ -295,6 +300,8 @@ private:
     void logTestAdInstructionsOnce();
     void countRequestScenario(const platform::Dictionary& parameters);
     void loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<platform::Dictionary>& headers);
+    // The debug extra "_requestUrl": the page at that URL is fetched as the ad, without an ad URL.
+    bool loadAdFromRequestURL();
     void resetRequestState();
     void didFailToRetrieveSDKCoreWithError(const platform::Error& error);
 

@@ -78,6 +78,13 @@ public:
     virtual ~DVASlotAdViewMaker() = default;
     // A banner ad view; null when no web view can be made.
     virtual std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) = 0;
+    // The same, its web view built from a settings dictionary of its owner's (keys as the SDK core
+    // delivers them for each use of web views) instead of the banner's.
+    virtual std::unique_ptr<platform::View> makeSlotAdViewWithWebViewSettings(const platform::Rect& frame,
+                                                                              const platform::Dictionary*)
+    {
+        return makeSlotAdView(frame);
+    }
 };
 
 inline void DVARegisterSlotAdViewMaker(std::shared_ptr<DVASlotAdViewMaker> maker)

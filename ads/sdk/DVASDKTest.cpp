@@ -9,6 +9,7 @@
 #include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
 #include "ads/sdk/DVABannerAdRoad.h"
@@ -125,6 +126,44 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
 TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
     DVAExpectBannerAdRoadOnTheLoopbackServer(20s);
+}
+
+// Our own support page, found beside the core page, rewrites a native entry on the script-only engine.
+TEST(DVASDKTest, ANativeEntryComesBackFromTheSupportPageAsTheConfigurationOfItsAd)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    startSDK({.adServer = (*server)->baseURL()});
+    auto preprocessor = DVAAdPreprocessor::initWithAdUnitID("tpc-native-0001");
+    std::optional<platform::Value> configuration;
+    std::optional<platform::Error> error;
+    bool answered = false;
+    preprocessor->preprocessNativeAdJSONCompletionHandler(
+        R"({"type":"1","template_id":"content","assets":{"1001":{"text":"Tones"}}})",
+        [&](auto adConfiguration, auto, auto failure) {
+            configuration = std::move(adConfiguration);
+            error = std::move(failure);
+            answered = true;
+        });
+    ASSERT_TRUE(platform::spinUntil([&] { return answered; }, 20s));
+
+    EXPECT_FALSE(error) << error->localizedDescription();
+    EXPECT_EQ((*server)->requestsForPath("/mads/static/sdk/native/native-ad-support.html").size(), 1u);
+    ASSERT_TRUE(configuration && configuration->isDictionary());
+    const platform::Value* ads = configuration->asDictionary()->get("ads");
+    ASSERT_TRUE(ads && ads->isArray() && ads->asArray()->size() == 1);
+    const platform::Value& ad = ads->asArray()->front();
+    ASSERT_TRUE(ad.isDictionary());
+    EXPECT_EQ(*ad.asDictionary()->get("template_id"), platform::Value("content"));
+    EXPECT_EQ(*configuration->asDictionary()->get("sdk_version"), platform::Value("7.31.0"));
+
+    preprocessor.reset();
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
+    platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace
