@@ -29,6 +29,7 @@
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotIntermission.h"
 #include "ads/loading/DVASlotMediationManager.h"
 #include "ads/loading/DVASlotViewability.h"
 #include "ads/telemetry/DVACSI.h"
@@ -205,6 +206,13 @@ public:
     // Windows and full-screen ads (application activity and full-screen notifications come by
     // themselves).
     void ownerViewDidMoveToWindow(platform::View* window);
+    // The full-screen session of the slot's ad, while one runs; the slot holds it weakly (whatever
+    // takes part in it keeps it).
+    std::shared_ptr<DVASlotIntermission> intermission() const { return m_intermission.lock(); }
+    void setIntermission(const std::shared_ptr<DVASlotIntermission>& intermission)
+    {
+        m_intermission = intermission;
+    }
 
     // Tells the ad's page the application's and the device's audio state.
     void postVolumeNotification();
@@ -345,6 +353,7 @@ private:
     std::shared_ptr<DVAAd> m_pendingCustomRenderingAd;
     platform::Size m_newAdSize;
     platform::WeakPtr<platform::View> m_placement;
+    std::weak_ptr<DVASlotIntermission> m_intermission;
     uint64_t m_timeLastLoaded{0};
     bool m_viewHasMadeImpression{false};
     bool m_reloadable{false};

@@ -438,8 +438,7 @@ bool DVASlot::viewabilityAdHasMadeImpression() const
 
 bool DVASlot::hasIntermission() const
 {
-    // Full-screen sessions belong to the formats, which do not tell the slot of one yet.
-    return false;
+    return !m_intermission.expired();
 }
 
 int64_t DVASlot::adViewForcedOrientation()

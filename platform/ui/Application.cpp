@@ -95,6 +95,7 @@ void Application::resetForTesting()
     m_minimized = false;
     m_statusBarStyle = StatusBarStyle::Default;
     m_statusBarHidden = false;
+    m_idleTimerDisabled = false;
     m_windows.clear();
     m_keyWindow = nullptr;
     m_openedURLs.clear();

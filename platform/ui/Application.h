@@ -122,6 +122,10 @@ public:
     Rect statusBarFrame() const;
     double statusBarOrientationAnimationDuration() const { return 0.3; }
     unsigned supportedInterfaceOrientationsForWindow(Window*);
+    // Whether the screen may not dim and lock while nobody touches it. State only: a desktop's
+    // screen saver follows the desktop's own settings.
+    bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
 
     // Visible windows, back to front: by level, and within a level in the order they were shown.
     std::vector<Window*> windows() const;
@@ -173,6 +177,7 @@ private:
     bool m_minimized{false};
     StatusBarStyle m_statusBarStyle{StatusBarStyle::Default};
     bool m_statusBarHidden{false};
+    bool m_idleTimerDisabled{false};
     std::vector<WeakPtr<Window>> m_windows;
     WeakPtr<Window> m_keyWindow;
     std::vector<std::string> m_openedURLs;

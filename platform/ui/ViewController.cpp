@@ -197,7 +197,7 @@ ViewController* ViewController::presentingViewController() const
     return nullptr;
 }
 
-void ViewController::presentViewController(std::unique_ptr<ViewController> controller, bool animated,
+void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            Completion completion)
 {
     MAIN_THREAD_ONLY();
@@ -301,7 +301,7 @@ void ViewController::finishDismissal(bool, Completion completion)
 {
     if (!m_presented)
         return;
-    std::unique_ptr<ViewController> presented = std::move(m_presented);
+    std::shared_ptr<ViewController> presented = std::move(m_presented);
     presented->endAppearanceTransition();
     presented->takeViewBack();
     presented->m_presenting = nullptr;

@@ -10,8 +10,9 @@
 // An animated modal presentation slides the presented view up from the bottom edge or fades it in,
 // as its transition style says; dismissal runs it backwards.
 //
-// Ownership: a parent owns its children, a presenter owns what it presents, a window owns its root
-// controller; everything else refers to a controller with WeakPtr. Main thread only.
+// Ownership: a parent owns its children, a window owns its root controller, a presenter keeps what it
+// presents alive (sharing it with a controller that keeps itself alive while on screen, as full-screen
+// ads do); everything else refers to a controller with WeakPtr. Main thread only.
 #pragma once
 
 #include "platform/foundation/Geometry.h"
@@ -102,9 +103,10 @@ public:
 
     // Modal presentation. The presenter is the outermost container of this controller; presenting
     // while it already presents something is refused with a log line (the completion does not run).
-    void presentViewController(std::unique_ptr<ViewController>, bool animated, Completion = {});
+    // Virtual so that a controller shown by someone else can send its presentations there.
+    virtual void presentViewController(std::shared_ptr<ViewController>, bool animated, Completion = {});
     // Dismisses what this controller presents, or, when it presents nothing, itself.
-    void dismissViewControllerAnimated(bool animated, Completion = {});
+    virtual void dismissViewControllerAnimated(bool animated, Completion = {});
     ViewController* presentedViewController() const;
     ViewController* presentingViewController() const;
     ModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
@@ -160,7 +162,7 @@ private:
     NavigationItem m_navigationItem;
     ViewController* m_parent{nullptr};
     std::vector<std::unique_ptr<ViewController>> m_children;
-    std::unique_ptr<ViewController> m_presented;
+    std::shared_ptr<ViewController> m_presented;
     ViewController* m_presenting{nullptr};
     ModalPresentationStyle m_modalPresentationStyle{ModalPresentationStyle::FullScreen};
     ModalTransitionStyle m_modalTransitionStyle{ModalTransitionStyle::CoverVertical};
