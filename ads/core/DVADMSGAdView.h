@@ -5,17 +5,28 @@
 // method's default is what a view without that ability does (the SDK-core page's hidden view has
 // none of them). Main thread only.
 
+#include "platform/foundation/Geometry.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
+class Color;
 class ViewController;
-}
+} // namespace platform
 
 namespace ads {
+
+class DVAAdViewVideoController;
+class DVAPrecacheDMSGHandler;
+class DVAResourceCache;
+class DVAVideoConfiguration;
+class DVAVideoPlayer;
+class DVAVideoPlayerView;
 
 // The ad view's Viewability reporter, as the Viewability messages start and stop it.
 class DVADMSGViewabilityReporting {
@@ -44,6 +55,28 @@ public:
     virtual const void* notificationObject() const { return this; }
     // Tells the ad view's delegate, when it listens, of a click the user has yet to confirm.
     virtual void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& /*clickInfo*/) {}
+
+    // The native video player the page drives, and what belongs to it; the video library provides them.
+    virtual DVAVideoPlayer* videoPlayer() { return nullptr; }
+    virtual DVAVideoPlayerView* videoPlayerView() { return nullptr; }
+    virtual DVAAdViewVideoController* videoController() { return nullptr; }
+    virtual DVAPrecacheDMSGHandler* precacheDMSGHandler() { return nullptr; }
+    virtual std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const { return nullptr; }
+    virtual void setVideoConfiguration(std::shared_ptr<DVAVideoConfiguration>) {}
+    virtual void setSpherical(bool) {}
+    // A player for the URL (an empty one without), reading through the cache when one is given.
+    virtual void setUpVideoPlayerWithURLResourceCacheConfiguration(const std::optional<platform::URL>&,
+                                                                   std::shared_ptr<DVAResourceCache>,
+                                                                   std::shared_ptr<DVAVideoConfiguration>)
+    {
+    }
+    // Keeps the player's frame for the next layout, and asks for one.
+    virtual void setCachedVideoPlayerFrame(const platform::Rect&) {}
+    virtual void hideVideo() {}
+    virtual void showVideo() {}
+    virtual void rotateVideoToDegrees(double) {}
+    virtual void optimizeVideoPlayback() {}
+    virtual void setLayerBackgroundColor(const platform::Color&) {}
 
 protected:
     ~DVADMSGAdView() override = default;

@@ -43,6 +43,27 @@ double DVADMSGHandler::clampedNumberParameter(const platform::Dictionary& parame
     return std::clamp(number, 0.0, maximum);
 }
 
+std::optional<bool> DVADMSGHandler::boolParameter(const platform::Dictionary& parameters,
+                                                  std::string_view key)
+{
+    auto text = stringParameter(parameters, key);
+    if (!text)
+        return std::nullopt;
+    return platform::Value(*text).boolValue();
+}
+
+std::optional<double> DVADMSGHandler::numberParameter(const platform::Dictionary& parameters,
+                                                      std::string_view key)
+{
+    auto text = stringParameter(parameters, key);
+    if (!text)
+        return std::nullopt;
+    double number = platform::Value(*text).doubleValue();
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
 int64_t DVADMSGHandler::integerForKeyFromDictionaryWithDefaultValue(std::string_view key,
                                                                     const platform::Dictionary& parameters,
                                                                     int64_t defaultValue)

@@ -51,6 +51,12 @@ public:
     // absent or not a number's text.
     static double clampedNumberParameter(const platform::Dictionary& parameters, std::string_view key,
                                          double maximum);
+    // The parameter's text read as the platform reads a boolean; nothing when it is absent.
+    static std::optional<bool> boolParameter(const platform::Dictionary& parameters, std::string_view key);
+    // The parameter's text read as the platform reads a number (0 for text that is none); nothing when
+    // it is absent or not finite.
+    static std::optional<double> numberParameter(const platform::Dictionary& parameters,
+                                                 std::string_view key);
     // The parameter's integer value when it is a number's text, else the default.
     static int64_t integerForKeyFromDictionaryWithDefaultValue(std::string_view key,
                                                                const platform::Dictionary& parameters,

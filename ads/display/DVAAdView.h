@@ -13,6 +13,7 @@
 
 #include "ads/core/DVAAdViewViewabilityReporter.h"
 #include "ads/core/DVADMSGAdView.h"
+#include "ads/core/DVAPrecacheDMSGHandler.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAWebView.h"
 #include "ads/loading/DVAAd.h"
@@ -51,9 +52,12 @@ public:
                                     const std::optional<platform::Dictionary>& userInfo) override;
     void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
     const void* notificationObject() const override;
+    DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return m_precacheDMSGHandler.get(); }
 
 private:
     DVAAdView& m_adView;
+    // One per ad view: the media file its page asked to be downloaded ahead of time.
+    const std::shared_ptr<DVAPrecacheDMSGHandler> m_precacheDMSGHandler = DVAPrecacheDMSGHandler::create();
 };
 
 class DVAAdView final : public platform::View,

@@ -5,9 +5,12 @@
 #include "ads/core/DVADefaultDMSGHandler.h"
 #include "ads/core/DVADelayPageDMSGHandlers.h"
 #include "ads/core/DVAMRAIDDMSGHandler.h"
+#include "ads/core/DVANativeAdVideoClickDMSGHandler.h"
 #include "ads/core/DVANotification.h"
 #include "ads/core/DVAOpenerDMSGHandler.h"
 #include "ads/core/DVAOrientationDMSGHandler.h"
+#include "ads/core/DVAVideoMetadataDMSGHandler.h"
+#include "ads/core/DVAVideoPlayerDMSGHandler.h"
 #include "ads/core/DVAViewabilityDMSGHandler.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAClocks.h"
@@ -63,16 +66,18 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
 Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
                                                  platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the base handlers still to be built (video player, reward, video metadata, native video
-    // click, dcache, analytics and animate view, in their places around orientation, refresh and page
-    // close) join here as each is built.
+    // FIXME: the base handlers still to be built (reward, dcache, analytics and animate view, in their
+    // places around orientation, refresh and page close) join here as each is built.
     Handlers handlers;
     handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
     handlers.push_back(std::make_shared<DVADefaultDMSGHandler>());
     handlers.push_back(std::make_shared<DVAMRAIDDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVAVideoPlayerDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOrientationDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAVideoMetadataDMSGHandler>());
     handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));
+    handlers.push_back(std::make_shared<DVANativeAdVideoClickDMSGHandler>());
     handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
     handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
     return handlers;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -239,6 +241,30 @@ TEST_F(DVAAdViewDelegateTest, AMessageNobodyTakesIsPostedUnderItsNameOneTurnLate
     EXPECT_EQ(posted[0].valueForKey("key").stringValue(), "value");
     EXPECT_EQ(postedObject, m_adView.get());
     EXPECT_TRUE(m_handled.empty());
+}
+
+TEST_F(DVAAdViewDelegateTest, VideoMessagesAreTakenAndPrecacheReachesTheAdViewsOwnHandler)
+{
+    finishLoad();
+    std::vector<std::string> unclaimed;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "", nullptr,
+        [&](const platform::Notification& notification) { unclaimed.push_back(notification.name); });
+    for (const char* message :
+         {"dmsg://ad/video?action=play", "dmsg://ad/videoMeta?duration=3", "dmsg://ad/precache?abort=1"})
+        EXPECT_FALSE(navigate(message));
+    platform::drainMainLoop();
+    EXPECT_TRUE(std::ranges::none_of(unclaimed, [](const std::string& name) {
+        return name == "video" || name == "videoMeta" || name == "precache";
+    }));
+
+    std::vector<platform::Value> precacheEvents;
+    for (const auto& call : page().functionCalls()) {
+        if (call.arguments.size() == 2 && call.arguments[0].stringValue() == "onPrecacheEvent")
+            precacheEvents.push_back(call.arguments[1]);
+    }
+    ASSERT_EQ(precacheEvents.size(), 1u);
+    EXPECT_EQ(precacheEvents[0].asDictionary()->valueForKey("event"), platform::Value("precacheCanceled"));
 }
 
 TEST_F(DVAAdViewDelegateTest, DeeplinkPlusOpensTheFallbackWhenThePrimaryCannotBeOpened)

@@ -1,0 +1,134 @@
+#include "ads/core/DVAPrecacheDMSGHandler.h"
+
+#include "ads/core/DVARecordingDMSGTargets.h"
+#include "ads/foundation/DVAFiles.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/ScopedEnvironmentForTesting.h"
+#include "platform/foundation/URLComponents.h"
+#include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace ads {
+namespace {
+
+// The events the page was sent, each as {"event", "bytesLoaded", "totalBytes", ...}.
+std::vector<platform::Dictionary> precacheEvents(const DVARecordingDMSGAdView& adView)
+{
+    std::vector<platform::Dictionary> events;
+    const std::string prefix = "post onPrecacheEvent ";
+    for (const auto& call : adView.calls) {
+        if (!call.starts_with(prefix))
+            continue;
+        auto info = platform::parseJson(call.substr(prefix.size()));
+        if (!info.isError() && info->isDictionary())
+            events.push_back(*info->asDictionary());
+    }
+    return events;
+}
+
+std::vector<std::string> names(const std::vector<platform::Dictionary>& events)
+{
+    std::vector<std::string> result;
+    for (const auto& event : events)
+        result.push_back(event.valueForKey("event").stringValue());
+    return result;
+}
+
+class DVAPrecacheDMSGHandlerTest : public testing::Test {
+protected:
+    DVAPrecacheDMSGHandlerTest()
+        : m_root(std::filesystem::temp_directory_path() / ("dva-precache-" + std::to_string(::getpid()))),
+          m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()}})
+    {
+        m_server->addFixture(
+            "/video.mp4",
+            {.contentType = "video/mp4", .body = std::string(20000, 'v'), .throttleBytesPerSecond = 80000});
+    }
+    ~DVAPrecacheDMSGHandlerTest() override
+    {
+        m_handler.reset();
+        platform::drainMainLoop();
+        std::filesystem::remove_all(m_root);
+    }
+
+    void send(const platform::Dictionary& parameters)
+    {
+        m_handler->adViewDidReceivePrecacheNotification(&m_adView, parameters);
+    }
+    std::string video() const { return m_server->url("/video.mp4"); }
+
+    std::filesystem::path m_root;
+    platform::ScopedEnvironment m_environment;
+    std::unique_ptr<adserver::AdServer> m_server = adserver::AdServer::start({}).releaseValue();
+    DVARecordingDMSGAdView m_adView;
+    std::shared_ptr<DVAPrecacheDMSGHandler> m_handler = DVAPrecacheDMSGHandler::create();
+};
+
+TEST_F(DVAPrecacheDMSGHandlerTest, ProgressOnTheResponseOnceAtTheThresholdThenComplete)
+{
+    send({{"src", video()}, {"notifyBytes", "1000"}});
+    send({{"src", video()}, {"notifyBytes", "1000"}});
+    ASSERT_TRUE(platform::spinUntil([&] { return names(precacheEvents(m_adView)).size() >= 3; }));
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return names(precacheEvents(m_adView)).back() == "precacheComplete"; }));
+
+    auto events = precacheEvents(m_adView);
+    EXPECT_EQ(names(events),
+              (std::vector<std::string>{"precacheProgress", "precacheProgress", "precacheComplete"}));
+    EXPECT_GE(events[1].valueForKey("bytesLoaded").integerValue(), 1000);
+    const auto& complete = events.back();
+    EXPECT_EQ(complete.valueForKey("bytesLoaded"), platform::Value(20000));
+    EXPECT_EQ(complete.valueForKey("totalBytes"), platform::Value(20000));
+    EXPECT_EQ(complete.valueForKey("src"), platform::Value(video()));
+    EXPECT_EQ(complete.valueForKey("content_type"), platform::Value("video/mp4"));
+    EXPECT_EQ(m_server->requestsForPath("/video.mp4").size(), 1u) << "a second src waits for an abort";
+
+    auto file = DVACacheFileFromFileURL(complete.valueForKey("cachedSrc").stringValue());
+    ASSERT_TRUE(file) << "the file lies in the SDK's cache folder";
+    EXPECT_EQ(std::filesystem::file_size(*file), 20000u);
+    EXPECT_EQ(file->parent_path().filename(), DVAPrecacheDMSGHandler::kPrecacheFolderName);
+
+    send({{"abort", "1"}});
+    EXPECT_EQ(names(precacheEvents(m_adView)).back(), "precacheCanceled");
+    EXPECT_EQ(precacheEvents(m_adView).back().valueForKey("bytesLoaded"), platform::Value(20000));
+    EXPECT_FALSE(std::filesystem::exists(*file)) << "an abort deletes the file";
+    EXPECT_EQ(m_handler->resourceCache(), nullptr);
+}
+
+TEST_F(DVAPrecacheDMSGHandlerTest, AnAbortCancelsWithWhatWasLoaded)
+{
+    send({{"abort", "1"}});
+    auto events = precacheEvents(m_adView);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].valueForKey("event"), platform::Value("precacheCanceled"));
+    EXPECT_EQ(events[0].valueForKey("bytesLoaded"), platform::Value(0));
+    EXPECT_EQ(events[0].valueForKey("cachedSrc"), platform::Value(""));
+
+    send({{"src", video()}, {"abort", "1"}});
+    EXPECT_EQ(names(precacheEvents(m_adView)),
+              (std::vector<std::string>{"precacheCanceled", "precacheCanceled"}));
+    platform::spinFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(m_server->requestsForPath("/video.mp4").empty());
+}
+
+TEST_F(DVAPrecacheDMSGHandlerTest, OnlyTheWebIsFetchedAndTheFileGoesWithTheHandler)
+{
+    send({{"src", "file:///etc/passwd"}});
+    EXPECT_EQ(names(precacheEvents(m_adView)), std::vector<std::string>{"precacheCanceled"});
+    EXPECT_EQ(m_handler->resourceCache(), nullptr);
+
+    send({{"src", video()}});
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return m_handler->resourceCache() && m_handler->resourceCache()->completed(); }));
+    auto file = m_handler->resourceCache()->fileURL();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    m_handler.reset();
+    ASSERT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(file); }));
+}
+
+} // namespace
+} // namespace ads
