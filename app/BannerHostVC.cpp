@@ -22,6 +22,8 @@ void BannerHostVC::loadBanner()
     banner->setAdUnitID(bannerAdUnitID());
     banner->setDelegate(this);
     banner->setRootViewController(this);
+    // Screen readers name the strip by it, and the scripted tour waits for it.
+    banner->setAccessibilityLabel("Advertisement");
     auto& loading = *banner;
     if (auto* previous = ads())
         previous->setDelegate(nullptr);

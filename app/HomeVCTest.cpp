@@ -31,6 +31,9 @@ protected:
         return count;
     }
 
+    // The banner's slot reports its ad loaded, as it does once the ad's page has finished loading.
+    static void deliverAd(ads::DVABannerView& banner) { banner.slotFinishedLoadingAdContent(banner.slot()); }
+
     // Appears again, as after coming back from a pushed screen.
     void reappear(HomeVC& home)
     {
@@ -123,12 +126,12 @@ TEST_F(HomeVCTest, BannerJoinsTheViewOnlyWhenAnAdArrives)
     ASSERT_NE(home.ads(), nullptr);
     EXPECT_EQ(home.ads()->adUnitID(), bannerAdUnitID());
     EXPECT_EQ(home.ads()->adSize(), ads::DVAMakeAdSizeFromCGSize({375, 60}));
-    EXPECT_EQ(bannersIn(home.view()), 0) << "the stand-in never fills on its own";
+    EXPECT_EQ(bannersIn(home.view()), 0) << "without an ad server no ad arrives";
     ASSERT_NE(home.bannerHeight(), nullptr);
     EXPECT_EQ(home.bannerHeight()->constant(), 0);
 
     testing::internal::CaptureStdout();
-    home.ads()->deliverAdForTesting();
+    deliverAd(*home.ads());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "adViewDidReceiveAd\n");
     settle();
     EXPECT_EQ(home.bannerHeight()->constant(), 60);
@@ -139,13 +142,13 @@ TEST_F(HomeVCTest, BannerJoinsTheViewOnlyWhenAnAdArrives)
     EXPECT_EQ(frame.origin.y + frame.size.height, home.view().bounds().size.height - 5);
 
     testing::internal::CaptureStdout();
-    home.ads()->deliverFailureForTesting(
-        platform::Error("com.doruva.ads", 1, "Request Error: No ad to show."));
+    home.ads()->slotDidFailToLoadAdContentWithError(
+        home.ads()->slot(), platform::Error("com.doruva.ads", 1, "Request Error: No ad to show."));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "adView:didFailToReceiveAdWithError: Request Error: No ad to show.\n");
     EXPECT_EQ(home.bannerHeight()->constant(), 0);
 
-    home.ads()->deliverAdForTesting();
+    deliverAd(*home.ads());
     EXPECT_EQ(home.bannerHeight()->constant(), 60) << "a later receipt opens the strip again";
     home.adViewWillLeaveApplication(*home.ads());
     EXPECT_EQ(home.bannerHeight()->constant(), 0);
@@ -153,37 +156,38 @@ TEST_F(HomeVCTest, BannerJoinsTheViewOnlyWhenAnAdArrives)
     EXPECT_EQ(home.bannerHeight()->constant(), 60);
 }
 
-TEST_F(HomeVCTest, StandInsThatFillOrFailAnswerEveryAppearance)
+TEST_F(HomeVCTest, WithoutAnAdServerEveryAppearancesBannerFailsAndTheStripStaysClosed)
 {
-    ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fail);
     testing::internal::CaptureStdout();
     auto& home = showHome();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("adView:didFailToReceiveAdWithError: "),
-              std::string::npos);
-    EXPECT_EQ(bannersIn(home.view()), 0);
-
-    ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
     reappear(home);
-    EXPECT_EQ(bannersIn(home.view()), 1);
-    EXPECT_EQ(home.bannerHeight()->constant(), 60);
+    auto output = testing::internal::GetCapturedStdout();
+    auto first = output.find("adView:didFailToReceiveAdWithError: ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(output.find("adView:didFailToReceiveAdWithError: ", first + 1), std::string::npos)
+        << "the banner of the second appearance fails too";
+    EXPECT_EQ(bannersIn(home.view()), 0);
+    EXPECT_EQ(home.bannerHeight()->constant(), 0);
 }
 
 TEST_F(HomeVCTest, AppearancesReplaceTheBannerWithoutPilingUp)
 {
-    ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
     auto& home = showHome();
+    deliverAd(*home.ads());
     ASSERT_EQ(bannersIn(home.view()), 1);
     auto constraintsWithOneBanner = home.view().constraints().size();
     platform::WeakPtr<ads::DVABannerView> first(home.ads());
 
-    for (int appearance = 0; appearance < 3; ++appearance)
+    for (int appearance = 0; appearance < 3; ++appearance) {
         reappear(home);
+        deliverAd(*home.ads());
+    }
     EXPECT_FALSE(first) << "the banner replaced leaves the view";
     EXPECT_EQ(bannersIn(home.view()), 1);
     EXPECT_EQ(home.view().constraints().size(), constraintsWithOneBanner);
 
     // The banner reloads by itself: its next ad brings it to the front without new constraints.
-    home.ads()->deliverAdForTesting();
+    deliverAd(*home.ads());
     EXPECT_EQ(home.view().constraints().size(), constraintsWithOneBanner);
     EXPECT_EQ(home.view().subviews().back(), home.ads());
 }

@@ -212,7 +212,8 @@ TEST_F(PhrasesVCTest, BackLeavesWhenNoInterstitialIsReady)
     ASSERT_NE(screen.navigationItem().leftBarButtonItem(), nullptr);
     testing::internal::CaptureStdout();
     screen.leftBarBtnPressed();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "not ready\n");
+    // The home screen coming back loads its banner, which may report at once.
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("not ready\n"));
     settle();
     EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
 }
@@ -232,7 +233,8 @@ TEST_F(PhrasesVCTest, BackShowsAReadyInterstitialOnceThenLeaves)
     EXPECT_EQ(screen.presentedViewController(), nullptr);
     testing::internal::CaptureStdout();
     screen.leftBarBtnPressed();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "not ready\n");
+    // The home screen coming back loads its banner, which may report at once.
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("not ready\n"));
     settle();
     EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
 }

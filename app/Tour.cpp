@@ -9,14 +9,17 @@ namespace app {
 
 namespace {
 
-// Each step waits (with the driver's watchdog) for what it shows, never for a guessed time: the driver
-// lets animations finish before every command, and `expect` waits for a view to be on screen.
+// Each step waits (with the driver's watchdog) for what it shows: the driver lets animations finish
+// before every command, and `expect` waits for a view to be on screen. A screen with a banner waits
+// for its ad where an ad server serves one ("{banner}" lines); only the ad's web content gets a moment
+// more, since it paints in the web engine's own process, which the driver cannot watch.
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
-expect "Advertisement"
+{banner}
 snapshot 01-home.png
 tap "Greetings"
 expect "play"
+{banner}
 snapshot 02-category.png
 tap "play"
 snapshot 03-play.png
@@ -73,12 +76,19 @@ void recordTourAudio(const std::filesystem::path& folder)
     platform::AudioOutput::setDefaultOutput(std::make_shared<TourAudioJournal>(folder / "audio.log"));
 }
 
-platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder)
+platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder,
+                                                         TourBanners banners)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    constexpr std::string_view placeholder = "{banner}\n";
+    std::string_view bannerSteps =
+        banners == TourBanners::Served ? "expect \"Advertisement\"\nwait 1500\n" : "";
+    std::string script = tourScript;
+    for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at))
+        script.replace(at, placeholder.size(), bannerSteps);
     auto path = folder / "tour.script";
-    TRY(platform::writeFileAtomically(path, tourScript));
+    TRY(platform::writeFileAtomically(path, script));
     return path;
 }
 

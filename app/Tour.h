@@ -8,8 +8,14 @@ namespace app {
 
 // The scripted tour of the main road (home grid, a category, playing a phrase, search, the side menu,
 // back with an interstitial) for the platform's script driver, a screenshot per step. Writes the
-// script into the folder and answers its path.
-platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder);
+// script into the folder and answers its path. Where an ad server serves banners, the screens with a
+// banner wait for its ad before their screenshots.
+enum class TourBanners {
+    Absent,
+    Served,
+};
+platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder,
+                                                         TourBanners banners);
 
 // What the players do while the tour runs, one line per event ("play greetings1.mp3 rate 1 volume 1"),
 // appended to audio.log in the folder, while the sound still goes to the audio device (or the silent

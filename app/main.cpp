@@ -1,7 +1,7 @@
 // The app's entry point: reads the app's own options, registers every class the storyboard and the
 // launch make by name, starts the ads SDK (which waits for the end of launching and the first frame), and
 // runs the application with "AppDelegate" as its delegate. With --tour DIR it takes the scripted tour
-// instead, with the ad stand-ins filling, writing its screenshots to DIR.
+// instead, with the interstitial stand-in filling, writing its screenshots to DIR.
 
 #include "ads/formats/DVAStandInFill.h"
 #include "ads/sdk/DVASDK.h"
@@ -38,13 +38,16 @@ int main(int argc, char** argv)
     std::vector<std::string> platformArguments{argc > 0 ? argv[0] : "tonalPhraseCompanion"};
     platformArguments.insert(platformArguments.end(), arguments.begin(), arguments.end());
     if (tourDirectory) {
-        auto script = app::writeTourScript(*tourDirectory);
+        auto script =
+            app::writeTourScript(*tourDirectory, app::configuration().adServer ? app::TourBanners::Served
+                                                                               : app::TourBanners::Absent);
         if (script.isError()) {
             std::cerr << "The tour could not be written: " << script.error().localizedDescription()
                       << std::endl;
             return 1;
         }
-        // FIXME: the tour shows what the ads will look like; the stand-ins fill until the SDK serves them.
+        // FIXME: the tour shows what the interstitial will look like; its stand-in fills until the SDK
+        // serves it. Banners come from the ad server.
         ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
         app::recordTourAudio(*tourDirectory);
         platformArguments.insert(platformArguments.end(),

@@ -1,130 +1,487 @@
 #include "ads/formats/DVABannerView.h"
 
-#include "ads/formats/DVAStandInFill.h"
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVAWebViewConfiguration.h"
+#include "ads/formats/DVAVideoController.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/foundation/DVAViewHelpers.h"
+#include "ads/loading/DVAAdType.h"
+#include "ads/loading/DVASlot.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
-#include "platform/runloop/RunLoop.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ViewController.h"
 
-#include <iostream>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace ads {
 
-DVABannerView::DVABannerView(DVAAdSize adSize) : m_adSize(adSize)
+namespace {
+
+constexpr int64_t kDefaultAdKeyParentViewCount = 20;
+
+// Publishers round their points; so do the size rules (halves away from zero).
+bool haveSameRoundedPoints(const platform::Size& first, const platform::Size& second)
+{
+    return std::round(first.width) == std::round(second.width) &&
+           std::round(first.height) == std::round(second.height);
+}
+
+bool hasZeroRoundedDimension(const platform::Size& size)
+{
+    return std::round(size.width) == 0 || std::round(size.height) == 0;
+}
+
+// What is wrong with an invalid size; nothing for a valid one.
+std::optional<std::string> adSizeProblem(const DVAAdSize& size)
+{
+    platform::Error error{"", 0, ""};
+    if (DVAValidateAdSize(size, &error))
+        return std::nullopt;
+    return error.localizedDescription();
+}
+
+platform::Dictionary parentEntry(platform::View& parent, const platform::View& child)
+{
+    auto subviews = parent.subviews();
+    auto index = std::find(subviews.begin(), subviews.end(), &child) - subviews.begin();
+    return platform::Dictionary{
+        {"type", platform::Value(std::string(parent.className()))},
+        {"index_of_child", platform::Value(static_cast<int64_t>(index))},
+        {"is_hidden", platform::Value(parent.isHidden())},
+        {"clips_to_bounds", platform::Value(parent.clipsToBounds())},
+    };
+}
+
+} // namespace
+
+DVABannerView::DVABannerView() : DVABannerView(platform::Rect()) {}
+
+DVABannerView::DVABannerView(const platform::Rect& frame)
+    : DVABannerView(frame, DVAMakeAdSizeFromCGSize(frame.size))
+{
+}
+
+DVABannerView::DVABannerView(const DVAAdSize& adSize) : DVABannerView(platform::Rect(), adSize) {}
+
+DVABannerView::DVABannerView(const DVAAdSize& adSize, const platform::Point& origin) : DVABannerView(adSize)
+{
+    setFrame({origin, View::frame().size});
+}
+
+DVABannerView::DVABannerView(const platform::Rect& frame, const DVAAdSize& adSize) : platform::View(frame)
+{
+    commonInitWithAdSize(adSize);
+}
+
+void DVABannerView::commonInitWithAdSize(const DVAAdSize& adSize)
 {
     MAIN_THREAD_ONLY();
+    auto webViewSettings = DVASettingsObject(DVAWebViewConfiguration::kBannerSettingsName);
+    m_slot = DVASlot::createWithWebViewSettings(View::bounds(),
+                                                webViewSettings ? webViewSettings->asDictionary() : nullptr);
+    m_slot->setReloadable(true);
+    m_slot->setSlotDelegate(&m_slotDelegate);
+    m_slot->setAdEventDelegate(this);
+    m_slot->setAdLoadDelegate(this);
+    m_slot->setAdResponseDelegate(this);
+    m_slot->setAdKeyDelegate(this);
+    m_slot->setPlacement(this);
+    m_videoController = std::make_unique<DVAVideoController>();
+    if (auto adView = m_slot->takeAdViewForPlacement()) {
+        adView->setAutoresizingMask(platform::AutoresizingMask::None);
+        m_rootAdView = &addSubview(std::move(adView));
+    }
+    setBackgroundColor(platform::Color::clearColor());
     setClipsToBounds(true);
+    m_hasInitialized = true;
+    setAdSizeAndReload(adSize, false);
 }
 
 DVABannerView::~DVABannerView()
 {
-    if (m_pendingAnswer)
-        m_pendingAnswer->cancel();
+    m_slot->finishViewabilityReporting();
+    m_slot->cancelPendingAndFutureActions();
 }
 
-void DVABannerView::setAdSize(const DVAAdSize& adSize)
+std::string DVABannerView::description() const
+{
+    auto frame = View::frame();
+    char text[160];
+    std::snprintf(text, sizeof text, "<%.*s: %p; frame = (%g %g; %g %g)>",
+                  static_cast<int>(className().size()), className().data(), static_cast<const void*>(this),
+                  frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
+    return text;
+}
+
+DVAAdSize DVABannerView::adSize() const
+{
+    return m_slot->adType().adSize();
+}
+
+void DVABannerView::setAdSizeAndReload(const DVAAdSize& size, bool reload)
 {
     MAIN_THREAD_ONLY();
-    if (m_adSize == adSize)
+    if (!m_hasInitialized || DVAAdSizesAreEqual(size, adSize()))
         return;
-    m_adSize = adSize;
+    if (auto problem = adSizeProblem(size)) {
+        DVALogger::sharedInstance().logPublicMessage("Unable to set adSize property. " + *problem);
+        return;
+    }
+    if (auto* adView = dynamic_cast<DVAAdView*>(m_rootAdView.get()))
+        adView->setIsFluidAdView(DVAIsFluidAdSize(size));
+    m_setAdSizeAndReloadWasCalled = true;
+    setFrame({View::frame().origin, DVAResolveAdSizeToCGSize(size)});
+    m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(size), reload);
     invalidateIntrinsicContentSize();
+    if (auto* rootAdView = m_rootAdView.get())
+        rootAdView->setNeedsLayout();
+}
+
+void DVABannerView::setAdSize(const DVAAdSize& newSize)
+{
+    MAIN_THREAD_ONLY();
+    DVAAdSize previous = adSize();
+    DVAAdSize size = newSize;
+    bool fluid = DVAIsFluidAdSize(newSize);
+    if (fluid && newSize.size.width == 0 && newSize.size.height == 0)
+        size = DVAMakeFluidAdSizeWithCGSize(View::bounds().standardized().size);
+    if (!haveSameRoundedPoints(newSize.size, previous.size) && !fluid) {
+        setAdSizeAndReload(size, true);
+        return;
+    }
+    // Switching between zero-sized variants (smart, fluid) reloads; a fluid content resize does not.
+    setAdSizeAndReload(size, previous.flags != newSize.flags && hasZeroRoundedDimension(newSize.size));
+}
+
+void DVABannerView::setAdSizeFromExternalCGSize(const platform::Size& size)
+{
+    MAIN_THREAD_ONLY();
+    DVAAdSize current = adSize();
+    if (DVAIsFluidAdSize(current)) {
+        setAdSize(DVAMakeFluidAdSizeWithCGSize({size.width, current.size.height}));
+        return;
+    }
+    setAdSize(DVAMakeAdSizeFromCGSize(size));
 }
 
 void DVABannerView::setFrame(const platform::Rect& frame)
 {
     MAIN_THREAD_ONLY();
-    if (!frame.size.isFinite() || frame.size == DVAResolveAdSizeToCGSize(m_adSize)) {
-        View::setFrame(frame);
+    if (!m_setAdSizeAndReloadWasCalled && m_hasInitialized &&
+        frame.size != DVAResolveAdSizeToCGSize(adSize())) {
+        // The size reaches the frame through the ad size, which may refuse it.
+        View::setFrame({frame.standardized().origin, View::frame().standardized().size});
+        setAdSizeFromExternalCGSize(frame.size);
         return;
     }
-    auto currentSize = View::frame().size;
-    View::setFrame({frame.origin, currentSize});
-    if (DVAIsFluidAdSize(m_adSize))
-        setAdSize({{frame.size.width, m_adSize.size.height}, m_adSize.flags});
-    else
-        setAdSize(DVAMakeAdSizeFromCGSize(frame.size));
+    View::setFrame(frame);
+    commonLayoutSubviews();
+    m_setAdSizeAndReloadWasCalled = false;
+}
+
+void DVABannerView::setBounds(const platform::Rect& bounds)
+{
+    MAIN_THREAD_ONLY();
+    View::setBounds(bounds);
+    setAdSizeFromExternalCGSize(bounds.size);
+}
+
+void DVABannerView::setAlpha(double alpha)
+{
+    View::setAlpha(alpha == 0 ? 0 : 1);
 }
 
 platform::Size DVABannerView::intrinsicContentSize() const
 {
     MAIN_THREAD_ONLY();
-    auto size = DVAResolveAdSizeToCGSize(m_adSize);
-    if (DVAIsFluidAdSize(m_adSize))
+    auto size = DVAResolveAdSizeToCGSize(adSize());
+    if (DVAIsFluidAdSize(adSize()))
         size.width = platform::ViewNoIntrinsicMetric;
     return size;
 }
 
-void DVABannerView::loadRequest(const DVARequest&)
+void DVABannerView::layoutSubviews()
 {
-    MAIN_THREAD_ONLY();
-    std::optional<std::string> problem;
-    if (!m_rootViewController)
-        problem = "You must set the rootViewController property of " + std::string(className()) +
-                  " before loading a request.";
-    else if (!DVAIsValidAdSize(m_adSize))
-        problem = "You must set a valid ad size for the banner before loading a request. " +
-                  std::string(className());
-    if (problem) {
-        std::cerr << *problem << std::endl;
-        answerLater([error = DVARequestErrorWithDescription(kDVAErrorInvalidRequest, problem)](
-                        DVABannerView& banner) { banner.deliverFailureForTesting(error); });
-        return;
-    }
-    DVAStandInSlotWillLoad(m_adUnitID);
-    switch (DVAStandInFillOutcome()) {
-    case DVAStandInFill::Never:
-        return;
-    case DVAStandInFill::Fill:
-        answerLater([](DVABannerView& banner) { banner.deliverAdForTesting(); });
-        return;
-    case DVAStandInFill::Fail:
-        answerLater([](DVABannerView& banner) {
-            banner.deliverFailureForTesting(DVARequestErrorWithDescription(kDVAErrorNoFill, std::nullopt));
-        });
-        return;
-    }
+    View::layoutSubviews();
+    commonLayoutSubviews();
 }
 
-// Answers come back on a later turn of the main loop, as a network answer would.
-void DVABannerView::answerLater(std::function<void(DVABannerView&)> answer)
+// The slot's ad view fills the banner, or shows at the size its response asked for, centred. Another
+// network's view keeps its own frame.
+void DVABannerView::commonLayoutSubviews()
 {
-    if (m_pendingAnswer)
-        m_pendingAnswer->cancel();
-    m_pendingAnswer = platform::RunLoop::main().performAfterDelay(
-        std::chrono::milliseconds(0),
-        [banner = platform::WeakPtr<DVABannerView>(this), answer = std::move(answer)] {
+    auto* rootAdView = m_rootAdView.get();
+    auto* adView = rootAdView ? DVASlotAdViewOfView(*rootAdView) : nullptr;
+    if (!adView)
+        return;
+    auto responseSize = adView->adResponseSize();
+    if (responseSize == platform::Size()) {
+        rootAdView->setFrame(View::bounds().standardized());
+        return;
+    }
+    auto bounds = View::bounds();
+    rootAdView->setFrame({0, 0, responseSize.width, responseSize.height});
+    rootAdView->setCenter(
+        {bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2});
+}
+
+void DVABannerView::didMoveToWindow()
+{
+    View::didMoveToWindow();
+    m_slot->ownerViewDidMoveToWindow(window());
+}
+
+void DVABannerView::slotContentSizeDidChange(DVASlot&, const platform::Size& size)
+{
+    MAIN_THREAD_ONLY();
+    if (!DVAIsFluidAdSize(adSize()))
+        return;
+    auto newSize = DVAMakeFluidAdSizeWithCGSize(size);
+    if (DVAAdSizesAreEqual(newSize, adSize()))
+        return;
+    if (auto* sizeDelegate = m_adSizeDelegate.get())
+        sizeDelegate->adViewWillChangeAdSizeTo(*this, newSize);
+    setAdSize(newSize);
+}
+
+void DVABannerView::setAdUnitID(std::string adUnitID)
+{
+    MAIN_THREAD_ONLY();
+    m_adUnitID = std::move(adUnitID);
+    m_slot->setAdUnitID(m_adUnitID);
+}
+
+void DVABannerView::setRootViewController(platform::WeakPtr<platform::ViewController> controller)
+{
+    MAIN_THREAD_ONLY();
+    if (m_rootViewController == controller)
+        return;
+    m_rootViewController = controller;
+    if (auto* adView = dynamic_cast<DVAAdView*>(m_rootAdView.get()))
+        adView->setViewController(controller.get());
+}
+
+void DVABannerView::setRootAdView(platform::View* view)
+{
+    MAIN_THREAD_ONLY();
+    auto* previous = m_rootAdView.get();
+    if (previous == view)
+        return;
+    if (previous && previous->superview() == this) {
+        // The slot keeps its own ad view only weakly: parked here, it can be shown again.
+        auto removed = previous->removeFromSuperview();
+        if (m_slot->adView() && &m_slot->adView()->view() == previous)
+            m_parkedSlotAdView = std::move(removed);
+    }
+    m_rootAdView = view;
+    if (!view)
+        return;
+    if (DVASlotAdViewOfView(*view))
+        view->setAutoresizingMask(platform::AutoresizingMask::None);
+    if (m_parkedSlotAdView.get() == view) {
+        addSubview(std::move(m_parkedSlotAdView));
+        return;
+    }
+    if (view->superview() != this && addSubview(*view).isError())
+        m_rootAdView = nullptr;
+}
+
+void DVABannerView::setAutoloadEnabled(bool enabled)
+{
+    MAIN_THREAD_ONLY();
+    if (m_autoloadEnabled == enabled)
+        return;
+    m_autoloadEnabled = enabled;
+    if (!enabled)
+        return;
+    platform::DispatchQueue::main().async([banner = platform::WeakPtr<DVABannerView>(this)] {
+        if (banner)
+            banner->loadRequest(DVARequest());
+    });
+}
+
+void DVABannerView::loadRequest(const DVARequest& request)
+{
+    MAIN_THREAD_ONLY();
+    // FIXME: the per-banner event log ("loading_started" and the outcome) and the publisher's ad
+    // options join the load once the event log and ad options exist.
+    // A screen loads its banner while it is made, which may be inside launching: the load waits for
+    // the next frame, as the SDK's own start does, so the first frame never waits for it.
+    platform::ScreenRenderer::performAfterNextFrame([banner = platform::WeakPtr<DVABannerView>(this),
+                                                     copy = std::shared_ptr<DVARequest>(request.copy())] {
+        if (banner)
+            banner->m_slot->loadRequest(*copy);
+    });
+}
+
+std::optional<std::string> DVABannerView::adNetworkClassName() const
+{
+    return m_slot->adNetworkClassName();
+}
+
+bool DVABannerView::hasAutoRefreshed() const
+{
+    return m_slot->hasAutoRefreshed();
+}
+
+platform::View* DVABannerView::mediatedAdView() const
+{
+    return m_slot->isMediating() ? m_rootAdView.get() : nullptr;
+}
+
+std::optional<platform::Dictionary> DVABannerView::bannerKey() const
+{
+    platform::MutexLocker locker(m_lock);
+    return m_bannerKey;
+}
+
+void DVABannerView::setBannerKey(std::optional<platform::Dictionary> key)
+{
+    platform::MutexLocker locker(m_lock);
+    m_bannerKey = std::move(key);
+}
+
+void DVABannerView::resetVideoController()
+{
+    MAIN_THREAD_ONLY();
+    // FIXME: the ad view's own video controller serves here once the ad view has one.
+    m_videoController->setInternalVideoController(nullptr);
+    m_videoController->setInitialStateWithVideoOptions(nullptr);
+}
+
+bool DVABannerView::slotShouldLoadRequestError(DVASlot&, const DVARequest&,
+                                               std::optional<platform::Error>& error)
+{
+    MAIN_THREAD_ONLY();
+    std::string message;
+    if (auto problem = adSizeProblem(adSize()))
+        message = "You must set a valid ad size for the banner before loading a request. " + *problem;
+    else if (!m_rootViewController)
+        message =
+            "You must set the rootViewController property of " + description() + " before loading a request.";
+    else
+        return true;
+    DVALogger::sharedInstance().logPublicMessage(message);
+    error = DVARequestErrorWithDescription(kDVAErrorInvalidRequest, message);
+    return false;
+}
+
+// Refreshes only replace an ad the user could be looking at, but a banner still waiting for its first
+// ad keeps trying.
+bool DVABannerView::slotShouldReloadCurrentRequest(DVASlot&)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_hasLoadedAd)
+        return true;
+    auto& application = DVAApplication::sharedInstance();
+    if (!application.backgroundReloadingEnabled() && !application.active())
+        return false;
+    for (auto* view = m_rootAdView.get(); view; view = view->superview()) {
+        if (view->isHidden())
+            return false;
+        if (view->isWindow())
+            return true;
+    }
+    return false;
+}
+
+std::optional<platform::Rect> DVABannerView::frameInInterface() const
+{
+    MAIN_THREAD_ONLY();
+    // There is one screen: a banner in a window is on it.
+    auto* banner = const_cast<DVABannerView*>(this);
+    if (!banner->window())
+        return platform::Rect();
+    return DVAInterfaceOrientedScreenRect(convertRectToView(View::bounds(), nullptr));
+}
+
+void DVABannerView::cacheViewHierarchyInformationForSlot(DVASlot&)
+{
+    MAIN_THREAD_ONLY();
+    auto limit = DVASettingsInteger("ad_key_parent_view_count", kDefaultAdKeyParentViewCount);
+    platform::Array parents;
+    const platform::View* child = this;
+    for (auto* parent = superview(); parent && static_cast<int64_t>(parents.size()) < limit;
+         parent = parent->superview()) {
+        parents.push_back(platform::Value(parentEntry(*parent, *child)));
+        child = parent;
+    }
+    platform::Dictionary hierarchy{
+        {"creator_class", platform::Value(std::string(className()))},
+        {"parents", platform::Value(std::move(parents))},
+    };
+    platform::MutexLocker locker(m_lock);
+    m_viewHierarchy = std::move(hierarchy);
+}
+
+std::optional<platform::Dictionary> DVABannerView::viewHierarchyInformationForSlot(DVASlot&)
+{
+    platform::MutexLocker locker(m_lock);
+    return m_viewHierarchy;
+}
+
+void DVABannerView::tellDelegate(void (DVABannerViewDelegate::*event)(DVABannerView&))
+{
+    DVARunOnMainThread([banner = platform::WeakPtr<DVABannerView>(this), event] {
+        if (auto* delegate = banner ? banner->m_delegate.get() : nullptr)
+            (delegate->*event)(*banner);
+    });
+}
+
+void DVABannerView::slotWillPresentScreen(DVASlot&)
+{
+    tellDelegate(&DVABannerViewDelegate::adViewWillPresentScreen);
+}
+
+void DVABannerView::slotWillDismissScreen(DVASlot&)
+{
+    tellDelegate(&DVABannerViewDelegate::adViewWillDismissScreen);
+}
+
+void DVABannerView::slotDidDismissScreen(DVASlot&)
+{
+    tellDelegate(&DVABannerViewDelegate::adViewDidDismissScreen);
+}
+
+void DVABannerView::slotWillLeaveApplication(DVASlot&)
+{
+    tellDelegate(&DVABannerViewDelegate::adViewWillLeaveApplication);
+}
+
+void DVABannerView::slotFinishedLoadingAdContent(DVASlot&)
+{
+    resetVideoController();
+    // FIXME: the ad URL stash hears of the laid-out ad view once it exists.
+    DVARunOnMainThread([banner = platform::WeakPtr<DVABannerView>(this)] {
+        if (!banner)
+            return;
+        if (auto* delegate = banner->m_delegate.get())
+            delegate->adViewDidReceiveAd(*banner);
+        if (banner)
+            banner->m_hasLoadedAd = true;
+    });
+}
+
+void DVABannerView::slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error)
+{
+    m_videoController->setInternalVideoController(nullptr);
+    DVARunOnMainThread(
+        [banner = platform::WeakPtr<DVABannerView>(this), error = DVARequestErrorFromError(error)] {
             if (!banner)
                 return;
-            banner->m_pendingAnswer.reset();
-            answer(*banner);
+            if (auto* delegate = banner->m_delegate.get())
+                delegate->adViewDidFailToReceiveAdWithError(*banner, error);
+            // A failed banner tries again after the reload interval.
+            if (banner)
+                banner->m_slot->scheduleAdReloadTimer();
         });
-}
-
-void DVABannerView::deliverAdForTesting()
-{
-    MAIN_THREAD_ONLY();
-    // The stand-in's "creative": a plain card saying what it is.
-    if (subviewCount() == 0) {
-        auto label = std::make_unique<platform::Label>(bounds());
-        label->setText("Advertisement");
-        label->setTextAlignment(platform::TextAlignment::Center);
-        label->setTextColor(platform::Color::darkGrayColor());
-        label->setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
-                                   platform::AutoresizingMask::FlexibleHeight);
-        addSubview(std::move(label));
-    }
-    setBackgroundColor(platform::Color::fromWhite(0.93));
-    if (auto* delegate = m_delegate.get())
-        delegate->adViewDidReceiveAd(*this);
-}
-
-void DVABannerView::deliverFailureForTesting(const platform::Error& error)
-{
-    MAIN_THREAD_ONLY();
-    if (auto* delegate = m_delegate.get())
-        delegate->adViewDidFailToReceiveAdWithError(*this, error);
 }
 
 } // namespace ads

@@ -2,12 +2,14 @@
 
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/loading/DVASlotDelegate.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Mutex.h"
+#include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
-#include "platform/runloop/Cancellable.h"
 #include "platform/ui/View.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,7 @@ class ViewController;
 namespace ads {
 
 class DVABannerView;
+class DVAVideoController;
 
 // Told what becomes of a banner's loads. Every method is optional and runs on the main thread.
 class DVABannerViewDelegate {
@@ -31,50 +34,185 @@ public:
     virtual void adViewWillLeaveApplication(DVABannerView&) {}
 };
 
-// A banner ad a screen embeds. FIXME: a stand-in for the SDK's banner: it keeps the interface and the
-// sizing rules, checks its set-up on load, and answers a load only as DVAStandInFill says (or as a
-// test tells it). Owned like any view; its root view controller and delegate are held weakly. Main
-// thread only.
-class DVABannerView : public platform::View {
+// Told before a fluid banner takes the size its content asks for.
+class DVAAdSizeDelegate {
 public:
-    explicit DVABannerView(DVAAdSize = kDVAAdSizeInvalid);
+    virtual ~DVAAdSizeDelegate() = default;
+    virtual void adViewWillChangeAdSizeTo(DVABannerView&, const DVAAdSize&) {}
+};
+
+// The banner ad a screen embeds. It owns one slot, shows the slot's ad view inside itself, answers
+// the slot's questions (may a request go out, may the shown ad refresh, where is the banner, what
+// surrounds it) and tells its delegate how each load ends. Its frame follows its ad size: a frame
+// or bounds of another size makes that size the ad size, which reloads the current request when the
+// points change.
+//
+// Owned like any view; its root view controller and delegates are held weakly, and its slot goes to
+// its terminal state when the banner goes. Main thread only, but for bannerKey() and the view
+// hierarchy it caches for the slot, which any thread may read.
+class DVABannerView : public platform::View,
+                      public DVASlotAdEventDelegate,
+                      public DVASlotAdLoadDelegate,
+                      public DVASlotAdKeyDelegate,
+                      public DVASlotAdResponseDelegate {
+public:
+    // A banner sized by its frame: a standard size when the frame's size is one, else a custom one.
+    DVABannerView();
+    explicit DVABannerView(const platform::Rect& frame);
+    explicit DVABannerView(const DVAAdSize& adSize);
+    DVABannerView(const DVAAdSize& adSize, const platform::Point& origin);
+    DVABannerView(const platform::Rect& frame, const DVAAdSize& adSize);
     ~DVABannerView() override;
+
     std::string_view className() const override { return "DVABannerView"; }
+    // "<DVABannerView: 0x…; frame = (x y; w h)>", as public log lines name the banner.
+    std::string description() const;
 
-    const DVAAdSize& adSize() const { return m_adSize; }
+    // The slot's ad type's size.
+    DVAAdSize adSize() const;
+    // An invalid size is logged and changes nothing.
     void setAdSize(const DVAAdSize&);
-
-    // A frame whose size differs from the ad size's makes that size the ad size (a custom size of
-    // exactly those points); the view keeps its current size until the ad lays it out.
+    // A frame whose size differs from the ad size's makes that size the ad size (a standard size of
+    // those points, or a custom one; a fluid banner keeps its height); the frame then takes it.
     void setFrame(const platform::Rect&);
+    void setBounds(const platform::Rect&);
+    // Anything but fully transparent shows the banner opaque.
+    void setAlpha(double alpha);
     platform::Size intrinsicContentSize() const override;
+    void layoutSubviews() override;
+    void didMoveToWindow() override;
 
     const std::string& adUnitID() const { return m_adUnitID; }
-    void setAdUnitID(std::string adUnitID) { m_adUnitID = std::move(adUnitID); }
+    void setAdUnitID(std::string adUnitID);
     platform::ViewController* rootViewController() const { return m_rootViewController.get(); }
-    void setRootViewController(platform::WeakPtr<platform::ViewController> controller)
-    {
-        m_rootViewController = controller;
-    }
+    void setRootViewController(platform::WeakPtr<platform::ViewController> controller);
     DVABannerViewDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVABannerViewDelegate> delegate) { m_delegate = delegate; }
+    DVAAdSizeDelegate* adSizeDelegate() const { return m_adSizeDelegate.get(); }
+    void setAdSizeDelegate(platform::WeakPtr<DVAAdSizeDelegate> delegate) { m_adSizeDelegate = delegate; }
+    bool isAutoloadEnabled() const { return m_autoloadEnabled; }
+    // Turning it on loads a plain request on the next turn of the main loop.
+    void setAutoloadEnabled(bool enabled);
 
-    void loadRequest(const DVARequest&);
-    // Whether a load waits for its answer.
-    bool isLoading() const { return m_pendingAnswer.has_value(); }
+    // Loads a copy of the request after the next frame: later changes to `request` do not reach this
+    // load.
+    void loadRequest(const DVARequest& request);
 
-    // What the SDK's loading road will deliver; tests call these to answer a load.
-    void deliverAdForTesting();
-    void deliverFailureForTesting(const platform::Error&);
+    // The publisher's handle on the shown ad's video; the same object for the banner's life.
+    DVAVideoController& videoController() const { return *m_videoController; }
+    // The view the banner shows: the slot's ad view (null before the slot had one).
+    platform::View* rootAdView() const { return m_rootAdView.get(); }
+    void setRootAdView(platform::View* view);
+    DVASlot& slot() const { return *m_slot; }
+    // The slot's ad view's place taken by another network's view, while the slot mediates.
+    platform::View* mediatedAdView() const;
+    std::optional<std::string> adNetworkClassName() const;
+    bool hasAutoRefreshed() const;
+
+    // Kept for the SDK's banner cache, which alone reads it. Any thread.
+    std::optional<platform::Dictionary> bannerKey() const;
+    void setBannerKey(std::optional<platform::Dictionary> key);
+
+    // For the SDK's own code: sizes applied without the public rules.
+    void setAdSizeFromExternalCGSize(const platform::Size& size);
+    void resetVideoController();
+
+    // The slot's questions (its DVASlotDelegate answers through these).
+    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>& error);
+    bool slotShouldReloadCurrentRequest(DVASlot&);
+    std::optional<platform::Rect> frameInInterface() const;
+    void slotDidReceiveAdView(DVASlot&, platform::View* adView) { setRootAdView(adView); }
+    void setAdSizeAndReload(const DVAAdSize& size, bool reload);
+    void slotContentSizeDidChange(DVASlot&, const platform::Size& size);
+
+    // DVASlotAdEventDelegate.
+    void slotWillPresentScreen(DVASlot&) override;
+    void slotWillDismissScreen(DVASlot&) override;
+    void slotDidDismissScreen(DVASlot&) override;
+    void slotWillLeaveApplication(DVASlot&) override;
+
+    // DVASlotAdLoadDelegate.
+    void slotFinishedLoadingAdContent(DVASlot&) override;
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
+
+    // DVASlotAdKeyDelegate: where the banner sits among its ancestors, sent with each request.
+    void cacheViewHierarchyInformationForSlot(DVASlot&) override;
+    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override;
+
+    // DVASlotAdResponseDelegate: the banner processes every response itself.
+    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
+                                          std::optional<platform::Error>&) override
+    {
+        return true;
+    }
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
 
 private:
-    void answerLater(std::function<void(DVABannerView&)>);
+    // The banner's answers as the slot's delegate, apart from the banner itself: that interface's
+    // frame(), bounds() and adSize() would hide the view's own.
+    class SlotDelegate final : public platform::Weakable, public DVASlotDelegate {
+    public:
+        explicit SlotDelegate(DVABannerView& banner) : m_banner(banner) {}
+        bool slotShouldLoadRequestError(DVASlot& slot, const DVARequest& request,
+                                        std::optional<platform::Error>& error) override
+        {
+            return m_banner.slotShouldLoadRequestError(slot, request, error);
+        }
+        bool slotShouldReloadCurrentRequest(DVASlot& slot) override
+        {
+            return m_banner.slotShouldReloadCurrentRequest(slot);
+        }
+        int64_t requestedAdType() const override { return 1; }
+        std::optional<platform::Rect> frame() const override { return m_banner.frame(); }
+        std::optional<platform::Rect> bounds() const override { return m_banner.bounds(); }
+        std::optional<DVAAdSize> adSize() const override { return m_banner.adSize(); }
+        std::optional<platform::Rect> frameInInterface() const override
+        {
+            return m_banner.frameInInterface();
+        }
+        void slotDidReceiveAdView(DVASlot& slot, platform::View* adView) override
+        {
+            m_banner.slotDidReceiveAdView(slot, adView);
+        }
+        bool respondsToSetAdSizeAndReload() const override { return true; }
+        void setAdSizeAndReload(const DVAAdSize& size, bool reload) override
+        {
+            m_banner.setAdSizeAndReload(size, reload);
+        }
+        void layoutSubviewsIfNeeded() override { m_banner.commonLayoutSubviews(); }
+        void slotContentSizeDidChange(DVASlot& slot, const platform::Size& size) override
+        {
+            m_banner.slotContentSizeDidChange(slot, size);
+        }
 
-    DVAAdSize m_adSize;
+    private:
+        DVABannerView& m_banner;
+    };
+
+    void commonInitWithAdSize(const DVAAdSize& adSize);
+    void commonLayoutSubviews();
+    // Tells the delegate on the main thread, unless the banner is gone by then.
+    void tellDelegate(void (DVABannerViewDelegate::*event)(DVABannerView&));
+
+    SlotDelegate m_slotDelegate{*this};
+    std::shared_ptr<DVASlot> m_slot;
+    std::unique_ptr<DVAVideoController> m_videoController;
+    platform::WeakPtr<platform::View> m_rootAdView;
+    bool m_hasLoadedAd{false};
+    bool m_hasInitialized{false};
+    // Lets the next frame take the size setAdSizeAndReload worked out.
+    bool m_setAdSizeAndReloadWasCalled{false};
+    bool m_autoloadEnabled{false};
     std::string m_adUnitID;
     platform::WeakPtr<platform::ViewController> m_rootViewController;
     platform::WeakPtr<DVABannerViewDelegate> m_delegate;
-    std::optional<platform::Cancellable> m_pendingAnswer;
+    platform::WeakPtr<DVAAdSizeDelegate> m_adSizeDelegate;
+    // The slot's ad view while another view shows in its place.
+    std::unique_ptr<platform::View> m_parkedSlotAdView;
+
+    mutable platform::Mutex m_lock;
+    std::optional<platform::Dictionary> m_viewHierarchy GUARDED_BY(m_lock);
+    std::optional<platform::Dictionary> m_bannerKey GUARDED_BY(m_lock);
 };
 
 } // namespace ads

@@ -1,18 +1,23 @@
 #include "ads/formats/DVABannerView.h"
 
-#include "ads/formats/DVAStandInFill.h"
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
-#include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVASlot.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using namespace ads;
 
@@ -29,6 +34,36 @@ public:
     std::vector<platform::Error> failures;
 };
 
+// Counts the ad URLs the banner's slot asks the SDK core for, and answers none of them.
+class CountingAdURLBuilder : public DVASDKCoreAdURLBuilder {
+public:
+    void buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate>) override { ++requests; }
+    int requests{0};
+};
+
+// Public log lines, as the developer would read them.
+class PublicLog {
+public:
+    PublicLog()
+    {
+        DVALogger::sharedInstance().setLineWriter([this](const std::string& line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(line);
+        });
+    }
+    ~PublicLog() { DVALogger::sharedInstance().setLineWriter({}); }
+    std::vector<std::string> lines()
+    {
+        DVALogger::sharedInstance().waitForLogging();
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
 class DVABannerViewTest : public testing::Test {
 protected:
     void SetUp() override
@@ -36,136 +71,231 @@ protected:
         platform::Screen::main().resetForTesting();
         platform::Device::current().resetForTesting();
         platform::Screen::main().setPortraitSize({375, 667});
+        DVASetUserDefaultsForTesting(&m_settings);
+        DVARegisterSDKCoreAdURLBuilder(m_builder);
+        DVARegisterSlotAdViewMaker(m_adViews);
     }
     void TearDown() override
     {
-        DVASetStandInFillOutcome(DVAStandInFill::Never);
+        DVARegisterSlotAdViewMaker(nullptr);
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVASetUserDefaultsForTesting(nullptr);
         platform::Device::current().resetForTesting();
     }
 
-    std::unique_ptr<DVABannerView> configuredBanner()
+    std::unique_ptr<DVABannerView> configuredBanner(DVAAdSize size = kDVAAdSizeSmartBannerPortrait)
     {
-        auto banner = std::make_unique<DVABannerView>(kDVAAdSizeSmartBannerPortrait);
+        auto banner = std::make_unique<DVABannerView>(size);
         banner->setRootViewController(m_controller.get());
         banner->setDelegate(m_controller.get());
         return banner;
     }
 
+    platform::UserDefaults m_settings{std::filesystem::path()};
+    std::shared_ptr<CountingAdURLBuilder> m_builder{std::make_shared<CountingAdURLBuilder>()};
+    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
     std::unique_ptr<RecordingDelegate> m_controller{std::make_unique<RecordingDelegate>()};
 };
 
-// Keeps the scripts the SDK asks its core to run once the core page is ready.
-class RecordingCoreController : public DVASDKCoreCommandRunner {
-public:
-    void executeJavaScriptFromBlockWhenReadyWithCompletionBlock(DVASDKCoreCommandBlock block,
-                                                                DVASDKCoreCommandCompletion) override
-    {
-        blocks.push_back(std::move(block));
-    }
-    std::vector<DVASDKCoreCommandBlock> blocks;
-};
-
-} // namespace
-
-TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForTheAppSettings)
+TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForItsAdURL)
 {
-    // Settings of this test only: no application identifier stored by an earlier run takes the
-    // ad unit's place in the request.
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
-    auto core = std::make_shared<RecordingCoreController>();
-    DVARegisterSDKCoreCommandRunner(core);
     auto banner = configuredBanner();
     banner->setAdUnitID("ca-app-pub-test/banner");
     banner->loadRequest(DVARequest());
-    ASSERT_TRUE(platform::spinUntil([&] { return !core->blocks.empty(); }));
+    ASSERT_TRUE(platform::spinUntil([&] { return m_builder->requests > 0; }));
 
-    auto& application = DVAApplication::sharedInstance();
-    EXPECT_EQ(application.configuration()->objectForKeyedSubscript("last_requested_ad_unit_id"),
+    EXPECT_EQ(banner->slot().adUnitID(), "ca-app-pub-test/banner");
+    EXPECT_EQ(DVAApplication::sharedInstance().configuration()->objectForKeyedSubscript(
+                  "last_requested_ad_unit_id"),
               platform::Value("ca-app-pub-test/banner"));
-    auto script = core->blocks.back()("1");
-    ASSERT_TRUE(script);
-    EXPECT_NE(script->find("ZEVA_fetchAppSettings"), std::string::npos);
-    EXPECT_NE(script->find("ca-app-pub-test/banner"), std::string::npos);
-    DVARegisterSDKCoreCommandRunner(nullptr);
-    DVASetUserDefaultsForTesting(nullptr);
+    EXPECT_EQ(m_builder->requests, 1);
 }
 
-TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidth)
+TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidthAtTheIdiomsHeight)
 {
-    EXPECT_EQ(DVAResolveAdSizeToCGSize(kDVAAdSizeSmartBannerPortrait), (platform::Size{375, 50}));
-    platform::Device::current().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
-    EXPECT_EQ(DVAResolveAdSizeToCGSize(kDVAAdSizeSmartBannerPortrait), (platform::Size{375, 90}));
-    platform::Device::current().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Unspecified);
-    EXPECT_EQ(DVAResolveAdSizeToCGSize(kDVAAdSizeSmartBannerPortrait), (platform::Size{0, 0}));
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::Size size;
+    } cases[] = {
+        {platform::UserInterfaceIdiom::Phone, {375, 50}},
+        {platform::UserInterfaceIdiom::Pad, {375, 90}},
+        {platform::UserInterfaceIdiom::Unspecified, {0, 0}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.idiom));
+        platform::Device::current().setUserInterfaceIdiom(testCase.idiom);
+        DVABannerView banner(kDVAAdSizeSmartBannerPortrait);
+        EXPECT_EQ(banner.adSize(), kDVAAdSizeSmartBannerPortrait);
+        EXPECT_EQ(banner.frame(), (platform::Rect{{0, 0}, testCase.size}));
+        EXPECT_EQ(banner.intrinsicContentSize(), testCase.size);
+        ASSERT_TRUE(banner.rootAdView());
+        EXPECT_EQ(banner.rootAdView()->frame(), (platform::Rect{{0, 0}, testCase.size}))
+            << "the ad view fills the banner";
+    }
 }
 
-TEST_F(DVABannerViewTest, AFrameOfAnotherSizeBecomesTheAdSize)
+TEST_F(DVABannerViewTest, AnInvalidSizeIsLoggedAndChangesNothing)
 {
-    DVABannerView banner(kDVAAdSizeSmartBannerPortrait);
-    banner.setFrame({0, 0, 375, 60});
-    EXPECT_EQ(banner.adSize(), DVAMakeAdSizeFromCGSize({375, 60}));
-    EXPECT_EQ(banner.intrinsicContentSize(), (platform::Size{375, 60}));
-    EXPECT_EQ(banner.frame().size, (platform::Size{0, 0}))
-        << "the view keeps its size until an ad lays it out";
-    banner.setFrame({10, 20, 375, 60});
-    EXPECT_EQ(banner.frame(), (platform::Rect{10, 20, 375, 60}))
-        << "a frame of the ad's size applies unchanged";
+    PublicLog log;
+    DVABannerView banner(kDVAAdSizeBanner, {10, 20});
+    EXPECT_EQ(banner.frame(), (platform::Rect{10, 20, 320, 50}));
+
+    banner.setAdSize(kDVAAdSizeInvalid);
+    EXPECT_EQ(banner.adSize(), kDVAAdSizeBanner);
+    EXPECT_EQ(banner.frame(), (platform::Rect{10, 20, 320, 50}));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"<Doruva> Unable to set adSize property. Invalid ad size."});
 }
 
-TEST_F(DVABannerViewTest, LoadingNeedsARootViewControllerAndAValidSize)
+TEST_F(DVABannerViewTest, AFrameOfTheMediumRectangleSwapsTheSizeAndReloadsOnce)
+{
+    auto banner = configuredBanner(kDVAAdSizeBanner);
+    banner->loadRequest(DVARequest());
+    EXPECT_EQ(m_builder->requests, 0) << "the load waits for the next frame";
+    platform::drainMainLoop();
+    EXPECT_EQ(m_builder->requests, 1);
+
+    banner->setFrame({0, 0, 300, 250});
+    EXPECT_EQ(banner->adSize(), kDVAAdSizeMediumRectangle);
+    EXPECT_EQ(banner->frame(), (platform::Rect{0, 0, 300, 250}));
+    EXPECT_EQ(m_builder->requests, 2) << "the current request reloads at the new size";
+
+    banner->setFrame({0, 0, 300, 250});
+    banner->setAdSize(kDVAAdSizeMediumRectangle);
+    EXPECT_EQ(m_builder->requests, 2) << "the same size again changes nothing";
+
+    banner->setFrame({5, 5, 300.4, 249.6});
+    EXPECT_EQ(banner->adSize(), DVAMakeAdSizeFromCGSize({300.4, 249.6}));
+    EXPECT_EQ(m_builder->requests, 2) << "points that round to the same size do not reload";
+}
+
+TEST_F(DVABannerViewTest, SizeChangesBeforeAnyRequestReloadNothing)
+{
+    auto banner = configuredBanner(kDVAAdSizeBanner);
+    banner->setFrame({0, 0, 300, 250});
+    banner->setAdSize(kDVAAdSizeSmartBannerPortrait);
+    EXPECT_EQ(banner->adSize(), kDVAAdSizeSmartBannerPortrait);
+    EXPECT_EQ(m_builder->requests, 0);
+}
+
+TEST_F(DVABannerViewTest, ARefusedLoadTellsTheDelegateWhyAndTriesAgainLater)
 {
     struct Case {
         const char* name;
         bool rootViewController;
         DVAAdSize size;
+        std::string message;
     } cases[] = {
-        {"no root view controller", false, kDVAAdSizeSmartBannerPortrait},
-        {"invalid size", true, kDVAAdSizeInvalid},
+        {"no root view controller", false, kDVAAdSizeBanner,
+         "You must set the rootViewController property of %@ before loading a request."},
+        {"invalid size", true, kDVAAdSizeInvalid,
+         "You must set a valid ad size for the banner before loading a request. Invalid ad size."},
     };
-    for (auto& testCase : cases) {
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
         m_controller->failures.clear();
         DVABannerView banner(testCase.size);
         banner.setDelegate(m_controller.get());
         if (testCase.rootViewController)
             banner.setRootViewController(m_controller.get());
+        auto expected = testCase.message;
+        if (auto at = expected.find("%@"); at != std::string::npos)
+            expected.replace(at, 2, banner.description());
+
         banner.loadRequest(DVARequest());
-        ASSERT_TRUE(platform::spinUntil([&] { return !m_controller->failures.empty(); })) << testCase.name;
+        ASSERT_TRUE(platform::spinUntil([&] { return !m_controller->failures.empty(); }));
         EXPECT_EQ(m_controller->failures[0].domain(), kDVAErrorDomain);
         EXPECT_EQ(m_controller->failures[0].code(), kDVAErrorInvalidRequest);
+        EXPECT_EQ(m_controller->failures[0].localizedDescription(), expected);
+        EXPECT_EQ(m_builder->requests, 0);
+        EXPECT_TRUE(banner.slot().hasReloadTimer()) << "a failed banner tries again after the interval";
     }
 }
 
-TEST_F(DVABannerViewTest, AnswersOnlyAsTheStandInIsTold)
+TEST_F(DVABannerViewTest, RefreshesOnlyABannerTheUserCouldSee)
 {
-    auto banner = configuredBanner();
-    banner->loadRequest(DVARequest());
-    platform::drainMainLoop();
-    EXPECT_EQ(m_controller->received, 0);
-    EXPECT_TRUE(m_controller->failures.empty());
-
-    DVASetStandInFillOutcome(DVAStandInFill::Fill);
-    banner->loadRequest(DVARequest());
-    ASSERT_TRUE(platform::spinUntil([&] { return m_controller->received == 1; }));
-
-    DVASetStandInFillOutcome(DVAStandInFill::Fail);
-    banner->loadRequest(DVARequest());
-    ASSERT_TRUE(platform::spinUntil([&] { return !m_controller->failures.empty(); }));
-    EXPECT_EQ(m_controller->failures[0].localizedDescription(), "Request Error: No ad to show.");
+    struct Case {
+        const char* name;
+        bool firstAdDelivered;
+        bool inWindow;
+        bool hiddenAncestor;
+        bool reloads;
+    } cases[] = {
+        {"first ad not yet delivered, off screen", false, false, false, true},
+        {"shown in a window", true, true, false, true},
+        {"in a window under a hidden ancestor", true, true, true, false},
+        {"in no window", true, false, false, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::Window window({0, 0, 375, 667});
+        auto container = std::make_unique<platform::View>(platform::Rect{0, 0, 375, 100});
+        auto& banner = container->addSubview(configuredBanner());
+        container->setHidden(testCase.hiddenAncestor);
+        if (testCase.inWindow)
+            window.addSubview(std::move(container));
+        if (testCase.firstAdDelivered)
+            banner.slotFinishedLoadingAdContent(banner.slot());
+        EXPECT_EQ(banner.slotShouldReloadCurrentRequest(banner.slot()), testCase.reloads);
+    }
 }
 
-TEST_F(DVABannerViewTest, NeitherADestroyedBannerNorAGoneDelegateHearsAnAnswer)
+TEST_F(DVABannerViewTest, TheViewHierarchyNamesParentsUpToTheSetLimit)
 {
-    DVASetStandInFillOutcome(DVAStandInFill::Fill);
+    platform::Window window({0, 0, 375, 667});
+    auto& container = window.addSubview(std::make_unique<platform::View>(platform::Rect{0, 0, 375, 100}));
+    container.addSubview(std::make_unique<platform::View>());
+    container.setClipsToBounds(true);
+    auto& banner = container.addSubview(configuredBanner());
+
+    banner.cacheViewHierarchyInformationForSlot(banner.slot());
+    auto parent = [](const char* type, int64_t index, bool clips) {
+        return platform::Value(platform::Dictionary{{"type", platform::Value(type)},
+                                                    {"index_of_child", platform::Value(index)},
+                                                    {"is_hidden", platform::Value(false)},
+                                                    {"clips_to_bounds", platform::Value(clips)}});
+    };
+    EXPECT_EQ(banner.viewHierarchyInformationForSlot(banner.slot()),
+              (platform::Dictionary{{"creator_class", platform::Value("DVABannerView")},
+                                    {"parents", platform::Value(platform::Array{
+                                                    parent("View", 1, true), parent("Window", 0, false)})}}));
+
+    DVASetSettingsObject("ad_key_parent_view_count", platform::Value(int64_t{0}));
+    banner.cacheViewHierarchyInformationForSlot(banner.slot());
+    EXPECT_EQ(banner.viewHierarchyInformationForSlot(banner.slot())->valueForKey("parents"),
+              platform::Value(platform::Array{}));
+}
+
+TEST_F(DVABannerViewTest, OnlyFullTransparencySurvivesSetAlpha)
+{
+    DVABannerView banner(kDVAAdSizeBanner);
+    for (auto [given, kept] : {std::pair{0.5, 1.0}, {0.0, 0.0}, {1.0, 1.0}}) {
+        banner.setAlpha(given);
+        EXPECT_EQ(banner.alpha(), kept) << given;
+    }
+}
+
+TEST_F(DVABannerViewTest, TurningAutoloadOnTwiceLoadsOnce)
+{
     auto banner = configuredBanner();
-    banner->loadRequest(DVARequest());
-    banner.reset();
+    banner->setAutoloadEnabled(true);
+    banner->setAutoloadEnabled(true);
     platform::drainMainLoop();
-    EXPECT_EQ(m_controller->received, 0);
+    EXPECT_EQ(m_builder->requests, 1);
+}
+
+TEST_F(DVABannerViewTest, NeitherADestroyedBannerNorAGoneDelegateHearsAnOutcome)
+{
+    auto banner = configuredBanner();
+    auto& slot = banner->slot();
+    std::weak_ptr<DVASlot> weakSlot = slot.shared_from_this();
+    banner.reset();
+    EXPECT_TRUE(weakSlot.expired() || weakSlot.lock()->state() == DVASlotState::Invalidated);
 
     banner = configuredBanner();
-    banner->loadRequest(DVARequest());
     m_controller.reset();
-    platform::drainMainLoop();
+    banner->slotFinishedLoadingAdContent(banner->slot());
     EXPECT_EQ(banner->delegate(), nullptr);
 }
+
+} // namespace

@@ -19,6 +19,14 @@ const WebKitEngineFunctions& engine()
 
 GtkWidget* s_hostLayer = nullptr;
 
+// A layer set by hand (tests) wins; otherwise the app's window, when it has one.
+GtkWidget* hostLayer()
+{
+    if (s_hostLayer)
+        return s_hostLayer;
+    return WindowHost::current() ? WindowHost::current()->overlayLayer() : nullptr;
+}
+
 // Where web views wait while no window host is set: a window that is never shown. A WebKitWebView
 // with no parent at all never loads, so hidden pages need a place too.
 GtkWidget* parkingLayer()
@@ -450,12 +458,29 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
             return G_SOURCE_CONTINUE;
         },
         this, nullptr);
-    // A layer set by hand (tests) wins; otherwise the app's window, when it has one.
-    GtkWidget* layer = s_hostLayer;
-    if (!layer && WindowHost::current())
-        layer = WindowHost::current()->overlayLayer();
+    GtkWidget* layer = hostLayer();
     gtk_fixed_put(GTK_FIXED(layer ? layer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
+}
+
+void WebKitGtkWebView::didMoveToWindow()
+{
+    WebView::didMoveToWindow();
+    // A view made before the app's window host existed waits in the parking window, which is never
+    // shown: it moves to the host once it joins a window there is to show.
+    auto* widget = GTK_WIDGET(m_webView);
+    GtkWidget* layer = hostLayer();
+    if (window() && layer && gtk_widget_get_parent(widget) == parkingLayer()) {
+        g_object_ref(widget);
+        gtk_fixed_remove(GTK_FIXED(parkingLayer()), widget);
+        gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
+        g_object_unref(widget);
+    }
+    // The frame ticks that place the widget reach only a realized one, and a widget put in its layer
+    // before the layer's window was realized stays unrealized while it is hidden.
+    GtkWidget* parent = gtk_widget_get_parent(widget);
+    if (window() && parent && gtk_widget_get_realized(parent) && !gtk_widget_get_realized(widget))
+        gtk_widget_realize(widget);
 }
 
 WebKitGtkWebView::~WebKitGtkWebView()

@@ -57,6 +57,8 @@ public:
 
     WebKitWebView* widget() const { return m_webView; }
 
+    void didMoveToWindow() override;
+
     // Signal handlers of the widget; not for callers.
     struct Signals;
 
