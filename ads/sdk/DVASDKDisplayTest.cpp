@@ -1,9 +1,11 @@
 // The SDK's road to an ad URL with its core page on the full engine, under the display ./test
 // provides: the page loads from the loopback ad server into a real WebKitWebView, the constants it
 // delivers land in the settings, and a banner slot's first load fetches the ad URL the page built.
+// Then a public banner view in the app's own window shows the served HTML ad.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
@@ -12,14 +14,21 @@
 #include "ads/sdk/DVASlotRoadRecorders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 #include "platform/web/WebKitGtkWebView.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cairo.h>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace ads {
 namespace {
@@ -105,6 +114,100 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotRendersItsAdAndItsImpressionAn
     WebKitHostWindow window;
     // A web process takes a second or two to start, for the core page and again for the ad.
     DVAExpectBannerAdRoadOnTheLoopbackServer(60s);
+}
+
+// The screen a banner is shown on: its root view controller and delegate.
+class BannerScreen : public platform::ViewController, public DVABannerViewDelegate {
+public:
+    void adViewDidReceiveAd(DVABannerView&) override { ++received; }
+    void adViewDidFailToReceiveAdWithError(DVABannerView&, const platform::Error& error) override
+    {
+        failures.push_back(error.localizedDescription());
+    }
+    int received{0};
+    std::vector<std::string> failures;
+};
+
+// Whether the window's screenshot shows the served creative's blue (#1a73e8) at the point.
+bool snapshotShowsTheCreativeAt(platform::WindowHost& host, platform::Point point)
+{
+    auto path =
+        std::filesystem::temp_directory_path() / ("banner-display-" + std::to_string(getpid()) + ".png");
+    host.setNeedsDisplay();
+    if (host.snapshot(path).isError())
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    bool blue = false;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        auto* row = cairo_image_surface_get_data(surface) +
+                    static_cast<int>(point.y) * cairo_image_surface_get_stride(surface);
+        uint32_t argb = reinterpret_cast<uint32_t*>(row)[static_cast<int>(point.x)];
+        int red = (argb >> 16) & 0xff, green = (argb >> 8) & 0xff, blueChannel = argb & 0xff;
+        blue = std::abs(red - 0x1a) < 16 && std::abs(green - 0x73) < 16 && std::abs(blueChannel - 0xe8) < 16;
+    }
+    cairo_surface_destroy(surface);
+    std::filesystem::remove(path);
+    return blue;
+}
+
+// What the app does on its screens: a banner view in its window, served by the loopback ad server
+// through the whole SDK, shows the HTML ad's pixels and counts its one impression.
+TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression)
+{
+    platform::Application::shared().resetForTesting();
+    platform::Screen::main().resetForTesting();
+    auto host = platform::WindowHost::create("banner display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    {
+        startSDK({.adServer = (*server)->baseURL()});
+        platform::Window window;
+        window.setRootViewController(std::make_unique<BannerScreen>());
+        auto& screen = static_cast<BannerScreen&>(*window.rootViewController());
+        screen.view().setBackgroundColor(platform::Color::whiteColor());
+        window.makeKeyAndVisible();
+        host->present();
+        ASSERT_TRUE(platform::spinUntil([&] { return host->isMapped(); }));
+
+        auto& banner = screen.view().addSubview(
+            std::make_unique<DVABannerView>(kDVAAdSizeBanner, platform::Point{0, 300}));
+        banner.setRootViewController(&screen);
+        banner.setDelegate(&screen);
+        banner.setAdUnitID("tpc-banner-0001");
+        banner.loadRequest(DVARequest());
+        // A web process takes a second or two to start, for the core page and again for the ad.
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return screen.received > 0 || !screen.failures.empty(); }, 60s));
+        EXPECT_EQ(screen.failures, std::vector<std::string>{});
+        EXPECT_EQ(screen.received, 1);
+
+        // Beside the creative's text, on its background, against the white screen.
+        auto frame = banner.convertRectToView(banner.bounds(), nullptr);
+        platform::Point point{frame.origin.x + 8, frame.origin.y + frame.size.height / 2};
+        // The web process paints on its own time; a look every quarter of a second leaves it the main loop.
+        bool shown = false;
+        for (int look = 0; look < 40 && !shown; ++look) {
+            platform::spinFor(250ms);
+            shown = snapshotShowsTheCreativeAt(*host, point);
+        }
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return (*server)->sinkHits("/sink/impression?creative=banner") > 0; }, 10s));
+        platform::spinFor(100ms);
+        EXPECT_EQ((*server)->sinkHits("/sink/impression?creative=banner"), 1u);
+
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        banner.removeFromSuperview();
+        platform::drainMainLoop();
+    }
+    host.reset();
+    platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace
