@@ -5,6 +5,7 @@
 #include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 namespace ads {
 namespace {
@@ -62,11 +64,15 @@ public:
     auto& application = platform::Application::shared();
     application.setDelegate(std::make_unique<BannerLaunchDelegate>());
     application.finishLaunching();
-    std::cerr << "inside launch: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
-              << " additional;";
+    std::ostringstream report;
+    report << "inside launch: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
+           << " additional;";
     platform::spinUntil([&] { return neighbours->crashReporterMade > 0 && neighbours->pingerStarted > 0; });
-    std::cerr << " afterwards: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
-              << " additional" << std::endl;
+    report << " afterwards: " << neighbours->crashReporterMade << " early, " << neighbours->pingerStarted
+           << " additional";
+    // The SDK's public log lines go out from a queue of their own: the report is written after them, whole.
+    DVALogger::sharedInstance().waitForLogging();
+    std::cerr << report.str() << std::endl;
     std::_Exit(DVAApplication::sharedInstance().hasRunEarlyActivities() ? 0 : 1);
 }
 
