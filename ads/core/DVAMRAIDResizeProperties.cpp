@@ -91,4 +91,58 @@ DVAMRAIDResizeProperties::initWithDictionary(const platform::Dictionary& diction
     return DVAMRAIDResizeProperties{*width, *height, *offsetX, *offsetY, *position, *allowOffscreen};
 }
 
+platform::Rect
+DVAMRAIDResizeProperties::closeButtonRectForPositionContentFrame(CustomClosePosition position,
+                                                                 const platform::Rect& contentFrame)
+{
+    double x = contentFrame.minX();
+    double y = contentFrame.minY();
+    switch (position) {
+    case CustomClosePosition::TopRight:
+    case CustomClosePosition::BottomRight:
+        x = contentFrame.maxX() - kCloseButtonSize;
+        break;
+    case CustomClosePosition::TopCenter:
+    case CustomClosePosition::Center:
+    case CustomClosePosition::BottomCenter:
+        x = contentFrame.midX() - kCloseButtonSize / 2;
+        break;
+    default:
+        break;
+    }
+    switch (position) {
+    case CustomClosePosition::Center:
+        y = contentFrame.midY() - kCloseButtonSize / 2;
+        break;
+    case CustomClosePosition::BottomRight:
+    case CustomClosePosition::BottomCenter:
+    case CustomClosePosition::BottomLeft:
+        y = contentFrame.maxY() - kCloseButtonSize;
+        break;
+    default:
+        break;
+    }
+    return {x, y, kCloseButtonSize, kCloseButtonSize};
+}
+
+uint32_t DVAMRAIDResizeProperties::resizingFlagsForClosePosition(CustomClosePosition position)
+{
+    // Flexible margins: left 1, right 4, top 8, bottom 32; the button keeps the edges it touches.
+    constexpr uint32_t byPosition[] = {1 | 32, 5 | 32, 4 | 32, 5 | 40, 1 | 8, 5 | 8, 4 | 8};
+    auto index = static_cast<size_t>(position);
+    return index < std::size(byPosition) ? byPosition[index] : 0;
+}
+
+bool DVAMRAIDResizeProperties::isContentFrameValidForBoundsAllowOffscreenCloseButtonPosition(
+    const platform::Rect& contentFrame, const platform::Rect& bounds, bool allowOffscreen,
+    CustomClosePosition position)
+{
+    if (!contentFrame.isFinite() || !bounds.isFinite())
+        return false;
+    auto tested =
+        allowOffscreen ? closeButtonRectForPositionContentFrame(position, contentFrame) : contentFrame;
+    return tested.minX() >= bounds.minX() && tested.maxX() <= bounds.maxX() &&
+           tested.minY() >= bounds.minY() && tested.maxY() <= bounds.maxY();
+}
+
 } // namespace ads

@@ -93,5 +93,62 @@ TEST(DVAMRAIDResizePropertiesTest, EveryClosePositionHasItsName)
     EXPECT_FALSE(DVAMRAIDResizeProperties::customClosePositionFromName("Top-Left"));
 }
 
+TEST(DVAMRAIDResizePropertiesTest, TheCloseButtonSitsInItsCornerOfTheContent)
+{
+    const platform::Rect content(0, 0, 300, 250);
+    struct Case {
+        Position position;
+        platform::Point origin;
+        uint32_t resizing;
+    };
+    // Resizing flags: flexible left margin 1, right 4, top 8, bottom 32.
+    const Case cases[] = {
+        {Position::TopRight, {250, 0}, 1 | 32},     {Position::TopCenter, {125, 0}, 5 | 32},
+        {Position::TopLeft, {0, 0}, 4 | 32},        {Position::Center, {125, 100}, 5 | 40},
+        {Position::BottomRight, {250, 200}, 1 | 8}, {Position::BottomCenter, {125, 200}, 5 | 8},
+        {Position::BottomLeft, {0, 200}, 4 | 8},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.position));
+        EXPECT_EQ(
+            DVAMRAIDResizeProperties::closeButtonRectForPositionContentFrame(testCase.position, content),
+            platform::Rect(testCase.origin, {50, 50}));
+        EXPECT_EQ(DVAMRAIDResizeProperties::resizingFlagsForClosePosition(testCase.position),
+                  testCase.resizing);
+    }
+    auto outside = static_cast<Position>(9);
+    EXPECT_EQ(DVAMRAIDResizeProperties::closeButtonRectForPositionContentFrame(outside, {10, 20, 300, 250}),
+              platform::Rect(10, 20, 50, 50));
+    EXPECT_EQ(DVAMRAIDResizeProperties::resizingFlagsForClosePosition(outside), 0u);
+}
+
+TEST(DVAMRAIDResizePropertiesTest, AContentFrameIsValidWhenWhatMustStayOnScreenDoes)
+{
+    const platform::Rect bounds(0, 0, 320, 480);
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        platform::Rect frame;
+        bool allowOffscreen;
+        Position position;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"inside", {10, 10, 300, 250}, false, Position::TopRight, true},
+        {"filling the bounds", {0, 0, 320, 480}, false, Position::TopRight, true},
+        {"half off screen", {-150, 0, 300, 250}, false, Position::TopRight, false},
+        {"half off screen, close button on", {-150, 0, 300, 250}, true, Position::TopRight, true},
+        {"half off screen, close button off", {-150, 0, 300, 250}, true, Position::TopLeft, false},
+        {"wider than the screen", {0, 0, 400, 50}, false, Position::TopLeft, false},
+        {"not finite", {0, 0, infinity, 50}, true, Position::TopLeft, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(DVAMRAIDResizeProperties::isContentFrameValidForBoundsAllowOffscreenCloseButtonPosition(
+                      testCase.frame, bounds, testCase.allowOffscreen, testCase.position),
+                  testCase.valid);
+    }
+}
+
 } // namespace
 } // namespace ads
