@@ -39,6 +39,17 @@ bool isPlausibleHostName(const std::string& hostName)
            g_utf8_validate(hostName.data(), -1, nullptr);
 }
 
+std::vector<std::string> addressTexts(GList* addresses)
+{
+    std::vector<std::string> texts;
+    for (GList* item = addresses; item; item = item->next) {
+        char* text = g_inet_address_to_string(G_INET_ADDRESS(item->data));
+        texts.emplace_back(text);
+        g_free(text);
+    }
+    return texts;
+}
+
 } // namespace
 
 HostResolver::HostResolver() = default;
@@ -77,17 +88,30 @@ void HostResolver::resolve(std::string hostName, Completion completion)
                 g_error_free(error);
                 return;
             }
-            std::vector<std::string> texts;
-            for (GList* item = addresses; item; item = item->next) {
-                char* text = g_inet_address_to_string(G_INET_ADDRESS(item->data));
-                texts.emplace_back(text);
-                g_free(text);
-            }
+            auto texts = addressTexts(addresses);
             g_resolver_free_addresses(addresses);
             pending.finish(std::move(texts));
         },
         new std::shared_ptr<Lookup>(lookup));
     g_object_unref(resolver);
+}
+
+ErrorOr<std::vector<std::string>> HostResolver::resolveSynchronously(const std::string& hostName)
+{
+    if (!isPlausibleHostName(hostName))
+        return makeURLError(URLErrorCode::CannotFindHost, nullptr, "The host name is not valid.");
+    GResolver* resolver = g_resolver_get_default();
+    GError* error = nullptr;
+    GList* addresses = g_resolver_lookup_by_name(resolver, hostName.c_str(), nullptr, &error);
+    g_object_unref(resolver);
+    if (!addresses) {
+        auto failure = makeURLError(urlErrorCodeForGError(*error), nullptr, error->message);
+        g_error_free(error);
+        return failure;
+    }
+    auto texts = addressTexts(addresses);
+    g_resolver_free_addresses(addresses);
+    return texts;
 }
 
 void HostResolver::cancel()

@@ -4,7 +4,8 @@
 // thread, and answers on the main thread. A failed lookup answers a CannotFindHost URL error; a cancelled one
 // answers Cancelled. One lookup at a time: starting another cancels the one in flight.
 //
-// Owned by its caller; destroying it cancels the lookup without answering. Main thread only.
+// Owned by its caller; destroying it cancels the lookup without answering. Main thread only, but for
+// resolveSynchronously.
 
 #include "platform/foundation/ErrorOr.h"
 
@@ -26,6 +27,9 @@ public:
     HostResolver& operator=(const HostResolver&) = delete;
 
     void resolve(std::string hostName, Completion);
+    // The same lookup on the calling thread, which it blocks until the system resolver answers: for
+    // worker threads only, never the main thread.
+    static ErrorOr<std::vector<std::string>> resolveSynchronously(const std::string& hostName);
     void cancel();
 
 private:

@@ -51,6 +51,19 @@ TEST(HostResolverTest, ANameThatCannotBeLookedUpIsAnErrorNotACrash)
     }
 }
 
+TEST(HostResolverTest, TheBlockingLookupAnswersAsTheOtherOne)
+{
+    auto literal = HostResolver::resolveSynchronously("::1");
+    ASSERT_FALSE(literal.isError()) << literal.error().debugDescription();
+    EXPECT_EQ(*literal, std::vector<std::string>{"::1"});
+    auto localhost = HostResolver::resolveSynchronously("localhost");
+    ASSERT_FALSE(localhost.isError()) << localhost.error().debugDescription();
+    EXPECT_TRUE(contains(*localhost, "127.0.0.1") || contains(*localhost, "::1"));
+    auto bad = HostResolver::resolveSynchronously(std::string("bad\0name", 8));
+    ASSERT_TRUE(bad.isError());
+    EXPECT_TRUE(isURLError(bad.error(), URLErrorCode::CannotFindHost));
+}
+
 TEST(HostResolverTest, CancelAnswersOnceAndDestructionAnswersNothing)
 {
     int answers = 0;

@@ -12,6 +12,7 @@ constexpr double alertWidth = 270;
 constexpr double margin = 8;
 constexpr double buttonHeight = 44;
 constexpr double textPadding = 16;
+constexpr double textFieldHeight = 28;
 } // namespace
 
 AlertAction::AlertAction(std::string title, AlertActionStyle style, Handler handler)
@@ -60,6 +61,20 @@ std::vector<AlertAction*> AlertController::actions() const
     return list;
 }
 
+void AlertController::addTextFieldWithConfigurationHandler(
+    const std::function<void(TextField&)>& configurationHandler)
+{
+    if (m_style != AlertControllerStyle::Alert) {
+        std::fprintf(stderr, "Text fields can only be added to an alert\n");
+        return;
+    }
+    auto field = std::make_unique<TextField>();
+    if (configurationHandler)
+        configurationHandler(*field);
+    m_textFields.push_back(field.get());
+    m_unplacedTextFields.push_back(std::move(field));
+}
+
 void AlertController::chooseAction(AlertAction& action)
 {
     if (!action.isEnabled() || isBeingDismissed())
@@ -105,6 +120,12 @@ void AlertController::loadView()
     addText(m_message, Font::systemFont(13));
     if (m_alertTitle || m_message)
         y += textPadding - 4;
+    for (auto& field : m_unplacedTextFields) {
+        field->setFrame({textPadding, y, width - 2 * textPadding, textFieldHeight});
+        y += textFieldHeight + margin;
+        box->addSubview(std::move(field));
+    }
+    m_unplacedTextFields.clear();
 
     WeakPtr<AlertController> weakThis(this);
     for (auto& action : m_actions) {

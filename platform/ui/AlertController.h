@@ -6,6 +6,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -62,6 +63,11 @@ public:
     void addAction(std::unique_ptr<AlertAction>);
     std::vector<AlertAction*> actions() const;
 
+    // Alerts only: a text field shown under the message, in the order added; the handler sets it up
+    // (its text, its placeholder). The fields live as long as the alert.
+    void addTextFieldWithConfigurationHandler(const std::function<void(TextField&)>& configurationHandler);
+    const std::vector<TextField*>& textFields() const { return m_textFields; }
+
     // What tapping the action's button does: dismisses, then runs the handler once the alert is gone.
     void chooseAction(AlertAction&);
 
@@ -72,6 +78,9 @@ private:
     std::optional<std::string> m_message;
     AlertControllerStyle m_style;
     std::vector<std::unique_ptr<AlertAction>> m_actions;
+    // Kept here until the view is made, then owned by it.
+    std::vector<std::unique_ptr<TextField>> m_unplacedTextFields;
+    std::vector<TextField*> m_textFields;
 };
 
 } // namespace platform

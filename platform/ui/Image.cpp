@@ -90,6 +90,20 @@ int Image::pixelHeight() const
     return cairo_image_surface_get_height(m_surface);
 }
 
+ErrorOr<std::vector<std::uint8_t>> Image::PNGRepresentation() const
+{
+    std::vector<std::uint8_t> bytes;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
+            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_status_t status = cairo_surface_write_to_png_stream(m_surface, append, &bytes);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return imageError(status, cairo_status_to_string(status));
+    return bytes;
+}
+
 Size Image::size() const
 {
     return {pixelWidth() / m_scale, pixelHeight() / m_scale};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -34,6 +35,9 @@ public:
     double scale() const { return m_scale; }
     int pixelWidth() const;
     int pixelHeight() const;
+
+    // The bitmap encoded as a PNG file's bytes.
+    ErrorOr<std::vector<std::uint8_t>> PNGRepresentation() const;
 
     // Premultiplied ARGB32, for drawing code.
     cairo_surface_t* surface() const { return m_surface; }

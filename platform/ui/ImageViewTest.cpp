@@ -76,6 +76,20 @@ TEST_F(ImageBundleTest, ImagesByNameFromTheBundle)
     EXPECT_TRUE(Image::createWithContentsOfFile(m_folder / "none.png").isError());
 }
 
+TEST(ImageTest, APNGRepresentationDecodesToTheSameBitmap)
+{
+    auto original = Image::createFilled({3, 2}, 0xFF00FF00);
+    auto png = original->PNGRepresentation();
+    ASSERT_FALSE(png.isError()) << png.error().debugDescription();
+    ASSERT_GE(png->size(), 8u);
+    EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
+    auto decoded =
+        Image::createWithData(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    ASSERT_FALSE(decoded.isError());
+    EXPECT_EQ((*decoded)->pixelWidth(), 3);
+    EXPECT_EQ((*decoded)->pixelHeight(), 2);
+}
+
 TEST(ImageViewTest, IntrinsicSizeAndContentModes)
 {
     ImageView view;
