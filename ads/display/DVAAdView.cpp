@@ -3,6 +3,7 @@
 #include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVABannerAdViewDelegate.h"
+#include "ads/display/DVAScriptPanel.h"
 #include "ads/display/DVATestLabel.h"
 #include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVADevice.h"
@@ -86,6 +87,45 @@ DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&
                         platform::AutoresizingMask::FlexibleHeight);
     setOpaque(false);
     setBackgroundColor(platform::Color::clearColor());
+    addGestureRecognizers();
+}
+
+void DVAAdView::addGestureRecognizers()
+{
+    auto touchRecognizer = std::make_shared<DVAGestureRecognizer>();
+    touchRecognizer->setDelegate(this);
+    platform::addGestureRecognizer(*this, std::move(touchRecognizer));
+}
+
+bool DVAAdView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch&)
+{
+    m_touched = true;
+    return true;
+}
+
+void DVAAdView::saveState()
+{
+    MAIN_THREAD_ONLY();
+    if (m_savedState)
+        return;
+    m_savedState = DVAAdViewState{frame(), superview(), autoresizingMask(), m_delegate, m_viewController};
+}
+
+void DVAAdView::restoreState()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_savedState)
+        return;
+    auto state = std::move(*m_savedState);
+    m_savedState.reset();
+    setFrame(state.frame);
+    // Moving takes the ad view, with its ownership, from the borrower's tree. An ad view in no tree is
+    // owned elsewhere and stays with its owner, as it does when its old superview is gone.
+    if (auto* savedSuperview = state.superview.get(); savedSuperview && superview())
+        (void)savedSuperview->addSubview(static_cast<platform::View&>(*this));
+    m_delegate = state.delegate;
+    m_viewController = state.viewController;
+    setAutoresizingMask(state.autoresizingMask);
 }
 
 DVAAdView::~DVAAdView()
@@ -415,6 +455,25 @@ void DVAAdView::webViewProcessDidTerminate(DVAWebView&)
         delegate->adViewDidFailLoadWithError(
             *this,
             DVARequestErrorWithDescription(11, std::string("Web view content process did terminate.")));
+}
+
+void DVAAdView::webViewRunJavaScriptAlertPanelWithTitleMessageCompletionHandler(
+    DVAWebView&, const std::string& title, const std::string& message, std::function<void()> completion)
+{
+    DVARunScriptAlertPanel(opener(), title, message, std::move(completion));
+}
+
+void DVAAdView::webViewRunJavaScriptConfirmPanelWithTitleMessageCompletionHandler(
+    DVAWebView&, const std::string& title, const std::string& message, std::function<void(bool)> completion)
+{
+    DVARunScriptConfirmPanel(opener(), title, message, std::move(completion));
+}
+
+void DVAAdView::webViewRunJavaScriptTextInputPanelWithTitleDefaultTextPromptCompletionHandler(
+    DVAWebView&, const std::string& title, const std::string& defaultText, const std::string& prompt,
+    std::function<void(std::optional<std::string>)> completion)
+{
+    DVARunScriptTextInputPanel(opener(), title, prompt, defaultText, std::move(completion));
 }
 
 void DVAAdView::webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size& size)

@@ -15,6 +15,8 @@
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/core/DVAPrecacheDMSGHandler.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
+#include "ads/display/DVAAdViewState.h"
+#include "ads/display/DVAGestureRecognizer.h"
 #include "ads/display/DVAWebView.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlotAdView.h"
@@ -64,7 +66,8 @@ class DVAAdView final : public platform::View,
                         public DVASlotAdView,
                         public DVAWebViewDelegate,
                         public DVAWebViewContentSizeDelegate,
-                        public DVAWebKitWebViewMRAIDDelegate {
+                        public DVAWebKitWebViewMRAIDDelegate,
+                        public DVAGestureRecognizerDelegate {
 public:
     static constexpr std::size_t kMaximumQueuedEvents = 20;
     static constexpr const char* kReceiveMessageFunction = "ZEVA_ReceiveMessage";
@@ -95,6 +98,9 @@ public:
     void setDelegate(platform::WeakPtr<DVAAdViewEventDelegate> delegate) { m_delegate = delegate; }
     platform::ViewController* viewController() const { return m_viewController.get(); }
     void setViewController(platform::ViewController*);
+    // Expires when the ad view is destroyed: how work on other threads (its resource collection) tells
+    // that it is gone without touching it.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
     // The opener of the dmsg dispatcher when that is the delegate; null otherwise.
     DVAOpener* opener() const;
 
@@ -108,6 +114,9 @@ public:
     // Whether the user has touched the ad (the touch gesture sets it).
     bool touched() const override { return m_touched; }
     void setTouched(bool touched) override { m_touched = touched; }
+    // Whether the debug gesture may open the debug screen (the in-app browser's ad view says no).
+    bool showDebug() const { return m_showDebug; }
+    void setShowDebug(bool show) { m_showDebug = show; }
     // Kept for the page's scroll view; the web views here do not scroll their ads on their own.
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) override { m_scrollEnabled = enabled; }
@@ -124,6 +133,14 @@ public:
     DVATestLabel* testAdLabel() const { return m_testAdLabel.get(); }
     void setTestAdLabel(DVATestLabel*);
     std::size_t queuedEventCount() const { return m_queuedEvents.size(); }
+
+    // A full-screen presenter or the video player takes the ad view out of its place and gives it
+    // back: saveState keeps the place (a second save keeps the first), restoreState puts the ad view
+    // back under its saved superview with its frame, delegate, view controller and autoresizing mask,
+    // then forgets the place. Restoring with nothing saved does nothing.
+    void saveState();
+    void restoreState();
+    bool hasSavedState() const { return m_savedState.has_value(); }
 
     void configureAsInterstitialAdView();
     void configureAsBannerAdView();
@@ -167,6 +184,18 @@ public:
     void webViewDidFinishLoad(DVAWebView&) override;
     void webViewDidFailLoadWithError(DVAWebView&, const platform::Error&) override;
     void webViewProcessDidTerminate(DVAWebView&) override;
+    // The page's script panels, through the opener (DVAScriptPanel).
+    void webViewRunJavaScriptAlertPanelWithTitleMessageCompletionHandler(
+        DVAWebView&, const std::string& title, const std::string& message,
+        std::function<void()> completion) override;
+    void webViewRunJavaScriptConfirmPanelWithTitleMessageCompletionHandler(
+        DVAWebView&, const std::string& title, const std::string& message,
+        std::function<void(bool)> completion) override;
+    void webViewRunJavaScriptTextInputPanelWithTitleDefaultTextPromptCompletionHandler(
+        DVAWebView&, const std::string& title, const std::string& defaultText, const std::string& prompt,
+        std::function<void(std::optional<std::string>)> completion) override;
+    // DVAGestureRecognizerDelegate: every touch is taken and marks the ad as touched.
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch&) override;
     // DVAWebViewContentSizeDelegate.
     void webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size&) override;
     // DVAWebKitWebViewMRAIDDelegate: the address of the MRAID implementation of this ad view's kind
@@ -182,6 +211,8 @@ private:
     };
 
     void setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate>);
+    // Once, when the ad view is made.
+    void addGestureRecognizers();
     void willLoadHTML();
     void cancelAndSuspendEventQueue();
     void resumeEventQueue();
@@ -206,12 +237,15 @@ private:
     bool m_attachedToPlacement{false};
     bool m_visible{true};
     bool m_touched{false};
+    bool m_showDebug{true};
+    std::optional<DVAAdViewState> m_savedState;
     bool m_scrollEnabled{true};
     std::optional<std::string> m_adDebugDialogString;
     platform::Size m_adResponseSize;
     platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
     DVAAdViewViewabilityReporter m_viewabilityReporter;
     DVAAdViewDMSGTarget m_DMSGTarget{*this};
+    std::shared_ptr<const int> m_lifetime{std::make_shared<const int>(0)};
 };
 
 } // namespace ads

@@ -6,6 +6,8 @@
 #include "ads/loading/DVASlot.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "platform/web/ScriptOnlyWebView.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +278,54 @@ TEST_F(DVAAdViewTest, TheSlotThatUsesTheAdViewHearsItsPageAskForViewability)
     m_adView->DMSGAdView().viewabilityReporter()->stop();
     EXPECT_EQ(slot->viewability().measurementReceivers(), 0u);
     m_adView->dropDelegate();
+}
+
+TEST_F(DVAAdViewTest, RestoringPutsTheAdViewBackWhereTheFirstSaveFoundIt)
+{
+    platform::View home({0, 0, 320, 480});
+    platform::View fullScreen({0, 0, 320, 480});
+    RecordingAdViewDelegate borrower;
+    auto& adView = home.addSubview(std::move(m_adView));
+    adView.setFrame({0, 430, 320, 50});
+    adView.setAutoresizingMask(platform::AutoresizingMask::FlexibleTopMargin);
+    adView.saveState();
+
+    (void)fullScreen.addSubview(static_cast<platform::View&>(adView));
+    adView.setFrame(fullScreen.bounds());
+    adView.setAutoresizingMask(platform::AutoresizingMask::FlexibleHeight);
+    adView.setDelegate(&borrower);
+    adView.saveState();
+    adView.restoreState();
+
+    EXPECT_EQ(adView.superview(), &home);
+    EXPECT_EQ(fullScreen.subviewCount(), 0u);
+    EXPECT_EQ(adView.frame(), (platform::Rect{0, 430, 320, 50}));
+    EXPECT_EQ(adView.autoresizingMask(), platform::AutoresizingMask::FlexibleTopMargin);
+    EXPECT_EQ(adView.delegate(), &m_delegate);
+    EXPECT_FALSE(adView.hasSavedState());
+
+    adView.setFrame({10, 10, 100, 20});
+    adView.restoreState();
+    EXPECT_EQ(adView.frame(), (platform::Rect{10, 10, 100, 20})) << "nothing saved, nothing restored";
+    EXPECT_EQ(adView.superview(), &home);
+    m_adView = std::unique_ptr<DVAAdView>(static_cast<DVAAdView*>(adView.removeFromSuperview().release()));
+}
+
+TEST_F(DVAAdViewTest, ATouchOnTheAdMarksItTouchedAndStillReachesThePage)
+{
+    platform::Application::shared().resetForTesting();
+    platform::Window window;
+    window.makeKeyAndVisible();
+    auto& adView = window.addSubview(std::move(m_adView));
+    adView.setFrame({0, 100, 320, 50});
+    EXPECT_FALSE(adView.touched());
+    window.sendTouch(platform::TouchPhase::Began, {160, 125}, 0);
+    window.sendTouch(platform::TouchPhase::Ended, {160, 125}, 0.1);
+    EXPECT_TRUE(adView.touched());
+    ASSERT_EQ(platform::gestureRecognizers(adView).size(), 1u);
+    EXPECT_FALSE(platform::gestureRecognizers(adView).front()->cancelsTouchesInView());
+    m_adView = std::unique_ptr<DVAAdView>(static_cast<DVAAdView*>(adView.removeFromSuperview().release()));
+    platform::Application::shared().resetForTesting();
 }
 
 } // namespace

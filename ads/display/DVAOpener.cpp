@@ -2,6 +2,7 @@
 
 #include "ads/display/DVAAdView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,12 @@ bool DVAOpenerAllowsURL(const platform::URL& url)
         return false;
     return std::find(alwaysAllowed.begin(), alwaysAllowed.end(), scheme) != alwaysAllowed.end() ||
            isDeclaredScheme(scheme);
+}
+
+void DVAOpener::presentViewControllerThroughOverlayFromViewController(
+    std::unique_ptr<platform::ViewController> controller, platform::ViewController& presenter)
+{
+    presenter.presentViewController(std::move(controller), true);
 }
 
 } // namespace ads

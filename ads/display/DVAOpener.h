@@ -15,6 +15,7 @@
 #include "platform/net/URLRequest.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -57,6 +58,15 @@ public:
     bool allowsURL(const platform::URL&) const override;
     const std::optional<platform::URL>& referringURL() const { return m_referringURL; }
     void setReferringURL(std::optional<platform::URL> url) { m_referringURL = std::move(url); }
+
+    // What the ad's script panels (alert, confirm, prompt) need: the controller to present from, the
+    // gate every open action passes, and a presentation inside a full-screen session of the slot. The
+    // defaults, with no concrete opener, let no panel open.
+    virtual platform::ViewController* topViewController() const { return nullptr; }
+    virtual bool shouldPerformOpenAction() const { return false; }
+    virtual void
+    presentViewControllerThroughOverlayFromViewController(std::unique_ptr<platform::ViewController>,
+                                                          platform::ViewController& presenter);
 
     // Each is called only for an address mayOpenURL allows.
     virtual void openEmailComposer(const platform::URL&) = 0;

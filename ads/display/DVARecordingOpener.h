@@ -2,7 +2,8 @@
 
 // The test double of the click-through opener: it records what it was asked to open, in order, as
 // "app <url>", "email <url>" or "sms <url>" (and each dmsg opening as the core double records it). A slot
-// double beside it answers the click test's questions and records clicks. Test support
+// double beside it answers the click test's questions and records clicks. Script panels present from
+// `topController` while `performsOpenAction` holds. Test support
 // (ads_display_testsupport); main thread only.
 
 #include "ads/core/DVARecordingDMSGTargets.h"
@@ -19,6 +20,11 @@ public:
 
     void openEmailComposer(const platform::URL& url) override { record("email " + url.absoluteString()); }
     void openSmsComposer(const platform::URL& url) override { record("sms " + url.absoluteString()); }
+    platform::ViewController* topViewController() const override { return topController.get(); }
+    bool shouldPerformOpenAction() const override { return performsOpenAction; }
+
+    platform::WeakPtr<platform::ViewController> topController;
+    bool performsOpenAction{true};
 };
 
 class DVARecordingOpenerSlot final : public DVARecordingDMSGSlot<DVAOpenerSlot> {
