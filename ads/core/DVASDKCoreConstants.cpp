@@ -1,6 +1,7 @@
 #include "ads/core/DVASDKCoreConstants.h"
 
 #include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/core/DVAResourceCollectionSwitch.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACharacterSets.h"
 #include "ads/foundation/DVAFiles.h"
@@ -390,10 +391,9 @@ DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& cons
                                                 DVAApplication& application)
 {
     MAIN_THREAD_ONLY();
-    // FIXME: The greedy resource collection is pushed to its object once that exists; the event log
-    // rereads its configuration once it exists. The MRAID script addresses ("mraid_banner_path", ...)
-    // are not taken: pages get only the implementations the SDK ships, and an address from the page
-    // would have every MRAID page load a script from it.
+    // FIXME: The event log rereads its configuration once it exists. The MRAID script addresses
+    // ("mraid_banner_path", ...) are not taken: pages get only the implementations the SDK ships, and an
+    // address from the page would have every MRAID page load a script from it.
     DVAMRAIDInterceptor::sharedInstance().setEnabled(
         constants.valueForKey("mraid_disable_redirect").stringValue() != "1");
     storeStringDictionary(constants, "clickthrough_confirm_schemes");
@@ -404,6 +404,10 @@ DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& cons
     storeStringDictionary(constants, "dvas:interstitial_ad_pool:allowed_schema_patterns");
     storeExperimentIDs(constants);
     storeLogbookConfiguration(constants);
+    if (const auto* greedy = constants.get("sb_greedy"); greedy && !greedy->isNull()) {
+        if (auto collections = DVARegisteredResourceCollectionSwitch())
+            collections->setGreedyCollectionEnabled(greedy->boolValue());
+    }
     DVABoolCacheSetValue("auto_init", constants.valueForKey("auto_init").boolValue());
     // Delivered in milliseconds, kept in seconds: the session test reads the stored number as seconds.
     if (auto milliseconds = positiveNumber(constants.get(kDVASessionTimeoutKey))) {

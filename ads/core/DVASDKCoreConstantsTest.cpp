@@ -1,6 +1,7 @@
 #include "ads/core/DVASDKCoreConstants.h"
 
 #include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/core/DVAResourceCollectionSwitch.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVASettings.h"
@@ -110,6 +111,21 @@ TEST_F(DVASDKCoreConstantsTest, OnlyADisableOfOneSwitchesTheMRAIDImplementationO
             << "only the shipped implementations are served";
     }
     interceptor.resetForTesting();
+}
+
+TEST_F(DVASDKCoreConstantsTest, AGreedyConstantSetsTheResourceCollectionsOnlyWhenPresent)
+{
+    struct RecordingSwitch final : DVAResourceCollectionSwitch {
+        void setGreedyCollectionEnabled(bool enabled) override { settings.push_back(enabled); }
+        std::vector<bool> settings;
+    };
+    auto recording = std::make_shared<RecordingSwitch>();
+    DVARegisterResourceCollectionSwitch(recording);
+    DVAStoreSDKCoreConstants({{"sb_greedy", "0"}}, *m_application);
+    DVAStoreSDKCoreConstants({}, *m_application);
+    DVAStoreSDKCoreConstants({{"sb_greedy", true}}, *m_application);
+    DVARegisterResourceCollectionSwitch(nullptr);
+    EXPECT_EQ(recording->settings, (std::vector<bool>{false, true}));
 }
 
 TEST_F(DVASDKCoreConstantsTest, AutoInitFollowsEachDeliveryAndTheUpdateIsAnnounced)

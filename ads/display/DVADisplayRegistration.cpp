@@ -1,7 +1,9 @@
 #include "ads/display/DVADisplayRegistration.h"
 
 #include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/core/DVAResourceCollectionSwitch.h"
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVAAdViewResourceCollection.h"
 #include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 #include "ads/display/DVAViewabilityMonitor.h"
@@ -63,6 +65,14 @@ public:
     }
 };
 
+class ResourceCollectionSwitch final : public DVAResourceCollectionSwitch {
+public:
+    void setGreedyCollectionEnabled(bool enabled) override
+    {
+        DVAAdViewResourceCollection::setGreedyCollectionEnabled(enabled);
+    }
+};
+
 } // namespace
 
 void registerDisplay()
@@ -72,6 +82,7 @@ void registerDisplay()
     DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
     DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
+    DVARegisterResourceCollectionSwitch(std::make_shared<ResourceCollectionSwitch>());
 }
 
 } // namespace ads

@@ -230,6 +230,9 @@ void DVAAd::readDictionary(const platform::Dictionary& dictionary)
     if (auto disabled = boolForKey(dictionary, "disable_closable_area"))
         m_closableAreaDisabled = *disabled;
     m_DWSQueryID = cappedStringForKey(dictionary, "dws_query_id");
+    if (const platform::Value* safeBrowsing = dictionary.get("safe_browsing");
+        safeBrowsing && safeBrowsing->asDictionary())
+        m_safeBrowsingReporter = DVASafeBrowsingReporter::initWithDictionary(*safeBrowsing->asDictionary());
     m_isSelfMediated = boolForKey(dictionary, "self_mediation").value_or(false);
     m_scrollEnabled = !boolForKey(dictionary, "disable_activation_and_scroll").value_or(false);
 }

@@ -8,6 +8,7 @@
 
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
+#include "ads/loading/DVASafeBrowsingReporter.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
@@ -105,6 +106,15 @@ public:
     {
         m_debugSignalInformation = std::move(text);
     }
+    // The server's request for a report of what the ad loads; none when it asked for none.
+    const std::shared_ptr<const DVASafeBrowsingReporter>& safeBrowsingReporter() const
+    {
+        return m_safeBrowsingReporter;
+    }
+    void setSafeBrowsingReporter(std::shared_ptr<const DVASafeBrowsingReporter> reporter)
+    {
+        m_safeBrowsingReporter = std::move(reporter);
+    }
     const std::optional<std::string>& adUnitID() const { return m_adUnitID; }
     void setAdUnitID(std::optional<std::string> adUnitID) { m_adUnitID = std::move(adUnitID); }
     const std::optional<DVAAdReward>& reward() const { return m_reward; }
@@ -182,6 +192,7 @@ private:
     std::optional<platform::URL> m_adNetworkPassbackURL;
     std::optional<std::string> m_DWSQueryID;
     std::optional<std::string> m_debugSignalInformation;
+    std::shared_ptr<const DVASafeBrowsingReporter> m_safeBrowsingReporter;
     std::optional<std::string> m_adUnitID;
     std::optional<DVAAdReward> m_reward;
     bool m_customCloseBlocked{false};

@@ -291,7 +291,8 @@ void DVAAdFetcher::applyHeaderTable(const platform::Dictionary& headers)
         ad.setDWSQueryID(std::move(queryID));
     DVALocationService::sharedInstance().setPublisherAuthorized(
         boolHeader(headers, "x-zeva-auto-collect-location").value_or(false));
-    // FIXME: "x-zeva-safe-browsing" is read once the ad has a safe-browsing reporter to hold it.
+    if (auto safeBrowsing = jsonDictionaryHeader(headers, "x-zeva-safe-browsing"))
+        ad.setSafeBrowsingReporter(DVASafeBrowsingReporter::initWithDictionary(*safeBrowsing));
     if (auto signals = optionalStringHeader(headers, "x-zeva-debug-signals"))
         ad.setDebugSignalInformation(std::move(signals));
 }

@@ -201,6 +201,15 @@ TEST_F(DVAAdFetcherTest, TheHeaderTableReadsOnlyStringsOfTheExpectedShape)
              EXPECT_EQ(ad.DWSQueryID(), "q1");
              EXPECT_EQ(ad.debugSignalInformation(), "signals");
          }},
+        {"safe browsing",
+         {{"x-zeva-safe-browsing", R"({"click_string": "cs", "report_url": "https://sb.test/r"})"}},
+         [](const DVAAd& ad) {
+             ASSERT_NE(ad.safeBrowsingReporter(), nullptr);
+             EXPECT_EQ(ad.safeBrowsingReporter()->clickString(), "cs");
+         }},
+        {"safe browsing refused",
+         {{"x-zeva-safe-browsing", R"({"click_string": "cs", "report_url": "http://sb.test/r"})"}},
+         [](const DVAAd& ad) { EXPECT_EQ(ad.safeBrowsingReporter(), nullptr); }},
         {"texts of the wrong type",
          {{"x-zeva-debug-dialog", 1},
           {"x-zeva-ad-size", platform::Dictionary{}},

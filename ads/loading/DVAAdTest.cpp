@@ -170,7 +170,8 @@ TEST(DVAAdTest, OtherFieldsAreTakenWhenWellTypedAndDroppedOtherwise)
         "_native_request_redirects": ["https://r1.test/", "https://r2.test/"],
         "_native_request_identifier": "0a1b2c3d-4e5f-6789-abcd-ef0123456789",
         "rewards": [{"rb_type": "coins", "rb_amount": 5}],
-        "dws_query_id": "query"})");
+        "dws_query_id": "query",
+        "safe_browsing": {"click_string": "cs", "report_url": "https://sb.test/r"}})");
     EXPECT_TRUE(ad->hasAdNetworkJavaScript());
     EXPECT_EQ(urlText(ad->adNetworkPassbackURL()), "https://passback.test/p");
     EXPECT_EQ(ad->debugDialogString(), "dialog");
@@ -181,6 +182,8 @@ TEST(DVAAdTest, OtherFieldsAreTakenWhenWellTypedAndDroppedOtherwise)
     EXPECT_EQ(ad->requestIdentifier(), "0A1B2C3D-4E5F-6789-ABCD-EF0123456789");
     EXPECT_EQ(ad->reward(), (DVAAdReward{"coins", 5}));
     EXPECT_EQ(ad->DWSQueryID(), "query");
+    ASSERT_NE(ad->safeBrowsingReporter(), nullptr);
+    EXPECT_EQ(ad->safeBrowsingReporter()->reportURL().absoluteString(), "https://sb.test/r");
 
     auto wrong = adFromJSON(R"({
         "ad_is_javascript": "yes", "ad_passback_url": "https://passback.test/p",
@@ -189,7 +192,7 @@ TEST(DVAAdTest, OtherFieldsAreTakenWhenWellTypedAndDroppedOtherwise)
         "_native_request_redirects": "https://r1.test/",
         "_native_request_identifier": "0a1b2c3d-4e5f-6789-abcd-ef012345678g",
         "rewards": [{"rb_type": "coins", "rb_amount": "5"}],
-        "dws_query_id": 4})");
+        "dws_query_id": 4, "safe_browsing": "cs"})");
     EXPECT_FALSE(wrong->hasAdNetworkJavaScript());
     EXPECT_FALSE(wrong->adNetworkPassbackURL());
     EXPECT_FALSE(wrong->debugDialogString());
@@ -199,6 +202,7 @@ TEST(DVAAdTest, OtherFieldsAreTakenWhenWellTypedAndDroppedOtherwise)
     EXPECT_FALSE(wrong->requestIdentifier());
     EXPECT_FALSE(wrong->reward());
     EXPECT_FALSE(wrong->DWSQueryID());
+    EXPECT_EQ(wrong->safeBrowsingReporter(), nullptr);
 
     EXPECT_FALSE(
         adFromJSON(R"({"ad_is_javascript":true,"ad_passback_url":"ftp://p.test/"})")->adNetworkPassbackURL());
