@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 
 namespace ads {
@@ -128,6 +130,24 @@ TEST_F(DVAPrecacheDMSGHandlerTest, OnlyTheWebIsFetchedAndTheFileGoesWithTheHandl
     EXPECT_TRUE(std::filesystem::exists(file));
     m_handler.reset();
     ASSERT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(file); }));
+}
+
+// The first handler of a process empties the folder, so it runs in a process of its own.
+TEST(DVAPrecacheDMSGHandlerStartTest, TheFirstHandlerDeletesFilesOfAnEarlierRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto root = std::filesystem::temp_directory_path() / ("dva-precache-start-" + std::to_string(::getpid()));
+    platform::ScopedEnvironment environment({{"XDG_CACHE_HOME", (root / "cache").string()}});
+    auto leftover =
+        DVACacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName).value() / "precache_0.cache";
+    std::ofstream(leftover) << "earlier run";
+    EXPECT_EXIT(
+        {
+            auto handler = DVAPrecacheDMSGHandler::create();
+            std::exit(std::filesystem::exists(leftover) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
