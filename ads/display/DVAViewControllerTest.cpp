@@ -3,6 +3,7 @@
 #include "ads/display/DVAFullScreenTestSupport.h"
 #include "ads/display/DVAIntermission.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/View.h"
@@ -186,6 +187,34 @@ TEST_F(DVAViewControllerTest, AnEmptyOrientationMaskIsIgnored)
     controller->setSupportedOrientations(platform::InterfaceOrientationMaskLandscape);
     controller->setSupportedOrientations(0);
     EXPECT_EQ(controller->supportedInterfaceOrientations(), platform::InterfaceOrientationMaskLandscape);
+}
+
+TEST(DVAViewControllerDismissalTest, TheAdsStatisticsRecordWhenTheControllerWent)
+{
+    DVAFullScreenTestEnvironment environment;
+    SlotFixture fixture;
+    ASSERT_TRUE(fixture.deliverFetchedAd());
+    fixture.finishRendering();
+    auto statistics = fixture.m_slot->ad()->statistics();
+    ASSERT_TRUE(statistics);
+    statistics->setObjectForKeyShouldNotifyDelegate(platform::Value(5), "tclickcurr", false);
+
+    auto controller = std::make_shared<DVAViewController>();
+    controller->setSlot(fixture.m_slot);
+    controller->presentFromViewController(&environment.root(), {});
+    environment.settle();
+    EXPECT_FALSE(statistics->objectForKeyedSubscript("tlanding_page_load_dismiss")) << "still on screen";
+    controller->relinquishScreenWithCompletion({});
+    controller.reset();
+    environment.settle();
+
+    auto dismissedAt = statistics->objectForKeyedSubscript("tlanding_page_load_dismiss");
+    ASSERT_TRUE(dismissedAt);
+    auto clicks = statistics->objectForKeyedSubscript("tclick");
+    ASSERT_TRUE(clicks);
+    // One click, from its time to the dismissal.
+    const platform::Value click(platform::Array{platform::Value(5), *dismissedAt});
+    EXPECT_EQ(*clicks, platform::Value(platform::Array{click})) << clicks->description();
 }
 
 } // namespace
