@@ -160,10 +160,10 @@ void DVAModalOverlayPresenter::updateViewControllerOrientation(DVAViewController
         turner->view().setAlpha(0);
         target->presentViewController(turner, false, [weakController, weakTurner = std::weak_ptr(turner)] {
             platform::DispatchQueue::main().async([weakController, weakTurner] {
-                auto turner = weakTurner.lock();
-                if (!turner)
+                auto shownTurner = weakTurner.lock();
+                if (!shownTurner)
                     return;
-                turner->dismissViewControllerAnimated(false, [weakController] {
+                shownTurner->dismissViewControllerAnimated(false, [weakController] {
                     if (auto* shown = weakController.get())
                         shown->viewChangedToOrientation(
                             platform::Application::shared().statusBarOrientation());
