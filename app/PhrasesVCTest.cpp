@@ -1,5 +1,7 @@
 #include "app/PhrasesVC.h"
 
+#include "ads/formats/DVAInterstitialViewController.h"
+#include "ads/loading/DVASlot.h"
 #include "app/JsonManager.h"
 #include "app/PhraseCell.h"
 #include "app/ScreenTestSupport.h"
@@ -220,15 +222,24 @@ TEST_F(PhrasesVCTest, BackLeavesWhenNoInterstitialIsReady)
 
 TEST_F(PhrasesVCTest, BackShowsAReadyInterstitialOnceThenLeaves)
 {
-    ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
     auto& screen = showPhrases(greetings());
-    ASSERT_TRUE(screen.interstitial()->isReady());
+    // Without an ad server the interstitial's load fails; here its slot ends its road with an ad, as
+    // it does against a server.
+    auto* interstitial = screen.interstitial();
+    ASSERT_TRUE(interstitial && interstitial->slot());
+    EXPECT_FALSE(interstitial->isReady());
+    interstitial->slot()->finishedLoadingAdResponse(std::make_shared<ads::DVAAd>());
+    interstitial->slot()->didReceiveValidAd();
+    ASSERT_TRUE(interstitial->isReady());
+
     screen.leftBarBtnPressed();
     settle();
     ASSERT_NE(screen.presentedViewController(), nullptr) << "the ad covers the screen";
+    EXPECT_EQ(screen.presentedViewController(), interstitial->viewController().get());
     EXPECT_EQ(m_navigation->topViewController(), &screen);
 
-    screen.presentedViewController()->dismissViewControllerAnimated(true);
+    interstitial->viewController()->closeButton()->sendActionsForControlEvents(
+        platform::ControlEvents::TouchUpInside);
     settle();
     EXPECT_EQ(screen.presentedViewController(), nullptr);
     testing::internal::CaptureStdout();

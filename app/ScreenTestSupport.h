@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ads/formats/DVAStandInFill.h"
 #include "app/AppClasses.h"
 #include "app/Configuration.h"
 #include "platform/foundation/Bundle.h"
@@ -22,8 +21,8 @@
 namespace app {
 
 // The app's real bundle (storyboard, phrase file, recordings) on a 375 × 667 phone screen with no
-// display, a recording audio output and ad stand-ins that answer as each test says. Screens run in a
-// window of their own. Test support (app_testsupport).
+// display and a recording audio output; with no ad server, ads never fill. Screens run in a window of
+// their own. Test support (app_testsupport).
 class ScreenTest : public testing::Test {
 protected:
     void SetUp() override
@@ -45,7 +44,6 @@ protected:
     {
         m_window.reset();
         platform::drainMainLoop();
-        ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Never);
         platform::AudioOutput::setDefaultOutput(nullptr);
         platform::UserDefaults::standard().removeObjectForKey("themeCell");
     }

@@ -12,7 +12,9 @@ namespace {
 // Each step waits (with the driver's watchdog) for what it shows: the driver lets animations finish
 // before every command, and `expect` waits for a view to be on screen. A screen with a banner waits
 // for its ad where an ad server serves one ("{banner}" lines); only the ad's web content gets a moment
-// more, since it paints in the web engine's own process, which the driver cannot watch.
+// more, since it paints in the web engine's own process, which the driver cannot watch. Where the
+// server serves interstitials, going back first shows one ("{interstitial NAME}" lines): the tour
+// gives its page, loading out of sight, time to be ready before going back.
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
 {banner}
@@ -26,10 +28,7 @@ snapshot 03-play.png
 tap "layoutchange"
 snapshot 04-other-layout.png
 tap "layoutchange"
-tap "back"
-expect "Close Advertisement"
-snapshot 05-interstitial.png
-tap "Close Advertisement"
+{interstitial 05-interstitial}
 tap "back"
 tap "magnifier"
 expect "filter"
@@ -40,10 +39,7 @@ snapshot 07-search-filter.png
 tap "Greetings"
 tap "Select"
 snapshot 08-search-filtered.png
-tap "back"
-expect "Close Advertisement"
-snapshot 09-search-interstitial.png
-tap "Close Advertisement"
+{interstitial 09-search-interstitial}
 tap "back"
 tap "left-menu"
 snapshot 10-side-menu.png
@@ -87,6 +83,19 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
     std::string script = tourScript;
     for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at))
         script.replace(at, placeholder.size(), bannerSteps);
+    constexpr std::string_view interstitialPlaceholder = "{interstitial ";
+    for (auto at = script.find(interstitialPlaceholder); at != std::string::npos;
+         at = script.find(interstitialPlaceholder, at)) {
+        auto end = script.find("}\n", at);
+        auto name =
+            script.substr(at + interstitialPlaceholder.size(), end - at - interstitialPlaceholder.size());
+        std::string steps =
+            banners == TourBanners::Served
+                ? "wait 3000\ntap \"back\"\nexpect \"Close Advertisement\"\nwait 1000\nsnapshot " + name +
+                      ".png\ntap \"Close Advertisement\"\n"
+                : "";
+        script.replace(at, end + 2 - at, steps);
+    }
     auto path = folder / "tour.script";
     TRY(platform::writeFileAtomically(path, script));
     return path;

@@ -10,7 +10,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,18 +63,79 @@ std::vector<std::string> linesOf(const std::filesystem::path& path)
     return lines;
 }
 
-// Takes the tour with the given device options into a fresh folder.
-std::filesystem::path takeTour(const std::string& name, std::vector<std::string> options)
+std::vector<char*> argumentVector(std::vector<std::string>& arguments)
 {
-    auto folder =
-        std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::vector<std::string> arguments{TPC_APP_EXECUTABLE, "--tour", folder.string()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// The loopback ad server, as ./run starts it, logging what it reads to its folder: the tour's ads come
+// from it.
+class AdServerProcess {
+public:
+    explicit AdServerProcess(std::filesystem::path folder)
+        : m_folder(std::move(folder)), m_log(m_folder / "adserver.log")
+    {
+        std::filesystem::create_directories(m_folder);
+        auto portFile = m_folder / "adserver.port";
+        std::vector<std::string> arguments{TPC_ADSERVER_PROGRAM, "--fixtures",      TPC_ADSERVER_FIXTURES,
+                                           "--port-file",        portFile.string(), "--log",
+                                           m_log.string()};
+        auto argv = argumentVector(arguments);
+        GError* error = nullptr;
+        bool started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                     nullptr, &m_pid, &error);
+        EXPECT_TRUE(started) << (error ? error->message : "");
+        g_clear_error(&error);
+        // The server writes its port once it listens.
+        for (int attempt = 0; started && attempt < 200 && m_port.empty(); ++attempt) {
+            g_usleep(25'000);
+            auto lines = linesOf(portFile);
+            if (!lines.empty())
+                m_port = lines.front();
+        }
+        EXPECT_FALSE(m_port.empty()) << "the ad server did not start";
+    }
+    ~AdServerProcess()
+    {
+        if (!m_pid)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        g_spawn_close_pid(m_pid);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + m_port; }
+    // Requests the server read whose address holds the text.
+    std::size_t requestsFor(const std::string& text) const
+    {
+        auto lines = linesOf(m_log);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_log;
+    GPid m_pid{0};
+    std::string m_port;
+};
+
+// Takes the tour with the given device options into a fresh folder, its ads from the server.
+std::filesystem::path takeTour(const std::string& name, std::vector<std::string> options,
+                               const AdServerProcess& server)
+{
+    auto folder =
+        std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::vector<std::string> arguments{TPC_APP_EXECUTABLE, "--tour", folder.string(), "--ad-server",
+                                       server.url()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    auto argv = argumentVector(arguments);
     int status = -1;
     GError* error = nullptr;
     bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
@@ -103,7 +166,10 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
     };
     for (const auto& device : devices) {
         SCOPED_TRACE(device.name);
-        auto folder = takeTour(device.name, device.options);
+        AdServerProcess server(
+            std::filesystem::temp_directory_path() /
+            ("tour-test-adserver-" + std::string(device.name) + "-" + std::to_string(getpid())));
+        auto folder = takeTour(device.name, device.options, server);
         auto texts = [&](const char* step) { return linesOf(folder / (std::string(step) + ".txt")); };
         auto shows = [&](const char* step, const std::string& text) {
             auto lines = texts(step);
@@ -114,7 +180,12 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
             SCOPED_TRACE(step);
             EXPECT_GT(sampledColours(folder / (std::string(step) + ".png")), 8u);
             auto lines = texts(step);
-            EXPECT_FALSE(lines.empty()) << "a screen with no text to read";
+            // An interstitial is the ad's web page (its background #202124 at the bottom) with the close
+            // button drawn over it; every other screen has text to read.
+            if (std::string_view(step).ends_with("interstitial"))
+                EXPECT_NEAR(redAt(folder / (std::string(step) + ".png"), 0.5, 0.9), 0x20, 3);
+            else
+                EXPECT_FALSE(lines.empty()) << "a screen with no text to read";
             for (auto& line : lines)
                 EXPECT_EQ(line.find("\t[cut]"), std::string::npos) << "cut short: " << line;
         }
@@ -139,6 +210,8 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
         EXPECT_TRUE(shows("08-search-filtered", "你好！"));
         for (auto* row : {"Rate us", "Share App", "Our More Apps"})
             EXPECT_TRUE(shows("10-side-menu", row)) << row;
+        // Both interstitials counted their impression once, as they were shown.
+        EXPECT_EQ(server.requestsFor("/sink/impression?creative=interstitial"), 2u);
 
         if (device.options.empty()) {
             // The filter popup dims the search screen behind it to about half.

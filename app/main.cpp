@@ -1,9 +1,8 @@
 // The app's entry point: reads the app's own options, registers every class the storyboard and the
 // launch make by name, starts the ads SDK (which waits for the end of launching and the first frame), and
 // runs the application with "AppDelegate" as its delegate. With --tour DIR it takes the scripted tour
-// instead, with the interstitial stand-in filling, writing its screenshots to DIR.
+// instead, writing its screenshots to DIR; its ads come from the ad server when one is given.
 
-#include "ads/formats/DVAStandInFill.h"
 #include "ads/sdk/DVASDK.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
@@ -46,9 +45,6 @@ int main(int argc, char** argv)
                       << std::endl;
             return 1;
         }
-        // FIXME: the tour shows what the interstitial will look like; its stand-in fills until the SDK
-        // serves it. Banners come from the ad server.
-        ads::DVASetStandInFillOutcome(ads::DVAStandInFill::Fill);
         app::recordTourAudio(*tourDirectory);
         platformArguments.insert(platformArguments.end(),
                                  {"--script", script->string(), "--snapshot-dir", tourDirectory->string()});

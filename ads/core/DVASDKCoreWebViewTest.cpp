@@ -1,5 +1,6 @@
 #include "ads/core/DVASDKCoreWebView.h"
 
+#include "ads/core/DVARecordedLog.h"
 #include "ads/core/DVARecordingSDKCoreDMSGHandlerDelegate.h"
 #include "ads/core/DVASDKCoreTestAdView.h"
 
@@ -17,8 +18,6 @@
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 namespace ads {
 namespace {
@@ -233,39 +232,9 @@ TEST_F(DVASDKCoreWebViewTest, MessagesAreTakenOnlyFromALoadedPage)
     EXPECT_EQ(m_delegate->results, std::vector<std::string>{"7"});
 }
 
-// Keeps the SDK's log lines for a test.
-class RecordedLog {
-public:
-    RecordedLog()
-    {
-        DVALogger::sharedInstance().setLineWriter([this](const std::string& line) {
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back(line);
-        });
-    }
-    ~RecordedLog() { DVALogger::sharedInstance().setLineWriter({}); }
-    RecordedLog(const RecordedLog&) = delete;
-    RecordedLog& operator=(const RecordedLog&) = delete;
-
-    // Everything written so far, one line after another.
-    std::string text()
-    {
-        DVALogger::sharedInstance().waitForLogging();
-        std::lock_guard lock(m_mutex);
-        std::string joined;
-        for (const auto& line : m_lines)
-            joined += line + "\n";
-        return joined;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 TEST_F(DVASDKCoreWebViewTest, FetchedAppSettingsWithStatusOneJoinTheConfigurationAtServerPriority)
 {
-    RecordedLog log;
+    DVARecordedLog log;
     DVASetSettingsObject("dvas:max_response_size", 200);
     loadPage();
     m_application->configuration()->setObjectForKeyPriority("pub-app", "app_id",
@@ -382,7 +351,7 @@ TEST_F(DVASDKCoreWebViewTest, AFetchForThePageSendsItsBodyAndHeadersAndAnswersWi
 // the SDK keeps is not read: either way the page hears which of its requests failed, and why.
 TEST_F(DVASDKCoreWebViewTest, AFetchWhoseAnswerCannotBePassedOnFailsWithItsRequestID)
 {
-    RecordedLog log;
+    DVARecordedLog log;
     DVASetSettingsObject("dvas:max_response_size", 1000);
     auto server = adserver::AdServer::start({});
     ASSERT_FALSE(server.isError());

@@ -1,92 +1,283 @@
 #include "ads/formats/DVAInterstitial.h"
 
-#include "ads/formats/DVAStandInAdViewController.h"
-#include "ads/formats/DVAStandInFill.h"
+#include "ads/display/DVAAdView.h"
+#include "ads/formats/DVAInterstitialViewController.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVASlot.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
-#include "platform/runloop/RunLoop.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
-#include <iostream>
+#include <cmath>
 
 namespace ads {
+
+namespace {
+
+// Full-screen controllers take the application's supported orientations.
+bool controllersTakeApplicationOrientations()
+{
+    return DVASettingsBool("vc_so_app_orient", false);
+}
+
+} // namespace
 
 DVAInterstitial::DVAInterstitial(std::string adUnitID) : m_adUnitID(std::move(adUnitID)) {}
 
 DVAInterstitial::~DVAInterstitial()
 {
     MAIN_THREAD_ONLY();
-    if (m_pendingAnswer)
-        m_pendingAnswer->cancel();
+    if (!m_slot)
+        return;
+    m_slot->finishViewabilityReporting();
+    m_slot->invalidate();
+    if (auto* adView = m_slot->adView(); adView && m_viewController) {
+        auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView());
+        if (ownAdView && ownAdView->viewController() == m_viewController.get())
+            ownAdView->setViewController(nullptr);
+    }
+    m_slot->cancelPendingAndFutureActions();
 }
 
-void DVAInterstitial::loadRequest(const DVARequest&)
+bool DVAInterstitial::isReady() const
+{
+    // A used interstitial never shows again, so it is never ready again either: an app that presents
+    // whenever it is ready would otherwise be refused for good.
+    return m_slot && m_slot->state() == DVASlotState::ValidAd && !m_hasBeenUsed;
+}
+
+std::optional<std::string> DVAInterstitial::adNetworkClassName() const
+{
+    return m_slot ? m_slot->adNetworkClassName() : std::nullopt;
+}
+
+void DVAInterstitial::cancel()
 {
     MAIN_THREAD_ONLY();
-    if (m_state != State::Idle)
+    if (m_slot)
+        m_slot->cancelPendingAndFutureActions();
+}
+
+void DVAInterstitial::loadRequest(const DVARequest& request)
+{
+    MAIN_THREAD_ONLY();
+    auto& application = DVAApplication::sharedInstance();
+    application.requesterWillBeginRequest(m_requester);
+    platform::DispatchQueue::main().async([weakSelf = platform::WeakPtr<DVAInterstitial>(this),
+                                           copy = std::shared_ptr<DVARequest>(request.copy())] {
+        auto* self = weakSelf.get();
+        if (!self)
+            return;
+        if (!self->m_slot) {
+            DVAApplication::sharedInstance().runAdditionalEarlyActivities();
+            self->createSlot();
+        }
+        // The slot may answer at once, and its owner may let go of this interstitial then.
+        auto slot = self->m_slot;
+        slot->loadRequest(*copy);
+        if (auto* live = weakSelf.get())
+            DVAApplication::sharedInstance().requesterDidEndRequest(live->m_requester);
+    });
+}
+
+void DVAInterstitial::createSlot()
+{
+    if (m_slot)
         return;
-    m_state = State::Loading;
-    DVAStandInSlotWillLoad(m_adUnitID);
-    auto outcome = DVAStandInFillOutcome();
-    if (outcome == DVAStandInFill::Never)
-        return;
-    // Answers come back on a later turn of the main loop, as a network answer would.
-    m_pendingAnswer = platform::RunLoop::main().performAfterDelay(
-        std::chrono::milliseconds(0), [interstitial = platform::WeakPtr<DVAInterstitial>(this), outcome] {
-            if (!interstitial)
-                return;
-            interstitial->m_pendingAnswer.reset();
-            if (outcome == DVAStandInFill::Fill)
-                interstitial->deliverAdForTesting();
-            else
-                interstitial->deliverFailureForTesting(
-                    DVARequestErrorWithDescription(kDVAErrorNoFill, std::nullopt));
-        });
+    m_slot = DVASlot::create(DVADevice::sharedInstance().standardizedPortraitScreenBounds());
+    m_slot->setSlotDelegate(this);
+    m_slot->setAdEventDelegate(this);
+    m_slot->setAdLoadDelegate(this);
+    if (auto* adView = m_slot->adView())
+        if (auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView()))
+            ownAdView->configureAsInterstitialAdView();
+    m_slot->setAdResponseDelegate(this);
+    m_viewController = DVAInterstitialViewController::create(m_slot);
+    // The controller's view is where the ad is placed.
+    m_slot->setPlacement(&m_viewController->view());
+    m_slot->setAdUnitID(m_adUnitID);
+}
+
+bool DVAInterstitial::slotShouldLoadRequestError(DVASlot&, const DVARequest&,
+                                                 std::optional<platform::Error>& error)
+{
+    if (!m_hasBeenUsed)
+        return true;
+    error =
+        m_alreadyUsedError.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInterstitialAlreadyUsed));
+    DVALogger::sharedInstance().logPublicMessage(error->localizedDescription());
+    return false;
+}
+
+void DVAInterstitial::slotDidLoadMRAIDAd(DVASlot&)
+{
+    if (m_viewController)
+        m_viewController->positionCloseButton();
+}
+
+void DVAInterstitial::slotDidReceiveAdClick(DVASlot&)
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialDidReceiveAdClick(*this);
+}
+
+void DVAInterstitial::slotFinishedLoadingAdContent(DVASlot&)
+{
+    MAIN_THREAD_ONLY();
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialDidReceiveAd(*this);
+}
+
+void DVAInterstitial::slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error)
+{
+    MAIN_THREAD_ONLY();
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialDidFailToReceiveAdWithError(*this, DVARequestErrorFromError(error));
+}
+
+void DVAInterstitial::slotWillPresentScreen(DVASlot&)
+{
+    m_screenWillPresentWasHeard = true;
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialWillPresentScreen(*this);
+}
+
+void DVAInterstitial::slotWillDismissScreen(DVASlot&)
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialWillDismissScreen(*this);
+}
+
+void DVAInterstitial::slotDidDismissScreen(DVASlot& slot)
+{
+    slot.finishViewabilityReporting();
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialDidDismissScreen(*this);
+}
+
+void DVAInterstitial::slotWillLeaveApplication(DVASlot&)
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->interstitialWillLeaveApplication(*this);
+}
+
+bool DVAInterstitial::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
+                                                       std::optional<platform::Error>& error)
+{
+    auto& application = DVAApplication::sharedInstance();
+    if (application.isSplitScreenEnabled() || !controllersTakeApplicationOrientations())
+        return true;
+    if (ad && application.supportsOrientations(ad->supportedOrientations()))
+        return true;
+    error = DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse);
+    return false;
 }
 
 void DVAInterstitial::presentFromRootViewController(platform::ViewController& rootViewController)
 {
     MAIN_THREAD_ONLY();
-    if (hasBeenUsed()) {
-        std::cerr << DVARequestErrorFixedText(kDVAErrorInterstitialAlreadyUsed) << std::endl;
+    m_alreadyUsedError = DVARequestErrorWithDefaultDescription(kDVAErrorInterstitialAlreadyUsed);
+    auto& logger = DVALogger::sharedInstance();
+    if (m_hasBeenUsed) {
+        logger.logPublicMessage(m_alreadyUsedError->localizedDescription());
         return;
     }
     if (!isReady()) {
-        std::cerr << "Cannot present interstitial. It is not ready." << std::endl;
+        logger.logPublicMessage(kNotReadyMessage);
         return;
     }
-    m_state = State::Presented;
-    if (auto* delegate = m_delegate.get())
-        delegate->interstitialWillPresentScreen(*this);
-    rootViewController.presentViewController(std::make_unique<DVAStandInAdViewController>(*this), true);
+    if (!canPresentFullScreen()) {
+        adPresentationDidFail();
+        return;
+    }
+
+    auto& controller = *m_viewController;
+    controller.setSlot(m_slot);
+    uint32_t adOrientations = m_slot->ad() ? m_slot->ad()->supportedOrientations() : kDVAOrientationMaskAny;
+    if (controller.adOrientations() == 0 ||
+        (adOrientations != 0 && adOrientations != kDVAOrientationMaskAny &&
+         !controller.adOrientationsOverridesLockedOrientation()))
+        controller.setAdOrientations(adOrientations);
+    // The impression counts when presentation starts.
+    m_slot->didMakeAdImpression();
+    m_screenWillPresentWasHeard = false;
+    controller.presentFromViewController(&rootViewController, nullptr);
+    m_hasBeenUsed = true;
+    // A controller that is not on its way to the screen (the root already shows something, or the
+    // presenter refused) never closes. The app has heard the session begin and end when one began;
+    // otherwise it hears a failure to present, rather than waiting for a dismissal that never comes.
+    if (!controller.presentingViewController() && !m_screenWillPresentWasHeard)
+        adPresentationDidFail();
 }
 
-void DVAInterstitial::deliverAdForTesting()
+bool DVAInterstitial::canPresentFullScreen()
 {
-    MAIN_THREAD_ONLY();
-    if (m_state != State::Idle && m_state != State::Loading)
-        return;
-    m_state = State::Ready;
-    if (auto* delegate = m_delegate.get())
-        delegate->interstitialDidReceiveAd(*this);
+    auto& application = DVAApplication::sharedInstance();
+    auto ad = m_slot->ad();
+    if (!application.isSplitScreenEnabled()) {
+        if (controllersTakeApplicationOrientations() && ad &&
+            !application.supportsOrientations(ad->supportedOrientations())) {
+            DVALogger::sharedInstance().logPublicMessage(kUnsupportedOrientationMessage);
+            return false;
+        }
+        return true;
+    }
+    if (!ad || adNetworkClassName() != DVASlot::kUnmediatedAdapterClassName)
+        return true;
+    auto* window = application.mainWindow();
+    if (!window)
+        return true;
+    auto adSize = ad->size();
+    if (adSize.width < 0.01 || adSize.height < 0.01)
+        return true;
+    if (canFitAdSizeInWindowSizeWithThreshold(adSize, window->bounds().size, ad->croppedContentThreshold()))
+        return true;
+    DVALogger::sharedInstance().logPublicMessage(kSizeDiffersMessage);
+    return false;
 }
 
-void DVAInterstitial::deliverFailureForTesting(const platform::Error& error)
+bool DVAInterstitial::canFitAdSizeInWindowSizeWithThreshold(const platform::Size& adSize,
+                                                            const platform::Size& windowSize,
+                                                            double threshold)
 {
-    MAIN_THREAD_ONLY();
-    if (m_state != State::Idle && m_state != State::Loading)
-        return;
-    m_state = State::Idle;
-    if (auto* delegate = m_delegate.get())
-        delegate->interstitialDidFailToReceiveAdWithError(*this, error);
+    auto fits = [&](double width, double height) {
+        return std::abs(windowSize.width - width) < threshold &&
+               std::abs(windowSize.height - height) < threshold;
+    };
+    return fits(adSize.width, adSize.height) || fits(adSize.height, adSize.width);
 }
 
-void DVAInterstitial::adScreenDidDismiss()
+void DVAInterstitial::tellDelegateLater(void (DVAInterstitialDelegate::*call)(DVAInterstitial&))
 {
-    if (m_state != State::Presented)
-        return;
-    m_state = State::Dismissed;
-    if (auto* delegate = m_delegate.get())
-        delegate->interstitialDidDismissScreen(*this);
+    platform::DispatchQueue::main().async([weakSelf = platform::WeakPtr<DVAInterstitial>(this), call] {
+        auto* self = weakSelf.get();
+        if (auto* delegate = self ? self->m_delegate.get() : nullptr)
+            (delegate->*call)(*self);
+    });
+}
+
+void DVAInterstitial::adPresentationDidFail()
+{
+    platform::DispatchQueue::main().async([weakSelf = platform::WeakPtr<DVAInterstitial>(this)] {
+        auto* self = weakSelf.get();
+        auto* delegate = self ? self->m_delegate.get() : nullptr;
+        if (!delegate)
+            return;
+        if (delegate->respondsToInterstitialDidFailToPresentScreen()) {
+            delegate->interstitialDidFailToPresentScreen(*self);
+            return;
+        }
+        // An app that only knows the screen's own callbacks still sees the ad come and go.
+        delegate->interstitialWillPresentScreen(*self);
+        self->tellDelegateLater(&DVAInterstitialDelegate::interstitialWillDismissScreen);
+        self->tellDelegateLater(&DVAInterstitialDelegate::interstitialDidDismissScreen);
+    });
 }
 
 } // namespace ads

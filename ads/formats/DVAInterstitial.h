@@ -1,11 +1,25 @@
 #pragma once
 
-#include "ads/loading/DVARequest.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/WeakPtr.h"
-#include "platform/runloop/Cancellable.h"
+// The public full-screen ad. An app makes one per ad unit, sets its delegate, loads a request, asks
+// isReady() and presents it once: an interstitial shows at most one ad and refuses every later
+// request ("interstitial object has been used", code 6). It loads through a DVASlot of its own (made
+// at the first load, never refreshed) and shows a web ad full screen through its
+// DVAInterstitialViewController, whose session the app hears as will-present, will-dismiss and
+// did-dismiss. A presentation that cannot start is reported as a failure to present, and the
+// interstitial is no longer ready.
+//
+// Owned by the app's screen that offers it; it owns its slot and its controller (which keeps itself
+// alive while on screen); the delegate is held weakly. Main thread only; loads start on a later turn
+// of the main queue, and every delegate call comes on the main thread.
 
-#include <functional>
+#include "ads/foundation/DVARequester.h"
+#include "ads/loading/DVARequest.h"
+#include "ads/loading/DVASlotDelegate.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Geometry.h"
+#include "platform/foundation/WeakPtr.h"
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +30,7 @@ class ViewController;
 namespace ads {
 
 class DVAInterstitial;
+class DVAInterstitialViewController;
 
 // Told what becomes of an interstitial. Every method is optional and runs on the main thread.
 class DVAInterstitialDelegate {
@@ -24,19 +39,31 @@ public:
     virtual void interstitialDidReceiveAd(DVAInterstitial&) {}
     virtual void interstitialDidFailToReceiveAdWithError(DVAInterstitial&, const platform::Error&) {}
     virtual void interstitialWillPresentScreen(DVAInterstitial&) {}
+    // A delegate that answers respondsToInterstitialDidFailToPresentScreen() hears a refused
+    // presentation here alone; any other hears will-present, will-dismiss and did-dismiss, each on its
+    // own turn of the main queue, so that it still sees the ad close.
+    virtual void interstitialDidFailToPresentScreen(DVAInterstitial&) {}
+    virtual bool respondsToInterstitialDidFailToPresentScreen() const { return false; }
     virtual void interstitialWillDismissScreen(DVAInterstitial&) {}
     virtual void interstitialDidDismissScreen(DVAInterstitial&) {}
     virtual void interstitialWillLeaveApplication(DVAInterstitial&) {}
+    virtual void interstitialDidReceiveAdClick(DVAInterstitial&) {}
 };
 
-// A full-screen ad shown once. FIXME: a stand-in for the SDK's interstitial: it keeps the interface and
-// the one-use rules, and answers a load only as DVAStandInFill says (or as a test tells it); shown, it
-// covers the screen with a plain ad page and a close button. Owned by the screen that offers it; its
-// delegate is held weakly. Main thread only.
-class DVAInterstitial : public platform::Weakable {
+class DVAInterstitial : public platform::Weakable,
+                        public DVASlotDelegate,
+                        public DVASlotAdLoadDelegate,
+                        public DVASlotAdEventDelegate,
+                        public DVASlotAdResponseDelegate {
 public:
-    explicit DVAInterstitial(std::string adUnitID);
-    ~DVAInterstitial();
+    static constexpr const char* kNotReadyMessage = "Cannot present interstitial. It is not ready.";
+    static constexpr const char* kUnsupportedOrientationMessage =
+        "Ad cannot be presented. Application does not support the ad's orientation.";
+    static constexpr const char* kSizeDiffersMessage =
+        "The interstitial size differs from the current window size.";
+
+    explicit DVAInterstitial(std::string adUnitID = {});
+    ~DVAInterstitial() override;
     DVAInterstitial(const DVAInterstitial&) = delete;
     DVAInterstitial& operator=(const DVAInterstitial&) = delete;
 
@@ -44,28 +71,62 @@ public:
     DVAInterstitialDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAInterstitialDelegate> delegate) { m_delegate = delegate; }
 
+    // Starts on the next turn of the main queue.
     void loadRequest(const DVARequest&);
-    // A received ad not yet shown.
-    bool isReady() const { return m_state == State::Ready; }
-    bool hasBeenUsed() const { return m_state == State::Presented || m_state == State::Dismissed; }
-    // Covers the screen with the ad over the controller; an interstitial that was used or is not
-    // ready only logs why. The caller's navigation is left alone.
+    // A valid ad that has not been handed to presentation.
+    bool isReady() const;
+    bool hasBeenUsed() const { return m_hasBeenUsed; }
+    // Shows the ad full screen over the controller; an interstitial that was used, is not ready or
+    // cannot be shown in this window only logs why (and, for the window, reports a failure to present).
     void presentFromRootViewController(platform::ViewController&);
+    // The adapter class of the network whose ad it holds; nothing before an ad.
+    std::optional<std::string> adNetworkClassName() const;
 
-    // What the SDK's loading road will deliver; tests call these to answer a load.
-    void deliverAdForTesting();
-    void deliverFailureForTesting(const platform::Error&);
+    // The slot and controller, once the first load made them.
+    const std::shared_ptr<DVASlot>& slot() const { return m_slot; }
+    const std::shared_ptr<DVAInterstitialViewController>& viewController() const { return m_viewController; }
+    // Ends the slot's loading for good.
+    void cancel();
+
+    // Whether an ad of the size fits the window within the threshold, either way round.
+    static bool canFitAdSizeInWindowSizeWithThreshold(const platform::Size& adSize,
+                                                      const platform::Size& windowSize, double threshold);
+
+    // DVASlotDelegate.
+    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
+                                    std::optional<platform::Error>& error) override;
+    int64_t requestedAdType() const override { return 2; }
+    void slotDidLoadMRAIDAd(DVASlot&) override;
+    void slotDidReceiveAdClick(DVASlot&) override;
+    // DVASlotAdLoadDelegate.
+    void slotFinishedLoadingAdContent(DVASlot&) override;
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error&) override;
+    // DVASlotAdEventDelegate.
+    void slotWillPresentScreen(DVASlot&) override;
+    void slotWillDismissScreen(DVASlot&) override;
+    void slotDidDismissScreen(DVASlot&) override;
+    void slotWillLeaveApplication(DVASlot&) override;
+    // DVASlotAdResponseDelegate.
+    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
+                                          std::optional<platform::Error>& error) override;
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
 
 private:
-    friend class DVAStandInAdViewController;
-    enum class State { Idle, Loading, Ready, Presented, Dismissed };
+    void createSlot();
+    bool canPresentFullScreen();
+    void adPresentationDidFail();
+    // Calls the delegate, if any, while this interstitial lives.
+    void tellDelegateLater(void (DVAInterstitialDelegate::*call)(DVAInterstitial&));
 
-    void adScreenDidDismiss();
-
+    std::optional<platform::Error> m_alreadyUsedError;
+    bool m_hasBeenUsed{false};
+    // The full-screen session told the app it began, since the last presentation started.
+    bool m_screenWillPresentWasHeard{false};
     std::string m_adUnitID;
     platform::WeakPtr<DVAInterstitialDelegate> m_delegate;
-    State m_state{State::Idle};
-    std::optional<platform::Cancellable> m_pendingAnswer;
+    DVARequester m_requester;
+    std::shared_ptr<DVAInterstitialViewController> m_viewController;
+    std::shared_ptr<DVASlot> m_slot;
 };
 
 } // namespace ads

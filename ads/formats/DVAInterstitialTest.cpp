@@ -1,89 +1,237 @@
 #include "ads/formats/DVAInterstitial.h"
 
-#include "ads/formats/DVAStandInAdViewController.h"
-#include "ads/formats/DVAStandInFill.h"
-#include "platform/runloop/Clock.h"
-#include "platform/runloop/ManualClock.h"
+#include "ads/core/DVARecordedLog.h"
+#include "ads/core/DVAScopedSettings.h"
+#include "ads/formats/DVAFormatsTestSupport.h"
+#include "ads/formats/DVAInterstitialViewController.h"
+#include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/loading/DVASlot.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 
-using namespace ads;
-
+namespace ads {
 namespace {
-
-class RecordingDelegate : public platform::Weakable, public DVAInterstitialDelegate {
-public:
-    void interstitialDidReceiveAd(DVAInterstitial&) override { ++received; }
-    void interstitialDidFailToReceiveAdWithError(DVAInterstitial&, const platform::Error&) override
-    {
-        ++failed;
-    }
-    void interstitialDidDismissScreen(DVAInterstitial&) override { ++dismissed; }
-    int received{0};
-    int failed{0};
-    int dismissed{0};
-};
 
 class DVAInterstitialTest : public testing::Test {
 protected:
-    void TearDown() override { DVASetStandInFillOutcome(DVAStandInFill::Never); }
+    DVAInterstitialTest() { m_interstitial.setDelegate(&m_delegate); }
 
-    platform::ScopedManualClock m_clock;
-    platform::ViewController m_screen;
-    RecordingDelegate m_delegate;
+    // The slot's road ends with a valid ad, as it does once the ad's page has loaded.
+    void loadAd()
+    {
+        m_interstitial.loadRequest(DVARequest());
+        platform::drainMainLoop();
+        auto& slot = *m_interstitial.slot();
+        slot.finishedLoadingAdResponse(std::make_shared<DVAAd>());
+        slot.didReceiveValidAd();
+        slot.adFinishedLoadingContent();
+        m_delegate.calls.clear();
+        m_delegate.failures.clear();
+    }
+
+    DVAScopedSettings m_settings;
+    DVARecordingSlotAdViews m_adViews;
+    DVARecordedLog m_log;
+    DVARecordingInterstitialDelegate m_delegate;
+    DVAInterstitial m_interstitial{"tpc-interstitial-test"};
 };
 
+TEST_F(DVAInterstitialTest, StatesAndWhatEachAnswers)
+{
+    // Not loaded: not ready, and presenting only says so.
+    platform::ViewController root;
+    EXPECT_FALSE(m_interstitial.isReady());
+    m_interstitial.presentFromRootViewController(root);
+    EXPECT_EQ(m_log.take(),
+              std::vector<std::string>{"<Doruva> Cannot present interstitial. It is not ready."});
+    EXPECT_FALSE(m_interstitial.hasBeenUsed());
+
+    // Loaded: ready, and the app heard it.
+    m_interstitial.loadRequest(DVARequest());
+    EXPECT_FALSE(m_interstitial.slot()) << "the load starts on a later turn";
+    platform::drainMainLoop();
+    ASSERT_TRUE(m_interstitial.slot());
+    // There is no SDK core here to build an ad URL: the road fails, and the app hears it.
+    EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"failed"});
+    ASSERT_EQ(m_delegate.failures.size(), 1u);
+    EXPECT_EQ(m_delegate.failures[0].code(), kDVAErrorNetworkError);
+    EXPECT_EQ(m_delegate.failures[0].localizedDescription(), "Request Error: A network error occurred.");
+    EXPECT_FALSE(m_interstitial.isReady());
+    m_delegate.calls.clear();
+    EXPECT_TRUE(m_interstitial.slot()->adType().isInterstitial());
+    EXPECT_EQ(m_interstitial.slot()->adUnitID(), "tpc-interstitial-test");
+    EXPECT_TRUE(m_interstitial.slot()->hasPlacement());
+    auto& slot = *m_interstitial.slot();
+    slot.finishedLoadingAdResponse(std::make_shared<DVAAd>());
+    slot.didReceiveValidAd();
+    slot.adFinishedLoadingContent();
+    EXPECT_TRUE(m_interstitial.isReady());
+    EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"received"});
+    EXPECT_EQ(m_interstitial.adNetworkClassName(), DVASlot::kUnmediatedAdapterClassName);
+}
+
+TEST_F(DVAInterstitialTest, AUsedInterstitialRefusesEveryLaterRequestWithCode6)
+{
+    loadAd();
+    platform::ViewController root;
+    m_interstitial.presentFromRootViewController(root);
+    EXPECT_TRUE(m_interstitial.hasBeenUsed());
+    EXPECT_FALSE(m_interstitial.isReady()) << "an app that presents when ready would loop";
+    m_log.take();
+
+    m_interstitial.presentFromRootViewController(root);
+    const std::string usedText =
+        "Request Error: Will not send request because interstitial object has been used.";
+    EXPECT_EQ(m_log.take(), std::vector<std::string>{"<Doruva> " + usedText});
+
+    m_delegate.calls.clear();
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    ASSERT_EQ(m_delegate.failures.size(), 1u);
+    EXPECT_EQ(m_delegate.failures[0].code(), kDVAErrorInterstitialAlreadyUsed);
+    EXPECT_EQ(m_delegate.failures[0].localizedDescription(), usedText);
+    EXPECT_EQ(m_log.take(), std::vector<std::string>{"<Doruva> " + usedText});
+}
+
+TEST_F(DVAInterstitialTest, AFailedLoadIsReportedAndTheInterstitialMayLoadAgain)
+{
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    m_delegate.failures.clear();
+    auto& slot = *m_interstitial.slot();
+    slot.didFailToReceiveAdWithErrorShouldCancelPendingActions(
+        DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), false);
+    ASSERT_EQ(m_delegate.failures.size(), 1u);
+    EXPECT_EQ(m_delegate.failures[0].code(), kDVAErrorNoFill);
+    EXPECT_EQ(m_delegate.failures[0].localizedDescription(), "Request Error: No ad to show.");
+    EXPECT_FALSE(m_interstitial.isReady());
+    EXPECT_FALSE(m_interstitial.hasBeenUsed());
+
+    // A load after a failure goes to the road again (which fails here for want of a core) rather than
+    // being refused as used.
+    m_delegate.failures.clear();
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    ASSERT_EQ(m_delegate.failures.size(), 1u);
+    EXPECT_EQ(m_delegate.failures[0].code(), kDVAErrorNetworkError);
+}
+
+TEST_F(DVAInterstitialTest, APresentedInterstitialCountsItsImpressionAndTheAppHearsItComeAndGo)
+{
+    DVAPresentingWindow window;
+    loadAd();
+    m_interstitial.presentFromRootViewController(window.root());
+    EXPECT_TRUE(m_interstitial.slot()->viewHasMadeImpression()) << "the impression counts as it starts";
+    window.settle();
+    auto controller = m_interstitial.viewController();
+    EXPECT_EQ(window.root().presentedViewController(), controller.get());
+    EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"will present"});
+
+    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    window.settle();
+    EXPECT_EQ(window.root().presentedViewController(), nullptr);
+    EXPECT_EQ(m_delegate.calls, (std::vector<std::string>{"will present", "will dismiss", "did dismiss"}));
+    EXPECT_FALSE(m_interstitial.isReady());
+}
+
+TEST_F(DVAInterstitialTest, APresentationThatCannotStartEndsAtOnceAndLeavesTheInterstitialUnready)
+{
+    DVAPresentingWindow window;
+    // The root already shows something: the platform refuses a second presentation.
+    window.root().presentViewController(std::make_unique<platform::ViewController>(), false);
+    window.settle();
+    loadAd();
+    m_delegate.knowsFailedPresentation = true;
+    m_interstitial.presentFromRootViewController(window.root());
+    window.settle();
+    // The session had begun: the app hears it end, once.
+    EXPECT_EQ(m_delegate.calls, (std::vector<std::string>{"will present", "will dismiss", "did dismiss"}));
+    EXPECT_FALSE(m_interstitial.isReady()) << "an app that presents when ready would try again and again";
+}
+
+TEST_F(DVAInterstitialTest, AnAdWhoseOrientationTheAppCannotShowIsRefused)
+{
+    m_settings.set("vc_so_app_orient", true);
+    auto ad = std::make_shared<DVAAd>();
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    auto& slot = *m_interstitial.slot();
+    std::optional<platform::Error> error;
+    // No orientation at all can be supported; any other wish shares a bit with the app's (all four).
+    ad->setSupportedOrientations(0);
+    EXPECT_FALSE(m_interstitial.slotShouldProcessAdResponseError(slot, ad, error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kDVAErrorReceivedInvalidResponse);
+    ad->setSupportedOrientations(24);
+    error.reset();
+    EXPECT_TRUE(m_interstitial.slotShouldProcessAdResponseError(slot, ad, error));
+    EXPECT_FALSE(error);
+}
+
+TEST_F(DVAInterstitialTest, ARefusedPresentationReachesTheAppAsAFailureOrAsAnAdThatCameAndWent)
+{
+    for (bool knowsFailedPresentation : {false, true}) {
+        SCOPED_TRACE(knowsFailedPresentation);
+        DVARecordingInterstitialDelegate delegate;
+        delegate.knowsFailedPresentation = knowsFailedPresentation;
+        DVAInterstitial interstitial("unit");
+        interstitial.setDelegate(&delegate);
+        interstitial.loadRequest(DVARequest());
+        platform::drainMainLoop();
+        delegate.calls.clear();
+        auto ad = std::make_shared<DVAAd>();
+        ad->setSupportedOrientations(0);
+        interstitial.slot()->finishedLoadingAdResponse(ad);
+        interstitial.slot()->didReceiveValidAd();
+        m_settings.set("vc_so_app_orient", true);
+        m_log.take();
+
+        platform::ViewController root;
+        interstitial.presentFromRootViewController(root);
+        EXPECT_FALSE(interstitial.hasBeenUsed());
+        EXPECT_EQ(m_log.take(),
+                  std::vector<std::string>{
+                      "<Doruva> Ad cannot be presented. Application does not support the ad's orientation."});
+        EXPECT_TRUE(delegate.calls.empty()) << "the app hears it on a later turn";
+        platform::drainMainLoop();
+        if (knowsFailedPresentation)
+            EXPECT_EQ(delegate.calls, std::vector<std::string>{"did fail to present"});
+        else
+            EXPECT_EQ(delegate.calls,
+                      (std::vector<std::string>{"will present", "will dismiss", "did dismiss"}));
+        m_settings.set("vc_so_app_orient", false);
+    }
+}
+
+TEST_F(DVAInterstitialTest, InASplitScreenTheAdMustFitTheWindowWithinItsThreshold)
+{
+    struct Case {
+        platform::Size ad;
+        platform::Size window;
+        double threshold;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{320, 480}, {768, 1024}, 10, false},
+        {{768, 1024}, {768, 1024}, 10, true},
+        {{1024, 768}, {768, 1024}, 10, true}, // turned
+        {{760, 1020}, {768, 1024}, 10, true},
+        {{758, 1024}, {768, 1024}, 10, false}, // exactly the threshold off does not fit
+        {{768, 1024}, {768, 1024}, 0, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testing::Message() << testCase.ad.width << "x" << testCase.ad.height << " in "
+                                        << testCase.window.width << "x" << testCase.window.height);
+        EXPECT_EQ(DVAInterstitial::canFitAdSizeInWindowSizeWithThreshold(testCase.ad, testCase.window,
+                                                                         testCase.threshold),
+                  testCase.fits);
+    }
+}
+
 } // namespace
-
-TEST_F(DVAInterstitialTest, IsNotReadyUntilAnAdArrives)
-{
-    DVAInterstitial interstitial("unit");
-    interstitial.setDelegate(&m_delegate);
-    interstitial.loadRequest(DVARequest());
-    platform::drainMainLoop();
-    EXPECT_FALSE(interstitial.isReady());
-    testing::internal::CaptureStderr();
-    interstitial.presentFromRootViewController(m_screen);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot present interstitial. It is not ready.\n");
-    EXPECT_EQ(m_screen.presentedViewController(), nullptr);
-}
-
-TEST_F(DVAInterstitialTest, ShowsOnceAndIsSpentAfterItCloses)
-{
-    DVASetStandInFillOutcome(DVAStandInFill::Fill);
-    DVAInterstitial interstitial("unit");
-    interstitial.setDelegate(&m_delegate);
-    interstitial.loadRequest(DVARequest());
-    ASSERT_TRUE(platform::spinUntil([&] { return interstitial.isReady(); }));
-    EXPECT_EQ(m_delegate.received, 1);
-
-    interstitial.presentFromRootViewController(m_screen);
-    m_clock.advance(std::chrono::seconds(1));
-    platform::drainMainLoop();
-    auto* adScreen = dynamic_cast<DVAStandInAdViewController*>(m_screen.presentedViewController());
-    ASSERT_NE(adScreen, nullptr);
-    EXPECT_FALSE(interstitial.isReady());
-    adScreen->close();
-    m_clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(platform::spinUntil([&] { return m_delegate.dismissed == 1; }));
-    EXPECT_EQ(m_screen.presentedViewController(), nullptr);
-    EXPECT_FALSE(interstitial.isReady());
-
-    testing::internal::CaptureStderr();
-    interstitial.presentFromRootViewController(m_screen);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Request Error: Will not send request because interstitial object has been used.\n");
-    EXPECT_EQ(m_screen.presentedViewController(), nullptr);
-}
-
-TEST_F(DVAInterstitialTest, FailureLeavesItNotReady)
-{
-    DVASetStandInFillOutcome(DVAStandInFill::Fail);
-    DVAInterstitial interstitial("unit");
-    interstitial.setDelegate(&m_delegate);
-    interstitial.loadRequest(DVARequest());
-    ASSERT_TRUE(platform::spinUntil([&] { return m_delegate.failed == 1; }));
-    EXPECT_FALSE(interstitial.isReady());
-}
+} // namespace ads

@@ -167,7 +167,8 @@ public:
     static bool validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
                                                             const std::vector<DVAAdSize>& validAdSizes);
     // The adapter class of the network whose ad is shown (ads that are not mediated name this SDK's
-    // own adapter); nothing until an ad is shown.
+    // own adapter, kUnmediatedAdapterClassName); nothing until an ad is shown.
+    static constexpr const char* kUnmediatedAdapterClassName = "DVAMAdapterDoruvaZuZidAds";
     std::optional<std::string> adNetworkClassName() const;
     bool changeAdTypeTo(const DVAAdType& adType);
 

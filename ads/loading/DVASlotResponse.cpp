@@ -23,8 +23,6 @@ constexpr uint64_t kResponseTypeMediation = 2;
 constexpr uint64_t kResponseTypeNative = 3;
 constexpr uint64_t kResponseTypeCustomRendering = 4;
 
-constexpr const char* kUnmediatedAdapterClassName = "DVAMAdapterDoruvaZuZidAds";
-
 bool isZeroSize(const platform::Size& size)
 {
     return size == platform::Size();

@@ -6,6 +6,9 @@
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/formats/DVABannerView.h"
+#include "ads/formats/DVAInterstitial.h"
+#include "ads/formats/DVAInterstitialViewController.h"
+#include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
@@ -15,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -207,6 +211,67 @@ TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression
     }
     host.reset();
     platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+// The interstitial's whole road on WebKitGTK, as the app's back button takes it: the loopback server's
+// HTML ad loads, is shown full screen over the app's screen, counts its impression as it is presented
+// and closes with its close button.
+TEST(DVASDKDisplayTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImpressionAndClosesWithItsButton)
+{
+    WebKitHostWindow host;
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    {
+        startSDK({.adServer = (*server)->baseURL()});
+        platform::Window window(platform::Screen::main().bounds());
+        window.setRootViewController(std::make_unique<platform::ViewController>());
+        window.makeKeyAndVisible();
+        auto& screen = *window.rootViewController();
+
+        DVARecordingInterstitialDelegate delegate;
+        delegate.knowsFailedPresentation = true;
+        DVAInterstitial interstitial("tpc-interstitial-0001");
+        interstitial.setDelegate(&delegate);
+        interstitial.loadRequest(DVARequest());
+        // A web process takes a second or two to start, for the core page and again for the ad.
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return interstitial.isReady() || !delegate.calls.empty(); }, 60s));
+        ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"})
+            << (delegate.failures.empty() ? "" : delegate.failures[0].localizedDescription());
+        auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
+        EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 0u) << "not before it shows";
+
+        interstitial.presentFromRootViewController(screen);
+        auto controller = interstitial.viewController();
+        ASSERT_TRUE(controller);
+        ASSERT_TRUE(platform::spinUntil([&] { return controller->isAppeared(); }, 10s));
+        EXPECT_EQ(screen.presentedViewController(), controller.get());
+        EXPECT_EQ(delegate.calls, (std::vector<std::string>{"received", "will present"}));
+        ASSERT_TRUE(controller->adView());
+        EXPECT_EQ(controller->adView()->superview(), &controller->view());
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return sinkHits("/sink/impression?creative=interstitial") > 0; }, 10s));
+
+        auto* closeButton = controller->closeButton();
+        ASSERT_TRUE(closeButton && closeButton->window()) << "the close button is on screen";
+        closeButton->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 4; }, 10s));
+        EXPECT_EQ(delegate.calls,
+                  (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
+        EXPECT_EQ(screen.presentedViewController(), nullptr);
+        EXPECT_EQ(controller->adView(), nullptr) << "the closed ad's web view went";
+        platform::spinFor(20ms);
+        EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 1u);
+        EXPECT_FALSE(interstitial.isReady());
+
+        controller.reset();
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        platform::drainMainLoop();
+    }
     DVASetUserDefaultsForTesting(nullptr);
 }
 

@@ -23,13 +23,21 @@ void setColor(cairo_t* context, const Color& color)
     cairo_set_source_rgba(context, color.red(), color.green(), color.blue(), color.alpha());
 }
 
-void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now);
+using Pass = Renderer::Pass;
 
-void drawView(View& view, cairo_t* context, int64_t now)
+void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now, Pass pass);
+
+void drawView(View& view, cairo_t* context, int64_t now, Pass pass)
 {
     LayerPresentation presented = view.layer().presentationAt(now);
     if (view.isHidden() || presented.alpha <= 0.0)
         return;
+    // A view drawn above native content is drawn whole, with its subviews, in that pass alone.
+    if (view.drawsAboveNativeContent()) {
+        if (pass == Pass::BelowNativeContent)
+            return;
+        pass = Pass::BelowNativeContent;
+    }
     cairo_save(context);
     Point boundsCenter = presented.bounds.center();
     AffineTransform toSuperview =
@@ -40,14 +48,32 @@ void drawView(View& view, cairo_t* context, int64_t now)
     cairo_matrix_init(&matrix, toSuperview.a, toSuperview.b, toSuperview.c, toSuperview.d, toSuperview.tx,
                       toSuperview.ty);
     cairo_transform(context, &matrix);
-    drawContents(view, presented, context, now);
+    drawContents(view, presented, context, now, pass);
+    cairo_restore(context);
+}
+
+// Above native content only the views drawn there show, through their superviews' transforms and
+// clips.
+void drawSubviewsAboveNativeContent(View& view, const LayerPresentation& presented, cairo_t* context,
+                                    int64_t now)
+{
+    cairo_save(context);
+    if (view.layer().masksToBounds()) {
+        cairo_new_path(context);
+        addRoundedRectPath(context, presented.bounds, view.layer().cornerRadius());
+        cairo_clip(context);
+    }
+    for (View* subview : view.subviews())
+        drawView(*subview, context, now, Pass::AboveNativeContent);
     cairo_restore(context);
 }
 
 // Draws with the values the view has now in its running animations; its own content (drawRect)
 // draws in the model's bounds, as content is laid out for the final size.
-void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now)
+void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now, Pass pass)
 {
+    if (pass == Pass::AboveNativeContent)
+        return drawSubviewsAboveNativeContent(view, presented, context, now);
     const Layer& layer = view.layer();
     const Rect& bounds = presented.bounds;
     // The shadow fades with the view.
@@ -77,7 +103,7 @@ void drawContents(View& view, const LayerPresentation& presented, cairo_t* conte
         cairo_restore(context);
     }
     for (View* subview : view.subviews())
-        drawView(*subview, context, now);
+        drawView(*subview, context, now, pass);
     cairo_restore(context);
 
     if (layer.borderWidth() > 0) {
@@ -100,6 +126,12 @@ void drawContents(View& view, const LayerPresentation& presented, cairo_t* conte
 
 void Renderer::render(View& view, cairo_t* context)
 {
+    render(view, context, Pass::BelowNativeContent);
+    render(view, context, Pass::AboveNativeContent);
+}
+
+void Renderer::render(View& view, cairo_t* context, Pass pass)
+{
     MAIN_THREAD_ONLY();
     view.layoutIfNeeded();
     int64_t now = Clock::current().monotonicMilliseconds();
@@ -108,7 +140,7 @@ void Renderer::render(View& view, cairo_t* context)
         return;
     cairo_save(context);
     cairo_translate(context, -presented.bounds.x(), -presented.bounds.y());
-    drawContents(view, presented, context, now);
+    drawContents(view, presented, context, now, pass);
     cairo_restore(context);
 }
 

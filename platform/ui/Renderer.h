@@ -22,6 +22,10 @@ public:
     // current origin is the top-left of the view's bounds. The view's own transform and frame are
     // not applied (it is the root of what is drawn); its subviews' are.
     static void render(View&, cairo_t*);
+    // What of the tree a pass draws: below native content (everything but the views drawn above it)
+    // or above it (only those views, where the tree puts them). render() draws both.
+    enum class Pass { BelowNativeContent, AboveNativeContent };
+    static void render(View&, cairo_t*, Pass);
     // A bitmap of the view at the given scale (pixels per point).
     static std::shared_ptr<const Image> renderToImage(View&, double scale = 1.0);
     // Writes renderToImage as a PNG file.

@@ -100,6 +100,46 @@ double edgeCoverage(double outside, double deviation)
     return 0.5 * std::erfc(outside / (deviation * std::numbers::sqrt2));
 }
 
+// One pass of the view's tree, at scale 1.
+std::shared_ptr<const Image> renderPass(View& view, Renderer::Pass pass)
+{
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(view.bounds().width()),
+                                   static_cast<int>(view.bounds().height()));
+    cairo_t* context = cairo_create(surface);
+    Renderer::render(view, context, pass);
+    cairo_destroy(context);
+    cairo_surface_flush(surface);
+    return std::make_shared<Image>(surface, 1.0);
+}
+
+TEST(RendererTest, AViewDrawnAboveNativeContentIsDrawnWithItsSubviewsInThatPassAlone)
+{
+    View root(Rect(0, 0, 40, 20));
+    root.setBackgroundColor(Color::whiteColor());
+    auto& holder = root.addSubview(std::make_unique<View>(Rect(0, 0, 40, 20)));
+    holder.setBackgroundColor(Color::fromRGB255(0, 255, 0));
+    auto& above = holder.addSubview(std::make_unique<View>(Rect(5, 0, 20, 20)));
+    above.setBackgroundColor(Color::fromRGB255(255, 0, 0));
+    above.setDrawsAboveNativeContent(true);
+    above.addSubview(std::make_unique<View>(Rect(10, 0, 10, 20)))
+        .setBackgroundColor(Color::fromRGB255(0, 0, 255));
+
+    auto below = renderPass(root, Renderer::Pass::BelowNativeContent);
+    expectColor(*below, 10, 10, Green);
+    expectColor(*below, 20, 10, Green);
+    auto overNative = renderPass(root, Renderer::Pass::AboveNativeContent);
+    expectColor(*overNative, 2, 10, {0, 0, 0, 0});
+    expectColor(*overNative, 10, 10, Red);
+    expectColor(*overNative, 20, 10, Blue);
+    expectColor(*overNative, 32, 10, {0, 0, 0, 0});
+    // Both passes, as snapshots without a window draw them.
+    auto whole = Renderer::renderToImage(root);
+    expectColor(*whole, 2, 10, Green);
+    expectColor(*whole, 10, 10, Red);
+    expectColor(*whole, 20, 10, Blue);
+}
+
 TEST(RendererTest, DrawsShadowsBlurredOutsideTheView)
 {
     View root({0, 0, 100, 120});

@@ -53,21 +53,32 @@ void drawStatusStrip(cairo_t* context)
 
 void ScreenRenderer::render(cairo_t* context)
 {
+    render(context, Renderer::Pass::BelowNativeContent);
+    render(context, Renderer::Pass::AboveNativeContent);
+}
+
+void ScreenRenderer::render(cairo_t* context, Renderer::Pass pass)
+{
+    bool below = pass == Renderer::Pass::BelowNativeContent;
     Rect screen = Screen::main().bounds();
     cairo_save(context);
-    cairo_set_source_rgb(context, 0, 0, 0);
-    cairo_rectangle(context, 0, 0, screen.width(), screen.height());
-    cairo_fill(context);
+    if (below) {
+        cairo_set_source_rgb(context, 0, 0, 0);
+        cairo_rectangle(context, 0, 0, screen.width(), screen.height());
+        cairo_fill(context);
+    }
     for (Window* window : Application::shared().windows()) {
         cairo_save(context);
         Rect frame = window->frame();
         cairo_translate(context, frame.x(), frame.y());
-        Renderer::render(*window, context);
+        Renderer::render(*window, context, pass);
         cairo_restore(context);
     }
-    drawStatusStrip(context);
+    if (below)
+        drawStatusStrip(context);
     cairo_restore(context);
-    releaseWorkAfterFrame();
+    if (below)
+        releaseWorkAfterFrame();
 }
 
 void ScreenRenderer::performAfterNextFrame(std::function<void()> work)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/ui/Renderer.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,9 @@ class ScreenRenderer {
 public:
     // Draws at the context's origin, in points.
     static void render(cairo_t*);
+    // One pass of it: the window draws what lies below its web views' native widgets and what lies
+    // above them in two layers.
+    static void render(cairo_t*, Renderer::Pass);
     // The screen as a PNG at the screen's scale.
     static ErrorOr<void> snapshot(const std::filesystem::path&);
 

@@ -137,6 +137,10 @@ public:
     void setAlpha(double); // clamped to 0…1
     bool isHidden() const { return m_hidden; }
     void setHidden(bool);
+    // In a window, web views are native widgets laid over the drawing of the views; a view drawn
+    // above native content (a close button over a full-screen ad) is drawn over them instead.
+    bool drawsAboveNativeContent() const { return m_drawsAboveNativeContent; }
+    void setDrawsAboveNativeContent(bool above) { m_drawsAboveNativeContent = above; }
     bool clipsToBounds() const { return m_layer.masksToBounds(); }
     void setClipsToBounds(bool clips) { m_layer.setMasksToBounds(clips); }
     const std::optional<Color>& backgroundColor() const { return m_layer.backgroundColor(); }
@@ -304,6 +308,7 @@ private:
     Layer m_layer{*this};
     double m_alpha{1.0};
     bool m_hidden{false};
+    bool m_drawsAboveNativeContent{false};
     bool m_userInteractionEnabled{true};
     bool m_autoresizesSubviews{true};
     bool m_translatesAutoresizingMask{true};

@@ -27,7 +27,12 @@ double now()
 
 void draw(GtkDrawingArea*, cairo_t* context, int, int, gpointer)
 {
-    ScreenRenderer::render(context);
+    ScreenRenderer::render(context, Renderer::Pass::BelowNativeContent);
+}
+
+void drawAboveNativeContent(GtkDrawingArea*, cairo_t* context, int, int, gpointer)
+{
+    ScreenRenderer::render(context, Renderer::Pass::AboveNativeContent);
 }
 
 } // namespace
@@ -66,6 +71,12 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     host->m_fixed = gtk_fixed_new();
     gtk_widget_set_can_target(host->m_fixed, false);
     gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_fixed);
+    // Views drawn above the web views; touches reach them through the drawing below.
+    host->m_frontArea = gtk_drawing_area_new();
+    gtk_widget_set_can_target(host->m_frontArea, false);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_frontArea), drawAboveNativeContent, nullptr,
+                                   nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_frontArea);
     gtk_window_set_child(GTK_WINDOW(host->m_window), host->m_overlay);
 
     auto dragBegan = +[](GtkGestureDrag*, double x, double y, gpointer data) {
@@ -150,7 +161,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
 
     Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
     // Animations draw between their start and end values: a frame each tick while they run.
-    Animation::setFrameHandler([self] { gtk_widget_queue_draw(self->m_drawingArea); });
+    Animation::setFrameHandler([self] { self->queueDraw(); });
     Pasteboard::general().connectToDesktopClipboard();
     s_currentHost = self;
     return host;
@@ -189,8 +200,14 @@ void WindowHost::setNeedsDisplay()
 {
     // Windows shown after start-up ask for frames too.
     for (Window* window : Application::shared().windows())
-        window->setInvalidationHandler([this] { gtk_widget_queue_draw(m_drawingArea); });
+        window->setInvalidationHandler([this] { queueDraw(); });
+    queueDraw();
+}
+
+void WindowHost::queueDraw()
+{
     gtk_widget_queue_draw(m_drawingArea);
+    gtk_widget_queue_draw(m_frontArea);
 }
 
 void WindowHost::closed()

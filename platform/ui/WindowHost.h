@@ -1,6 +1,7 @@
 // The desktop window that shows the application: a GTK 4 window holding an overlay whose child is a
 // drawing area painting the screen (ScreenRenderer) at the screen's size; other widgets (web views)
-// may be laid over it in the overlay's fixed layer. Pointer presses, drags and wheel scrolls become
+// may be laid over it in the overlay's fixed layer, and views drawn above native content are drawn
+// over those in a layer of their own. Pointer presses, drags and wheel scrolls become
 // touches and scrolls of the application's front-most window under the pointer; focus, minimising
 // and closing become the application's life-cycle changes; while it is open the general pasteboard
 // is the desktop clipboard. While views animate, the window draws a
@@ -55,11 +56,13 @@ private:
     WindowHost() = default;
     Window* windowAt(const Point&) const;
     void closed();
+    void queueDraw();
 
     GtkWidget* m_window{nullptr};
     GtkWidget* m_overlay{nullptr};
     GtkWidget* m_drawingArea{nullptr};
     GtkWidget* m_fixed{nullptr};
+    GtkWidget* m_frontArea{nullptr};
     Point m_pointer;
     Point m_dragStart;
     bool m_closedOnce{false};

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the formats library's tests share: slots whose ad views render into recording platform web
+// views, made through the slot's registered maker as the display library's own maker does, and the
+// names of the SDK events a page was sent. Main thread only.
+
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "ads/loading/DVASlotAdView.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+class DVARecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        return DVAAdView::create(frame, {}, factory.factory());
+    }
+    DVARecordingWebViewFactory factory;
+};
+
+// Registers the recording maker for as long as it lives.
+class DVARecordingSlotAdViews {
+public:
+    DVARecordingSlotAdViews() { DVARegisterSlotAdViewMaker(maker); }
+    ~DVARecordingSlotAdViews()
+    {
+        DVARegisterSlotAdViewMaker(nullptr);
+        platform::drainMainLoop();
+    }
+    DVARecordingSlotAdViews(const DVARecordingSlotAdViews&) = delete;
+    DVARecordingSlotAdViews& operator=(const DVARecordingSlotAdViews&) = delete;
+
+    platform::RecordingWebView& lastPage() { return maker->factory.last(); }
+
+    std::shared_ptr<DVARecordingSlotAdViewMaker> maker = std::make_shared<DVARecordingSlotAdViewMaker>();
+};
+
+// A visible window whose plain root controller full-screen ads are presented from.
+class DVAPresentingWindow {
+public:
+    DVAPresentingWindow()
+    {
+        m_window.setRootViewController(std::make_unique<platform::ViewController>());
+        m_window.makeKeyAndVisible();
+    }
+    platform::ViewController& root() { return *m_window.rootViewController(); }
+    // Lets transitions finish and dismissed controllers go.
+    static void settle()
+    {
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+    }
+
+private:
+    platform::Window m_window;
+};
+
+// The SDK events the page received, by name, in order (a page gets them once it has loaded).
+inline std::vector<std::string> DVASDKEventNames(const platform::RecordingWebView& page)
+{
+    std::vector<std::string> names;
+    for (const auto& call : page.functionCalls())
+        names.push_back(call.arguments.at(0).stringValue());
+    return names;
+}
+
+} // namespace ads
