@@ -6,6 +6,21 @@
 
 namespace ads {
 
+bool DVADMSGOpener::shouldPerformOpenAction()
+{
+    if (adWasTouched())
+        return true;
+    didBlockOpenActionBeforeTouch();
+    return false;
+}
+
+void DVADMSGOpener::reportDeepLinkResult(const platform::URL& url, const std::string& eventID, bool opened)
+{
+    if (auto* adView = DMSGAdView())
+        adView->postJSNotificationUserInfo(
+            "openDeepLink", platform::Dictionary{{url.absoluteString(), opened}, {"event_id", eventID}});
+}
+
 void DVADMSGOpener::openApp(const platform::URL& url)
 {
     MAIN_THREAD_ONLY();
@@ -16,8 +31,11 @@ void DVADMSGOpener::openApp(const platform::URL& url)
 void DVADMSGOpener::openAppLinkWithEventID(const platform::URL& url, const std::string& eventID)
 {
     MAIN_THREAD_ONLY();
-    if (mayOpenURL(url))
-        performOpenAppLinkWithEventID(url, eventID);
+    if (!mayOpenURL(url)) {
+        reportDeepLinkResult(url, eventID, false);
+        return;
+    }
+    performOpenAppLinkWithEventID(url, eventID);
 }
 
 void DVADMSGOpener::openBrowserToURLSupportedOrientations(const platform::URL& url, unsigned orientationMask)
@@ -41,7 +59,7 @@ void DVADMSGOpener::openInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
 {
     MAIN_THREAD_ONLY();
     // The store sheet is shown in the app, but only for a user's touch, like every opening.
-    if (!adWasTouched())
+    if (!shouldPerformOpenAction())
         return;
     auto fallback = fallbackURL && allowsURL(*fallbackURL) ? fallbackURL : std::nullopt;
     performOpenInAppStoreWithProductIDFallbackURLShouldWaitForFetch(productID, fallback, shouldWaitForFetch);
@@ -60,7 +78,7 @@ void DVADMSGOpener::openWebAppSupportedOrientationsUsingCustomClose(const platfo
                                                                     bool usingCustomClose)
 {
     MAIN_THREAD_ONLY();
-    if (!adWasTouched()) {
+    if (!shouldPerformOpenAction()) {
         reportMRAIDErrorForAction(kExpandBeforeInteractionMessage, "expand");
         return;
     }
@@ -73,7 +91,7 @@ void DVADMSGOpener::openWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClo
     bool usingCustomClose)
 {
     MAIN_THREAD_ONLY();
-    if (!adWasTouched()) {
+    if (!shouldPerformOpenAction()) {
         reportMRAIDErrorForAction(kExpandBeforeInteractionMessage, "expand");
         return;
     }
@@ -85,7 +103,7 @@ void DVADMSGOpener::expandToWebAppWithSupportedOrientationsUsingCustomClose(unsi
                                                                             bool usingCustomClose)
 {
     MAIN_THREAD_ONLY();
-    if (!adWasTouched()) {
+    if (!shouldPerformOpenAction()) {
         reportMRAIDErrorForAction(kExpandBeforeInteractionMessage, "expand");
         return;
     }
@@ -95,7 +113,7 @@ void DVADMSGOpener::expandToWebAppWithSupportedOrientationsUsingCustomClose(unsi
 void DVADMSGOpener::openWebAppWithResizeProperties(const std::optional<DVAMRAIDResizeProperties>& properties)
 {
     MAIN_THREAD_ONLY();
-    if (!adWasTouched()) {
+    if (!shouldPerformOpenAction()) {
         reportMRAIDErrorForAction(kResizeBeforeInteractionMessage, "resize");
         return;
     }

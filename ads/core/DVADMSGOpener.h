@@ -52,8 +52,11 @@ public:
     // Whether ad content may open the address outside the page at all (the scheme allow-list).
     virtual bool allowsURL(const platform::URL&) const = 0;
 
+    // Whether anything may open now: only after the user's touch. An attempt before it is refused
+    // and reported as a blocked automatic click.
+    bool shouldPerformOpenAction();
     // An allowed scheme, after the user's touch.
-    bool mayOpenURL(const platform::URL& url) const { return adWasTouched() && allowsURL(url); }
+    bool mayOpenURL(const platform::URL& url) { return shouldPerformOpenAction() && allowsURL(url); }
 
     void openApp(const platform::URL&);
     void openAppLinkWithEventID(const platform::URL&, const std::string& eventID);
@@ -82,6 +85,11 @@ public:
     void reportMRAIDErrorForAction(const std::string& message, const std::string& action);
 
 protected:
+    // An opening the page tried before the user's touch; the concrete opener reports it.
+    virtual void didBlockOpenActionBeforeTouch() {}
+    // Tells the page whether its deep link opened ("openDeepLink", the address's text → the result).
+    void reportDeepLinkResult(const platform::URL&, const std::string& eventID, bool opened);
+
     virtual void performOpenApp(const platform::URL&) = 0;
     virtual void performOpenAppLinkWithEventID(const platform::URL&, const std::string& eventID) = 0;
     virtual void performOpenBrowserToURLSupportedOrientations(const platform::URL&,

@@ -146,15 +146,15 @@ void DVAAdView::setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate> delegate)
 
 void DVAAdView::useBannerAdViewDelegate(const std::shared_ptr<DVASlot>& slot)
 {
-    setOwnedDelegate(std::make_unique<DVABannerAdViewDelegate>(slot, *this, nullptr));
+    setOwnedDelegate(std::make_unique<DVABannerAdViewDelegate>(slot, *this, DVAMakeOpener()));
     setViewabilityObserver(slot->viewability().weak_from_this());
 }
 
 void DVAAdView::useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>& slot,
                                                      std::optional<platform::URL> passbackURL)
 {
-    setOwnedDelegate(
-        std::make_unique<DVAAdNetworkJavaScriptAdViewDelegate>(slot, *this, nullptr, std::move(passbackURL)));
+    setOwnedDelegate(std::make_unique<DVAAdNetworkJavaScriptAdViewDelegate>(slot, *this, DVAMakeOpener(),
+                                                                            std::move(passbackURL)));
     setViewabilityObserver(slot->viewability().weak_from_this());
 }
 

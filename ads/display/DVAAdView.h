@@ -25,6 +25,8 @@
 
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,13 @@ class DVAOpener;
 class DVATestLabel;
 
 class DVAAdView;
+
+// A store product fetched ahead of a click for the ad's page; the formats library's sheet makes and
+// reads them.
+class DVACachedStoreProduct {
+public:
+    virtual ~DVACachedStoreProduct() = default;
+};
 
 // The ad view as dmsg handlers hold it. A part of the ad view rather than a base (the view already is
 // weakly referable), so a handler's weak reference ends with the ad view.
@@ -133,6 +142,13 @@ public:
     DVATestLabel* testAdLabel() const { return m_testAdLabel.get(); }
     void setTestAdLabel(DVATestLabel*);
     std::size_t queuedEventCount() const { return m_queuedEvents.size(); }
+    // Products the page had fetched ahead, by product id; whoever adds one keeps the count within
+    // kMaximumCachedStoreKitProducts.
+    static constexpr std::size_t kMaximumCachedStoreKitProducts = 16;
+    std::map<std::string, std::shared_ptr<DVACachedStoreProduct>>& cachedStoreKitProducts()
+    {
+        return m_cachedStoreKitProducts;
+    }
 
     // A full-screen presenter or the video player takes the ad view out of its place and gives it
     // back: saveState keeps the place (a second save keeps the first), restoreState puts the ad view
@@ -241,6 +257,7 @@ private:
     std::optional<DVAAdViewState> m_savedState;
     bool m_scrollEnabled{true};
     std::optional<std::string> m_adDebugDialogString;
+    std::map<std::string, std::shared_ptr<DVACachedStoreProduct>> m_cachedStoreKitProducts;
     platform::Size m_adResponseSize;
     platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
     DVAAdViewViewabilityReporter m_viewabilityReporter;

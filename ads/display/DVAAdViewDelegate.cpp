@@ -130,10 +130,10 @@ void DVAAdViewDelegate::prepareOpener(DVAAdView& adView, const platform::URLRequ
     m_opener->setAdView(&adView);
 }
 
-void DVAAdViewDelegate::openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL& url)
+void DVAAdViewDelegate::open(void (DVAOpener::*open)(const platform::URL&), const platform::URL& url)
 {
-    // Nothing opens on the page's own initiative: only after the user touched the ad.
-    if (m_opener && m_opener->mayOpenURL(url))
+    // The opener refuses what the page tries on its own initiative, before the user touched the ad.
+    if (m_opener)
         (m_opener.get()->*open)(url);
 }
 
@@ -156,11 +156,11 @@ bool DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigation
         return false;
     }
     if (DVAURLHasScheme(url, "mailto")) {
-        openIfAllowed(&DVAOpener::openEmailComposer, url);
+        open(&DVAOpener::openEmailComposer, url);
         return false;
     }
     if (DVAURLHasScheme(url, "sms")) {
-        openIfAllowed(&DVAOpener::openSmsComposer, url);
+        open(&DVAOpener::openSmsComposer, url);
         return false;
     }
     if (DVAURLHasScheme(url, "deeplink+") && DVASettingsBool("deeplinkplus_enabled", true)) {
@@ -171,7 +171,7 @@ bool DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigation
     if (DVAURLHasScheme(url, "about"))
         return url.absoluteString() == "about:blank";
     if (!DVAURLIsHTTPOrHTTPS(url)) {
-        openIfAllowed(&DVAOpener::openApp, url);
+        open(&DVAOpener::openApp, url);
         return false;
     }
     if (handlesClicks() && adView.hasLoadedAtLeastOnce() && shouldTreatNavigationTypeAsClick(type, adView))
@@ -192,7 +192,7 @@ bool DVAAdViewDelegate::openClick(DVAAdView& adView, const platform::URLRequest&
     auto* slot = m_opener->slot();
     if (slot)
         slot->adWasClicked();
-    openIfAllowed(&DVAOpener::openApp, slot ? slot->gestureClickURLWithURL(url) : url);
+    open(&DVAOpener::openApp, slot ? slot->gestureClickURLWithURL(url) : url);
     return false;
 }
 

@@ -69,7 +69,7 @@ private:
     static std::vector<std::shared_ptr<DVADMSGHandler>>
         makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener>, platform::WeakPtr<DVACSIDMSGHandlerDelegate>);
     void prepareOpener(DVAAdView&, const platform::URLRequest&);
-    void openIfAllowed(void (DVAOpener::*open)(const platform::URL&), const platform::URL&);
+    void open(void (DVAOpener::*open)(const platform::URL&), const platform::URL&);
     bool openClick(DVAAdView&, const platform::URLRequest&);
     // Pings the click trackers a deeplink names, through the registered tracking.
     static void trackClickURLs(const std::vector<std::string>& URLStrings);

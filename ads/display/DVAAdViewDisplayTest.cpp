@@ -5,14 +5,11 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVADisplayHostWindow.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "platform/ui/Window.h"
-#include "platform/web/WebKitGtkWebView.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 namespace ads {
 namespace {
@@ -41,17 +38,8 @@ private:
 
 TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
 {
-    if (!gtk_init_check()) {
-        std::fprintf(stderr, "the display tests need DISPLAY\n");
-        std::abort();
-    }
     DVAScopedSettings settings;
-    GtkWidget* gtkWindow = gtk_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(gtkWindow), 320, 480);
-    GtkWidget* layer = gtk_fixed_new();
-    gtk_window_set_child(GTK_WINDOW(gtkWindow), layer);
-    gtk_window_present(GTK_WINDOW(gtkWindow));
-    platform::WebKitGtkWebView::setHostLayer(layer);
+    DVADisplayHostWindow host(320, 480);
     {
         platform::Window window({0, 0, 320, 480});
         platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
@@ -87,9 +75,6 @@ TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
         EXPECT_EQ(handler->names, (std::vector<std::string>{"loaded", "onshow:it's \"quoted\""}));
         EXPECT_EQ(adView.URL(), platform::URL::parse("https://ads.example.test/creative").releaseValue());
     }
-    platform::WebKitGtkWebView::setHostLayer(nullptr);
-    gtk_window_destroy(GTK_WINDOW(gtkWindow));
-    platform::drainMainLoop();
 }
 
 } // namespace

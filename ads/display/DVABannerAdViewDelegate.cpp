@@ -219,6 +219,30 @@ void DVABannerAdViewDelegate::adWasClicked()
         slot->adWasClicked();
 }
 
+void DVABannerAdViewDelegate::pingClickURLs()
+{
+    if (auto slot = m_slot.lock())
+        slot->pingClickURLs();
+}
+
+void DVABannerAdViewDelegate::adWillLeaveApplication()
+{
+    if (auto slot = m_slot.lock())
+        slot->adWillLeaveApplication();
+}
+
+void DVABannerAdViewDelegate::willLeaveAppDueToClick()
+{
+    if (auto slot = m_slot.lock())
+        slot->willLeaveAppDueToClick();
+}
+
+std::shared_ptr<DVAStatisticDictionary> DVABannerAdViewDelegate::adStatistics() const
+{
+    auto slot = m_slot.lock();
+    return slot && slot->ad() ? slot->ad()->statistics() : nullptr;
+}
+
 platform::URL DVABannerAdViewDelegate::gestureClickURLWithURL(const platform::URL& url)
 {
     auto slot = m_slot.lock();

@@ -61,6 +61,10 @@ public:
     DVASlotState state() const override;
     uint64_t timeLastLoaded() const override;
     void adWasClicked() override;
+    void pingClickURLs() override;
+    void adWillLeaveApplication() override;
+    void willLeaveAppDueToClick() override;
+    std::shared_ptr<DVAStatisticDictionary> adStatistics() const override;
     platform::URL gestureClickURLWithURL(const platform::URL& url) override;
     void setReloadable(bool reloadable) override;
     void deactivateReloadTimer() override;

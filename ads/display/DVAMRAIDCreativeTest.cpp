@@ -23,6 +23,10 @@ class MRAIDSlot final : public DVARecordingDMSGSlot<DVAOpenerSlot> {
 public:
     DVASlotState state() const override { return DVASlotState::ValidAd; }
     uint64_t timeLastLoaded() const override { return 0; }
+    void pingClickURLs() override {}
+    void adWillLeaveApplication() override {}
+    void willLeaveAppDueToClick() override {}
+    std::shared_ptr<DVAStatisticDictionary> adStatistics() const override { return nullptr; }
     void MRAIDAdDidLoad() override
     {
         DVARecordingDMSGSlot::MRAIDAdDidLoad();

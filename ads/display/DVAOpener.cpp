@@ -52,9 +52,41 @@ bool DVAOpener::allowsURL(const platform::URL& url) const
     return DVAOpenerAllowsURL(url);
 }
 
+void DVAOpener::openEmailComposer(const platform::URL& url)
+{
+    if (mayOpenURL(url))
+        performOpenEmailComposer(url);
+}
+
+void DVAOpener::openSmsComposer(const platform::URL& url)
+{
+    if (mayOpenURL(url))
+        performOpenSmsComposer(url);
+}
+
+void DVAOpener::didBlockOpenActionBeforeTouch()
+{
+    if (!m_autoClickProtection || !m_autoClickProtection->enabled())
+        return;
+    // FIXME: the ad URL stash hears of the blocked request too, once it exists.
+    auto* adView = m_adView.get();
+    std::optional<std::string> navigationURL;
+    if (m_navigationRequest)
+        navigationURL = m_navigationRequest->url().absoluteString();
+    m_autoClickProtection->reportSpamOpenActionWithAdDebugDialogStringNavigationURLString(
+        adView ? adView->adDebugDialogString() : std::nullopt, navigationURL);
+}
+
+std::unique_ptr<DVAOpener> DVAMakeOpener()
+{
+    auto maker = DVARegisteredOpenerMaker();
+    return maker ? maker->makeOpener() : nullptr;
+}
+
 bool DVAOpenerAllowsURL(const platform::URL& url)
 {
-    static constexpr std::array<std::string_view, 4> alwaysAllowed{"http", "https", "mailto", "sms"};
+    // A call opens only once the person confirmed it in the opener's alert.
+    static constexpr std::array<std::string_view, 5> alwaysAllowed{"http", "https", "mailto", "sms", "tel"};
     static constexpr std::array<std::string_view, 4> neverAllowed{"file", "javascript", "data", "about"};
     auto scheme = lowerCased(url.scheme());
     if (scheme.empty() || std::find(neverAllowed.begin(), neverAllowed.end(), scheme) != neverAllowed.end())

@@ -18,22 +18,32 @@ class DVARecordingOpener final : public DVARecordingDMSGOpenerOf<DVAOpener> {
 public:
     using DVARecordingDMSGOpenerOf::DVARecordingDMSGOpenerOf;
 
-    void openEmailComposer(const platform::URL& url) override { record("email " + url.absoluteString()); }
-    void openSmsComposer(const platform::URL& url) override { record("sms " + url.absoluteString()); }
     platform::ViewController* topViewController() const override { return topController.get(); }
     bool shouldPerformOpenAction() const override { return performsOpenAction; }
 
     platform::WeakPtr<platform::ViewController> topController;
     bool performsOpenAction{true};
+
+protected:
+    void performOpenEmailComposer(const platform::URL& url) override
+    {
+        record("email " + url.absoluteString());
+    }
+    void performOpenSmsComposer(const platform::URL& url) override { record("sms " + url.absoluteString()); }
 };
 
 class DVARecordingOpenerSlot final : public DVARecordingDMSGSlot<DVAOpenerSlot> {
 public:
     DVASlotState state() const override { return slotState; }
     uint64_t timeLastLoaded() const override { return lastLoaded; }
+    void pingClickURLs() override { calls.push_back("pingClickURLs"); }
+    void adWillLeaveApplication() override { calls.push_back("adWillLeaveApplication"); }
+    void willLeaveAppDueToClick() override { calls.push_back("willLeaveAppDueToClick"); }
+    std::shared_ptr<DVAStatisticDictionary> adStatistics() const override { return statistics; }
 
     DVASlotState slotState{DVASlotState::ValidAd};
     uint64_t lastLoaded{0};
+    std::shared_ptr<DVAStatisticDictionary> statistics;
 };
 
 } // namespace ads

@@ -1,12 +1,23 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 
 #include "ads/formats/DVAAlert.h"
+#include "ads/formats/DVAClickThroughOpener.h"
 
 namespace ads {
+
+namespace {
+
+class ClickThroughOpenerMaker final : public DVAOpenerMaker {
+public:
+    std::unique_ptr<DVAOpener> makeOpener() override { return std::make_unique<DVAClickThroughOpener>(); }
+};
+
+} // namespace
 
 void registerFormats()
 {
     DVARegisterAlertPresenter(std::make_shared<DVAAlert>());
+    DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
 }
 
 } // namespace ads

@@ -4,25 +4,11 @@
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAURLRequest.h"
+#include "platform/foundation/StringUtilities.h"
 
 #include <cmath>
 
 namespace ads {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty())
-            text += ",";
-        text += item;
-    }
-    return text;
-}
-
-} // namespace
 
 std::optional<platform::URL> DVACSIReporter::URLForTimeRecorder(DVACSITimeRecorder& recorder) const
 {
@@ -41,7 +27,7 @@ std::optional<platform::URL> DVACSIReporter::URLForTimeRecorder(DVACSITimeRecord
     for (const auto& [key, value] : recorder.customizedParameters())
         parameters.set(key, value);
     if (auto experimentIDs = recorder.experimentIDs(); !experimentIDs.empty())
-        parameters.set("e", joined(experimentIDs));
+        parameters.set("e", platform::joined(experimentIDs, ","));
     std::vector<std::string> timings;
     for (const auto& [key, variable] : completed) {
         if (!variable->isValid())
@@ -50,7 +36,7 @@ std::optional<platform::URL> DVACSIReporter::URLForTimeRecorder(DVACSITimeRecord
         // Reported once: the listed variable leaves the recorder; invalid ones stay and are never listed.
         recorder.removeCompletedVariableForKey(key);
     }
-    parameters.set("it", joined(timings));
+    parameters.set("it", platform::joined(timings, ","));
     return DVAURLByAppendingQueryParameters(*server, parameters);
 }
 

@@ -112,6 +112,17 @@ std::string lowercased(std::string_view text)
     return mapValidText(text, g_utf8_strdown);
 }
 
+std::string joined(const std::vector<std::string>& items, std::string_view separator)
+{
+    std::string text;
+    for (const auto& item : items) {
+        if (&item != &items.front())
+            text += separator;
+        text += item;
+    }
+    return text;
+}
+
 std::string uppercased(std::string_view text)
 {
     return mapValidText(text, g_utf8_strup);

@@ -1,13 +1,14 @@
 #pragma once
 
 // Unicode-aware text helpers over UTF-8 std::strings: case folding and case mapping, capitalisation,
-// case-insensitive search, validation, trimming and hexadecimal digits. Free functions with no state; any
-// thread may call them. Text that is not valid UTF-8 is first repaired (bad bytes become U+FFFD), so no input
-// can make them fail.
+// case-insensitive search, validation, trimming, joining and hexadecimal digits. Free functions with no
+// state; any thread may call them. Text that is not valid UTF-8 is first repaired (bad bytes become U+FFFD),
+// so no input can make them fail.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,8 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
 std::string foldedForSearch(std::string_view text);
 // Without leading and trailing Unicode white space and line breaks.
 std::string trim(std::string_view text);
+// The items with the separator between each two.
+std::string joined(const std::vector<std::string>& items, std::string_view separator);
 // 0 to 15 for '0'–'9', 'a'–'f' and 'A'–'F'; nothing for any other character.
 std::optional<int> hexadecimalDigitValue(char character);
 

@@ -71,6 +71,14 @@ TEST(StringUtilitiesTest, InvalidUtf8IsRepairedNotFatal)
     EXPECT_TRUE(containsCaseInsensitive(broken, "C"));
 }
 
+TEST(StringUtilitiesTest, JoiningKeepsEmptyItems)
+{
+    EXPECT_EQ(joined({}, ","), "");
+    EXPECT_EQ(joined({"a"}, ","), "a");
+    EXPECT_EQ(joined({"", "b", ""}, ","), ",b,");
+    EXPECT_EQ(joined({"a", "b"}, ", "), "a, b");
+}
+
 TEST(StringUtilitiesTest, TrimRemovesUnicodeWhiteSpace)
 {
     EXPECT_EQ(trim("  \t\nhello world\r\n "), "hello world");

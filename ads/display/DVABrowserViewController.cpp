@@ -1,0 +1,280 @@
+#include "ads/display/DVABrowserViewController.h"
+
+#include "ads/display/DVAAdView.h"
+#include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVAStatisticDictionary.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+
+namespace ads {
+
+namespace {
+
+constexpr double kToolbarButtonWidth = 27.0;
+
+// Lays the page out over the toolbar and spreads the toolbar's buttons, at whatever size the
+// browser is shown.
+class BrowserRootView final : public platform::View {
+public:
+    using View::View;
+
+    void setContent(platform::View& page, platform::View& toolbar, double toolbarHeight)
+    {
+        m_page = &page;
+        m_toolbar = &toolbar;
+        m_toolbarHeight = toolbarHeight;
+        setNeedsLayout();
+    }
+
+    void layoutSubviews() override
+    {
+        View::layoutSubviews();
+        auto* page = m_page.get();
+        auto* toolbar = m_toolbar.get();
+        if (!page || !toolbar)
+            return;
+        auto size = bounds().size;
+        // The page runs one point into the toolbar, which sits one point below the bottom edge.
+        page->setFrame({0, 0, size.width, size.height - m_toolbarHeight + 1.0});
+        toolbar->setFrame({0, size.height - m_toolbarHeight + 1.0, size.width, m_toolbarHeight});
+        // Evenly spread, as flexible spaces between the items spread them; the two titled ones wide.
+        auto buttons = toolbar->subviews();
+        double slot = size.width / static_cast<double>(buttons.size());
+        for (size_t index = 0; index < buttons.size(); ++index) {
+            double width = index + 2 >= buttons.size() ? slot : kToolbarButtonWidth;
+            buttons[index]->setFrame(
+                {slot * static_cast<double>(index) + (slot - width) / 2, 0, width, m_toolbarHeight});
+        }
+    }
+
+private:
+    platform::WeakPtr<platform::View> m_page;
+    platform::WeakPtr<platform::View> m_toolbar;
+    double m_toolbarHeight{DVABrowserViewController::kToolbarHeight};
+};
+
+} // namespace
+
+DVABrowserAdViewDelegate::DVABrowserAdViewDelegate(DVABrowserViewController& controller)
+    : DVAAdViewDelegate(), m_controller(&controller)
+{
+}
+
+bool DVABrowserAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(
+    DVAAdView& adView, const platform::URLRequest& request, platform::NavigationType type)
+{
+    auto* controller = m_controller.get();
+    auto statistics = controller ? controller->adStatistics() : nullptr;
+    bool followed =
+        type == platform::NavigationType::LinkClicked || type == platform::NavigationType::FormSubmitted;
+    if (statistics && followed) {
+        if (DVAURLHasScheme(request.url(), "http"))
+            statistics->incrementNumberForKeyShouldNotifyDelegate("plpnc", true);
+        else if (DVAURLHasScheme(request.url(), "https"))
+            statistics->incrementNumberForKeyShouldNotifyDelegate("plpsnc", true);
+    }
+    return DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(adView, request,
+                                                                                           type);
+}
+
+void DVABrowserAdViewDelegate::adViewDidStartLoad(DVAAdView& adView)
+{
+    auto* controller = m_controller.get();
+    auto statistics = controller ? controller->adStatistics() : nullptr;
+    if (statistics && !statistics->objectForKeyedSubscript("tlanding_page_load_start"))
+        statistics->setObjectForKeyShouldNotifyDelegate(DVAMonotonicMilliseconds(),
+                                                        "tlanding_page_load_start", true);
+    DVAAdViewDelegate::adViewDidStartLoad(adView);
+    if (controller)
+        controller->refreshToolbar();
+}
+
+void DVABrowserAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
+{
+    auto* controller = m_controller.get();
+    if (auto statistics = controller ? controller->adStatistics() : nullptr)
+        statistics->setObjectForKeyShouldNotifyDelegate(DVAMonotonicMilliseconds(), "tlanding_page_load_end",
+                                                        true);
+    DVAAdViewDelegate::adViewDidFinishLoad(adView);
+    if (controller)
+        controller->refreshToolbar();
+}
+
+void DVABrowserAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, const platform::Error& error)
+{
+    DVAAdViewDelegate::adViewDidFailLoadWithError(adView, error);
+    if (auto* controller = m_controller.get())
+        controller->refreshToolbar();
+}
+
+DVABrowserViewController::DVABrowserViewController(DVAWebView::PlatformWebViewFactory factory)
+    : m_factory(std::move(factory))
+{
+}
+
+DVABrowserViewController::~DVABrowserViewController()
+{
+    if (auto* adView = m_adView.get())
+        adView->setDelegate(nullptr);
+}
+
+std::shared_ptr<DVAStatisticDictionary> DVABrowserViewController::adStatistics() const
+{
+    auto* slot = m_slot.get();
+    return slot ? slot->adStatistics() : nullptr;
+}
+
+void DVABrowserViewController::loadView()
+{
+    setView(std::make_unique<BrowserRootView>(platform::Screen::main().bounds()));
+}
+
+void DVABrowserViewController::viewDidLoad()
+{
+    view().setBackgroundColor(platform::Color::whiteColor());
+}
+
+void DVABrowserViewController::viewWillAppear(bool)
+{
+    MAIN_THREAD_ONLY();
+    if (m_adView)
+        return;
+    createAdViewAndToolbar();
+    if (m_URLToLoad) {
+        loadReferringURL(m_URLToLoad, m_referringURLToLoad);
+        m_URLToLoad.reset();
+        m_referringURLToLoad.reset();
+    }
+    refreshToolbar();
+}
+
+void DVABrowserViewController::createAdViewAndToolbar()
+{
+    bool pad = platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
+    double toolbarHeight =
+        !pad && DVADevice::sharedInstance().orientationLandscape() ? kCompactToolbarHeight : kToolbarHeight;
+    auto adView = DVAAdView::create(view().bounds(), {}, m_factory);
+    if (!adView)
+        return;
+    adView->setViewController(this);
+    m_adViewDelegate = std::make_unique<DVABrowserAdViewDelegate>(*this);
+    adView->setDelegate(m_adViewDelegate.get());
+    auto& page = view().addSubview(std::move(adView));
+    m_adView = &page;
+
+    auto toolbar = std::make_unique<platform::View>(platform::Rect{});
+    toolbar->setBackgroundColor(platform::Color::fromWhite(0.97));
+    auto& bar = view().addSubview(std::move(toolbar));
+    m_backButton = &addToolbarButton(bar, "‹", "Back", &DVABrowserViewController::back);
+    m_forwardButton = &addToolbarButton(bar, "›", "Forward", &DVABrowserViewController::forward);
+    m_reloadButton = &addToolbarButton(bar, "↻", "Reload", &DVABrowserViewController::reload);
+    m_safariButton =
+        &addToolbarButton(bar, "Open in Browser", "Open in Browser", &DVABrowserViewController::openInSafari);
+    addToolbarButton(bar, "Done", "Done", &DVABrowserViewController::doneButtonPressed);
+    static_cast<BrowserRootView&>(view()).setContent(page, bar, toolbarHeight);
+    view().layoutIfNeeded();
+}
+
+platform::Button& DVABrowserViewController::addToolbarButton(platform::View& toolbar, const char* title,
+                                                             const char* name,
+                                                             void (DVABrowserViewController::*action)())
+{
+    auto button = std::make_unique<platform::Button>(platform::Rect{});
+    button->setTitle(title, platform::ControlState::Normal);
+    button->setTitleColor(platform::Color::blackColor(), platform::ControlState::Normal);
+    button->setAccessibilityLabel(name);
+    button->addTarget(
+        *this, [this, action](platform::Control&) { (this->*action)(); },
+        platform::ControlEvents::TouchUpInside);
+    return toolbar.addSubview(std::move(button));
+}
+
+void DVABrowserViewController::loadReferringURL(const std::optional<platform::URL>& url,
+                                                const std::optional<platform::URL>& referringURL)
+{
+    MAIN_THREAD_ONLY();
+    if (!url)
+        return;
+    auto* adView = m_adView.get();
+    if (!adView) {
+        m_URLToLoad = url;
+        m_referringURLToLoad = referringURL;
+        return;
+    }
+    platform::URLRequest request(*url);
+    // Only the host: the landing page learns where the click came from, not the ad's own address.
+    if (referringURL && !referringURL->host().empty())
+        request.setValueForHTTPHeaderField(referringURL->host(), "Referer");
+    adView->loadRequest(request);
+}
+
+void DVABrowserViewController::back()
+{
+    if (auto* adView = m_adView.get(); adView && adView->webView().canGoBack())
+        adView->webView().goBack();
+}
+
+void DVABrowserViewController::forward()
+{
+    if (auto* adView = m_adView.get(); adView && adView->webView().canGoForward())
+        adView->webView().goForward();
+}
+
+void DVABrowserViewController::stop()
+{
+    if (auto* adView = m_adView.get())
+        adView->webView().stopLoading();
+}
+
+void DVABrowserViewController::reload()
+{
+    if (auto* adView = m_adView.get())
+        adView->webView().reload();
+}
+
+void DVABrowserViewController::openInSafari()
+{
+    MAIN_THREAD_ONLY();
+    auto* adView = m_adView.get();
+    auto url = adView ? adView->URL() : std::nullopt;
+    auto opener = DVAMakeOpener();
+    if (!url || !opener)
+        return;
+    opener->setViewController(this);
+    opener->setSlot(m_slot);
+    // The person pressed the button: that is the touch the opener asks for.
+    adView->setTouched(true);
+    opener->setAdView(adView);
+    opener->openApp(*url);
+    if (auto statistics = adStatistics())
+        statistics->setObjectForKeyShouldNotifyDelegate(true, "pcbo", true);
+}
+
+void DVABrowserViewController::doneButtonPressed()
+{
+    // FIXME: gives the screen back through the full-screen session once the formats library has one.
+    dismissViewControllerAnimated(true);
+}
+
+void DVABrowserViewController::refreshToolbar()
+{
+    auto* adView = m_adView.get();
+    if (!adView || !m_backButton)
+        return;
+    auto& webView = adView->webView();
+    bool loading = webView.isLoading();
+    m_backButton->setEnabled(webView.canGoBack());
+    m_forwardButton->setEnabled(webView.canGoForward());
+    // While a page loads the middle item says so and cannot be pressed.
+    m_reloadButton->setTitle(loading ? "…" : "↻", platform::ControlState::Normal);
+    m_reloadButton->setAccessibilityLabel(loading ? "Spinner" : "Reload");
+    m_reloadButton->setEnabled(!loading);
+    m_safariButton->setEnabled(!loading);
+}
+
+} // namespace ads

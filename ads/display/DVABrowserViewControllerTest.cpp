@@ -1,0 +1,180 @@
+#include "ads/display/DVABrowserViewController.h"
+
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVARecordingOpener.h"
+#include "ads/foundation/DVAStatisticDictionary.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using platform::NavigationType;
+using Strings = std::vector<std::string>;
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+class RecordingOpenerMaker final : public DVAOpenerMaker {
+public:
+    explicit RecordingOpenerMaker(Strings& opened) : m_opened(opened) {}
+    std::unique_ptr<DVAOpener> makeOpener() override
+    {
+        return std::make_unique<DVARecordingOpener>(m_opened);
+    }
+
+private:
+    Strings& m_opened;
+};
+
+class DVABrowserViewControllerTest : public testing::Test {
+protected:
+    DVABrowserViewControllerTest()
+    {
+        m_window.setRootViewController(std::make_unique<platform::ViewController>());
+        m_window.makeKeyAndVisible();
+        m_slot.statistics = DVAStatisticDictionary::create();
+    }
+    ~DVABrowserViewControllerTest() override
+    {
+        DVARegisterOpenerMaker(nullptr);
+        if (m_window.rootViewController()->presentedViewController())
+            m_window.rootViewController()->dismissViewControllerAnimated(false);
+        platform::drainMainLoop();
+        platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+    }
+
+    // A browser for the landing page, presented as the opener presents it.
+    DVABrowserViewController& present(std::optional<platform::URL> referrer = std::nullopt)
+    {
+        auto browser = std::make_unique<DVABrowserViewController>(m_factory.factory());
+        browser->setSlot(&m_slot);
+        browser->loadReferringURL(url("https://landing.example.test/page"), referrer);
+        auto& shown = *browser;
+        m_window.rootViewController()->presentViewController(std::move(browser), false);
+        platform::Animation::finishAllForTesting();
+        return shown;
+    }
+    platform::RecordingWebView& page() { return m_factory.last(); }
+    std::optional<platform::Value> statistic(std::string_view key)
+    {
+        platform::drainMainLoop();
+        return m_slot.statistics->objectForKeyedSubscript(key);
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    DVARecordingWebViewFactory m_factory;
+    DVARecordingOpenerSlot m_slot;
+    platform::Window m_window;
+};
+
+TEST_F(DVABrowserViewControllerTest, TheLandingPageLoadsOnceShownWithOnlyTheReferrersHost)
+{
+    auto browser = std::make_unique<DVABrowserViewController>(m_factory.factory());
+    browser->loadReferringURL(url("https://first.example.test/"), std::nullopt);
+    browser->loadReferringURL(url("https://landing.example.test/page"),
+                              url("https://ads.example.test/creative/42?adurl=secret"));
+    EXPECT_TRUE(m_factory.made.empty()) << "nothing is made before the browser shows";
+    m_window.rootViewController()->presentViewController(std::move(browser), false);
+    platform::Animation::finishAllForTesting();
+    ASSERT_EQ(page().requestLoads().size(), 1u) << "only the last address loads";
+    const auto& request = page().requestLoads()[0];
+    EXPECT_EQ(request.url().absoluteString(), "https://landing.example.test/page");
+    EXPECT_EQ(request.valueForHTTPHeaderField("Referer"), "ads.example.test");
+}
+
+TEST_F(DVABrowserViewControllerTest, TheToolbarIsLowerOnAPhoneInLandscape)
+{
+    struct Case {
+        platform::UserInterfaceIdiom idiom;
+        platform::InterfaceOrientation orientation;
+        double toolbarHeight;
+    };
+    const std::vector<Case> cases = {
+        {platform::UserInterfaceIdiom::Phone, platform::InterfaceOrientation::Portrait, 44},
+        {platform::UserInterfaceIdiom::Phone, platform::InterfaceOrientation::LandscapeLeft, 30},
+        {platform::UserInterfaceIdiom::Pad, platform::InterfaceOrientation::LandscapeRight, 44},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.toolbarHeight);
+        platform::Device::current().setUserInterfaceIdiom(testCase.idiom);
+        platform::Application::shared().setStatusBarOrientation(testCase.orientation);
+        auto& browser = present();
+        browser.view().layoutIfNeeded();
+        double height = browser.view().bounds().size.height;
+        ASSERT_NE(browser.adView(), nullptr);
+        EXPECT_EQ(browser.adView()->frame().size.height, height - testCase.toolbarHeight + 1);
+        m_window.rootViewController()->dismissViewControllerAnimated(false);
+        platform::drainMainLoop();
+    }
+}
+
+TEST_F(DVABrowserViewControllerTest, FollowedLinksAndPageLoadsCountInTheAdsStatistics)
+{
+    auto& browser = present();
+    auto* adView = browser.adView();
+    ASSERT_NE(adView, nullptr);
+    page().simulateStartLoad(url("https://landing.example.test/page"));
+    m_clock.advance(std::chrono::milliseconds(40));
+    page().simulateFinishLoad();
+    auto firstStart = statistic("tlanding_page_load_start");
+    auto firstEnd = statistic("tlanding_page_load_end");
+    ASSERT_TRUE(firstStart && firstEnd);
+
+    struct Navigation {
+        const char* to;
+        NavigationType type;
+    };
+    const std::vector<Navigation> navigations = {
+        {"https://landing.example.test/a", NavigationType::LinkClicked},
+        {"http://landing.example.test/b", NavigationType::LinkClicked},
+        {"https://landing.example.test/form", NavigationType::FormSubmitted},
+        {"https://landing.example.test/c", NavigationType::BackForward},
+        {"https://landing.example.test/d", NavigationType::Reload},
+        {"https://landing.example.test/e", NavigationType::Other},
+    };
+    adView->setTouched(true);
+    for (const auto& navigation : navigations) {
+        SCOPED_TRACE(navigation.to);
+        EXPECT_TRUE(page().simulateNavigation(
+            {.request = platform::URLRequest(url(navigation.to)), .navigationType = navigation.type}))
+            << "every page loads in the browser";
+    }
+    EXPECT_EQ(statistic("plpsnc"), platform::Value(int64_t{2}));
+    EXPECT_EQ(statistic("plpnc"), platform::Value(int64_t{1}));
+    EXPECT_EQ(m_slot.clicks, 0) << "nothing in the browser is an ad click";
+
+    m_clock.advance(std::chrono::milliseconds(40));
+    page().simulateStartLoad(url("https://landing.example.test/a"));
+    page().simulateFinishLoad();
+    EXPECT_EQ(statistic("tlanding_page_load_start"), firstStart) << "the first page's start is kept";
+    EXPECT_GT(statistic("tlanding_page_load_end")->doubleValue(), firstEnd->doubleValue());
+}
+
+TEST_F(DVABrowserViewControllerTest, OpenInBrowserLeavesThroughTheOpenerAndDoneGivesTheScreenBack)
+{
+    Strings opened;
+    DVARegisterOpenerMaker(std::make_shared<RecordingOpenerMaker>(opened));
+    auto& browser = present();
+    page().simulateStartLoad(url("https://landing.example.test/page"));
+    page().simulateFinishLoad();
+    browser.openInSafari();
+    EXPECT_EQ(opened, Strings{"app https://landing.example.test/page"});
+    EXPECT_EQ(statistic("pcbo"), platform::Value(true));
+
+    browser.doneButtonPressed();
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_window.rootViewController()->presentedViewController(), nullptr);
+}
+
+} // namespace
+} // namespace ads

@@ -1,0 +1,90 @@
+#ifndef ADS_FORMATS_DVACLICKTHROUGHOPENER_H
+#define ADS_FORMATS_DVACLICKTHROUGHOPENER_H
+
+// The click-through opener the SDK gives every ad view bound to a slot: it carries out what the
+// display surface and the dmsg handlers allowed (another app, a deep link, a landing page, the store
+// sheet's fallback, a mail) and records each click on the slot. Addresses whose scheme is in the
+// confirmation table ("tel" → "Call", "facetime" → "FaceTime", or the server's
+// "clickthrough_confirm_schemes"; schemes compared in any case) open only once the person confirmed
+// them in an alert; a confirmed address opens without asking again for the life of the opener.
+//
+// A store click fetches the product and opens its sheet (at once, or once it loaded when the page
+// asks to wait); there is no store here, so the load fails and the click's fallback address opens.
+//
+// There is no mail or message composer on the desktop: a mailto address goes to the desktop's mail
+// program with only its recipients, subject and body, and an sms address opens nothing. Other apps
+// are launched through the platform, which hands the address over as one argument and never for
+// file, javascript, data or about addresses.
+//
+// Owned by the ad-view delegate; deferred work holds it weakly. Main thread only.
+
+#include "ads/display/DVAOpener.h"
+#include "ads/formats/DVAStoreKitProductOpener.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace ads {
+
+class DVAClickThroughOpener final : public DVAOpener {
+public:
+    // The alert's button title for the address's scheme; nothing when it needs no confirmation.
+    std::optional<std::string> confirmationMessageForURL(const platform::URL&) const;
+    // Whether the address may open now; one that needs confirming asks for it and answers no.
+    bool shouldOpenURL(const platform::URL&);
+    // What to present over: the ad's controller while it is on screen, else the main window's root,
+    // followed to what it presents; null over an alert.
+    platform::ViewController* topViewController() const override;
+    // The script panels' gate: the user's touch (attempts before it are reported by the open
+    // actions themselves).
+    bool shouldPerformOpenAction() const override { return adWasTouched(); }
+    // Whether the app shows at least one of the mask's orientations.
+    bool shouldPerformOpenActionWithOrientations(unsigned orientationMask);
+
+    // The click is counted, told to the ad URL stash when it has an address, and pinged.
+    void didClickURL(const std::optional<platform::URL>&);
+    void willLeaveApplication();
+
+protected:
+    void performOpenApp(const platform::URL&) override;
+    void performOpenAppLinkWithEventID(const platform::URL&, const std::string& eventID) override;
+    void performOpenBrowserToURLSupportedOrientations(const platform::URL&,
+                                                      unsigned orientationMask) override;
+    void performOpenSafariViewControllerToURLSupportedOrientations(const platform::URL&,
+                                                                   unsigned orientationMask) override;
+    void performOpenInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
+        const std::optional<std::string>& productID, const std::optional<platform::URL>& fallbackURL,
+        bool shouldWaitForFetch) override;
+    void performFetchInAppStoreWithProductIDRequestID(const std::optional<std::string>& productID,
+                                                      const std::optional<std::string>& requestID) override;
+    void performOpenWebAppSupportedOrientationsUsingCustomClose(const platform::URL&,
+                                                                unsigned orientationMask,
+                                                                bool usingCustomClose) override;
+    void performOpenWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClose(
+        const std::string& html, const std::optional<platform::URL>& baseURL, unsigned orientationMask,
+        bool usingCustomClose) override;
+    void performExpandToWebAppWithSupportedOrientationsUsingCustomClose(unsigned orientationMask,
+                                                                        bool usingCustomClose) override;
+    void performOpenWebAppWithResizeProperties(const DVAMRAIDResizeProperties&) override;
+    void performOpenEmailComposer(const platform::URL&) override;
+    void performOpenSmsComposer(const platform::URL&) override;
+
+private:
+    void confirmClickToURL(const platform::URL&, const std::string& message);
+    // The product the page fetched ahead under the id (taken out of its cache), else a new one.
+    std::shared_ptr<DVAStoreKitProduct> takeStoreKitProduct(const std::string& productID);
+    // Presents the latest store click's sheet; the click counts once it shows.
+    void openStoreKitProductSheet(const std::optional<platform::URL>& clickURL);
+    void openWebViewBrowserToURLSupportedOrientations(const platform::URL&, unsigned orientationMask);
+
+    // Addresses the person confirmed, as text.
+    std::set<std::string> m_allowedAppURLs;
+    // The latest store click's product and sheet opener: only that sheet opener acts on its load.
+    std::shared_ptr<DVAStoreKitProduct> m_storeKitProduct;
+    std::unique_ptr<DVAStoreKitProductOpener> m_storeKitProductOpener;
+};
+
+} // namespace ads
+#endif // ADS_FORMATS_DVACLICKTHROUGHOPENER_H

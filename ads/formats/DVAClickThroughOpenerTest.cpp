@@ -1,0 +1,322 @@
+#include "ads/formats/DVAClickThroughOpener.h"
+
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVARecordingOpener.h"
+#include "ads/formats/DVAFormatsRegistration.h"
+#include "ads/formats/DVAStoreKitProduct.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVAAdTestSupport.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ads {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+class DVAClickThroughOpenerTest : public testing::Test {
+protected:
+    DVAClickThroughOpenerTest()
+    {
+        platform::Application::shared().setURLLauncherForTesting([this](const std::string& address) {
+            m_launched.push_back(address);
+            return true;
+        });
+        m_window.setRootViewController(std::make_unique<platform::ViewController>());
+        m_window.makeKeyAndVisible();
+        m_adView->loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
+        m_factory.last().simulateFinishLoad();
+        useNewOpener();
+    }
+    ~DVAClickThroughOpenerTest() override
+    {
+        m_opener.reset();
+        platform::drainMainLoop();
+        platform::Application::shared().setURLLauncherForTesting(nullptr);
+        DVARegisterOpenerMaker(nullptr);
+    }
+
+    DVAClickThroughOpener& useNewOpener()
+    {
+        m_opener = std::make_unique<DVAClickThroughOpener>();
+        m_opener->setSlot(&m_slot);
+        m_opener->setAdView(m_adView.get());
+        return *m_opener;
+    }
+    // What left the app once the run loop had its turn.
+    const Strings& launched()
+    {
+        platform::drainMainLoop();
+        return m_launched;
+    }
+    platform::ViewController& screen() { return *m_window.rootViewController(); }
+    platform::AlertController* alert()
+    {
+        platform::Animation::finishAllForTesting();
+        return dynamic_cast<platform::AlertController*>(screen().presentedViewController());
+    }
+    void choose(const std::string& title)
+    {
+        auto* shown = alert();
+        ASSERT_NE(shown, nullptr);
+        for (auto* action : shown->actions()) {
+            if (action->title() == title)
+                shown->chooseAction(*action);
+        }
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+    }
+    // The "openDeepLink" answers the ad's page got after its first `skipped` calls, as
+    // "<address> <result> <event id>".
+    Strings deepLinkAnswers(size_t skipped)
+    {
+        platform::drainMainLoop();
+        Strings answers;
+        const auto& calls = m_factory.last().functionCalls();
+        for (size_t index = skipped; index < calls.size(); ++index) {
+            const auto& call = calls[index];
+            if (call.arguments.at(0).stringValue() != "openDeepLink")
+                continue;
+            for (const auto& [key, value] : *call.arguments.at(1).asDictionary()) {
+                if (key != "event_id")
+                    answers.push_back(key + " " + value.stringValue() + " " +
+                                      call.arguments.at(1).asDictionary()->get("event_id")->stringValue());
+            }
+        }
+        return answers;
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    DVARecordingWebViewFactory m_factory;
+    Strings m_launched;
+    platform::Window m_window;
+    std::unique_ptr<DVAAdView> m_adView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
+    DVARecordingOpenerSlot m_slot;
+    std::unique_ptr<DVAClickThroughOpener> m_opener;
+};
+
+TEST_F(DVAClickThroughOpenerTest, TheSDKsStartMakesItTheOpenerOfEveryAdView)
+{
+    DVARegisterOpenerMaker(nullptr);
+    EXPECT_EQ(DVAMakeOpener(), nullptr);
+    registerFormats();
+    EXPECT_NE(dynamic_cast<DVAClickThroughOpener*>(DVAMakeOpener().get()), nullptr);
+}
+
+TEST_F(DVAClickThroughOpenerTest, BeforeTheUsersTouchNothingOpensAndAnOnProtectionHearsOfEachAttempt)
+{
+    const std::vector<std::pair<const char*, std::function<void(DVAClickThroughOpener&)>>> attempts = {
+        {"another app", [](auto& opener) { opener.openApp(url("https://landing.example.test/")); }},
+        {"the browser",
+         [](auto& opener) {
+             opener.openBrowserToURLSupportedOrientations(url("https://landing.example.test/"), 30);
+         }},
+        {"a deep link",
+         [](auto& opener) { opener.openAppLinkWithEventID(url("https://app.example.test/item"), "7"); }},
+        {"a mail", [](auto& opener) { opener.openEmailComposer(url("mailto:a@example.test")); }},
+        {"an expand",
+         [](auto& opener) { opener.expandToWebAppWithSupportedOrientationsUsingCustomClose(30, false); }},
+        {"the store",
+         [](auto& opener) {
+             opener.openInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
+                 "42", url("https://store.example.test/app/42"), false);
+         }},
+    };
+    struct Protection {
+        const char* name;
+        std::shared_ptr<DVAAutoClickProtection> protection;
+        size_t reportsPerAttempt;
+    };
+    auto reporting = std::make_shared<DVAAutoClickProtection>(DVAAutoClickProtection::initWithDictionary(
+        {{"enable_protection", true},
+         {"reporting_urls", platform::Array{"https://report.example.test/?u={NAVIGATION_URL}"}}}));
+    const std::vector<Protection> protections = {
+        {"none", nullptr, 0},
+        {"switched off", std::make_shared<DVAAutoClickProtection>(false), 0},
+        {"on", reporting, 1},
+    };
+    for (const auto& protection : protections) {
+        for (const auto& [name, attempt] : attempts) {
+            SCOPED_TRACE(std::string(protection.name) + ", " + name);
+            DVAScopedRecordingAdTracking tracking;
+            auto& opener = useNewOpener();
+            opener.setAutoClickProtection(protection.protection);
+            opener.setNavigationRequest(platform::URLRequest(url("https://auto.example.test/")));
+            attempt(opener);
+            EXPECT_TRUE(launched().empty());
+            EXPECT_EQ(m_slot.clicks, 0);
+            EXPECT_EQ(tracking->pings.size(), protection.reportsPerAttempt);
+            if (!tracking->pings.empty())
+                EXPECT_EQ(tracking->pings[0],
+                          "https://report.example.test/?u=https%3A%2F%2Fauto.example.test%2F");
+        }
+    }
+}
+
+TEST_F(DVAClickThroughOpenerTest, ATouchedClickLeavesTheAppAfterItIsRecordedOnTheSlot)
+{
+    m_adView->setTouched(true);
+    m_opener->openApp(url("https://landing.example.test/"));
+    EXPECT_TRUE(m_launched.empty()) << "the app is left after the current call";
+    EXPECT_EQ(m_slot.calls, (Strings{"adWillLeaveApplication", "willLeaveAppDueToClick", "pingClickURLs"}));
+    EXPECT_EQ(m_slot.clicks, 1);
+    EXPECT_TRUE(m_opener->didOpenAnotherApplication());
+    EXPECT_EQ(launched(), Strings{"https://landing.example.test/"});
+}
+
+TEST_F(DVAClickThroughOpenerTest, CallsOpenOnlyOnceThePersonConfirmsThem)
+{
+    struct Case {
+        const char* address;
+        std::optional<platform::Dictionary> table;
+        std::optional<std::string> button;
+        std::string number = "+15550100";
+    };
+    const std::vector<Case> cases = {
+        {"tel:+15550100", std::nullopt, "Call"},
+        {"TEL:+15550100", std::nullopt, "Call"},
+        {"tel:+15550100", platform::Dictionary{{"Tel", "Dial"}}, "Dial"},
+        {"tel:+15550100", platform::Dictionary{}, std::nullopt},
+        {"https://landing.example.test/", std::nullopt, std::nullopt},
+    };
+    m_adView->setTouched(true);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.address);
+        m_launched.clear();
+        auto& opener = useNewOpener();
+        if (testCase.table)
+            DVASetSettingsObject("clickthrough_confirm_schemes", *testCase.table);
+        else
+            DVARemoveSettingsObject("clickthrough_confirm_schemes");
+        opener.openApp(url(testCase.address));
+        if (!testCase.button) {
+            EXPECT_EQ(alert(), nullptr);
+            EXPECT_EQ(launched(), Strings{testCase.address});
+            continue;
+        }
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(alert()->message(), testCase.number);
+        Strings titles;
+        for (auto* action : alert()->actions())
+            titles.push_back(action->title());
+        EXPECT_EQ(titles, (Strings{*testCase.button, "Cancel"}));
+        EXPECT_TRUE(launched().empty());
+
+        choose("Cancel");
+        EXPECT_TRUE(launched().empty());
+        opener.openApp(url(testCase.address));
+        choose(*testCase.button);
+        EXPECT_EQ(launched(), Strings{testCase.address});
+        opener.openApp(url(testCase.address));
+        EXPECT_EQ(alert(), nullptr) << "a confirmed address opens without asking again";
+        EXPECT_EQ(launched(), (Strings{testCase.address, testCase.address}));
+    }
+}
+
+TEST_F(DVAClickThroughOpenerTest, ADeepLinkTellsThePageWhetherItOpened)
+{
+    struct Case {
+        const char* address;
+        bool touched;
+        bool launches;
+    };
+    const std::vector<Case> cases = {
+        {"https://app.example.test/item", true, true},
+        {"https://app.example.test/item", false, false},
+        {"about:blank", true, false},
+        {"file:///etc/passwd", true, false},
+        {"javascript:alert(1)", true, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.address);
+        m_launched.clear();
+        size_t callsBefore = m_factory.last().functionCalls().size();
+        m_adView->setTouched(testCase.touched);
+        useNewOpener().openAppLinkWithEventID(url(testCase.address), "7");
+        EXPECT_EQ(launched().size(), testCase.launches ? 1u : 0u);
+        EXPECT_EQ(deepLinkAnswers(callsBefore),
+                  Strings{url(testCase.address).absoluteString() + (testCase.launches ? " 1 7" : " 0 7")});
+    }
+}
+
+TEST_F(DVAClickThroughOpenerTest, MailGoesToTheDesktopsMailProgramWithOnlyTheComposersFields)
+{
+    m_adView->setTouched(true);
+    m_opener->openEmailComposer(url("mailto:a@example.test?attach=/etc/passwd&subject=Hi&cc=b@example.test"));
+    m_opener->openSmsComposer(url("sms:+15550100?body=Hi"));
+    EXPECT_EQ(launched(), Strings{"mailto:a@example.test?cc=b%40example.test&subject=Hi"})
+        << "no device sends text messages";
+    EXPECT_EQ(m_slot.clicks, 1);
+}
+
+TEST_F(DVAClickThroughOpenerTest, WithNoStoreAStoreClickOpensItsFallback)
+{
+    struct Case {
+        const char* name;
+        bool waitForFetch;
+        bool prefetched;
+        bool usedBefore;
+        Strings launched;
+    };
+    const std::string fallback = "https://store.example.test/app/42";
+    const std::vector<Case> cases = {
+        {"waiting for the load", true, false, false, {fallback}},
+        {"opening at once", false, false, false, {fallback}},
+        {"a prefetched product", true, true, false, {fallback}},
+        {"a product another click used", true, true, true, {}},
+    };
+    m_adView->setTouched(true);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_launched.clear();
+        m_slot.clicks = 0;
+        m_adView->cachedStoreKitProducts().clear();
+        auto& opener = useNewOpener();
+        if (testCase.prefetched) {
+            auto product = DVAStoreKitProduct::initWithProductID(42);
+            if (testCase.usedBefore)
+                product->setUsed();
+            m_adView->cachedStoreKitProducts()["42"] = product;
+        }
+        opener.openInAppStoreWithProductIDFallbackURLShouldWaitForFetch("42", url(fallback),
+                                                                        testCase.waitForFetch);
+        EXPECT_TRUE(m_adView->cachedStoreKitProducts().empty()) << "a click takes the prefetched product";
+        EXPECT_EQ(launched(), testCase.launched);
+        EXPECT_EQ(m_slot.clicks, static_cast<int>(testCase.launched.size())) << "only the fallback counts";
+    }
+}
+
+TEST_F(DVAClickThroughOpenerTest, APrefetchKeepsTheProductAndTellsThePageHowItsLoadEnded)
+{
+    size_t callsBefore = m_factory.last().functionCalls().size();
+    m_opener->fetchInAppStoreWithProductIDRequestID("42", "r1");
+    ASSERT_TRUE(m_adView->cachedStoreKitProducts().contains("42"));
+    platform::drainMainLoop();
+    const auto& calls = m_factory.last().functionCalls();
+    ASSERT_EQ(calls.size(), callsBefore + 1);
+    EXPECT_EQ(calls.back().arguments.at(0).stringValue(), "in_app_store");
+    EXPECT_EQ(calls.back().arguments.at(1),
+              platform::Value(platform::Dictionary{
+                  {"action", "fetch_completed"}, {"result", int64_t{0}}, {"request_id", "r1"}}));
+
+    for (int index = 0; index < 40; ++index)
+        m_opener->fetchInAppStoreWithProductIDRequestID(std::to_string(index), std::nullopt);
+    EXPECT_EQ(m_adView->cachedStoreKitProducts().size(), DVAAdView::kMaximumCachedStoreKitProducts);
+}
+
+} // namespace
+} // namespace ads

@@ -1,0 +1,49 @@
+#include "ads/formats/DVAStoreKitProduct.h"
+
+#include "ads/formats/DVAStoreKitProductOpener.h"
+#include "ads/foundation/DVARequestError.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/MainThread.h"
+
+namespace ads {
+
+std::shared_ptr<DVAStoreKitProduct> DVAStoreKitProduct::initWithProductID(int64_t productID)
+{
+    return std::make_shared<DVAStoreKitProduct>(PrivateTag{}, productID);
+}
+
+void DVAStoreKitProduct::fetchInAppStoreWithCompletionBlock(FetchCompletion completion)
+{
+    MAIN_THREAD_ONLY();
+    if (m_fetchSucceeded && !m_isFetchInProgress) {
+        if (completion)
+            completion(true, std::nullopt);
+        return;
+    }
+    if (completion)
+        m_fetchCompletionBlocks.push_back(std::move(completion));
+    if (m_isFetchInProgress)
+        return;
+    m_isFetchInProgress = true;
+    // No store sheet can load the product: the load fails as a sheet's load answers, later.
+    platform::DispatchQueue::main().async([weakThis = weak_from_this()] {
+        if (auto self = weakThis.lock())
+            self->finishFetchingAndNotifyCompletionBlockWithResultError(
+                false,
+                DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                               DVAStoreKitProductOpener::kNoProductViewControllerMessage));
+    });
+}
+
+void DVAStoreKitProduct::finishFetchingAndNotifyCompletionBlockWithResultError(
+    bool success, const std::optional<platform::Error>& error)
+{
+    m_isFetchInProgress = false;
+    m_fetchSucceeded = success;
+    auto blocks = std::move(m_fetchCompletionBlocks);
+    m_fetchCompletionBlocks.clear();
+    for (const auto& block : blocks)
+        block(success, error);
+}
+
+} // namespace ads
