@@ -123,7 +123,7 @@ public:
     // threadSafeParameters and the request signal.
     platform::Dictionary parameters() const;
     // False with extras of another network, or DVAExtras carrying an "_ad".
-    bool cacheable() const;
+    virtual bool cacheable() const;
 
 protected:
     // Reads each field of a rebuilt request from its parameters.

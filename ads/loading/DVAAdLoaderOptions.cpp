@@ -1,0 +1,28 @@
+#include "ads/loading/DVAAdLoaderOptions.h"
+
+namespace ads {
+
+std::optional<platform::Dictionary> DVAMultipleAdsAdLoaderOptions::requestParameters() const
+{
+    return platform::Dictionary{{"max_num_ads", numberOfAds}};
+}
+
+std::optional<platform::Dictionary> DVANativeAdImageAdLoaderOptions::requestParameters() const
+{
+    platform::Dictionary parameters;
+    static constexpr const char* kOrientations[] = {"any", "portrait", "landscape"};
+    if (preferredImageOrientation >= 1 && preferredImageOrientation <= 3)
+        parameters.set("native_image_orientation", kOrientations[preferredImageOrientation - 1]);
+    if (shouldRequestMultipleImages)
+        parameters.set("multiple_images", "1");
+    return parameters;
+}
+
+std::optional<platform::Dictionary> ZARBannerViewOptions::requestParameters() const
+{
+    if (!enableManualImpressions)
+        return std::nullopt;
+    return platform::Dictionary{{"d_imp_hdr", "1"}};
+}
+
+} // namespace ads
