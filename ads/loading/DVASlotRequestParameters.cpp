@@ -9,6 +9,9 @@
 #include "ads/foundation/DVALocationService.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "ads/telemetry/DVAAdVerification.h"
+#include "ads/telemetry/DVAAnalytics.h"
+#include "ads/telemetry/DVACrashReporter.h"
 #include "platform/runloop/MainThread.h"
 
 #include <algorithm>
@@ -90,6 +93,8 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
                                DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
     if (DVASettingsBool("prefetch_enabled", false))
         parameters.set("_forcePrefetch", "1");
+    if (!DVACrashReporter::reportingEnabled())
+        parameters.set("cre", "0");
     auto& injected = DVAInjectedSettings::sharedInstance();
     if (auto location = DVALocationService::sharedInstance().location()) {
         auto usePseudonym = injected.objectForKeyedSubscript("use_pseudonym");
@@ -99,7 +104,15 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
             DVASetObjectForKeyIfNotNil(parameters, "uule", location->dictionaryRepresentation());
     }
     parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));
+    if (auto* analytics = DVAAnalytics::sharedInstance()) {
+        DVAAddAnalyticsRequestParameters(parameters);
+        // The request counts as an analytics event of its own, tied to the id it carries.
+        if (const auto* adEventID = parameters.get("fbs_aeid"); adEventID && adEventID->asString())
+            analytics->logEventWithNameAdEventIDParameters("_aq", *adEventID->asString(), std::nullopt);
+    }
     DVASetObjectForKeyIfNotNil(parameters, "extra_caps", DVASettingsObject("dvas:sdk_core_constants:caps"));
+    if (auto* verification = DVAAdVerification::sharedInstance())
+        parameters.set("omid_v", verification->OMIDVersion());
     DVASetObjectForKeyIfNotNil(parameters, "injected_params",
                                injected.objectForKeyedSubscript("request_params"));
     return parameters;

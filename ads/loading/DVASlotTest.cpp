@@ -6,6 +6,8 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "ads/telemetry/DVAAnalyticsTestSupport.h"
+#include "ads/telemetry/DVACrashReporter.h"
 #include "ads/telemetry/DVAPingTestSupport.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -260,9 +262,9 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     platform::UserDefaults defaults{std::filesystem::path()};
     DVASetUserDefaultsForTesting(&defaults);
     auto bare = m_slot->requestParametersForRequest(DVARequest());
-    for (const char* key :
-         {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w", "request_id", "d_imp_hdr",
-          "content_info", "view_hierarchy", "eid", "_forcePrefetch", "extra_caps"}) {
+    for (const char* key : {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w",
+                            "request_id", "d_imp_hdr", "content_info", "view_hierarchy", "eid",
+                            "_forcePrefetch", "extra_caps", "cre", "gmp_app_id", "fbs_aeid", "omid_v"}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(bare.get(key));
     }
@@ -319,6 +321,26 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     EXPECT_FALSE(full.get("format"));
     EXPECT_TRUE(full.valueForKey("quality_signals").asDictionary()->get("app"));
     EXPECT_EQ(hierarchy.caches, 1);
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+TEST_F(DVASlotTest, RequestsCarryTheAnalyticsIdentifiersAndTheCrashReportingSwitch)
+{
+    platform::UserDefaults defaults{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&defaults);
+    {
+        DVARecordingAnalyticsLibrary library;
+        DVACrashReporter::setReportingEnabled(false);
+        auto parameters = m_slot->requestParametersForRequest(DVARequest());
+        DVACrashReporter::setReportingEnabled(true);
+        EXPECT_EQ(parameters.valueForKey("cre"), platform::Value("0"));
+        EXPECT_EQ(parameters.valueForKey("gmp_app_id"), platform::Value("1:app"));
+        EXPECT_EQ(parameters.valueForKey("fbs_aeid"), platform::Value("aeid-1"));
+        // The request is an analytics event of its own.
+        ASSERT_EQ(library.record().events.size(), 1u);
+        EXPECT_EQ(library.record().events[0].name, "_aq");
+        EXPECT_EQ(library.record().events[0].parameters, (platform::Dictionary{{"_aeid", "aeid-1"}}));
+    }
     DVASetUserDefaultsForTesting(nullptr);
 }
 

@@ -256,6 +256,21 @@ void DVAPinger::pingWithRetryGroupKeyURLRetryURLString(const std::string& groupK
 
 void DVAPinger::storeRetryURLString(const std::string& retryURLString, const std::string& groupKey)
 {
+    platform::MutexLocker lock(m_storeMutex);
+    storeRetryURLStringLocked(retryURLString, groupKey);
+}
+
+bool DVAPinger::tryStoreRetryURLString(const std::string& retryURLString, const std::string& groupKey)
+{
+    if (!m_storeMutex.tryLock())
+        return false;
+    storeRetryURLStringLocked(retryURLString, groupKey);
+    m_storeMutex.unlock();
+    return true;
+}
+
+void DVAPinger::storeRetryURLStringLocked(const std::string& retryURLString, const std::string& groupKey)
+{
     if (retryURLString.empty() || groupKey.empty())
         return;
     if (retryURLString.size() > kMaximumRetryURLLength) {
@@ -288,6 +303,7 @@ void DVAPinger::removeRetryURLString(const std::string& retryURLString, const st
 {
     if (retryURLString.empty() || groupKey.empty())
         return;
+    platform::MutexLocker lock(m_storeMutex);
     auto& userDefaults = DVAUserDefaults();
     auto group = retryGroup(userDefaults, groupKey);
     if (!group || !group->remove(retryURLString))
@@ -299,12 +315,26 @@ void DVAPinger::removeRetryURLString(const std::string& retryURLString, const st
 void DVAPinger::pingRetryURLs()
 {
     ON_QUEUE(*m_lockQueue);
+    for (const auto& target : takeRetryURLsToPing()) {
+        pingOnLockQueue(target.first, m_lockQueue,
+                        [weakSelf = weak_from_this(), retryURLString = target.first,
+                         groupKey = target.second](bool success) {
+                            auto owner = weakSelf.lock();
+                            if (owner && success)
+                                owner->removeRetryURLString(retryURLString, groupKey);
+                        });
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> DVAPinger::takeRetryURLsToPing()
+{
+    platform::MutexLocker lock(m_storeMutex);
+    std::vector<std::pair<std::string, std::string>> toPing;
     auto& userDefaults = DVAUserDefaults();
     auto groupKeys = retryGroupKeys(userDefaults);
     if (!groupKeys)
-        return;
+        return toPing;
     bool changed = false;
-    std::vector<std::pair<std::string, std::string>> toPing;
     for (const auto& groupKeyValue : *groupKeys) {
         const auto* groupKey = groupKeyValue.asString();
         if (!groupKey)
@@ -333,15 +363,7 @@ void DVAPinger::pingRetryURLs()
     // On disk before the first retry leaves: a process killed now has used up exactly the tries sent.
     if (changed)
         saveRetryStore();
-    for (const auto& target : toPing) {
-        pingOnLockQueue(target.first, m_lockQueue,
-                        [weakSelf = weak_from_this(), retryURLString = target.first,
-                         groupKey = target.second](bool success) {
-                            auto owner = weakSelf.lock();
-                            if (owner && success)
-                                owner->removeRetryURLString(retryURLString, groupKey);
-                        });
-    }
+    return toPing;
 }
 
 void DVAPinger::start()

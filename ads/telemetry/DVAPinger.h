@@ -20,6 +20,7 @@
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVAScheduler.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ads {
 
@@ -64,14 +67,22 @@ public:
     void pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey, const platform::URL& url,
                                                 const std::string& retryURLString) override;
 
-    // Store edits; they take no lock of their own (the pinger calls them on its queue, the crash
-    // reporter while it handles an uncaught exception).
-    void storeRetryURLString(const std::string& retryURLString, const std::string& groupKey);
-    void removeRetryURLString(const std::string& retryURLString, const std::string& groupKey);
+    // Store edits, each under the store's lock, so edits from the pinger's queue and from other threads
+    // (the crash reporter) never interleave.
+    void storeRetryURLString(const std::string& retryURLString, const std::string& groupKey)
+        EXCLUDES(m_storeMutex);
+    void removeRetryURLString(const std::string& retryURLString, const std::string& groupKey)
+        EXCLUDES(m_storeMutex);
+    // The same as storeRetryURLString, but only when the store's lock is free at once; false when it
+    // is held (by another thread, or by the calling thread itself) and nothing was stored. For a thread
+    // that must not wait: the process is ending under it.
+    bool tryStoreRetryURLString(const std::string& retryURLString, const std::string& groupKey)
+        EXCLUDES(m_storeMutex);
     // One retry pass; runs on the pinger's queue.
     void pingRetryURLs();
 
     std::shared_ptr<platform::DispatchQueue> lockQueue() const { return m_lockQueue; }
+    platform::Mutex& storeMutexForTesting() { return m_storeMutex; }
     int64_t maximumRetryURLCount() const { return m_maximumRetryURLCount; }
     int64_t URLRetryCount() const { return m_URLRetryCount; }
     bool isPingInFlight(const std::string& urlString) const;
@@ -85,8 +96,15 @@ private:
                          Completion completion);
     void sendPing(const platform::URL& url, Completion completion);
     void pingThroughWebView(const std::string& urlString, Completion completion);
+    // Lowers the tries of every stored retry URL not in flight and returns those to send, as (retry
+    // URL, group key); on the lock queue.
+    std::vector<std::pair<std::string, std::string>> takeRetryURLsToPing() EXCLUDES(m_storeMutex);
+    void storeRetryURLStringLocked(const std::string& retryURLString, const std::string& groupKey)
+        REQUIRES(m_storeMutex);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    // Held across each read-modify-write of the retry store (which lives in user defaults).
+    platform::Mutex m_storeMutex;
     const int64_t m_maximumRetryURLCount;
     const int64_t m_URLRetryCount;
     // On m_lockQueue.
