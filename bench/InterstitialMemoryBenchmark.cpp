@@ -1,0 +1,163 @@
+// The app's memory across interstitials: ten interstitials from the loopback ad server, each loaded,
+// shown full screen on WebKitGTK, closed with its button and let go, as the app's back button takes
+// them. Reports the resident memory of the app's process, and of the web processes it started, after
+// the first and after the tenth; every closed ad's web view is freed, so nothing should grow after the
+// first. Needs a display.
+
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/formats/DVAInterstitial.h"
+#include "ads/formats/DVAInterstitialViewController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/sdk/DVASDK.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebKitGtkWebView.h"
+#include "tools/adserver/AdServer.h"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kInterstitials = 10;
+
+// Resident kilobytes of a process, from /proc; 0 when it cannot be read.
+double residentKilobytes(const std::string& pid)
+{
+    std::ifstream statm("/proc/" + pid + "/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// The resident kilobytes of this process's children (the web processes WebKit started).
+double childrenResidentKilobytes()
+{
+    double total = 0;
+    std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The parent's pid is the second field after the command's closing parenthesis.
+        auto end = line.rfind(')');
+        if (end == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(end + 2));
+        std::string state;
+        std::string parent;
+        fields >> state >> parent;
+        if (parent == self)
+            total += residentKilobytes(pid);
+    }
+    return total;
+}
+
+class Delegate final : public platform::Weakable, public ads::DVAInterstitialDelegate {
+public:
+    void interstitialDidFailToReceiveAdWithError(ads::DVAInterstitial&, const platform::Error&) override
+    {
+        failed = true;
+    }
+    void interstitialDidDismissScreen(ads::DVAInterstitial&) override { dismissed = true; }
+    bool failed{false};
+    bool dismissed{false};
+};
+
+// Loads, shows and closes one interstitial; false when any step did not come.
+bool showAndClose(platform::ViewController& screen)
+{
+    Delegate delegate;
+    ads::DVAInterstitial interstitial("tpc-interstitial-0001");
+    interstitial.setDelegate(&delegate);
+    interstitial.loadRequest(ads::DVARequest());
+    if (!platform::spinUntil([&] { return interstitial.isReady() || delegate.failed; }, 60s) ||
+        delegate.failed)
+        return false;
+    interstitial.presentFromRootViewController(screen);
+    auto controller = interstitial.viewController();
+    if (!platform::spinUntil([&] { return controller->isAppeared(); }, 10s))
+        return false;
+    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    return platform::spinUntil([&] { return delegate.dismissed; }, 10s);
+}
+
+// Shows and closes the interstitials over a window of the app's, reading the memory on the way.
+void measure(benchmark::State& state)
+{
+    platform::Window window(platform::Screen::main().bounds());
+    window.setRootViewController(std::make_unique<platform::ViewController>());
+    window.makeKeyAndVisible();
+
+    std::string self = std::to_string(getpid());
+    double afterFirst = 0;
+    double childrenAfterFirst = 0;
+    for (auto _ : state) {
+        for (int shown = 1; shown <= kInterstitials; ++shown) {
+            if (!showAndClose(*window.rootViewController())) {
+                state.SkipWithError("an interstitial did not load, show or close");
+                break;
+            }
+            // What a closed interstitial leaves behind goes on the next turns.
+            platform::spinFor(200ms);
+            if (shown == 1) {
+                afterFirst = residentKilobytes(self);
+                childrenAfterFirst = childrenResidentKilobytes();
+            }
+        }
+    }
+    double afterLast = residentKilobytes(self);
+    double childrenAfterLast = childrenResidentKilobytes();
+    state.counters["appKBAfterFirst"] = afterFirst;
+    state.counters["appKBAfterTenth"] = afterLast;
+    state.counters["appKBGrowthPerLaterOne"] = (afterLast - afterFirst) / (kInterstitials - 1);
+    state.counters["webProcessesKBAfterFirst"] = childrenAfterFirst;
+    state.counters["webProcessesKBAfterTenth"] = childrenAfterLast;
+}
+
+void interstitialsShownAndClosed(benchmark::State& state)
+{
+    if (!gtk_init_check()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    GtkWidget* hostWindow = gtk_window_new();
+    GtkWidget* layer = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(hostWindow), layer);
+    gtk_window_present(GTK_WINDOW(hostWindow));
+    platform::WebKitGtkWebView::setHostLayer(layer);
+    platform::UserDefaults settings{std::filesystem::path()};
+    ads::DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    if (server.isError()) {
+        state.SkipWithError("the ad server did not start");
+        return;
+    }
+    ads::startSDK({.adServer = (*server)->baseURL()});
+    measure(state);
+    ads::DVARegisterSDKCoreAdURLBuilder(nullptr);
+    ads::DVARegisterSDKCoreCommandRunner(nullptr);
+    platform::drainMainLoop();
+    ads::DVASetUserDefaultsForTesting(nullptr);
+    platform::WebKitGtkWebView::setHostLayer(nullptr);
+    gtk_window_destroy(GTK_WINDOW(hostWindow));
+}
+BENCHMARK(interstitialsShownAndClosed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
