@@ -1,5 +1,4 @@
-#ifndef ADS_CORE_DVANATIVEADVIDEOCLICKDMSGHANDLER_H
-#define ADS_CORE_DVANATIVEADVIDEOCLICKDMSGHANDLER_H
+#pragma once
 
 // Carries "videoClicked" of a native ad's video: posted as "dva-native-ad-video-click" with the ad view
 // as the object and the parameters as the user info, for the native ad that observes it. Main thread
@@ -20,5 +19,3 @@ private:
 inline constexpr const char* kDVANativeAdVideoClickNotification = "dva-native-ad-video-click";
 
 } // namespace ads
-
-#endif

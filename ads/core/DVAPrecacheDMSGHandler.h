@@ -1,5 +1,4 @@
-#ifndef ADS_CORE_DVAPRECACHEDMSGHANDLER_H
-#define ADS_CORE_DVAPRECACHEDMSGHANDLER_H
+#pragma once
 
 // Downloads a media file an ad's page names ahead of time into a file of the SDK's "Precache" cache
 // folder, and tells the page its progress with "onPrecacheEvent" ({"bytesLoaded", "totalBytes",
@@ -66,5 +65,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_CORE_DVAVIDEOCONFIGURATION_H
-#define ADS_CORE_DVAVIDEOCONFIGURATION_H
+#pragma once
 
 // The buffering settings of one ad video, as the page gives them in its video and precache messages
 // over the SDK-wide base in the setting "dvas:video_configuration" (the page's entries win). For now it
@@ -46,5 +45,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_CORE_DVAVIDEOMETADATADMSGHANDLER_H
-#define ADS_CORE_DVAVIDEOMETADATADMSGHANDLER_H
+#pragma once
 
 // Carries "videoMeta": the state of a video the page plays itself, written to the ad view's video
 // controller. Main thread only.
@@ -17,5 +16,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

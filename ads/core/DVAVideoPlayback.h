@@ -1,5 +1,4 @@
-#ifndef ADS_CORE_DVAVIDEOPLAYBACK_H
-#define ADS_CORE_DVAVIDEOPLAYBACK_H
+#pragma once
 
 // What the video messages of an ad's page drive: the ad view's native video player, the view that shows
 // it and the ad view's video controller, which keeps the state of a video the page plays itself. The
@@ -57,5 +56,3 @@ protected:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_CORE_DVAVIDEOPLAYERDMSGHANDLER_H
-#define ADS_CORE_DVAVIDEOPLAYERDMSGHANDLER_H
+#pragma once
 
 // Carries "video", by its "action", to the ad view's native video player (create and position it, set
 // its source, play, pause, seek, mute, rotate, show, hide, colour the background, turn a 360-degree
@@ -37,5 +36,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_DISPLAY_DVAADEXPOSUREMONITOR_H
-#define ADS_DISPLAY_DVAADEXPOSUREMONITOR_H
+#pragma once
 
 // Reports the time one ad view is on screen as exposure of its ad unit to the host's app-analytics
 // library (DVAAnalytics): exposure begins when the view becomes visible and ends when it no longer is
@@ -51,5 +50,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_DISPLAY_DVAADEXPOSUREMONITOR_H

@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAADORIENTATIONCONTROLLING_H
-#define TPC_ADS_DISPLAY_DVAADORIENTATIONCONTROLLING_H
+#pragma once
 
 // What the modal presenter needs of a full-screen ad controller to turn it to the orientations its ad
 // asks for. The full-screen ad controller of the formats library implements it; the presenter finds
@@ -22,5 +21,3 @@ protected:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAADORIENTATIONCONTROLLING_H

@@ -1,5 +1,4 @@
-#ifndef ADS_DISPLAY_DVABROWSERVIEWCONTROLLER_H
-#define ADS_DISPLAY_DVABROWSERVIEWCONTROLLER_H
+#pragma once
 
 // The in-app browser: a full-screen controller that shows an ad's landing page in a web view above a
 // toolbar with Back, Forward, Reload (a "Loading" mark while a page loads), "Open in Browser" and
@@ -102,4 +101,3 @@ private:
 };
 
 } // namespace ads
-#endif // ADS_DISPLAY_DVABROWSERVIEWCONTROLLER_H

@@ -1,5 +1,4 @@
-#ifndef ADS_DISPLAY_DVADISPLAYHOSTWINDOW_H
-#define ADS_DISPLAY_DVADISPLAYHOSTWINDOW_H
+#pragma once
 
 // The GTK window the display tests put the full engine's web views in, for as long as it lives: it
 // initialises GTK (aborting when there is no display to run on), shows a window of the given size
@@ -43,4 +42,3 @@ private:
 };
 
 } // namespace ads
-#endif // ADS_DISPLAY_DVADISPLAYHOSTWINDOW_H

@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAFULLSCREENTESTSUPPORT_H
-#define TPC_ADS_DISPLAY_DVAFULLSCREENTESTSUPPORT_H
+#pragma once
 
 // A slot that records its full-screen events and a window with a plain root controller to present
 // from, for the tests of full-screen sessions, controllers and presenters. Test support; main thread
@@ -81,5 +80,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAFULLSCREENTESTSUPPORT_H

@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAINTERMISSION_H
-#define TPC_ADS_DISPLAY_DVAINTERMISSION_H
+#pragma once
 
 // The full-screen session of one slot: it runs while anything covers the app on behalf of the slot's
 // ad (an interstitial, an expanded or resized ad, the in-app browser, a store sheet, a composer, an
@@ -84,5 +83,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAINTERMISSION_H

@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAINTERMITTING_H
-#define TPC_ADS_DISPLAY_DVAINTERMITTING_H
+#pragma once
 
 // A participant of a slot's full-screen session (DVAIntermission): whatever covers the app on behalf
 // of an ad (the SDK's full-screen controllers, foreign controllers through an overlay proxy, alerts).
@@ -39,5 +38,3 @@ protected:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAINTERMITTING_H

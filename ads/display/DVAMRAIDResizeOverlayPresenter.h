@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAMRAIDRESIZEOVERLAYPRESENTER_H
-#define TPC_ADS_DISPLAY_DVAMRAIDRESIZEOVERLAYPRESENTER_H
+#pragma once
 
 // The transparent presenter of an MRAID "resize": it places the ad's view at the size and offset the
 // creative asked for, relative to where the ad sat (its reference view), and keeps it there through
@@ -67,5 +66,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAMRAIDRESIZEOVERLAYPRESENTER_H

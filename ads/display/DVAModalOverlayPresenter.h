@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAMODALOVERLAYPRESENTER_H
-#define TPC_ADS_DISPLAY_DVAMODALOVERLAYPRESENTER_H
+#pragma once
 
 // The default presenter of a full-screen controller: an ordinary animated modal presentation over the
 // given controller. It hides the status bar (again after each return from the background) and turns a
@@ -49,5 +48,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAMODALOVERLAYPRESENTER_H

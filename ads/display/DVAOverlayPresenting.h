@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAOVERLAYPRESENTING_H
-#define TPC_ADS_DISPLAY_DVAOVERLAYPRESENTING_H
+#pragma once
 
 // Puts a full-screen controller on screen and takes it off again: modally, or as a transparent layer
 // in the app's window. A controller holds its presenter strongly and is the presenter's weak
@@ -36,5 +35,3 @@ public:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAOVERLAYPRESENTING_H

@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAOVERLAYPROXY_H
-#define TPC_ADS_DISPLAY_DVAOVERLAYPROXY_H
+#pragma once
 
 // Lets a controller that is not the SDK's own (a script panel, the debug menu, a composer, the store
 // sheet, the system's browser view) take part in a slot's full-screen session like an ad controller:
@@ -57,5 +56,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAOVERLAYPROXY_H

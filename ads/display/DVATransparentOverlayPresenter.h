@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVATRANSPARENTOVERLAYPRESENTER_H
-#define TPC_ADS_DISPLAY_DVATRANSPARENTOVERLAYPRESENTER_H
+#pragma once
 
 // Shows a full-screen controller's view as a transparent layer in the app's window rather than as a
 // modal screen: the view sits in a crop view the size of the application frame, inside a square pivot
@@ -63,5 +62,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVATRANSPARENTOVERLAYPRESENTER_H

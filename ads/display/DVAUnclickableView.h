@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAUNCLICKABLEVIEW_H
-#define TPC_ADS_DISPLAY_DVAUNCLICKABLEVIEW_H
+#pragma once
 
 // A view that touches pass through: its empty area lets them reach what lies below, while its
 // subviews still receive theirs. The transparent overlays are built of such views. Main thread only.
@@ -16,5 +15,3 @@ public:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAUNCLICKABLEVIEW_H

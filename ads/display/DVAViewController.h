@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_DISPLAY_DVAVIEWCONTROLLER_H
-#define TPC_ADS_DISPLAY_DVAVIEWCONTROLLER_H
+#pragma once
 
 // The base of every controller the SDK shows full screen (the full-screen ad controllers, the in-app
 // browser). It does not put itself on screen: its presenter does (modal unless told otherwise). While
@@ -97,5 +96,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_DISPLAY_DVAVIEWCONTROLLER_H

@@ -1,5 +1,4 @@
-#ifndef ADS_FORMATS_DVACLICKTHROUGHOPENER_H
-#define ADS_FORMATS_DVACLICKTHROUGHOPENER_H
+#pragma once
 
 // The click-through opener the SDK gives every ad view bound to a slot: it carries out what the
 // display surface and the dmsg handlers allowed (another app, a deep link, a landing page, the store
@@ -87,4 +86,3 @@ private:
 };
 
 } // namespace ads
-#endif // ADS_FORMATS_DVACLICKTHROUGHOPENER_H

@@ -1,5 +1,4 @@
-#ifndef ADS_FORMATS_DVAMAILTOMESSAGE_H
-#define ADS_FORMATS_DVAMAILTOMESSAGE_H
+#pragma once
 
 // What a mailto address from an ad asks a mail program to write: one recipient as written, the copy
 // and blind-copy lists, a subject and a plain-text body. Parsed from the address and written back as
@@ -29,4 +28,3 @@ struct DVAMailtoMessage {
 };
 
 } // namespace ads
-#endif // ADS_FORMATS_DVAMAILTOMESSAGE_H

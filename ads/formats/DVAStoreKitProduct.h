@@ -1,5 +1,4 @@
-#ifndef ADS_FORMATS_DVASTOREKITPRODUCT_H
-#define ADS_FORMATS_DVASTOREKITPRODUCT_H
+#pragma once
 
 // One app of the store an app-install ad advertises: it loads the product once for everyone waiting
 // and is opened (or rendered) by its first user only. There is no store on this system, so a load
@@ -51,4 +50,3 @@ private:
 };
 
 } // namespace ads
-#endif // ADS_FORMATS_DVASTOREKITPRODUCT_H

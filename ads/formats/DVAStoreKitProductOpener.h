@@ -1,5 +1,4 @@
-#ifndef ADS_FORMATS_DVASTOREKITPRODUCTOPENER_H
-#define ADS_FORMATS_DVASTOREKITPRODUCTOPENER_H
+#pragma once
 
 // Opens a store product full screen for the slot, once. With no store sheet on this system an open
 // always ends in one of the request errors (code 11) below, on the main queue: nothing is presented,
@@ -45,4 +44,3 @@ private:
 };
 
 } // namespace ads
-#endif // ADS_FORMATS_DVASTOREKITPRODUCTOPENER_H

@@ -1,5 +1,4 @@
-#ifndef ADS_LOADING_DVABANNERCACHE_H
-#define ADS_LOADING_DVABANNERCACHE_H
+#pragma once
 
 // A pool of loaded banner slots across a change of root view controller: a banner view shown under a
 // new root view controller may take over a slot that an equivalent banner (same ad unit, size and
@@ -88,5 +87,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_LOADING_DVABANNERCACHE_H

@@ -1,5 +1,4 @@
-#ifndef ADS_LOADING_DVABANNERPOOL_H
-#define ADS_LOADING_DVABANNERPOOL_H
+#pragma once
 
 // One group of the banner cache: the loaded slots of equivalent banners, oldest first, at most
 // "dvas:banner_ad_pool:max_queues" of them (the oldest leaves for a new one). Owned by the banner
@@ -31,5 +30,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_LOADING_DVABANNERPOOL_H

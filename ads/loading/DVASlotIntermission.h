@@ -1,5 +1,4 @@
-#ifndef TPC_ADS_LOADING_DVASLOTINTERMISSION_H
-#define TPC_ADS_LOADING_DVASLOTINTERMISSION_H
+#pragma once
 
 // What the slot knows of the full-screen session of its ad: that one is under way. The session itself
 // (its participants, the screen it takes and gives back) belongs to the display surface, which derives
@@ -13,5 +12,3 @@ public:
 };
 
 } // namespace ads
-
-#endif // TPC_ADS_LOADING_DVASLOTINTERMISSION_H

@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVAADVERIFICATION_H
-#define ADS_TELEMETRY_DVAADVERIFICATION_H
+#pragma once
 
 // The bridge to the host's measurement library (DVAStubsForOMID.h), when the host carries one and the
 // server switch "omid_enabled" is on: it checks that the library speaks the API version the SDK
@@ -53,5 +52,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVAADVERIFICATION_H

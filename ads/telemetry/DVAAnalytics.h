@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVAANALYTICS_H
-#define ADS_TELEMETRY_DVAANALYTICS_H
+#pragma once
 
 // The bridge to the host's app-analytics library, when the host carries one and the server switch
 // "dvas:sai:enabled" is on: ad clicks and impressions become analytics events tied to an ad event id,
@@ -79,5 +78,3 @@ std::optional<std::vector<std::string>>
 DVAAnalyticsRewritePingURLStrings(const std::vector<std::string>& strings, std::string_view eventName);
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVAANALYTICS_H

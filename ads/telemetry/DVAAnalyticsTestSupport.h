@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVAANALYTICSTESTSUPPORT_H
-#define ADS_TELEMETRY_DVAANALYTICSTESTSUPPORT_H
+#pragma once
 
 // A recording app-analytics library for tests: while it lives, its classes are registered in the
 // shared class registry (the exposure and screen-view reporters only when asked for) and every call
@@ -98,5 +97,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVAANALYTICSTESTSUPPORT_H

@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVABUFFEREDLOGBOOKLOGGER_H
-#define ADS_TELEMETRY_DVABUFFEREDLOGBOOKLOGGER_H
+#pragma once
 
 // Holds event records while the event-log engine is not loaded, stamped when they happened and marked
 // with the id "buffered"; the logger that flushes them puts its own id in. The buffer keeps at most the
@@ -43,5 +42,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

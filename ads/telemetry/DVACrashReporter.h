@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVACRASHREPORTER_H
-#define ADS_TELEMETRY_DVACRASHREPORTER_H
+#pragma once
 
 // Records a short, redacted description of an uncaught exception that the SDK caused, as a ping the
 // pinger's retry store sends later (in this process or the next, since this one is ending). The
@@ -99,5 +98,3 @@ std::optional<platform::URL> DVACrashReportURL(const platform::URL& reportURL, c
 bool DVAProvisioningProfileAllowsDebugging(const std::vector<std::uint8_t>& profile);
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVACRASHREPORTER_H

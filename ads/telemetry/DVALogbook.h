@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOK_H
-#define ADS_TELEMETRY_DVALOGBOOK_H
+#pragma once
 
 // DVALogbook: the process's event-log engine. The log is written by a logging script the ad server
 // delivers (downloaded into the versioned cache "logbook_js" and kept across launches); the engine
@@ -66,5 +65,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKADVIEWCOMMANDEXECUTOR_H
-#define ADS_TELEMETRY_DVALOGBOOKADVIEWCOMMANDEXECUTOR_H
+#pragma once
 
 // Runs the logging script in a hidden web page: an empty document loaded from the configured base URL,
 // with the script added as a user script that runs at document start (the script never becomes part of
@@ -52,5 +51,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

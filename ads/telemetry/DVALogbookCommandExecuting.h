@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKCOMMANDEXECUTING_H
-#define ADS_TELEMETRY_DVALOGBOOKCOMMANDEXECUTING_H
+#pragma once
 
 // What runs the logging script: it takes arrays of command dictionaries (event records and beacons)
 // and hands them to the script in the order given. Implementations say which threads may call them.
@@ -17,5 +16,3 @@ public:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKCONFIG_H
-#define ADS_TELEMETRY_DVALOGBOOKCONFIG_H
+#pragma once
 
 // DVALogbookConfig: the event log's settings as the SDK-core page last delivered them, read afresh from
 // the setting "dvas:logbook_config" each time one is made. The numbers come from a server, so they are
@@ -37,5 +36,3 @@ struct DVALogbookConfig {
 };
 
 } // namespace ads
-
-#endif

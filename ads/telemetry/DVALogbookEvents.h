@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKEVENTS_H
-#define ADS_TELEMETRY_DVALOGBOOKEVENTS_H
+#pragma once
 
 // The event log's records: an event is a dictionary with one key, the reporting component, whose value
 // is the payload ({"slot": {"loading_started": 1}}); a command record wraps one event with the logbook id
@@ -33,5 +32,3 @@ std::optional<platform::Dictionary> DVALogbookCommandParameters(std::string_view
                                                                 const platform::Dictionary& event);
 
 } // namespace ads
-
-#endif

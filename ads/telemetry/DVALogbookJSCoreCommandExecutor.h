@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKJSCORECOMMANDEXECUTOR_H
-#define ADS_TELEMETRY_DVALOGBOOKJSCORECOMMANDEXECUTOR_H
+#pragma once
 
 // Runs the logging script in a JavaScript context of its own, with no page: the script is evaluated,
 // given the native network bridge as the global function "DVALogbookNetworkIOFn", and started with
@@ -50,5 +49,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKLOGGER_H
-#define ADS_TELEMETRY_DVALOGBOOKLOGGER_H
+#pragma once
 
 // DVALogbookLogger: the event log of one root ad object (a slot, for one ad load). It stamps each event
 // into a record with its logbook id and hands it to the engine. While the engine is not loaded, events
@@ -63,5 +62,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

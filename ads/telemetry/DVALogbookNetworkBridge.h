@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKNETWORKBRIDGE_H
-#define ADS_TELEMETRY_DVALOGBOOKNETWORKBRIDGE_H
+#pragma once
 
 // The logging script's one way to the network in the script-only executor: it asks for an HTTP request
 // with a dictionary ({"url", "body", "body_type", "request_headers", "request_type"}) and hears back
@@ -38,5 +37,3 @@ DVALogbookNetworkOutcomeFromResponse(const platform::ErrorOr<platform::URLRespon
 DVALogbookNetworkOutcome DVALogbookNetworkFailure(const platform::Error&);
 
 } // namespace ads
-
-#endif

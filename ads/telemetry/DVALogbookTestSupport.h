@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKTESTSUPPORT_H
-#define ADS_TELEMETRY_DVALOGBOOKTESTSUPPORT_H
+#pragma once
 
 // What the event-log tests share: a loopback server that serves our logging script (which uploads each
 // batch it is handed to /sink/logbook), the test's own settings and cache folder, and readers of what the
@@ -117,5 +116,3 @@ inline std::vector<std::vector<std::string>> summaries(const std::vector<platfor
 }
 
 } // namespace ads
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGBOOKTIMERCOMMANDEXECUTOR_H
-#define ADS_TELEMETRY_DVALOGBOOKTIMERCOMMANDEXECUTOR_H
+#pragma once
 
 // Wraps the executor that runs the logging script and adds a beacon: every interval it hands the script
 // {"beacon": {"time_interval_sec": interval}}, the first one interval after it was made. The beacon timer
@@ -45,5 +44,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

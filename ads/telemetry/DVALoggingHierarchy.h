@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVALOGGINGHIERARCHY_H
-#define ADS_TELEMETRY_DVALOGGINGHIERARCHY_H
+#pragma once
 
 // DVALoggingHierarchy: the process-wide registry that ties every object taking part in one ad load (the
 // slot, its ad view, the ad view's video player, the banner or interstitial that owns the slot) to a root
@@ -95,5 +94,3 @@ private:
 };
 
 } // namespace ads
-
-#endif

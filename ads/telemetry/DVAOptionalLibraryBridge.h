@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVAOPTIONALLIBRARYBRIDGE_H
-#define ADS_TELEMETRY_DVAOPTIONALLIBRARYBRIDGE_H
+#pragma once
 
 // The one instance of a bridge to an optional library of the host (analytics, measurement): none while
 // the bridge's server switch is off (read at every lookup); otherwise made from the shared class
@@ -53,5 +52,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVAOPTIONALLIBRARYBRIDGE_H

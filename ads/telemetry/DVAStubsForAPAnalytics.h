@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVASTUBSFORAPANALYTICS_H
-#define ADS_TELEMETRY_DVASTUBSFORAPANALYTICS_H
+#pragma once
 
 // What the SDK calls of the optional app-analytics library. The library is not part of the SDK: a host
 // that carries it registers its classes in the process's class registry under the names below, each
@@ -57,5 +56,3 @@ public:
 };
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVASTUBSFORAPANALYTICS_H

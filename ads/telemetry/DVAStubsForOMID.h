@@ -1,5 +1,4 @@
-#ifndef ADS_TELEMETRY_DVASTUBSFOROMID_H
-#define ADS_TELEMETRY_DVASTUBSFOROMID_H
+#pragma once
 
 // What the SDK calls of the optional measurement library that verifies viewability for outside
 // vendors. The library is not part of the SDK: a host that carries it registers its six classes in the
@@ -81,5 +80,3 @@ public:
 };
 
 } // namespace ads
-
-#endif // ADS_TELEMETRY_DVASTUBSFOROMID_H
