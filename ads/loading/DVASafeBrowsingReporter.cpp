@@ -1,5 +1,6 @@
 #include "ads/loading/DVASafeBrowsingReporter.h"
 
+#include "ads/foundation/DVAHeaderScrubbing.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/telemetry/DVAURLConnection.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -8,10 +9,6 @@
 namespace ads {
 
 namespace {
-
-// Left out of every report whatever the server asks: a report never carries the user's credentials.
-constexpr const char* kAlwaysScrubbedHeaders[] = {"authorization", "cookie", "proxy-authorization",
-                                                  "set-cookie"};
 
 std::optional<bool> boolSetting(const platform::Dictionary& settings, std::string_view key)
 {
@@ -45,15 +42,9 @@ DVASafeBrowsingReporter::initWithDictionary(const platform::Dictionary& settings
         boolSetting(settings, "malicious_reporting_enabled").value_or(true);
     if (auto protection = boolSetting(settings, "protection_enabled"))
         reporter->m_autoClickProtection.emplace(*protection);
-    reporter->m_excludedHeaders.insert(std::begin(kAlwaysScrubbedHeaders), std::end(kAlwaysScrubbedHeaders));
-    if (const auto* names = settings.get("header_to_scrub"); names && names->asArray()) {
-        std::size_t taken = 0;
-        for (const auto& name : *names->asArray()) {
-            if (!name.isString() || taken++ >= kDVASafeBrowsingMaxScrubbedHeaders)
-                continue;
-            reporter->m_excludedHeaders.insert(platform::lowercased(name.stringValue()));
-        }
-    }
+    reporter->m_excludedHeaders.insert(kDVAAlwaysScrubbedHeaders.begin(), kDVAAlwaysScrubbedHeaders.end());
+    for (auto& name : DVAHeaderNamesToScrub(settings.get("header_to_scrub")))
+        reporter->m_excludedHeaders.insert(std::move(name));
     return reporter;
 }
 

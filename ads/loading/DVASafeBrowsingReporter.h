@@ -25,9 +25,8 @@
 
 namespace ads {
 
-// Caps on what the settings may make a reporter keep.
+// The longest click string a reporter keeps (the scrubbed header names have their own cap).
 inline constexpr std::size_t kDVASafeBrowsingMaxClickStringLength = 4096;
-inline constexpr std::size_t kDVASafeBrowsingMaxScrubbedHeaders = 64;
 
 // The report of one ad view, as the display library's resource collection builds it. Both calls may
 // wait for that collection's own work; any thread but the collection's.
