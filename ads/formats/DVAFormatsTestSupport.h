@@ -24,6 +24,12 @@ public:
     {
         return DVAAdView::create(frame, {}, factory.factory());
     }
+    std::unique_ptr<platform::View>
+    makeSlotAdViewWithWebViewSettings(const platform::Rect& frame,
+                                      const platform::Dictionary* settings) override
+    {
+        return DVAAdView::create(frame, DVAWebViewConfiguration(settings), factory.factory());
+    }
     DVARecordingWebViewFactory factory;
 };
 

@@ -1,6 +1,7 @@
 #include "ads/formats/DVAInterstitial.h"
 
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVAWebViewConfiguration.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVADevice.h"
@@ -90,7 +91,11 @@ void DVAInterstitial::createSlot()
 {
     if (m_slot)
         return;
-    m_slot = DVASlot::create(DVADevice::sharedInstance().standardizedPortraitScreenBounds());
+    // The interstitial's web views are configured apart from the banners'.
+    auto webViewSettings = DVASettingsObject(DVAWebViewConfiguration::kInterstitialSettingsName);
+    m_slot =
+        DVASlot::createWithWebViewSettings(DVADevice::sharedInstance().standardizedPortraitScreenBounds(),
+                                           webViewSettings ? webViewSettings->asDictionary() : nullptr);
     m_slot->setSlotDelegate(this);
     m_slot->setAdEventDelegate(this);
     m_slot->setAdLoadDelegate(this);

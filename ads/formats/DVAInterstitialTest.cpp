@@ -75,6 +75,24 @@ TEST_F(DVAInterstitialTest, StatesAndWhatEachAnswers)
     EXPECT_EQ(m_interstitial.adNetworkClassName(), DVASlot::kUnmediatedAdapterClassName);
 }
 
+TEST_F(DVAInterstitialTest, ItsAdViewIsBuiltFromTheInterstitialWebViewSettingsNotTheBanners)
+{
+    m_settings.set("banner_wv_config", platform::Value(platform::Dictionary{
+                                           {"class_key", platform::Value("ui")},
+                                           {"media_req_action", platform::Value(false)},
+                                       }));
+    m_settings.set("interstitial_wv_config", platform::Value(platform::Dictionary{
+                                                 {"class_key", platform::Value("wk")},
+                                                 {"media_req_action", platform::Value(true)},
+                                             }));
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    auto* adView = DVAAdView::fromDMSGAdView(&m_interstitial.slot()->adView()->DMSGAdView());
+    ASSERT_TRUE(adView);
+    EXPECT_EQ(adView->configuration().webViewClassKey(), "wk");
+    EXPECT_TRUE(adView->configuration().mediaPlaybackRequiresUserAction());
+}
+
 TEST_F(DVAInterstitialTest, AUsedInterstitialRefusesEveryLaterRequestWithCode6)
 {
     loadAd();
