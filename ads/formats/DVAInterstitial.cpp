@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace ads {
 
@@ -44,6 +45,14 @@ DVAInterstitial::~DVAInterstitial()
             ownAdView->setViewController(nullptr);
     }
     m_slot->cancelPendingAndFutureActions();
+}
+
+std::string DVAInterstitial::description() const
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "<%.*s: %p>", static_cast<int>(className().size()), className().data(),
+                  static_cast<const void*>(this));
+    return text;
 }
 
 bool DVAInterstitial::isReady() const

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class ViewController;
@@ -67,6 +68,10 @@ public:
     DVAInterstitial(const DVAInterstitial&) = delete;
     DVAInterstitial& operator=(const DVAInterstitial&) = delete;
 
+    virtual std::string_view className() const { return "DVAInterstitial"; }
+    // "<DVAInterstitial: 0x…>", as public log lines name the interstitial.
+    std::string description() const;
+
     const std::string& adUnitID() const { return m_adUnitID; }
     DVAInterstitialDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAInterstitialDelegate> delegate) { m_delegate = delegate; }
@@ -78,7 +83,7 @@ public:
     bool hasBeenUsed() const { return m_hasBeenUsed; }
     // Shows the ad full screen over the controller; an interstitial that was used, is not ready or
     // cannot be shown in this window only logs why (and, for the window, reports a failure to present).
-    void presentFromRootViewController(platform::ViewController&);
+    virtual void presentFromRootViewController(platform::ViewController&);
     // The adapter class of the network whose ad it holds; nothing before an ad.
     std::optional<std::string> adNetworkClassName() const;
 
@@ -111,8 +116,11 @@ public:
                                           std::optional<platform::Error>& error) override;
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
 
-private:
+protected:
+    // Makes the slot and its controller once; nothing when there is a slot.
     void createSlot();
+
+private:
     bool canPresentFullScreen();
     void adPresentationDidFail();
     // Calls the delegate, if any, while this interstitial lives.
