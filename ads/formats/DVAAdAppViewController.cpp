@@ -2,6 +2,7 @@
 
 #include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVATestLabel.h"
+#include "ads/display/DVATransparentOverlayPresenter.h"
 #include "ads/formats/DVAAdAppAdViewDelegate.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAButtonImages.h"
@@ -414,8 +415,8 @@ bool DVAAdAppViewController::isViewInViewTree() const
 void DVAAdAppViewController::setUsesTransparentOverlayPresenter(bool transparent)
 {
     MAIN_THREAD_ONLY();
-    // FIXME: the transparent presenter.
-    (void)transparent;
+    // Without a presenter of its own the controller presents modally.
+    setPresenter(transparent ? std::make_shared<DVATransparentOverlayPresenter>() : nullptr);
 }
 
 } // namespace ads

@@ -1,6 +1,7 @@
 #include "ads/formats/DVAAdAppViewController.h"
 
 #include "ads/core/DVAScopedSettings.h"
+#include "ads/display/DVATransparentOverlayPresenter.h"
 #include "ads/formats/DVAAdAppAdViewDelegate.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVAClocks.h"
@@ -299,6 +300,31 @@ TEST_F(DVAAdAppViewControllerTest, TheFirstAppearanceMovesTheAdViewInAndGivesItT
     controller->releaseAdView();
     EXPECT_EQ(controller->adView(), nullptr);
     EXPECT_EQ(m_slot->adView(), nullptr) << "the slot's ad view went with it";
+}
+
+TEST_F(DVAAdAppViewControllerTest, ATransparentBackgroundShowsTheAdOverTheAppInsteadOfAsAModalScreen)
+{
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "modal");
+        DVAPresentingWindow window;
+        auto controller = makeController();
+        // The creative asks first for the other, then changes its mind before the ad is shown.
+        controller->setUsesTransparentOverlayPresenter(!transparent);
+        controller->setUsesTransparentOverlayPresenter(transparent);
+        EXPECT_EQ(dynamic_cast<DVATransparentOverlayPresenter*>(controller->presenter()) != nullptr,
+                  transparent);
+
+        controller->presentFromViewController(&window.root(), nullptr);
+        window.settle();
+        EXPECT_TRUE(controller->view().window()) << "the ad is on screen either way";
+        EXPECT_EQ(window.root().presentedViewController(), transparent ? nullptr : controller.get())
+            << "an overlay is no presentation of the app's";
+
+        controller->closeButtonPressed();
+        window.settle();
+        EXPECT_FALSE(controller->view().window());
+        EXPECT_EQ(window.root().presentedViewController(), nullptr);
+    }
 }
 
 } // namespace

@@ -157,6 +157,26 @@ TEST_F(DVAInterstitialTest, APresentedInterstitialCountsItsImpressionAndTheAppHe
     EXPECT_FALSE(m_interstitial.isReady());
 }
 
+TEST_F(DVAInterstitialTest, AnAdOnATransparentBackgroundComesAndGoesLikeAnyOther)
+{
+    DVAPresentingWindow window;
+    loadAd();
+    m_delegate.knowsFailedPresentation = true;
+    auto controller = m_interstitial.viewController();
+    // What the creative's "setInterstitialProperties" with a transparent background does.
+    controller->setUsesTransparentOverlayPresenter(true);
+    m_interstitial.presentFromRootViewController(window.root());
+    window.settle();
+    EXPECT_EQ(window.root().presentedViewController(), nullptr);
+    EXPECT_TRUE(controller->view().window());
+    EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"will present"});
+
+    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    window.settle();
+    EXPECT_FALSE(controller->view().window());
+    EXPECT_EQ(m_delegate.calls, (std::vector<std::string>{"will present", "will dismiss", "did dismiss"}));
+}
+
 TEST_F(DVAInterstitialTest, APresentationThatCannotStartEndsAtOnceAndLeavesTheInterstitialUnready)
 {
     DVAPresentingWindow window;
