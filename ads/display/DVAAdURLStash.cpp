@@ -50,13 +50,15 @@ void DVAAdURLStash::adViewWillLoadURLRequest(DVAAdView* adView, const platform::
         return;
     auto& collection = m_adViewResourceCollections.at(*key);
     const auto& urlString = mainDocumentURL->absoluteString();
-    auto current = m_collectionMainDocumentURLs.find(*key);
-    if (current == m_collectionMainDocumentURLs.end() || current->second != urlString) {
+    // The document leads to the ad view that last loaded under it, when two ad views show one ad.
+    m_mainDocumentURLAdViewKeys[urlString] = *key;
+    auto& current = m_collectionMainDocumentURLs[*key];
+    if (current != urlString) {
         // One main document per ad view: a new one moves the mapping.
-        if (current != m_collectionMainDocumentURLs.end())
-            m_mainDocumentURLAdViewKeys.erase(current->second);
-        m_mainDocumentURLAdViewKeys[urlString] = *key;
-        m_collectionMainDocumentURLs[*key] = urlString;
+        if (auto previous = m_mainDocumentURLAdViewKeys.find(current);
+            previous != m_mainDocumentURLAdViewKeys.end() && previous->second == *key)
+            m_mainDocumentURLAdViewKeys.erase(previous);
+        current = urlString;
         collection->setMainDocumentURL(*mainDocumentURL);
     }
     collection->addURLRequest(request);
@@ -88,10 +90,7 @@ void DVAAdURLStash::removeAdView(DVAAdView& adView)
         platform::MutexLocker lock(m_mutex);
         if (auto found = m_adViewResourceCollections.find(key); found != m_adViewResourceCollections.end())
             collection = found->second;
-        std::optional<std::string> mainDocumentURL;
-        if (auto found = m_collectionMainDocumentURLs.find(key); found != m_collectionMainDocumentURLs.end())
-            mainDocumentURL = found->second;
-        removeInformationForAdViewKey(key, mainDocumentURL);
+        removeInformationForAdViewKey(key);
     }
     if (collection && reporter)
         reporter->reportResourceCollection(collection);
@@ -195,14 +194,16 @@ DVAAdURLStash::keyForRecord(DVAAdView* adView, const std::optional<platform::URL
 
 std::optional<DVAAdURLStash::Key> DVAAdURLStash::keyForMainDocumentURL(const platform::URL& url)
 {
-    const auto& urlString = DVANormalizedURL(url).absoluteString();
+    auto urlString = DVANormalizedURL(url).absoluteString();
     auto key = m_mainDocumentURLAdViewKeys.find(urlString);
     if (key == m_mainDocumentURLAdViewKeys.end())
         return std::nullopt;
-    auto collection = m_adViewResourceCollections.find(key->second);
+    Key found = key->second;
+    auto collection = m_adViewResourceCollections.find(found);
     if (collection != m_adViewResourceCollections.end() && !collection->second->adViewIsGone())
-        return key->second;
-    removeInformationForAdViewKey(key->second, urlString);
+        return found;
+    removeInformationForAdViewKey(found);
+    m_mainDocumentURLAdViewKeys.erase(urlString);
     return std::nullopt;
 }
 
@@ -227,16 +228,17 @@ std::shared_ptr<DVAAdViewResourceCollection> DVAAdURLStash::existingCollection(D
     return found == m_adViewResourceCollections.end() ? nullptr : found->second;
 }
 
-void DVAAdURLStash::removeInformationForAdViewKey(std::optional<Key> key,
-                                                  const std::optional<std::string>& canonicalMainDocumentURL)
+void DVAAdURLStash::removeInformationForAdViewKey(Key key)
 {
-    if (key) {
-        m_adViewLoadingFrameCount.erase(*key);
-        m_adViewResourceCollections.erase(*key);
-        m_collectionMainDocumentURLs.erase(*key);
-    }
-    if (canonicalMainDocumentURL)
-        m_mainDocumentURLAdViewKeys.erase(*canonicalMainDocumentURL);
+    m_adViewLoadingFrameCount.erase(key);
+    m_adViewResourceCollections.erase(key);
+    auto mainDocumentURL = m_collectionMainDocumentURLs.find(key);
+    if (mainDocumentURL == m_collectionMainDocumentURLs.end())
+        return;
+    if (auto entry = m_mainDocumentURLAdViewKeys.find(mainDocumentURL->second);
+        entry != m_mainDocumentURLAdViewKeys.end() && entry->second == key)
+        m_mainDocumentURLAdViewKeys.erase(entry);
+    m_collectionMainDocumentURLs.erase(mainDocumentURL);
 }
 
 } // namespace ads

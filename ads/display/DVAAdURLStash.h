@@ -1,5 +1,4 @@
-#ifndef ADS_DISPLAY_DVAADURLSTASH_H
-#define ADS_DISPLAY_DVAADURLSTASH_H
+#pragma once
 
 // The registry of every live ad view's loaded resources, so the SDK can report everything an ad
 // loaded (safe browsing) and log ad traffic. It keeps one resource collection per ad view, maps each
@@ -9,10 +8,13 @@
 // ad view is filed by its main document. An ad view leaves it, with a report, when it is released or
 // loads new root HTML, or without one when a lookup finds it gone.
 //
+// What it keeps is bounded by the live ad views: per ad view one collection (which caps its own
+// resources, bytes and click-throughs), one main document and one load count.
+//
 // One per process, made by the SDK's early activities and never destroyed; tests make their own.
 // Calls that take an ad view, and lookups that give one, run on the main thread where ad views live;
 // the rest may come from any thread. Its maps are guarded by one mutex, never held while a report is
-// built.
+// built or a collection is read.
 
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
@@ -76,9 +78,9 @@ private:
     std::shared_ptr<DVAAdViewResourceCollection> collectionForRecord(DVAAdView*, const platform::URLRequest&)
         REQUIRES(m_mutex);
     std::shared_ptr<DVAAdViewResourceCollection> existingCollection(DVAAdView&) EXCLUDES(m_mutex);
-    void removeInformationForAdViewKey(std::optional<Key>,
-                                       const std::optional<std::string>& canonicalMainDocumentURL)
-        REQUIRES(m_mutex);
+    // Drops the key's collection and load count, and its main document's entry while that still
+    // leads to this key (another ad view may have taken the same document since).
+    void removeInformationForAdViewKey(Key) REQUIRES(m_mutex);
 
     mutable platform::Mutex m_mutex;
     std::map<Key, std::shared_ptr<DVAAdViewResourceCollection>>
@@ -90,5 +92,3 @@ private:
 };
 
 } // namespace ads
-
-#endif // ADS_DISPLAY_DVAADURLSTASH_H

@@ -102,25 +102,24 @@ TEST_F(DVAAdURLStashTest, AnAdViewLeavesWhenRemovedOrWhenALookupFindsItGone)
     EXPECT_FALSE(m_stash.hasLoadingAd());
 }
 
-TEST_F(DVAAdURLStashTest, TheAdViewFilesItsAdsFetchAndItsPagesLoadsInTheSharedStash)
+TEST_F(DVAAdURLStashTest, AnAdViewLeavingDoesNotTakeAnotherAdViewsDocumentWithIt)
 {
-    auto& stash = DVAAdURLStash::sharedInstance();
-    m_adView->setAd(DVAMakeHTMLAd("<p>ad</p>", "https://ads.example.test/creative"));
-    auto document = request("https://ads.example.test/creative", "https://ads.example.test/creative/");
-    EXPECT_EQ(stash.adViewForURLRequest(document), m_adView.get());
-    std::string_view html = "<p>ad</p>";
-    EXPECT_EQ(stash.responseBodyForRequest(document), platform::Data(html.begin(), html.end()));
+    // Two banners of one ad share its base address; the later one holds the document.
+    auto other = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
+    auto page = request("https://ads.example/ad", "https://ads.example/ad");
+    m_stash.adViewWillLoadURLRequest(m_adView.get(), page);
+    m_stash.adViewWillLoadURLRequest(other.get(), page);
+    ASSERT_EQ(adViewForMainDocument("https://ads.example/ad"), other.get());
 
-    // The page went elsewhere; its loads follow it there.
-    m_factory.last().simulateStartLoad(platform::URL::parse("https://landing.example/next").value());
-    m_factory.last().simulateResourceLoad(
-        {platform::URL::parse("https://landing.example/style.css").value(), "subresource", {}, 200});
-    EXPECT_EQ(stash.adViewForURLRequest(request("https://cdn.example/x.png", "https://landing.example/next")),
-              m_adView.get());
-
-    m_adView.reset();
-    EXPECT_EQ(stash.adViewForURLRequest(request("https://cdn.example/x.png", "https://landing.example/next")),
-              nullptr);
+    m_stash.removeAdView(*m_adView);
+    EXPECT_EQ(adViewForMainDocument("https://ads.example/ad"), other.get());
+    // Moving on to another page does not either.
+    m_stash.adViewWillLoadURLRequest(m_adView.get(), page);
+    m_stash.adViewWillLoadURLRequest(other.get(), page);
+    m_stash.adViewWillLoadURLRequest(m_adView.get(),
+                                     request("https://ads.example/x", "https://landing.example/"));
+    EXPECT_EQ(adViewForMainDocument("https://ads.example/ad"), other.get());
+    EXPECT_EQ(adViewForMainDocument("https://landing.example/"), m_adView.get());
 }
 
 } // namespace

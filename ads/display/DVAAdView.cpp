@@ -1,7 +1,9 @@
 #include "ads/display/DVAAdView.h"
 
 #include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVAAdViewLoadReport.h"
 #include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVAScriptPanel.h"
 #include "ads/display/DVATestLabel.h"
@@ -18,12 +20,19 @@
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/ViewController.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
 namespace ads {
 
 namespace {
+
+std::uint64_t nextUniqueIdentifier()
+{
+    static std::atomic<std::uint64_t> s_last{0};
+    return ++s_last;
+}
 
 // Creatives are read as coming from an http(s) address or from nowhere (about:blank): a file or
 // custom-scheme base would give the ad that origin's reach.
@@ -75,7 +84,7 @@ DVADMSGViewabilityReporting* DVAAdViewDMSGTarget::viewabilityReporter()
 
 DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration& configuration,
                      std::unique_ptr<DVAWebView> webView)
-    : View(frame), m_configuration(configuration)
+    : View(frame), m_configuration(configuration), m_uniqueIdentifier(nextUniqueIdentifier())
 {
     webView->setDelegate(this);
     webView->setContentSizeDelegate(this);
@@ -132,6 +141,7 @@ DVAAdView::~DVAAdView()
 {
     m_webView->setDelegate(nullptr);
     m_webView->setContentSizeDelegate(nullptr);
+    DVAAdURLStash::sharedInstance().removeAdView(*this);
 }
 
 void DVAAdView::setOwnedDelegate(std::unique_ptr<DVAAdViewDelegate> delegate)
@@ -236,6 +246,7 @@ void DVAAdView::willLoadHTML()
 {
     setBackgroundColor(platform::Color::clearColor());
     cancelAndSuspendEventQueue();
+    DVAAdURLStash::sharedInstance().adViewWillLoadRootContent(*this);
 }
 
 void DVAAdView::cancelAndSuspendEventQueue()
@@ -276,6 +287,10 @@ void DVAAdView::setAd(std::shared_ptr<const DVAAd> ad)
     if (DVASettingsBool("dvas:webviewTestAdLabel:enabled", false) &&
         m_ad->renderTestAdLabel().value_or(false))
         DVAAdViewShowTestAdLabel(*this);
+    auto& stash = DVAAdURLStash::sharedInstance();
+    m_reportedStartLoadEarly = true;
+    stash.adViewDidStartLoad(*this);
+    DVAReportRequestsForAd(stash, *this, *m_ad);
     m_webView->loadHTMLStringBaseURL(m_ad->adHTML().value_or(""), safeBaseURL(m_ad->adBaseURL()));
 }
 
@@ -415,12 +430,17 @@ bool DVAAdView::webViewShouldStartLoadWithRequestNavigationType(DVAWebView&,
 
 void DVAAdView::webViewDidStartLoad(DVAWebView&)
 {
+    if (m_reportedStartLoadEarly)
+        m_reportedStartLoadEarly = false;
+    else
+        DVAAdURLStash::sharedInstance().adViewDidStartLoad(*this);
     if (auto* delegate = m_delegate.get())
         delegate->adViewDidStartLoad(*this);
 }
 
 void DVAAdView::webViewDidFinishLoad(DVAWebView&)
 {
+    DVAAdURLStash::sharedInstance().adViewDidFinishLoad(*this);
     resumeEventQueue();
     m_hasLoadedAtLeastOnce = true;
     // The web view is collapsed and restored so the page measures its content afresh.
@@ -437,11 +457,19 @@ void DVAAdView::webViewDidFinishLoad(DVAWebView&)
 
 void DVAAdView::webViewDidFailLoadWithError(DVAWebView&, const platform::Error& error)
 {
+    DVAAdURLStash::sharedInstance().adViewDidFinishLoad(*this);
     if (platform::isURLError(error, platform::URLErrorCode::Cancelled) &&
         !DVASettingsBool("use_cancelled_url_error", false))
         return;
     if (auto* delegate = m_delegate.get())
         delegate->adViewDidFailLoadWithError(*this, error);
+}
+
+void DVAAdView::webViewDidObserveResourceLoad(DVAWebView&, const platform::ResourceLoad& load)
+{
+    // Filed under the page the web view shows; before its first page there is nothing to file under.
+    if (auto mainDocumentURL = URL())
+        DVAReportObservedResourceLoad(DVAAdURLStash::sharedInstance(), *this, *mainDocumentURL, load);
 }
 
 void DVAAdView::webViewProcessDidTerminate(DVAWebView&)

@@ -110,6 +110,9 @@ public:
     // Expires when the ad view is destroyed: how work on other threads (its resource collection) tells
     // that it is gone without touching it.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+    // Never shared by two ad views of the process, so a registry can key an ad view by it without
+    // holding it, and never mistake a later ad view at the same address for it.
+    std::uint64_t uniqueIdentifier() const { return m_uniqueIdentifier; }
     // The opener of the dmsg dispatcher when that is the delegate; null otherwise.
     DVAOpener* opener() const;
 
@@ -200,6 +203,8 @@ public:
     void webViewDidFinishLoad(DVAWebView&) override;
     void webViewDidFailLoadWithError(DVAWebView&, const platform::Error&) override;
     void webViewProcessDidTerminate(DVAWebView&) override;
+    // Each load the page made is recorded in the ad URL stash.
+    void webViewDidObserveResourceLoad(DVAWebView&, const platform::ResourceLoad&) override;
     // The page's script panels, through the opener (DVAScriptPanel).
     void webViewRunJavaScriptAlertPanelWithTitleMessageCompletionHandler(
         DVAWebView&, const std::string& title, const std::string& message,
@@ -245,6 +250,8 @@ private:
     platform::WeakPtr<DVATestLabel> m_testAdLabel;
     std::deque<QueuedEvent> m_queuedEvents;
     bool m_eventQueueSuspended{true};
+    // setAd has told the ad URL stash of the load's start, so the web view's start is not told again.
+    bool m_reportedStartLoadEarly{false};
     // Counts loads, so script work posted for one page never reaches the next.
     uint64_t m_loadGeneration{0};
     bool m_isInterstitialAdView{false};
@@ -263,6 +270,7 @@ private:
     DVAAdViewViewabilityReporter m_viewabilityReporter;
     DVAAdViewDMSGTarget m_DMSGTarget{*this};
     std::shared_ptr<const int> m_lifetime{std::make_shared<const int>(0)};
+    const std::uint64_t m_uniqueIdentifier;
 };
 
 } // namespace ads

@@ -12,6 +12,7 @@
 #include "ads/core/DVAVideoMetadataDMSGHandler.h"
 #include "ads/core/DVAVideoPlayerDMSGHandler.h"
 #include "ads/core/DVAViewabilityDMSGHandler.h"
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
@@ -117,8 +118,10 @@ bool DVAAdViewDelegate::adViewShouldStartLoadWithRequestNavigationType(DVAAdView
                                                                        const platform::URLRequest& request,
                                                                        platform::NavigationType type)
 {
-    // FIXME: an allowed load is told to the ad URL stash once it exists.
-    return adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(adView, request, type);
+    if (!adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(adView, request, type))
+        return false;
+    DVAAdURLStash::sharedInstance().adViewWillLoadURLRequest(&adView, request);
+    return true;
 }
 
 void DVAAdViewDelegate::prepareOpener(DVAAdView& adView, const platform::URLRequest& request)

@@ -2,11 +2,15 @@
 
 #include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/core/DVAResourceCollectionSwitch.h"
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewResourceCollection.h"
 #include "ads/display/DVAImpressionMonitor.h"
 #include "ads/display/DVASDKCoreHiddenAdView.h"
+#include "ads/display/DVAURLProtocol.h"
 #include "ads/display/DVAViewabilityMonitor.h"
+#include "ads/foundation/DVAAdURLStashProvider.h"
+#include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "ads/loading/DVASlotAdView.h"
 
 namespace ads {
@@ -73,6 +77,16 @@ public:
     }
 };
 
+class AdURLStashProvider final : public DVAAdURLStashProvider {
+public:
+    void makeSharedInstance() override { (void)DVAAdURLStash::sharedInstance(); }
+};
+
+class URLProtocolRegistrar final : public DVAURLProtocolRegistrar {
+public:
+    void registerURLProtocol() override { DVARegisterURLProtocol(); }
+};
+
 } // namespace
 
 void registerDisplay()
@@ -83,6 +97,8 @@ void registerDisplay()
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
     DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
     DVARegisterResourceCollectionSwitch(std::make_shared<ResourceCollectionSwitch>());
+    DVARegisterAdURLStashProvider(std::make_shared<AdURLStashProvider>());
+    DVARegisterURLProtocolRegistrar(std::make_shared<URLProtocolRegistrar>());
 }
 
 } // namespace ads

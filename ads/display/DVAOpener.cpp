@@ -1,5 +1,6 @@
 #include "ads/display/DVAOpener.h"
 
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/ViewController.h"
@@ -68,8 +69,9 @@ void DVAOpener::didBlockOpenActionBeforeTouch()
 {
     if (!m_autoClickProtection || !m_autoClickProtection->enabled())
         return;
-    // FIXME: the ad URL stash hears of the blocked request too, once it exists.
     auto* adView = m_adView.get();
+    if (adView && m_navigationRequest)
+        DVAAdURLStash::sharedInstance().adViewDidAttemptAutoClickRequest(*adView, *m_navigationRequest);
     std::optional<std::string> navigationURL;
     if (m_navigationRequest)
         navigationURL = m_navigationRequest->url().absoluteString();

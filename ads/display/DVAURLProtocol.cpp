@@ -29,21 +29,88 @@ std::optional<std::string> MRAIDImplementationForRequest(DVAAdView* adView,
     return interceptor.implementationScriptForURLString(*address);
 }
 
-// Answers under the requested URL, so the page sees its own request succeed.
-void answerWithScript(const platform::URLRequest& request, const std::string& script,
-                      const platform::URLProtocolClient& client)
-{
-    platform::HTTPURLResponse response(
-        request.url(), 200,
-        {{"Content-Type", "text/javascript; charset=utf-8"}, {"Cache-Control", kNoStoreCacheControl}});
-    platform::Data body(script.begin(), script.end());
-    auto& stash = DVAAdURLStash::sharedInstance();
-    stash.adViewRequestWillReceiveResponse(nullptr, request, response);
-    client.didReceiveResponse(response);
-    client.didLoadData(body);
-    stash.adViewRequestDidReceiveData(nullptr, request, body);
-    client.didFinishLoading();
-}
+// One intercepted load: what comes back is passed to the loading system's client, recorded in the
+// stash and logged. Every record goes under the request the protocol was given, not the marked copy.
+class Forwarder final : public platform::URLSessionTaskDelegate {
+public:
+    Forwarder(platform::URLRequest request, platform::Array components, platform::URLProtocolClient client)
+        : m_request(std::move(request)), m_components(std::move(components)), m_client(std::move(client))
+    {
+    }
+
+    // The implementation script stands in for the network's answer.
+    void answerWithScript(const std::string& script)
+    {
+        platform::HTTPURLResponse response(
+            m_request.url(), 200,
+            {{"Content-Type", "text/javascript; charset=utf-8"}, {"Cache-Control", kNoStoreCacheControl}});
+        receiveResponse(response);
+        receiveData(platform::Data(script.begin(), script.end()));
+        finish();
+    }
+
+    std::optional<platform::URLRequest>
+    urlSessionTaskWillPerformHTTPRedirection(platform::URLSessionDataTask&,
+                                             const platform::HTTPURLResponse& redirectResponse,
+                                             platform::URLRequest newRequest) override
+    {
+        DVANetworkLogger::sharedInstance().logResponseHeaderComponents(redirectResponse, m_components);
+        // The loading system starts the new request afresh, and may bring it back here.
+        newRequest.removeProtocolProperty(DVAURLProtocol::kHandledRequestKey);
+        m_client.wasRedirectedToRequest(std::move(newRequest), redirectResponse);
+        DVAAdURLStash::sharedInstance().adViewRequestWillReceiveResponse(nullptr, m_request,
+                                                                         redirectResponse);
+        m_redirected = true;
+        return std::nullopt;
+    }
+    void urlSessionDataTaskDidReceiveResponse(platform::URLSessionDataTask&,
+                                              const platform::HTTPURLResponse& response) override
+    {
+        receiveResponse(response);
+    }
+    void urlSessionDataTaskDidReceiveData(platform::URLSessionDataTask&,
+                                          std::span<const std::uint8_t> bytes) override
+    {
+        receiveData(platform::Data(bytes.begin(), bytes.end()));
+    }
+
+    void complete(platform::ErrorOr<platform::URLResponseAndData> result)
+    {
+        if (m_redirected)
+            return;
+        if (result.isError()) {
+            DVANetworkLogger::sharedInstance().logNetworkErrorComponents(result.error(), m_components);
+            m_client.didFailWithError(result.releaseError());
+            return;
+        }
+        finish();
+    }
+
+private:
+    void receiveResponse(const platform::HTTPURLResponse& response)
+    {
+        DVAAdURLStash::sharedInstance().adViewRequestWillReceiveResponse(nullptr, m_request, response);
+        DVANetworkLogger::sharedInstance().logResponseHeaderComponents(response, m_components);
+        m_client.didReceiveResponse(response);
+    }
+    void receiveData(const platform::Data& data)
+    {
+        m_client.didLoadData(data);
+        DVAAdURLStash::sharedInstance().adViewRequestDidReceiveData(nullptr, m_request, data);
+    }
+    void finish()
+    {
+        if (auto body = DVAAdURLStash::sharedInstance().responseBodyForRequest(m_request))
+            DVANetworkLogger::sharedInstance().logResponseBodyWithContentComponents(*body, false,
+                                                                                    m_components);
+        m_client.didFinishLoading();
+    }
+
+    const platform::URLRequest m_request;
+    const platform::Array m_components;
+    const platform::URLProtocolClient m_client;
+    bool m_redirected{false};
+};
 
 class Load final : public platform::URLProtocolLoad {
 public:
@@ -80,10 +147,6 @@ std::unique_ptr<platform::URLProtocolLoad> DVAURLProtocol::startLoading(const pl
 {
     MAIN_THREAD_ONLY();
     auto* adView = DVAAdURLStash::sharedInstance().adViewForURLRequest(request);
-    if (auto script = MRAIDImplementationForRequest(adView, request)) {
-        answerWithScript(request, *script, client);
-        return nullptr;
-    }
     platform::URLRequest marked = request;
     marked.setProtocolProperty(kHandledRequestKey, true);
     auto adRequestIdentifier = adView && adView->ad() ? adView->ad()->requestIdentifier() : std::nullopt;
@@ -91,26 +154,18 @@ std::unique_ptr<platform::URLProtocolLoad> DVAURLProtocol::startLoading(const pl
                                                        platform::AdvertisingIdentifier::makeUUIDString());
     DVANetworkLogger::sharedInstance().logRequestComponentsRequestOnly(marked, components,
                                                                        DVARequestOnly::No);
-    // Every record goes under the request the protocol was given, not the marked copy.
+    auto forwarder = std::make_shared<Forwarder>(request, std::move(components), std::move(client));
+    if (auto script = MRAIDImplementationForRequest(adView, request)) {
+        forwarder->answerWithScript(*script);
+        return nullptr;
+    }
     auto task = platform::URLSession::shared().dataTask(
-        marked, [request, components, client](platform::ErrorOr<platform::URLResponseAndData> result) {
-            auto& logger = DVANetworkLogger::sharedInstance();
-            if (result.isError()) {
-                logger.logNetworkErrorComponents(result.error(), components);
-                client.didFailWithError(result.releaseError());
-                return;
-            }
-            auto& stash = DVAAdURLStash::sharedInstance();
-            const auto& [response, data] = result.value();
-            stash.adViewRequestWillReceiveResponse(nullptr, request, response);
-            logger.logResponseHeaderComponents(response, components);
-            client.didReceiveResponse(response);
-            client.didLoadData(data);
-            stash.adViewRequestDidReceiveData(nullptr, request, data);
-            if (auto body = stash.responseBodyForRequest(request))
-                logger.logResponseBodyWithContentComponents(*body, false, components);
-            client.didFinishLoading();
+        std::move(marked), [forwarder](platform::ErrorOr<platform::URLResponseAndData> result) {
+            forwarder->complete(std::move(result));
         });
+    task->setDelegate(forwarder);
+    // The body goes to the client block by block; the task need not keep it too.
+    task->setKeepsReceivedData(false);
     task->resume();
     return std::make_unique<Load>(std::move(task));
 }

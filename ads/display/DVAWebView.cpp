@@ -176,4 +176,10 @@ void DVAWebView::webViewDidChangeContentSize(platform::WebView&, const platform:
     invalidateIntrinsicContentSize();
 }
 
+void DVAWebView::webViewDidObserveResourceLoad(platform::WebView&, const platform::ResourceLoad& load)
+{
+    if (auto* delegate = m_delegate.get())
+        delegate->webViewDidObserveResourceLoad(*this, load);
+}
+
 } // namespace ads

@@ -87,6 +87,7 @@ public:
                                        std::function<void(std::optional<std::string>)> completion) override;
     void webViewProcessDidTerminate(platform::WebView&) override;
     void webViewDidChangeContentSize(platform::WebView&, const platform::Size&) override;
+    void webViewDidObserveResourceLoad(platform::WebView&, const platform::ResourceLoad&) override;
 
 protected:
     DVAWebView(const platform::Rect& frame, std::unique_ptr<platform::WebView> webView);

@@ -9,6 +9,7 @@
 #include "platform/foundation/Geometry.h"
 #include "platform/net/URLRequest.h"
 #include "platform/web/NavigationAction.h"
+#include "platform/web/WebViewDelegate.h"
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,8 @@ public:
         completion(std::nullopt);
     }
     virtual void webViewProcessDidTerminate(DVAWebView&) {}
+    // A load the page made, seen after it ended (the engines let the app watch loads, not answer them).
+    virtual void webViewDidObserveResourceLoad(DVAWebView&, const platform::ResourceLoad&) {}
 
     virtual ~DVAWebViewDelegate() = default;
 };

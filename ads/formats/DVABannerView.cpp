@@ -1,5 +1,6 @@
 #include "ads/formats/DVABannerView.h"
 
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAWebViewConfiguration.h"
 #include "ads/formats/DVAVideoController.h"
@@ -455,13 +456,16 @@ void DVABannerView::slotWillLeaveApplication(DVASlot&)
     tellDelegate(&DVABannerViewDelegate::adViewWillLeaveApplication);
 }
 
-void DVABannerView::slotFinishedLoadingAdContent(DVASlot&)
+void DVABannerView::slotFinishedLoadingAdContent(DVASlot& slot)
 {
     resetVideoController();
-    // FIXME: the ad URL stash hears of the laid-out ad view once it exists.
-    DVARunOnMainThread([banner = platform::WeakPtr<DVABannerView>(this)] {
+    platform::WeakPtr<DVAAdView> slotAdView(dynamic_cast<DVAAdView*>(slot.adView()));
+    DVARunOnMainThread([banner = platform::WeakPtr<DVABannerView>(this), slotAdView] {
         if (!banner)
             return;
+        // Only the ad view the banner shows has been laid out.
+        if (auto* adView = slotAdView.get(); adView && banner->m_rootAdView.get() == adView)
+            DVAAdURLStash::sharedInstance().adViewDidFinishLayout(*adView);
         if (auto* delegate = banner->m_delegate.get())
             delegate->adViewDidReceiveAd(*banner);
         if (banner)

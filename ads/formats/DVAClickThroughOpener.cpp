@@ -1,5 +1,6 @@
 #include "ads/formats/DVAClickThroughOpener.h"
 
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVABrowserViewController.h"
 #include "ads/formats/DVAMailtoMessage.h"
@@ -108,13 +109,14 @@ bool DVAClickThroughOpener::shouldPerformOpenActionWithOrientations(unsigned ori
     return DVAApplication::sharedInstance().supportsOrientations(orientationMask);
 }
 
-void DVAClickThroughOpener::didClickURL(const std::optional<platform::URL>&)
+void DVAClickThroughOpener::didClickURL(const std::optional<platform::URL>& url)
 {
     auto* slot = this->slot();
     if (!slot)
         return;
     slot->adWasClicked();
-    // FIXME: the ad URL stash hears of the click-through to the address, once it exists.
+    if (auto* adView = this->adView(); adView && url)
+        DVAAdURLStash::sharedInstance().adViewDidClickThroughToURL(*adView, *url);
     slot->pingClickURLs();
 }
 

@@ -1,5 +1,6 @@
 #include "ads/formats/DVAInterstitialViewController.h"
 
+#include "ads/display/DVAAdURLStash.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/MainThread.h"
 
@@ -50,8 +51,10 @@ void DVAInterstitialViewController::finishAppearing()
 {
     MAIN_THREAD_ONLY();
     DVAAdAppViewController::finishAppearing();
-    if (auto* adView = this->adView())
+    if (auto* adView = this->adView()) {
         adView->dispatchSDKEventParameters("onshow", std::nullopt);
+        DVAAdURLStash::sharedInstance().adViewDidFinishLayout(*adView);
+    }
 }
 
 void DVAInterstitialViewController::relinquishScreenWithCompletion(Completion completion)

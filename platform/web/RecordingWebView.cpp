@@ -112,6 +112,12 @@ bool RecordingWebView::simulateScriptMessage(const std::string& name, Value body
     return true;
 }
 
+void RecordingWebView::simulateResourceLoad(const ResourceLoad& load)
+{
+    if (auto* delegate = this->delegate())
+        delegate->webViewDidObserveResourceLoad(*this, load);
+}
+
 void RecordingWebView::simulateProcessTermination()
 {
     m_loading = false;

@@ -67,6 +67,7 @@ public:
     bool simulateScriptMessage(const std::string& name, Value body);
     void simulateProcessTermination();
     void simulateContentSize(const Size&);
+    void simulateResourceLoad(const ResourceLoad&);
 
 private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
