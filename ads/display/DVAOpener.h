@@ -83,11 +83,11 @@ public:
     bool didOpenAnotherApplication() const { return m_didOpenAnotherApplication; }
     void setDidOpenAnotherApplication(bool opened) { m_didOpenAnotherApplication = opened; }
 
-    // What the ad's script panels (alert, confirm, prompt) need: the controller to present from, the
-    // gate every open action passes, and a presentation inside a full-screen session of the slot. The
-    // defaults, with no concrete opener, let no panel open.
+    // What the ad's script panels (alert, confirm, prompt) need beside the gate every open action
+    // passes (shouldPerformOpenAction): the controller to present from and a presentation inside a
+    // full-screen session of the slot. With no concrete opener there is no controller and no panel
+    // opens.
     virtual platform::ViewController* topViewController() const { return nullptr; }
-    virtual bool shouldPerformOpenAction() const { return false; }
     virtual void
     presentViewControllerThroughOverlayFromViewController(std::unique_ptr<platform::ViewController>,
                                                           platform::ViewController& presenter);

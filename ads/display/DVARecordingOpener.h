@@ -3,7 +3,7 @@
 // The test double of the click-through opener: it records what it was asked to open, in order, as
 // "app <url>", "email <url>" or "sms <url>" (and each dmsg opening as the core double records it). A slot
 // double beside it answers the click test's questions and records clicks. Script panels present from
-// `topController` while `performsOpenAction` holds. Test support
+// `topController` once the ad view was touched. Test support
 // (ads_display_testsupport); main thread only.
 
 #include "ads/core/DVARecordingDMSGTargets.h"
@@ -19,10 +19,8 @@ public:
     using DVARecordingDMSGOpenerOf::DVARecordingDMSGOpenerOf;
 
     platform::ViewController* topViewController() const override { return topController.get(); }
-    bool shouldPerformOpenAction() const override { return performsOpenAction; }
 
     platform::WeakPtr<platform::ViewController> topController;
-    bool performsOpenAction{true};
 
 protected:
     void performOpenEmailComposer(const platform::URL& url) override

@@ -2,8 +2,9 @@
 
 // The alert, confirm and text-input panels a page's script asks for, shown as an alert over the
 // app through the ad's opener. A panel opens only while the opener has a controller to present from
-// and lets open actions through; otherwise the page gets the negative answer (nothing, NO, no
-// text) on the main queue's next turn. A panel's answer reaches the page at most once, whichever
+// and lets open actions through (the user touched the ad; an attempt before it is reported like any
+// other open action); otherwise the page gets the negative answer (nothing, NO, no text) on the main
+// queue's next turn. A panel's answer reaches the page at most once, whichever
 // button comes first. Main thread only.
 
 #include <functional>

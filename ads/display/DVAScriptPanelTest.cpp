@@ -1,5 +1,7 @@
 #include "ads/display/DVAScriptPanel.h"
 
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/AlertController.h"
@@ -20,6 +22,8 @@ protected:
         m_window.setRootViewController(std::make_unique<platform::ViewController>());
         m_window.makeKeyAndVisible();
         m_opener.topController = m_window.rootViewController();
+        m_opener.setAdView(m_adView.get());
+        m_adView->setTouched(true);
     }
     ~DVAScriptPanelTest() override
     {
@@ -50,6 +54,8 @@ protected:
     }
 
     platform::Window m_window;
+    DVARecordingWebViewFactory m_factory;
+    std::unique_ptr<DVAAdView> m_adView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
     std::vector<std::string> m_opened;
     DVARecordingOpener m_opener{m_opened};
 };
@@ -96,15 +102,15 @@ TEST_F(DVAScriptPanelTest, PanelsThatMayNotOpenAnswerNoLaterAndShowNothing)
     struct Case {
         const char* name;
         bool hasTopController;
-        bool performsOpenAction;
+        bool adTouched;
         bool hasOpener;
     };
     for (const auto& test :
-         {Case{"no top view controller", false, true, true}, Case{"open actions refused", true, false, true},
-          Case{"no opener", true, true, false}}) {
+         {Case{"no top view controller", false, true, true},
+          Case{"the ad not touched yet", true, false, true}, Case{"no opener", true, true, false}}) {
         SCOPED_TRACE(test.name);
         m_opener.topController = test.hasTopController ? m_window.rootViewController() : nullptr;
-        m_opener.performsOpenAction = test.performsOpenAction;
+        m_adView->setTouched(test.adTouched);
         DVAOpener* opener = test.hasOpener ? &m_opener : nullptr;
         std::vector<std::string> answers;
         DVARunScriptAlertPanel(opener, "t", "m", [&] { answers.push_back("alert done"); });

@@ -36,9 +36,6 @@ public:
     // What to present over: the ad's controller while it is on screen, else the main window's root,
     // followed to what it presents; null over an alert.
     platform::ViewController* topViewController() const override;
-    // The script panels' gate: the user's touch (attempts before it are reported by the open
-    // actions themselves).
-    bool shouldPerformOpenAction() const override { return adWasTouched(); }
     // Whether the app shows at least one of the mask's orientations.
     bool shouldPerformOpenActionWithOrientations(unsigned orientationMask);
 

@@ -3,6 +3,7 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
+#include "ads/display/DVAScriptPanel.h"
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/formats/DVAStoreKitProduct.h"
 #include "ads/foundation/DVASettings.h"
@@ -135,6 +136,7 @@ TEST_F(DVAClickThroughOpenerTest, BeforeTheUsersTouchNothingOpensAndAnOnProtecti
              opener.openInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
                  "42", url("https://store.example.test/app/42"), false);
          }},
+        {"a script's alert", [](auto& opener) { DVARunScriptAlertPanel(&opener, "t", "m", [] {}); }},
     };
     struct Protection {
         const char* name;
@@ -158,6 +160,7 @@ TEST_F(DVAClickThroughOpenerTest, BeforeTheUsersTouchNothingOpensAndAnOnProtecti
             opener.setNavigationRequest(platform::URLRequest(url("https://auto.example.test/")));
             attempt(opener);
             EXPECT_TRUE(launched().empty());
+            EXPECT_EQ(alert(), nullptr);
             EXPECT_EQ(m_slot.clicks, 0);
             EXPECT_EQ(tracking->pings.size(), protection.reportsPerAttempt);
             if (!tracking->pings.empty())
