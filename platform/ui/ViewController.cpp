@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -265,8 +266,17 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     } else if (ViewController* presenting = presentingViewController()) {
         presenter = presenting;
     }
-    if (!presenter || !presenter->m_presented || presenter->m_presented->m_beingDismissed)
+    if (!presenter || !presenter->m_presented) {
+        // Callers wait for the completion to go on; it comes on a later turn, as after a dismissal.
+        if (completion)
+            RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), std::move(completion));
         return;
+    }
+    if (presenter->m_presented->m_beingDismissed) {
+        if (completion)
+            presenter->m_dismissalCompletions.push_back(std::move(completion));
+        return;
+    }
     // Whatever the dismissed controller presents leaves with it.
     ViewController& presented = *presenter->m_presented;
     presented.m_beingDismissed = true;
@@ -311,8 +321,11 @@ void ViewController::finishDismissal(bool, Completion completion)
     // The dismissed controller may be the one whose code asked for the dismissal and is still on
     // the stack; it dies on the loop's next turn.
     destroyLater(std::move(presented));
+    auto joined = std::exchange(m_dismissalCompletions, {});
     if (completion)
         completion();
+    for (auto& waiting : joined)
+        waiting();
 }
 
 void ViewController::destroyLater(std::shared_ptr<ViewController> doomed)

@@ -105,7 +105,9 @@ public:
     // while it already presents something is refused with a log line (the completion does not run).
     // Virtual so that a controller shown by someone else can send its presentations there.
     virtual void presentViewController(std::shared_ptr<ViewController>, bool animated, Completion = {});
-    // Dismisses what this controller presents, or, when it presents nothing, itself.
+    // Dismisses what this controller presents, or, when it presents nothing, itself. The completion
+    // always runs: after the dismissal, after the one already under way, or on the run loop's next
+    // turn when nothing is presented.
     virtual void dismissViewControllerAnimated(bool animated, Completion = {});
     ViewController* presentedViewController() const;
     ViewController* presentingViewController() const;
@@ -163,6 +165,8 @@ private:
     ViewController* m_parent{nullptr};
     std::vector<std::unique_ptr<ViewController>> m_children;
     std::shared_ptr<ViewController> m_presented;
+    // Completions of dismissals asked for while the presented controller was already leaving.
+    std::vector<Completion> m_dismissalCompletions;
     ViewController* m_presenting{nullptr};
     ModalPresentationStyle m_modalPresentationStyle{ModalPresentationStyle::FullScreen};
     ModalTransitionStyle m_modalTransitionStyle{ModalTransitionStyle::CoverVertical};

@@ -129,6 +129,26 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalRunCallbacksAndCompletio
               Journal({"modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear"}));
 }
 
+TEST_F(ViewControllerTest, EveryDismissalCompletionRunsEvenWithNothingToDismiss)
+{
+    auto& root = show(make("root"));
+    Journal done;
+    root.dismissViewControllerAnimated(true, [&] { done.push_back("nothing presented"); });
+    EXPECT_TRUE(done.empty()) << "the completion comes on a later turn, as after a real dismissal";
+    drainMainLoop();
+    EXPECT_EQ(done, Journal({"nothing presented"}));
+
+    done.clear();
+    root.presentViewController(make("modal"), false);
+    root.dismissViewControllerAnimated(true, [&] { done.push_back("first"); });
+    root.dismissViewControllerAnimated(true, [&] { done.push_back("asked while leaving"); });
+    drainMainLoop();
+    EXPECT_TRUE(done.empty()) << "both wait for the dismissal under way";
+    Animation::finishAllForTesting();
+    EXPECT_EQ(done, Journal({"first", "asked while leaving"}));
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+}
+
 TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
 {
     auto& navigation = show(std::make_unique<NavigationController>(make("root")));
