@@ -18,6 +18,7 @@
 #include "ads/loading/DVAExtras.h"
 #include "ads/loading/VEDAderivOvo.h"
 #include "ads/telemetry/DVACSIReporter.h"
+#include "ads/telemetry/DVALogbookEvents.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
@@ -55,11 +56,15 @@ std::shared_ptr<DVASlot> DVASlot::createWithAdView(std::unique_ptr<platform::Vie
 {
     DVAApplication::runEarlyActivitiesOnFirstUse();
     auto slot = std::make_shared<DVASlot>(PrivateTag{});
+    slot->makeRootLoggingObject();
     if (auto* adView = view ? DVASlotAdViewOfView(*view) : nullptr) {
         slot->m_adView = platform::WeakPtr<DVASlotAdView>(platform::WeakPtr<platform::View>(*view), adView);
         slot->m_ownedAdView = std::move(view);
         slot->m_CSI->recordTimestampForLabel("native:view_create");
         adView->useBannerAdViewDelegate(slot);
+        if (const auto* adViewLogging = adView->loggingObject())
+            DVALoggingHierarchy::sharedInstance().linkObjectWithChildObjects(slot->m_loggingObject,
+                                                                             {adViewLogging});
     }
     if (auto maker = DVARegisteredSlotMediationManagerMaker())
         slot->m_mediationManager = maker->makeMediationManager(slot);
@@ -177,6 +182,8 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
     if (!shouldMakeRequest(m_nextRequest ? *m_nextRequest : DVARequest()))
         return;
     cancelLoad();
+    resetLogger();
+    adLoadingStarted();
     m_adLoadActionTimeRecorder = DVACSITimeRecorder::initWithAction("load_ad_ios");
     m_adLoadActionTimeRecorder->startTimingVariableWithName("arf_ios");
     m_adLoadActionTimeRecorder->startTimingVariableWithName("ttc_ios");
@@ -201,6 +208,7 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
     if (loadAdFromRequestURL())
         return;
     if (auto builder = DVARegisteredSDKCoreAdURLBuilder()) {
+        logEventNamed("url_build_request_started");
         builder->buildAdURL(self);
         return;
     }
@@ -214,6 +222,7 @@ bool DVASlot::loadAdFromRequestURL()
     auto url = value ? DVAURLFromValue(*value) : nullptr;
     if (!url)
         return false;
+    adLoadingFromSecretAdURL(*url);
     if (!DVAURLIsHTTPOrHTTPS(*url)) {
         didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest), false);
@@ -298,6 +307,7 @@ void DVASlot::loadAdURLWithParameters(const platform::Dictionary& parameters)
 {
     MAIN_THREAD_ONLY();
     setState(DVASlotState::AdURLReceived);
+    logEventNamed("url_build_request_completed");
     if (parameters.get("errors")) {
         didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest), false);
@@ -332,6 +342,7 @@ void DVASlot::loadAdHeaders(const platform::Dictionary& adDictionary, const plat
 {
     MAIN_THREAD_ONLY();
     setState(DVASlotState::AdURLReceived);
+    logEventNamed("url_build_request_completed");
     std::shared_ptr<DVAAd> ad;
     if (m_adType.isInterstitial())
         ad = DVAAd::initWithDictionary(adDictionary);
@@ -401,6 +412,7 @@ void DVASlot::loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<p
             DVARequestErrorWithDescription(kDVAErrorInternalError, "No ad fetcher."), false);
         return;
     }
+    adFetchingStartedWithURL(ad->adURL());
     auto fetch = fetcher->fetchRemainingContentForAdHeadersDelegate(ad, headers, weak_from_this());
     // A fetch that could not start may have answered already.
     if (m_loadingAd == ad && m_state == DVASlotState::FetchingAd)
@@ -413,6 +425,7 @@ void DVASlot::adFetcherDidFetchAd(const std::shared_ptr<DVAAd>& ad)
     if (ad != m_loadingAd)
         return;
     m_adFetch.reset();
+    logEventNamed("url_fetching_succeeded");
     ad->statistics()->setObjectForKeyedSubscript(DVAMonotonicMilliseconds(), "tresponse");
     auto& statistics = DVAApplication::sharedInstance().statistics();
     for (const char* key : {"oar", "bas_on", "bas_off"})
@@ -421,12 +434,14 @@ void DVASlot::adFetcherDidFetchAd(const std::shared_ptr<DVAAd>& ad)
 }
 
 void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_ptr<DVAAd>& ad,
-                                                             const platform::Error& error, int64_t)
+                                                             const platform::Error& error,
+                                                             int64_t responseCode)
 {
     MAIN_THREAD_ONLY();
     if (ad != m_loadingAd)
         return;
     m_adFetch.reset();
+    adFetchingFailedWithResponseCodeError(responseCode, error);
     // An invalid response says nothing about when to ask again; any other failure takes the server's
     // rate as it is, however short.
     if (error.code() != kDVAErrorReceivedInvalidResponse)
@@ -468,7 +483,6 @@ void DVASlot::didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optiona
     adFailedToReceiveContentWithError(*error);
 }
 
-// FIXME: the slot's event-log records are kept once the event log is in.
 void DVASlot::didReceiveValidAd()
 {
     MAIN_THREAD_ONLY();
@@ -503,6 +517,7 @@ void DVASlot::didFailToRetrieveSDKCoreWithError(const platform::Error& error)
 
 void DVASlot::adFailedToReceiveContentWithError(const platform::Error& error)
 {
+    logEvent("loading_failed", platform::Value(DVALogbookErrorParameters(&error)));
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     // The delegate may let the slot go.
     auto self = shared_from_this();

@@ -34,6 +34,7 @@
 #include "ads/loading/DVASlotViewability.h"
 #include "ads/telemetry/DVACSI.h"
 #include "ads/telemetry/DVACSITimeRecorder.h"
+#include "ads/telemetry/DVALoggingHierarchy.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakPtr.h"
 #include "platform/runloop/Timer.h"
@@ -43,9 +44,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ads {
+
+class DVALogbookLogger;
 
 inline constexpr const char* kDVASlotDidLeaveWindowNotification = "DVASlotDidLeaveWindowNotification";
 inline constexpr const char* kDVAAdModalViewControllerWillPresentFullScreenNotification =
@@ -140,6 +144,11 @@ public:
     // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
     uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
     bool viewHasMadeImpression() const { return m_viewHasMadeImpression; }
+
+    // The event log of the load in flight: a new logger at every load (null while event logging is
+    // off). The slot is the root its ad view and its owner log under.
+    const std::shared_ptr<DVALogbookLogger>& logger() const { return m_logger; }
+    const DVALoggingHierarchyObject& loggingObject() const { return m_loggingObject; }
 
     // Telemetry. The slot's CSI hub lives as long as the slot (its ad view's page reports into it);
     // the load's own recorder ("load_ad_ios") is new at every load and null before the first.
@@ -323,6 +332,17 @@ private:
     void renderPendingCustomRenderingAd();
     void setViewForAdUsingView(DVASlotAdView& adView);
 
+    // DVASlotEventLog.cpp: the load's records, each under "slot".
+    void makeRootLoggingObject();
+    void resetLogger();
+    void logEventNamed(std::string_view name);
+    void logEvent(std::string_view name, platform::Value payload);
+    void adLoadingStarted();
+    void adLoadingFromSecretAdURL(const platform::URL& url);
+    void adFetchingStartedWithURL(const std::optional<platform::URL>& url);
+    void adFetchingFailedWithResponseCodeError(int64_t responseCode, const platform::Error& error);
+    void startedProcessingAd(const DVAAd& ad);
+
     // DVASlotAdEvents.cpp.
     void didLoadAd();
     void impressionMonitorDidMonitorImpression();
@@ -332,6 +352,8 @@ private:
     void adDidRelinquishFullScreen();
     void adFailedToReceiveContentWithError(const platform::Error& error);
 
+    DVALoggingHierarchyObject m_loggingObject;
+    std::shared_ptr<DVALogbookLogger> m_logger;
     // Counts this slot's load in flight once, however often it begins or ends.
     DVARequester m_requester;
     DVASlotState m_state{DVASlotState::Idle};

@@ -57,6 +57,7 @@ void DVASlot::adFinishedLoadingContent()
 {
     MAIN_THREAD_ONLY();
     auto self = shared_from_this();
+    logEventNamed("loading_succeeded");
     didLoadAd();
     startImpressionMonitoring();
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);

@@ -23,6 +23,8 @@
 
 namespace ads {
 
+class DVALoggingHierarchyObject;
+
 class DVASlot;
 
 class DVASlotAdView {
@@ -62,6 +64,8 @@ public:
                                                       std::optional<platform::URL> passbackURL) = 0;
     // The ad view tells nobody of its events any more.
     virtual void dropDelegate() = 0;
+    // Its place in the logging hierarchy, under the slot; none for an ad view that logs nothing.
+    virtual const DVALoggingHierarchyObject* loggingObject() const { return nullptr; }
 
 protected:
     ~DVASlotAdView() = default;

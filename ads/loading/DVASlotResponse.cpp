@@ -59,6 +59,7 @@ void DVASlot::processAdResponse(const std::shared_ptr<DVAAd>& ad)
         m_adLoadActionTimeRecorder->endTimingVariableWithName("nwl_ios");
         m_adLoadActionTimeRecorder->startTimingVariableWithName("awr_ios");
     }
+    startedProcessingAd(*ad);
     finishViewabilityReporting();
     switch (ad->responseType()) {
     case kResponseTypeHTML:
