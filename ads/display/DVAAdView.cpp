@@ -90,13 +90,20 @@ DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&
     webView->setContentSizeDelegate(this);
     if (auto* webKitWebView = dynamic_cast<DVAWebKitWebView*>(webView.get()))
         webKitWebView->setMRAIDDelegate(this);
-    webView->setClipsToBounds(true);
     m_webView = &addSubview(std::move(webView));
+    reset();
+    addGestureRecognizers();
+}
+
+void DVAAdView::reset()
+{
+    MAIN_THREAD_ONLY();
+    m_webView->setClipsToBounds(true);
     setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
                         platform::AutoresizingMask::FlexibleHeight);
     setOpaque(false);
     setBackgroundColor(platform::Color::clearColor());
-    addGestureRecognizers();
+    m_scrollEnabled = true;
 }
 
 void DVAAdView::addGestureRecognizers()

@@ -161,6 +161,9 @@ public:
     void restoreState();
     bool hasSavedState() const { return m_savedState.has_value(); }
 
+    // How a new ad view shows its page: clipped to its bounds, following its superview's width and
+    // height, transparent, scrolling; a view taken out of a banner starts again from here.
+    void reset();
     void configureAsInterstitialAdView();
     void configureAsBannerAdView();
 

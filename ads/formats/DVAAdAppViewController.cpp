@@ -84,6 +84,13 @@ DVAAdAppViewController::DVAAdAppViewController(std::unique_ptr<DVAAdView> adView
     makeCloseButton();
 }
 
+DVAAdAppViewController::DVAAdAppViewController(DVAAdView& borrowedAdView)
+{
+    MAIN_THREAD_ONLY();
+    m_adView.borrow(borrowedAdView);
+    makeCloseButton();
+}
+
 DVAAdAppViewController::~DVAAdAppViewController()
 {
     MAIN_THREAD_ONLY();
@@ -171,15 +178,18 @@ void DVAAdAppViewController::configureView()
     positionTestAdLabel();
 
     // The page's clicks count on the slot as its own ad view's do: the opener's slot is the one the
-    // slot's ad view is bound to (read before this controller's delegate takes the ad view over).
+    // slot's ad view is bound to, and so is its auto-click protection (read before this controller's
+    // delegate takes the ad view over, which an expanded banner's own ad view is).
     auto slot = this->slot();
     auto* slotAdView =
         slot && slot->adView() ? DVAAdView::fromDMSGAdView(&slot->adView()->DMSGAdView()) : nullptr;
     auto* slotBinding = slotAdView ? dynamic_cast<DVABannerAdViewDelegate*>(slotAdView->delegate()) : nullptr;
-    // FIXME: the ad view's opener, from the display library's maker once one is registered.
-    m_adViewDelegate = std::make_unique<DVAAdAppAdViewDelegate>(*this, nullptr);
-    if (auto* opener = m_adViewDelegate->opener(); opener && slotBinding)
+    m_adViewDelegate = std::make_unique<DVAAdAppAdViewDelegate>(*this, DVAMakeOpener());
+    if (auto* opener = m_adViewDelegate->opener(); opener && slotBinding) {
         opener->setSlot(platform::WeakPtr<DVAOpenerSlot>(slotBinding));
+        if (auto* slotOpener = slotBinding->opener())
+            opener->setAutoClickProtection(slotOpener->autoClickProtection());
+    }
     if (auto* adView = this->adView())
         adView->setDelegate(m_adViewDelegate.get());
     loadPendingContent();

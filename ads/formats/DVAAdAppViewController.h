@@ -126,6 +126,9 @@ public:
 
 protected:
     explicit DVAAdAppViewController(std::unique_ptr<DVAAdView> adView);
+    // Shows an ad view that another view tree owns until the controller takes it (an MRAID expand of
+    // a banner's own ad view).
+    explicit DVAAdAppViewController(DVAAdView& borrowedAdView);
     // Runs once, from the first viewWillAppear.
     virtual void configureView();
     bool viewWasConfigured() const { return m_viewWasConfigured; }

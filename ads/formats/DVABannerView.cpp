@@ -220,7 +220,8 @@ void DVABannerView::commonLayoutSubviews()
 {
     auto* rootAdView = m_rootAdView.get();
     auto* adView = rootAdView ? DVASlotAdViewOfView(*rootAdView) : nullptr;
-    if (!adView)
+    // An ad view an MRAID expand or resize shows elsewhere is laid out by its full-screen controller.
+    if (!adView || rootAdView->superview() != this)
         return;
     auto responseSize = adView->adResponseSize();
     if (responseSize == platform::Size()) {

@@ -1,7 +1,8 @@
 // Keeps a view that belongs to something other than a view (a controller's root view, a bar button
 // item's custom view) and lends it to a view tree: while placed, the superview owns it and the slot
 // keeps a weak reference; taken back, the slot owns it again. A slot that dies while its view is
-// placed removes the view from the tree. Main thread only.
+// placed removes the view from the tree. A slot may also borrow a view another tree owns, to move it
+// elsewhere and let it go again with forget(). Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -28,6 +29,20 @@ public:
             m_view->removeFromSuperview();
         m_owned = std::move(view);
         m_view = m_owned.get();
+    }
+
+    // Refers to a view that sits in another tree, which keeps owning it until the slot takes it back
+    // or places it.
+    void borrow(View& view)
+    {
+        reset(nullptr);
+        m_view = &view;
+    }
+    // Lets go of a view the slot does not own, wherever it sits, without touching it.
+    void forget()
+    {
+        if (!m_owned)
+            m_view = nullptr;
     }
 
     bool isPlaced() const { return !m_owned && m_view; }
