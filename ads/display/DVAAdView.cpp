@@ -5,9 +5,13 @@
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVAAdViewLoadReport.h"
 #include "ads/display/DVABannerAdViewDelegate.h"
+#include "ads/display/DVADebugOptionsViewController.h"
+#include "ads/display/DVAOverlayProxy.h"
 #include "ads/display/DVAScriptPanel.h"
 #include "ads/display/DVATestLabel.h"
+#include "ads/display/DVATwoFingersLongPressGestureRecognizer.h"
 #include "ads/display/DVAWebKitWebView.h"
+#include "ads/display/DVAWiggleGestureRecognizer.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAOrientation.h"
@@ -32,6 +36,12 @@ std::uint64_t nextUniqueIdentifier()
 {
     static std::atomic<std::uint64_t> s_last{0};
     return ++s_last;
+}
+
+bool isDebugGestureRecognizer(platform::GestureRecognizer& recognizer)
+{
+    return dynamic_cast<DVAWiggleGestureRecognizer*>(&recognizer) ||
+           dynamic_cast<DVATwoFingersLongPressGestureRecognizer*>(&recognizer);
 }
 
 // Creatives are read as coming from an http(s) address or from nowhere (about:blank): a file or
@@ -108,9 +118,41 @@ void DVAAdView::reset()
 
 void DVAAdView::addGestureRecognizers()
 {
+    std::shared_ptr<platform::GestureRecognizer> debugRecognizer;
+    if (DVASettingsBool("dvas:wiggle_debug_gesture:enable", false))
+        debugRecognizer = std::make_shared<DVAWiggleGestureRecognizer>();
+    else
+        debugRecognizer = std::make_shared<DVATwoFingersLongPressGestureRecognizer>();
+    debugRecognizer->setShouldRecognizeSimultaneouslyWith(
+        [](platform::GestureRecognizer& other) { return !isDebugGestureRecognizer(other); });
+    debugRecognizer->addTarget(*this, [weakThis = platform::WeakPtr<DVAAdView>(this)](auto& recognizer) {
+        if (auto* self = weakThis.get())
+            self->handleGesture(recognizer);
+    });
+    m_debugGestureRecognizer = debugRecognizer.get();
+    platform::addGestureRecognizer(*this, std::move(debugRecognizer));
+
     auto touchRecognizer = std::make_shared<DVAGestureRecognizer>();
     touchRecognizer->setDelegate(this);
     platform::addGestureRecognizer(*this, std::move(touchRecognizer));
+}
+
+void DVAAdView::handleGesture(platform::GestureRecognizer&)
+{
+    MAIN_THREAD_ONLY();
+    if (!m_showDebug)
+        return;
+    auto* openerSlot = opener() ? opener()->slot() : nullptr;
+    auto slot = openerSlot ? openerSlot->slot() : nullptr;
+    std::shared_ptr<platform::ViewController> menu =
+        DVADebugOptionsViewController::debugOptionsViewControllerWithAdUnitID(slot ? slot->adUnitID() : "");
+    auto& debugMenu = static_cast<DVADebugOptionsViewController&>(*menu);
+    debugMenu.setAdDebugDialogString(m_adDebugDialogString);
+    if (slot && slot->ad())
+        debugMenu.setAdDebugSignalsString(slot->ad()->debugSignalInformation());
+    auto* proxy = DVAOverlayProxy::initWithViewController(menu);
+    proxy->setSlot(slot);
+    proxy->presentFromViewController(viewController(), {});
 }
 
 bool DVAAdView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch&)

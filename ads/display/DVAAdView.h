@@ -129,6 +129,13 @@ public:
     // Whether the debug gesture may open the debug screen (the in-app browser's ad view says no).
     bool showDebug() const { return m_showDebug; }
     void setShowDebug(bool show) { m_showDebug = show; }
+    // The debug gesture: a wiggle while the setting "dvas:wiggle_debug_gesture:enable" was on when
+    // the ad view was made, else a two-finger long press. It runs beside every other recogniser but
+    // another debug gesture.
+    platform::GestureRecognizer* debugGestureRecognizer() const { return m_debugGestureRecognizer.get(); }
+    // The debug gesture's action: while showDebug() holds, the debug menu for the opener's slot's ad
+    // unit, with this ad's debug text and the slot's ad's debug signals, over the view controller.
+    void handleGesture(platform::GestureRecognizer&);
     // Kept for the page's scroll view; the web views here do not scroll their ads on their own.
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) override { m_scrollEnabled = enabled; }
@@ -251,6 +258,7 @@ private:
     std::unique_ptr<DVAAdViewDelegate> m_ownedDelegate;
     platform::WeakPtr<platform::ViewController> m_viewController;
     platform::WeakPtr<DVATestLabel> m_testAdLabel;
+    platform::WeakPtr<platform::GestureRecognizer> m_debugGestureRecognizer;
     std::deque<QueuedEvent> m_queuedEvents;
     bool m_eventQueueSuspended{true};
     // setAd has told the ad URL stash of the load's start, so the web view's start is not told again.

@@ -1,15 +1,24 @@
 #include "ads/display/DVAAdView.h"
 
+#include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVADebugOptionsViewController.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVAFullScreenTestSupport.h"
+#include "ads/display/DVARecordingOpener.h"
+#include "ads/display/DVATwoFingersLongPressGestureRecognizer.h"
+#include "ads/display/DVAWiggleGestureRecognizer.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/web/ScriptOnlyWebView.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ads {
@@ -322,10 +331,81 @@ TEST_F(DVAAdViewTest, ATouchOnTheAdMarksItTouchedAndStillReachesThePage)
     window.sendTouch(platform::TouchPhase::Began, {160, 125}, 0);
     window.sendTouch(platform::TouchPhase::Ended, {160, 125}, 0.1);
     EXPECT_TRUE(adView.touched());
-    ASSERT_EQ(platform::gestureRecognizers(adView).size(), 1u);
-    EXPECT_FALSE(platform::gestureRecognizers(adView).front()->cancelsTouchesInView());
+    auto recognizers = platform::gestureRecognizers(adView);
+    auto touchRecognizer = std::find_if(recognizers.begin(), recognizers.end(), [](auto& recognizer) {
+        return dynamic_cast<DVAGestureRecognizer*>(recognizer.get());
+    });
+    ASSERT_NE(touchRecognizer, recognizers.end());
+    EXPECT_FALSE((*touchRecognizer)->cancelsTouchesInView());
     m_adView = std::unique_ptr<DVAAdView>(static_cast<DVAAdView*>(adView.removeFromSuperview().release()));
     platform::Application::shared().resetForTesting();
+}
+
+TEST(DVAAdViewDebugGestureTest, TheSettingChoosesAWiggleOverTheTwoFingerPress)
+{
+    for (bool wiggle : {false, true}) {
+        DVAScopedSettings settings;
+        settings.set("dvas:wiggle_debug_gesture:enable", wiggle);
+        DVARecordingWebViewFactory factory;
+        auto adView = DVAAdView::create({0, 0, 320, 50}, {}, factory.factory());
+        auto* recognizer = adView->debugGestureRecognizer();
+        EXPECT_EQ(dynamic_cast<DVAWiggleGestureRecognizer*>(recognizer) != nullptr, wiggle);
+        EXPECT_EQ(dynamic_cast<DVATwoFingersLongPressGestureRecognizer*>(recognizer) != nullptr, !wiggle);
+        ASSERT_TRUE(recognizer);
+        EXPECT_FALSE(
+            recognizer->recognizesSimultaneouslyWith(*std::make_shared<DVAWiggleGestureRecognizer>()));
+        EXPECT_FALSE(recognizer->recognizesSimultaneouslyWith(
+            *std::make_shared<DVATwoFingersLongPressGestureRecognizer>()));
+        EXPECT_TRUE(
+            recognizer->recognizesSimultaneouslyWith(*std::make_shared<platform::TapGestureRecognizer>()));
+    }
+}
+
+// An ad view on a screen, bound through its opener to a slot whose ad carries debug signals.
+TEST(DVAAdViewDebugGestureTest, TheGestureOpensTheMenuOfTheSlotsAdInTheSlotsSessionWhileDebugIsShown)
+{
+    DVAFullScreenTestEnvironment environment;
+    SlotFixture fixture(SlotKind::Banner);
+    fixture.m_slot->setAdUnitID("/1/banner");
+    ASSERT_TRUE(fixture.deliverFetchedAd([](DVAAd& ad) { ad.setDebugSignalInformation("signals: 7"); }));
+    fixture.finishRendering();
+    std::vector<std::string> opened;
+    auto opener = std::make_unique<DVARecordingOpener>(opened);
+    DVARecordingOpenerSlot openerSlot;
+    openerSlot.owner = fixture.m_slot;
+    opener->setSlot(&openerSlot);
+    DVAAdViewDelegate delegate(std::move(opener));
+    DVARecordingWebViewFactory factory;
+    auto& root = environment.root();
+    auto& adView = root.view().addSubview(DVAAdView::create({0, 100, 320, 50}, {}, factory.factory()));
+    adView.setDelegate(&delegate);
+    adView.setViewController(&root);
+    adView.setAdDebugDialogString("Creative: 12");
+    auto& gesture = *adView.debugGestureRecognizer();
+
+    adView.setShowDebug(false);
+    adView.handleGesture(gesture);
+    environment.settle();
+    EXPECT_EQ(root.presentedViewController(), nullptr) << "the in-app browser's ad view shows no menu";
+
+    adView.setShowDebug(true);
+    adView.handleGesture(gesture);
+    environment.settle();
+    auto* menu = dynamic_cast<DVADebugOptionsViewController*>(root.presentedViewController());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->adUnitID(), "/1/banner");
+    EXPECT_EQ(menu->adDebugDialogString(), "Creative: 12");
+    EXPECT_EQ(menu->adDebugSignalsString(), "signals: 7");
+    EXPECT_EQ(fixture.m_owner.events, std::vector<std::string>{"will present"});
+
+    auto* dialog = dynamic_cast<platform::AlertController*>(menu->presentedViewController());
+    ASSERT_NE(dialog, nullptr);
+    dialog->chooseAction(*dialog->actions().front());
+    environment.settle();
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+    EXPECT_EQ(fixture.m_owner.events,
+              (std::vector<std::string>{"will present", "will dismiss", "did dismiss"}))
+        << "the menu's session ends when it closes itself";
 }
 
 } // namespace

@@ -34,7 +34,6 @@ public:
     DVABannerAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
                             std::unique_ptr<DVAOpener> opener);
 
-    std::shared_ptr<DVASlot> slot() const { return m_slot.lock(); }
     bool isLoadDelayed() const { return m_loadDelayed; }
     bool isLoadFinished() const { return m_loadFinished; }
 
@@ -65,6 +64,7 @@ public:
     void adWillLeaveApplication() override;
     void willLeaveAppDueToClick() override;
     std::shared_ptr<DVAStatisticDictionary> adStatistics() const override;
+    std::shared_ptr<DVASlot> slot() const override { return m_slot.lock(); }
     platform::URL gestureClickURLWithURL(const platform::URL& url) override;
     void setReloadable(bool reloadable) override;
     void deactivateReloadTimer() override;

@@ -15,6 +15,8 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 
+#include <utility>
+
 namespace ads {
 
 namespace {
@@ -89,11 +91,18 @@ void DVADebugOptionsViewController::viewDidLoad()
 
     m_shouldEnableInAppPreview = featureSetting("enable_in_app_preview");
     m_shouldEnableDebugSignal = featureSetting("enable_debug_signals");
-    if (m_shouldEnableInAppPreview || m_shouldEnableDebugSignal) {
+    if (m_shouldEnableInAppPreview || m_shouldEnableDebugSignal)
         m_debugDeviceLinkingURL = settingURL("debug_device_linking_url");
-        if (m_debugDeviceLinkingURL)
-            return showDebugOptionsAlertView();
-    }
+}
+
+void DVADebugOptionsViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    // A dialog presented before the menu is on screen would have no window to appear in.
+    if (std::exchange(m_firstDialogShown, true))
+        return;
+    if (m_debugDeviceLinkingURL)
+        return showDebugOptionsAlertView();
     showCreativeInformationAlertView();
 }
 

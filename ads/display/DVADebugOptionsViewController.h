@@ -62,6 +62,8 @@ public:
     const std::optional<platform::URL>& debugDeviceLinkingURL() const { return m_debugDeviceLinkingURL; }
 
     void viewDidLoad() override;
+    // The first appearance shows the options dialog when linking is offered, else the ad's information.
+    void viewDidAppear(bool animated) override;
 
     void showDebugOptionsAlertView();
     void showCreativeInformationAlertView();
@@ -108,6 +110,7 @@ private:
     bool m_shouldEnableDebugSignal{false};
     bool m_debugSignalStatusFetchInProgress{false};
     bool m_inAppPreviewTokenFetchInProgress{false};
+    bool m_firstDialogShown{false};
 };
 
 } // namespace ads

@@ -27,6 +27,7 @@ public:
     void adWillLeaveApplication() override {}
     void willLeaveAppDueToClick() override {}
     std::shared_ptr<DVAStatisticDictionary> adStatistics() const override { return nullptr; }
+    std::shared_ptr<DVASlot> slot() const override { return nullptr; }
     void MRAIDAdDidLoad() override
     {
         DVARecordingDMSGSlot::MRAIDAdDidLoad();

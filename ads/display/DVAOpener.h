@@ -43,6 +43,8 @@ public:
     virtual void willLeaveAppDueToClick() = 0;
     // The statistics of the ad shown; null while there is none.
     virtual std::shared_ptr<DVAStatisticDictionary> adStatistics() const = 0;
+    // The slot itself, for what takes the screen on its behalf; null once it has gone.
+    virtual std::shared_ptr<DVASlot> slot() const = 0;
 };
 
 class DVAOpener : public DVADMSGOpener {

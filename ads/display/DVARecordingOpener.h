@@ -38,10 +38,12 @@ public:
     void adWillLeaveApplication() override { calls.push_back("adWillLeaveApplication"); }
     void willLeaveAppDueToClick() override { calls.push_back("willLeaveAppDueToClick"); }
     std::shared_ptr<DVAStatisticDictionary> adStatistics() const override { return statistics; }
+    std::shared_ptr<DVASlot> slot() const override { return owner; }
 
     DVASlotState slotState{DVASlotState::ValidAd};
     uint64_t lastLoaded{0};
     std::shared_ptr<DVAStatisticDictionary> statistics;
+    std::shared_ptr<DVASlot> owner;
 };
 
 } // namespace ads

@@ -30,6 +30,7 @@ DVATwoFingersLongPressGestureRecognizer::~DVATwoFingersLongPressGestureRecognize
 
 void DVATwoFingersLongPressGestureRecognizer::touchesBegan(const Touches& touches)
 {
+    GestureRecognizer::touchesBegan(touches);
     if (hasFailed())
         return;
     platform::WeakPtr<DVATwoFingersLongPressGestureRecognizer> weakSelf(this);

@@ -7,8 +7,8 @@
 // "dvas:maximum_press_interval:enable" (1 s) and "dvas:maximum_axis_threshold:enable" (5 points) are
 // read as whole numbers when used. Main thread only; its timers hold it weakly.
 
-#include "ads/display/DVATouchSetGestureRecognizer.h"
 #include "platform/runloop/Timer.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@ class Touch;
 
 namespace ads {
 
-class DVATwoFingersLongPressGestureRecognizer final : public DVATouchSetGestureRecognizer {
+class DVATwoFingersLongPressGestureRecognizer final : public platform::GestureRecognizer {
 public:
     ~DVATwoFingersLongPressGestureRecognizer() override;
 

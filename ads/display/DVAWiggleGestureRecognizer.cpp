@@ -14,6 +14,7 @@ bool DVAWiggleGestureRecognizer::isMovementInYAxisWithCurrentPointPreviousPoint(
 
 void DVAWiggleGestureRecognizer::touchesBegan(const Touches& touches)
 {
+    GestureRecognizer::touchesBegan(touches);
     if (touches.size() != 1)
         fail();
 }

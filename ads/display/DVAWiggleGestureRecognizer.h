@@ -5,7 +5,7 @@
 // points and no step more than kMaximumVerticalStep points up or down; recognised when the finger
 // lifts on the fourth leg. Main thread only.
 
-#include "ads/display/DVATouchSetGestureRecognizer.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,7 +16,7 @@ class Touch;
 
 namespace ads {
 
-class DVAWiggleGestureRecognizer final : public DVATouchSetGestureRecognizer {
+class DVAWiggleGestureRecognizer final : public platform::GestureRecognizer {
 public:
     static constexpr double kMinimumLegDistance = 15.0;
     static constexpr double kMaximumVerticalStep = 5.0;

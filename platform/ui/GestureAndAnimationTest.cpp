@@ -280,6 +280,115 @@ TEST_F(GestureTest, SwipeRecognisesItsDirectionOnly)
     EXPECT_EQ(states, std::vector<GestureRecognizerState>{GestureRecognizerState::Recognized});
 }
 
+// Writes each set of fingers it hears as "<phase> <count>".
+class FingerCountingRecognizer final : public GestureRecognizer {
+public:
+    void touchesBegan(const Touches& touches) override { note("began", touches); }
+    void touchesMoved(const Touches& touches) override { note("moved", touches); }
+    void touchesEnded(const Touches& touches) override { note("ended", touches); }
+    void touchesCancelled(const Touches& touches) override { note("cancelled", touches); }
+    std::vector<std::string> log;
+
+private:
+    void note(const char* phase, const Touches& touches)
+    {
+        log.push_back(std::string(phase) + " " + std::to_string(touches.size()));
+    }
+};
+
+// The same, for what reaches the view itself.
+class FingerCountingView final : public View {
+public:
+    using View::View;
+    void touchesBegan(const std::vector<Touch*>& touches) override { note("began", touches); }
+    void touchesMoved(const std::vector<Touch*>& touches) override { note("moved", touches); }
+    void touchesEnded(const std::vector<Touch*>& touches) override { note("ended", touches); }
+    void touchesCancelled(const std::vector<Touch*>& touches) override { note("cancelled", touches); }
+    std::vector<std::string> log;
+
+private:
+    void note(const char* phase, const std::vector<Touch*>& touches)
+    {
+        log.push_back(std::string(phase) + " " + std::to_string(touches.size()));
+    }
+};
+
+TEST(MultiTouchTest, FingersThatMoveTogetherArriveTogetherAndTheGestureEndsWithTheLastFinger)
+{
+    Window window{Rect{0, 0, 320, 480}};
+    auto& area = window.addSubview(std::make_unique<FingerCountingView>(Rect{0, 0, 200, 200}));
+    auto counting = std::make_shared<FingerCountingRecognizer>();
+    addGestureRecognizer(area, counting);
+    std::vector<std::string> taps;
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->setRecognizesSimultaneously(true);
+    tap->setCancelsTouchesInView(false);
+    tap->addTarget(area, [&](GestureRecognizer&) { taps.push_back("tap"); });
+    addGestureRecognizer(area, tap);
+
+    window.sendTouches(TouchPhase::Began, {{1, {20, 20}}, {2, {60, 60}}}, 0);
+    window.sendTouches(TouchPhase::Began, {{3, {100, 100}}}, 0.1);
+    window.sendTouches(TouchPhase::Moved, {{1, {21, 20}}, {3, {101, 100}}}, 0.2);
+    window.sendTouches(TouchPhase::Moved, {{7, {30, 30}}}, 0.25);
+    window.sendTouches(TouchPhase::Ended, {{2, {60, 60}}}, 0.3);
+    window.sendTouches(TouchPhase::Ended, {{2, {60, 60}}}, 0.3);
+    EXPECT_TRUE(taps.empty()) << "the followed finger is still down";
+    window.sendTouches(TouchPhase::Ended, {{1, {21, 20}}, {3, {101, 100}}}, 0.4);
+    const std::vector<std::string> expected{"began 2", "began 1", "moved 2", "ended 1", "ended 2"};
+    EXPECT_EQ(counting->log, expected) << "an unknown or lifted finger is no event";
+    EXPECT_EQ(area.log, expected);
+    EXPECT_EQ(taps, std::vector<std::string>{"tap"}) << "a one-finger recogniser follows the first finger";
+
+    // The gesture is over: the next finger starts a new one, and the same finger coming down twice
+    // cancels what is in flight.
+    window.sendTouches(TouchPhase::Began, {{1, {20, 20}}}, 1);
+    window.sendTouches(TouchPhase::Began, {{1, {40, 40}}, {2, {50, 50}}}, 1.1);
+    EXPECT_EQ(std::vector<std::string>(counting->log.begin() + 5, counting->log.end()),
+              (std::vector<std::string>{"began 1", "cancelled 1", "began 2"}));
+}
+
+// Recognises as soon as a finger comes down.
+class ImmediateRecognizer final : public GestureRecognizer {
+public:
+    void touchesBegan(const Touches&) override { setState(GestureRecognizerState::Recognized); }
+};
+
+TEST(MultiTouchTest, TheFirstRecogniserToActFailsTheOthersUnlessEitherOfAPairShares)
+{
+    struct Case {
+        const char* name;
+        bool firstShares;
+        bool secondShares;
+        GestureRecognizerState second;
+    };
+    const std::vector<Case> cases{
+        {"neither shares", false, false, GestureRecognizerState::Failed},
+        {"the first shares with the second", true, false, GestureRecognizerState::Recognized},
+        {"the second shares with the first", false, true, GestureRecognizerState::Recognized},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Window window{Rect{0, 0, 320, 480}};
+        auto& inner = window.addSubview(std::make_unique<View>(Rect{0, 0, 100, 100}));
+        auto first = std::make_shared<ImmediateRecognizer>();
+        auto second = std::make_shared<TapGestureRecognizer>();
+        // Each answers for this one partner only: a pair is asked, not a recogniser.
+        first->setShouldRecognizeSimultaneouslyWith([&, shares = test.firstShares](GestureRecognizer& other) {
+            return shares && &other == second.get();
+        });
+        second->setShouldRecognizeSimultaneouslyWith(
+            [&, shares = test.secondShares](GestureRecognizer& other) {
+                return shares && &other == first.get();
+            });
+        addGestureRecognizer(inner, first);
+        addGestureRecognizer(window, second);
+        window.sendTouch(TouchPhase::Began, {10, 10}, 0);
+        window.sendTouch(TouchPhase::Ended, {10, 10}, 0.1);
+        EXPECT_EQ(first->state(), GestureRecognizerState::Recognized);
+        EXPECT_EQ(second->state(), test.second);
+    }
+}
+
 TEST(AlertControllerTest, ActionsRunAfterTheAlertIsGone)
 {
     Application::shared().resetForTesting();

@@ -41,6 +41,39 @@ bool GestureRecognizer::isActive() const
            m_state == GestureRecognizerState::Ended;
 }
 
+void GestureRecognizer::touchesBegan(const Touches& touches)
+{
+    // Later fingers of the gesture are not followed.
+    if (m_touch || touches.empty())
+        return;
+    m_touch = touches.front();
+    touchBegan(*m_touch);
+}
+
+const Touch* GestureRecognizer::followedTouch(const Touches& touches) const
+{
+    auto found = std::find(touches.begin(), touches.end(), m_touch);
+    return found == touches.end() ? nullptr : *found;
+}
+
+void GestureRecognizer::touchesMoved(const Touches& touches)
+{
+    if (auto* touch = followedTouch(touches))
+        touchMoved(*touch);
+}
+
+void GestureRecognizer::touchesEnded(const Touches& touches)
+{
+    if (auto* touch = followedTouch(touches))
+        touchEnded(*touch);
+}
+
+void GestureRecognizer::touchesCancelled(const Touches& touches)
+{
+    if (auto* touch = followedTouch(touches))
+        touchCancelled(*touch);
+}
+
 void GestureRecognizer::touchBegan(const Touch& touch)
 {
     m_touch = &touch;

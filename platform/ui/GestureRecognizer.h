@@ -1,8 +1,8 @@
 // Gesture recognisers: watch the touches that land in their view (or its subviews) and turn them
 // into a tap, a pan or a swipe, reported to their actions. A view keeps its recognisers (added with
-// addGestureRecognizer); the window feeds them a touch before the touched view sees it, and once
-// one recognises with cancelsTouchesInView the view gets touchesCancelled. Actions hold their
-// targets weakly. Main thread only.
+// addGestureRecognizer); the window feeds them the touches of each event before the touched view
+// sees them, and once one recognises with cancelsTouchesInView the view gets touchesCancelled.
+// Actions hold their targets weakly. Main thread only.
 #pragma once
 
 #include "platform/foundation/Geometry.h"
@@ -30,6 +30,7 @@ enum class GestureRecognizerState {
 class GestureRecognizer : public Weakable {
 public:
     using Action = std::function<void(GestureRecognizer&)>;
+    using Touches = std::vector<const Touch*>;
 
     virtual ~GestureRecognizer() = default;
 
@@ -44,6 +45,18 @@ public:
     // Other recognisers may recognise while this one does (the delegate question, answered once).
     bool recognizesSimultaneously() const { return m_simultaneous; }
     void setRecognizesSimultaneously(bool simultaneous) { m_simultaneous = simultaneous; }
+    // The question for one pair: may this recogniser go on recognising while `other` acts on the
+    // same touches (or `other` while this one acts)? Either one saying yes lets both go on. Unset,
+    // the answer is recognizesSimultaneously().
+    void setShouldRecognizeSimultaneouslyWith(std::function<bool(GestureRecognizer& other)> answer)
+    {
+        m_shouldRecognizeSimultaneouslyWith = std::move(answer);
+    }
+    bool recognizesSimultaneouslyWith(GestureRecognizer& other) const
+    {
+        return m_shouldRecognizeSimultaneouslyWith ? m_shouldRecognizeSimultaneouslyWith(other)
+                                                   : m_simultaneous;
+    }
     // Asked before the recogniser leaves Possible; false makes it fail.
     void setShouldBegin(std::function<bool(GestureRecognizer&)> shouldBegin)
     {
@@ -53,7 +66,14 @@ public:
     // Where the touch is now, in the view's coordinates (null: the window's).
     Point locationInView(const View*) const;
 
-    // The window drives these.
+    // The window drives these with the touches of one event that belong to the recogniser's gesture
+    // (fingers that came down together arrive together). The defaults follow one finger, the first
+    // of the gesture, through the single-touch methods below; a recogniser that counts fingers
+    // overrides these instead.
+    virtual void touchesBegan(const Touches&);
+    virtual void touchesMoved(const Touches&);
+    virtual void touchesEnded(const Touches&);
+    virtual void touchesCancelled(const Touches&);
     virtual void touchBegan(const Touch&);
     virtual void touchMoved(const Touch&) {}
     virtual void touchEnded(const Touch&) {}
@@ -69,6 +89,8 @@ protected:
     void setState(GestureRecognizerState);
     // Where the touch went down, in the window.
     const Point& beganLocation() const { return m_beganLocation; }
+    // The finger the single-touch methods follow, when it is among the touches.
+    const Touch* followedTouch(const Touches&) const;
 
 private:
     friend void addGestureRecognizer(View&, std::shared_ptr<GestureRecognizer>);
@@ -84,6 +106,7 @@ private:
     const Touch* m_touch{nullptr};
     Point m_beganLocation;
     std::function<bool(GestureRecognizer&)> m_shouldBegin;
+    std::function<bool(GestureRecognizer&)> m_shouldRecognizeSimultaneouslyWith;
     bool m_enabled{true};
     bool m_cancelsTouchesInView{true};
     bool m_simultaneous{false};

@@ -159,73 +159,162 @@ void Window::didInvalidateTree()
 
 void Window::sendTouch(TouchPhase phase, const Point& location, double timestamp)
 {
+    sendTouches(phase, {{0, location}}, timestamp);
+}
+
+void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points, double timestamp)
+{
     MAIN_THREAD_ONLY();
-    if (phase == TouchPhase::Began) {
-        // A new touch while one is in flight cancels the old one first.
-        if (m_touch)
-            sendTouch(TouchPhase::Cancelled, m_touch->locationInWindow(), timestamp);
-        layoutIfNeeded();
-        View* hitView = hitTest(location);
-        if (!hitView)
-            return;
-        m_touch = std::make_unique<Touch>(hitView, location, timestamp);
-        m_touchRecognizers = recognizersForTouch(hitView);
-        m_touchDeliveredToView = true;
-        for (auto& recognizer : m_touchRecognizers) {
-            recognizer->reset();
-            recognizer->touchBegan(*m_touch);
-        }
-        hitView->touchesBegan({m_touch.get()});
-        return;
+    if (phase == TouchPhase::Began)
+        return beginTouches(points, timestamp);
+    bool lifting = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    std::vector<Touch*> touches;
+    for (const auto& point : points) {
+        auto* inFlight = touchInFlight(point.identifier);
+        if (!inFlight)
+            continue;
+        inFlight->touch->update(phase, point.locationInWindow, timestamp);
+        inFlight->finished = lifting;
+        touches.push_back(inFlight->touch.get());
     }
-    if (!m_touch)
+    if (touches.empty())
         return;
-    m_touch->update(phase, location, timestamp);
-    Touch& touch = *m_touch;
+    sendTouchesToRecognizers(phase, touches);
+    sendTouchesToViews(phase, touches);
+    if (std::all_of(m_touches.begin(), m_touches.end(), [](auto& inFlight) { return inFlight.finished; })) {
+        m_touchRecognizers.clear();
+        m_touches.clear();
+    }
+}
+
+void Window::beginTouches(const std::vector<TouchPoint>& points, double timestamp)
+{
+    // A finger cannot come down twice: the host lost its lift, so the old gesture goes first.
+    if (std::any_of(points.begin(), points.end(),
+                    [this](auto& point) { return touchInFlight(point.identifier); }))
+        cancelTouchesInFlight(timestamp);
+    layoutIfNeeded();
+    std::vector<Touch*> began;
+    for (const auto& point : points) {
+        View* hitView = hitTest(point.locationInWindow);
+        if (!hitView)
+            continue;
+        auto touch = std::make_unique<Touch>(hitView, point.locationInWindow, timestamp);
+        began.push_back(touch.get());
+        m_touches.push_back({point.identifier, std::move(touch)});
+    }
+    if (began.empty())
+        return;
+    if (began.size() == m_touches.size()) {
+        m_touchRecognizers = recognizersForTouch(began.front()->view());
+        m_touchDeliveredToView = true;
+        for (auto& recognizer : m_touchRecognizers)
+            recognizer->reset();
+    }
+    sendTouchesToRecognizers(TouchPhase::Began, began);
+    sendTouchesToViews(TouchPhase::Began, began);
+}
+
+Window::TouchInFlight* Window::touchInFlight(int identifier)
+{
+    auto found = std::find_if(m_touches.begin(), m_touches.end(), [identifier](auto& inFlight) {
+        return inFlight.identifier == identifier && !inFlight.finished;
+    });
+    return found == m_touches.end() ? nullptr : &*found;
+}
+
+void Window::cancelTouchesInFlight(double timestamp)
+{
+    std::vector<TouchPoint> points;
+    for (auto& inFlight : m_touches) {
+        if (!inFlight.finished)
+            points.push_back({inFlight.identifier, inFlight.touch->locationInWindow()});
+    }
+    sendTouches(TouchPhase::Cancelled, points, timestamp);
+}
+
+void Window::sendTouchesToRecognizers(TouchPhase phase, const std::vector<Touch*>& touches)
+{
+    GestureRecognizer::Touches seen(touches.begin(), touches.end());
     for (auto& recognizer : m_touchRecognizers) {
         if (recognizer->state() == GestureRecognizerState::Failed ||
             recognizer->state() == GestureRecognizerState::Cancelled)
             continue;
         switch (phase) {
+        case TouchPhase::Began:
+            recognizer->touchesBegan(seen);
+            break;
         case TouchPhase::Moved:
         case TouchPhase::Stationary:
-            recognizer->touchMoved(touch);
+            recognizer->touchesMoved(seen);
             break;
         case TouchPhase::Ended:
-            recognizer->touchEnded(touch);
+            recognizer->touchesEnded(seen);
             break;
-        default:
-            recognizer->touchCancelled(touch);
+        case TouchPhase::Cancelled:
+            recognizer->touchesCancelled(seen);
             break;
         }
-        // The first recogniser to act wins the touch unless it shares.
-        if (recognizer->isActive() && !recognizer->recognizesSimultaneously()) {
-            for (auto& other : m_touchRecognizers) {
-                if (other != recognizer && !other->recognizesSimultaneously())
-                    other->fail();
-            }
+        // The first recogniser to act wins the touches, but for those it shares them with.
+        if (!recognizer->isActive())
+            continue;
+        for (auto& other : m_touchRecognizers) {
+            if (other != recognizer && !recognizer->recognizesSimultaneouslyWith(*other) &&
+                !other->recognizesSimultaneouslyWith(*recognizer))
+                other->fail();
         }
     }
+}
+
+void Window::sendTouchesToViews(TouchPhase phase, const std::vector<Touch*>& touches)
+{
+    if (!m_touchDeliveredToView)
+        return;
+    // A view hears a finger come down before it can lose it.
     bool takenByRecognizer =
+        phase != TouchPhase::Began &&
         std::any_of(m_touchRecognizers.begin(), m_touchRecognizers.end(), [](auto& recognizer) {
             return recognizer->isActive() && recognizer->cancelsTouchesInView();
         });
-    View* view = touch.view();
-    if (view && m_touchDeliveredToView) {
-        if (takenByRecognizer) {
-            m_touchDeliveredToView = false;
-            view->touchesCancelled({&touch});
-        } else if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) {
-            view->touchesMoved({&touch});
-        } else if (phase == TouchPhase::Ended) {
-            view->touchesEnded({&touch});
-        } else {
-            view->touchesCancelled({&touch});
+    std::vector<Touch*> delivered = touches;
+    if (takenByRecognizer) {
+        // Every finger still down goes from the views with the ones of this event.
+        m_touchDeliveredToView = false;
+        phase = TouchPhase::Cancelled;
+        for (auto& inFlight : m_touches) {
+            if (!inFlight.finished &&
+                std::find(delivered.begin(), delivered.end(), inFlight.touch.get()) == delivered.end())
+                delivered.push_back(inFlight.touch.get());
         }
     }
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
-        m_touchRecognizers.clear();
-        m_touch.reset();
+    // Each view hears its own fingers in one call; a view an earlier call destroyed hears nothing.
+    std::vector<std::pair<View*, std::vector<Touch*>>> byView;
+    for (Touch* touch : delivered) {
+        auto group = std::find_if(byView.begin(), byView.end(),
+                                  [touch](auto& entry) { return entry.first == touch->view(); });
+        if (group == byView.end())
+            byView.push_back({touch->view(), {touch}});
+        else
+            group->second.push_back(touch);
+    }
+    for (auto& [view, viewTouches] : byView) {
+        if (!view || viewTouches.front()->view() != view)
+            continue;
+        switch (phase) {
+        case TouchPhase::Began:
+            view->touchesBegan(viewTouches);
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            view->touchesMoved(viewTouches);
+            break;
+        case TouchPhase::Ended:
+            view->touchesEnded(viewTouches);
+            break;
+        case TouchPhase::Cancelled:
+            view->touchesCancelled(viewTouches);
+            break;
+        }
     }
 }
 

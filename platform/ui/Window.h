@@ -23,6 +23,13 @@ inline constexpr WindowLevel WindowLevelNormal = 0;
 inline constexpr WindowLevel WindowLevelStatusBar = 1000;
 inline constexpr WindowLevel WindowLevelAlert = 2000;
 
+// One finger of a touch event from the host: which finger it is (the same while it stays down) and
+// where it is in the window.
+struct TouchPoint {
+    int identifier{0};
+    Point locationInWindow;
+};
+
 class Window : public View {
 public:
     Window();
@@ -50,7 +57,13 @@ public:
     void setVisible(bool);
 
     // A touch sequence from the host: began, moved, ended or cancelled, at a point in the window.
+    // The pointer's, one finger.
     void sendTouch(TouchPhase, const Point& locationInWindow, double timestamp);
+    // The fingers of one event that came down, moved, lifted or were cancelled together. The first
+    // finger down picks the recognisers that see the whole gesture (those of the view it touched and
+    // its ancestors); each finger reaches the view it touched. A finger that comes down under the
+    // identifier of one still down cancels the gesture in flight first.
+    void sendTouches(TouchPhase, const std::vector<TouchPoint>&, double timestamp);
 
     // Typed text from the host goes to the window's first responder.
     void insertText(const std::string&) override;
@@ -76,8 +89,21 @@ private:
     bool m_visible{false};
     std::function<void()> m_invalidated;
 
-    // The touch in flight and who hears it.
-    std::unique_ptr<Touch> m_touch;
+    struct TouchInFlight {
+        int identifier;
+        std::unique_ptr<Touch> touch;
+        // Lifted or cancelled; kept until the gesture ends, since recognisers may still point at it.
+        bool finished{false};
+    };
+
+    void beginTouches(const std::vector<TouchPoint>&, double timestamp);
+    TouchInFlight* touchInFlight(int identifier);
+    void cancelTouchesInFlight(double timestamp);
+    void sendTouchesToRecognizers(TouchPhase, const std::vector<Touch*>&);
+    void sendTouchesToViews(TouchPhase, const std::vector<Touch*>&);
+
+    // The touches of the gesture in flight and who hears them.
+    std::vector<TouchInFlight> m_touches;
     std::vector<std::shared_ptr<GestureRecognizer>> m_touchRecognizers;
     bool m_touchDeliveredToView{true};
 };
