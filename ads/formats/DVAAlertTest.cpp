@@ -1,6 +1,7 @@
 #include "ads/formats/DVAAlert.h"
 
 #include "ads/formats/DVAFormatsRegistration.h"
+#include "ads/formats/DVAScopedFormatsRegistration.h"
 
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -19,7 +20,6 @@ class DVAAlertTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        DVARegisterAlertPresenter(nullptr);
         m_window.reset();
         platform::drainMainLoop();
     }
@@ -32,6 +32,7 @@ protected:
         return *m_window->rootViewController();
     }
 
+    DVAScopedFormatsRegistration m_registrations;
     platform::ScopedManualClock m_clock;
     std::unique_ptr<platform::Window> m_window;
 };

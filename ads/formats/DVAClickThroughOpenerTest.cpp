@@ -5,6 +5,7 @@
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/display/DVAScriptPanel.h"
 #include "ads/formats/DVAFormatsRegistration.h"
+#include "ads/formats/DVAScopedFormatsRegistration.h"
 #include "ads/formats/DVAStoreKitProduct.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
@@ -47,7 +48,6 @@ protected:
         m_opener.reset();
         platform::drainMainLoop();
         platform::Application::shared().setURLLauncherForTesting(nullptr);
-        DVARegisterOpenerMaker(nullptr);
     }
 
     DVAClickThroughOpener& useNewOpener()
@@ -100,6 +100,7 @@ protected:
         return answers;
     }
 
+    DVAScopedFormatsRegistration m_registrations;
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
     DVARecordingWebViewFactory m_factory;

@@ -2,7 +2,8 @@
 
 // Registers with the libraries below everything the formats library implements for them: the alert
 // that asks the person's consent to debug settings and the click-through opener of every ad view.
-// Called once by the SDK's start-up, on the main thread.
+// Called once by the SDK's start-up, on the main thread. Tests that call it hold a
+// DVAScopedFormatsRegistration, which must name every interface registered here.
 
 namespace ads {
 

@@ -3,9 +3,10 @@
 // The one registered implementation of an interface that a library earlier in the SDK's order calls
 // and a later library implements (the pinger, the SDK-core controller, ...). Each interface's header
 // offers a pair of functions over it, `DVARegisterX(implementation)` and `DVARegisteredX()`; the
-// later library calls the first from its own registration function at start-up, tests register
-// doubles and register null afterwards. Whatever is not registered reads null and is skipped, so
-// every library runs on its own.
+// later library calls the first from its own registration function at start-up; a test that
+// registers (itself or through a library's registration function) holds a
+// DVAScopedNeighbourRegistration, which puts back what was there before. Whatever is not registered
+// reads null and is skipped, so every library runs on its own.
 //
 // Registration and lookup may happen on any thread.
 
@@ -44,6 +45,18 @@ private:
         static auto* s_storage = new Storage;
         return *s_storage;
     }
+};
+
+// Puts the interface's registration back, when it goes, to what it was when it was made.
+template<typename Interface> class DVAScopedNeighbourRegistration {
+public:
+    DVAScopedNeighbourRegistration() : m_saved(DVANeighbourRegistration<Interface>::get()) {}
+    ~DVAScopedNeighbourRegistration() { DVANeighbourRegistration<Interface>::set(std::move(m_saved)); }
+    DVAScopedNeighbourRegistration(const DVAScopedNeighbourRegistration&) = delete;
+    DVAScopedNeighbourRegistration& operator=(const DVAScopedNeighbourRegistration&) = delete;
+
+private:
+    std::shared_ptr<Interface> m_saved;
 };
 
 } // namespace ads

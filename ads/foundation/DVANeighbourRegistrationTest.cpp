@@ -1,0 +1,33 @@
+#include "ads/foundation/DVANeighbourRegistration.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+struct Neighbour {
+    int id;
+};
+
+using Registration = DVANeighbourRegistration<Neighbour>;
+
+TEST(DVANeighbourRegistrationTest, AScopePutsBackWhatWasRegisteredBeforeIt)
+{
+    auto outer = std::make_shared<Neighbour>(Neighbour{1});
+    Registration::set(outer);
+    {
+        DVAScopedNeighbourRegistration<Neighbour> keepOuter;
+        Registration::set(std::make_shared<Neighbour>(Neighbour{2}));
+        {
+            DVAScopedNeighbourRegistration<Neighbour> keepSecond;
+            Registration::set(nullptr);
+        }
+        ASSERT_NE(Registration::get(), nullptr);
+        EXPECT_EQ(Registration::get()->id, 2);
+    }
+    EXPECT_EQ(Registration::get(), outer);
+    Registration::set(nullptr);
+}
+
+} // namespace
+} // namespace ads
