@@ -14,11 +14,14 @@ namespace {
 // for its ad where an ad server serves one ("{banner}" lines); only the ad's web content gets a moment
 // more, since it paints in the web engine's own process, which the driver cannot watch. Where the
 // server serves interstitials, going back first shows one ("{interstitial NAME}" lines): the tour
-// gives its page, loading out of sight, time to be ready before going back.
+// gives its page, loading out of sight, time to be ready before going back. On the home screen a tap
+// on the served banner opens its landing page in the in-app browser ("{banner tap}"): the browser's
+// Reload button stands where its loading mark stood once the page has loaded; Done closes it.
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
 {banner}
 snapshot 01-home.png
+{banner tap}
 tap "Greetings"
 expect "play"
 {banner}
@@ -61,6 +64,14 @@ private:
     const std::filesystem::path m_log;
 };
 
+void replaceAll(std::string& text, std::string_view placeholder, std::string_view replacement)
+{
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), replacement);
+        at += replacement.size();
+    }
+}
+
 } // namespace
 
 void recordTourAudio(const std::filesystem::path& folder)
@@ -77,12 +88,13 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    constexpr std::string_view placeholder = "{banner}\n";
-    std::string_view bannerSteps =
-        banners == TourBanners::Served ? "expect \"Advertisement\"\nwait 1500\n" : "";
+    bool served = banners == TourBanners::Served;
     std::string script = tourScript;
-    for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at))
-        script.replace(at, placeholder.size(), bannerSteps);
+    replaceAll(script, "{banner}\n", served ? "expect \"Advertisement\"\nwait 1500\n" : "");
+    replaceAll(script, "{banner tap}\n",
+               served ? "tap \"Advertisement\"\nexpect \"Reload\"\nwait 500\n"
+                        "snapshot 01-banner-landing-page.png\ntap \"Done\"\n"
+                      : "");
     constexpr std::string_view interstitialPlaceholder = "{interstitial ";
     for (auto at = script.find(interstitialPlaceholder); at != std::string::npos;
          at = script.find(interstitialPlaceholder, at)) {

@@ -146,9 +146,16 @@ std::filesystem::path takeTour(const std::string& name, std::vector<std::string>
     return folder;
 }
 
-const char* const steps[] = {"01-home",          "02-category",        "03-play",
-                             "04-other-layout",  "05-interstitial",    "06-search",
-                             "07-search-filter", "08-search-filtered", "09-search-interstitial",
+const char* const steps[] = {"01-home",
+                             "01-banner-landing-page",
+                             "02-category",
+                             "03-play",
+                             "04-other-layout",
+                             "05-interstitial",
+                             "06-search",
+                             "07-search-filter",
+                             "08-search-filtered",
+                             "09-search-interstitial",
                              "10-side-menu"};
 
 } // namespace
@@ -212,6 +219,12 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
             EXPECT_TRUE(shows("10-side-menu", row)) << row;
         // Both interstitials counted their impression once, as they were shown.
         EXPECT_EQ(server.requestsFor("/sink/impression?creative=interstitial"), 2u);
+        // The tap on the home banner showed its landing page (#0b8043) in the in-app browser, counted
+        // one click and loaded the page once; Done closed it, so the tour went on.
+        EXPECT_NEAR(redAt(folder / "01-banner-landing-page.png", 0.5, 0.5), 0x0b, 3);
+        EXPECT_TRUE(shows("01-banner-landing-page", "Done"));
+        EXPECT_EQ(server.requestsFor("/sink/click?creative=banner"), 1u);
+        EXPECT_EQ(server.requestsFor("/ads/click?creative=banner"), 1u);
 
         if (device.options.empty()) {
             // The filter popup dims the search screen behind it to about half.

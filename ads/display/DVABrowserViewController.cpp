@@ -11,6 +11,9 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace ads {
 
 namespace {
@@ -42,13 +45,20 @@ public:
         // The page runs one point into the toolbar, which sits one point below the bottom edge.
         page->setFrame({0, 0, size.width, size.height - m_toolbarHeight + 1.0});
         toolbar->setFrame({0, size.height - m_toolbarHeight + 1.0, size.width, m_toolbarHeight});
-        // Evenly spread, as flexible spaces between the items spread them; the two titled ones wide.
+        // Each button as wide as its title needs, the room left spread evenly around them, as flexible
+        // spaces between the items spread them, so "Open in Browser" shows whole on a narrow phone.
         auto buttons = toolbar->subviews();
-        double slot = size.width / static_cast<double>(buttons.size());
+        std::vector<double> widths;
+        double room = size.width;
+        for (auto* button : buttons) {
+            widths.push_back(std::max(kToolbarButtonWidth, button->intrinsicContentSize().width));
+            room -= widths.back();
+        }
+        double gap = std::max(0.0, room) / static_cast<double>(buttons.size());
+        double x = gap / 2;
         for (size_t index = 0; index < buttons.size(); ++index) {
-            double width = index + 2 >= buttons.size() ? slot : kToolbarButtonWidth;
-            buttons[index]->setFrame(
-                {slot * static_cast<double>(index) + (slot - width) / 2, 0, width, m_toolbarHeight});
+            buttons[index]->setFrame({x, 0, widths[index], m_toolbarHeight});
+            x += widths[index] + gap;
         }
     }
 

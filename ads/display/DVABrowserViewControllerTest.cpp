@@ -7,6 +7,7 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,33 @@ TEST_F(DVABrowserViewControllerTest, TheToolbarIsLowerOnAPhoneInLandscape)
         EXPECT_EQ(browser.adView()->frame().size.height, height - testCase.toolbarHeight + 1);
         m_window.rootViewController()->dismissViewControllerAnimated(false);
         platform::drainMainLoop();
+    }
+}
+
+// On the narrowest phone the toolbar's titles show whole, side by side, inside the screen.
+TEST_F(DVABrowserViewControllerTest, EveryToolbarButtonFitsItsTitleOnANarrowPhone)
+{
+    auto& browser = present();
+    for (double width : {320.0, 375.0}) {
+        SCOPED_TRACE(width);
+        browser.view().setFrame({0, 0, width, 568});
+        browser.view().layoutIfNeeded();
+        std::vector<platform::View*> buttons;
+        for (auto* view : browser.view().subviews()) {
+            for (auto* item : view->subviews()) {
+                if (dynamic_cast<platform::Button*>(item))
+                    buttons.push_back(item);
+            }
+        }
+        ASSERT_EQ(buttons.size(), 5u);
+        double previousEnd = 0;
+        for (auto* button : buttons) {
+            SCOPED_TRACE(button->accessibilityLabel());
+            EXPECT_GE(button->frame().size.width, button->intrinsicContentSize().width);
+            EXPECT_GE(button->frame().origin.x, previousEnd);
+            previousEnd = button->frame().origin.x + button->frame().size.width;
+        }
+        EXPECT_LE(previousEnd, width);
     }
 }
 

@@ -112,12 +112,13 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCo
     DVASetUserDefaultsForTesting(nullptr);
 }
 
-// The whole road of one banner ad with the core page and the ad on WebKitGTK, as the app shows them.
+// The whole road of one banner ad with the core page and the ad on WebKitGTK, as the app shows them;
+// the window's tap on the ad clicks its link.
 TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
     WebKitHostWindow window;
-    // A web process takes a second or two to start, for the core page and again for the ad.
-    DVAExpectBannerAdRoadOnTheLoopbackServer(60s);
+    // A web process takes a second or two to start, for the core page, the ad and the landing page.
+    DVAExpectBannerAdRoadOnTheLoopbackServer(60s, [](DVASlotAdView&, const adserver::AdServer&) {});
 }
 
 // The screen a banner is shown on: its root view controller and delegate.

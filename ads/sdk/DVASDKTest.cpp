@@ -128,10 +128,11 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
     DVASetUserDefaultsForTesting(nullptr);
 }
 
-// The whole road of one banner ad, headless: the ad renders on the script-only engine.
+// The whole road of one banner ad, headless: the ad and its landing page load on the script-only
+// engine, which lays out no page to tap.
 TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
-    DVAExpectBannerAdRoadOnTheLoopbackServer(20s);
+    DVAExpectBannerAdRoadOnTheLoopbackServer(20s, DVAFollowTheBannersLinkByScript);
 }
 
 // Our own support page, found beside the core page, rewrites a native entry on the script-only engine.

@@ -55,6 +55,8 @@ public:
     const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
     const std::vector<FunctionCall>& functionCalls() const { return m_functionCalls; }
     bool hasScriptMessageHandler(const std::string& name) const { return m_messageHandlers.contains(name); }
+    // The points taps clicked the page at, in the view's coordinates.
+    const std::vector<Point>& pageClicks() const { return m_pageClicks; }
     void setScriptAnswer(ScriptAnswer answer) { m_scriptAnswer = std::move(answer); }
 
     // The page's side. Each tells the delegate just what the engines tell it.
@@ -72,6 +74,7 @@ public:
 private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
                                      ScriptCompletion) override;
+    void clickPageAtPoint(const Point& point) override { m_pageClicks.push_back(point); }
     void answer(const std::string& scriptOrPath, ScriptCompletion);
 
     WebViewConfiguration m_configuration;
@@ -80,6 +83,7 @@ private:
     std::vector<URLRequest> m_requestLoads;
     std::vector<std::string> m_evaluatedScripts;
     std::vector<FunctionCall> m_functionCalls;
+    std::vector<Point> m_pageClicks;
     std::map<std::string, ScriptMessageHandler> m_messageHandlers;
     ScriptAnswer m_scriptAnswer;
     std::optional<URL> m_url;

@@ -655,6 +655,24 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
         nullptr, nullptr, finishScript, new PendingScript{std::move(completion), true});
 }
 
+void WebKitGtkWebView::clickPageAtPoint(const Point& point)
+{
+    MAIN_THREAD_ONLY();
+    // GTK 4 offers no way to hand the widget a pointer event of our own, so the page gets the click as
+    // a DOM event on the element under the point (links follow it as they follow a click).
+    static constexpr std::string_view body = "const target = document.elementFromPoint(x, y);"
+                                             "if (target) target.dispatchEvent(new MouseEvent('click', "
+                                             "{bubbles: true, cancelable: true, view: window,"
+                                             " clientX: x, clientY: y, button: 0, detail: 1}));";
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_double(point.x));
+    g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(point.y));
+    engine().webkit_web_view_call_async_javascript_function(
+        m_webView, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
+        nullptr, nullptr, finishScript, new PendingScript{nullptr, true});
+}
+
 void WebKitGtkWebView::addUserScript(const UserScript& script)
 {
     MAIN_THREAD_ONLY();

@@ -65,6 +65,7 @@ public:
 private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
                                      ScriptCompletion) override;
+    void clickPageAtPoint(const Point&) override;
     // Moves, sizes and shows the widget to match this view in its window; run every frame.
     void updatePlacement();
     void registerMessageHandler(const std::string& name);

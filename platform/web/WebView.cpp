@@ -2,12 +2,14 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
+#include "platform/ui/Touch.h"
 #include "platform/web/EngineModules.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebKitGtkWebView.h"
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <map>
 
 namespace platform {
@@ -25,6 +27,9 @@ std::map<std::string, URISchemeHandler, std::less<>>& schemeHandlers()
     static std::map<std::string, URISchemeHandler, std::less<>> handlers;
     return handlers;
 }
+
+// How far a finger may wander between press and release and still tap rather than drag.
+constexpr double kTapSlop = 10;
 
 bool isIdentifierStart(char character)
 {
@@ -112,6 +117,24 @@ void WebView::forEachURISchemeHandler(
 }
 
 WebView::~WebView() = default;
+
+void WebView::touchesBegan(const std::vector<Touch*>& touches)
+{
+    View::touchesBegan(touches);
+    m_tapStart = touches.size() == 1 ? std::optional(touches.front()->locationInView(this)) : std::nullopt;
+}
+
+void WebView::touchesEnded(const std::vector<Touch*>& touches)
+{
+    View::touchesEnded(touches);
+    auto start = std::exchange(m_tapStart, std::nullopt);
+    if (!start || touches.size() != 1)
+        return;
+    Point end = touches.front()->locationInView(this);
+    if (std::hypot(end.x - start->x, end.y - start->y) > kTapSlop || !bounds().contains(end))
+        return;
+    clickPageAtPoint(end);
+}
 
 bool WebView::isScriptFunctionPath(std::string_view path)
 {

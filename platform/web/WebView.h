@@ -96,6 +96,12 @@ public:
 
     static bool isScriptFunctionPath(std::string_view);
 
+    // The engines' own widgets take no pointer events: every touch comes through the view tree, so
+    // the page's ad view and its recognisers see it. A tap that begins and ends on this view reaches
+    // the page as a click at that point.
+    void touchesBegan(const std::vector<Touch*>&) override;
+    void touchesEnded(const std::vector<Touch*>&) override;
+
     // What the engine sends as its "User-Agent". Every navigation the delegate is asked about carries
     // it in that header, as the phone OS's web views do, so their owners can learn it.
     virtual std::string userAgent() const;
@@ -105,6 +111,9 @@ protected:
 
     virtual void callValidatedScriptFunction(const std::string& functionPath,
                                              const std::string& argumentsJson, ScriptCompletion) = 0;
+    // Clicks the page's element at the point (in this view's coordinates). An engine that lays out
+    // no page has no element there and ignores it.
+    virtual void clickPageAtPoint(const Point&) {}
 
     static const URISchemeHandler* uriSchemeHandler(std::string_view scheme);
     static void
@@ -121,6 +130,7 @@ protected:
 
 private:
     WeakPtr<WebViewDelegate> m_delegate;
+    std::optional<Point> m_tapStart;
 };
 
 } // namespace platform
