@@ -5,6 +5,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVAAdTracking.h"
+#include "ads/telemetry/DVAAnalytics.h"
 
 #include <algorithm>
 #include <cctype>
@@ -143,11 +144,14 @@ std::vector<platform::URL> takeURLs(DVAAd::URLSet& set, AfterPing afterPing)
     return urls;
 }
 
-void track(DVAAd::URLSet& set, AfterPing afterPing)
+// With an analytics event, the URLs learn the analytics library's ad event id when it is there.
+void track(DVAAd::URLSet& set, AfterPing afterPing, const char* analyticsEventName = nullptr)
 {
     if (set.empty())
         return;
     auto urls = takeURLs(set, afterPing);
+    if (analyticsEventName && DVAAnalytics::sharedInstance())
+        urls = DVAAnalyticsRewritePingURL(urls, analyticsEventName);
     if (auto tracking = DVARegisteredAdTracking())
         tracking->trackURLs(urls);
 }
@@ -265,12 +269,12 @@ void DVAAd::addManualImpressionURLsFromArray(const std::vector<platform::URL>& u
 
 void DVAAd::pingClickURLs()
 {
-    track(m_clickURLs, AfterPing::Keep);
+    track(m_clickURLs, AfterPing::Keep, DVAAnalytics::kAdClickEventName);
 }
 
 void DVAAd::pingImpressionURLs()
 {
-    track(m_impressionURLs, AfterPing::Empty);
+    track(m_impressionURLs, AfterPing::Empty, DVAAnalytics::kAdImpressionEventName);
 }
 
 void DVAAd::pingDownloadedImpressionURLs()

@@ -146,7 +146,7 @@ public:
 
     // Clicks ping the same URLs every time; the impression sets empty as they are pinged, so each
     // impression counts once.
-    // FIXME: click and impression URLs are not yet rewritten for the analytics bridge's events.
+    // Click and impression URLs are tied to the analytics library's ad event id when it is there.
     void pingClickURLs();
     void pingImpressionURLs();
     void pingDownloadedImpressionURLs();

@@ -2,9 +2,13 @@
 
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVABannerAd.h"
+#include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace ads {
 namespace {
@@ -264,6 +268,39 @@ TEST(DVAAdTest, ClicksPingEveryTimeAndImpressionsOnce)
                                               {"https://m.test/"}}));
     EXPECT_EQ(ad->clickURLs().size(), 2u);
     EXPECT_TRUE(ad->impressionURLs().empty());
+}
+
+TEST(DVAAdTest, WithTheAnalyticsLibraryClickAndImpressionPingsCarryItsAdEventID)
+{
+    platform::UserDefaults defaults{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&defaults);
+    {
+        DVAScopedRecordingAdTracking tracking;
+        DVARecordingAnalyticsLibrary library;
+        // Every ping below matches its event's schema; only clicks and impressions are events.
+        DVASetSettingsObject("dvas:sai:click_ping_schema", platform::Array{"\\.test/"});
+        DVASetSettingsObject("dvas:sai:impression_ping_schema", platform::Array{"\\.test/"});
+        auto ad = adFromJSON(R"({"click_urls":["https://c.test/a"], "impression_urls":["https://i.test/"],
+            "downloaded_impression_urls":["https://d.test/"], "manual_impression_urls":["https://m.test/"]})");
+
+        ad->pingClickURLs();
+        ad->pingImpressionURLs();
+        ad->pingDownloadedImpressionURLs();
+        ad->pingManualImpressionURLs();
+
+        using Batches = std::vector<std::vector<std::string>>;
+        EXPECT_EQ(tracking->trackedURLs, (Batches{{"https://c.test/a?fbs_aeid=aeid-1"},
+                                                  {"https://i.test/?fbs_aeid=aeid-1"},
+                                                  {"https://d.test/"},
+                                                  {"https://m.test/"}}));
+        std::vector<std::string> events;
+        for (const auto& event : library.record().events)
+            events.push_back(event.name);
+        EXPECT_EQ(events, (std::vector<std::string>{"_ac", "_ai"}));
+        // The ad keeps its own click URL for the next click.
+        EXPECT_EQ(keys(ad->clickURLs()), (std::vector<std::string>{"https://c.test/a"}));
+    }
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 TEST(DVAAdTest, URLsAddedLaterJoinTheSetsAndOnlyWebOnesAreKept)

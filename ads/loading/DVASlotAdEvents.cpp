@@ -15,6 +15,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/VEDAderivOvo.h"
+#include "ads/telemetry/DVAAnalytics.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
@@ -156,14 +157,20 @@ void DVASlot::willLeaveAppDueToClick()
     DVAApplication::sharedInstance().willLeaveApplicationDueToClickOnAd(m_ad->statistics());
 }
 
-platform::URL DVASlot::gestureClickURLWithURL(const platform::URL& url)
+platform::URL DVASlot::gestureClickURLWithURL(const platform::URL& originalURL)
 {
     MAIN_THREAD_ONLY();
-    if (DVANotification::isNotificationURL(url) || url.absoluteString() == "about:blank")
-        return url;
+    if (DVANotification::isNotificationURL(originalURL) || originalURL.absoluteString() == "about:blank")
+        return originalURL;
+    auto url = originalURL;
     if (auto segments = DVAURLPathSegmentsTwoAndThree(url); segments && m_ad)
         m_ad->statistics()->setObjectForKeyShouldNotifyDelegate(*segments, "pit", false);
-    // FIXME: the click address is not yet rewritten for the analytics bridge's "_ac" event.
+    if (DVAAnalytics::sharedInstance() && DVASettingsBool("dvas:sai:click_navigation_enabled", false)) {
+        // A click the rewrite cannot keep still goes to the address the ad gave.
+        if (auto rewritten = DVAAnalyticsRewritePingURL({url}, DVAAnalytics::kAdClickEventName);
+            !rewritten.empty())
+            url = rewritten.front();
+    }
     auto adIdentifier = DVAFirstQueryValueForName(url, "ai");
     if (!isDoruvaAdURL(url) || !adIdentifier || adIdentifier->empty())
         return url;

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/ManualClock.h"
@@ -279,6 +280,25 @@ TEST_F(DVASlotAdEventsTest, OnlyAClickOnAnAdServerWithAnAdIdentifierGetsAGesture
         // The landing address stays last.
         EXPECT_TRUE(clicked.ends_with("adurl=https://land.example/"));
     }
+}
+
+TEST_F(DVASlotAdEventsTest, AClickTakesTheAnalyticsAdEventIDOnlyWhenClickNavigationIsOn)
+{
+    showAd();
+    DVARecordingAnalyticsLibrary library;
+    DVASetSettingsObject("dvas:sai:click_ping_schema", platform::Array{"^https://land\\.example/"});
+    const std::string landing = "https://land.example/page";
+    EXPECT_EQ(slot().gestureClickURLWithURL(url(landing)).absoluteString(), landing);
+    EXPECT_TRUE(library.record().events.empty());
+
+    DVASetSettingsObject("dvas:sai:click_navigation_enabled", "YES");
+    EXPECT_EQ(slot().gestureClickURLWithURL(url(landing)).absoluteString(), landing + "?fbs_aeid=aeid-1");
+    ASSERT_EQ(library.record().events.size(), 1u);
+    EXPECT_EQ(library.record().events[0].name, "_ac");
+    // Messages to the SDK are never clicks.
+    EXPECT_EQ(slot().gestureClickURLWithURL(url("dmsg://doruva/click")).absoluteString(),
+              "dmsg://doruva/click");
+    EXPECT_EQ(library.record().events.size(), 1u);
 }
 
 TEST_F(DVASlotAdEventsTest, ScreenEventsReachTheEventDelegateInOrder)

@@ -1,6 +1,7 @@
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 
 #include "ads/foundation/DVAApplication.h"
+#include "ads/telemetry/DVAAnalytics.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 
@@ -60,15 +61,20 @@ void DVAClickTrackerCollection::trackMediationURLsFromTemplates(
     if (!templates && defaultTemplate)
         urlTemplates.push_back(*defaultTemplate);
     auto& application = DVAApplication::sharedInstance();
+    const bool isAnalyticsEvent = values.eventType == DVAAnalytics::kAdImpressionEventName ||
+                                  values.eventType == DVAAnalytics::kAdClickEventName;
     for (const auto& urlTemplate : urlTemplates) {
         const auto* text = urlTemplate.asString();
         if (!text)
             continue;
         auto sequenceNumber = application.nextSequenceNumberAsString();
-        // FIXME: Install and click events ("_ai", "_ac") go through the app-analytics bridge's ping
-        // rewriting once that bridge exists.
-        if (auto url =
-                expander->mediationURLFrom(*text, values, application.sessionIdentifier(), sequenceNumber))
+        auto url = expander->mediationURLFrom(*text, values, application.sessionIdentifier(), sequenceNumber);
+        if (url && isAnalyticsEvent && DVAAnalytics::sharedInstance()) {
+            // A URL the rewrite cannot keep is not pinged.
+            auto rewritten = DVAAnalyticsRewritePingURL({*url}, values.eventType);
+            url = rewritten.empty() ? std::nullopt : std::optional(rewritten.front());
+        }
+        if (url)
             trackURL(*url);
     }
 }

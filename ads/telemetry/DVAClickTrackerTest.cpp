@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 #include "ads/telemetry/DVADebugSignal.h"
 #include "ads/telemetry/DVAMediationURLExpander.h"
@@ -168,6 +169,40 @@ TEST_F(DVAClickTrackerTest, MediationTemplatesAreExpandedOneSequenceNumberEachAn
             tracked.insert("t=" + query.valueForKey("t").stringValue());
         }
         EXPECT_EQ(tracked, std::multiset<std::string>(testCase.tracked.begin(), testCase.tracked.end()));
+    }
+    DVARegisterMediationURLExpander(nullptr);
+}
+
+TEST_F(DVAClickTrackerTest, MediationClicksAndImpressionsCarryTheAnalyticsAdEventID)
+{
+    DVARegisterMediationURLExpander(std::make_shared<AppendingExpander>());
+    {
+        DVARecordingAnalyticsLibrary library;
+        DVASetSettingsObject("dvas:sai:click_ping_schema", platform::Array{"/ok\\?"});
+        DVASetSettingsObject("dvas:sai:impression_ping_schema", platform::Array{"/ok\\?"});
+        DVAClickTrackerCollection collection;
+        struct Case {
+            const char* eventType;
+            std::optional<std::string> adEventID;
+        };
+        const Case cases[] = {{"_ac", "aeid-1"}, {"_ai", "aeid-1"}, {"ping", std::nullopt}};
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(testCase.eventType);
+            size_t before = requestCount("/ok");
+            library.record().events.clear();
+            collection.trackMediationURLsFromTemplates(
+                platform::Array{url("/ok?t=a")}, std::nullopt,
+                DVAMediationTrackingValues{.appKey = "unit", .eventType = testCase.eventType});
+            ASSERT_TRUE(platform::spinUntil([&] { return collection.trackerCount() == 0; }));
+            auto requests = m_server->requestsForPath("/ok");
+            ASSERT_EQ(requests.size(), before + 1);
+            auto query = DVADictionaryFromURLQuery(
+                platform::URL::parse(url("/ok?") + requests.back().query.value_or("")).releaseValue(), false);
+            EXPECT_EQ(query.get("fbs_aeid") ? std::optional(query.valueForKey("fbs_aeid").stringValue())
+                                            : std::nullopt,
+                      testCase.adEventID);
+            EXPECT_EQ(library.record().events.size(), testCase.adEventID ? 1u : 0u);
+        }
     }
     DVARegisterMediationURLExpander(nullptr);
 }
