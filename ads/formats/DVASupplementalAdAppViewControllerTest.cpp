@@ -59,9 +59,8 @@ TEST(DVASupplementalAdAppViewControllerTest, TellsBothPagesTheAdIsExpandedWhileI
               (std::vector<std::string>{"onAdVisibilityChanged 1",
                                         "onReadyEventReceived " + DVARequest::sdkVersion(),
                                         "onStateChanged expanded"}));
-    // The banner's page also hears its slot's ad is covered and shown (its visibility).
-    EXPECT_EQ(stateEvents(bannerPage),
-              (std::vector<std::string>{"onAdVisibilityChanged 1", "onStateChanged expanded"}));
+    // The banner's page hears its ad is expanded; its slot holds no MRAID ad, so no visibility.
+    EXPECT_EQ(stateEvents(bannerPage), (std::vector<std::string>{"onStateChanged expanded"}));
 
     controller->closeButtonPressed();
     window.settle();

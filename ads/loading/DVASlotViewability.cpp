@@ -326,7 +326,10 @@ void DVASlotViewability::SDKDidBecomeReady()
 
 void DVASlotViewability::updateVisibility(bool visible)
 {
-    if (auto* adView = m_host ? m_host->viewabilityAdView() : nullptr)
+    // The slot is the event handler of MRAID ads only: other creatives have no MRAID visibility.
+    if (!m_host || !isMRAIDAd(m_host->viewabilityCurrentAd()))
+        return;
+    if (auto* adView = m_host->viewabilityAdView())
         adView->dispatchSDKEventParameters("onAdVisibilityChanged",
                                            platform::Dictionary{{"visible", visible ? "1" : "0"}});
 }

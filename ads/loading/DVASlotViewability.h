@@ -102,6 +102,7 @@ public:
     // MRAID creative events.
     void MRAIDAdDidLoad();
     void MRAIDAdDidUnload();
+    // "onAdVisibilityChanged" to the current ad's creative when it is an MRAID ad; nothing otherwise.
     void updateVisibility(bool visible);
     void updatePositionFromView(platform::View& view);
     void notifyOrientationToMRAIDCreative();

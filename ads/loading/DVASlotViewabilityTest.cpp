@@ -361,6 +361,29 @@ TEST_F(DVASlotViewabilityTest, VisibilityReachesTheCreativeOnlyForAnMRAIDAdOutsi
     }
 }
 
+TEST_F(DVASlotViewabilityTest, FullScreenControllersTellOnlyAnMRAIDCreativeItsVisibility)
+{
+    struct Case {
+        const char* name;
+        bool MRAID;
+        size_t events;
+    };
+    const Case cases[] = {{"plain ad", false, 0}, {"MRAID ad", true, 2}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_adView->pageCalls.clear();
+        m_host.current = std::make_shared<DVAAd>();
+        auto viewability = DVASlotViewability::create(m_host);
+        if (testCase.MRAID)
+            viewability->MRAIDAdDidLoad();
+        // What a full-screen session and the ad's controller say as they cover and uncover the ad.
+        viewability->updateVisibility(false);
+        viewability->updateVisibility(true);
+        EXPECT_EQ(m_adView->callsNamed("onAdVisibilityChanged").size(), testCase.events);
+        viewability->slotWillGo();
+    }
+}
+
 TEST_F(DVASlotViewabilityTest, PositionsAreSentOnlyWhenTheyChange)
 {
     m_host.impression = false; // no samples: the test moves the view itself
