@@ -2,6 +2,7 @@
 
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
 #include "ads/core/DVAClickURLTracking.h"
+#include "ads/core/DVADCacheDMSGHandler.h"
 #include "ads/core/DVADefaultDMSGHandler.h"
 #include "ads/core/DVADelayPageDMSGHandlers.h"
 #include "ads/core/DVAMRAIDDMSGHandler.h"
@@ -9,6 +10,7 @@
 #include "ads/core/DVANotification.h"
 #include "ads/core/DVAOpenerDMSGHandler.h"
 #include "ads/core/DVAOrientationDMSGHandler.h"
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVAVideoMetadataDMSGHandler.h"
 #include "ads/core/DVAVideoPlayerDMSGHandler.h"
 #include "ads/core/DVAViewabilityDMSGHandler.h"
@@ -67,8 +69,8 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
 Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
                                                  platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the base handlers still to be built (reward, dcache, analytics and animate view, in their
-    // places around orientation, refresh and page close) join here as each is built.
+    // FIXME: the reward (after the video player), analytics (after dcache) and animate view (after
+    // page close) handlers join here once their subsystems are built.
     Handlers handlers;
     handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
@@ -79,6 +81,7 @@ Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener
     handlers.push_back(std::make_shared<DVAVideoMetadataDMSGHandler>());
     handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));
     handlers.push_back(std::make_shared<DVANativeAdVideoClickDMSGHandler>());
+    handlers.push_back(std::make_shared<DVADCacheDMSGHandler>(DVARegisteredSDKCoreController()));
     handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
     handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
     return handlers;

@@ -267,6 +267,20 @@ TEST_F(DVAAdViewDelegateTest, VideoMessagesAreTakenAndPrecacheReachesTheAdViewsO
     EXPECT_EQ(precacheEvents[0].asDictionary()->valueForKey("event"), platform::Value("precacheCanceled"));
 }
 
+TEST_F(DVAAdViewDelegateTest, ADCacheMessageIsTakenByTheBaseHandlers)
+{
+    finishLoad();
+    std::vector<std::string> unclaimed;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "", nullptr,
+        [&](const platform::Notification& notification) { unclaimed.push_back(notification.name); });
+    EXPECT_FALSE(navigate(
+        "dmsg://ad/"
+        "dcache?action=start_cache&url=dcache%3A%2F%2Fm%3Furl%3Dhttps%253A%252F%252Fcdn.test%252Fa"));
+    platform::drainMainLoop();
+    EXPECT_TRUE(std::ranges::none_of(unclaimed, [](const std::string& name) { return name == "dcache"; }));
+}
+
 TEST_F(DVAAdViewDelegateTest, DeeplinkPlusOpensTheFallbackWhenThePrimaryCannotBeOpened)
 {
     struct Case {
