@@ -1,5 +1,6 @@
 #include "ads/formats/DVABannerView.h"
 
+#include "ads/display/DVAAdExposureMonitor.h"
 #include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAWebViewConfiguration.h"
@@ -10,6 +11,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAViewHelpers.h"
+#include "ads/loading/DVAAdLoaderConfiguration.h"
 #include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -102,11 +104,20 @@ void DVABannerView::commonInitWithAdSize(const DVAAdSize& adSize)
     setBackgroundColor(platform::Color::clearColor());
     setClipsToBounds(true);
     m_hasInitialized = true;
+    m_eventLog.attachToSlot(*m_slot);
     setAdSizeAndReload(adSize, false);
+}
+
+platform::Dictionary DVABannerView::eventLogIdentity() const
+{
+    return platform::Dictionary{{"ad_unit_id", platform::Value(m_adUnitID)},
+                                {"class", platform::Value(std::string(className()))}};
 }
 
 DVABannerView::~DVABannerView()
 {
+    if (m_adExposureMonitor)
+        m_adExposureMonitor->finishMonitoring();
     m_slot->finishViewabilityReporting();
     m_slot->cancelPendingAndFutureActions();
 }
@@ -258,6 +269,17 @@ void DVABannerView::setAdUnitID(std::string adUnitID)
     MAIN_THREAD_ONLY();
     m_adUnitID = std::move(adUnitID);
     m_slot->setAdUnitID(m_adUnitID);
+    if (m_adExposureMonitor)
+        m_adExposureMonitor->finishMonitoring();
+    m_adExposureMonitor = DVAAdExposureMonitor::create(this, m_slot->adUnitID());
+    if (m_adExposureMonitor)
+        m_adExposureMonitor->startMonitoring();
+}
+
+void DVABannerView::setAdOptions(const std::vector<std::shared_ptr<const DVAAdLoaderOptions>>& options)
+{
+    MAIN_THREAD_ONLY();
+    m_adConfiguration = std::make_unique<DVAAdConfiguration>(options);
 }
 
 void DVABannerView::setRootViewController(platform::WeakPtr<platform::ViewController> controller)
@@ -312,12 +334,19 @@ void DVABannerView::setAutoloadEnabled(bool enabled)
 void DVABannerView::loadRequest(const DVARequest& request)
 {
     MAIN_THREAD_ONLY();
-    // FIXME: the per-banner event log ("loading_started" and the outcome) and the publisher's ad
-    // options join the load once the event log and ad options exist.
+    auto size = View::bounds().size;
+    m_eventLog.bufferEvent(
+        "loading_started",
+        platform::Value(platform::Dictionary{
+            {"size", platform::Value(platform::Dictionary{{"width", platform::Value(size.width)},
+                                                          {"height", platform::Value(size.height)}})},
+        }));
+    std::shared_ptr<DVARequest> copy = request.copy();
+    copy->setAdConfigurationParameters(
+        m_adConfiguration ? std::optional(m_adConfiguration->requestParameters()) : std::nullopt);
     // A screen loads its banner while it is made, which may be inside launching: the load waits for
     // the next frame, as the SDK's own start does, so the first frame never waits for it.
-    platform::ScreenRenderer::performAfterNextFrame([banner = platform::WeakPtr<DVABannerView>(this),
-                                                     copy = std::shared_ptr<DVARequest>(request.copy())] {
+    platform::ScreenRenderer::performAfterNextFrame([banner = platform::WeakPtr<DVABannerView>(this), copy] {
         if (banner)
             banner->m_slot->loadRequest(*copy);
     });
@@ -459,6 +488,7 @@ void DVABannerView::slotWillLeaveApplication(DVASlot&)
 
 void DVABannerView::slotFinishedLoadingAdContent(DVASlot& slot)
 {
+    m_eventLog.reportEventNamed("loading_succeeded");
     resetVideoController();
     platform::WeakPtr<DVAAdView> slotAdView(dynamic_cast<DVAAdView*>(slot.adView()));
     DVARunOnMainThread([banner = platform::WeakPtr<DVABannerView>(this), slotAdView] {
@@ -477,6 +507,7 @@ void DVABannerView::slotFinishedLoadingAdContent(DVASlot& slot)
 void DVABannerView::slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error)
 {
     m_videoController->setInternalVideoController(nullptr);
+    m_eventLog.reportFailure("loading_failed", error);
     DVARunOnMainThread(
         [banner = platform::WeakPtr<DVABannerView>(this), error = DVARequestErrorFromError(error)] {
             if (!banner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/formats/DVAFormatEventLog.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotDelegate.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class ViewController;
@@ -19,6 +21,9 @@ class ViewController;
 
 namespace ads {
 
+class DVAAdConfiguration;
+class DVAAdExposureMonitor;
+class DVAAdLoaderOptions;
 class DVABannerView;
 class DVAVideoController;
 
@@ -83,6 +88,7 @@ public:
     void didMoveToWindow() override;
 
     const std::string& adUnitID() const { return m_adUnitID; }
+    // Also starts reporting the banner's exposure under that ad unit.
     void setAdUnitID(std::string adUnitID);
     platform::ViewController* rootViewController() const { return m_rootViewController.get(); }
     void setRootViewController(platform::WeakPtr<platform::ViewController> controller);
@@ -95,8 +101,10 @@ public:
     void setAutoloadEnabled(bool enabled);
 
     // Loads a copy of the request after the next frame: later changes to `request` do not reach this
-    // load.
+    // load. The copy carries the ad options' request parameters.
     void loadRequest(const DVARequest& request);
+    // The publisher's ad options (one per option class), for the loads from now on.
+    void setAdOptions(const std::vector<std::shared_ptr<const DVAAdLoaderOptions>>& options);
 
     // The publisher's handle on the shown ad's video; the same object for the banner's life.
     DVAVideoController& videoController() const { return *m_videoController; }
@@ -190,11 +198,15 @@ private:
     };
 
     void commonInitWithAdSize(const DVAAdSize& adSize);
+    platform::Dictionary eventLogIdentity() const;
     void commonLayoutSubviews();
     // Tells the delegate on the main thread, unless the banner is gone by then.
     void tellDelegate(void (DVABannerViewDelegate::*event)(DVABannerView&));
 
     SlotDelegate m_slotDelegate{*this};
+    DVAFormatEventLog m_eventLog{"bannerview", [this] { return eventLogIdentity(); }};
+    std::unique_ptr<DVAAdExposureMonitor> m_adExposureMonitor;
+    std::unique_ptr<DVAAdConfiguration> m_adConfiguration;
     std::shared_ptr<DVASlot> m_slot;
     std::unique_ptr<DVAVideoController> m_videoController;
     platform::WeakPtr<platform::View> m_rootAdView;

@@ -6,6 +6,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVAAdLoaderOptions.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
@@ -109,6 +110,36 @@ TEST_F(DVABannerViewTest, ALoadNamesItsAdUnitAndAsksTheCoreForItsAdURL)
                   "last_requested_ad_unit_id"),
               platform::Value("ca-app-pub-test/banner"));
     EXPECT_EQ(m_builder->requests, 1);
+}
+
+TEST_F(DVABannerViewTest, TheAdOptionsRequestParametersTravelWithTheLoadButNotWithTheCallersRequest)
+{
+    auto manualImpressions = std::make_shared<ZARBannerViewOptions>();
+    manualImpressions->enableManualImpressions = true;
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::shared_ptr<const DVAAdLoaderOptions>>> options;
+        std::optional<platform::Dictionary> parameters;
+    };
+    const Case cases[] = {
+        {"no options", std::nullopt, std::nullopt},
+        {"manual impressions", std::vector<std::shared_ptr<const DVAAdLoaderOptions>>{manualImpressions},
+         platform::Dictionary{{"d_imp_hdr", "1"}}},
+        {"an empty list", std::vector<std::shared_ptr<const DVAAdLoaderOptions>>{}, platform::Dictionary()},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto banner = configuredBanner();
+        if (testCase.options)
+            banner->setAdOptions(*testCase.options);
+        DVARequest request;
+        int requestsBefore = m_builder->requests;
+        banner->loadRequest(request);
+        ASSERT_TRUE(platform::spinUntil([&] { return m_builder->requests > requestsBefore; }));
+        ASSERT_TRUE(banner->slot().loadingRequest());
+        EXPECT_EQ(banner->slot().loadingRequest()->adConfigurationParameters(), testCase.parameters);
+        EXPECT_FALSE(request.adConfigurationParameters());
+    }
 }
 
 TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidthAtTheIdiomsHeight)

@@ -10,6 +10,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/telemetry/DVAAnalytics.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/ViewController.h"
@@ -77,6 +78,7 @@ void DVAInterstitial::cancel()
 void DVAInterstitial::loadRequest(const DVARequest& request)
 {
     MAIN_THREAD_ONLY();
+    m_eventLog.bufferEvent("loading_started", platform::Value(1));
     auto& application = DVAApplication::sharedInstance();
     application.requesterWillBeginRequest(m_requester);
     platform::DispatchQueue::main().async([weakSelf = platform::WeakPtr<DVAInterstitial>(this),
@@ -116,6 +118,13 @@ void DVAInterstitial::createSlot()
     // The controller's view is where the ad is placed.
     m_slot->setPlacement(&m_viewController->view());
     m_slot->setAdUnitID(m_adUnitID);
+    m_eventLog.attachToSlot(*m_slot);
+}
+
+platform::Dictionary DVAInterstitial::eventLogIdentity() const
+{
+    return platform::Dictionary{{"ad_unit_id", platform::Value(m_adUnitID)},
+                                {"class", platform::Value(std::string(className()))}};
 }
 
 bool DVAInterstitial::slotShouldLoadRequestError(DVASlot&, const DVARequest&,
@@ -144,6 +153,7 @@ void DVAInterstitial::slotDidReceiveAdClick(DVASlot&)
 void DVAInterstitial::slotFinishedLoadingAdContent(DVASlot&)
 {
     MAIN_THREAD_ONLY();
+    m_eventLog.reportEventNamed("loading_succeeded");
     if (auto* delegate = m_delegate.get())
         delegate->interstitialDidReceiveAd(*this);
 }
@@ -151,6 +161,7 @@ void DVAInterstitial::slotFinishedLoadingAdContent(DVASlot&)
 void DVAInterstitial::slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error)
 {
     MAIN_THREAD_ONLY();
+    m_eventLog.reportFailure("loading_failed", error);
     if (auto* delegate = m_delegate.get())
         delegate->interstitialDidFailToReceiveAdWithError(*this, DVARequestErrorFromError(error));
 }
@@ -158,6 +169,10 @@ void DVAInterstitial::slotDidFailToLoadAdContentWithError(DVASlot&, const platfo
 void DVAInterstitial::slotWillPresentScreen(DVASlot&)
 {
     m_screenWillPresentWasHeard = true;
+    if (auto* analytics = DVAAnalytics::sharedInstance(); analytics && !m_adUnitExposureBegan) {
+        m_adUnitExposureBegan = true;
+        analytics->beginAdUnitExposure(m_adUnitID);
+    }
     if (auto* delegate = m_delegate.get())
         delegate->interstitialWillPresentScreen(*this);
 }
@@ -170,6 +185,10 @@ void DVAInterstitial::slotWillDismissScreen(DVASlot&)
 
 void DVAInterstitial::slotDidDismissScreen(DVASlot& slot)
 {
+    m_eventLog.reportEventNamed("dismissed");
+    if (auto* analytics = DVAAnalytics::sharedInstance(); analytics && m_adUnitExposureBegan)
+        analytics->endAdUnitExposure(m_adUnitID);
+    m_adUnitExposureBegan = false;
     slot.finishViewabilityReporting();
     if (auto* delegate = m_delegate.get())
         delegate->interstitialDidDismissScreen(*this);
@@ -218,6 +237,8 @@ void DVAInterstitial::presentFromRootViewController(platform::ViewController& ro
         (adOrientations != 0 && adOrientations != kDVAOrientationMaskAny &&
          !controller.adOrientationsOverridesLockedOrientation()))
         controller.setAdOrientations(adOrientations);
+    m_slot->CSI()->recordTimestampForLabel("native:view_show");
+    m_eventLog.reportEventNamed("presented");
     // The impression counts when presentation starts.
     m_slot->didMakeAdImpression();
     m_screenWillPresentWasHeard = false;

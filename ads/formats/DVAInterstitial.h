@@ -12,6 +12,7 @@
 // alive while on screen); the delegate is held weakly. Main thread only; loads start on a later turn
 // of the main queue, and every delegate call comes on the main thread.
 
+#include "ads/formats/DVAFormatEventLog.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotDelegate.h"
@@ -123,10 +124,14 @@ protected:
 private:
     bool canPresentFullScreen();
     void adPresentationDidFail();
+    platform::Dictionary eventLogIdentity() const;
     // Calls the delegate, if any, while this interstitial lives.
     void tellDelegateLater(void (DVAInterstitialDelegate::*call)(DVAInterstitial&));
 
     std::optional<platform::Error> m_alreadyUsedError;
+    DVAFormatEventLog m_eventLog{"interstitial", [this] { return eventLogIdentity(); }};
+    // An analytics exposure of the ad unit is open, from the screen's start to its end.
+    bool m_adUnitExposureBegan{false};
     bool m_hasBeenUsed{false};
     // The full-screen session told the app it began, since the last presentation started.
     bool m_screenWillPresentWasHeard{false};

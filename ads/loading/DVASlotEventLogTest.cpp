@@ -13,52 +13,7 @@ namespace {
 // logs into it as it would in the app.
 class DVASlotEventLogTest : public DVALogbookServerTest {
 protected:
-    DVASlotEventLogTest()
-    {
-        configure();
-        const auto& logbook = DVALogbook::sharedInstance();
-        logbook->updateIfNeeded();
-        EXPECT_TRUE(platform::spinUntil([&] { return logbook->isLoaded(); }));
-    }
-
-    // Every command the script received, in order, as "<logbook id> <summary>".
-    std::vector<std::pair<std::string, std::string>> commands() const
-    {
-        std::vector<std::pair<std::string, std::string>> result;
-        for (const auto& batch : uploadedBatches())
-            for (const auto& command : batch)
-                result.emplace_back(command.asDictionary()->valueForKey("id").stringValue(),
-                                    summary(command));
-        return result;
-    }
-    bool received(std::string_view lastSummary) const
-    {
-        return platform::spinUntil([&] {
-            auto all = commands();
-            return !all.empty() && all.back().second == lastSummary;
-        });
-    }
-    // The payload of the first command with this summary.
-    platform::Value payload(std::string_view wanted) const
-    {
-        for (const auto& batch : uploadedBatches())
-            for (const auto& command : batch)
-                if (summary(command) == wanted) {
-                    const auto& params = *command.asDictionary()->valueForKey("params").asDictionary();
-                    return params.begin()->second.asDictionary()->begin()->second;
-                }
-        return {};
-    }
-    static std::vector<std::string>
-    summariesOf(const std::vector<std::pair<std::string, std::string>>& commands,
-                const std::string& logbookID)
-    {
-        std::vector<std::string> result;
-        for (const auto& [id, summary] : commands)
-            if (id == logbookID)
-                result.push_back(summary);
-        return result;
-    }
+    DVASlotEventLogTest() { loadSharedLogbook(); }
 };
 
 TEST_F(DVASlotEventLogTest, EachLoadLogsItsRoadUnderALogbookIDOfItsOwn)
@@ -70,10 +25,9 @@ TEST_F(DVASlotEventLogTest, EachLoadLogsItsRoadUnderALogbookIDOfItsOwn)
         ad.setReloadInterval(45);
     }));
     fixture.finishRendering();
-    ASSERT_TRUE(received("slot.loading_succeeded"));
-    auto firstLoad = commands();
-    auto firstID = firstLoad.back().first;
-    EXPECT_EQ(summariesOf(firstLoad, firstID),
+    ASSERT_TRUE(receivedLast("slot.loading_succeeded"));
+    auto firstID = commands().back().first;
+    EXPECT_EQ(summariesOf(firstID),
               (std::vector<std::string>{"env", "logbook.created", "slot.ad_context", "slot.loading_started",
                                         "slot.url_build_request_started", "slot.url_build_request_completed",
                                         "slot.url_fetching_started", "slot.url_fetching_succeeded",
@@ -92,12 +46,11 @@ TEST_F(DVASlotEventLogTest, EachLoadLogsItsRoadUnderALogbookIDOfItsOwn)
     ASSERT_FALSE(fixture.m_fetcher->ads.empty());
     fixture.m_fetcher->delegates.back().lock()->adFetcherDidFailToFetchAdWithErrorResponseCode(
         fixture.m_fetcher->ads.back(), DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), 204);
-    ASSERT_TRUE(received("slot.loading_failed"));
-    auto all = commands();
-    auto secondID = all.back().first;
+    ASSERT_TRUE(receivedLast("slot.loading_failed"));
+    auto secondID = commands().back().first;
     EXPECT_NE(secondID, firstID);
-    EXPECT_EQ(summariesOf(all, firstID).back(), "logbook.finish");
-    EXPECT_EQ(summariesOf(all, secondID),
+    EXPECT_EQ(summariesOf(firstID).back(), "logbook.finish");
+    EXPECT_EQ(summariesOf(secondID),
               (std::vector<std::string>{"env", "logbook.created", "slot.ad_context", "slot.loading_started",
                                         "slot.url_build_request_started", "slot.url_build_request_completed",
                                         "slot.url_fetching_started", "slot.url_fetching_failed",

@@ -42,7 +42,7 @@ protected:
     {
         platform::Dictionary config{{"enabled", true},
                                     {"use_js_core", true},
-                                    {"script_url", m_server->url("/logbook/logbook.js")},
+                                    {"script_url", m_uploadServer->url("/logbook/logbook.js")},
                                     {"version", "1"},
                                     {"beacon_interval_in_sec", 3600}};
         for (const auto& [key, value] : extra)
@@ -61,7 +61,7 @@ protected:
     std::vector<platform::Array> uploadedBatches() const
     {
         std::vector<std::pair<std::int64_t, platform::Array>> numbered;
-        for (const auto& request : m_server->requestsForPath("/sink/logbook")) {
+        for (const auto& request : m_uploadServer->requestsForPath("/sink/logbook")) {
             auto upload = platform::parseJson(request.body);
             if (upload.isError() || !upload->isDictionary())
                 continue;
@@ -83,11 +83,57 @@ protected:
         return uploadedBatches();
     }
 
+    // Has the process's own engine, which the SDK's loggers use, load the script; once per process, as
+    // the engine keeps its script for good.
+    void loadSharedLogbook()
+    {
+        m_uploadServer = &sharedLogbookServer();
+        configure();
+        const auto& logbook = DVALogbook::sharedInstance();
+        logbook->updateIfNeeded();
+        EXPECT_TRUE(platform::spinUntil([&] { return logbook->isLoaded(); }));
+    }
+
+    // Every command the script received, in order: its logbook id and its summary().
+    std::vector<std::pair<std::string, std::string>> commands() const;
+    // Waits until the last command received has this summary.
+    bool receivedLast(std::string_view lastSummary) const
+    {
+        return platform::spinUntil([&] {
+            auto all = commands();
+            return !all.empty() && all.back().second == lastSummary;
+        });
+    }
+    // The payload of the latest command with this summary ("slot.ad_context" gives the dictionary under
+    // "ad_context").
+    platform::Value payload(std::string_view wanted) const;
+    // The summaries of one logger's commands, in order.
+    std::vector<std::string> summariesOf(const std::string& logbookID) const
+    {
+        std::vector<std::string> result;
+        for (const auto& [id, summary] : commands())
+            if (id == logbookID)
+                result.push_back(summary);
+        return result;
+    }
+
     std::filesystem::path m_root;
     platform::ScopedEnvironment m_environment;
     platform::UserDefaults m_userDefaults{std::filesystem::path()};
     std::unique_ptr<adserver::AdServer> m_server =
         adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES}).releaseValue();
+    // Serves the script and takes its uploads: the test's own server, or the process's one.
+    adserver::AdServer* m_uploadServer = m_server.get();
+
+private:
+    // The process's own engine keeps the first script it loads, and with it the address it uploads
+    // to: one server for the process, never stopped.
+    static adserver::AdServer& sharedLogbookServer()
+    {
+        static adserver::AdServer* server =
+            adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES}).releaseValue().release();
+        return *server;
+    }
 };
 
 // What one command says: "env", "experiments", "logbook.created", "slot.a", ...
@@ -101,6 +147,28 @@ inline std::string summary(const platform::Value& command)
     if (!payload.isDictionary() || component == "env")
         return component;
     return component + "." + payload.asDictionary()->keys().front();
+}
+
+inline std::vector<std::pair<std::string, std::string>> DVALogbookServerTest::commands() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const auto& batch : uploadedBatches())
+        for (const auto& command : batch)
+            result.emplace_back(command.asDictionary()->valueForKey("id").stringValue(), summary(command));
+    return result;
+}
+
+inline platform::Value DVALogbookServerTest::payload(std::string_view wanted) const
+{
+    auto batches = uploadedBatches();
+    for (auto batch = batches.rbegin(); batch != batches.rend(); ++batch)
+        for (auto command = batch->rbegin(); command != batch->rend(); ++command) {
+            if (summary(*command) != wanted)
+                continue;
+            const auto& params = *command->asDictionary()->valueForKey("params").asDictionary();
+            return params.begin()->second.asDictionary()->begin()->second;
+        }
+    return {};
 }
 
 inline std::vector<std::vector<std::string>> summaries(const std::vector<platform::Array>& batches)
