@@ -411,9 +411,18 @@ bool DVAAdAppViewController::shouldDismissOnApplicationEnteringForeground()
         return false;
     if (m_useCustomClose)
         return true;
-    // FIXME: a loaded ad stays while the user is away in an app its opener opened, once the opener
-    // tells that.
+    // The user comes back from an app the ad opened: the ad is still there to come back to.
+    auto* opener = m_adViewDelegate ? m_adViewDelegate->opener() : nullptr;
+    if (isLoaded() && opener && opener->didOpenAnotherApplication())
+        return false;
     return DVAViewController::shouldDismissOnApplicationEnteringForeground();
+}
+
+void DVAAdAppViewController::didReturnToApplication()
+{
+    MAIN_THREAD_ONLY();
+    if (auto* opener = m_adViewDelegate ? m_adViewDelegate->opener() : nullptr)
+        opener->setDidOpenAnotherApplication(false);
 }
 
 bool DVAAdAppViewController::isViewInViewTree() const

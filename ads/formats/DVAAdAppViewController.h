@@ -113,7 +113,10 @@ public:
     void viewWillDisappear(bool animated) override;
     // The first notice fires the page's orientation-change event, later ones only set it.
     void viewChangedToOrientation(platform::InterfaceOrientation) override;
+    // Yes for a creative with its own close control; no while the user is away in an app the loaded ad
+    // opened; else the base rule.
     bool shouldDismissOnApplicationEnteringForeground() override;
+    void didReturnToApplication() override;
     // DVADMSGViewController ("close" from the page) and DVAIntermitting alike.
     void relinquishScreenWithCompletion(Completion completion) override
     {

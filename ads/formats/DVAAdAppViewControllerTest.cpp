@@ -1,6 +1,7 @@
 #include "ads/formats/DVAAdAppViewController.h"
 
 #include "ads/core/DVAScopedSettings.h"
+#include "ads/display/DVARecordingOpener.h"
 #include "ads/display/DVATransparentOverlayPresenter.h"
 #include "ads/formats/DVAAdAppAdViewDelegate.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
@@ -325,6 +326,54 @@ TEST_F(DVAAdAppViewControllerTest, ATransparentBackgroundShowsTheAdOverTheAppIns
         EXPECT_FALSE(controller->view().window());
         EXPECT_EQ(window.root().presentedViewController(), nullptr);
     }
+}
+
+TEST_F(DVAAdAppViewControllerTest, ALoadedAdStaysWhileTheUserIsAwayInAnAppItOpened)
+{
+    class RecordingOpenerMaker final : public DVAOpenerMaker {
+    public:
+        std::unique_ptr<DVAOpener> makeOpener() override
+        {
+            return std::make_unique<DVARecordingOpener>(opened);
+        }
+        std::vector<std::string> opened;
+    };
+    auto maker = std::make_shared<RecordingOpenerMaker>();
+    DVARegisterOpenerMaker(maker);
+    struct Case {
+        const char* name;
+        bool loaded;
+        bool openedAnotherApplication;
+        bool useCustomClose;
+        bool dismisses;
+    };
+    const Case cases[] = {
+        {"nothing opened", true, false, false, true},
+        {"away in an app the ad opened", true, true, false, false},
+        {"the page never loaded", false, true, false, true},
+        {"the creative draws its own close control", true, true, true, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto controller = makeController();
+        appear(*controller);
+        auto* opener = controller->adViewDelegate()->opener();
+        ASSERT_TRUE(opener);
+        if (testCase.loaded)
+            controller->adViewDelegate()->adViewDidFinishLoad(*controller->adView());
+        opener->setDidOpenAnotherApplication(testCase.openedAnotherApplication);
+        controller->setUseCustomClose(testCase.useCustomClose);
+        EXPECT_EQ(controller->shouldDismissOnApplicationEnteringForeground(), testCase.dismisses);
+
+        // Back in the app, the next trip away starts afresh.
+        controller->didReturnToApplication();
+        EXPECT_FALSE(opener->didOpenAnotherApplication());
+        controller->releaseAdView();
+        m_slot = DVASlot::create({0, 0, 320, 480});
+        m_slot->setSlotDelegate(&m_owner);
+        m_slot->finishedLoadingAdResponse(m_ad);
+    }
+    DVARegisterOpenerMaker(nullptr);
 }
 
 } // namespace
