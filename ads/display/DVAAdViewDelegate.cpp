@@ -16,6 +16,7 @@
 #include "ads/core/DVAViewabilityDMSGHandler.h"
 #include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVAViewController.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVASettings.h"
@@ -271,9 +272,11 @@ void DVAAdViewDelegate::adViewDidMoveToPlacement(DVAAdView&, platform::View&)
         handler->flushBuffer();
 }
 
-void DVAAdViewDelegate::adViewWebProcessDidTerminate(DVAAdView&)
+void DVAAdViewDelegate::adViewWebProcessDidTerminate(DVAAdView& adView)
 {
-    // FIXME: a full-screen controller presenting the ad gives up the screen here, once formats has one.
+    // A full-screen ad whose page has gone shows nothing more: it gives the screen back.
+    if (auto* controller = dynamic_cast<DVAViewController*>(adView.viewController()))
+        controller->relinquishScreenWithCompletion({});
 }
 
 } // namespace ads

@@ -4,6 +4,7 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
+#include "ads/display/DVAViewController.h"
 #include "ads/foundation/DVAClocks.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -405,6 +406,23 @@ TEST_F(DVAAdViewDelegateTest, AnExpandBeforeATouchIsRefusedThroughTheSlot)
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(m_slot.calls, std::vector<std::string>{std::string("error expand: ") +
                                                      DVADMSGOpener::kExpandBeforeInteractionMessage});
+}
+
+TEST_F(DVAAdViewDelegateTest, AFullScreenAdWhosePageEndedGivesTheScreenBack)
+{
+    finishLoad();
+    int dismissals = 0;
+    auto fullScreen = std::make_shared<DVAViewController>();
+    fullScreen->setDismissalCompletion([&] { ++dismissals; });
+    platform::ViewController inlineScreen;
+    // A banner's page ending on the app's own screen leaves that screen alone.
+    for (platform::ViewController* shownOn :
+         {&inlineScreen, static_cast<platform::ViewController*>(fullScreen.get())}) {
+        m_adView->setViewController(shownOn);
+        page().simulateProcessTermination();
+        platform::drainMainLoop();
+    }
+    EXPECT_EQ(dismissals, 1);
 }
 
 } // namespace

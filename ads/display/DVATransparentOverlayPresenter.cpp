@@ -102,9 +102,18 @@ void DVATransparentOverlayPresenter::presentFromViewController(platform::ViewCon
         window = DVAApplication::sharedInstance().mainWindow();
     if (!window || !m_ownedPivotView || !presentedViewController())
         return;
+    // No presentation tells the controller it appears: the overlay does, as a container would, so a
+    // full-screen ad configures its view before it shows.
+    presentedViewController()->beginAppearanceTransition(true, true);
     window->addSubview(std::move(m_ownedPivotView));
     composeTransparentInterstitialViewsForPresentation();
-    animateTransparentInterstitialPresentationWithCompletionHandler(std::move(completion));
+    animateTransparentInterstitialPresentationWithCompletionHandler(
+        [weakController = m_presentedViewController, completion = std::move(completion)] {
+            if (auto* presented = weakController.get())
+                presented->endAppearanceTransition();
+            if (completion)
+                completion();
+        });
 }
 
 void DVATransparentOverlayPresenter::composeTransparentInterstitialViewsForPresentation()
@@ -203,6 +212,8 @@ void DVATransparentOverlayPresenter::dismissWithCompletionHandler(Completion han
     m_orientationChangeListener.reset();
     m_placementDisappearanceObserver.reset();
     auto* presented = presentedViewController();
+    if (presented)
+        presented->beginAppearanceTransition(false, true);
     platform::Animation::animate(
         kDismissalDuration,
         [weakController = m_presentedViewController] {
@@ -212,8 +223,10 @@ void DVATransparentOverlayPresenter::dismissWithCompletionHandler(Completion han
         [weakSelf = platform::WeakPtr<DVATransparentOverlayPresenter>(this),
          weakController = platform::WeakPtr<DVAViewController>(presented),
          handler = std::move(handler)](bool) {
-            if (auto* controller = weakController.get())
+            if (auto* controller = weakController.get()) {
                 controller->takeViewBack();
+                controller->endAppearanceTransition();
+            }
             if (auto* self = weakSelf.get(); self && !self->m_ownedPivotView && self->m_pivotView) {
                 auto pivot = self->m_pivotView->removeFromSuperview();
                 self->m_ownedPivotView.reset(static_cast<DVAUnclickableView*>(pivot.release()));

@@ -42,6 +42,8 @@ TEST_F(DVATransparentOverlayPresenterTest, TheOverlaySlidesIntoTheWindowAndFades
     EXPECT_FALSE(presented) << "it slides in first";
     m_environment.settle();
     EXPECT_TRUE(presented);
+    // Told as a presented controller is, so a full-screen ad configures its view.
+    EXPECT_TRUE(m_controller->isAppeared());
     // The crop view is the application frame: the screen below the status bar.
     EXPECT_EQ(m_presenter->cropView()->convertRectToView(m_presenter->cropView()->bounds(), nullptr),
               platform::Screen::main().applicationFrame());
@@ -52,6 +54,7 @@ TEST_F(DVATransparentOverlayPresenterTest, TheOverlaySlidesIntoTheWindowAndFades
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(pivot->superview(), nullptr);
     EXPECT_EQ(m_controller->view().superview(), nullptr);
+    EXPECT_FALSE(m_controller->isAppeared());
     EXPECT_EQ(m_environment.recorder.log, kDVAWholeFullScreenSession);
 }
 

@@ -2,8 +2,12 @@
 
 #include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVABrowserViewController.h"
+#include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
+#include "ads/formats/DVAExpandedAdAppViewController.h"
 #include "ads/formats/DVAMailtoMessage.h"
+#include "ads/formats/DVASupplementalAdAppViewController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -28,6 +32,11 @@ int64_t integerValue(const std::string& text)
     auto start = text.data() + (text.starts_with('-') || text.starts_with('+') ? 1 : 0);
     std::from_chars(start, text.data() + text.size(), value);
     return text.starts_with('-') ? -value : value;
+}
+
+platform::Dictionary stateParameters(const char* state)
+{
+    return platform::Dictionary{{"state", state}};
 }
 
 std::optional<std::string> defaultConfirmationMessage(const std::string& scheme)
@@ -296,26 +305,184 @@ void DVAClickThroughOpener::performFetchInAppStoreWithProductIDRequestID(
     });
 }
 
-void DVAClickThroughOpener::performOpenWebAppSupportedOrientationsUsingCustomClose(const platform::URL&,
-                                                                                   unsigned, bool)
+std::shared_ptr<DVASlot> DVAClickThroughOpener::adSlot() const
 {
-    // FIXME: opens the full-screen ad controller once the formats library has one.
+    // The slot as the full-screen controllers take it: the one the ad's own ad view is bound to.
+    auto* binding = dynamic_cast<DVABannerAdViewDelegate*>(slot());
+    return binding ? binding->slot() : nullptr;
+}
+
+bool DVAClickThroughOpener::mayExpandWithOrientations(unsigned orientationMask)
+{
+    if (shouldPerformOpenActionWithOrientations(orientationMask))
+        return true;
+    reportMRAIDErrorForAction(kExpandBeforeInteractionMessage, "expand");
+    return false;
+}
+
+void DVAClickThroughOpener::configureOverlay(DVAAdAppViewController& controller, unsigned orientationMask,
+                                             bool usingCustomClose)
+{
+    controller.setSupportedInterfaceOrientations(orientationMask);
+    controller.setSlot(adSlot());
+    controller.setUseCustomClose(usingCustomClose);
+}
+
+std::shared_ptr<DVASupplementalAdAppViewController>
+DVAClickThroughOpener::overlayWithOrientations(unsigned orientationMask, bool usingCustomClose)
+{
+    // The web app's page runs on the same engine as the ad that opened it.
+    DVAWebViewConfiguration configuration;
+    if (auto* adView = this->adView())
+        configuration.setWebViewClassKey(adView->configuration().webViewClassKey());
+    auto adView = DVAAdView::create({}, configuration);
+    if (!adView)
+        return nullptr;
+    auto* shown = adView.get();
+    auto controller = DVASupplementalAdAppViewController::create(std::move(adView));
+    shown->setViewController(controller.get());
+    configureOverlay(*controller, orientationMask, usingCustomClose);
+    return controller;
+}
+
+DVAMRAIDResizeOverlayPresenter* DVAClickThroughOpener::resizePresenterOnTop() const
+{
+    auto* fullScreen = dynamic_cast<DVAViewController*>(topViewController());
+    return fullScreen ? dynamic_cast<DVAMRAIDResizeOverlayPresenter*>(fullScreen->presenter()) : nullptr;
+}
+
+void DVAClickThroughOpener::disableAutoCollapseForResize()
+{
+    // A resized ad that something opens over is not back in its default state when it goes.
+    if (auto* presenter = resizePresenterOnTop())
+        presenter->setDismissToDefaultState(false);
+}
+
+void DVAClickThroughOpener::openWebApp(unsigned orientationMask, bool usingCustomClose,
+                                       const std::function<void(DVAAdAppViewController&)>& load,
+                                       const std::optional<platform::URL>& clickURL)
+{
+    MAIN_THREAD_ONLY();
+    if (!mayExpandWithOrientations(orientationMask))
+        return;
+    disableAutoCollapseForResize();
+    auto overlay = overlayWithOrientations(orientationMask, usingCustomClose);
+    if (!overlay)
+        return;
+    load(*overlay);
+    overlay->presentFromViewController(topViewController(), nullptr);
+    didClickURL(clickURL);
+}
+
+void DVAClickThroughOpener::performOpenWebAppSupportedOrientationsUsingCustomClose(const platform::URL& url,
+                                                                                   unsigned orientationMask,
+                                                                                   bool usingCustomClose)
+{
+    openWebApp(
+        orientationMask, usingCustomClose, [&](DVAAdAppViewController& overlay) { overlay.load(url); }, url);
 }
 
 void DVAClickThroughOpener::performOpenWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClose(
-    const std::string&, const std::optional<platform::URL>&, unsigned, bool)
+    const std::string& html, const std::optional<platform::URL>& baseURL, unsigned orientationMask,
+    bool usingCustomClose)
 {
-    // FIXME: opens the full-screen ad controller once the formats library has one.
+    // The click is recorded as the page's own address; one that is no address is still counted.
+    std::optional<platform::URL> clickURL;
+    if (auto parsed = platform::URL::parse("data:text/html," + html); !parsed.isError())
+        clickURL = parsed.releaseValue();
+    openWebApp(
+        orientationMask, usingCustomClose,
+        [&](DVAAdAppViewController& overlay) { overlay.loadHTMLBaseURL(html, baseURL); }, clickURL);
 }
 
-void DVAClickThroughOpener::performExpandToWebAppWithSupportedOrientationsUsingCustomClose(unsigned, bool)
+void DVAClickThroughOpener::performExpandToWebAppWithSupportedOrientationsUsingCustomClose(
+    unsigned orientationMask, bool usingCustomClose)
 {
-    // FIXME: expands into the full-screen ad controller once the formats library has one.
+    MAIN_THREAD_ONLY();
+    if (!mayExpandWithOrientations(orientationMask))
+        return;
+    auto* adView = this->adView();
+    if (!adView)
+        return;
+    auto* top = topViewController();
+    // Over a full-screen controller only a resized ad expands; any other is full screen already.
+    if (dynamic_cast<DVAViewController*>(top)) {
+        auto* resize = resizePresenterOnTop();
+        if (!resize)
+            return;
+        resize->setDismissToDefaultState(false);
+    }
+    auto controller = DVAExpandedAdAppViewController::create(adView);
+    configureOverlay(*controller, orientationMask, usingCustomClose);
+    platform::WeakPtr<DVAAdView> weakAdView(adView);
+    controller->setDismissalCompletion([weakAdView] {
+        if (auto* collapsed = weakAdView.get()) {
+            collapsed->dispatchSDKEventParameters("collapsed", std::nullopt);
+            collapsed->dispatchSDKEventParameters("onStateChanged", stateParameters("default"));
+        }
+    });
+    controller->presentFromViewController(top, [weakAdView] {
+        if (auto* expanded = weakAdView.get())
+            expanded->dispatchSDKEventParameters("onStateChanged", stateParameters("expanded"));
+    });
+    if (auto* expanding = weakAdView.get())
+        expanding->dispatchSDKEventParameters("expanding", std::nullopt);
+    didClickURL(std::nullopt);
 }
 
-void DVAClickThroughOpener::performOpenWebAppWithResizeProperties(const DVAMRAIDResizeProperties&)
+void DVAClickThroughOpener::reportResized(DVAAdView& adView, const DVAMRAIDResizeProperties& properties)
 {
-    // FIXME: resizes through the MRAID resize presenter once the formats library has one.
+    adView.dispatchSDKEventParameters("onStateChanged", stateParameters("resized"));
+    adView.dispatchSDKEventParameters(
+        "onSizeChanged", platform::Dictionary{{"width", properties.width}, {"height", properties.height}});
+}
+
+void DVAClickThroughOpener::performOpenWebAppWithResizeProperties(const DVAMRAIDResizeProperties& properties)
+{
+    MAIN_THREAD_ONLY();
+    auto* adView = this->adView();
+    if (!adView)
+        return;
+    auto* top = topViewController();
+    if (auto* fullScreen = dynamic_cast<DVAViewController*>(top)) {
+        // An ad already resized takes its new size in place; over any other full-screen ad nothing
+        // resizes.
+        auto* resize = resizePresenterOnTop();
+        if (!resize)
+            return;
+        resize->setResizeProperties(properties);
+        resize->repositionContentIfNeeded();
+        if (auto* adApp = dynamic_cast<DVAAdAppViewController*>(fullScreen))
+            adApp->setCustomClosePosition(properties.customClosePosition);
+        reportResized(*adView, properties);
+        return;
+    }
+    // The ad resizes relative to where it sits: one in no view has no place to resize from.
+    auto presenter = DVAMRAIDResizeOverlayPresenter::initWithReferenceView(adView->superview());
+    if (!presenter)
+        return;
+    auto slot = adSlot();
+    presenter->setMRAIDEventHandler(slot);
+    presenter->setResizeProperties(properties);
+    // Properties that do not fit were refused with the creative's error: nothing shows, no click counts.
+    if (!presenter->resizeProperties())
+        return;
+    auto controller = DVAExpandedAdAppViewController::create(adView);
+    configureOverlay(*controller, platform::InterfaceOrientationMaskAll, true);
+    controller->setPresenter(presenter);
+    controller->setCustomClosePosition(properties.customClosePosition);
+    platform::WeakPtr<DVAAdView> weakAdView(adView);
+    controller->setDismissalCompletion([weakAdView, weakPresenter = std::weak_ptr(presenter)] {
+        auto resize = weakPresenter.lock();
+        auto* resized = weakAdView.get();
+        if (resized && resize && resize->dismissToDefaultState())
+            resized->dispatchSDKEventParameters("onStateChanged", stateParameters("default"));
+    });
+    controller->presentFromViewController(top, [weakAdView, properties] {
+        if (auto* resized = weakAdView.get())
+            reportResized(*resized, properties);
+    });
+    didClickURL(std::nullopt);
 }
 
 void DVAClickThroughOpener::performOpenEmailComposer(const platform::URL& url)

@@ -7,6 +7,12 @@
 // "clickthrough_confirm_schemes"; schemes compared in any case) open only once the person confirmed
 // them in an alert; a confirmed address opens without asking again for the life of the opener.
 //
+// An MRAID expand shows the ad's own view full screen (DVAExpandedAdAppViewController) and a resize
+// shows it at the creative's size and offset through the MRAID resize presenter; a web app opens
+// in a full-screen controller with an ad view of its own (DVASupplementalAdAppViewController). Each
+// tells the creative its new state, and none opens before the user's touch or for orientations the
+// app does not show.
+//
 // A store click fetches the product and opens its sheet (at once, or once it loaded when the page
 // asks to wait); there is no store here, so the load fails and the click's fallback address opens.
 //
@@ -20,12 +26,17 @@
 #include "ads/display/DVAOpener.h"
 #include "ads/formats/DVAStoreKitProductOpener.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 namespace ads {
+
+class DVAAdAppViewController;
+class DVAMRAIDResizeOverlayPresenter;
+class DVASupplementalAdAppViewController;
 
 class DVAClickThroughOpener final : public DVAOpener {
 public:
@@ -74,6 +85,26 @@ private:
     // Presents the latest store click's sheet; the click counts once it shows.
     void openStoreKitProductSheet(const std::optional<platform::URL>& clickURL);
     void openWebViewBrowserToURLSupportedOrientations(const platform::URL&, unsigned orientationMask);
+
+    // The slot the ad's own ad view is bound to, for the full-screen controllers; null when gone.
+    std::shared_ptr<DVASlot> adSlot() const;
+    // Whether the app shows one of the mask's orientations; if not, the creative hears its "expand"
+    // error.
+    bool mayExpandWithOrientations(unsigned orientationMask);
+    void configureOverlay(DVAAdAppViewController&, unsigned orientationMask, bool usingCustomClose);
+    // A web app's controller with an ad view of its own, on the ad's web engine; null when no web view
+    // can be made.
+    std::shared_ptr<DVASupplementalAdAppViewController> overlayWithOrientations(unsigned orientationMask,
+                                                                                bool usingCustomClose);
+    // A web app in its own controller: `load` gives it its page, then it shows and the click counts.
+    void openWebApp(unsigned orientationMask, bool usingCustomClose,
+                    const std::function<void(DVAAdAppViewController&)>& load,
+                    const std::optional<platform::URL>& clickURL);
+    // The presenter of the resized ad on top; null when the top is no resized ad.
+    DVAMRAIDResizeOverlayPresenter* resizePresenterOnTop() const;
+    void disableAutoCollapseForResize();
+    // "resized", then the new size.
+    static void reportResized(DVAAdView&, const DVAMRAIDResizeProperties&);
 
     // Addresses the person confirmed, as text.
     std::set<std::string> m_allowedAppURLs;

@@ -2,11 +2,14 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/display/DVAScriptPanel.h"
+#include "ads/formats/DVAExpandedAdAppViewController.h"
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/formats/DVAScopedFormatsRegistration.h"
 #include "ads/formats/DVAStoreKitProduct.h"
+#include "ads/formats/DVASupplementalAdAppViewController.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "platform/runloop/ManualClock.h"
@@ -14,6 +17,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,185 @@ TEST_F(DVAClickThroughOpenerTest, APrefetchKeepsTheProductAndTellsThePageHowItsL
     for (int index = 0; index < 40; ++index)
         m_opener->fetchInAppStoreWithProductIDRequestID(std::to_string(index), std::nullopt);
     EXPECT_EQ(m_adView->cachedStoreKitProducts().size(), DVAAdView::kMaximumCachedStoreKitProducts);
+}
+
+// The ad in its banner at (0, 300) of the window's screen, touched, as MRAID creatives expand and
+// resize from it.
+class DVAClickThroughOpenerMRAIDTest : public DVAClickThroughOpenerTest {
+protected:
+    DVAClickThroughOpenerMRAIDTest()
+    {
+        screen().view().setFrame({0, 0, 320, 480});
+        m_banner =
+            &screen().view().addSubview(std::make_unique<platform::View>(platform::Rect(0, 300, 320, 50)));
+        m_placed = &static_cast<DVAAdView&>(m_banner->addSubview(std::move(m_adView)));
+        m_placed->setTouched(true);
+        m_placed->setViewController(&screen());
+        m_opener->setViewController(&screen());
+    }
+    // The page's SDK events since the last look, with the state or size they carry.
+    Strings pageEvents()
+    {
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+        Strings events;
+        const auto& calls = m_factory.last().functionCalls();
+        for (; m_eventsSeen < calls.size(); ++m_eventsSeen) {
+            const auto& call = calls[m_eventsSeen];
+            std::string event = call.arguments.at(0).stringValue();
+            const auto* parameters = call.arguments.at(1).asDictionary();
+            for (const char* key : {"state", "width", "height"}) {
+                const auto* value = parameters ? parameters->get(key) : nullptr;
+                if (value)
+                    event += " " + (value->asString() ? *value->asString() : value->description());
+            }
+            events.push_back(event);
+        }
+        return events;
+    }
+    platform::ViewController* presented()
+    {
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+        return screen().presentedViewController();
+    }
+
+    platform::View* m_banner{nullptr};
+    DVAAdView* m_placed{nullptr};
+    size_t m_eventsSeen{0};
+};
+
+TEST_F(DVAClickThroughOpenerMRAIDTest, AnExpandShowsTheAdsOwnViewFullScreenAndClosesBack)
+{
+    pageEvents();
+    m_opener->expandToWebAppWithSupportedOrientationsUsingCustomClose(30, false);
+    auto* expanded = dynamic_cast<DVAExpandedAdAppViewController*>(presented());
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(m_placed->superview(), &expanded->view());
+    EXPECT_EQ(pageEvents(), (Strings{"expanding", "onStateChanged expanded"}));
+    EXPECT_EQ(m_slot.clicks, 1);
+
+    // A second expand, or a resize, while the ad is full screen does nothing.
+    m_opener->setViewController(expanded);
+    m_opener->expandToWebAppWithSupportedOrientationsUsingCustomClose(30, false);
+    m_opener->openWebAppWithResizeProperties(DVAMRAIDResizeProperties{.width = 300, .height = 100});
+    EXPECT_EQ(presented(), expanded);
+    EXPECT_EQ(expanded->presentedViewController(), nullptr);
+    EXPECT_EQ(pageEvents(), Strings{});
+    EXPECT_EQ(m_slot.clicks, 1);
+
+    expanded->closeButtonPressed();
+    EXPECT_EQ(presented(), nullptr);
+    EXPECT_EQ(m_placed->superview(), m_banner);
+    EXPECT_EQ(pageEvents(), (Strings{"collapsed", "onStateChanged default"}));
+}
+
+TEST_F(DVAClickThroughOpenerMRAIDTest, AnExpandForOrientationsTheAppDoesNotShowIsRefused)
+{
+    m_opener->expandToWebAppWithSupportedOrientationsUsingCustomClose(0, false);
+    m_opener->openWebAppSupportedOrientationsUsingCustomClose(url("https://ads.example.test/app"), 0, false);
+    EXPECT_EQ(presented(), nullptr);
+    const std::string error = std::string("error expand: ") + DVADMSGOpener::kExpandBeforeInteractionMessage;
+    EXPECT_EQ(m_slot.calls, (Strings{error, error}));
+    EXPECT_EQ(m_slot.clicks, 0);
+}
+
+TEST_F(DVAClickThroughOpenerMRAIDTest, AResizePlacesTheAdRelativeToTheBannerAndResizesAgainInPlace)
+{
+    pageEvents();
+    m_opener->openWebAppWithResizeProperties(DVAMRAIDResizeProperties{
+        .width = 300,
+        .height = 100,
+        .offsetX = 10,
+        .offsetY = -50,
+        .customClosePosition = DVAMRAIDResizeProperties::CustomClosePosition::BottomLeft});
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    auto* resized = dynamic_cast<DVAExpandedAdAppViewController*>(m_placed->viewController());
+    ASSERT_TRUE(resized);
+    auto* presenter = dynamic_cast<DVAMRAIDResizeOverlayPresenter*>(resized->presenter());
+    ASSERT_TRUE(presenter);
+    EXPECT_EQ(m_placed->superview(), &resized->view());
+    EXPECT_EQ(resized->view().convertRectToView(resized->view().bounds(), nullptr),
+              platform::Rect(10, 250, 300, 100));
+    EXPECT_EQ(resized->customClosePosition(), DVAMRAIDResizeProperties::CustomClosePosition::BottomLeft);
+    EXPECT_EQ(pageEvents(), (Strings{"onStateChanged resized", "onSizeChanged 300 100"}));
+    EXPECT_EQ(m_slot.clicks, 1);
+
+    // The resized ad is on top now: a new size takes effect where it is.
+    m_opener->setViewController(resized);
+    m_opener->openWebAppWithResizeProperties(
+        DVAMRAIDResizeProperties{.width = 320, .height = 150, .offsetX = 0, .offsetY = -100});
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_placed->viewController(), resized);
+    EXPECT_EQ(resized->view().convertRectToView(resized->view().bounds(), nullptr),
+              platform::Rect(0, 200, 320, 150));
+    EXPECT_EQ(pageEvents(), (Strings{"onStateChanged resized", "onSizeChanged 320 150"}));
+
+    resized->closeButtonPressed();
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_placed->superview(), m_banner);
+    EXPECT_EQ(m_placed->frame(), platform::Rect(0, 0, 320, 50));
+    EXPECT_EQ(pageEvents(), (Strings{"onStateChanged default"}));
+}
+
+TEST_F(DVAClickThroughOpenerMRAIDTest, AResizeThatDoesNotFitShowsNothingAndCountsNoClick)
+{
+    m_opener->openWebAppWithResizeProperties(DVAMRAIDResizeProperties{.width = 2000, .height = 2000});
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_placed->superview(), m_banner);
+    EXPECT_EQ(m_placed->viewController(), &screen());
+    EXPECT_EQ(m_slot.clicks, 0);
+}
+
+TEST_F(DVAClickThroughOpenerMRAIDTest, AWebAppOpensInItsOwnAdViewAndCountsTheClickAtItsAddress)
+{
+    platform::WebView::setFactoryForTesting(m_factory.factory());
+    struct Case {
+        const char* name;
+        std::function<void(DVAClickThroughOpener&)> open;
+        std::string loaded;
+    };
+    // The address the page loaded, or the base address of its HTML.
+    auto loadedAddress = [](const platform::RecordingWebView& page) -> std::string {
+        if (!page.requestLoads().empty())
+            return page.requestLoads().back().url().absoluteString();
+        if (!page.htmlLoads().empty() && page.htmlLoads().back().baseURL)
+            return page.htmlLoads().back().baseURL->absoluteString();
+        return "nothing";
+    };
+    const std::vector<Case> cases = {
+        {"address",
+         [](auto& opener) {
+             opener.openWebAppSupportedOrientationsUsingCustomClose(url("https://ads.example.test/app"), 30,
+                                                                    true);
+         },
+         "https://ads.example.test/app"},
+        {"HTML",
+         [](auto& opener) {
+             opener.openWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClose(
+                 "<p>app</p>", url("https://ads.example.test/"), 30, false);
+         },
+         "https://ads.example.test/"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_slot.clicks = 0;
+        testCase.open(*m_opener);
+        auto* overlay = dynamic_cast<DVASupplementalAdAppViewController*>(presented());
+        ASSERT_TRUE(overlay);
+        ASSERT_TRUE(overlay->adView());
+        EXPECT_NE(overlay->adView(), m_placed) << "a page of its own";
+        EXPECT_EQ(overlay->adView()->viewController(), overlay);
+        EXPECT_EQ(loadedAddress(m_factory.last()), testCase.loaded);
+        EXPECT_EQ(m_slot.clicks, 1);
+        overlay->closeButtonPressed();
+        EXPECT_EQ(presented(), nullptr);
+    }
+    platform::WebView::setFactoryForTesting(nullptr);
 }
 
 } // namespace

@@ -8,7 +8,8 @@ namespace ads {
 
 std::shared_ptr<DVAExpandedAdAppViewController> DVAExpandedAdAppViewController::create(DVAAdView* adView)
 {
-    if (!adView)
+    // An ad view in no view tree has no place to expand from, nor one to come back to.
+    if (!adView || !adView->superview())
         return nullptr;
     return std::shared_ptr<DVAExpandedAdAppViewController>(new DVAExpandedAdAppViewController(*adView));
 }
@@ -36,14 +37,17 @@ DVAExpandedAdAppViewController::~DVAExpandedAdAppViewController()
 void DVAExpandedAdAppViewController::configureView()
 {
     MAIN_THREAD_ONLY();
-    if (auto* adView = this->adView()) {
+    auto* adView = this->adView();
+    auto* superview = adView ? adView->superview() : nullptr;
+    // One that left its tree meanwhile belongs to whoever took it: it is not shown here.
+    if (!superview)
+        adViewSlot().forget();
+    if (adView && superview) {
         adView->saveState();
         adView->setViewController(this);
-        if (auto* superview = adView->superview()) {
-            auto placeholder = std::make_unique<platform::ImageView>(DVASnapshotImageOfView(adView));
-            placeholder->setFrame(adView->frame());
-            m_renderedBanner = &superview->addSubview(std::move(placeholder));
-        }
+        auto placeholder = std::make_unique<platform::ImageView>(DVASnapshotImageOfView(adView));
+        placeholder->setFrame(adView->frame());
+        m_renderedBanner = &superview->addSubview(std::move(placeholder));
         adViewSlot().takeBack();
         adView->reset();
     }

@@ -21,7 +21,7 @@ namespace ads {
 
 class DVAExpandedAdAppViewController final : public DVAAdAppViewController {
 public:
-    // Null without an ad view.
+    // Null without an ad view, or for one in no view tree.
     static std::shared_ptr<DVAExpandedAdAppViewController> create(DVAAdView* adView);
     ~DVAExpandedAdAppViewController() override;
 

@@ -109,9 +109,11 @@ TEST_F(DVAExpandedAdAppViewControllerTest, AControllerThatGoesNeverTakesTheBanne
     }
 }
 
-TEST_F(DVAExpandedAdAppViewControllerTest, NeedsAnAdView)
+TEST_F(DVAExpandedAdAppViewControllerTest, NeedsAnAdViewInAViewTree)
 {
     EXPECT_EQ(DVAExpandedAdAppViewController::create(nullptr), nullptr);
+    auto detached = DVAAdView::create({0, 0, 320, 50}, {}, m_adViews.maker->factory.factory());
+    EXPECT_EQ(DVAExpandedAdAppViewController::create(detached.get()), nullptr);
 }
 
 } // namespace

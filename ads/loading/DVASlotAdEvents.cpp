@@ -5,6 +5,7 @@
 
 #include "ads/loading/DVASlot.h"
 
+#include "ads/core/DVADMSGViewController.h"
 #include "ads/core/DVANotification.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVABlockTimer.h"
@@ -19,6 +20,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/ViewController.h"
 
 #include <cmath>
 #include <cstdio>
@@ -328,13 +330,17 @@ void DVASlot::handleErrorAction(const std::string& message, const std::string& a
     m_viewability->handleErrorAction(message, action);
 }
 
-void DVASlot::unloadAdView(DVADMSGAdView&)
+void DVASlot::unloadAdView(DVADMSGAdView& adView)
 {
     MAIN_THREAD_ONLY();
     auto self = shared_from_this();
-    // FIXME: an ad shown full screen gives up the screen instead, once full-screen controllers exist.
-    if (auto* owner = m_slotDelegate.get(); owner && owner->slotShouldReloadCurrentRequest(*this))
+    if (auto* owner = m_slotDelegate.get(); owner && owner->slotShouldReloadCurrentRequest(*this)) {
         reloadCurrentRequest();
+        return;
+    }
+    // An ad the owner does not load anew leaves the full screen it is shown on.
+    if (auto* controller = dynamic_cast<DVADMSGViewController*>(adView.viewController()))
+        controller->relinquishScreenWithCompletion({});
 }
 
 void DVASlot::slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info)

@@ -1,5 +1,6 @@
 #include "ads/loading/DVASlot.h"
 
+#include "ads/core/DVADMSGViewController.h"
 #include "ads/core/DVANotification.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
@@ -9,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +346,41 @@ TEST_F(DVASlotAdEventsTest, TheCreativesMessagesReachTheSlotAndItsOwner)
     slot().setReloadable(true);
     auto before = requests();
     slotOfMessages.unloadAdView(m_fixture.adView().DMSGAdView());
+    EXPECT_EQ(requests(), before + 1);
+}
+
+TEST_F(DVASlotAdEventsTest, AnMRAIDUnloadTheOwnerDoesNotReloadClosesTheFullScreenShowingTheAd)
+{
+    class FullScreen final : public platform::ViewController, public DVADMSGViewController {
+    public:
+        void relinquishScreenWithCompletion(std::function<void()>) override { ++relinquished; }
+        int relinquished{0};
+    };
+    class ShownAdView final : public DVADMSGAdView {
+    public:
+        explicit ShownAdView(platform::ViewController& controller) : m_controller(controller) {}
+        platform::ViewController* viewController() const override { return &m_controller; }
+
+    private:
+        platform::ViewController& m_controller;
+    };
+    FullScreen fullScreen;
+    platform::ViewController appScreen;
+    ShownAdView fullScreenAd(fullScreen);
+    ShownAdView bannerAd(appScreen);
+    DVADMSGSlot& slotOfMessages = slot();
+
+    m_fixture.m_owner.reloads = true;
+    slot().setReloadable(true);
+    auto before = requests();
+    slotOfMessages.unloadAdView(fullScreenAd);
+    EXPECT_EQ(fullScreen.relinquished, 0) << "an ad loaded anew stays where it is";
+    EXPECT_EQ(requests(), before + 1);
+
+    m_fixture.m_owner.reloads = false;
+    slotOfMessages.unloadAdView(bannerAd);
+    slotOfMessages.unloadAdView(fullScreenAd);
+    EXPECT_EQ(fullScreen.relinquished, 1);
     EXPECT_EQ(requests(), before + 1);
 }
 

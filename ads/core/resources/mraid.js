@@ -133,6 +133,11 @@
         case 'onSizeChanged':
         case 'onDefaultPositionReceived': {
             var rectangle = { x: number(values.x), y: number(values.y), width: number(values.width), height: number(values.height) };
+            // A resize reports only the new size: the ad keeps its place.
+            if (name === 'onSizeChanged' && !('x' in values) && !('y' in values)) {
+                rectangle.x = currentPosition.x;
+                rectangle.y = currentPosition.y;
+            }
             if (rectangle.x === null || rectangle.y === null || rectangle.width === null || rectangle.height === null ||
                 rectangle.width < 0 || rectangle.height < 0)
                 return;
