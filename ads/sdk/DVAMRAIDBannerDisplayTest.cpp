@@ -1,0 +1,244 @@
+// MRAID creatives written for any SDK, served as the app's banner by the loopback ad server through
+// the whole SDK and shown on WebKitGTK in a platform window: one loads "mraid.js" by a relative
+// address, expands on a tap into the full-screen ad controller and closes back into its banner; it
+// also resizes within the screen, as the resize rules keep it, and closes back from there.
+
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
+#include "ads/display/DVAWebViewConfiguration.h"
+#include "ads/formats/DVABannerView.h"
+#include "ads/formats/DVAExpandedAdAppViewController.h"
+#include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVARequest.h"
+#include "ads/sdk/DVASDK.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The app's screen with the banner, as its delegate: it counts the ads the banner received.
+class MRAIDBannerScreen : public platform::ViewController, public DVABannerViewDelegate {
+public:
+    void adViewDidReceiveAd(DVABannerView&) override { ++adsReceived; }
+    int adsReceived{0};
+};
+
+std::string fixtureText(const std::string& relativePath)
+{
+    std::ifstream file(std::string(TPC_ADSERVER_FIXTURES) + "/" + relativePath);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// What the creative noted so far, one entry per line.
+std::string pageLog(DVAAdView& adView)
+{
+    std::optional<std::string> answer;
+    adView.webView().webView().evaluateJavaScript(
+        "dvaLog.join('\\n')", [&](platform::ErrorOr<platform::Value> result) {
+            answer = result.isError() || !result.value().asString() ? "" : *result.value().asString();
+        });
+    platform::spinUntil([&] { return answer.has_value(); }, 5s);
+    return answer.value_or("");
+}
+
+bool waitForPageLogLine(DVAAdView& adView, const std::string& line)
+{
+    return platform::spinUntil(
+        [&] { return ("\n" + pageLog(adView) + "\n").find("\n" + line + "\n") != std::string::npos; }, 10s);
+}
+
+void pressInPage(DVAAdView& adView, const std::string& buttonID)
+{
+    adView.webView().webView().evaluateJavaScript("document.getElementById('" + buttonID + "').click()");
+}
+
+// Where ./test keeps what a person would see; beside the build when run on its own.
+std::filesystem::path screenshotPath(const std::string& name)
+{
+    const char* folder = std::getenv("TPC_TEST_SCREENSHOTS");
+    return std::filesystem::path(folder ? folder : ".") / ("mraid-banner-" + name + ".png");
+}
+
+class DVAMRAIDBannerDisplayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Application::shared().resetForTesting();
+        platform::Screen::main().resetForTesting();
+        m_host = platform::WindowHost::create("MRAID banner display test");
+        ASSERT_NE(m_host, nullptr) << "the display test needs DISPLAY";
+        DVASetUserDefaultsForTesting(&m_settings);
+        auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+        ASSERT_FALSE(server.isError());
+        m_server = std::move(server.value());
+        // The core page serves every banner from this route: here it is the MRAID creative.
+        adserver::Fixture creative;
+        creative.body = fixtureText("mraid/expandable.html");
+        creative.contentType = "text/html; charset=utf-8";
+        creative.headers = {{"x-zeva-ad-size", "320x50"},
+                            {"x-zeva-tracking-urls", m_server->url("/sink/impression?creative=mraid")}};
+        m_server->addFixture("/ads/banner.html", creative);
+        startSDK({.adServer = m_server->baseURL()});
+        // The banner's page on the newer engine, whose pages get the SDK's MRAID script.
+        DVASetSettingsObject(DVAWebViewConfiguration::kBannerSettingsName,
+                             platform::Dictionary{{"class_key", DVAWebViewConfiguration::kWebKitClassKey}});
+
+        m_window.setRootViewController(std::make_unique<MRAIDBannerScreen>());
+        m_screen = static_cast<MRAIDBannerScreen*>(m_window.rootViewController());
+        m_screen->view().setBackgroundColor(platform::Color::whiteColor());
+        m_window.makeKeyAndVisible();
+        m_host->present();
+        ASSERT_TRUE(platform::spinUntil([&] { return m_host->isMapped(); }));
+        m_banner = &m_screen->view().addSubview(
+            std::make_unique<DVABannerView>(kDVAAdSizeBanner, platform::Point{0, 300}));
+        m_banner->setRootViewController(m_screen);
+        m_banner->setDelegate(m_screen);
+        m_banner->setAdUnitID("tpc-banner-0001");
+        m_banner->loadRequest(DVARequest());
+        // A web process takes a second or two to start, for the core page and again for the ad.
+        ASSERT_TRUE(platform::spinUntil([&] { return m_screen->adsReceived > 0; }, 60s));
+        m_adView = dynamic_cast<DVAAdView*>(m_banner->rootAdView());
+        ASSERT_TRUE(m_adView);
+        ASSERT_TRUE(waitForPageLogLine(*m_adView, "ready default")) << pageLog(*m_adView);
+    }
+    void TearDown() override
+    {
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        if (m_banner)
+            (void)m_banner->removeFromSuperview();
+        platform::drainMainLoop();
+        m_host.reset();
+        m_server.reset();
+        platform::drainMainLoop();
+        DVASetUserDefaultsForTesting(nullptr);
+    }
+
+    // A tap delivered by the window the way a person's click is: the ad view marks the touch and the
+    // page gets the click on the element under the finger.
+    void tapAt(platform::Point point)
+    {
+        m_host->pointerPressed(point);
+        m_host->pointerReleased(point);
+        platform::drainMainLoop();
+    }
+    // The middle of one of the creative's buttons, in the window.
+    platform::Point buttonInWindow(const std::string& buttonID)
+    {
+        std::optional<platform::Point> middle;
+        m_adView->webView().webView().evaluateJavaScript(
+            "(function () { var box = document.getElementById('" + buttonID +
+                "').getBoundingClientRect(); return [box.left + box.width / 2, box.top + box.height / 2]; "
+                "})()",
+            [&](platform::ErrorOr<platform::Value> result) {
+                const auto* pair = result.isError() ? nullptr : result.value().asArray();
+                middle = pair && pair->size() == 2
+                             ? platform::Point{(*pair)[0].doubleValue(), (*pair)[1].doubleValue()}
+                             : platform::Point{};
+            });
+        platform::spinUntil([&] { return middle.has_value(); }, 5s);
+        return m_adView->convertPointToView(middle.value_or(platform::Point{}), nullptr);
+    }
+    void tapView(platform::View& view) { tapAt(view.convertRectToView(view.bounds(), nullptr).center()); }
+    void snapshot(const std::string& name)
+    {
+        // The web process paints on its own time.
+        platform::spinFor(500ms);
+        m_host->setNeedsDisplay();
+        EXPECT_FALSE(m_host->snapshot(screenshotPath(name)).isError());
+    }
+    platform::ViewController* presented() { return m_screen->presentedViewController(); }
+
+    platform::UserDefaults m_settings{std::filesystem::path()};
+    std::unique_ptr<platform::WindowHost> m_host;
+    std::unique_ptr<adserver::AdServer> m_server;
+    platform::Window m_window;
+    MRAIDBannerScreen* m_screen{nullptr};
+    DVABannerView* m_banner{nullptr};
+    platform::WeakPtr<DVAAdView> m_adView;
+};
+
+TEST_F(DVAMRAIDBannerDisplayTest, ExpandsOnATapIntoTheFullScreenAdAndClosesBackIntoTheBanner)
+{
+    // The creative asks before anyone touched it: refused, and it hears why.
+    pressInPage(*m_adView, "expand");
+    ASSERT_TRUE(waitForPageLogLine(
+        *m_adView, "error expand: Expanding an ad is not allowed until the user interacts with the ad."));
+    EXPECT_EQ(presented(), nullptr);
+
+    tapAt(buttonInWindow("expand"));
+    EXPECT_TRUE(m_adView->touched());
+    ASSERT_TRUE(platform::spinUntil([&] { return presented() != nullptr; }, 10s));
+    auto* expanded = dynamic_cast<DVAExpandedAdAppViewController*>(presented());
+    ASSERT_TRUE(expanded);
+    ASSERT_TRUE(platform::spinUntil([&] { return expanded->isAppeared(); }, 10s));
+    EXPECT_EQ(m_adView->superview(), &expanded->view()) << "the banner's own page, full screen";
+    EXPECT_EQ(m_adView->convertRectToView(m_adView->bounds(), nullptr), platform::Screen::main().bounds());
+    ASSERT_TRUE(expanded->renderedBanner());
+    EXPECT_EQ(expanded->renderedBanner()->superview(), m_banner) << "an image keeps the banner's place";
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange expanded"));
+    snapshot("expanded");
+
+    auto* closeButton = expanded->closeButton();
+    ASSERT_TRUE(closeButton && closeButton->window()) << "the close button is on screen";
+    tapView(*closeButton);
+    ASSERT_TRUE(platform::spinUntil([&] { return presented() == nullptr; }, 10s));
+    EXPECT_EQ(m_adView->superview(), m_banner);
+    EXPECT_EQ(m_adView->frame(), m_banner->bounds());
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange default"));
+    snapshot("closed");
+}
+
+TEST_F(DVAMRAIDBannerDisplayTest, ResizesWithinTheScreenAndClosesBackIntoTheBanner)
+{
+    tapAt(buttonInWindow("resize"));
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return dynamic_cast<DVAExpandedAdAppViewController*>(m_adView->viewController()); }, 10s));
+    auto* resized = dynamic_cast<DVAExpandedAdAppViewController*>(m_adView->viewController());
+    ASSERT_TRUE(dynamic_cast<DVAMRAIDResizeOverlayPresenter*>(resized->presenter()));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange resized"));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "sizeChange 320x250"));
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    // 320 x 250 from the banner's top left would leave the screen, which the creative does not allow:
+    // the ad is moved up until it fits, and keeps its size.
+    auto screen = platform::Screen::main().applicationFrame();
+    auto expected = platform::Rect(0, std::min(300.0, screen.maxY() - 250), 320, 250);
+    EXPECT_EQ(m_adView->convertRectToView(m_adView->bounds(), nullptr), expected);
+    EXPECT_EQ(presented(), nullptr) << "the app's screen stays usable around it";
+    snapshot("resized");
+
+    // The creative draws its own close control: the close area is invisible, at its top right.
+    auto* closeButton = resized->closeButton();
+    ASSERT_TRUE(closeButton && closeButton->window());
+    EXPECT_EQ(closeButton->convertRectToView(closeButton->bounds(), nullptr),
+              platform::Rect(expected.maxX() - 50, expected.minY(), 50, 50));
+    tapView(*closeButton);
+    ASSERT_TRUE(platform::spinUntil([&] { return m_adView->superview() == m_banner; }, 10s));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange default"));
+}
+
+} // namespace
+} // namespace ads
