@@ -1,10 +1,12 @@
-// The app's memory across interstitials: ten interstitials from the loopback ad server, each loaded,
-// shown full screen on WebKitGTK, closed with its button and let go, as the app's back button takes
-// them. Reports the resident memory of the app's process, and of the web processes it started, after
-// the first and after the tenth; every closed ad's web view is freed, so nothing should grow after the
-// first. Needs a display.
+// The app's memory with ads from the loopback ad server on WebKitGTK. Ten interstitials, each loaded,
+// shown full screen, closed with its button and let go, as the app's back button takes them: the
+// resident memory of the app's process, and of the web processes it started, after the first and
+// after the tenth; every closed ad's web view is freed, so nothing should grow after the first. And
+// one banner shown in a window: the memory before its load (the SDK started, its core page not yet
+// loaded) and once it shows. Needs a display.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
@@ -131,7 +133,9 @@ void measure(benchmark::State& state)
     state.counters["webProcessesKBAfterTenth"] = childrenAfterLast;
 }
 
-void interstitialsShownAndClosed(benchmark::State& state)
+// Runs the measurement in a shown GTK window hosting the web views, with the SDK started against a
+// loopback server of our fixtures.
+void withAdsOnTheLoopbackServer(benchmark::State& state, void (*measurement)(benchmark::State&))
 {
     if (!gtk_init_check()) {
         state.SkipWithError("needs a display");
@@ -150,7 +154,7 @@ void interstitialsShownAndClosed(benchmark::State& state)
         return;
     }
     ads::startSDK({.adServer = (*server)->baseURL()});
-    measure(state);
+    measurement(state);
     ads::DVARegisterSDKCoreAdURLBuilder(nullptr);
     ads::DVARegisterSDKCoreCommandRunner(nullptr);
     platform::drainMainLoop();
@@ -158,6 +162,57 @@ void interstitialsShownAndClosed(benchmark::State& state)
     platform::WebKitGtkWebView::setHostLayer(nullptr);
     gtk_window_destroy(GTK_WINDOW(hostWindow));
 }
+
+void interstitialsShownAndClosed(benchmark::State& state)
+{
+    withAdsOnTheLoopbackServer(state, measure);
+}
 BENCHMARK(interstitialsShownAndClosed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+class BannerScreen final : public platform::ViewController, public ads::DVABannerViewDelegate {
+public:
+    void adViewDidReceiveAd(ads::DVABannerView&) override { received = true; }
+    void adViewDidFailToReceiveAdWithError(ads::DVABannerView&, const platform::Error&) override
+    {
+        failed = true;
+    }
+    bool received{false};
+    bool failed{false};
+};
+
+void measureOneBanner(benchmark::State& state)
+{
+    platform::Window window(platform::Screen::main().bounds());
+    window.setRootViewController(std::make_unique<BannerScreen>());
+    auto& screen = static_cast<BannerScreen&>(*window.rootViewController());
+    window.makeKeyAndVisible();
+    std::string self = std::to_string(getpid());
+    double before = residentKilobytes(self);
+    double childrenBefore = childrenResidentKilobytes();
+    for (auto _ : state) {
+        auto& banner = screen.view().addSubview(
+            std::make_unique<ads::DVABannerView>(ads::kDVAAdSizeBanner, platform::Point{0, 300}));
+        banner.setRootViewController(&screen);
+        banner.setDelegate(&screen);
+        banner.setAdUnitID("tpc-banner-0001");
+        banner.loadRequest(ads::DVARequest());
+        if (!platform::spinUntil([&] { return screen.received || screen.failed; }, 60s) || screen.failed) {
+            state.SkipWithError("the banner did not load");
+            return;
+        }
+        // The web process paints the ad on its own time.
+        platform::spinFor(2s);
+    }
+    state.counters["appKBBefore"] = before;
+    state.counters["appKBWithOneBanner"] = residentKilobytes(self);
+    state.counters["webProcessesKBBefore"] = childrenBefore;
+    state.counters["webProcessesKBWithOneBanner"] = childrenResidentKilobytes();
+}
+
+void oneBannerShown(benchmark::State& state)
+{
+    withAdsOnTheLoopbackServer(state, measureOneBanner);
+}
+BENCHMARK(oneBannerShown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
