@@ -160,6 +160,14 @@ function(tpc_add_tests name)
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
 
+# tpc_export_sdk_symbols(TARGET): the executable names the SDK's own functions (namespace ads) in its
+# dynamic symbol table, so the crash reporter can tell the SDK's frames by their symbols. GModule's
+# link flags happen to export every symbol today; this says what the crash reporter needs.
+function(tpc_export_sdk_symbols target)
+  target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=_ZN3ads*"
+    "LINKER:--export-dynamic-symbol=_ZNK3ads*")
+endfunction()
+
 # tpc_pkg_import(TARGET MODULE...) wraps pkg-config modules as an imported target.
 function(tpc_pkg_import target)
   if(TARGET PkgConfig::${target})

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <execinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,19 @@
 #include <vector>
 
 namespace ads {
+
+// A function of the SDK's own on the stack, as in a crash inside the SDK: the stack from where it
+// captured it, its own frame first.
+[[gnu::noinline]] std::vector<std::uintptr_t> DVACrashReporterTestCaptureStack()
+{
+    void* addresses[16];
+    int count = ::backtrace(addresses, 16);
+    std::vector<std::uintptr_t> stack;
+    for (int index = 0; index < count; ++index)
+        stack.push_back(reinterpret_cast<std::uintptr_t>(addresses[index]));
+    return stack;
+}
+
 namespace {
 
 using Frames = std::vector<std::optional<DVAStackFrame>>;
@@ -122,6 +136,22 @@ TEST_F(DVACrashReporterTest, AFrameNamingTheSDKReportsTheFirstSuchSymbolAndAReda
     ASSERT_TRUE(parameters);
     EXPECT_EQ(parameter(*parameters, "excn"), "unknown");
     EXPECT_EQ(parameter(*parameters, "excr"), "unknown");
+}
+
+TEST_F(DVACrashReporterTest, AnSDKFunctionOnARealStackIsToldByItsSymbol)
+{
+    auto stack = DVACrashReporterTestCaptureStack();
+    Frames frames;
+    for (auto address : stack)
+        frames.push_back(DVAStackFrameForAddress(address));
+    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(frames[0]);
+    EXPECT_EQ(frames[0]->imageName, "app");
+    EXPECT_EQ(frames[0]->symbolName, "ads::DVACrashReporterTestCaptureStack()");
+
+    auto parameters = reportParameters({"std::out_of_range", "vector index 3"}, frames);
+    ASSERT_TRUE(parameters) << "the reason names nothing of the SDK's; the stack does";
+    EXPECT_EQ(parameter(*parameters, "exclc"), "ads::DVACrashReporterTestCaptureStack()");
 }
 
 TEST_F(DVACrashReporterTest, ConfiguredPrefixesReplaceTheSDKsOwn)
