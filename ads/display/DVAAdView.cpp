@@ -19,6 +19,8 @@
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "ads/telemetry/DVALogbookEvents.h"
+#include "ads/telemetry/DVALogbookLogger.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
@@ -296,6 +298,60 @@ void DVAAdView::willLoadHTML()
     setBackgroundColor(platform::Color::clearColor());
     cancelAndSuspendEventQueue();
     DVAAdURLStash::sharedInstance().adViewWillLoadRootContent(*this);
+    adRenderingStarted();
+}
+
+void DVAAdView::adRenderingStarted()
+{
+    m_logger = DVALoggingHierarchy::sharedInstance().loggerForObject(m_loggingObject);
+}
+
+void DVAAdView::createdVideoPlayer(const DVALoggingHierarchyObject& player)
+{
+    DVALoggingHierarchy::sharedInstance().linkObjectWithChildObjects(m_loggingObject, {&player});
+}
+
+void DVAAdView::reportEvent(const std::string& name, platform::Value payload)
+{
+    if (auto logger = m_logger.lock())
+        logger->reportEvent(
+            DVALogbookEventWithValue("adview", platform::Dictionary{{name, std::move(payload)}}));
+}
+
+void DVAAdView::videoLoadStartedWithURL(const std::optional<platform::URL>& url)
+{
+    reportEvent("video_load_started", platform::Dictionary{{"url", url ? url->absoluteString() : ""}});
+}
+
+void DVAAdView::videoLoadSucceededWithURL(const std::optional<platform::URL>& url)
+{
+    reportEvent("video_load_succeeded", platform::Dictionary{{"url", url ? url->absoluteString() : ""}});
+}
+
+void DVAAdView::openGLVideoRenderingStarted()
+{
+    reportEvent("opengl_rendering_started", int64_t{1});
+}
+
+void DVAAdView::openGLVideoRenderingFailedWithError(const platform::Error& error)
+{
+    reportEvent("opengl_rendering_failed", DVALogbookErrorParameters(&error));
+}
+
+void DVAAdView::openGLVideoRenderingSucceeded()
+{
+    reportEvent("opengl_rendering_succeeded", int64_t{1});
+}
+
+void DVAAdView::videoRenderingStarted()
+{
+    reportEvent("video_rendering_started", int64_t{1});
+}
+
+void DVAAdView::videoRenderingSucceeded()
+{
+    // FIXME: the video player view's playback optimisation, once the video subsystem gives the ad view one.
+    reportEvent("video_rendering_succeeded", int64_t{1});
 }
 
 void DVAAdView::cancelAndSuspendEventQueue()

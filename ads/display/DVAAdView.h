@@ -20,6 +20,7 @@
 #include "ads/display/DVAWebView.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/telemetry/DVALoggingHierarchy.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/View.h"
 
@@ -37,6 +38,7 @@ class ViewController;
 namespace ads {
 
 class DVAAdViewDelegate;
+class DVALogbookLogger;
 class DVAOpener;
 class DVATestLabel;
 
@@ -190,6 +192,22 @@ public:
     // Runs the script on the page later on the main loop (after the setting "dvas:js_async_delay_time").
     void executeJavaScriptAsynchronouslyFromString(std::string script) override;
 
+    // The ad view's place in the event log: the slot that binds it links it under the load's root,
+    // and each page it begins to load reports to that load's logger.
+    const DVALoggingHierarchyObject* loggingObject() const override { return &m_loggingObject; }
+    // The logger of the page loading or shown; null while the ad view is linked to no load.
+    std::shared_ptr<DVALogbookLogger> logger() const { return m_logger.lock(); }
+    // The video player made for the page logs under the ad view's load.
+    void createdVideoPlayer(const DVALoggingHierarchyObject& player);
+    // The video's progress, each an "adview" record on the event log; a missing URL logs as "".
+    void videoLoadStartedWithURL(const std::optional<platform::URL>&);
+    void videoLoadSucceededWithURL(const std::optional<platform::URL>&);
+    void openGLVideoRenderingStarted();
+    void openGLVideoRenderingFailedWithError(const platform::Error&);
+    void openGLVideoRenderingSucceeded();
+    void videoRenderingStarted();
+    void videoRenderingSucceeded();
+
     void forceRotateHTMLToOrientation(platform::InterfaceOrientation);
     void didRotateToOrientation(platform::InterfaceOrientation);
     void didMoveToPlacement(platform::View& placement) override;
@@ -245,6 +263,8 @@ private:
     // Once, when the ad view is made.
     void addGestureRecognizers();
     void willLoadHTML();
+    void adRenderingStarted();
+    void reportEvent(const std::string& name, platform::Value payload);
     void cancelAndSuspendEventQueue();
     void resumeEventQueue();
     // Runs the action on the page later on the main loop, unless the ad view or its load is gone by then.
@@ -279,6 +299,9 @@ private:
     platform::Size m_adResponseSize;
     platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
     DVAAdViewViewabilityReporter m_viewabilityReporter;
+    DVALoggingHierarchyObject m_loggingObject;
+    // The load's root owns it.
+    std::weak_ptr<DVALogbookLogger> m_logger;
     DVAAdViewDMSGTarget m_DMSGTarget{*this};
     std::shared_ptr<const int> m_lifetime{std::make_shared<const int>(0)};
     const std::uint64_t m_uniqueIdentifier;
