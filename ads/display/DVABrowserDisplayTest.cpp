@@ -1,10 +1,12 @@
 // The in-app browser on the full engine under the display ./test provides: it shows the loopback
-// server's landing page in a real WebKitWebView, follows a link inside itself and goes back.
+// server's landing page in a real WebKitWebView, follows a link inside itself, goes back, and Done
+// ends the slot's full-screen session it took part in.
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVABrowserViewController.h"
 #include "ads/display/DVADisplayHostWindow.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVAFullScreenTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
@@ -30,18 +32,22 @@ TEST(DVABrowserDisplayTest, ShowsTheLandingPageFollowsALinkAndGoesBack)
         platform::Window window({0, 0, 320, 480});
         window.setRootViewController(std::make_unique<platform::ViewController>());
         window.makeKeyAndVisible();
+        auto owner = DVASlot::initWithoutAdView();
+        DVAScreenEventRecorder screenEvents(*owner);
         DVARecordingOpenerSlot slot;
         slot.statistics = DVAStatisticDictionary::create();
-        auto made = std::make_unique<DVABrowserViewController>(
+        slot.owner = owner;
+        auto made = std::make_shared<DVABrowserViewController>(
             [](const platform::WebViewConfiguration& configuration) {
                 return std::unique_ptr<platform::WebView>(new platform::WebKitGtkWebView(configuration));
             });
         auto& browser = *made;
-        browser.setSlot(&slot);
+        browser.setOpenerSlot(&slot);
         auto landing = platform::URL::parse(server->url("/landing/page.html")).releaseValue();
         browser.loadReferringURL(landing,
                                  platform::URL::parse("https://ads.example.test/creative").releaseValue());
-        window.rootViewController()->presentViewController(std::move(made), true);
+        browser.presentFromViewController(window.rootViewController(), {});
+        made.reset();
         platform::Animation::finishAllForTesting();
         ASSERT_NE(browser.adView(), nullptr);
         auto& page = browser.adView()->webView();
@@ -67,10 +73,15 @@ TEST(DVABrowserDisplayTest, ShowsTheLandingPageFollowsALinkAndGoesBack)
         platform::drainMainLoop();
         EXPECT_EQ(slot.statistics->objectForKeyedSubscript("plpnc"), platform::Value(int64_t{1}));
 
+        EXPECT_EQ(screenEvents.log, (std::vector<std::string>{"posted will-present", "will-present"}));
+
         browser.doneButtonPressed();
         platform::Animation::finishAllForTesting();
         ASSERT_TRUE(
             platform::spinUntil([&] { return !window.rootViewController()->presentedViewController(); }, 5s));
+        platform::drainMainLoop();
+        EXPECT_EQ(screenEvents.log, kDVAWholeFullScreenSession)
+            << "Done gave the screen back through the session";
     }
 }
 

@@ -133,9 +133,16 @@ DVABrowserViewController::~DVABrowserViewController()
         adView->setDelegate(nullptr);
 }
 
+void DVABrowserViewController::setOpenerSlot(platform::WeakPtr<DVAOpenerSlot> slot)
+{
+    m_openerSlot = slot;
+    auto* openerSlot = m_openerSlot.get();
+    setSlot(openerSlot ? openerSlot->slot() : nullptr);
+}
+
 std::shared_ptr<DVAStatisticDictionary> DVABrowserViewController::adStatistics() const
 {
-    auto* slot = m_slot.get();
+    auto* slot = m_openerSlot.get();
     return slot ? slot->adStatistics() : nullptr;
 }
 
@@ -146,12 +153,14 @@ void DVABrowserViewController::loadView()
 
 void DVABrowserViewController::viewDidLoad()
 {
+    DVAViewController::viewDidLoad();
     view().setBackgroundColor(platform::Color::whiteColor());
 }
 
-void DVABrowserViewController::viewWillAppear(bool)
+void DVABrowserViewController::viewWillAppear(bool animated)
 {
     MAIN_THREAD_ONLY();
+    DVAViewController::viewWillAppear(animated);
     if (m_adView)
         return;
     createAdViewAndToolbar();
@@ -172,6 +181,8 @@ void DVABrowserViewController::createAdViewAndToolbar()
     if (!adView)
         return;
     adView->setViewController(this);
+    // Its page is the landing page, not an ad: no debug menu.
+    adView->setShowDebug(false);
     m_adViewDelegate = std::make_unique<DVABrowserAdViewDelegate>(*this);
     adView->setDelegate(m_adViewDelegate.get());
     auto& page = view().addSubview(std::move(adView));
@@ -256,7 +267,7 @@ void DVABrowserViewController::openInSafari()
     if (!url || !opener)
         return;
     opener->setViewController(this);
-    opener->setSlot(m_slot);
+    opener->setSlot(m_openerSlot);
     // The person pressed the button: that is the touch the opener asks for.
     adView->setTouched(true);
     opener->setAdView(adView);
@@ -267,8 +278,7 @@ void DVABrowserViewController::openInSafari()
 
 void DVABrowserViewController::doneButtonPressed()
 {
-    // FIXME: gives the screen back through the full-screen session once the formats library has one.
-    dismissViewControllerAnimated(true);
+    relinquishScreenWithCompletion({});
 }
 
 void DVABrowserViewController::refreshToolbar()

@@ -7,12 +7,13 @@
 // its followed links ("plpnc" for http, "plpsnc" for https) in the statistics of its slot's ad.
 // "Open in Browser" leaves the app for the desktop's browser through the registered opener ("pcbo").
 //
-// Made by the opener, which presents it; owned by its presenter while shown. Holds its slot weakly.
-// Main thread only.
+// A full-screen controller of the slot (DVAViewController): made shared by the opener, which presents
+// it; it takes part in the slot's full-screen session while shown, and Done gives the screen back
+// through that session. Holds its slot weakly. Main thread only.
 
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVAViewController.h"
 #include "ads/display/DVAWebView.h"
-#include "platform/ui/ViewController.h"
 
 #include <memory>
 #include <optional>
@@ -43,7 +44,7 @@ private:
     platform::WeakPtr<DVABrowserViewController> m_controller;
 };
 
-class DVABrowserViewController final : public platform::ViewController {
+class DVABrowserViewController final : public DVAViewController {
 public:
     static constexpr double kToolbarHeight = 44.0;
     // A phone in landscape has less height to spare.
@@ -55,10 +56,10 @@ public:
 
     std::string_view className() const override { return "DVABrowserViewController"; }
 
-    unsigned supportedInterfaceOrientations() const { return m_supportedInterfaceOrientations; }
-    void setSupportedInterfaceOrientations(unsigned mask) { m_supportedInterfaceOrientations = mask; }
-    DVAOpenerSlot* slot() const { return m_slot.get(); }
-    void setSlot(platform::WeakPtr<DVAOpenerSlot> slot) { m_slot = slot; }
+    // The slot as the ad's opener sees it: "Open in Browser" opens through it, and the browser takes
+    // part in the full-screen session of the slot behind it.
+    DVAOpenerSlot* openerSlot() const { return m_openerSlot.get(); }
+    void setOpenerSlot(platform::WeakPtr<DVAOpenerSlot> slot);
     // The page view; null until the browser first appears.
     DVAAdView* adView() const { return m_adView.get(); }
 
@@ -71,6 +72,7 @@ public:
     void stop();
     void reload();
     void openInSafari();
+    // Gives the screen back through the full-screen session.
     void doneButtonPressed();
     // Back and Forward as the history allows; "Loading" or Reload; "Open in Browser" while idle.
     void refreshToolbar();
@@ -88,8 +90,7 @@ private:
                                        void (DVABrowserViewController::*action)());
 
     DVAWebView::PlatformWebViewFactory m_factory;
-    unsigned m_supportedInterfaceOrientations{30};
-    platform::WeakPtr<DVAOpenerSlot> m_slot;
+    platform::WeakPtr<DVAOpenerSlot> m_openerSlot;
     std::optional<platform::URL> m_URLToLoad;
     std::optional<platform::URL> m_referringURLToLoad;
     std::unique_ptr<DVABrowserAdViewDelegate> m_adViewDelegate;

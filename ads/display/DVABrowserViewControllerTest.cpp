@@ -2,6 +2,7 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVAFullScreenTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/runloop/ManualClock.h"
@@ -42,6 +43,7 @@ protected:
         m_window.setRootViewController(std::make_unique<platform::ViewController>());
         m_window.makeKeyAndVisible();
         m_slot.statistics = DVAStatisticDictionary::create();
+        m_slot.owner = m_owner;
     }
     ~DVABrowserViewControllerTest() override
     {
@@ -55,13 +57,12 @@ protected:
     // A browser for the landing page, presented as the opener presents it.
     DVABrowserViewController& present(std::optional<platform::URL> referrer = std::nullopt)
     {
-        auto browser = std::make_unique<DVABrowserViewController>(m_factory.factory());
-        browser->setSlot(&m_slot);
+        auto browser = std::make_shared<DVABrowserViewController>(m_factory.factory());
+        browser->setOpenerSlot(&m_slot);
         browser->loadReferringURL(url("https://landing.example.test/page"), referrer);
-        auto& shown = *browser;
-        m_window.rootViewController()->presentViewController(std::move(browser), false);
+        browser->presentFromViewController(m_window.rootViewController(), {});
         platform::Animation::finishAllForTesting();
-        return shown;
+        return *browser;
     }
     platform::RecordingWebView& page() { return m_factory.last(); }
     std::optional<platform::Value> statistic(std::string_view key)
@@ -73,6 +74,8 @@ protected:
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
     DVARecordingWebViewFactory m_factory;
+    std::shared_ptr<DVASlot> m_owner{DVASlot::initWithoutAdView()};
+    DVAScreenEventRecorder m_screenEvents{*m_owner};
     DVARecordingOpenerSlot m_slot;
     platform::Window m_window;
 };
@@ -198,10 +201,15 @@ TEST_F(DVABrowserViewControllerTest, OpenInBrowserLeavesThroughTheOpenerAndDoneG
     EXPECT_EQ(opened, Strings{"app https://landing.example.test/page"});
     EXPECT_EQ(statistic("pcbo"), platform::Value(true));
 
+    EXPECT_EQ(m_screenEvents.log, (Strings{"posted will-present", "will-present"}))
+        << "the browser covers the app in its slot's full-screen session";
+    EXPECT_FALSE(browser.adView()->showDebug()) << "a landing page has no debug menu";
+
     browser.doneButtonPressed();
     platform::Animation::finishAllForTesting();
     platform::drainMainLoop();
     EXPECT_EQ(m_window.rootViewController()->presentedViewController(), nullptr);
+    EXPECT_EQ(m_screenEvents.log, kDVAWholeFullScreenSession);
 }
 
 } // namespace

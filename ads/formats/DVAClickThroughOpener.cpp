@@ -191,11 +191,11 @@ void DVAClickThroughOpener::openWebViewBrowserToURLSupportedOrientations(const p
         performOpenApp(url);
         return;
     }
-    auto browser = std::make_unique<DVABrowserViewController>();
+    auto browser = std::make_shared<DVABrowserViewController>();
     browser->setSupportedInterfaceOrientations(orientationMask);
-    browser->setSlot(weakSlot());
+    browser->setOpenerSlot(weakSlot());
     browser->loadReferringURL(url, referringURL());
-    presenter->presentViewController(std::move(browser), true);
+    browser->presentFromViewController(presenter, {});
     didClickURL(url);
 }
 
