@@ -16,7 +16,8 @@ namespace {
 // server serves interstitials, going back first shows one ("{interstitial NAME}" lines): the tour
 // gives its page, loading out of sight, time to be ready before going back. On the home screen a tap
 // on the served banner opens its landing page in the in-app browser ("{banner tap}"): the browser's
-// Reload button stands where its loading mark stood once the page has loaded; Done closes it.
+// Reload button stands where its loading mark stood once the page has loaded, and the page gets the
+// web content's moment to paint; Done closes it.
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
 {banner}
@@ -92,7 +93,7 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
     std::string script = tourScript;
     replaceAll(script, "{banner}\n", served ? "expect \"Advertisement\"\nwait 1500\n" : "");
     replaceAll(script, "{banner tap}\n",
-               served ? "tap \"Advertisement\"\nexpect \"Reload\"\nwait 500\n"
+               served ? "tap \"Advertisement\"\nexpect \"Reload\"\nwait 1500\n"
                         "snapshot 01-banner-landing-page.png\ntap \"Done\"\n"
                       : "");
     constexpr std::string_view interstitialPlaceholder = "{interstitial ";
