@@ -6,6 +6,7 @@
 // without one).
 #include "ads/formats/DVABannerView.h"
 #include "ads/sdk/DVASDK.h"
+#include "bench/BannerScreen.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/Percentile.h"
 #include "bench/SDKBenchmarkEnvironment.h"
@@ -26,17 +27,6 @@
 
 namespace {
 
-class BannerScreen : public platform::ViewController, public ads::DVABannerViewDelegate {
-public:
-    void adViewDidReceiveAd(ads::DVABannerView&) override { received = true; }
-    void adViewDidFailToReceiveAdWithError(ads::DVABannerView&, const platform::Error&) override
-    {
-        failed = true;
-    }
-    bool received{false};
-    bool failed{false};
-};
-
 void BM_BannerRequestToPaintedAd(benchmark::State& state)
 {
     auto host = platform::WindowHost::create("banner benchmark");
@@ -49,8 +39,8 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
         return;
     ads::startSDK({.adServer = environment.server()->baseURL()});
     platform::Window window;
-    window.setRootViewController(std::make_unique<BannerScreen>());
-    auto& screen = static_cast<BannerScreen&>(*window.rootViewController());
+    window.setRootViewController(std::make_unique<bench::BannerScreen>());
+    auto& screen = static_cast<bench::BannerScreen&>(*window.rootViewController());
     window.makeKeyAndVisible();
     host->present();
     bench::measureMainLoopSlices([&] { return host->isMapped(); });

@@ -12,6 +12,7 @@
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/sdk/DVASDK.h"
+#include "bench/BannerScreen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Button.h"
@@ -169,22 +170,11 @@ void interstitialsShownAndClosed(benchmark::State& state)
 }
 BENCHMARK(interstitialsShownAndClosed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-class BannerScreen final : public platform::ViewController, public ads::DVABannerViewDelegate {
-public:
-    void adViewDidReceiveAd(ads::DVABannerView&) override { received = true; }
-    void adViewDidFailToReceiveAdWithError(ads::DVABannerView&, const platform::Error&) override
-    {
-        failed = true;
-    }
-    bool received{false};
-    bool failed{false};
-};
-
 void measureOneBanner(benchmark::State& state)
 {
     platform::Window window(platform::Screen::main().bounds());
-    window.setRootViewController(std::make_unique<BannerScreen>());
-    auto& screen = static_cast<BannerScreen&>(*window.rootViewController());
+    window.setRootViewController(std::make_unique<bench::BannerScreen>());
+    auto& screen = static_cast<bench::BannerScreen&>(*window.rootViewController());
     window.makeKeyAndVisible();
     std::string self = std::to_string(getpid());
     double before = residentKilobytes(self);
