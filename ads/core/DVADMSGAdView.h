@@ -23,6 +23,7 @@ namespace ads {
 
 class DVAAdViewVideoController;
 class DVAPrecacheDMSGHandler;
+class DVARewardBasedVideoAdDMSGHandlerDelegate;
 class DVAResourceCache;
 class DVAVideoConfiguration;
 class DVAVideoPlayer;
@@ -55,6 +56,11 @@ public:
     virtual const void* notificationObject() const { return this; }
     // Tells the ad view's delegate, when it listens, of a click the user has yet to confirm.
     virtual void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& /*clickInfo*/) {}
+    // Who hears the page's rewarded-video events; null when nobody listens.
+    virtual DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const
+    {
+        return nullptr;
+    }
 
     // The native video player the page drives, and what belongs to it; the video library provides them.
     virtual DVAVideoPlayer* videoPlayer() { return nullptr; }

@@ -155,6 +155,10 @@ public:
         calls.push_back("post " + name + (userInfo ? " " + platform::toJson(*userInfo) : std::string()));
     }
     DVADMSGViewabilityReporting* viewabilityReporter() override { return hasReporter ? this : nullptr; }
+    DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const override
+    {
+        return rewardDelegate;
+    }
     void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override
     {
         calls.push_back("unconfirmedClick " + platform::toJson(clickInfo));
@@ -176,6 +180,7 @@ public:
     bool attached{true};
     bool hasReporter{true};
     bool isReporting{false};
+    DVARewardBasedVideoAdDMSGHandlerDelegate* rewardDelegate{nullptr};
 };
 
 // A full-screen ad app's controller that records what it is told, in order ("orientations 6").

@@ -229,6 +229,11 @@ platform::ViewController* DVAAdViewDMSGTarget::viewController() const
     return m_adView.viewController();
 }
 
+DVARewardBasedVideoAdDMSGHandlerDelegate* DVAAdViewDMSGTarget::rewardBasedVideoAdDMSGHandlerDelegate() const
+{
+    return m_adView.rewardBasedVideoAdDMSGHandlerDelegate();
+}
+
 bool DVAAdViewDMSGTarget::attachedToPlacement() const
 {
     return m_adView.attachedToPlacement();

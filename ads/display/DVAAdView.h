@@ -14,6 +14,7 @@
 #include "ads/core/DVAAdViewViewabilityReporter.h"
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/core/DVAPrecacheDMSGHandler.h"
+#include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAAdViewState.h"
 #include "ads/display/DVAGestureRecognizer.h"
@@ -64,6 +65,7 @@ public:
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<platform::Dictionary>& userInfo) override;
     void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
+    DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const override;
     const void* notificationObject() const override;
     DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return m_precacheDMSGHandler.get(); }
 
@@ -121,6 +123,16 @@ public:
     bool isInterstitialAdView() const { return m_isInterstitialAdView; }
     bool isFluidAdView() const { return m_isFluidAdView; }
     void setIsFluidAdView(bool fluid) { m_isFluidAdView = fluid; }
+    // Who hears the page's rewarded-video events (the interstitial that shows the ad); held weakly.
+    DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const
+    {
+        return m_rewardBasedVideoAdDMSGHandlerDelegate.get();
+    }
+    void setRewardBasedVideoAdDMSGHandlerDelegate(
+        platform::WeakPtr<DVARewardBasedVideoAdDMSGHandlerDelegate> delegate)
+    {
+        m_rewardBasedVideoAdDMSGHandlerDelegate = delegate;
+    }
     bool hasLoadedAtLeastOnce() const { return m_hasLoadedAtLeastOnce; }
     bool attachedToPlacement() const { return m_attachedToPlacement; }
     bool visible() const override { return m_visible; }
@@ -276,6 +288,7 @@ private:
     std::shared_ptr<const DVAAd> m_ad;
     platform::WeakPtr<DVAAdViewEventDelegate> m_delegate;
     std::unique_ptr<DVAAdViewDelegate> m_ownedDelegate;
+    platform::WeakPtr<DVARewardBasedVideoAdDMSGHandlerDelegate> m_rewardBasedVideoAdDMSGHandlerDelegate;
     platform::WeakPtr<platform::ViewController> m_viewController;
     platform::WeakPtr<DVATestLabel> m_testAdLabel;
     platform::WeakPtr<platform::GestureRecognizer> m_debugGestureRecognizer;

@@ -10,6 +10,7 @@
 #include "ads/core/DVANotification.h"
 #include "ads/core/DVAOpenerDMSGHandler.h"
 #include "ads/core/DVAOrientationDMSGHandler.h"
+#include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVAVideoMetadataDMSGHandler.h"
 #include "ads/core/DVAVideoPlayerDMSGHandler.h"
@@ -70,14 +71,15 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
 Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
                                                  platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the reward (after the video player), analytics (after dcache) and animate view (after
-    // page close) handlers join here once their subsystems are built.
+    // FIXME: the analytics (after dcache) and animate view (after page close) handlers join here once
+    // their subsystems are built.
     Handlers handlers;
     handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
     handlers.push_back(std::make_shared<DVADefaultDMSGHandler>());
     handlers.push_back(std::make_shared<DVAMRAIDDMSGHandler>(opener));
     handlers.push_back(std::make_shared<DVAVideoPlayerDMSGHandler>());
+    handlers.push_back(std::make_shared<DVARewardBasedVideoAdDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOrientationDMSGHandler>());
     handlers.push_back(std::make_shared<DVAVideoMetadataDMSGHandler>());
     handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));

@@ -111,8 +111,10 @@ void DVAInterstitial::createSlot()
     m_slot->setAdEventDelegate(this);
     m_slot->setAdLoadDelegate(this);
     if (auto* adView = m_slot->adView())
-        if (auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView()))
+        if (auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView())) {
             ownAdView->configureAsInterstitialAdView();
+            ownAdView->setRewardBasedVideoAdDMSGHandlerDelegate(this);
+        }
     m_slot->setAdResponseDelegate(this);
     m_viewController = DVAInterstitialViewController::create(m_slot);
     // The controller's view is where the ad is placed.
@@ -148,6 +150,43 @@ void DVAInterstitial::slotDidReceiveAdClick(DVASlot&)
 {
     if (auto* delegate = m_delegate.get())
         delegate->interstitialDidReceiveAdClick(*this);
+}
+
+void DVAInterstitial::slotDidChangeAdMetadataWithInfo(DVASlot&, const std::string& name,
+                                                      const std::string& info)
+{
+    if (auto* delegate = rewardBasedVideoAdDelegate())
+        delegate->interstitialDidChangeAdMetadataWithInfo(*this, name, info);
+}
+
+DVAInterstitialRewardBasedVideoAdDelegate* DVAInterstitial::rewardBasedVideoAdDelegate() const
+{
+    return dynamic_cast<DVAInterstitialRewardBasedVideoAdDelegate*>(m_delegate.get());
+}
+
+void DVAInterstitial::rewardBasedVideoAdDMSGHandlerDidReceiveStartVideoNotification(
+    DVARewardBasedVideoAdDMSGHandler&)
+{
+    if (auto* delegate = rewardBasedVideoAdDelegate())
+        delegate->interstitialDidStartPlayingRewardBasedVideoAd(*this);
+}
+
+void DVAInterstitial::rewardBasedVideoAdDMSGHandlerDidReceiveRewardNotificationWithRewardItem(
+    DVARewardBasedVideoAdDMSGHandler&, const DVAAdReward& reward)
+{
+    auto* delegate = rewardBasedVideoAdDelegate();
+    if (!delegate)
+        return;
+    // The reward the ad response names outranks what its page says.
+    auto ad = m_slot ? m_slot->ad() : nullptr;
+    delegate->interstitialDidRewardUserWithReward(*this, ad && ad->reward() ? *ad->reward() : reward);
+}
+
+void DVAInterstitial::rewardBasedVideoAdDMSGHandlerDidReceiveVideoCompleteNotification(
+    DVARewardBasedVideoAdDMSGHandler&)
+{
+    if (auto* delegate = rewardBasedVideoAdDelegate())
+        delegate->interstitialDidCompletePlayingRewardBasedVideoAd(*this);
 }
 
 void DVAInterstitial::slotFinishedLoadingAdContent(DVASlot&)

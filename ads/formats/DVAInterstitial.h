@@ -12,6 +12,8 @@
 // alive while on screen); the delegate is held weakly. Main thread only; loads start on a later turn
 // of the main queue, and every delegate call comes on the main thread.
 
+#include "ads/core/DVAAdReward.h"
+#include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/formats/DVAFormatEventLog.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/loading/DVARequest.h"
@@ -52,7 +54,20 @@ public:
     virtual void interstitialDidReceiveAdClick(DVAInterstitial&) {}
 };
 
+// Implemented by a delegate that shows rewarded video through the interstitial: it hears the page's
+// video and reward events and the ad's metadata. Runs on the main thread.
+class DVAInterstitialRewardBasedVideoAdDelegate {
+public:
+    virtual ~DVAInterstitialRewardBasedVideoAdDelegate() = default;
+    virtual void interstitialDidStartPlayingRewardBasedVideoAd(DVAInterstitial&) = 0;
+    virtual void interstitialDidCompletePlayingRewardBasedVideoAd(DVAInterstitial&) = 0;
+    virtual void interstitialDidRewardUserWithReward(DVAInterstitial&, const DVAAdReward&) = 0;
+    virtual void interstitialDidChangeAdMetadataWithInfo(DVAInterstitial&, const std::string& name,
+                                                         const std::string& info) = 0;
+};
+
 class DVAInterstitial : public platform::Weakable,
+                        public DVARewardBasedVideoAdDMSGHandlerDelegate,
                         public DVASlotDelegate,
                         public DVASlotAdLoadDelegate,
                         public DVASlotAdEventDelegate,
@@ -104,6 +119,7 @@ public:
     int64_t requestedAdType() const override { return 2; }
     void slotDidLoadMRAIDAd(DVASlot&) override;
     void slotDidReceiveAdClick(DVASlot&) override;
+    void slotDidChangeAdMetadataWithInfo(DVASlot&, const std::string& name, const std::string& info) override;
     // DVASlotAdLoadDelegate.
     void slotFinishedLoadingAdContent(DVASlot&) override;
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error&) override;
@@ -116,6 +132,14 @@ public:
     bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
                                           std::optional<platform::Error>& error) override;
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
+    // DVARewardBasedVideoAdDMSGHandlerDelegate: the ad view's reward messages, relayed.
+    void
+    rewardBasedVideoAdDMSGHandlerDidReceiveStartVideoNotification(DVARewardBasedVideoAdDMSGHandler&) override;
+    void
+    rewardBasedVideoAdDMSGHandlerDidReceiveRewardNotificationWithRewardItem(DVARewardBasedVideoAdDMSGHandler&,
+                                                                            const DVAAdReward&) override;
+    void rewardBasedVideoAdDMSGHandlerDidReceiveVideoCompleteNotification(
+        DVARewardBasedVideoAdDMSGHandler&) override;
 
 protected:
     // Makes the slot and its controller once; nothing when there is a slot.
@@ -124,6 +148,8 @@ protected:
 private:
     bool canPresentFullScreen();
     void adPresentationDidFail();
+    // The delegate when it takes rewarded-video events; null otherwise.
+    DVAInterstitialRewardBasedVideoAdDelegate* rewardBasedVideoAdDelegate() const;
     platform::Dictionary eventLogIdentity() const;
     // Calls the delegate, if any, while this interstitial lives.
     void tellDelegateLater(void (DVAInterstitialDelegate::*call)(DVAInterstitial&));

@@ -1,6 +1,7 @@
 #include "ads/formats/DVAInterstitial.h"
 
 #include "ads/core/DVARecordedLog.h"
+#include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/formats/DVAInterstitialViewController.h"
@@ -16,6 +17,31 @@
 
 namespace ads {
 namespace {
+
+class RewardRecordingDelegate final : public platform::Weakable,
+                                      public DVAInterstitialDelegate,
+                                      public DVAInterstitialRewardBasedVideoAdDelegate {
+public:
+    void interstitialDidStartPlayingRewardBasedVideoAd(DVAInterstitial&) override
+    {
+        calls.push_back("start");
+    }
+    void interstitialDidCompletePlayingRewardBasedVideoAd(DVAInterstitial&) override
+    {
+        calls.push_back("complete");
+    }
+    void interstitialDidRewardUserWithReward(DVAInterstitial&, const DVAAdReward& reward) override
+    {
+        calls.push_back("reward " + reward.type + " " + platform::Value(reward.amount).stringValue());
+    }
+    void interstitialDidChangeAdMetadataWithInfo(DVAInterstitial&, const std::string& name,
+                                                 const std::string& info) override
+    {
+        calls.push_back("metadata " + name + " " + info);
+    }
+
+    std::vector<std::string> calls;
+};
 
 class DVAInterstitialTest : public testing::Test {
 protected:
@@ -269,6 +295,36 @@ TEST_F(DVAInterstitialTest, InASplitScreenTheAdMustFitTheWindowWithinItsThreshol
                                                                          testCase.threshold),
                   testCase.fits);
     }
+}
+
+TEST_F(DVAInterstitialTest, ItsAdViewsRewardMessagesReachARewardDelegateWithTheAdsOwnRewardFirst)
+{
+    RewardRecordingDelegate rewardDelegate;
+    m_interstitial.setDelegate(&rewardDelegate);
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    auto& slot = *m_interstitial.slot();
+    DVARewardBasedVideoAdDMSGHandler handler;
+    auto send = [&](const std::string& query) {
+        EXPECT_TRUE(handler.handleRequest(platform::URL::parse("dmsg://ad/reward?" + query).value(),
+                                          &slot.adView()->DMSGAdView()));
+    };
+
+    auto ad = std::make_shared<DVAAd>();
+    slot.finishedLoadingAdResponse(ad);
+    send("action=video_start");
+    send("action=grant&type=coins&amount=3");
+    ad->setReward(DVAAdReward{"gems", 7});
+    send("action=grant&type=coins&amount=3");
+    send("action=video_complete");
+    slot.slotDelegate()->slotDidChangeAdMetadataWithInfo(slot, "name", "info");
+    EXPECT_EQ(rewardDelegate.calls, (std::vector<std::string>{"start", "reward coins 3", "reward gems 7",
+                                                              "complete", "metadata name info"}));
+
+    // A delegate that takes no rewarded-video events hears none.
+    m_interstitial.setDelegate(&m_delegate);
+    send("action=video_start");
+    EXPECT_TRUE(m_delegate.calls.empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // dictionary, where every field is type-checked and a field of the wrong type is ignored. The slot
 // owns the ad while it is shown. Not locked: main thread only.
 
+#include "ads/core/DVAAdReward.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "ads/loading/DVASafeBrowsingReporter.h"
@@ -22,13 +23,6 @@
 #include <vector>
 
 namespace ads {
-
-// What a rewarded ad grants.
-struct DVAAdReward {
-    std::string type;
-    double amount{0};
-    bool operator==(const DVAAdReward&) const = default;
-};
 
 // Caps on what a response may make an ad keep.
 inline constexpr std::size_t kDVAAdMaxCreativeLength = 4 * 1024 * 1024;
