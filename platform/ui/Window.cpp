@@ -68,6 +68,27 @@ View* findLabelled(View& view, const std::string& label)
     return labelMatches(view, label) ? &view : nullptr;
 }
 
+// Views and recognisers hear a touch event by the same four calls, one per phase.
+template<typename Receiver, typename Touches>
+void sendTouchesInPhase(Receiver& receiver, TouchPhase phase, const Touches& touches)
+{
+    switch (phase) {
+    case TouchPhase::Began:
+        receiver.touchesBegan(touches);
+        break;
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary:
+        receiver.touchesMoved(touches);
+        break;
+    case TouchPhase::Ended:
+        receiver.touchesEnded(touches);
+        break;
+    case TouchPhase::Cancelled:
+        receiver.touchesCancelled(touches);
+        break;
+    }
+}
+
 } // namespace
 
 Window::Window() : Window(Screen::main().bounds()) {}
@@ -240,21 +261,7 @@ void Window::sendTouchesToRecognizers(TouchPhase phase, const std::vector<Touch*
         if (recognizer->state() == GestureRecognizerState::Failed ||
             recognizer->state() == GestureRecognizerState::Cancelled)
             continue;
-        switch (phase) {
-        case TouchPhase::Began:
-            recognizer->touchesBegan(seen);
-            break;
-        case TouchPhase::Moved:
-        case TouchPhase::Stationary:
-            recognizer->touchesMoved(seen);
-            break;
-        case TouchPhase::Ended:
-            recognizer->touchesEnded(seen);
-            break;
-        case TouchPhase::Cancelled:
-            recognizer->touchesCancelled(seen);
-            break;
-        }
+        sendTouchesInPhase(*recognizer, phase, seen);
         // The first recogniser to act wins the touches, but for those it shares them with.
         if (!recognizer->isActive())
             continue;
@@ -300,21 +307,7 @@ void Window::sendTouchesToViews(TouchPhase phase, const std::vector<Touch*>& tou
     for (auto& [view, viewTouches] : byView) {
         if (!view || viewTouches.front()->view() != view)
             continue;
-        switch (phase) {
-        case TouchPhase::Began:
-            view->touchesBegan(viewTouches);
-            break;
-        case TouchPhase::Moved:
-        case TouchPhase::Stationary:
-            view->touchesMoved(viewTouches);
-            break;
-        case TouchPhase::Ended:
-            view->touchesEnded(viewTouches);
-            break;
-        case TouchPhase::Cancelled:
-            view->touchesCancelled(viewTouches);
-            break;
-        }
+        sendTouchesInPhase(*view, phase, viewTouches);
     }
 }
 
