@@ -59,9 +59,11 @@ public:
     using PlatformWebViewFactory = std::function<std::unique_ptr<platform::WebView>()>;
 
     virtual ~DVASDKCoreAdViewMaker() = default;
-    // Main thread. Null when no web view can be made.
-    virtual std::unique_ptr<DVASDKCoreAdView> makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events,
-                                                                const PlatformWebViewFactory& factory) = 0;
+    // Main thread. Null when no web view can be made. A `webViewClassKey` replaces the one the
+    // settings' configuration of SDK-core web views gives (the SDK-core web view experiment's arm).
+    virtual std::unique_ptr<DVASDKCoreAdView>
+    makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events, const PlatformWebViewFactory& factory,
+                      const std::optional<std::string>& webViewClassKey) = 0;
 };
 
 inline void DVARegisterSDKCoreAdViewMaker(std::shared_ptr<DVASDKCoreAdViewMaker> maker)

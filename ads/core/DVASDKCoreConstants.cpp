@@ -277,7 +277,8 @@ bool isSafeKeyPart(std::string_view text)
     });
 }
 
-void storeExperimentIDs(const platform::Dictionary& constants)
+void storeExperimentIDs(const platform::Dictionary& constants,
+                        const std::optional<std::string>& SDKCoreWebViewExperimentID)
 {
     DVARemoveSettingsObject("experiment_id_string");
     if (constants.contains("experiment_id_string")) {
@@ -285,15 +286,18 @@ void storeExperimentIDs(const platform::Dictionary& constants)
             DVASetSettingsObject("experiment_id_string", *text);
         return;
     }
-    // FIXME: The SDK-core web view's experiment ID joins these once that experiment is chosen.
     std::string joined;
-    for (const auto& [name, value] : constants) {
-        if (!name.ends_with("experiment_id") || !value.isString())
-            continue;
+    auto append = [&joined](const std::string& experimentID) {
         if (!joined.empty())
             joined += ",";
-        joined += *value.asString();
+        joined += experimentID;
+    };
+    for (const auto& [name, value] : constants) {
+        if (name.ends_with("experiment_id") && value.isString())
+            append(*value.asString());
     }
+    if (SDKCoreWebViewExperimentID)
+        append(*SDKCoreWebViewExperimentID);
     if (!joined.empty())
         DVASetSettingsObject("experiment_id_string", joined);
 }
@@ -388,12 +392,13 @@ std::span<const std::string_view> DVASDKCoreSpecialConstantNames()
 }
 
 DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& constants,
-                                                DVAApplication& application)
+                                                DVAApplication& application,
+                                                const std::optional<std::string>& SDKCoreWebViewExperimentID)
 {
     MAIN_THREAD_ONLY();
-    // FIXME: The event log rereads its configuration once it exists. The MRAID script addresses
-    // ("mraid_banner_path", ...) are not taken: pages get only the implementations the SDK ships, and an
-    // address from the page would have every MRAID page load a script from it.
+    // The MRAID script addresses ("mraid_banner_path", ...) are not taken: pages get only the
+    // implementations the SDK ships, and an address from the page would have every MRAID page load a
+    // script from it.
     DVAMRAIDInterceptor::sharedInstance().setEnabled(
         constants.valueForKey("mraid_disable_redirect").stringValue() != "1");
     storeStringDictionary(constants, "clickthrough_confirm_schemes");
@@ -402,7 +407,7 @@ DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& cons
         constants.valueForKey("auto_collect_location").boolValue());
     storeStringDictionary(constants, "dvas:interstitial_ad_pool:field_names");
     storeStringDictionary(constants, "dvas:interstitial_ad_pool:allowed_schema_patterns");
-    storeExperimentIDs(constants);
+    storeExperimentIDs(constants, SDKCoreWebViewExperimentID);
     storeLogbookConfiguration(constants);
     if (const auto* greedy = constants.get("sb_greedy"); greedy && !greedy->isNull()) {
         if (auto collections = DVARegisteredResourceCollectionSwitch())

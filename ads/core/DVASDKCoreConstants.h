@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ads {
@@ -47,7 +48,10 @@ std::span<const std::string_view> DVASDKCorePlainConstantNames();
 // The constants that are converted before they are stored.
 std::span<const std::string_view> DVASDKCoreSpecialConstantNames();
 
-DVASDKCoreLiveSettings DVAStoreSDKCoreConstants(const platform::Dictionary& constants,
-                                                DVAApplication& application);
+// `SDKCoreWebViewExperimentID`, the arm the SDK-core controller's web view experiment chose, joins the
+// experiment IDs the constants name, unless they give the whole "experiment_id_string".
+DVASDKCoreLiveSettings
+DVAStoreSDKCoreConstants(const platform::Dictionary& constants, DVAApplication& application,
+                         const std::optional<std::string>& SDKCoreWebViewExperimentID = std::nullopt);
 
 } // namespace ads

@@ -155,6 +155,8 @@ TEST_F(DVASDKCoreConstantsTest, ConvertedConstantsAreStoredInTheFormTheirReaders
         Dictionary constants;
         const char* key;
         std::optional<Value> after;
+        // The arm the SDK-core web view experiment chose.
+        std::optional<std::string> webViewExperimentID{};
     } cases[] = {
         {"a list",
          {{"dvas:interstitial_ad_pool:schema", "ad_unit,format"}},
@@ -199,13 +201,24 @@ TEST_F(DVASDKCoreConstantsTest, ConvertedConstantsAreStoredInTheFormTheirReaders
          "experiment_id_string",
          Value("x,y")},
         {"no experiment IDs", {}, "experiment_id_string", std::nullopt},
+        {"the web view experiment's ID after those collected",
+         {{"a_experiment_id", "x"}, {"b_experiment_id", "y"}},
+         "experiment_id_string",
+         Value("x,y,ctl"),
+         "ctl"},
+        {"the web view experiment's ID alone", {}, "experiment_id_string", Value("ctl"), "ctl"},
+        {"the experiment IDs as given leave the web view experiment's out",
+         {{"experiment_id_string", "e1,e2"}},
+         "experiment_id_string",
+         Value("e1,e2"),
+         "ctl"},
         {"a plain constant", {{"wv_class", "wk"}}, "wv_class", Value("wk")},
         {"an empty plain constant keeps what was stored", {{"wv_class", ""}}, "wv_class", earlier},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         DVASetSettingsObject(testCase.key, earlier);
-        DVAStoreSDKCoreConstants(testCase.constants, *m_application);
+        DVAStoreSDKCoreConstants(testCase.constants, *m_application, testCase.webViewExperimentID);
         EXPECT_EQ(DVASettingsObject(testCase.key), testCase.after);
     }
     EXPECT_EQ(DVASDKCoreSpecialConstantNames().size() + DVASDKCorePlainConstantNames().size(), 155u);

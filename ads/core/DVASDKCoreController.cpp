@@ -98,11 +98,21 @@ DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
           options.webViewFactory
               ? std::move(options.webViewFactory)
               // The hidden page needs no display and no web process: scripts only.
-              : [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); }),
-      m_activeSDKCoreWebView(DVASDKCoreWebView::create(std::move(options.pageURL), m_webViewFactory))
+              : [] { return std::unique_ptr<platform::WebView>(new platform::ScriptOnlyWebView); })
 {
-    // FIXME: The web-view experiment (a share of installs on the other engine, named in the
-    // experiment ID string) waits for the SDK-core web view's configuration.
+    setSDKCoreWebViewExperiment(options.randomIntegerBelow ? options.randomIntegerBelow
+                                                           : DVASystemRandomIntegerBelow);
+    m_activeSDKCoreWebView =
+        DVASDKCoreWebView::create(std::move(options.pageURL), m_webViewFactory, m_webViewClassKey);
+}
+
+void DVASDKCoreController::setSDKCoreWebViewExperiment(const DVARandomIntegerBelow& randomIntegerBelow)
+{
+    auto arm = DVAChooseSDKCoreWebViewExperimentArm(randomIntegerBelow);
+    if (!arm)
+        return;
+    m_webViewClassKey = std::move(arm->webViewClassKey);
+    m_SDKCoreWebViewExperimentID = std::move(arm->experimentID);
 }
 
 DVASDKCoreController::~DVASDKCoreController()
@@ -116,7 +126,7 @@ DVASDKCoreController::~DVASDKCoreController()
 
 std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::makeSDKCoreWebView() const
 {
-    return DVASDKCoreWebView::create(m_activeSDKCoreWebView->pageURL(), m_webViewFactory);
+    return DVASDKCoreWebView::create(m_activeSDKCoreWebView->pageURL(), m_webViewFactory, m_webViewClassKey);
 }
 
 std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::SDKCoreWebViewForViewabilityProcessing()
@@ -531,7 +541,7 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDPar
 void DVASDKCoreController::SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
                                                                  const platform::Dictionary& constants)
 {
-    applyLiveSettings(DVAStoreSDKCoreConstants(constants, *application()));
+    applyLiveSettings(DVAStoreSDKCoreConstants(constants, *application(), m_SDKCoreWebViewExperimentID));
     writeOnLockQueue(&DVASDKCoreController::m_SDKCoreUpdateHandled, true);
 }
 

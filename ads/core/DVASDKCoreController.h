@@ -6,7 +6,9 @@
 // request ID, answered by the page's "loadAdURL", "loadAd" or "invalidRequest"), runs the script
 // commands others hand it once the page is ready and hands each completion the page's "result" or
 // the error that ended the wait, restores the page's saved state after each load and asks it for the
-// SDK constants, which it stores (DVAStoreSDKCoreConstants).
+// SDK constants, which it stores (DVAStoreSDKCoreConstants). When made, it may put this install into
+// an arm of the web view experiment (DVAChooseSDKCoreWebViewExperimentArm): its core pages then run in
+// the arm's web view, and the arm's ID joins the stored experiment IDs.
 //
 // It is the foundation's DVASDKCoreCommandRunner and the slot's DVASDKCoreAdURLBuilder, registered
 // at start-up. Shared-owned; one per process in the app. Any thread may hand it work: its bookkeeping
@@ -17,6 +19,7 @@
 #include "ads/core/DVASDKCoreConstants.h"
 #include "ads/core/DVASDKCoreDMSGHandler.h"
 #include "ads/core/DVASDKCoreWebView.h"
+#include "ads/core/DVASDKCoreWebViewExperiment.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
@@ -60,6 +63,8 @@ public:
         std::string sdkVersion = kDVASDKVersion;
         // Whose settings and adapter names the page's answers update; the shared application when null.
         std::shared_ptr<DVAApplication> application;
+        // The draws of the web view experiment; the system's random source when not set.
+        DVARandomIntegerBelow randomIntegerBelow;
     };
 
     // The core page on the ad server at `serverBaseURL`: an https server, or an http one on this
@@ -133,6 +138,7 @@ public:
 private:
     using Requester = std::weak_ptr<DVASDKCoreControllerDelegate>;
 
+    void setSDKCoreWebViewExperiment(const DVARandomIntegerBelow& randomIntegerBelow);
     std::shared_ptr<DVASDKCoreWebView> makeSDKCoreWebView() const;
     void removeFinishedViewabilityWebViews();
 
@@ -162,6 +168,10 @@ private:
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
     const DVASDKCoreWebView::WebViewFactory m_webViewFactory;
+    // Set once by the web view experiment in the constructor, read-only after: the class key every
+    // SDK-core web view is made with (none: the settings' own) and the chosen arm's experiment ID.
+    std::optional<std::string> m_webViewClassKey;
+    std::optional<std::string> m_SDKCoreWebViewExperimentID;
     // Not const: the destructor moves it to the main thread.
     std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
 

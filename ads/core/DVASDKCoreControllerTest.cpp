@@ -1,6 +1,7 @@
 #include "ads/core/DVASDKCoreController.h"
 
 #include "ads/core/DVASDKCorePageTestSupport.h"
+#include "ads/core/DVASDKCoreTestAdView.h"
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVARequestError.h"
@@ -490,6 +491,36 @@ TEST_F(DVASDKCoreControllerTest, ThePagesConstantsAndReloadRequestReachTheContro
     EXPECT_FALSE(m_controller->viewabilityRequestedSDKCoreReload());
     sendFromPage("requestReload", {});
     EXPECT_TRUE(spinUntil([&] { return m_controller->viewabilityRequestedSDKCoreReload(); }));
+}
+
+// Settings an earlier run stored put this install into the experiment arm: every core page the
+// controller makes runs in that arm's web view, and the arm's ID joins the page's experiment IDs.
+TEST_F(DVASDKCoreControllerTest, TheWebViewExperimentsArmMakesTheCorePagesAndJoinsTheExperimentIDs)
+{
+    DVASetSettingsObject("dvas:sdk_core_wv_experiment:experiment", "wv-exp");
+    DVASetSettingsObject("dvas:sdk_core_wv_experiment:control", "wv-ctl");
+    DVASetSettingsObject("dvas:sdk_core_wv_experiment:fraction", "0.01");
+    std::vector<uint32_t> draws{9, 1};
+    m_randomIntegerBelow = [&draws](uint32_t) {
+        auto draw = draws.front();
+        draws.erase(draws.begin());
+        return draw;
+    };
+    auto page = testVariantPage();
+    auto ownIDs = page.find("experiment_id_string: 'tpc-local'");
+    ASSERT_NE(ownIDs, std::string::npos);
+    page.replace(ownIDs, std::string_view("experiment_id_string").size(), "page_experiment_id");
+    start(page);
+    auto maker = std::static_pointer_cast<DVASDKCoreTestAdViewMaker>(DVARegisteredSDKCoreAdViewMaker());
+    maker->webViewClassKeys.clear();
+
+    loadPage();
+    ASSERT_TRUE(spinUntil([] { return DVASettingsObject("experiment_id_string").has_value(); }));
+    EXPECT_EQ(DVASettingsObject("experiment_id_string"), platform::Value("tpc-local,wv-exp"));
+    m_controller->SDKCoreWebViewForViewabilityProcessing();
+    platform::drainMainLoop();
+    EXPECT_EQ(maker->webViewClassKeys, (std::vector<std::optional<std::string>>{"wk", "wk"}))
+        << "the active page, then the one lent for Viewability";
 }
 
 TEST_F(DVASDKCoreControllerTest, TheCorePageComesOverHttpsOrFromThisMachine)

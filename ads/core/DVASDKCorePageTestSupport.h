@@ -89,7 +89,8 @@ protected:
             DVASDKCoreController::create({.pageURL = *pageURL,
                                           .plainRequestParameters = [] { return kPlainRequestParameters; },
                                           .sdkVersion = "test-sdk-1",
-                                          .application = m_application});
+                                          .application = m_application,
+                                          .randomIntegerBelow = m_randomIntegerBelow});
     }
 
     bool spinUntil(const std::function<bool()>& condition)
@@ -182,6 +183,8 @@ protected:
     platform::UserDefaults m_userDefaults{std::filesystem::path()};
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
     std::unique_ptr<adserver::AdServer> m_server;
+    // The controller's draws, when a test sets them before start().
+    DVARandomIntegerBelow m_randomIntegerBelow;
     std::shared_ptr<DVASDKCoreController> m_controller;
 };
 

@@ -99,8 +99,10 @@ private:
 
 std::unique_ptr<DVASDKCoreAdView>
 DVASDKCoreTestAdViewMaker::makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events,
-                                             const PlatformWebViewFactory& factory)
+                                             const PlatformWebViewFactory& factory,
+                                             const std::optional<std::string>& webViewClassKey)
 {
+    webViewClassKeys.push_back(webViewClassKey);
     auto webView = factory ? factory() : platform::WebView::create();
     if (!webView)
         return nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ namespace ads {
 
 class DVASDKCoreTestAdViewMaker final : public DVASDKCoreAdViewMaker {
 public:
-    std::unique_ptr<DVASDKCoreAdView> makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events,
-                                                        const PlatformWebViewFactory& factory) override;
+    std::unique_ptr<DVASDKCoreAdView>
+    makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events, const PlatformWebViewFactory& factory,
+                      const std::optional<std::string>& webViewClassKey) override;
 
     // What each hidden ad view's plain delegate was asked, oldest first (URL text).
     std::vector<std::string> navigationsLeftToTheDelegate;
+    // The class key each hidden ad view was asked to be made with, oldest first.
+    std::vector<std::optional<std::string>> webViewClassKeys;
 };
 
 class DVASDKCoreTestAdViewEnvironment final : public testing::Environment {

@@ -14,16 +14,20 @@ constexpr auto kSDKCoreWebViewReceiver = static_cast<uint64_t>(DVAViewabilityRec
 
 } // namespace
 
-std::shared_ptr<DVASDKCoreWebView> DVASDKCoreWebView::create(platform::URL pageURL, WebViewFactory factory)
+std::shared_ptr<DVASDKCoreWebView> DVASDKCoreWebView::create(platform::URL pageURL, WebViewFactory factory,
+                                                             std::optional<std::string> webViewClassKey)
 {
-    auto webView = std::make_shared<DVASDKCoreWebView>(PrivateTag{}, std::move(pageURL), std::move(factory));
+    auto webView = std::make_shared<DVASDKCoreWebView>(PrivateTag{}, std::move(pageURL), std::move(factory),
+                                                       std::move(webViewClassKey));
     webView->m_SDKCoreDMSGHandler->setSDKCoreWebView(webView);
     webView->m_viewabilityDMSGHandler = std::make_shared<DVAViewabilityDMSGHandler>(webView);
     return webView;
 }
 
-DVASDKCoreWebView::DVASDKCoreWebView(PrivateTag, platform::URL pageURL, WebViewFactory factory)
+DVASDKCoreWebView::DVASDKCoreWebView(PrivateTag, platform::URL pageURL, WebViewFactory factory,
+                                     std::optional<std::string> webViewClassKey)
     : m_pageURL(std::move(pageURL)), m_factory(std::move(factory)),
+      m_webViewClassKey(std::move(webViewClassKey)),
       m_SDKCoreDMSGHandler(std::make_shared<DVASDKCoreDMSGHandler>())
 {
 }
@@ -71,7 +75,7 @@ void DVASDKCoreWebView::loadPage()
     MAIN_THREAD_ONLY();
     if (!m_adView) {
         auto maker = DVARegisteredSDKCoreAdViewMaker();
-        m_adView = maker ? maker->makeSDKCoreAdView(weak_from_this(), m_factory) : nullptr;
+        m_adView = maker ? maker->makeSDKCoreAdView(weak_from_this(), m_factory, m_webViewClassKey) : nullptr;
         if (!m_adView) {
             DVALogger::sharedInstance().logPublicMessage("The SDK-core page has no web view to load in.");
             platform::MutexLocker lock(m_mutex);

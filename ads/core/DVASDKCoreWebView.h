@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -57,9 +58,13 @@ public:
     static constexpr std::size_t kMaximumPendingCommands = 50;
     static constexpr const char* kScriptMessageHandlerName = "dvaDMSGHandler";
 
-    // `pageURL` is both what is loaded and what navigations are compared with (exact text).
-    static std::shared_ptr<DVASDKCoreWebView> create(platform::URL pageURL, WebViewFactory factory);
-    DVASDKCoreWebView(PrivateTag, platform::URL pageURL, WebViewFactory factory);
+    // `pageURL` is both what is loaded and what navigations are compared with (exact text). The hidden
+    // ad view is made with `factory` and, when given, `webViewClassKey` (see DVASDKCoreAdViewMaker).
+    static std::shared_ptr<DVASDKCoreWebView>
+    create(platform::URL pageURL, WebViewFactory factory,
+           std::optional<std::string> webViewClassKey = std::nullopt);
+    DVASDKCoreWebView(PrivateTag, platform::URL pageURL, WebViewFactory factory,
+                      std::optional<std::string> webViewClassKey);
     ~DVASDKCoreWebView() override;
 
     const platform::URL& pageURL() const { return m_pageURL; }
@@ -108,6 +113,7 @@ private:
 
     const platform::URL m_pageURL;
     const WebViewFactory m_factory;
+    const std::optional<std::string> m_webViewClassKey;
     const std::shared_ptr<DVASDKCoreDMSGHandler> m_SDKCoreDMSGHandler;
     // Main thread.
     std::unique_ptr<DVASDKCoreAdView> m_adView;

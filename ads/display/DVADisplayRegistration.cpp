@@ -19,10 +19,11 @@ namespace {
 
 class SDKCoreAdViewMaker final : public DVASDKCoreAdViewMaker {
 public:
-    std::unique_ptr<DVASDKCoreAdView> makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events,
-                                                        const PlatformWebViewFactory& factory) override
+    std::unique_ptr<DVASDKCoreAdView>
+    makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events, const PlatformWebViewFactory& factory,
+                      const std::optional<std::string>& webViewClassKey) override
     {
-        return DVASDKCoreHiddenAdView::create(std::move(events), factory);
+        return DVASDKCoreHiddenAdView::create(std::move(events), factory, webViewClassKey);
     }
 };
 

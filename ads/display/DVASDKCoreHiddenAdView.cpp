@@ -6,7 +6,8 @@ namespace ads {
 
 std::unique_ptr<DVASDKCoreHiddenAdView>
 DVASDKCoreHiddenAdView::create(std::weak_ptr<DVASDKCoreAdViewEvents> events,
-                               const DVASDKCoreAdViewMaker::PlatformWebViewFactory& factory)
+                               const DVASDKCoreAdViewMaker::PlatformWebViewFactory& factory,
+                               const std::optional<std::string>& webViewClassKey)
 {
     MAIN_THREAD_ONLY();
     DVAWebView::PlatformWebViewFactory platformFactory;
@@ -21,9 +22,11 @@ DVASDKCoreHiddenAdView::create(std::weak_ptr<DVASDKCoreAdViewEvents> events,
             return webView;
         };
     }
-    auto adView = DVAAdView::create(
-        {}, DVAWebViewConfiguration::fromSettingsNamed(DVAWebViewConfiguration::kSDKCoreSettingsName),
-        platformFactory);
+    auto configuration =
+        DVAWebViewConfiguration::fromSettingsNamed(DVAWebViewConfiguration::kSDKCoreSettingsName);
+    if (webViewClassKey)
+        configuration.setWebViewClassKey(webViewClassKey);
+    auto adView = DVAAdView::create({}, configuration, platformFactory);
     if (!adView)
         return nullptr;
     return std::unique_ptr<DVASDKCoreHiddenAdView>(

@@ -1,9 +1,10 @@
 #pragma once
 
 // The hidden ad view the SDK-core web view runs its page in: a DVAAdView of zero size built from the
-// settings dictionary "sdk_core_wv_config", whose delegate this object is. Navigations and load events
-// go to the SDK-core web view first; what it leaves undecided goes to a plain DVAAdViewDelegate, whose
-// handler list (or the notification center) gets the messages nobody else took. Nothing opens outside
+// settings dictionary "sdk_core_wv_config" (its web view class key replaced by the one the SDK-core
+// controller's web view experiment chose, when it chose one), whose delegate this object is. Navigations and
+// load events go to the SDK-core web view first; what it leaves undecided goes to a plain DVAAdViewDelegate,
+// whose handler list (or the notification center) gets the messages nobody else took. Nothing opens outside
 // the app from the hidden page: the plain delegate has no opener.
 //
 // Owned by the SDK-core web view; holds it weakly. Main thread only.
@@ -22,8 +23,8 @@ class DVASDKCoreHiddenAdView final : public platform::Weakable,
 public:
     // Null when no web view can be made.
     static std::unique_ptr<DVASDKCoreHiddenAdView>
-    create(std::weak_ptr<DVASDKCoreAdViewEvents> events,
-           const DVASDKCoreAdViewMaker::PlatformWebViewFactory&);
+    create(std::weak_ptr<DVASDKCoreAdViewEvents> events, const DVASDKCoreAdViewMaker::PlatformWebViewFactory&,
+           const std::optional<std::string>& webViewClassKey);
     ~DVASDKCoreHiddenAdView() override;
 
     DVAAdView& adView() const { return *m_adView; }

@@ -1,6 +1,7 @@
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 
 #include "ads/core/DVARecordingSDKCoreDMSGHandlerDelegate.h"
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
@@ -126,6 +127,57 @@ TEST(DVASDKCoreHiddenAdViewPageTest, TheServedCorePageLoadsAndAnswersThroughNavi
     coreWebView.reset();
     platform::drainMainLoop();
     DVARegisterSDKCoreAdViewMaker(nullptr);
+}
+
+// The SDK-core controller's web view experiment replaces the web view class key the settings give the
+// core page, and leaves the rest of their configuration as it is.
+TEST(DVASDKCoreHiddenAdViewExperimentTest, TheExperimentsArmPicksTheCorePagesWebView)
+{
+    struct Case {
+        const char* name;
+        const char* fraction;
+        uint32_t armDraw;
+        std::optional<std::string> classKey;
+        bool hasMessageHandler;
+    } cases[] = {
+        {"no experiment: the settings' class key", "0", 0, "wk", true},
+        {"the control arm", "1", 0, "ui", false},
+        {"the experiment arm", "1", 1, "wk", true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DVAScopedSettings settings;
+        settings.set("sdk_core_wv_config",
+                     platform::Dictionary{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}});
+        settings.set("dvas:sdk_core_wv_experiment:experiment", "wv-exp");
+        settings.set("dvas:sdk_core_wv_experiment:control", "wv-ctl");
+        settings.set("dvas:sdk_core_wv_experiment:fraction", testCase.fraction);
+        registerDisplay();
+        platform::RecordingWebView* page = nullptr;
+        auto controller = DVASDKCoreController::create(
+            {.pageURL = url(pageURLText),
+             .webViewFactory =
+                 [&page] {
+                     auto made = std::make_unique<platform::RecordingWebView>();
+                     page = made.get();
+                     return std::unique_ptr<platform::WebView>(std::move(made));
+                 },
+             .randomIntegerBelow =
+                 [&testCase](uint32_t count) { return count == 2 ? testCase.armDraw : 0; }});
+        controller->activeSDKCoreWebView()->refreshSDKCoreAndNotifyObserver(nullptr);
+        platform::drainMainLoop();
+
+        auto* hidden = static_cast<DVASDKCoreHiddenAdView*>(controller->activeSDKCoreWebView()->adView());
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_EQ(hidden->adView().configuration().webViewClassKey(), testCase.classKey);
+        EXPECT_TRUE(hidden->adView().configuration().DMSGScriptHandlerEnabled());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->hasScriptMessageHandler("dvaDMSGHandler"), testCase.hasMessageHandler)
+            << "only the newer engine takes the page's messages through the handler";
+        controller.reset();
+        platform::drainMainLoop();
+        DVARegisterSDKCoreAdViewMaker(nullptr);
+    }
 }
 
 } // namespace
