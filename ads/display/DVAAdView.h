@@ -75,12 +75,12 @@ private:
     const std::shared_ptr<DVAPrecacheDMSGHandler> m_precacheDMSGHandler = DVAPrecacheDMSGHandler::create();
 };
 
-class DVAAdView final : public platform::View,
-                        public DVASlotAdView,
-                        public DVAWebViewDelegate,
-                        public DVAWebViewContentSizeDelegate,
-                        public DVAWebKitWebViewMRAIDDelegate,
-                        public DVAGestureRecognizerDelegate {
+class DVAAdView : public platform::View,
+                  public DVASlotAdView,
+                  public DVAWebViewDelegate,
+                  public DVAWebViewContentSizeDelegate,
+                  public DVAWebKitWebViewMRAIDDelegate,
+                  public DVAGestureRecognizerDelegate {
 public:
     static constexpr std::size_t kMaximumQueuedEvents = 20;
     static constexpr const char* kReceiveMessageFunction = "ZEVA_ReceiveMessage";
@@ -110,7 +110,8 @@ public:
     DVAAdViewEventDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAAdViewEventDelegate> delegate) { m_delegate = delegate; }
     platform::ViewController* viewController() const { return m_viewController.get(); }
-    void setViewController(platform::ViewController*);
+    // Held weakly. A kind of ad view may refuse controllers it cannot work with.
+    virtual void setViewController(platform::ViewController*);
     // Expires when the ad view is destroyed: how work on other threads (its resource collection) tells
     // that it is gone without touching it.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
@@ -263,9 +264,10 @@ public:
     // (its slot's own banner, an expanded copy, an interstitial); none while redirection is off.
     std::optional<std::string> MRAIDJavaScriptURLStringForWebView(DVAWebView&) override;
 
-private:
+protected:
     DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&, std::unique_ptr<DVAWebView>);
 
+private:
     struct QueuedEvent {
         std::string name;
         platform::Dictionary parameters;

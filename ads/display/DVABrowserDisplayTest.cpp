@@ -2,7 +2,7 @@
 // server's landing page in a real WebKitWebView, follows a link inside itself, goes back, and Done
 // ends the slot's full-screen session it took part in.
 
-#include "ads/display/DVAAdView.h"
+#include "ads/display/DVABrowserAdView.h"
 #include "ads/display/DVABrowserViewController.h"
 #include "ads/display/DVADisplayHostWindow.h"
 #include "ads/display/DVADisplayTestSupport.h"

@@ -1,6 +1,6 @@
 #include "ads/display/DVABrowserViewController.h"
 
-#include "ads/display/DVAAdView.h"
+#include "ads/display/DVABrowserAdView.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
@@ -70,15 +70,16 @@ private:
 
 } // namespace
 
-DVABrowserAdViewDelegate::DVABrowserAdViewDelegate(DVABrowserViewController& controller)
-    : DVAAdViewDelegate(), m_controller(&controller)
+DVABrowserViewController* DVABrowserAdViewDelegate::browserControllerForAdView(DVAAdView& adView)
 {
+    auto* browserAdView = dynamic_cast<DVABrowserAdView*>(&adView);
+    return browserAdView ? browserAdView->browserViewController() : nullptr;
 }
 
 bool DVABrowserAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(
     DVAAdView& adView, const platform::URLRequest& request, platform::NavigationType type)
 {
-    auto* controller = m_controller.get();
+    auto* controller = browserControllerForAdView(adView);
     auto statistics = controller ? controller->adStatistics() : nullptr;
     bool followed =
         type == platform::NavigationType::LinkClicked || type == platform::NavigationType::FormSubmitted;
@@ -94,7 +95,7 @@ bool DVABrowserAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNav
 
 void DVABrowserAdViewDelegate::adViewDidStartLoad(DVAAdView& adView)
 {
-    auto* controller = m_controller.get();
+    auto* controller = browserControllerForAdView(adView);
     auto statistics = controller ? controller->adStatistics() : nullptr;
     if (statistics && !statistics->objectForKeyedSubscript("tlanding_page_load_start"))
         statistics->setObjectForKeyShouldNotifyDelegate(DVAMonotonicMilliseconds(),
@@ -106,7 +107,7 @@ void DVABrowserAdViewDelegate::adViewDidStartLoad(DVAAdView& adView)
 
 void DVABrowserAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
 {
-    auto* controller = m_controller.get();
+    auto* controller = browserControllerForAdView(adView);
     if (auto statistics = controller ? controller->adStatistics() : nullptr)
         statistics->setObjectForKeyShouldNotifyDelegate(DVAMonotonicMilliseconds(), "tlanding_page_load_end",
                                                         true);
@@ -118,7 +119,7 @@ void DVABrowserAdViewDelegate::adViewDidFinishLoad(DVAAdView& adView)
 void DVABrowserAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, const platform::Error& error)
 {
     DVAAdViewDelegate::adViewDidFailLoadWithError(adView, error);
-    if (auto* controller = m_controller.get())
+    if (auto* controller = browserControllerForAdView(adView))
         controller->refreshToolbar();
 }
 
@@ -177,16 +178,19 @@ void DVABrowserViewController::createAdViewAndToolbar()
     bool pad = platform::Device::current().userInterfaceIdiom() == platform::UserInterfaceIdiom::Pad;
     double toolbarHeight =
         !pad && DVADevice::sharedInstance().orientationLandscape() ? kCompactToolbarHeight : kToolbarHeight;
-    auto adView = DVAAdView::create(view().bounds(), {}, m_factory);
+    auto adView = DVABrowserAdView::create(view().bounds(), m_factory);
     if (!adView)
         return;
     adView->setViewController(this);
     // Its page is the landing page, not an ad: no debug menu.
     adView->setShowDebug(false);
-    m_adViewDelegate = std::make_unique<DVABrowserAdViewDelegate>(*this);
+    m_adViewDelegate = std::make_unique<DVABrowserAdViewDelegate>();
+    // The slot is read again from the opener's, which may have changed since the browser was made.
+    setOpenerSlot(m_openerSlot);
     adView->setDelegate(m_adViewDelegate.get());
     auto& page = view().addSubview(std::move(adView));
     m_adView = &page;
+    observeInterfaceOrientation();
 
     auto toolbar = std::make_unique<platform::View>(platform::Rect{});
     toolbar->setBackgroundColor(platform::Color::fromWhite(0.97));
@@ -199,6 +203,26 @@ void DVABrowserViewController::createAdViewAndToolbar()
     addToolbarButton(bar, "Done", "Done", &DVABrowserViewController::doneButtonPressed);
     static_cast<BrowserRootView&>(view()).setContent(page, bar, toolbarHeight);
     view().layoutIfNeeded();
+}
+
+void DVABrowserViewController::observeInterfaceOrientation()
+{
+    auto& application = platform::Application::shared();
+    m_interfaceOrientation = application.statusBarOrientation();
+    m_orientationObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [this](const platform::Notification&) {
+            auto from = m_interfaceOrientation;
+            m_interfaceOrientation = platform::Application::shared().statusBarOrientation();
+            didRotateFromInterfaceOrientation(from);
+        });
+}
+
+void DVABrowserViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation)
+{
+    MAIN_THREAD_ONLY();
+    if (auto* adView = m_adView.get())
+        adView->didRotateToOrientation(platform::Application::shared().statusBarOrientation());
 }
 
 platform::Button& DVABrowserViewController::addToolbarButton(platform::View& toolbar, const char* title,

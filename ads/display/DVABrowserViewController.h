@@ -6,6 +6,8 @@
 // load times ("tlanding_page_load_start" once, "tlanding_page_load_end" at every finished page) and
 // its followed links ("plpnc" for http, "plpsnc" for https) in the statistics of its slot's ad.
 // "Open in Browser" leaves the app for the desktop's browser through the registered opener ("pcbo").
+// The page view (DVABrowserAdView) is made when the browser first appears and hears each turn of the
+// interface. No spinning indicator exists among the platform's views: "…" stands in for it.
 //
 // A full-screen controller of the slot (DVAViewController): made shared by the opener, which presents
 // it; it takes part in the slot's full-screen session while shown, and Done gives the screen back
@@ -14,6 +16,7 @@
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVAViewController.h"
 #include "ads/display/DVAWebView.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <memory>
 #include <optional>
@@ -24,24 +27,22 @@ class Button;
 
 namespace ads {
 
+class DVABrowserAdView;
 class DVABrowserViewController;
-class DVAAdView;
 
 // The browser page's ad-view delegate: loads every http(s) navigation in place and counts followed
-// links; each event refreshes the toolbar.
+// links; each event refreshes the toolbar. It finds its browser through the page view, so on any other
+// ad view, or one no browser shows, it does only what every ad-view delegate does.
 class DVABrowserAdViewDelegate final : public DVAAdViewDelegate {
 public:
-    explicit DVABrowserAdViewDelegate(DVABrowserViewController& controller);
-
     bool handlesClicks() const override { return false; }
     bool adViewDelegateAdViewShouldStartLoadWithRequestNavigationType(DVAAdView&, const platform::URLRequest&,
                                                                       platform::NavigationType) override;
     void adViewDidStartLoad(DVAAdView&) override;
     void adViewDidFinishLoad(DVAAdView&) override;
     void adViewDidFailLoadWithError(DVAAdView&, const platform::Error&) override;
-
-private:
-    platform::WeakPtr<DVABrowserViewController> m_controller;
+    // The browser showing the ad view, when it is a browser's page view.
+    static DVABrowserViewController* browserControllerForAdView(DVAAdView&);
 };
 
 class DVABrowserViewController final : public DVAViewController {
@@ -61,7 +62,7 @@ public:
     DVAOpenerSlot* openerSlot() const { return m_openerSlot.get(); }
     void setOpenerSlot(platform::WeakPtr<DVAOpenerSlot> slot);
     // The page view; null until the browser first appears.
-    DVAAdView* adView() const { return m_adView.get(); }
+    DVABrowserAdView* adView() const { return m_adView.get(); }
 
     // Loads the page now, or when the browser first appears. The referrer sent is the referring
     // page's host alone.
@@ -74,6 +75,8 @@ public:
     void openInSafari();
     // Gives the screen back through the full-screen session.
     void doneButtonPressed();
+    // The page hears the interface's new orientation.
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromInterfaceOrientation);
     // Back and Forward as the history allows; "Loading" or Reload; "Open in Browser" while idle.
     void refreshToolbar();
 
@@ -86,6 +89,7 @@ public:
 
 private:
     void createAdViewAndToolbar();
+    void observeInterfaceOrientation();
     platform::Button& addToolbarButton(platform::View& toolbar, const char* title, const char* name,
                                        void (DVABrowserViewController::*action)());
 
@@ -94,7 +98,10 @@ private:
     std::optional<platform::URL> m_URLToLoad;
     std::optional<platform::URL> m_referringURLToLoad;
     std::unique_ptr<DVABrowserAdViewDelegate> m_adViewDelegate;
-    platform::WeakPtr<DVAAdView> m_adView;
+    platform::WeakPtr<DVABrowserAdView> m_adView;
+    // The platform tells no controller of a turn: the status bar's orientation changes say it.
+    std::unique_ptr<platform::ObserverToken> m_orientationObserver;
+    platform::InterfaceOrientation m_interfaceOrientation{platform::InterfaceOrientation::Unknown};
     platform::WeakPtr<platform::Button> m_backButton;
     platform::WeakPtr<platform::Button> m_forwardButton;
     platform::WeakPtr<platform::Button> m_reloadButton;

@@ -1,9 +1,10 @@
 #include "ads/display/DVABrowserViewController.h"
 
-#include "ads/display/DVAAdView.h"
+#include "ads/display/DVABrowserAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVAFullScreenTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
+#include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Animation.h"
@@ -11,7 +12,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace ads {
 namespace {
@@ -210,6 +213,129 @@ TEST_F(DVABrowserViewControllerTest, OpenInBrowserLeavesThroughTheOpenerAndDoneG
     platform::drainMainLoop();
     EXPECT_EQ(m_window.rootViewController()->presentedViewController(), nullptr);
     EXPECT_EQ(m_screenEvents.log, kDVAWholeFullScreenSession);
+}
+
+bool hasViewportScript(const platform::RecordingWebView& page)
+{
+    const auto& scripts = page.configuration().userScripts;
+    return std::any_of(scripts.begin(), scripts.end(), [](const platform::UserScript& script) {
+        return script.source.find("viewport") != std::string::npos;
+    });
+}
+
+// An ad's page is pinned to its view's width; a landing page keeps its own viewport, so its reader may
+// zoom it.
+TEST_F(DVABrowserViewControllerTest, ThePageViewFindsEveryDataKindAndLetsThePageKeepItsViewport)
+{
+    m_settings.set("wv_class", "wk");
+    auto& browser = present();
+    auto* adView = browser.adView();
+    ASSERT_NE(adView, nullptr);
+    EXPECT_EQ(adView->configuration().dataDetectorType(), std::numeric_limits<uint64_t>::max());
+    EXPECT_TRUE(adView->configuration().scalesPageToFit());
+    ASSERT_NE(dynamic_cast<DVAWebKitWebView*>(&adView->webView()), nullptr) << "the full engine, as set";
+    ASSERT_EQ(page().requestLoads().size(), 1u);
+    EXPECT_FALSE(hasViewportScript(page()));
+
+    auto adsView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
+    adsView->loadRequest(platform::URLRequest(url("https://ads.example.test/creative")));
+    EXPECT_TRUE(hasViewportScript(page())) << "an ad's view under the same settings pins its viewport";
+}
+
+TEST_F(DVABrowserViewControllerTest, ThePageViewTakesOnlyABrowserAsItsController)
+{
+    auto adView = DVABrowserAdView::create({0, 0, 320, 480}, m_factory.factory());
+    ASSERT_NE(adView, nullptr);
+    DVAAdView& asAdView = *adView;
+    auto browser = std::make_shared<DVABrowserViewController>(m_factory.factory());
+    auto fullScreenAd = std::make_shared<DVAViewController>();
+    platform::ViewController plain;
+
+    asAdView.setViewController(fullScreenAd.get());
+    asAdView.setViewController(&plain);
+    EXPECT_EQ(adView->viewController(), nullptr);
+    EXPECT_EQ(adView->browserViewController(), nullptr);
+
+    asAdView.setViewController(browser.get());
+    EXPECT_EQ(adView->browserViewController(), browser.get());
+    for (platform::ViewController* other :
+         std::vector<platform::ViewController*>{fullScreenAd.get(), &plain, nullptr})
+        asAdView.setViewController(other);
+    EXPECT_EQ(adView->viewController(), browser.get()) << "the browser stays";
+}
+
+// The delegate counts and times only for a browser it finds through the page view; on any other ad
+// view it does what every ad-view delegate does.
+TEST_F(DVABrowserViewControllerTest, WithoutABrowserBehindThePageTheDelegateOnlyDoesTheCommonHandling)
+{
+    auto browser = std::make_shared<DVABrowserViewController>(m_factory.factory());
+    browser->setOpenerSlot(&m_slot);
+    auto fullScreenAd = std::make_shared<DVAViewController>();
+    const platform::Rect frame{0, 0, 320, 480};
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<DVAAdView>()> make;
+        platform::ViewController* controller;
+    };
+    const std::vector<Case> cases = {
+        {"an ad's view shown by a browser", [&] { return DVAAdView::create(frame, {}, m_factory.factory()); },
+         browser.get()},
+        {"a page view shown by another controller",
+         [&] { return DVABrowserAdView::create(frame, m_factory.factory()); }, fullScreenAd.get()},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto made = testCase.make();
+        ASSERT_NE(made, nullptr);
+        auto& adView = *made;
+        auto& page = m_factory.last();
+        adView.setViewController(testCase.controller);
+        adView.setTouched(true);
+        DVABrowserAdViewDelegate delegate;
+        adView.setDelegate(&delegate);
+
+        EXPECT_TRUE(
+            page.simulateNavigation({.request = platform::URLRequest(url("https://landing.example.test/a")),
+                                     .navigationType = NavigationType::LinkClicked}));
+        EXPECT_FALSE(page.simulateNavigation({.request = platform::URLRequest(url("file:///etc/passwd")),
+                                              .navigationType = NavigationType::LinkClicked}));
+        page.simulateStartLoad(url("https://landing.example.test/a"));
+        page.simulateFinishLoad();
+        EXPECT_EQ(adView.orientation(), platform::InterfaceOrientation::Portrait)
+            << "the page was told its orientation when it finished";
+        for (const char* key : {"plpsnc", "tlanding_page_load_start", "tlanding_page_load_end"})
+            EXPECT_FALSE(statistic(key)) << key;
+    }
+}
+
+TEST_F(DVABrowserViewControllerTest, FirstAppearanceReadsTheSlotAgainFromTheOpenersSlot)
+{
+    DVARecordingOpenerSlot openerSlot;
+    auto browser = std::make_shared<DVABrowserViewController>(m_factory.factory());
+    browser->setOpenerSlot(&openerSlot);
+    EXPECT_EQ(browser->slot(), nullptr);
+    openerSlot.owner = m_owner;
+    m_window.rootViewController()->presentViewController(browser, false);
+    platform::Animation::finishAllForTesting();
+    ASSERT_NE(browser->adView(), nullptr);
+    EXPECT_EQ(browser->slot(), m_owner);
+}
+
+TEST_F(DVABrowserViewControllerTest, ThePageHearsTheInterfaceTurnWhileTheBrowserLives)
+{
+    auto& browser = present();
+    ASSERT_NE(browser.adView(), nullptr);
+    for (auto orientation :
+         {platform::InterfaceOrientation::LandscapeRight, platform::InterfaceOrientation::Portrait}) {
+        platform::Application::shared().setStatusBarOrientation(orientation);
+        EXPECT_EQ(browser.adView()->orientation(), orientation);
+    }
+    browser.doneButtonPressed();
+    platform::Animation::finishAllForTesting();
+    platform::drainMainLoop();
+    ASSERT_EQ(m_window.rootViewController()->presentedViewController(), nullptr);
+    // The browser is gone; a later turn must not reach it.
+    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
 }
 
 } // namespace
