@@ -56,6 +56,9 @@ public:
     virtual const void* notificationObject() const { return this; }
     // Tells the ad view's delegate, when it listens, of a click the user has yet to confirm.
     virtual void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& /*clickInfo*/) {}
+    // Tell the ad view's delegate, when it listens, that the page counted the ad's impression or a click.
+    virtual void didRecordImpression() {}
+    virtual void didRecordClick() {}
     // Who hears the page's rewarded-video events; null when nobody listens.
     virtual DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const
     {

@@ -163,6 +163,8 @@ public:
     {
         calls.push_back("unconfirmedClick " + platform::toJson(clickInfo));
     }
+    void didRecordImpression() override { calls.push_back("impression"); }
+    void didRecordClick() override { calls.push_back("click"); }
     void start() override
     {
         isReporting = true;

@@ -251,6 +251,18 @@ void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform
         delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
 }
 
+void DVAAdViewDMSGTarget::didRecordImpression()
+{
+    if (auto* delegate = m_adView.delegate())
+        delegate->adViewDidRecordImpression(m_adView);
+}
+
+void DVAAdViewDMSGTarget::didRecordClick()
+{
+    if (auto* delegate = m_adView.delegate())
+        delegate->adViewDidRecordClick(m_adView);
+}
+
 const void* DVAAdViewDMSGTarget::notificationObject() const
 {
     return &m_adView;

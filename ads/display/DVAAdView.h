@@ -65,6 +65,8 @@ public:
     void postJSNotificationUserInfo(const std::string& name,
                                     const std::optional<platform::Dictionary>& userInfo) override;
     void didReceiveUnconfirmedClickWithClickInfo(const platform::Dictionary& clickInfo) override;
+    void didRecordImpression() override;
+    void didRecordClick() override;
     DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const override;
     const void* notificationObject() const override;
     DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return m_precacheDMSGHandler.get(); }

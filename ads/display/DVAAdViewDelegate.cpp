@@ -1,6 +1,7 @@
 #include "ads/display/DVAAdViewDelegate.h"
 
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
+#include "ads/core/DVAAnalyticsDMSGHandler.h"
 #include "ads/core/DVAClickURLTracking.h"
 #include "ads/core/DVADCacheDMSGHandler.h"
 #include "ads/core/DVADefaultDMSGHandler.h"
@@ -71,8 +72,7 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
 Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
                                                  platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the analytics (after dcache) and animate view (after page close) handlers join here once
-    // their subsystems are built.
+    // FIXME: the animate view handler joins after the page-close handler once its subsystem is built.
     Handlers handlers;
     handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
@@ -85,6 +85,7 @@ Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener
     handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));
     handlers.push_back(std::make_shared<DVANativeAdVideoClickDMSGHandler>());
     handlers.push_back(std::make_shared<DVADCacheDMSGHandler>(DVARegisteredSDKCoreController()));
+    handlers.push_back(std::make_shared<DVAAnalyticsDMSGHandler>());
     handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
     handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
     return handlers;

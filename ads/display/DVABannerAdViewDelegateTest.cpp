@@ -244,6 +244,23 @@ TEST_F(DVABannerAdViewDelegateTest, ImpressionsAndClicksReachOnlyTheMethodsTheEv
     EXPECT_EQ(impressionsOnly.log, std::vector<std::string>{"impression"});
 }
 
+TEST_F(DVABannerAdViewDelegateTest, ThePagesAnalyticsImpressionAndClickEventsReachTheSlotsEventDelegate)
+{
+    class Recorder final : public platform::Weakable, public DVASlotAdEventDelegate {
+    public:
+        void slotDidRecordImpression(DVASlot&) override { log.push_back("impression"); }
+        void slotDidRecordClick(DVASlot&) override { log.push_back("click"); }
+        std::vector<std::string> log;
+    };
+    Recorder recorder;
+    m_slot->setAdEventDelegate(&recorder);
+    finishLoad();
+    sendMessage("logScionEvent?eventName=_ai&eventId=7");
+    sendMessage("logScionEvent?eventName=_ac&eventId=7");
+    sendMessage("logScionEvent?eventName=_ac");
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"impression", "click"}));
+}
+
 TEST_F(DVABannerAdViewDelegateTest, TheSlotsScriptEventsReachThePageInTheOrderTheyWereSent)
 {
     adView().dispatchSDKEventParameters("first", std::nullopt);
