@@ -30,6 +30,7 @@ public:
     virtual void disableVideoPlaybackOptimization() = 0;
     virtual void resetVideoPlaybackOptimization() = 0;
     virtual void enableVideoPlaybackOptimization() = 0;
+    virtual void setFrame(const platform::Rect&) = 0;
     // Whether this is the 360-degree view, which the page turns by touch movements.
     virtual bool isSpherical() const { return false; }
     // Hands the movement to the render thread without waiting; only the 360-degree view has one.

@@ -53,6 +53,7 @@ public:
         record("frame " + number(frame.origin.x) + "," + number(frame.origin.y) + " " +
                number(frame.size.width) + "x" + number(frame.size.height));
     }
+    void setFrame(const platform::Rect&) override { record("player view frame"); }
     void hideVideo() override { record("hide"); }
     void showVideo() override { record("show"); }
     void rotateVideoToDegrees(double degrees) override { record("rotate " + number(degrees)); }

@@ -251,6 +251,11 @@ void DVAAdViewDMSGTarget::didReceiveUnconfirmedClickWithClickInfo(const platform
         delegate->adViewDidReceiveUnconfirmedClickWithClickInfo(m_adView, clickInfo);
 }
 
+void DVAAdViewDMSGTarget::setCachedVideoPlayerFrame(const platform::Rect& frame)
+{
+    m_adView.setCachedVideoPlayerFrame(frame);
+}
+
 void DVAAdViewDMSGTarget::didRecordImpression()
 {
     if (auto* delegate = m_adView.delegate())
@@ -508,6 +513,12 @@ void DVAAdView::didMoveToPlacement(platform::View& placement)
     m_attachedToPlacement = true;
     if (auto* delegate = m_delegate.get())
         delegate->adViewDidMoveToPlacement(*this, placement);
+}
+
+void DVAAdView::setCachedVideoPlayerFrame(const platform::Rect& frame)
+{
+    m_cachedVideoPlayerFrame = frame;
+    setNeedsLayout();
 }
 
 void DVAAdView::layoutSubviews()

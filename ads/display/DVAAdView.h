@@ -70,6 +70,7 @@ public:
     DVARewardBasedVideoAdDMSGHandlerDelegate* rewardBasedVideoAdDMSGHandlerDelegate() const override;
     const void* notificationObject() const override;
     DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return m_precacheDMSGHandler.get(); }
+    void setCachedVideoPlayerFrame(const platform::Rect& frame) override;
 
 private:
     DVAAdView& m_adView;
@@ -169,6 +170,10 @@ public:
     DVATestLabel* testAdLabel() const { return m_testAdLabel.get(); }
     void setTestAdLabel(DVATestLabel*);
     std::size_t queuedEventCount() const { return m_queuedEvents.size(); }
+    // Where the page last put its native video; the ad view's layout places the player view there. A
+    // change asks for a layout.
+    const platform::Rect& cachedVideoPlayerFrame() const { return m_cachedVideoPlayerFrame; }
+    void setCachedVideoPlayerFrame(const platform::Rect&);
     // Products the page had fetched ahead, by product id; whoever adds one keeps the count within
     // kMaximumCachedStoreKitProducts.
     static constexpr std::size_t kMaximumCachedStoreKitProducts = 16;
@@ -314,6 +319,7 @@ private:
     std::optional<std::string> m_adDebugDialogString;
     std::map<std::string, std::shared_ptr<DVACachedStoreProduct>> m_cachedStoreKitProducts;
     platform::Size m_adResponseSize;
+    platform::Rect m_cachedVideoPlayerFrame;
     platform::InterfaceOrientation m_orientation{platform::InterfaceOrientation::Unknown};
     DVAAdViewViewabilityReporter m_viewabilityReporter;
     DVALoggingHierarchyObject m_loggingObject;

@@ -2,6 +2,7 @@
 
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
 #include "ads/core/DVAAnalyticsDMSGHandler.h"
+#include "ads/core/DVAAnimateViewDMSGHandler.h"
 #include "ads/core/DVAClickURLTracking.h"
 #include "ads/core/DVADCacheDMSGHandler.h"
 #include "ads/core/DVADefaultDMSGHandler.h"
@@ -72,7 +73,6 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
 Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
                                                  platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
 {
-    // FIXME: the animate view handler joins after the page-close handler once its subsystem is built.
     Handlers handlers;
     handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
     handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
@@ -87,6 +87,7 @@ Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener
     handlers.push_back(std::make_shared<DVADCacheDMSGHandler>(DVARegisteredSDKCoreController()));
     handlers.push_back(std::make_shared<DVAAnalyticsDMSGHandler>());
     handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
+    handlers.push_back(std::make_shared<DVAAnimateViewDMSGHandler>());
     handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
     return handlers;
 }

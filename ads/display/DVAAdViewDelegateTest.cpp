@@ -268,6 +268,33 @@ TEST_F(DVAAdViewDelegateTest, VideoMessagesAreTakenAndPrecacheReachesTheAdViewsO
     EXPECT_EQ(precacheEvents[0].asDictionary()->valueForKey("event"), platform::Value("precacheCanceled"));
 }
 
+TEST_F(DVAAdViewDelegateTest, ThePagesVideoBoxAnimationMovesTheAdViewsVideoFrameAndAnswersWhenDone)
+{
+    finishLoad();
+    // [{"type":"video","final_video_box":{"x":10,"y":20,"w":160,"h":90}}]
+    EXPECT_FALSE(
+        navigate("dmsg://ad/animateViews?request_id=r1&animation_duration_ms=300&animations="
+                 "%5B%7B%22type%22%3A%22video%22%2C%22final_video_box%22%3A%7B%22x%22%3A10%2C%22y%22%3A20"
+                 "%2C%22w%22%3A160%2C%22h%22%3A90%7D%7D%5D"));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_adView->cachedVideoPlayerFrame(), platform::Rect(10, 20, 160, 90));
+
+    auto answers = [&] {
+        std::vector<platform::Value> found;
+        for (const auto& call : page().functionCalls()) {
+            if (call.arguments.size() == 2 && call.arguments[0].stringValue() == "animation")
+                found.push_back(call.arguments[1]);
+        }
+        return found;
+    };
+    m_clock.advance(std::chrono::milliseconds(299));
+    EXPECT_TRUE(answers().empty());
+    m_clock.advance(std::chrono::milliseconds(1));
+    const platform::Dictionary completed{
+        {"action", "completed"}, {"request_id", "r1"}, {"animation_enabled", true}};
+    EXPECT_EQ(answers(), std::vector<platform::Value>{completed});
+}
+
 TEST_F(DVAAdViewDelegateTest, ADCacheMessageIsTakenByTheBaseHandlers)
 {
     finishLoad();
