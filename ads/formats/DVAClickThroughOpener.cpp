@@ -16,23 +16,12 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 
-#include <charconv>
-
 namespace ads {
 
 namespace {
 
 // A server's table may name many schemes; the alert needs only a short button title.
 constexpr size_t kMaximumConfirmationTitleLength = 64;
-
-// The leading decimal number of the text, as the store reads a product id; 0 when there is none.
-int64_t integerValue(const std::string& text)
-{
-    int64_t value = 0;
-    auto start = text.data() + (text.starts_with('-') || text.starts_with('+') ? 1 : 0);
-    std::from_chars(start, text.data() + text.size(), value);
-    return text.starts_with('-') ? -value : value;
-}
 
 platform::Dictionary stateParameters(const char* state)
 {
@@ -207,20 +196,6 @@ void DVAClickThroughOpener::performOpenSafariViewControllerToURLSupportedOrienta
         performOpenApp(url);
 }
 
-std::shared_ptr<DVAStoreKitProduct> DVAClickThroughOpener::takeStoreKitProduct(const std::string& productID)
-{
-    if (auto* adView = this->adView()) {
-        auto& cache = adView->cachedStoreKitProducts();
-        if (auto cached = cache.find(productID); cached != cache.end()) {
-            auto product = std::dynamic_pointer_cast<DVAStoreKitProduct>(cached->second);
-            cache.erase(cached);
-            if (product)
-                return product;
-        }
-    }
-    return DVAStoreKitProduct::initWithProductID(integerValue(productID));
-}
-
 void DVAClickThroughOpener::performOpenInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
     const std::optional<std::string>& productID, const std::optional<platform::URL>& fallbackURL,
     bool shouldWaitForFetch)
@@ -230,7 +205,7 @@ void DVAClickThroughOpener::performOpenInAppStoreWithProductIDFallbackURLShouldW
     std::optional<platform::URL> clickURL;
     if (auto parsed = platform::URL::parse("iTunesApp:" + identifier); !parsed.isError())
         clickURL = parsed.releaseValue();
-    m_storeKitProduct = takeStoreKitProduct(identifier);
+    m_storeKitProduct = DVAStoreKitProduct::takeFromAdViewOrMake(adView(), identifier);
     m_storeKitProductOpener = DVAStoreKitProductOpener::initWithStoreKitProduct(m_storeKitProduct);
     // A product some other click already used has no sheet to show, and no fallback either.
     if (!m_storeKitProductOpener)
@@ -289,7 +264,7 @@ void DVAClickThroughOpener::performFetchInAppStoreWithProductIDRequestID(
             cache.erase(*productID);
             return;
         }
-        product = DVAStoreKitProduct::initWithProductID(integerValue(*productID));
+        product = DVAStoreKitProduct::initWithProductID(DVAStoreKitProduct::productIDFromString(*productID));
         cached = product;
     }
     platform::WeakPtr<DVAClickThroughOpener> weakThis(this);

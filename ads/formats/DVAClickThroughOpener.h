@@ -80,8 +80,6 @@ protected:
 
 private:
     void confirmClickToURL(const platform::URL&, const std::string& message);
-    // The product the page fetched ahead under the id (taken out of its cache), else a new one.
-    std::shared_ptr<DVAStoreKitProduct> takeStoreKitProduct(const std::string& productID);
     // Presents the latest store click's sheet; the click counts once it shows.
     void openStoreKitProductSheet(const std::optional<platform::URL>& clickURL);
     void openWebViewBrowserToURLSupportedOrientations(const platform::URL&, unsigned orientationMask);

@@ -2,6 +2,7 @@
 
 #include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVAClickThroughOpener.h"
+#include "ads/formats/DVAStoreKitProductInlineRenderer.h"
 
 namespace ads {
 
@@ -18,6 +19,8 @@ void registerFormats()
 {
     DVARegisterAlertPresenter(std::make_shared<DVAAlert>());
     DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
+    DVARegisterStoreKitProductInlineRendererMaker(
+        std::make_shared<DVAStoreKitProductInlineRendererFactory>());
 }
 
 } // namespace ads

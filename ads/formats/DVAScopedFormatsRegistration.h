@@ -4,6 +4,7 @@
 // so a test that starts the formats library leaves the next test the registrations it found. Holds
 // one restorer per interface registerFormats() registers.
 
+#include "ads/core/DVAStoreKitProductInlineRendering.h"
 #include "ads/display/DVAOpener.h"
 #include "ads/foundation/DVAAlertPresenter.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
@@ -13,6 +14,7 @@ namespace ads {
 struct DVAScopedFormatsRegistration {
     DVAScopedNeighbourRegistration<DVAAlertPresenter> alertPresenter;
     DVAScopedNeighbourRegistration<DVAOpenerMaker> openerMaker;
+    DVAScopedNeighbourRegistration<DVAStoreKitProductInlineRendererMaker> storeKitProductInlineRendererMaker;
 };
 
 } // namespace ads

@@ -5,11 +5,36 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 
+#include <charconv>
+
 namespace ads {
 
 std::shared_ptr<DVAStoreKitProduct> DVAStoreKitProduct::initWithProductID(int64_t productID)
 {
     return std::make_shared<DVAStoreKitProduct>(PrivateTag{}, productID);
+}
+
+std::shared_ptr<DVAStoreKitProduct> DVAStoreKitProduct::takeFromAdViewOrMake(DVAAdView* adView,
+                                                                             const std::string& productID)
+{
+    if (adView) {
+        auto& cache = adView->cachedStoreKitProducts();
+        if (auto cached = cache.find(productID); cached != cache.end()) {
+            auto product = std::dynamic_pointer_cast<DVAStoreKitProduct>(cached->second);
+            cache.erase(cached);
+            if (product)
+                return product;
+        }
+    }
+    return initWithProductID(productIDFromString(productID));
+}
+
+int64_t DVAStoreKitProduct::productIDFromString(const std::string& text)
+{
+    int64_t value = 0;
+    auto start = text.data() + (text.starts_with('-') || text.starts_with('+') ? 1 : 0);
+    std::from_chars(start, text.data() + text.size(), value);
+    return text.starts_with('-') ? -value : value;
 }
 
 void DVAStoreKitProduct::fetchInAppStoreWithCompletionBlock(FetchCompletion completion)

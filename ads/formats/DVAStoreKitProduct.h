@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ads {
@@ -27,6 +28,11 @@ public:
     using FetchCompletion = std::function<void(bool success, const std::optional<platform::Error>&)>;
 
     static std::shared_ptr<DVAStoreKitProduct> initWithProductID(int64_t productID);
+    // The product the ad view's page fetched ahead under the id, taken out of its prefetched products;
+    // else a new one.
+    static std::shared_ptr<DVAStoreKitProduct> takeFromAdViewOrMake(DVAAdView*, const std::string& productID);
+    // The leading decimal number of the text, as the store reads a product id; 0 when there is none.
+    static int64_t productIDFromString(const std::string&);
     DVAStoreKitProduct(PrivateTag, int64_t productID) : m_productID(productID) {}
 
     int64_t productID() const { return m_productID; }
