@@ -240,6 +240,15 @@ TEST_F(DVABrowserViewControllerTest, ThePageViewFindsEveryDataKindAndLetsThePage
     auto adsView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
     adsView->loadRequest(platform::URLRequest(url("https://ads.example.test/creative")));
     EXPECT_TRUE(hasViewportScript(page())) << "an ad's view under the same settings pins its viewport";
+    EXPECT_FALSE(page().configuration().scalesPageToFit);
+
+    // Either engine asks the platform to fit a wide page to the view.
+    for (const char* engine : {"wk", "ui"}) {
+        SCOPED_TRACE(engine);
+        m_settings.set("wv_class", engine);
+        ASSERT_NE(DVABrowserAdView::create({0, 0, 320, 480}, m_factory.factory()), nullptr);
+        EXPECT_TRUE(page().configuration().scalesPageToFit);
+    }
 }
 
 TEST_F(DVABrowserViewControllerTest, ThePageViewTakesOnlyABrowserAsItsController)

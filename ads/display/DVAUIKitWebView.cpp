@@ -91,6 +91,7 @@ std::unique_ptr<DVAUIKitWebView> DVAUIKitWebView::create(const platform::Rect& f
     platform::WebViewConfiguration platformConfiguration;
     platformConfiguration.allowsInlineMediaPlayback = true;
     platformConfiguration.mediaPlaybackRequiresUserAction = configuration.mediaPlaybackRequiresUserAction();
+    platformConfiguration.scalesPageToFit = configuration.scalesPageToFit();
     auto webView =
         factory ? factory(platformConfiguration) : platform::WebView::create(platformConfiguration);
     if (!webView)

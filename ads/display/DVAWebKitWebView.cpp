@@ -110,6 +110,7 @@ platform::WebViewConfiguration platformConfiguration(const DVAWebViewConfigurati
     platform::WebViewConfiguration platformConfiguration;
     platformConfiguration.allowsInlineMediaPlayback = true;
     platformConfiguration.mediaPlaybackRequiresUserAction = configuration.mediaPlaybackRequiresUserAction();
+    platformConfiguration.scalesPageToFit = configuration.scalesPageToFit();
     auto& scripts = platformConfiguration.userScripts;
     if (configuration.loadOnIframeScriptEnabled())
         scripts.push_back({kIframeLoadScript, InjectionTime::AtDocumentStart, Frames::AllFrames});

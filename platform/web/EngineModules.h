@@ -104,12 +104,14 @@
     X(webkit_web_view_get_settings)                                                                          \
     X(webkit_web_view_get_type)                                                                              \
     X(webkit_web_view_get_uri)                                                                               \
+    X(webkit_web_view_get_zoom_level)                                                                        \
     X(webkit_web_view_go_back)                                                                               \
     X(webkit_web_view_go_forward)                                                                            \
     X(webkit_web_view_is_loading)                                                                            \
     X(webkit_web_view_load_html)                                                                             \
     X(webkit_web_view_load_request)                                                                          \
     X(webkit_web_view_reload)                                                                                \
+    X(webkit_web_view_set_zoom_level)                                                                        \
     X(webkit_web_view_stop_loading)
 
 #define TPC_ENGINE_FUNCTION_MEMBER(name) decltype(&::name) name;

@@ -6,6 +6,7 @@
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -208,6 +209,10 @@ struct WebKitGtkWebView::Signals {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             webView.m_loadFailed = false;
+            // The zoom belongs to the view, not the page: the next page starts at its own size. Set
+            // here rather than at commit, so the new page is measured at it.
+            if (webView.m_scalesPageToFit)
+                engine().webkit_web_view_set_zoom_level(webView.m_webView, 1.0);
             if (delegate)
                 delegate->webViewDidStartLoad(webView);
             break;
@@ -325,6 +330,7 @@ struct WebKitGtkWebView::Signals {
             size == webView.m_contentSize)
             return;
         webView.m_contentSize = size;
+        webView.fitPageToWidth();
         if (auto* delegate = webView.delegate())
             delegate->webViewDidChangeContentSize(webView, size);
     }
@@ -392,6 +398,7 @@ void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
 }
 
 WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
+    : m_scalesPageToFit(configuration.scalesPageToFit)
 {
     // WebView::create has loaded it already (or made no view); a view made directly loads it here.
     (void)loadWebKitEngine();
@@ -461,6 +468,20 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     GtkWidget* layer = hostLayer();
     gtk_fixed_put(GTK_FIXED(layer ? layer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
+}
+
+void WebKitGtkWebView::fitPageToWidth()
+{
+    double width = bounds().size.width;
+    if (!m_scalesPageToFit || width <= 0 || m_contentSize.width <= 0)
+        return;
+    // The content is measured in page pixels at the zoom in force, so a page that follows the view's
+    // width always fits and keeps its zoom; a wider one is zoomed out until it fits. Each load starts
+    // again at the page's own size.
+    double zoom = std::clamp(width / m_contentSize.width, WebViewConfiguration::kMinimumFitScale, 1.0);
+    if (std::abs(zoom - engine().webkit_web_view_get_zoom_level(m_webView)) < 0.01)
+        return;
+    engine().webkit_web_view_set_zoom_level(m_webView, zoom);
 }
 
 void WebKitGtkWebView::didMoveToWindow()

@@ -69,6 +69,8 @@ private:
     // Moves, sizes and shows the widget to match this view in its window; run every frame.
     void updatePlacement();
     void registerMessageHandler(const std::string& name);
+    // Zooms a page wider than the view out to the view's width, when the configuration asks.
+    void fitPageToWidth();
 
     WebKitWebView* m_webView{nullptr};
     WebKitUserContentManager* m_contentManager{nullptr};
@@ -76,6 +78,7 @@ private:
     std::map<std::string, unsigned long> m_messageSignals;
     unsigned m_tickCallback{0};
     bool m_loadFailed{false};
+    bool m_scalesPageToFit{false};
     Size m_contentSize;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebViewContractTests.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -143,6 +144,37 @@ TEST_F(WebKitGtkWebViewDisplayTest, ServesCustomSchemesRefusesFilesAndShowsThePa
     EXPECT_NEAR(pixel[0], 0xe8, 12);
     EXPECT_NEAR(pixel[1], 0x73, 12);
     EXPECT_NEAR(pixel[2], 0x1a, 12);
+}
+
+// A view that scales pages to fit zooms a page wider than itself out to its width, and lets the next
+// page, which follows the view's width, show at its own size.
+TEST_F(WebKitGtkWebViewDisplayTest, APageWiderThanAFittingViewIsZoomedOutToItsWidth)
+{
+    serve(
+        "/wide.html",
+        R"(<!DOCTYPE html><html><body style="margin:0"><div style="width:960px;height:20px"></div></body></html>)");
+    serve("/narrow.html", R"(<!DOCTYPE html><html><body style="margin:0"><p>Fits</p></body></html>)");
+    Window window({0, 0, 320, 480});
+    WebViewConfiguration configuration;
+    configuration.scalesPageToFit = true;
+    auto& fitting = window.addSubview(std::make_unique<WebKitGtkWebView>(configuration));
+    fitting.setFrame({0, 0, 320, 240});
+    auto zoom = [&] { return webkit_web_view_get_zoom_level(fitting.widget()); };
+    auto nearly = [](double value, double expected) { return std::abs(value - expected) < 0.02; };
+
+    fitting.loadRequest(URLRequest(url("/wide.html")));
+    ASSERT_TRUE(waitFor([&] { return nearly(zoom(), 320.0 / 960.0); })) << zoom();
+    fitting.loadRequest(URLRequest(url("/narrow.html")));
+    ASSERT_TRUE(waitFor([&] { return fitting.url() == url("/narrow.html") && !fitting.isLoading(); }));
+    // The page reported its size before it answers a script.
+    bool answered = false;
+    fitting.evaluateJavaScript("1", [&](auto) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+
+    view().loadRequest(URLRequest(url("/wide.html")));
+    ASSERT_TRUE(waitFor([&] { return m_log.contentSize && m_log.contentSize->width >= 960; }));
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(webKitView().widget()), 1.0) << "only when asked";
 }
 
 TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)

@@ -24,6 +24,10 @@ struct WebViewConfiguration {
     bool nonPersistentDataStore{true};
     bool mediaPlaybackRequiresUserAction{false};
     bool allowsInlineMediaPlayback{true};
+    // A page wider than the view is zoomed out until it fits the view's width (never in, and never
+    // below kMinimumFitScale); each new page starts at its own size. Engines that lay out no page ignore it.
+    bool scalesPageToFit{false};
+    static constexpr double kMinimumFitScale = 0.25;
 };
 
 } // namespace platform
