@@ -6,6 +6,7 @@
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -46,8 +47,13 @@ public:
         page->setFrame({0, 0, size.width, size.height - m_toolbarHeight + 1.0});
         toolbar->setFrame({0, size.height - m_toolbarHeight + 1.0, size.width, m_toolbarHeight});
         // Each button as wide as its title needs, the room left spread evenly around them, as flexible
-        // spaces between the items spread them, so "Open in Browser" shows whole on a narrow phone.
-        auto buttons = toolbar->subviews();
+        // spaces between the items spread them, so "Open in Browser" shows whole on a narrow phone. A
+        // hidden item (Reload or the spinner, whichever is not shown) takes no room.
+        std::vector<platform::View*> buttons;
+        for (auto* item : toolbar->subviews()) {
+            if (!item->isHidden())
+                buttons.push_back(item);
+        }
         std::vector<double> widths;
         double room = size.width;
         for (auto* button : buttons) {
@@ -197,6 +203,7 @@ void DVABrowserViewController::createAdViewAndToolbar()
     auto& bar = view().addSubview(std::move(toolbar));
     m_backButton = &addToolbarButton(bar, "‹", "Back", &DVABrowserViewController::back);
     m_forwardButton = &addToolbarButton(bar, "›", "Forward", &DVABrowserViewController::forward);
+    addSpinnerItem(bar);
     m_reloadButton = &addToolbarButton(bar, "↻", "Reload", &DVABrowserViewController::reload);
     m_safariButton =
         &addToolbarButton(bar, "Open in Browser", "Open in Browser", &DVABrowserViewController::openInSafari);
@@ -223,6 +230,22 @@ void DVABrowserViewController::didRotateFromInterfaceOrientation(platform::Inter
     MAIN_THREAD_ONLY();
     if (auto* adView = m_adView.get())
         adView->didRotateToOrientation(platform::Application::shared().statusBarOrientation());
+}
+
+void DVABrowserViewController::addSpinnerItem(platform::View& toolbar)
+{
+    // Gray, not the white of a dark toolbar: white spokes would vanish on our light grey bar.
+    auto spinner =
+        std::make_unique<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray);
+    spinner->setAutoresizingMask(
+        platform::AutoresizingMask::FlexibleLeftMargin | platform::AutoresizingMask::FlexibleRightMargin |
+        platform::AutoresizingMask::FlexibleTopMargin | platform::AutoresizingMask::FlexibleBottomMargin);
+    // The item starts as large as its spinner, so the flexible margins keep it centred as the slot grows.
+    auto item = std::make_unique<platform::View>(spinner->frame());
+    item->setAccessibilityLabel("Spinner");
+    item->setHidden(true);
+    m_spinner = &item->addSubview(std::move(spinner));
+    m_spinnerContainingButton = &toolbar.addSubview(std::move(item));
 }
 
 platform::Button& DVABrowserViewController::addToolbarButton(platform::View& toolbar, const char* title,
@@ -314,10 +337,15 @@ void DVABrowserViewController::refreshToolbar()
     bool loading = webView.isLoading();
     m_backButton->setEnabled(webView.canGoBack());
     m_forwardButton->setEnabled(webView.canGoForward());
-    // While a page loads the middle item says so and cannot be pressed.
-    m_reloadButton->setTitle(loading ? "…" : "↻", platform::ControlState::Normal);
-    m_reloadButton->setAccessibilityLabel(loading ? "Spinner" : "Reload");
-    m_reloadButton->setEnabled(!loading);
+    // While a page loads the spinner turns in Reload's place.
+    m_reloadButton->setHidden(loading);
+    m_spinnerContainingButton->setHidden(!loading);
+    if (loading)
+        m_spinner->startAnimating();
+    else
+        m_spinner->stopAnimating();
+    // The browser's view spreads the toolbar's items.
+    view().setNeedsLayout();
     m_safariButton->setEnabled(!loading);
 }
 

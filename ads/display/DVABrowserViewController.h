@@ -1,13 +1,13 @@
 #pragma once
 
 // The in-app browser: a full-screen controller that shows an ad's landing page in a web view above a
-// toolbar with Back, Forward, Reload (a "Loading" mark while a page loads), "Open in Browser" and
-// Done. Every navigation loads inside it; none counts as an ad click. It records the landing page's
-// load times ("tlanding_page_load_start" once, "tlanding_page_load_end" at every finished page) and
+// toolbar with Back, Forward, Reload (a turning spinner in its place while a page loads), "Open in
+// Browser" and Done. Every navigation loads inside it; none counts as an ad click. It records the landing
+// page's load times ("tlanding_page_load_start" once, "tlanding_page_load_end" at every finished page) and
 // its followed links ("plpnc" for http, "plpsnc" for https) in the statistics of its slot's ad.
 // "Open in Browser" leaves the app for the desktop's browser through the registered opener ("pcbo").
 // The page view (DVABrowserAdView) is made when the browser first appears and hears each turn of the
-// interface. No spinning indicator exists among the platform's views: "…" stands in for it.
+// interface.
 //
 // A full-screen controller of the slot (DVAViewController): made shared by the opener, which presents
 // it; it takes part in the slot's full-screen session while shown, and Done gives the screen back
@@ -22,8 +22,9 @@
 #include <optional>
 
 namespace platform {
+class ActivityIndicatorView;
 class Button;
-}
+} // namespace platform
 
 namespace ads {
 
@@ -77,7 +78,8 @@ public:
     void doneButtonPressed();
     // The page hears the interface's new orientation.
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromInterfaceOrientation);
-    // Back and Forward as the history allows; "Loading" or Reload; "Open in Browser" while idle.
+    // Back and Forward as the history allows; the spinner while loading, else Reload; "Open in Browser"
+    // while idle.
     void refreshToolbar();
 
     // The ad's statistics from the slot, when it still has an ad.
@@ -90,6 +92,7 @@ public:
 private:
     void createAdViewAndToolbar();
     void observeInterfaceOrientation();
+    void addSpinnerItem(platform::View& toolbar);
     platform::Button& addToolbarButton(platform::View& toolbar, const char* title, const char* name,
                                        void (DVABrowserViewController::*action)());
 
@@ -104,6 +107,8 @@ private:
     platform::InterfaceOrientation m_interfaceOrientation{platform::InterfaceOrientation::Unknown};
     platform::WeakPtr<platform::Button> m_backButton;
     platform::WeakPtr<platform::Button> m_forwardButton;
+    platform::WeakPtr<platform::View> m_spinnerContainingButton;
+    platform::WeakPtr<platform::ActivityIndicatorView> m_spinner;
     platform::WeakPtr<platform::Button> m_reloadButton;
     platform::WeakPtr<platform::Button> m_safariButton;
 };

@@ -7,9 +7,12 @@
 #include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImagePixels.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
 #include <functional>
@@ -213,6 +216,69 @@ TEST_F(DVABrowserViewControllerTest, OpenInBrowserLeavesThroughTheOpenerAndDoneG
     platform::drainMainLoop();
     EXPECT_EQ(m_window.rootViewController()->presentedViewController(), nullptr);
     EXPECT_EQ(m_screenEvents.log, kDVAWholeFullScreenSession);
+}
+
+// The indicator inside the toolbar's spinner item.
+platform::ActivityIndicatorView* spinnerIn(platform::View* item)
+{
+    if (!item || item->subviewCount() != 1)
+        return nullptr;
+    return dynamic_cast<platform::ActivityIndicatorView*>(item->subviews()[0]);
+}
+
+platform::Button* toolbarButton(platform::View& toolbar, std::string_view label)
+{
+    for (auto* item : toolbar.subviews()) {
+        if (item->accessibilityLabel() == label)
+            return dynamic_cast<platform::Button*>(item);
+    }
+    return nullptr;
+}
+
+// While a page loads, a turning spinner takes Reload's place between Forward and "Open in Browser";
+// once it has loaded, or failed, Reload is back and the spinner stops.
+TEST_F(DVABrowserViewControllerTest, TheToolbarShowsATurningSpinnerInReloadsPlaceWhileAPageLoads)
+{
+    present();
+    EXPECT_NE(m_window.viewWithAccessibilityLabel("Reload"), nullptr);
+    EXPECT_EQ(m_window.viewWithAccessibilityLabel("Spinner"), nullptr);
+    const std::vector<std::function<void()>> endings = {
+        [&] { page().simulateFinishLoad(); },
+        [&] { page().simulateFailLoad(platform::Error("test", 1, "offline")); },
+    };
+    for (size_t index = 0; index < endings.size(); ++index) {
+        SCOPED_TRACE(index == 0 ? "finished" : "failed");
+        page().simulateStartLoad(url("https://landing.example.test/page"));
+        platform::drainMainLoop();
+        auto* item = m_window.viewWithAccessibilityLabel("Spinner");
+        auto* spinner = spinnerIn(item);
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_EQ(m_window.viewWithAccessibilityLabel("Reload"), nullptr);
+        EXPECT_TRUE(spinner->isAnimating());
+        EXPECT_EQ(spinner->frame().size, (platform::Size{20, 20}));
+        EXPECT_EQ(spinner->center(), item->bounds().center()) << "centred in its slot";
+        auto* forward = toolbarButton(*item->superview(), "Forward");
+        auto* safari = toolbarButton(*item->superview(), "Open in Browser");
+        ASSERT_TRUE(forward && safari);
+        EXPECT_GE(item->frame().minX(), forward->frame().maxX());
+        EXPECT_LE(item->frame().maxX(), safari->frame().minX());
+        EXPECT_FALSE(safari->isEnabled());
+
+        auto before = platform::Renderer::renderToImage(*spinner);
+        m_clock.advance(std::chrono::milliseconds(100));
+        auto after = platform::Renderer::renderToImage(*spinner);
+        EXPECT_NE(platform::premultipliedRGBAPixels(*before), platform::premultipliedRGBAPixels(*after))
+            << "it turns";
+
+        endings[index]();
+        platform::drainMainLoop();
+        EXPECT_EQ(m_window.viewWithAccessibilityLabel("Spinner"), nullptr);
+        auto* reload = m_window.viewWithAccessibilityLabel("Reload");
+        ASSERT_NE(reload, nullptr);
+        EXPECT_EQ(reload->frame(), item->frame()) << "Reload comes back to the same slot";
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_TRUE(safari->isEnabled());
+    }
 }
 
 bool hasViewportScript(const platform::RecordingWebView& page)

@@ -77,6 +77,19 @@ void GraphicsContext::fillEllipse(const Rect& rect, const Color& color)
     cairo_restore(m_context);
 }
 
+void GraphicsContext::strokeLine(const Point& from, const Point& to, const Color& color, double lineWidth)
+{
+    cairo_save(m_context);
+    cairo_new_path(m_context);
+    cairo_move_to(m_context, from.x, from.y);
+    cairo_line_to(m_context, to.x, to.y);
+    cairo_set_line_width(m_context, lineWidth);
+    cairo_set_line_cap(m_context, CAIRO_LINE_CAP_ROUND);
+    setColor(m_context, color);
+    cairo_stroke(m_context);
+    cairo_restore(m_context);
+}
+
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha)
 {
     Rect standard = rect.standardized();

@@ -24,6 +24,8 @@ public:
     void strokeRect(const Rect&, const Color&, double lineWidth);
     void fillRoundedRect(const Rect&, double radius, const Color&);
     void fillEllipse(const Rect&, const Color&);
+    // A straight line with round ends.
+    void strokeLine(const Point& from, const Point& to, const Color&, double lineWidth);
     // Scales the image to fill the rectangle.
     void drawImage(const Image&, const Rect&, double alpha = 1.0);
 
