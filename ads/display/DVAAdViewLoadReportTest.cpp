@@ -99,9 +99,11 @@ TEST_F(DVAAdViewLoadReportTest, TheAdsFetchBindsItsBaseAddressToTheAdViewWithThe
         }
         EXPECT_EQ(found, m_adView.get());
         EXPECT_EQ(body(*c.lastHop), kHTML);
-        for (const auto& earlier : c.redirects)
-            if (earlier != *c.lastHop)
+        for (const auto& earlier : c.redirects) {
+            if (earlier != *c.lastHop) {
                 EXPECT_EQ(body(earlier), std::nullopt) << earlier;
+            }
+        }
     }
 }
 

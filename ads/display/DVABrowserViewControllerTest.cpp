@@ -312,7 +312,8 @@ TEST_F(DVABrowserViewControllerTest, ThePageViewFindsEveryDataKindAndLetsThePage
     for (const char* engine : {"wk", "ui"}) {
         SCOPED_TRACE(engine);
         m_settings.set("wv_class", engine);
-        ASSERT_NE(DVABrowserAdView::create({0, 0, 320, 480}, m_factory.factory()), nullptr);
+        auto browserPage = DVABrowserAdView::create({0, 0, 320, 480}, m_factory.factory());
+        ASSERT_NE(browserPage, nullptr);
         EXPECT_TRUE(page().configuration().scalesPageToFit);
     }
 }

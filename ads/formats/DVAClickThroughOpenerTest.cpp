@@ -168,9 +168,10 @@ TEST_F(DVAClickThroughOpenerTest, BeforeTheUsersTouchNothingOpensAndAnOnProtecti
             EXPECT_EQ(alert(), nullptr);
             EXPECT_EQ(m_slot.clicks, 0);
             EXPECT_EQ(tracking->pings.size(), protection.reportsPerAttempt);
-            if (!tracking->pings.empty())
+            if (!tracking->pings.empty()) {
                 EXPECT_EQ(tracking->pings[0],
                           "https://report.example.test/?u=https%3A%2F%2Fauto.example.test%2F");
+            }
         }
     }
 }

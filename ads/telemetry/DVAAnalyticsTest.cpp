@@ -142,8 +142,9 @@ TEST_F(DVAAnalyticsTest, MacroModeFillsTheAdEventIDWhereThePingAsksForIt)
         EXPECT_EQ(strings(DVAAnalyticsRewritePingURL({url(c.ping)}, "_ac")),
                   std::vector<std::string>{c.rewritten});
         ASSERT_EQ(library.record().events.size(), c.events);
-        if (c.events)
+        if (c.events) {
             EXPECT_EQ(library.record().events[0].name, "_ac");
+        }
     }
 }
 

@@ -144,6 +144,11 @@ TEST_F(DVACrashReporterTest, AnSDKFunctionOnARealStackIsToldByItsSymbol)
     Frames frames;
     for (auto address : stack)
         frames.push_back(DVAStackFrameForAddress(address));
+    // Under the address sanitizer, its interceptor of backtrace() is the first frame.
+    auto own = std::find_if(frames.begin(), frames.end(), [](const auto& frame) {
+        return !frame || !frame->imageName.starts_with("libasan");
+    });
+    frames.erase(frames.begin(), own);
     ASSERT_FALSE(frames.empty());
     ASSERT_TRUE(frames[0]);
     EXPECT_EQ(frames[0]->imageName, "app");

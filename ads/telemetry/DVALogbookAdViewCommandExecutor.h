@@ -26,9 +26,9 @@ class WebView;
 namespace ads {
 
 class DVALogbookAdViewCommandExecutor final
-    : public DVALogbookCommandExecuting,
+    : public platform::Weakable,
+      public DVALogbookCommandExecuting,
       public platform::WebViewDelegate,
-      public platform::Weakable,
       public std::enable_shared_from_this<DVALogbookAdViewCommandExecutor> {
     struct PrivateTag {};
 
