@@ -144,9 +144,10 @@ TEST_F(DVACrashReporterTest, AnSDKFunctionOnARealStackIsToldByItsSymbol)
     Frames frames;
     for (auto address : stack)
         frames.push_back(DVAStackFrameForAddress(address));
-    // Under the address sanitizer, its interceptor of backtrace() is the first frame.
+    // Under a sanitizer, its interceptor of backtrace() is the first frame.
     auto own = std::find_if(frames.begin(), frames.end(), [](const auto& frame) {
-        return !frame || !frame->imageName.starts_with("libasan");
+        return !frame ||
+               !(frame->imageName.starts_with("libasan") || frame->imageName.starts_with("libtsan"));
     });
     frames.erase(frames.begin(), own);
     ASSERT_FALSE(frames.empty());

@@ -108,13 +108,14 @@ template<typename Table> ErrorOr<const Table*> openModule()
 template<typename Table> ErrorOr<const Table*> loadOnce()
 {
     // Once per process: a module that failed keeps failing the same way, and says so once in the log.
-    static const ErrorOr<const Table*> result = [] {
+    // Never destroyed, like the module: script threads may still read it while the process exits.
+    static const auto* result = new ErrorOr<const Table*>([] {
         auto opened = openModule<Table>();
         if (opened.isError())
             g_warning("%s", opened.error().localizedDescription().c_str());
         return opened;
-    }();
-    return result;
+    }());
+    return *result;
 }
 
 template<typename Table> const Table& loaded()
