@@ -2,6 +2,7 @@
 
 #include "platform/ui/TestPrinters.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,24 @@ TEST(ButtonTest, ActionsOfDeadTargetsDoNotRunAndAnActionMayDestroyTheButton)
     button.sendActionsForControlEvents(ControlEvents::TouchUpInside);
     EXPECT_FALSE(weakButton);
     EXPECT_EQ(calls, 1);
+}
+
+// Scripts and tests find a button by its title or its accessibility label: the button itself, not the
+// label inside it that draws the title.
+TEST(ButtonTest, AWindowFindsTheButtonByItsTitleOrAccessibilityLabel)
+{
+    Window window({0, 0, 320, 100});
+    auto& titled = window.addSubview(std::make_unique<Button>(Rect{0, 0, 160, 44}));
+    titled.setTitle("Open in Browser", ControlState::Normal);
+    auto& named = window.addSubview(std::make_unique<Button>(Rect{160, 0, 160, 44}));
+    named.setTitle("↻", ControlState::Normal);
+    named.setAccessibilityLabel("Reload");
+
+    EXPECT_EQ(window.viewWithAccessibilityLabel("Open in Browser"), &titled);
+    EXPECT_EQ(window.viewWithAccessibilityLabel("Reload"), &named);
+    EXPECT_EQ(window.viewWithAccessibilityLabel("↻"), nullptr) << "a label replaces the title";
+    named.setHidden(true);
+    EXPECT_EQ(window.viewWithAccessibilityLabel("Reload"), nullptr);
 }
 
 } // namespace

@@ -60,6 +60,10 @@ View* findLabelled(View& view, const std::string& label)
 {
     if (view.isHidden() || view.alpha() < 0.01)
         return nullptr;
+    // A button is one element: its title is drawn by a label inside it, but the button is what a
+    // person presses, and what it is called is its accessibility label when it has one.
+    if (dynamic_cast<Button*>(&view))
+        return labelMatches(view, label) ? &view : nullptr;
     auto subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
         if (View* found = findLabelled(**it, label))

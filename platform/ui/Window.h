@@ -74,7 +74,8 @@ public:
     void sendScroll(const Point& locationInWindow, double dx, double dy);
 
     // Finds the front-most visible view whose accessibility label (or a button's title, or a
-    // label's text) equals the text; for scripts and tests.
+    // label's text) equals the text; for scripts and tests. A button is found whole, never a view
+    // inside it.
     View* viewWithAccessibilityLabel(const std::string& label);
 
     // Asked when anything in the tree needs layout or display; the host schedules a frame.
