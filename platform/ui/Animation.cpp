@@ -22,9 +22,19 @@ struct PendingCompletion {
     Animation::Completion completion;
 };
 
+// A layer whose values were set without animation inside an animation block.
+struct Jump {
+    const Layer* layer;
+    uint64_t serial;
+    unsigned properties;
+    uint64_t sequence;
+};
+
 struct AnimationState {
     bool enabled{true};
     int blockDepth{0};
+    // While blocks run: what they must leave where it was put.
+    std::vector<Jump> jumps;
     uint64_t nextSequence{1};
     std::vector<PendingCompletion> pending;
     std::function<void()> frameHandler;
@@ -104,6 +114,16 @@ std::vector<CapturedLayer> captureLayers(int64_t now)
     return captured;
 }
 
+unsigned jumpedSince(const Layer& layer, uint64_t serial, uint64_t sequence)
+{
+    unsigned properties = 0;
+    for (const Jump& jump : state().jumps) {
+        if (jump.layer == &layer && jump.serial == serial && jump.sequence >= sequence)
+            properties |= jump.properties;
+    }
+    return properties;
+}
+
 // Each changed value animates from where it was drawn to its new model value. Views made inside
 // the block have nothing to animate from and show their values at once; values a block nested in
 // this one animated keep the inner block's timing.
@@ -115,8 +135,9 @@ void animateChanges(const std::vector<CapturedLayer>& captured, uint64_t firstSe
         if (!Layer::isAlive(before.layer, before.serial))
             continue;
         LayerPresentation after = before.layer->modelValues();
-        unsigned changed =
-            before.model.differences(after) & ~before.layer->propertiesAnimatedSince(firstSequence);
+        unsigned changed = before.model.differences(after) &
+                           ~before.layer->propertiesAnimatedSince(firstSequence) &
+                           ~jumpedSince(*before.layer, before.serial, firstSequence);
         if (!changed)
             continue;
         animation.properties = changed;
@@ -156,6 +177,8 @@ void run(double duration, double delay, AnimationCurve curve, const Animation::B
         animation.sequence = sequence;
         animateChanges(captured, firstSequence, std::move(animation));
     }
+    if (animationState.blockDepth == 0)
+        animationState.jumps.clear();
     // Completions without a callback still count as pending, so finishAllForTesting sees every
     // running animation.
     auto timer = Timer::scheduled(total, Repeats::No, [sequence](Timer&) { complete(sequence); });
@@ -184,11 +207,26 @@ void Animation::animateWithSpring(double duration, double delay, double dampingR
 
 void Animation::performWithoutAnimation(const Block& actions)
 {
-    bool wasEnabled = state().enabled;
-    state().enabled = false;
+    MAIN_THREAD_ONLY();
+    AnimationState& animationState = state();
+    // Inside an animation block, what changes here must not move with that block.
+    std::vector<CapturedLayer> captured;
+    if (isInsideAnimationBlock() && animationState.enabled)
+        captured = captureLayers(Clock::current().monotonicMilliseconds());
+    bool wasEnabled = animationState.enabled;
+    animationState.enabled = false;
     if (actions)
         actions();
-    state().enabled = wasEnabled;
+    animationState.enabled = wasEnabled;
+    if (captured.empty())
+        return;
+    uint64_t sequence = animationState.nextSequence++;
+    for (const CapturedLayer& before : captured) {
+        if (!Layer::isAlive(before.layer, before.serial))
+            continue;
+        if (unsigned changed = before.model.differences(before.layer->modelValues()))
+            animationState.jumps.push_back({before.layer, before.serial, changed, sequence});
+    }
 }
 
 bool Animation::areAnimationsEnabled()

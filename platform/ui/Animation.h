@@ -42,7 +42,7 @@ public:
                         Completion completion = {});
     static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                                   AnimationOptions, Block animations, Completion completion = {});
-    // FIXME: inside an animation block, changes made here still move with that block.
+    // Changes made here show at once, even inside an animation block.
     static void performWithoutAnimation(const Block& actions);
 
     // Off: animations run as if their duration were 0.

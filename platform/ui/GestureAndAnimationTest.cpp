@@ -105,6 +105,26 @@ TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
     EXPECT_EQ(view.frame(), Rect(180, -20, 40, 200));
 }
 
+// What a block does without animation jumps at once; the block's other changes still move.
+TEST(AnimationTest, ChangesMadeWithoutAnimationInsideABlockDoNotMoveWithIt)
+{
+    ScopedManualClock clock;
+    View moved({0, 0, 100, 40});
+    View placed({0, 0, 100, 40});
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] {
+        moved.setAlpha(0);
+        Animation::performWithoutAnimation([&] {
+            placed.setFrame({200, 0, 100, 40});
+            moved.setFrame({0, 100, 100, 40});
+        });
+    });
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(placed.layer().presentation().center, (Point{250, 20}));
+    EXPECT_EQ(moved.layer().presentation().center, (Point{50, 120}));
+    EXPECT_NEAR(moved.layer().presentation().alpha, 0.5, 1e-9) << "the block's own change animates";
+    Animation::finishAllForTesting();
+}
+
 TEST(AnimationTest, CurvesDelaysSpringsAndLaterChangesShapeWhatIsDrawn)
 {
     ScopedManualClock clock;
