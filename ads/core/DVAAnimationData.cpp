@@ -38,12 +38,6 @@ bool isDictionary(const platform::Value* value)
     return value && value->isDictionary();
 }
 
-const std::string* stringEntry(const platform::Dictionary& dictionary, std::string_view key)
-{
-    const auto* value = dictionary.get(key);
-    return value ? value->asString() : nullptr;
-}
-
 } // namespace
 
 std::optional<DVAVideoAnimationData>
@@ -63,7 +57,7 @@ DVAVideoAnimationData::initWithAnimation(const platform::Dictionary& animation)
 std::optional<DVAStoreKitProductAnimationData>
 DVAStoreKitProductAnimationData::initWithAnimation(const platform::Dictionary& animation)
 {
-    const auto* productID = stringEntry(animation, "product_id");
+    const auto* productID = animation.getString("product_id");
     const auto* initialBox = animation.get("initial_app_store_box");
     const auto* finalBox = animation.get("final_app_store_box");
     if (!productID || (!isDictionary(initialBox) && !isDictionary(finalBox)))
@@ -73,7 +67,7 @@ DVAStoreKitProductAnimationData::initWithAnimation(const platform::Dictionary& a
     if (!initialFrame || !finalFrame)
         return std::nullopt;
     std::optional<std::string> requestID;
-    if (const auto* text = stringEntry(animation, "request_id"))
+    if (const auto* text = animation.getString("request_id"))
         requestID = *text;
     return DVAStoreKitProductAnimationData{*productID, std::move(requestID), *initialFrame, *finalFrame};
 }
@@ -88,7 +82,7 @@ DVAAnimationData::animationsDataFromAnimations(const platform::Array& animations
         const auto* animation = entry.asDictionary();
         if (!animation)
             continue;
-        const auto* type = stringEntry(*animation, "type");
+        const auto* type = animation->getString("type");
         if (!type)
             continue;
         if (*type == "video") {

@@ -11,8 +11,7 @@ namespace ads {
 std::optional<std::string> DVADMSGHandler::stringParameter(const platform::Dictionary& parameters,
                                                            std::string_view key, std::size_t maximumLength)
 {
-    const auto* value = parameters.get(key);
-    const auto* text = value ? value->asString() : nullptr;
+    const auto* text = parameters.getString(key);
     if (!text || text->size() > maximumLength)
         return std::nullopt;
     return *text;

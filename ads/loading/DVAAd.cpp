@@ -14,12 +14,6 @@ namespace ads {
 
 namespace {
 
-const std::string* stringForKey(const platform::Dictionary& dictionary, std::string_view key)
-{
-    const platform::Value* value = dictionary.get(key);
-    return value ? value->asString() : nullptr;
-}
-
 // Booleans and numbers only: text such as "true" is a field of the wrong type.
 std::optional<bool> boolForKey(const platform::Dictionary& dictionary, std::string_view key)
 {
@@ -39,7 +33,7 @@ std::optional<double> doubleForKey(const platform::Dictionary& dictionary, std::
 
 std::optional<std::string> cappedStringForKey(const platform::Dictionary& dictionary, std::string_view key)
 {
-    const std::string* text = stringForKey(dictionary, key);
+    const std::string* text = dictionary.getString(key);
     if (!text || text->size() > kDVAAdMaxCreativeLength)
         return std::nullopt;
     return *text;
@@ -56,7 +50,7 @@ std::optional<platform::URL> webURLFromString(const std::string& text)
 
 std::optional<platform::URL> webURLForKey(const platform::Dictionary& dictionary, std::string_view key)
 {
-    const std::string* text = stringForKey(dictionary, key);
+    const std::string* text = dictionary.getString(key);
     return text ? webURLFromString(*text) : std::nullopt;
 }
 
@@ -96,7 +90,7 @@ std::optional<DVAAdReward> rewardFromValue(const platform::Value& value)
     if (!rewards || rewards->empty() || !rewards->front().isDictionary())
         return std::nullopt;
     const platform::Dictionary& entry = *rewards->front().asDictionary();
-    const std::string* type = stringForKey(entry, "rb_type");
+    const std::string* type = entry.getString("rb_type");
     auto amount = doubleForKey(entry, "rb_amount");
     if (!type || !amount || type->size() > 1024)
         return std::nullopt;
@@ -194,9 +188,9 @@ void DVAAd::readTrackingURLs(const platform::Dictionary& dictionary)
 void DVAAd::readDictionary(const platform::Dictionary& dictionary)
 {
     readCreative(dictionary);
-    if (const std::string* sizeText = stringForKey(dictionary, "ad_size"))
+    if (const std::string* sizeText = dictionary.getString("ad_size"))
         m_size = DVAParseCGSizeFromSizeString(*sizeText);
-    if (const std::string* orientation = stringForKey(dictionary, "orientation")) {
+    if (const std::string* orientation = dictionary.getString("orientation")) {
         if (uint32_t mask = DVAInterfaceOrientationMaskFromString(*orientation))
             m_supportedOrientations = mask;
     }
@@ -225,7 +219,7 @@ void DVAAd::readDictionary(const platform::Dictionary& dictionary)
         for (const auto& redirect : *redirects->asArray())
             addRedirect(redirect);
     }
-    if (const std::string* identifier = stringForKey(dictionary, "_native_request_identifier"))
+    if (const std::string* identifier = dictionary.getString("_native_request_identifier"))
         m_requestIdentifier = UUIDStringFromString(*identifier);
     if (const platform::Value* rewards = dictionary.get("rewards"))
         m_reward = rewardFromValue(*rewards);

@@ -27,8 +27,7 @@ namespace {
 // Header values the ad keeps as text; the same bound as a creative's.
 const std::string* stringHeader(const platform::Dictionary& headers, std::string_view name)
 {
-    const platform::Value* value = headers.get(name);
-    const std::string* text = value ? value->asString() : nullptr;
+    const std::string* text = headers.getString(name);
     return text && text->size() <= kDVAAdMaxCreativeLength ? text : nullptr;
 }
 

@@ -30,12 +30,6 @@ std::optional<uint64_t> indexOf(std::span<const std::string_view> names, const p
     return std::nullopt;
 }
 
-const std::string* stringEntry(const platform::Dictionary& search, std::string_view key)
-{
-    const platform::Value* value = search.get(key);
-    return value ? value->asString() : nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<DVASearchRequest> DVASearchRequest::initWithParameters(const platform::Dictionary& parameters)
@@ -96,11 +90,11 @@ void DVASearchRequest::readParameters(const platform::Dictionary& parameters)
     if (!search)
         return;
     auto readText = [&](const char* key, std::optional<std::string>& field) {
-        if (const std::string* text = stringEntry(*search, key))
+        if (const std::string* text = search->getString(key))
             field = *text;
     };
     auto readColor = [&](const char* key, std::optional<platform::Color>& field) {
-        if (const std::string* text = stringEntry(*search, key)) {
+        if (const std::string* text = search->getString(key)) {
             if (auto color = DVAColorFromHexString(*text))
                 field = *color;
         }

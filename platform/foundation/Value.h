@@ -194,6 +194,12 @@ public:
         auto found = m_entries.find(key);
         return found == m_entries.end() ? nullptr : &found->second;
     }
+    // The text for the key, or null when the key is absent or holds something else.
+    const std::string* getString(std::string_view key) const
+    {
+        const Value* value = get(key);
+        return value ? value->asString() : nullptr;
+    }
     Value* getMutable(std::string_view key)
     {
         auto found = m_entries.find(key);

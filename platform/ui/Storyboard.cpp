@@ -37,8 +37,7 @@ void logProblem(const std::string& problem)
 
 const std::string& stringFor(const Dictionary& node, std::string_view key)
 {
-    const Value* value = node.get(key);
-    const std::string* text = value ? value->asString() : nullptr;
+    const std::string* text = node.getString(key);
     return text ? *text : emptyString;
 }
 
