@@ -124,40 +124,65 @@ function(tpc_check_no_test_support)
 endfunction()
 
 # tpc_add_tests(NAME SOURCES ... DEPS ... [LABELS ...])
-# One gtest executable per folder, registered with CTest. Tests labelled "display" run under the
-# shared Xvfb that ./test starts. The tests of the dispatch queues, the run loop and the SDK are also
-# labelled "threads" and built by the target "thread_tests", the set ./test --tsan runs under the
-# thread sanitizer.
+# One gtest executable per folder, registered with CTest one case at a time. Tests labelled "display"
+# run under the shared Xvfb that ./test starts. The tests of the dispatch queues, the run loop and the
+# SDK are also labelled "threads" and built by the target "thread_tests", the set ./test --tsan runs
+# under the thread sanitizer.
 #
 # Tests reach only loopback servers, so GLib's dummy proxy resolver stands in for the system's: the
 # system's resolver runs threads of its own whose races would drown a thread-sanitizer report.
 if(TPC_BUILD_TESTS)
   add_custom_target(thread_tests)
 endif()
-function(tpc_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    message(FATAL_ERROR "tpc_add_tests(${name}) names no sources")
+set(TPC_TEST_ENVIRONMENT "GIO_USE_PROXY_RESOLVER=dummy")
+
+# The executable both kinds of test program build: gtest and gmock linked, the web-engine modules on
+# its run path. Does nothing when the build has no tests.
+function(tpc_add_test_executable name sources dependencies)
+  if(NOT sources)
+    message(FATAL_ERROR "${name} names no sources")
   endif()
   if(NOT TPC_BUILD_TESTS)
     return()
   endif()
-  tpc_expect_targets(${name} ${ARG_DEPS})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  tpc_expect_targets(${name} ${dependencies})
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${dependencies} GTest::gtest GTest::gmock GTest::gtest_main)
   tpc_apply_warnings(${name})
   set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH "${TPC_WEB_ENGINE_DIR}")
+endfunction()
+
+function(tpc_add_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  tpc_add_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}")
+  if(NOT TPC_BUILD_TESTS)
+    return()
+  endif()
   set(labels ${ARG_LABELS})
   if(name MATCHES "^(platform_dispatch|platform_runloop|ads_[a-z]+)_tests$")
     list(APPEND labels threads)
     add_dependencies(thread_tests ${name})
   endif()
-  set(properties PROPERTIES ENVIRONMENT "GIO_USE_PROXY_RESOLVER=dummy")
+  set(properties PROPERTIES ENVIRONMENT "${TPC_TEST_ENVIRONMENT}")
   if(labels)
     list(APPEND properties LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()
+
+# tpc_add_display_tests(NAME SOURCES ... DEPS ...)
+# A program of tests on WebKitGTK under the shared display, labelled "display". Every case starts web
+# processes, which take a second or two, so the whole program is one CTest entry rather than one per
+# case, with a longer timeout than a single case needs.
+function(tpc_add_display_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  tpc_add_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}")
+  if(NOT TPC_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 120 ENVIRONMENT "${TPC_TEST_ENVIRONMENT}")
 endfunction()
 
 # tpc_export_sdk_symbols(TARGET): the executable names the SDK's own functions (namespace ads) in its
