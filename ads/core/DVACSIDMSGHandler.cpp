@@ -39,13 +39,15 @@ void DVACSIDMSGHandler::adViewDidReceiveTickAction(DVADMSGAdView*, const platfor
     auto label = stringParameter(parameters, "label", kMaximumNameLength);
     int64_t tick = integerForKeyFromDictionaryWithDefaultValue("timestamp", parameters, 0);
     auto* CSI = this->CSI();
-    if (!label || !tick || !CSI)
+    // The page picks both ends of the timing; a negative one is no time, and with two non-negative
+    // ends, the start not after the tick, their difference cannot overflow.
+    if (!label || tick <= 0 || !CSI)
         return;
     CSI->setTimestampForLabel(tick, *label);
     auto startLabel =
         stringParameter(parameters, "start_label", kMaximumNameLength).value_or(kDefaultStartLabel);
     int64_t start = CSI->timestampForLabel(startLabel);
-    if (!start || start > tick)
+    if (start <= 0 || start > tick)
         return;
     CSI->addCompletedVariableForAction(kMakeWebViewAction, *label, static_cast<double>(start) / 1000,
                                        static_cast<double>(tick - start) / 1000);

@@ -74,14 +74,26 @@ TEST_F(DVACSIDMSGHandlerTest, ATickIsStoredAndTimedFromItsStartLabel)
     EXPECT_EQ(m_timings.timestamps.at("orphan"), 4000);
 }
 
-TEST_F(DVACSIDMSGHandlerTest, ATickNeedsItsLabelAndANonZeroTimestamp)
+TEST_F(DVACSIDMSGHandlerTest, ATickNeedsItsLabelAndAPositiveTimestamp)
 {
-    for (const char* query : {"action=tick&timestamp=5", "action=tick&label=a",
-                              "action=tick&label=a&timestamp=0", "action=tick&label=a&timestamp=soon"}) {
+    for (const char* query :
+         {"action=tick&timestamp=5", "action=tick&label=a", "action=tick&label=a&timestamp=0",
+          "action=tick&label=a&timestamp=soon", "action=tick&label=a&timestamp=-5"}) {
         SCOPED_TRACE(query);
         EXPECT_TRUE(send(query));
     }
     EXPECT_TRUE(m_timings.timestamps.empty());
+}
+
+TEST_F(DVACSIDMSGHandlerTest, TicksFarApartInTheSixtyFourBitRangeAreNotTimed)
+{
+    // Before ticks had to be positive, this pair subtracted to more than the 64-bit range holds.
+    EXPECT_TRUE(send("action=tick&label=far_past&timestamp=-9223372036854775807"));
+    EXPECT_TRUE(send("action=tick&label=far_future&start_label=far_past&timestamp=9223372036854775807"));
+    m_timings.timestamps["native_past"] = -9223372036854775807;
+    EXPECT_TRUE(send("action=tick&label=late&start_label=native_past&timestamp=9223372036854775807"));
+    EXPECT_TRUE(m_timings.calls.empty());
+    EXPECT_FALSE(m_timings.timestamps.count("far_past"));
 }
 
 TEST_F(DVACSIDMSGHandlerTest, ExperimentsAndExtrasGoToTheMakeWebViewRecorder)
