@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,8 @@ TEST_F(DVAAdViewDelegateTest, DeeplinkPlusPingsTheTrackersOfTheAddressItOpens)
     // Before 9.0 the platform answers for any scheme, so a web primary can be opened. The settings
     // reset the device when the test ends.
     platform::Device::current().setSystemVersion("8.4");
+    // A desktop with an application for every scheme the platform opens.
+    platform::Application::shared().setURLLauncherForTesting([](const std::string&) { return true; });
     auto tracking = std::make_shared<DVARecordingClickURLTracking>();
     DVARegisterClickURLTracking(tracking);
     finishLoad();
@@ -397,6 +400,7 @@ TEST_F(DVAAdViewDelegateTest, DeeplinkPlusPingsTheTrackersOfTheAddressItOpens)
         navigate("deeplink+://elsewhere?primaryUrl=https%3A%2F%2Fa.example.test%2F" + primaryTrackers));
     EXPECT_TRUE(tracking->tracked.empty()) << "another host is no deeplink";
     DVARegisterClickURLTracking(nullptr);
+    platform::Application::shared().setURLLauncherForTesting(nullptr);
 }
 
 TEST_F(DVAAdViewDelegateTest, TheDelegateForgetsItsAdViewWhenItGoes)

@@ -131,7 +131,9 @@ void DVAClickThroughOpener::willLeaveApplication()
 void DVAClickThroughOpener::performOpenApp(const platform::URL& url)
 {
     MAIN_THREAD_ONLY();
-    if (!shouldOpenURL(url))
+    // An address no application here opens leaves nothing and is no click; one that needs confirming
+    // is asked about only when it could open.
+    if (!DVAApplication::sharedInstance().canOpenURL(url) || !shouldOpenURL(url))
         return;
     willLeaveApplication();
     didClickURL(url);
@@ -143,7 +145,9 @@ void DVAClickThroughOpener::performOpenAppLinkWithEventID(const platform::URL& u
                                                           const std::string& eventID)
 {
     MAIN_THREAD_ONLY();
-    if (!shouldOpenURL(url)) {
+    // A web address may open only as a universal link, which nothing here claims: the page hears that
+    // it did not open, and the app does not hear that it is left.
+    if (!DVAApplication::sharedInstance().canOpenURLStrictUniversalLink(url, true) || !shouldOpenURL(url)) {
         reportDeepLinkResult(url, eventID, false);
         return;
     }

@@ -19,7 +19,8 @@
 // There is no mail or message composer on the desktop: a mailto address goes to the desktop's mail
 // program with only its recipients, subject and body, and an sms address opens nothing. Other apps
 // are launched through the platform, which hands the address over as one argument and never for
-// file, javascript, data or about addresses.
+// file, javascript, data or about addresses. An address no application here opens (mail with no mail
+// program, a deep link that may open only as a universal link) opens nothing and counts no click.
 //
 // Owned by the ad-view delegate; deferred work holds it weakly. Main thread only.
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace ads {
 namespace {
@@ -37,10 +38,12 @@ class DVAClickThroughOpenerTest : public testing::Test {
 protected:
     DVAClickThroughOpenerTest()
     {
-        platform::Application::shared().setURLLauncherForTesting([this](const std::string& address) {
-            m_launched.push_back(address);
-            return true;
-        });
+        platform::Application::shared().setURLLauncherForTesting(
+            [this](const std::string& address) {
+                m_launched.push_back(address);
+                return true;
+            },
+            [this](const std::string& scheme) { return !m_unhandledSchemes.contains(scheme); });
         m_window.setRootViewController(std::make_unique<platform::ViewController>());
         m_window.makeKeyAndVisible();
         m_adView->loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
@@ -109,6 +112,8 @@ protected:
     DVAScopedSettings m_settings;
     DVARecordingWebViewFactory m_factory;
     Strings m_launched;
+    // Schemes the desktop has no application for.
+    std::set<std::string> m_unhandledSchemes;
     platform::Window m_window;
     std::unique_ptr<DVAAdView> m_adView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
     DVARecordingOpenerSlot m_slot;
@@ -239,26 +244,38 @@ TEST_F(DVAClickThroughOpenerTest, CallsOpenOnlyOnceThePersonConfirmsThem)
 TEST_F(DVAClickThroughOpenerTest, ADeepLinkTellsThePageWhetherItOpened)
 {
     struct Case {
+        const char* name;
         const char* address;
         bool touched;
+        bool hasHandler;
         bool launches;
     };
     const std::vector<Case> cases = {
-        {"https://app.example.test/item", true, true},
-        {"https://app.example.test/item", false, false},
-        {"about:blank", true, false},
-        {"file:///etc/passwd", true, false},
-        {"javascript:alert(1)", true, false},
+        // A web deep link may open only as a universal link, and no application here claims one.
+        {"a web address", "https://app.example.test/item", true, true, false},
+        {"an app's address", "tel:+15550100", true, true, true},
+        {"an app's address nothing handles", "tel:+15550100", true, false, false},
+        {"an app's address before the touch", "tel:+15550100", false, true, false},
+        {"about", "about:blank", true, true, false},
+        {"a file", "file:///etc/passwd", true, true, false},
+        {"a script", "javascript:alert(1)", true, true, false},
     };
+    // Calls open without the confirming alert, which other tests cover.
+    m_settings.set("clickthrough_confirm_schemes", platform::Dictionary{});
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.address);
+        SCOPED_TRACE(testCase.name);
         m_launched.clear();
+        m_unhandledSchemes.clear();
+        if (!testCase.hasHandler)
+            m_unhandledSchemes.insert(url(testCase.address).scheme());
         size_t callsBefore = m_factory.last().functionCalls().size();
         m_adView->setTouched(testCase.touched);
         useNewOpener().openAppLinkWithEventID(url(testCase.address), "7");
         EXPECT_EQ(launched().size(), testCase.launches ? 1u : 0u);
         EXPECT_EQ(deepLinkAnswers(callsBefore),
                   Strings{url(testCase.address).absoluteString() + (testCase.launches ? " 1 7" : " 0 7")});
+        EXPECT_EQ(m_opener->didOpenAnotherApplication(), testCase.launches)
+            << "the app hears it is left only when something opens";
     }
 }
 
@@ -270,6 +287,17 @@ TEST_F(DVAClickThroughOpenerTest, MailGoesToTheDesktopsMailProgramWithOnlyTheCom
     EXPECT_EQ(launched(), Strings{"mailto:a@example.test?cc=b%40example.test&subject=Hi"})
         << "no device sends text messages";
     EXPECT_EQ(m_slot.clicks, 1);
+}
+
+TEST_F(DVAClickThroughOpenerTest, WithoutAMailProgramAMailOpensNothingAndIsNoClick)
+{
+    m_unhandledSchemes = {"mailto"};
+    m_adView->setTouched(true);
+    m_opener->openEmailComposer(url("mailto:a@example.test?subject=Hi"));
+    m_opener->openApp(url("mailto:a@example.test"));
+    EXPECT_EQ(launched(), Strings{});
+    EXPECT_EQ(m_slot.clicks, 0);
+    EXPECT_FALSE(m_opener->didOpenAnotherApplication());
 }
 
 TEST_F(DVAClickThroughOpenerTest, WithNoStoreAStoreClickOpensItsFallback)

@@ -131,11 +131,15 @@ public:
     // Whether the main window's orientations share a bit with the mask. Off the main thread it
     // answers from the mask cached before, while the main thread refreshes it.
     bool supportsOrientations(uint32_t mask);
-    // Only the platform's allowed schemes open.
+    // Only the platform's allowed schemes open, and only those the desktop has an application for.
     void openURL(const platform::URL& url);
-    // A strict link is an http or https one with the flag set: it opens only as a universal link.
+    bool canOpenURL(const platform::URL& url) const { return canOpenURLStrictUniversalLink(url, false); }
+    // A strict link is an http or https one with the flag set: it opens only as a universal link,
+    // which nothing on the desktop claims, so it never opens.
     void openURLStrictUniversalLink(const platform::URL& url, bool strictUniversalLink,
                                     std::function<void(bool success)> completion);
+    // Whether openURLStrictUniversalLink would find something to open the URL.
+    bool canOpenURLStrictUniversalLink(const platform::URL& url, bool strictUniversalLink) const;
 
     // Life cycle (main thread).
     void willEnterForeground();

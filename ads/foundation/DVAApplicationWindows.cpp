@@ -137,22 +137,47 @@ void DVAApplication::openURL(const platform::URL& url)
         application.openURL(url);
 }
 
+namespace {
+
+// A strict link is an http or https one with the flag set: it may open only as a universal link.
+bool isStrictUniversalLink(const platform::URL& url, bool strictUniversalLink)
+{
+    return strictUniversalLink && (DVAURLHasScheme(url, "http") || DVAURLHasScheme(url, "https"));
+}
+
+platform::Dictionary openURLOptions(bool strict)
+{
+    platform::Dictionary options;
+    if (!strict)
+        return options;
+    auto name = DVASettingsObject("strict_universal_links_option_name");
+    options.set(name && name->isString()
+                    ? *name->asString()
+                    : std::string(platform::Application::OpenURLOptionUniversalLinksOnly),
+                true);
+    return options;
+}
+
+} // namespace
+
+bool DVAApplication::canOpenURLStrictUniversalLink(const platform::URL& url, bool strictUniversalLink) const
+{
+    MAIN_THREAD_ONLY();
+    bool strict = isStrictUniversalLink(url, strictUniversalLink);
+    auto& application = platform::Application::shared();
+    if (DVADevice::sharedInstance().isOSAtLeastMajorMinorPatch(10, 0, 0))
+        return application.canOpenURLWithOptions(url, openURLOptions(strict));
+    return !strict && application.canOpenURL(url);
+}
+
 void DVAApplication::openURLStrictUniversalLink(const platform::URL& url, bool strictUniversalLink,
                                                 std::function<void(bool success)> completion)
 {
     MAIN_THREAD_ONLY();
-    bool strict = strictUniversalLink && (DVAURLHasScheme(url, "http") || DVAURLHasScheme(url, "https"));
+    bool strict = isStrictUniversalLink(url, strictUniversalLink);
     auto& application = platform::Application::shared();
     if (DVADevice::sharedInstance().isOSAtLeastMajorMinorPatch(10, 0, 0)) {
-        platform::Dictionary options;
-        if (strict) {
-            auto name = DVASettingsObject("strict_universal_links_option_name");
-            options.set(name && name->isString()
-                            ? *name->asString()
-                            : std::string("UIApplicationOpenURLOptionUniversalLinksOnly"),
-                        true);
-        }
-        application.openURL(url, options, std::move(completion));
+        application.openURL(url, openURLOptions(strict), std::move(completion));
         return;
     }
     platform::DispatchQueue::main().async([url, strict, completion = std::move(completion)] {

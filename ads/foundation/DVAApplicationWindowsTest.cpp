@@ -4,6 +4,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -132,6 +133,27 @@ TEST_F(DVAApplicationWindowsTest, OpensOnlyAllowedSchemes)
                                               [&](bool opened) { answer = opened; });
     EXPECT_TRUE(platform::spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
+}
+
+TEST_F(DVAApplicationWindowsTest, AStrictWebLinkNeverOpensForNothingHereIsAUniversalLink)
+{
+    for (const char* version : {"15.0", "9.3"}) {
+        SCOPED_TRACE(version);
+        platform::Device::current().setSystemVersion(version);
+        m_launched.clear();
+        std::vector<bool> answers;
+        for (bool strict : {true, false}) {
+            EXPECT_EQ(
+                m_application->canOpenURLStrictUniversalLink(url("https://app.example.test/item"), strict),
+                !strict);
+            m_application->openURLStrictUniversalLink(url("https://app.example.test/item"), strict,
+                                                      [&](bool opened) { answers.push_back(opened); });
+        }
+        EXPECT_TRUE(platform::spinUntil([&] { return answers.size() == 2; }));
+        EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+        EXPECT_EQ(m_launched, std::vector<std::string>{"https://app.example.test/item"});
+    }
+    platform::Device::current().resetForTesting();
 }
 
 } // namespace

@@ -40,6 +40,10 @@ protected:
 </dict></plist>)";
         platform::Bundle::setMainForTesting(m_bundle);
         platform::Application::shared().resetForTesting();
+        // A desktop with an application for every scheme the platform opens but mail.
+        platform::Application::shared().setURLLauncherForTesting(
+            [](const std::string&) { return false; },
+            [](const std::string& scheme) { return scheme != "mailto"; });
         DVASetUserDefaultsForTesting(&m_userDefaults);
     }
     ~DVADeviceStaticParametersTest() override
@@ -218,6 +222,8 @@ TEST_F(DVADeviceStaticParametersTest, OpenableURLsAskThePlatformOnlyForDeclaredS
         {"tel://123", false, true},
         // Declared, but no app on this platform opens it.
         {"myapp://x", false, false},
+        // The platform opens mail, but no mail program is installed.
+        {"mailto:a@example.test", false, false},
         {"no url at all", false, false},
     };
     std::vector<std::string> urls;

@@ -100,6 +100,7 @@ void Application::resetForTesting()
     m_keyWindow = nullptr;
     m_openedURLs.clear();
     m_launcher = nullptr;
+    m_hasHandlerForScheme = nullptr;
     m_needsDisplay = nullptr;
     m_backgroundTasks.clear();
     Screen::main().setInterfaceOrientation(InterfaceOrientation::Portrait);
@@ -324,7 +325,24 @@ void Application::windowsNeedDisplay()
 bool Application::canOpenURL(const URL& url) const
 {
     std::string scheme = lowercased(url.scheme());
-    return std::find(allowedSchemes.begin(), allowedSchemes.end(), scheme) != allowedSchemes.end();
+    if (std::find(allowedSchemes.begin(), allowedSchemes.end(), scheme) == allowedSchemes.end())
+        return false;
+    if (m_launcher)
+        return !m_hasHandlerForScheme || m_hasHandlerForScheme(scheme);
+    // A scheme nobody handles opens nothing, so it is not reported as opened.
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (!handler)
+        return false;
+    g_object_unref(handler);
+    return true;
+}
+
+bool Application::canOpenURLWithOptions(const URL& url, const Dictionary& options) const
+{
+    const Value* universalLinksOnly = options.get(OpenURLOptionUniversalLinksOnly);
+    if (universalLinksOnly && universalLinksOnly->boolValue())
+        return false;
+    return canOpenURL(url);
 }
 
 bool Application::launch(const std::string& url)
@@ -346,15 +364,16 @@ bool Application::openURL(const URL& url)
 {
     MAIN_THREAD_ONLY();
     if (!canOpenURL(url)) {
-        std::fprintf(stderr, "Refused to open a URL with the scheme \"%s\"\n", url.scheme().c_str());
+        std::fprintf(stderr, "Nothing here opens a URL with the scheme \"%s\"\n", url.scheme().c_str());
         return false;
     }
     return launch(url.absoluteString());
 }
 
-void Application::openURL(const URL& url, const Dictionary&, std::function<void(bool)> completion)
+void Application::openURL(const URL& url, const Dictionary& options, std::function<void(bool)> completion)
 {
-    bool opened = openURL(url);
+    MAIN_THREAD_ONLY();
+    bool opened = canOpenURLWithOptions(url, options) && openURL(url);
     if (!completion)
         return;
     RunLoop::main().performAfterDelay(std::chrono::milliseconds(0),

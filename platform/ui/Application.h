@@ -132,15 +132,27 @@ public:
     Window* keyWindow() const { return m_keyWindow.get(); }
 
     // Opening URLs in other applications. Only the allowed schemes open (http, https, mailto, tel,
-    // sms, itms-apps, itms-appss, itms); others answer false. The old call answers at once; the
-    // new one answers through the completion from the run loop. Every request is recorded.
+    // sms, itms-apps, itms-appss, itms), and only when the desktop has an application for the scheme;
+    // others answer false. No application here claims web addresses as its own, so with the option
+    // OpenURLOptionUniversalLinksOnly set nothing opens. The old call answers at once; the new one
+    // answers through the completion from the run loop. Every launch is recorded.
+    static constexpr const char* OpenURLOptionUniversalLinksOnly =
+        "UIApplicationOpenURLOptionUniversalLinksOnly";
     bool canOpenURL(const URL&) const;
+    // Whether the newer call would open the URL with these options.
+    bool canOpenURLWithOptions(const URL&, const Dictionary& options) const;
     bool openURL(const URL&);
     void openURL(const URL&, const Dictionary& options, std::function<void(bool success)> completion);
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
-    // Tests replace the launcher (GIO's default handler) to record instead of launching.
+    // Tests replace the desktop (GIO's handlers): the launcher records instead of launching, and the
+    // query names the schemes the desktop has an application for (every scheme when not given).
     using URLLauncher = std::function<bool(const std::string& url)>;
-    void setURLLauncherForTesting(URLLauncher launcher) { m_launcher = std::move(launcher); }
+    using SchemeHandlerQuery = std::function<bool(const std::string& scheme)>;
+    void setURLLauncherForTesting(URLLauncher launcher, SchemeHandlerQuery hasHandler = nullptr)
+    {
+        m_launcher = std::move(launcher);
+        m_hasHandlerForScheme = std::move(hasHandler);
+    }
 
     // Background tasks: work that asks for time to finish once the application leaves the foreground.
     // A desktop process is not suspended, so a task lasts until its owner ends it; the system's
@@ -182,6 +194,7 @@ private:
     WeakPtr<Window> m_keyWindow;
     std::vector<std::string> m_openedURLs;
     URLLauncher m_launcher;
+    SchemeHandlerQuery m_hasHandlerForScheme;
     std::function<void()> m_needsDisplay;
     std::map<BackgroundTaskIdentifier, std::function<void()>> m_backgroundTasks;
     BackgroundTaskIdentifier m_lastBackgroundTask{invalidBackgroundTask};

@@ -170,6 +170,33 @@ TEST_F(ApplicationTest, OpeningURLsKeepsToTheAllowedSchemes)
     EXPECT_TRUE(*answer);
 }
 
+TEST_F(ApplicationTest, OnlyWhatAnApplicationHereHandlesOpens)
+{
+    Application& application = Application::shared();
+    std::vector<std::string> launched;
+    application.setURLLauncherForTesting(
+        [&](const std::string& url) {
+            launched.push_back(url);
+            return true;
+        },
+        [](const std::string& scheme) { return scheme != "mailto"; });
+    auto mail = URL::parse("mailto:a@example.com").value();
+    EXPECT_FALSE(application.canOpenURL(mail));
+    EXPECT_FALSE(application.openURL(mail));
+
+    // No application claims web addresses as universal links.
+    auto web = URL::parse("https://example.com/item").value();
+    const Dictionary universalLinksOnly{{Application::OpenURLOptionUniversalLinksOnly, true}};
+    EXPECT_FALSE(application.canOpenURLWithOptions(web, universalLinksOnly));
+    EXPECT_TRUE(application.canOpenURLWithOptions(web, {}));
+    std::vector<bool> answers;
+    application.openURL(web, universalLinksOnly, [&](bool success) { answers.push_back(success); });
+    application.openURL(mail, {}, [&](bool success) { answers.push_back(success); });
+    EXPECT_TRUE(spinUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(launched.empty());
+}
+
 TEST_F(ApplicationTest, WindowsAreOrderedByLevelAndKeyChangesAreAnnounced)
 {
     std::vector<std::string> keyNotifications;
