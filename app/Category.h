@@ -8,8 +8,7 @@
 
 namespace app {
 
-// One category of the phrase file: its normalised name and its phrases in file order. A plain value;
-// main thread.
+// One category of the phrase file: its normalised name and its phrases in file order. A plain value.
 class Category {
 public:
     Category() = default;

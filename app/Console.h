@@ -5,7 +5,7 @@
 namespace app {
 
 // The app's diagnostics: one line on standard output, flushed at once so it interleaves with other
-// output in order. Main thread.
+// output in order. Any thread: a line is written whole.
 void printLine(std::string_view line);
 
 } // namespace app

@@ -8,7 +8,7 @@
 namespace app {
 
 // Reads the phrase file ("data.json" in the main bundle) into categories. Keeps nothing between calls:
-// every call reads and parses the file anew. Main thread.
+// every call reads and parses the file anew. Any thread (the search screen reads it on a worker).
 class JsonManager {
 public:
     static JsonManager& shared();

@@ -12,8 +12,8 @@ namespace app {
 
 // One phrase of the phrase file: its English and Chinese text, its pronunciation, the category it
 // belongs to and the name of its recording. Made by the loader and never changed afterwards, so
-// phrases are shared (immutable) between categories, the screens' lists and the cells' play actions.
-// Main thread.
+// phrases are shared (immutable) between categories, the screens' lists and the cells' play actions,
+// and may be made on a worker thread and then handed to the main thread.
 class Phrase {
 public:
     Phrase() = default;

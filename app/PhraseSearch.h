@@ -11,7 +11,9 @@ namespace app {
 // Finds the phrases of a list whose English text contains a search text, ignoring case (as
 // platform::containsCaseInsensitive compares). Every phrase's folded English is laid end to end in one
 // buffer, so a search is one pass over it; a text that extends the previous one (the next keystroke)
-// looks only through the previous matches. Built for one list, which it does not keep. Main thread.
+// looks only through the previous matches. Built for one list, which it does not keep. Built on any
+// thread (the search screen builds it on a worker); used by one thread at a time, as it remembers the
+// previous search.
 class PhraseSearch {
 public:
     explicit PhraseSearch(const PhraseList&);

@@ -5,7 +5,6 @@
 #include "app/CategoryList.h"
 #include "app/Configuration.h"
 #include "app/Console.h"
-#include "app/JsonManager.h"
 #include "app/PhrasesVC.h"
 #include "app/SearchPhraseCell.h"
 #include "app/TextMeasure.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/LayoutConstraint.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace app {
 
@@ -55,8 +55,11 @@ void SearchVC::viewDidLoad()
 {
     setIsBackBtn(true);
     BaseVC::viewDidLoad();
-    // Without the phrase file the search has nothing to find, but the screen still works.
-    m_categories = JsonManager::shared().loadCategories().value_or(CategoryDictionary{});
+    platform::WeakPtr<SearchVC> loading(this);
+    loadSearchContent([loading](std::shared_ptr<SearchContent> content) {
+        if (loading)
+            loading->didLoadContent(std::move(content));
+    });
     if (auto* table = searchTable()) {
         table->setDelegate(this);
         table->setDataSource(this);
@@ -174,32 +177,65 @@ void SearchVC::removeChip(int row)
     loadSearchPhrases();
 }
 
+const CategoryDictionary& SearchVC::categories() const
+{
+    static const CategoryDictionary none;
+    return m_content ? m_content->categories : none;
+}
+
+void SearchVC::didLoadContent(std::shared_ptr<SearchContent> content)
+{
+    m_content = std::move(content);
+    loadSearchPhrases();
+    // What was typed while the file was read applies to its phrases.
+    if (auto* bar = searchBar(); bar && !bar->text().empty())
+        filterPhrases(bar->text());
+}
+
 void SearchVC::loadSearchPhrases()
 {
-    m_phrases.clear();
-    for (auto& name : categoryList()) {
-        if (!m_selectedCats.empty() && std::ranges::find(m_selectedCats, name) == m_selectedCats.end())
-            continue;
-        auto category = m_categories.find(name);
-        if (category == m_categories.end() || !category->second.phrases())
-            continue;
-        auto& list = *category->second.phrases();
-        m_phrases.insert(m_phrases.end(), list.begin(), list.end());
-    }
-    m_search = std::make_unique<PhraseSearch>(m_phrases);
+    m_phrases = chosenPhrases();
     m_filtredPhrases = m_phrases;
     showResults();
+}
+
+std::shared_ptr<const PhraseList> SearchVC::chosenPhrases() const
+{
+    if (!m_content)
+        return std::make_shared<const PhraseList>();
+    if (m_selectedCats.empty())
+        return std::shared_ptr<const PhraseList>(m_content, &m_content->phrases);
+    auto chosen = std::make_shared<PhraseList>();
+    for (auto& name : categoryList()) {
+        if (std::ranges::find(m_selectedCats, name) == m_selectedCats.end())
+            continue;
+        auto category = m_content->categories.find(name);
+        if (category == m_content->categories.end() || !category->second.phrases())
+            continue;
+        auto& list = *category->second.phrases();
+        chosen->insert(chosen->end(), list.begin(), list.end());
+    }
+    return chosen;
 }
 
 void SearchVC::filterPhrases(const std::string& text)
 {
     if (text.empty()) {
         m_filtredPhrases = m_phrases;
-    } else {
-        m_filtredPhrases.clear();
-        for (std::size_t position : m_search->matching(text))
-            m_filtredPhrases.push_back(m_phrases[position]);
+        showResults();
+        return;
     }
+    auto found = std::make_shared<PhraseList>();
+    if (m_content) {
+        // One search over every phrase, built once; the chosen categories narrow its matches.
+        std::unordered_set<std::string> chosen(m_selectedCats.begin(), m_selectedCats.end());
+        for (std::size_t position : m_content->search.matching(text)) {
+            auto& phrase = m_content->phrases[position];
+            if (chosen.empty() || chosen.contains(phrase->category().value_or("")))
+                found->push_back(phrase);
+        }
+    }
+    m_filtredPhrases = std::move(found);
     showResults();
 }
 
@@ -209,7 +245,7 @@ void SearchVC::showResults()
     if (!table)
         return;
     table->reloadData();
-    if (!m_filtredPhrases.empty())
+    if (!m_filtredPhrases->empty())
         table->scrollToRowAtIndexPath(platform::IndexPath::forRow(0, 0),
                                       platform::TableViewScrollPosition::Top, true);
 }
@@ -221,7 +257,7 @@ void SearchVC::playPhraseSound(const Phrase& phrase, platform::PlaybackSpeed spe
 
 int SearchVC::tableViewNumberOfRowsInSection(platform::TableView&, int)
 {
-    return static_cast<int>(m_filtredPhrases.size());
+    return static_cast<int>(m_filtredPhrases->size());
 }
 
 platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::TableView& table,
@@ -229,9 +265,9 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
 {
     auto* cell = table.dequeueReusableCellWithIdentifier("SearchPhraseCell");
     auto* resultCell = dynamic_cast<SearchPhraseCell*>(cell);
-    if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
+    if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases->size()))
         return cell;
-    const auto& phrase = m_filtredPhrases[indexPath.row];
+    const auto& phrase = (*m_filtredPhrases)[indexPath.row];
     platform::WeakPtr<SearchVC> screen(this);
     resultCell->showPhrase(phrase, [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
         if (screen)
@@ -244,9 +280,9 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
 
 double SearchVC::tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath& indexPath)
 {
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases->size()))
         return 150;
-    const Phrase* phrase = m_filtredPhrases[indexPath.row].get();
+    const Phrase* phrase = (*m_filtredPhrases)[indexPath.row].get();
     double width = textWidth();
     if (width != m_rowHeightsWidth) {
         m_rowHeights.clear();

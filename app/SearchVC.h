@@ -2,7 +2,7 @@
 
 #include "app/BaseVC.h"
 #include "app/Category.h"
-#include "app/PhraseSearch.h"
+#include "app/SearchContent.h"
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/CollectionView.h"
@@ -23,7 +23,9 @@ namespace app {
 
 // Finds phrases of every category by their English text. The chosen categories (from the category
 // filter) show above the results as removable chips; each result plays its recording at normal or
-// half speed. Pushed by the home screen; loads the phrase file itself. Main thread only.
+// half speed. Pushed by the home screen; loads the phrase file itself, off the main thread, so the
+// screen opens at once and its results follow a moment later (text typed meanwhile applies to them).
+// Main thread only.
 class SearchVC : public BaseVC,
                  public platform::TableViewDataSource,
                  public platform::TableViewDelegate,
@@ -41,9 +43,11 @@ public:
     platform::CollectionView* selectedCatsCollection() const { return m_selectedCatsCollection.get(); }
     platform::LayoutConstraint* filterViewHeight() const { return m_filterViewHeight.lock().get(); }
 
-    const CategoryDictionary& categories() const { return m_categories; }
-    const PhraseList& phrases() const { return m_phrases; }
-    const PhraseList& filtredPhrases() const { return m_filtredPhrases; }
+    // Empty until the phrase file has been read.
+    const CategoryDictionary& categories() const;
+    bool hasLoadedPhrases() const { return m_content != nullptr; }
+    const PhraseList& phrases() const { return *m_phrases; }
+    const PhraseList& filtredPhrases() const { return *m_filtredPhrases; }
     const std::vector<std::string>& selectedCats() const { return m_selectedCats; }
     platform::AudioPlayer* sound() const { return m_sound.get(); }
 
@@ -82,6 +86,9 @@ public:
 private:
     std::unique_ptr<toolkit::SPMultiSelectViewController> makeCategoryFilter();
     static toolkit::SPMultiSelectModelList categoryFilterModels();
+    void didLoadContent(std::shared_ptr<SearchContent>);
+    // The phrases of the chosen categories (of all when none is chosen), in category-list order.
+    std::shared_ptr<const PhraseList> chosenPhrases() const;
     void showResults();
     void chipStripDidChangeContentSize();
 
@@ -90,10 +97,11 @@ private:
     platform::WeakPtr<platform::CollectionView> m_selectedCatsCollection;
     std::weak_ptr<platform::LayoutConstraint> m_filterViewHeight;
     std::unique_ptr<platform::AudioPlayer> m_sound;
-    CategoryDictionary m_categories;
-    PhraseList m_phrases;
-    PhraseList m_filtredPhrases;
-    std::unique_ptr<PhraseSearch> m_search;
+    std::shared_ptr<SearchContent> m_content;
+    // Shared rather than copied: the lists may hold hundreds of thousands of phrases, and with no
+    // category chosen and no text typed all three are the same list.
+    std::shared_ptr<const PhraseList> m_phrases{std::make_shared<const PhraseList>()};
+    std::shared_ptr<const PhraseList> m_filtredPhrases{m_phrases};
     // Result rows' heights by phrase, for the text width they were measured at.
     std::unordered_map<const Phrase*, double> m_rowHeights;
     double m_rowHeightsWidth{0};

@@ -17,13 +17,21 @@ namespace {
 
 class SearchVCTest : public ScreenTest {
 protected:
+    // Pushes the search screen; it reads the phrase file on a worker thread, which this waits for.
     SearchVC& showSearch()
+    {
+        auto& shown = pushSearch();
+        EXPECT_TRUE(platform::spinUntil([&] { return shown.hasLoadedPhrases(); }));
+        settle();
+        return shown;
+    }
+
+    SearchVC& pushSearch()
     {
         auto& navigation = showHomeStack();
         auto screen = instantiate<SearchVC>("SearchVC");
         auto& shown = *screen;
         navigation.pushViewController(std::move(screen), false);
-        settle();
         return shown;
     }
 
@@ -69,6 +77,29 @@ TEST_F(SearchVCTest, StartsWithEveryPhraseInCategoryListOrder)
     EXPECT_EQ(screen.filtredPhrases(), screen.phrases());
     EXPECT_EQ(screen.phrases().front()->sound(), "Greetings1");
     EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(screen.phrases().size()));
+}
+
+TEST_F(SearchVCTest, OpensBeforeThePhraseFileIsReadAndAppliesWhatWasTypedMeanwhile)
+{
+    auto& screen = pushSearch();
+    // The file's phrases can only reach the screen through the main loop, which has not run yet.
+    ASSERT_FALSE(screen.hasLoadedPhrases());
+    EXPECT_EQ(screen.navigationItem().title(), "Search");
+    EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(screen.categories().empty());
+    auto* bar = screen.searchBar();
+    bar->setText("thank");
+    screen.searchBarTextDidChange(*bar, "thank");
+    EXPECT_TRUE(screen.filtredPhrases().empty());
+
+    ASSERT_TRUE(platform::spinUntil([&] { return screen.hasLoadedPhrases(); }));
+    EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
+    ASSERT_FALSE(screen.filtredPhrases().empty());
+    EXPECT_LT(screen.filtredPhrases().size(), screen.phrases().size());
+    for (auto& phrase : screen.filtredPhrases())
+        EXPECT_TRUE(platform::containsCaseInsensitive(*phrase->english(), "thank"));
+    EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0),
+              static_cast<int>(screen.filtredPhrases().size()));
 }
 
 TEST_F(SearchVCTest, SearchFindsEnglishTextInAnyCase)

@@ -36,6 +36,7 @@ tap "layoutchange"
 tap "back"
 tap "magnifier"
 expect "filter"
+expect "Hello."
 snapshot 06-search.png
 tap "filter"
 expect "Select"

@@ -47,6 +47,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -248,12 +249,28 @@ void BM_PhraseFileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_PhraseFileLoad)->Unit(benchmark::kMillisecond);
 
+// Runs the main loop until the search screen has its phrases (read on a worker thread); answers the
+// milliseconds of the main loop's turn that took them in.
+double waitForPhrases(app::SearchVC& screen)
+{
+    double arrival = 0;
+    while (!screen.hasLoadedPhrases()) {
+        auto begin = std::chrono::steady_clock::now();
+        runReadyWork();
+        arrival = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        if (!screen.hasLoadedPhrases())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return arrival;
+}
+
 void BM_SearchKeystrokeOverAllPhrases(benchmark::State& state)
 {
     useAppBundle();
     // The screen without its storyboard scene: it loads every phrase, and has no table to reload.
     app::SearchVC screen;
     screen.view();
+    waitForPhrases(screen);
     const char* keystrokes[] = {"w", "wh", "whe", "wher", "where"};
     std::size_t next = 0;
     for (auto _ : state) {
@@ -282,11 +299,12 @@ void countPercentiles(benchmark::State& state, const std::string& name, const st
 }
 
 // A bundle like the app's whose phrase file holds every category's phrases `copies` times over (our 621
-// phrases become 21,114 at 34 and 207,935 at 335), laid out once per size in the temporary folder.
+// phrases become 21,114 at 34 and 207,935 at 335; none at 0), laid out once per size in the temporary
+// folder.
 std::filesystem::path bundleWithPhrasesCopied(int copies)
 {
     std::filesystem::path source(TPC_BUNDLE_DIR);
-    if (copies <= 1)
+    if (copies == 1)
         return source;
     auto folder = std::filesystem::temp_directory_path() / ("tpc-bench-bundle-x" + std::to_string(copies));
     if (std::filesystem::exists(folder / "data.json"))
@@ -362,19 +380,43 @@ private:
 
 // Typing a word letter by letter and deleting it again, a frame drawn after each key, as the window
 // does; "clear" is the last backspace, which brings every phrase back. Over our phrase file (1) and
-// files with every phrase 34 and 335 times over (about 20,800 and 208,000 phrases); "open" pushes the
-// search screen to its first frame.
+// files with every phrase 34 and 335 times over (about 20,800 and 208,000 phrases).
+// "open" pushes the search screen to its first frame, turn about with its peer, "peerOpen": the same
+// screen over a phrase file with no phrases ("openRatio" is the ratio of their medians). The file is
+// read on a worker thread: "results" runs from the push to the first frame that shows its phrases,
+// and "arrive" is the main thread's share of that, the turn of the loop that takes the phrases in
+// and its frame.
 void BM_SearchKeystrokeToFrame(benchmark::State& state)
 {
     const int copies = static_cast<int>(state.range(0));
-    ScreenStack stack(bundleWithPhrasesCopied(copies));
+    const auto bundle = bundleWithPhrasesCopied(copies);
+    const auto emptyBundle = bundleWithPhrasesCopied(0);
+    ScreenStack stack(bundle);
     std::vector<double> opens;
+    std::vector<double> peerOpens;
+    std::vector<double> results;
+    std::vector<double> arrivals;
     std::vector<double> keystrokes;
     std::vector<double> clears;
     const std::vector<std::string> typed = {"w", "wh", "whe", "wher", "where", "wher", "whe", "wh", "w", ""};
     for (auto _ : state) {
+        state.PauseTiming();
+        platform::Bundle::setMainForTesting(emptyBundle);
+        app::SearchVC* peer = nullptr;
+        peerOpens.push_back(millisecondsOf([&] { peer = &stack.openSearch(); }));
+        waitForPhrases(*peer);
+        peer->navigationController()->popViewControllerAnimated(false);
+        runReadyWork();
+        platform::Bundle::setMainForTesting(bundle);
+        state.ResumeTiming();
+
         app::SearchVC* search = nullptr;
+        auto pushed = std::chrono::steady_clock::now();
         opens.push_back(millisecondsOf([&] { search = &stack.openSearch(); }));
+        double arrival = waitForPhrases(*search);
+        arrivals.push_back(arrival + millisecondsOf([&] { stack.drawFrame(); }));
+        results.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pushed).count());
         auto* bar = search->searchBar();
         for (auto& text : typed) {
             double milliseconds = millisecondsOf([&] {
@@ -391,6 +433,10 @@ void BM_SearchKeystrokeToFrame(benchmark::State& state)
         state.ResumeTiming();
     }
     countPercentiles(state, "open", opens);
+    countPercentiles(state, "peerOpen", peerOpens);
+    state.counters["openRatio"] = bench::percentile(opens, 0.5) / bench::percentile(peerOpens, 0.5);
+    countPercentiles(state, "results", results);
+    countPercentiles(state, "arrive", arrivals);
     countPercentiles(state, "key", keystrokes);
     countPercentiles(state, "clear", clears);
 }
@@ -409,6 +455,8 @@ void BM_ScrollLongList(benchmark::State& state)
 {
     ScreenStack stack(bundleWithPhrasesCopied(1));
     auto& search = stack.openSearch();
+    waitForPhrases(search);
+    stack.drawFrame();
     auto* table = search.searchTable();
     auto* window = dynamic_cast<platform::Window*>(table->window());
     platform::Point middle = table->convertPointToView(table->bounds().center(), window);

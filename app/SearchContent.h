@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/Category.h"
+#include "app/PhraseSearch.h"
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+// What the search screen searches: the phrase file's categories, every phrase of the category list's
+// categories in list order, and the search over those phrases. Reading and indexing a large phrase
+// file takes longer than a frame, so it is built on a worker thread and handed to the main thread
+// whole; from then on only the main thread touches it.
+struct SearchContent {
+    explicit SearchContent(CategoryDictionary);
+
+    CategoryDictionary categories;
+    PhraseList phrases;
+    PhraseSearch search;
+};
+
+// Reads the phrase file and builds its search off the main thread, then runs `completion` on the main
+// queue. Without a readable phrase file the content is empty (the reason is printed): the screen still
+// works, with nothing to find. Any thread.
+void loadSearchContent(std::function<void(std::shared_ptr<SearchContent>)> completion);
+
+} // namespace app
