@@ -339,6 +339,16 @@ TEST_F(DVAAdFetcherTest, EachKindOfAnswerEndsTheFetchOnce)
                          Fixture{.headers = {{"x-zeva-custom-rendering-allowed", "1"}}, .body = "<p/>"});
     m_server->addFixture("/not-utf-8", Fixture{.body = std::string("\xff\xfe", 2)});
     m_server->addFixture("/dropped", Fixture{.failure = FixtureFailure::CloseConnection});
+    // An ad whose body stops short of what was announced is no ad, however much of it came.
+    const std::string banner =
+        "<html><body><img src=\"banner.png\">" + std::string(2000, ' ') + "</body></html>";
+    m_server->addFixture("/cut", Fixture{.headers = {{"Connection", "close"}},
+                                         .body = banner,
+                                         .failure = FixtureFailure::CutBody,
+                                         .cutAfterBytes = 600});
+    m_server->addFixture(
+        "/cut-chunked",
+        Fixture{.body = banner, .failure = FixtureFailure::CutChunkedBody, .cutAfterBytes = 600});
     m_server->addFixture("/to-file", Fixture{.redirectLocation = "file:///etc/hosts"});
 
     struct Case {
@@ -352,7 +362,8 @@ TEST_F(DVAAdFetcherTest, EachKindOfAnswerEndsTheFetchOnce)
         {"/mediation", "fetched 2"},      {"/mediation-as-html", "failed 3 0"},
         {"/native", "fetched 3"},         {"/custom", "fetched 4"},
         {"/not-utf-8", "failed 1 0"},     {"/dropped", "failed 13 -1"},
-        {"/to-file", "failed 1 0"},
+        {"/to-file", "failed 1 0"},       {"/cut", "failed 2 200"},
+        {"/cut-chunked", "failed 2 200"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);

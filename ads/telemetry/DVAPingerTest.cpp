@@ -95,6 +95,12 @@ protected:
         m_server->addFixture("/missing", Fixture{.status = 404});
         m_server->addFixture("/broken", Fixture{.status = 500});
         m_server->addFixture("/hang", Fixture{.failure = FixtureFailure::Hang});
+        // A 200 whose body the server never finishes: the connection was lost, the ping not delivered.
+        m_server->addFixture("/cut", Fixture{.headers = {{"Connection", "close"}},
+                                             .body = std::string(2000, 'x'),
+                                             .failure = FixtureFailure::CutBody});
+        m_server->addFixture("/cut-chunked", Fixture{.body = std::string(2000, 'x'),
+                                                     .failure = FixtureFailure::CutChunkedBody});
     }
     ~DVAPingerTest() override { m_pinger.reset(); }
 
@@ -163,6 +169,8 @@ TEST_F(DVAPingerTest, SucceedsOnlyOnA2xxResponseAndRefusesWhatIsNotAnHttpURL)
         {url("/no-content"), true},
         {url("/missing"), false},
         {url("/broken"), false},
+        {url("/cut"), false},
+        {url("/cut-chunked"), false},
         {"", false},
         {"not a url", false},
         {"file:///etc/passwd", false},
@@ -171,7 +179,7 @@ TEST_F(DVAPingerTest, SucceedsOnlyOnA2xxResponseAndRefusesWhatIsNotAnHttpURL)
     for (const auto& testCase : cases)
         EXPECT_EQ(pingAndWait(testCase.urlString), testCase.success) << testCase.urlString;
     EXPECT_EQ(requestCount("/ok"), 1u);
-    EXPECT_EQ(m_server->requests().size(), 4u);
+    EXPECT_EQ(m_server->requests().size(), 6u);
 }
 
 TEST_F(DVAPingerTest, SendsAFreshGETWithTheLearnedUserAgentAndNoCookie)

@@ -1,6 +1,7 @@
 #include "platform/net/NetworkProtocol.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/BodyCompleteness.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLErrorPrivate.h"
 #include "platform/runloop/MainThread.h"
@@ -25,8 +26,9 @@ bool isHTTPScheme(std::string_view scheme)
 // One network load, shared by the handle the task holds and the GIO callbacks in flight (each callback
 // keeps it alive, so a stopped load is never freed under a pending callback).
 struct LoadState {
-    LoadState(URLRequest request, URLProtocolClient client)
-        : request(std::move(request)), client(std::move(client)), cancellable(g_cancellable_new())
+    LoadState(URLRequest request, URLProtocolClient client, std::shared_ptr<ConnectionSockets> sockets)
+        : request(std::move(request)), client(std::move(client)), sockets(std::move(sockets)),
+          cancellable(g_cancellable_new())
     {
     }
     ~LoadState()
@@ -40,6 +42,7 @@ struct LoadState {
 
     URLRequest request;
     URLProtocolClient client;
+    std::shared_ptr<ConnectionSockets> sockets;
     GCancellable* cancellable{nullptr};
     SoupMessage* message{nullptr};
     GInputStream* stream{nullptr};
@@ -156,6 +159,8 @@ void didReadChunk(GObject* source, GAsyncResult* result, gpointer userData)
     auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
     if (size == 0) {
         g_bytes_unref(bytes);
+        if (auto cut = bodyCutShortError(state->message, *state->sockets, state->request.url()))
+            return state->client.didFailWithError(std::move(*cut));
         state->client.didFinishLoading();
         return;
     }
@@ -237,6 +242,7 @@ SoupSession* NetworkProtocol::session()
     if (!m_session) {
         m_session = soup_session_new();
         soup_session_add_feature_by_type(m_session, SOUP_TYPE_COOKIE_JAR);
+        m_connectionSockets = std::make_shared<ConnectionSockets>();
     }
     return m_session;
 }
@@ -250,7 +256,8 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
                                                                URLProtocolClient client)
 {
     MAIN_THREAD_ONLY();
-    auto state = std::make_shared<LoadState>(request, std::move(client));
+    auto* soupSession = session();
+    auto state = std::make_shared<LoadState>(request, std::move(client), m_connectionSockets);
     if (auto invalid = firstInvalidField(request)) {
         state->client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url(),
                                                     "The request has an invalid " + *invalid + "."));
@@ -268,7 +275,10 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
     state->message = soup_message_new_from_uri(request.httpMethod().c_str(), uri);
     g_uri_unref(uri);
 
-    soup_message_add_flags(state->message, SOUP_MESSAGE_NO_REDIRECT);
+    // The metrics count the body's bytes on the wire, which tell a cut body from a whole one.
+    soup_message_add_flags(state->message,
+                           SoupMessageFlags(SOUP_MESSAGE_NO_REDIRECT | SOUP_MESSAGE_COLLECT_METRICS));
+    ConnectionSockets::watchMessage(m_connectionSockets, state->message);
     if (!request.httpShouldHandleCookies())
         soup_message_disable_feature(state->message, SOUP_TYPE_COOKIE_JAR);
     auto* headers = soup_message_get_request_headers(state->message);
@@ -281,7 +291,7 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
         soup_message_set_request_body_from_bytes(state->message, nullptr, body);
         g_bytes_unref(body);
     }
-    soup_session_send_async(session(), state->message, G_PRIORITY_DEFAULT, state->cancellable, didSend,
+    soup_session_send_async(soupSession, state->message, G_PRIORITY_DEFAULT, state->cancellable, didSend,
                             keepAlive(state));
     return std::make_unique<NetworkLoad>(std::move(state));
 }

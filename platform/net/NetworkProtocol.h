@@ -5,16 +5,21 @@
 // registered protocol takes a request; it is never registered itself. It does not follow redirects: it
 // reports each one to its client, so the session can count them, ask its delegate and ask the registered
 // protocols about the new request. Cookies live in the protocol's own jar and take part only in requests
-// that ask for them.
+// that ask for them. A body that ends before the length its answer announced, or before its last chunk,
+// fails the load as a lost connection.
 //
 // Shared by one URLSession and its tasks; may be made and destroyed on any thread, used on the main thread
 // only (libsoup runs on the main context).
 
 #include "platform/net/URLProtocol.h"
 
+#include <memory>
+
 typedef struct _SoupSession SoupSession;
 
 namespace platform {
+
+class ConnectionSockets;
 
 class NetworkProtocol final : public URLProtocol {
 public:
@@ -32,6 +37,8 @@ private:
     SoupSession* session();
 
     SoupSession* m_session{nullptr};
+    // Made with the session; shared with the loads in flight.
+    std::shared_ptr<ConnectionSockets> m_connectionSockets;
 };
 
 } // namespace platform

@@ -78,6 +78,14 @@ void TestLoopbackServer::sendTrickleChunk(const std::string& chunk)
     soup_server_message_unpause(m_trickle);
 }
 
+void TestLoopbackServer::endTrickle()
+{
+    if (!m_trickle)
+        return;
+    soup_message_body_complete(soup_server_message_get_response_body(m_trickle));
+    soup_server_message_unpause(m_trickle);
+}
+
 std::string TestLoopbackServer::url(const std::string& path) const
 {
     return m_listener->url(path);

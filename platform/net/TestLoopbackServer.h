@@ -15,8 +15,8 @@
 //   /redirect-to-host/<host>  307 to /echo on this port of <host>
 //   /set-cookie          sets the cookie "flavour=plum"
 //   /hang                never answers
-//   /trickle             answers 200 and the chunk "first", then one chunk per sendTrickleChunk(), never
-//   ending
+//   /trickle             answers 200 and the chunk "first", then one chunk per sendTrickleChunk(), until
+//                        endTrickle() sends the last chunk
 
 #include "platform/net/LoopbackServer.h"
 
@@ -43,6 +43,8 @@ public:
     int hangingRequestCount() const { return m_hangingRequestCount; }
     // Sends one more chunk of the latest /trickle response.
     void sendTrickleChunk(const std::string&);
+    // Ends the latest /trickle response with its last chunk.
+    void endTrickle();
 
 private:
     void handleRequest(SoupServerMessage*, std::string_view path);

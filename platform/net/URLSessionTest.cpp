@@ -7,6 +7,7 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,65 @@ TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheLoad)
     expectURLError(*outcome, URLErrorCode::DataLengthExceedsMaximum);
     EXPECT_EQ(outcome->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(),
               m_server.url("/trickle"));
+}
+
+// A server that closes the connection before the body it announced is whole has lost the connection: the
+// part that came is never a finished response, whether the length was announced (with or without saying
+// the connection would close) or the last chunk never came. Each cut answer comes on a connection kept from
+// a whole one, as in a session that has loaded before.
+TEST_F(URLSessionTest, ABodyCutShortIsALostConnection)
+{
+    auto started = adserver::AdServer::start({});
+    ASSERT_FALSE(started.isError()) << started.error().debugDescription();
+    auto server = started.releaseValue();
+    auto url = [&](const std::string& path) {
+        return URLRequest(URL::parse(server->url(path)).releaseValue());
+    };
+    adserver::Fixture whole;
+    whole.body = "whole";
+    server->addFixture("/ad/whole.html", whole);
+    struct Case {
+        const char* path;
+        adserver::FixtureFailure failure;
+        std::size_t cutAfter;
+        bool saysItCloses;
+    };
+    for (auto [path, failure, cutAfter, saysItCloses] : std::initializer_list<Case>{
+             {"/ad/cut.html", adserver::FixtureFailure::CutBody, 600, false},
+             {"/ad/cut-then-close.html", adserver::FixtureFailure::CutBody, 600, true},
+             {"/ad/cut-at-once.html", adserver::FixtureFailure::CutBody, 0, true},
+             {"/ad/cut-chunked.html", adserver::FixtureFailure::CutChunkedBody, 600, false},
+         }) {
+        SCOPED_TRACE(path);
+        adserver::Fixture fixture;
+        fixture.body = "<html><body>" + std::string(100'000, 'x') + "</body></html>";
+        fixture.failure = failure;
+        fixture.cutAfterBytes = cutAfter;
+        if (saysItCloses)
+            fixture.headers.emplace_back("Connection", "close");
+        server->addFixture(path, fixture);
+        ASSERT_FALSE(load(url("/ad/whole.html")).isError());
+        expectURLError(load(url(path)), URLErrorCode::NetworkConnectionLost);
+    }
+}
+
+// The other side: a chunked body that ends with its last chunk is whole, and the connection it came on
+// serves the next load.
+TEST_F(URLSessionTest, AChunkedBodyEndedByItsLastChunkIsWhole)
+{
+    ASSERT_FALSE(load(request("/status/200")).isError());
+    std::optional<ErrorOr<URLResponseAndData>> outcome;
+    auto task = m_session.dataTask(
+        request("/trickle"), [&](ErrorOr<URLResponseAndData> result) { outcome.emplace(std::move(result)); });
+    task->resume();
+    ASSERT_TRUE(spinUntil(
+        [&] { return m_server.hangingRequestCount() == 0 && m_server.requestedPaths().size() == 2; }));
+    m_server.sendTrickleChunk("second");
+    m_server.endTrickle();
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->isError()) << outcome->error().debugDescription();
+    EXPECT_EQ(text((*outcome)->data), "firstsecond");
+    EXPECT_FALSE(load(request("/status/200")).isError());
 }
 
 TEST_F(URLSessionTest, AStreamedBodyReachesOnlyTheDelegateAndStillCountsTowardsTheMaximum)

@@ -270,6 +270,31 @@ TEST_F(ScriptOnlyWebViewTest, AFileURLFailsToLoad)
     EXPECT_EQ(m_log.events[1], "fail -1002");
 }
 
+// A page or script whose body stops short of what its server announced never runs as if it were whole.
+TEST_F(ScriptOnlyWebViewTest, APageOrScriptCutShortIsALostConnection)
+{
+    adserver::Fixture cut;
+    cut.body = "<html><body><script>window.webkit.messageHandlers.test.postMessage('ran')</script>" +
+               std::string(2000, ' ') + "</body></html>";
+    cut.headers.emplace_back("Connection", "close");
+    cut.failure = adserver::FixtureFailure::CutBody;
+    cut.cutAfterBytes = 100;
+    m_server->addFixture("/cut.html", cut);
+    m_view->loadRequest(URLRequest(url("/cut.html")));
+    ASSERT_TRUE(spinUntil([&] { return m_log.events.size() == 2; }));
+    EXPECT_EQ(m_log.events[1], "fail -1005");
+
+    adserver::Fixture cutScript;
+    cutScript.body = "window.webkit.messageHandlers.test.postMessage('script ran');" + std::string(2000, ' ');
+    cutScript.failure = adserver::FixtureFailure::CutChunkedBody;
+    m_server->addFixture("/cut.js", cutScript);
+    ASSERT_TRUE(loadAndWait(
+        R"(<script src="cut.js"></script><script>window.webkit.messageHandlers.test.postMessage('after')</script>)",
+        url("/page.html")));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 1; }));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"after"}));
+}
+
 TEST_F(ScriptOnlyWebViewTest, DialogsAreAnsweredOnceThroughTheDelegate)
 {
     ASSERT_TRUE(loadAndWait(R"(<script>

@@ -366,6 +366,11 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
         soup_message_headers_append(responseHeaders, name.c_str(), withBase(value).c_str());
     auto contentType = fixture.contentType.value_or(contentTypeForPath(path));
     soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+    if (fixture.failure == FixtureFailure::CutBody || fixture.failure == FixtureFailure::CutChunkedBody) {
+        soup_message_headers_set_content_type(responseHeaders, contentType.c_str(), nullptr);
+        sendCutAnswer(message, body, fixture);
+        return;
+    }
 
     if (fixture.throttleBytesPerSecond == 0) {
         soup_server_message_set_response(message, contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
@@ -397,6 +402,38 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
             if (auto throttled = weakResponse.lock())
                 sendNextChunk(throttled);
         });
+}
+
+void AdServer::sendCutAnswer(SoupServerMessage* message, const std::string& body, const Fixture& fixture)
+{
+    bool chunked = fixture.failure == FixtureFailure::CutChunkedBody;
+    auto sent = std::string_view(body).substr(0, fixture.cutAfterBytes.value_or(body.size() / 2));
+    auto status = soup_server_message_get_status(message);
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) + "\r\n";
+    SoupMessageHeadersIter iterator;
+    soup_message_headers_iter_init(&iterator, soup_server_message_get_response_headers(message));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iterator, &name, &value))
+        answer += std::string(name) + ": " + value + "\r\n";
+    answer += chunked ? std::string("Transfer-Encoding: chunked\r\n")
+                      : "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    answer += "\r\n";
+    if (chunked) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", sent.size());
+        answer += size + std::string(sent) + "\r\n";
+    } else {
+        answer += sent;
+    }
+    // Written at once: a cut answer is small, and the client's socket buffer takes it whole.
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    if (!connection)
+        return;
+    g_output_stream_write_all(g_io_stream_get_output_stream(connection), answer.data(), answer.size(),
+                              nullptr, nullptr, nullptr);
+    g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
 }
 
 void AdServer::sendNextChunk(const std::shared_ptr<Response>& response)
@@ -483,7 +520,11 @@ Counting sinks
     "delayMs": 250,                    wait this long before answering
     "throttleBytesPerSecond": 1000,    send the body in slices at this rate
     "redirect": "/other/route",        redirect there (status 302 unless "status" is 3xx)
-    "failure": "hang"                  "hang": never answer; "close": drop the connection unanswered
+    "failure": "hang",                 "hang": never answer; "close": drop the connection unanswered;
+                                       "cut": announce the body's whole length, send only the first
+                                       "cutAfterBytes" of it, then close the connection; "cut-chunked":
+                                       the same with a chunked body whose last chunk never comes
+    "cutAfterBytes": 600               where a cut body stops (default: half of it)
   }
 )";
 }

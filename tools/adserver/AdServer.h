@@ -2,8 +2,8 @@
 
 // AdServer: our loopback stand-in for the ad network. A libsoup server on 127.0.0.1 (never any other
 // address) that serves a folder of fixtures and fixtures added in code, answers byte ranges, can delay,
-// throttle, redirect, hang or drop per fixture, and records every request it reads, both in memory (for
-// the test that started it) and as one JSON line per request in a log file.
+// throttle, redirect, hang, drop or cut short per fixture, and records every request it reads, both in memory
+// (for the test that started it) and as one JSON line per request in a log file.
 //
 // Fixtures name the server itself as "{{base}}" (in header values, redirects and text bodies), so the
 // tracking URLs of an ad lead back to the server that served it, whatever its port. Pings land in counting
@@ -107,6 +107,8 @@ private:
     bool answerSink(SoupServerMessage*, const RecordedRequest&);
     // The text with every "{{base}}" replaced by baseURL().
     std::string withBase(std::string text) const;
+    // Writes the status line, the header fields and a cut body straight to the connection, then closes it.
+    void sendCutAnswer(SoupServerMessage*, const std::string& body, const Fixture&);
     void sendNextChunk(const std::shared_ptr<Response>&);
     std::shared_ptr<Response> keepPending(SoupServerMessage*);
     void forget(const std::shared_ptr<Response>&);

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace adserver {
 namespace {
@@ -98,10 +100,15 @@ TEST(FixtureTest, ReadsEveryKeyAndRefusesMistakes)
     EXPECT_EQ(fixture->throttleBytesPerSecond, 1000u);
     EXPECT_EQ(fixture->redirectLocation, "/elsewhere");
     EXPECT_EQ(fixture->failure, FixtureFailure::Hang);
+    auto cut = Fixture::parse(R"({"failure": "cut-chunked", "cutAfterBytes": 600})");
+    ASSERT_FALSE(cut.isError()) << cut.error().debugDescription();
+    EXPECT_EQ(cut->failure, FixtureFailure::CutChunkedBody);
+    EXPECT_EQ(cut->cutAfterBytes, 600u);
 
-    for (auto* broken : {"[]", "{\"stauts\": 200}", "{\"status\": \"200\"}", "{\"status\": 42}",
-                         "{\"status\": 200.5}", "{\"delayMs\": -1}", "{\"delayMs\": true}",
-                         "{\"headers\": {\"a\": 1}}", "{\"failure\": \"explode\"}", "{"})
+    for (auto* broken :
+         {"[]", "{\"stauts\": 200}", "{\"status\": \"200\"}", "{\"status\": 42}", "{\"status\": 200.5}",
+          "{\"delayMs\": -1}", "{\"delayMs\": true}", "{\"cutAfterBytes\": -600}",
+          "{\"headers\": {\"a\": 1}}", "{\"failure\": \"explode\"}", "{"})
         EXPECT_TRUE(Fixture::parse(broken).isError()) << broken;
 }
 
@@ -280,6 +287,63 @@ TEST_F(AdServerTest, RedirectsHangsAndDropsPerFixture)
     m_server.reset();
     ASSERT_TRUE(platform::spinUntil([&] { return never->has_value(); }));
     EXPECT_TRUE((*never)->isError());
+}
+
+// What goes over the wire, read by a plain socket on a thread of its own while the main loop serves: the
+// header announces the whole body, a part of it follows, then the connection ends cleanly.
+TEST_F(AdServerTest, CutBodiesEndWithTheConnection)
+{
+    startServer();
+    Fixture cut;
+    cut.body = std::string(1000, 'a');
+    cut.failure = FixtureFailure::CutBody;
+    cut.cutAfterBytes = 600;
+    m_server->addFixture("/ads/cut.html", cut);
+    Fixture cutChunked = cut;
+    cutChunked.failure = FixtureFailure::CutChunkedBody;
+    cutChunked.cutAfterBytes.reset();
+    m_server->addFixture("/ads/cut-chunked.html", cutChunked);
+
+    auto readWhole = [port = m_server->port()](const std::string& path) {
+        std::string received;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            GSocketClient* client = g_socket_client_new();
+            GSocketConnection* connection =
+                g_socket_client_connect_to_host(client, "127.0.0.1", port, nullptr, nullptr);
+            if (connection) {
+                std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                auto* stream = G_IO_STREAM(connection);
+                g_output_stream_write_all(g_io_stream_get_output_stream(stream), request.data(),
+                                          request.size(), nullptr, nullptr, nullptr);
+                char buffer[4096];
+                gssize read;
+                while ((read = g_input_stream_read(g_io_stream_get_input_stream(stream), buffer,
+                                                   sizeof buffer, nullptr, nullptr)) > 0)
+                    received.append(buffer, static_cast<std::size_t>(read));
+                g_object_unref(connection);
+            }
+            g_object_unref(client);
+            done = true;
+        });
+        EXPECT_TRUE(platform::spinUntil([&] { return done.load(); }));
+        reader.join();
+        return received;
+    };
+
+    auto plain = readWhole("/ads/cut.html");
+    auto headerEnd = plain.find("\r\n\r\n");
+    ASSERT_NE(headerEnd, std::string::npos) << plain;
+    EXPECT_TRUE(plain.starts_with("HTTP/1.1 200 OK\r\n")) << plain;
+    EXPECT_NE(plain.find("Content-Length: 1000\r\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos) << plain;
+    EXPECT_EQ(plain.substr(headerEnd + 4), std::string(600, 'a'));
+
+    auto chunked = readWhole("/ads/cut-chunked.html");
+    headerEnd = chunked.find("\r\n\r\n");
+    ASSERT_NE(headerEnd, std::string::npos) << chunked;
+    EXPECT_NE(chunked.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << chunked;
+    EXPECT_EQ(chunked.substr(headerEnd + 4), "1f4\r\n" + std::string(500, 'a') + "\r\n");
 }
 
 TEST_F(AdServerTest, HttpsIsTrustedOnlyByTheTestThatMadeTheCertificate)

@@ -81,8 +81,16 @@ ErrorOr<void> readKey(Fixture& fixture, const std::string& key, const Value& val
             fixture.failure = FixtureFailure::Hang;
         else if (failure == "close")
             fixture.failure = FixtureFailure::CloseConnection;
+        else if (failure == "cut")
+            fixture.failure = FixtureFailure::CutBody;
+        else if (failure == "cut-chunked")
+            fixture.failure = FixtureFailure::CutChunkedBody;
         else
-            return fixtureError("\"failure\" must be \"hang\" or \"close\"");
+            return fixtureError("\"failure\" must be \"hang\", \"close\", \"cut\" or \"cut-chunked\"");
+        return {};
+    }
+    if (key == "cutAfterBytes") {
+        fixture.cutAfterBytes = static_cast<std::size_t>(TRY(nonNegativeInteger(value, key, 1'000'000'000)));
         return {};
     }
     return fixtureError("unknown key \"" + key + "\"");

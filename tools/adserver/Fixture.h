@@ -22,6 +22,11 @@ enum class FixtureFailure {
     Hang,
     // The connection is dropped without an answer.
     CloseConnection,
+    // The answer announces the whole body's length, sends the first `cutAfterBytes` of it and closes the
+    // connection cleanly (FIN), as a server that dies mid-answer or a proxy that gives up does.
+    CutBody,
+    // The same with a chunked body: its bytes go out as one chunk, the closing empty chunk never does.
+    CutChunkedBody,
 };
 
 struct Fixture {
@@ -37,6 +42,8 @@ struct Fixture {
     // Answered with `status` when that is a 3xx code, else with 302.
     std::optional<std::string> redirectLocation;
     FixtureFailure failure{FixtureFailure::None};
+    // Where a cut body stops; absent for half of it.
+    std::optional<std::size_t> cutAfterBytes;
 
     // Reads a sidecar; unknown keys and values of the wrong type are errors, so a typo in a fixture is
     // reported instead of silently serving something else.
