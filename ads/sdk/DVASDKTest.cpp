@@ -1,6 +1,7 @@
 #include "ads/sdk/DVASDK.h"
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/display/DVAWebViewConfiguration.h"
 #include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVAApplication.h"
@@ -119,6 +120,13 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
     EXPECT_EQ((*server)->requestsForPath("/mads/static/sdk/native/sdk-core-v40.html").size(), 1u);
     ASSERT_TRUE(platform::spinUntil([&] { return DVASettingsObject("csi_reporting_url").has_value(); }));
     EXPECT_EQ(DVASettingsObject("csi_reporting_url"), platform::Value((*server)->url("/csi")));
+    // Banners and interstitials are made on the newer engine, whose pages get the SDK's MRAID.
+    for (auto settingsName :
+         {DVAWebViewConfiguration::kBannerSettingsName, DVAWebViewConfiguration::kInterstitialSettingsName}) {
+        SCOPED_TRACE(settingsName);
+        EXPECT_EQ(DVAWebViewConfiguration::fromSettingsNamed(settingsName).webViewClassKey(),
+                  DVAWebViewConfiguration::kWebKitClassKey);
+    }
 
     DVARegisterSlotAdFetcher(nullptr);
     DVARegisterSDKCoreAdURLBuilder(nullptr);
