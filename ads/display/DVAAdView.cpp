@@ -10,7 +10,6 @@
 #include "ads/display/DVAScriptPanel.h"
 #include "ads/display/DVATestLabel.h"
 #include "ads/display/DVATwoFingersLongPressGestureRecognizer.h"
-#include "ads/display/DVAWebKitWebView.h"
 #include "ads/display/DVAWiggleGestureRecognizer.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVANetwork.h"
@@ -100,8 +99,7 @@ DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&
 {
     webView->setDelegate(this);
     webView->setContentSizeDelegate(this);
-    if (auto* webKitWebView = dynamic_cast<DVAWebKitWebView*>(webView.get()))
-        webKitWebView->setMRAIDDelegate(this);
+    webView->setMRAIDDelegate(this);
     m_webView = &addSubview(std::move(webView));
     reset();
     addGestureRecognizers();

@@ -102,10 +102,17 @@ std::unique_ptr<DVAUIKitWebView> DVAUIKitWebView::create(const platform::Rect& f
 void DVAUIKitWebView::loadHTMLStringBaseURL(const std::string& html,
                                             const std::optional<platform::URL>& baseURL)
 {
+    loadMRAID();
     auto environment = DVAMRAIDEnvironmentScript();
     DVAWebView::loadHTMLStringBaseURL(
         environment ? DVAHTMLStringByInjectingScript(html, "<script>" + *environment + "</script>") : html,
         baseURL);
+}
+
+void DVAUIKitWebView::loadRequest(const platform::URLRequest& request)
+{
+    loadMRAID();
+    DVAWebView::loadRequest(request);
 }
 
 void DVAUIKitWebView::webViewDidStartLoad(platform::WebView&)

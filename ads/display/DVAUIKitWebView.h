@@ -1,9 +1,9 @@
 #pragma once
 
-// The older engine of DVAWebView: no user scripts and no script message handlers; the MRAID
-// environment script may be spliced into the HTML instead (DVAHTMLStringByInjectingScript), when the
-// setting "dva:webview:inject_scripts" allows. Its content size is known when a load finishes. Main
-// thread only.
+// The older engine of DVAWebView: no script message handlers, and no user scripts but the MRAID
+// implementation both engines give their pages; the MRAID environment script may be spliced into the
+// HTML instead (DVAHTMLStringByInjectingScript), when the setting "dva:webview:inject_scripts" allows.
+// Its content size is known when a load finishes. Main thread only.
 
 #include "ads/display/DVAWebView.h"
 
@@ -23,9 +23,14 @@ public:
     std::string_view className() const override { return "DVAUIKitWebView"; }
 
     void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL) override;
+    void loadRequest(const platform::URLRequest&) override;
     bool contentSizeUpdatesSynchronously() const override { return true; }
 
     void webViewDidStartLoad(platform::WebView&) override;
+
+protected:
+    // Spliced into the HTML, not a user script.
+    std::optional<std::string> MRAIDEnvironmentUserScript() const override { return std::nullopt; }
 
 private:
     using DVAWebView::DVAWebView;

@@ -1,9 +1,7 @@
 #include "ads/display/DVAWebKitWebView.h"
 
-#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/core/DVANotification.h"
 #include "ads/foundation/DVASettings.h"
-#include "platform/foundation/Json.h"
 
 namespace ads {
 
@@ -56,41 +54,6 @@ setTimeout(function() {
     window.dispatchEvent(new Event('resize'));
 }, 50);
 )JS";
-
-// Points the page's mraid.js script element at the SDK's MRAID script, at once and then at the first
-// mutations of the document, until one replacement is made.
-constexpr const char* kMRAIDReplacementScript = R"JS((function() {
-  var mraidURL = @MRAID_URL@;
-  var replaced = false, observed = 0, observer = null;
-  function findElement() {
-    var scripts = document.getElementsByTagName('script');
-    for (var i = 0; i < scripts.length; i++) {
-      var source = scripts[i].getAttribute('src') || '';
-      if (/\/mraid\.js$/.test(source) && source !== mraidURL) return scripts[i];
-    }
-    return null;
-  }
-  function replace(inPlace) {
-    var element = findElement();
-    if (!element) return;
-    if (inPlace) {
-      element.setAttribute('src', mraidURL);
-    } else {
-      var head = document.head || document.getElementsByTagName('head')[0];
-      if (!head) { head = document.createElement('head'); document.documentElement.insertBefore(head, document.documentElement.firstChild); }
-      var script = document.createElement('script');
-      script.src = mraidURL;
-      head.appendChild(script);
-      element.parentNode && element.parentNode.removeChild(element);
-    }
-    replaced = true;
-    if (observer) observer.disconnect();
-  }
-  replace(true);
-  if (replaced || typeof MutationObserver === 'undefined') return;
-  observer = new MutationObserver(function() { if (!replaced) replace(observed++ === 0); });
-  observer.observe(document, {attributes: true, childList: true, subtree: true});
-})();)JS";
 
 constexpr const char* kViewportScript = R"JS((function() {
   var content = 'initial-scale=1,minimum-scale=1,maximum-scale=1,user-scalable=no,viewport-fit=cover';
@@ -189,33 +152,9 @@ void DVAWebKitWebView::didReceiveDMSGScriptMessage(const platform::Value& body)
     (void)askShouldStartLoad(request, platform::NavigationType::Other);
 }
 
-void DVAWebKitWebView::addUserScriptInjectionTime(const std::string& source, InjectionTime injectionTime)
+std::optional<std::string> DVAWebKitWebView::MRAIDEnvironmentUserScript() const
 {
-    webView().addUserScript({source, injectionTime, Frames::MainFrameOnly});
-}
-
-void DVAWebKitWebView::loadMRAID()
-{
-    if (m_isMRAIDLoaded)
-        return;
-    auto* delegate = m_MRAIDDelegate.get();
-    auto mraidURL = delegate ? delegate->MRAIDJavaScriptURLStringForWebView(*this) : std::nullopt;
-    if (!mraidURL || mraidURL->empty())
-        return;
-    if (auto environment = DVAMRAIDEnvironmentScript())
-        addUserScriptInjectionTime(*environment, InjectionTime::AtDocumentStart);
-    // The implementation itself goes in first: neither engine lets the page's own load of mraid.js be
-    // answered, so the page has `mraid` before any creative script runs, whatever that load gets.
-    if (auto implementation =
-            DVAMRAIDInterceptor::sharedInstance().implementationScriptForURLString(*mraidURL))
-        addUserScriptInjectionTime(*implementation, InjectionTime::AtDocumentStart);
-    std::string replacement = kMRAIDReplacementScript;
-    static constexpr std::string_view marker = "@MRAID_URL@";
-    // The address goes in as a JSON string literal, never as bare script text.
-    replacement.replace(replacement.find(marker), marker.size(),
-                        platform::toJson(platform::Value(*mraidURL)));
-    addUserScriptInjectionTime(replacement, InjectionTime::AtDocumentStart);
-    m_isMRAIDLoaded = true;
+    return DVAMRAIDEnvironmentScript();
 }
 
 void DVAWebKitWebView::loadViewport()

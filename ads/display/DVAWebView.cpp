@@ -1,5 +1,7 @@
 #include "ads/display/DVAWebView.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/display/DVAMRAIDPageScripts.h"
 #include "ads/display/DVAUIKitWebView.h"
 #include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVAJSON.h"
@@ -73,12 +75,41 @@ void DVAWebView::callScriptFunction(const std::string& functionPath, const platf
 
 void DVAWebView::loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL)
 {
+    if (m_MRAIDURL)
+        return m_webView->loadHTMLString(DVAHTMLStringByPointingMRAIDReferences(html, *m_MRAIDURL), baseURL);
     m_webView->loadHTMLString(html, baseURL);
 }
 
 void DVAWebView::loadRequest(const platform::URLRequest& request)
 {
     m_webView->loadRequest(request);
+}
+
+void DVAWebView::addUserScriptInjectionTime(const std::string& source,
+                                            platform::UserScript::InjectionTime injectionTime)
+{
+    m_webView->addUserScript({source, injectionTime, platform::UserScript::Frames::MainFrameOnly});
+}
+
+void DVAWebView::loadMRAID()
+{
+    if (m_MRAIDURL)
+        return;
+    auto* delegate = m_MRAIDDelegate.get();
+    auto mraidURL = delegate ? delegate->MRAIDJavaScriptURLStringForWebView(*this) : std::nullopt;
+    if (!mraidURL || mraidURL->empty())
+        return;
+    using InjectionTime = platform::UserScript::InjectionTime;
+    if (auto environment = MRAIDEnvironmentUserScript())
+        addUserScriptInjectionTime(*environment, InjectionTime::AtDocumentStart);
+    // The implementation itself goes in first: neither engine lets the page's own load of mraid.js be
+    // answered, so the page has `mraid` before any creative script runs, and its reference is pointed
+    // at the address the SDK answers itself.
+    if (auto implementation =
+            DVAMRAIDInterceptor::sharedInstance().implementationScriptForURLString(*mraidURL))
+        addUserScriptInjectionTime(*implementation, InjectionTime::AtDocumentStart);
+    addUserScriptInjectionTime(DVAMRAIDReplacementScript(*mraidURL), InjectionTime::AtDocumentStart);
+    m_MRAIDURL = std::move(mraidURL);
 }
 
 void DVAWebView::layoutSubviews()

@@ -2,11 +2,17 @@
 
 // The wrapper view every HTML ad and the hidden SDK-core page run in. It hides which of the SDK's two
 // engines drives the page: DVAWebKitWebView (user scripts and script message handlers) or
-// DVAUIKitWebView (no user scripts; one script may be spliced into the HTML). Both sit over a
-// platform web view (the display engine, or the script-only one where there is no display), which
+// DVAUIKitWebView (no user scripts of its own; one script may be spliced into the HTML). Both sit over
+// a platform web view (the display engine, or the script-only one where there is no display), which
 // is a subview of the wrapper and always takes its bounds. The engine is chosen from the
 // configuration (DVAWebViewClassForConfiguration); owners talk only to this interface and hear back
 // through DVAWebViewDelegate.
+//
+// Both engines give their pages the SDK's MRAID implementation, so no ad depends on the engine it got:
+// at the first load for which the MRAID delegate names an implementation address, the implementation
+// goes in at document start, before any of the page's own scripts, and every script element of the
+// page that refers to "mraid.js" is pointed at that address, so its relative load of the file never
+// reaches the network.
 //
 // Owned by its owner's view tree (the ad view); delegates are held weakly. Main thread only.
 
@@ -54,11 +60,22 @@ public:
     }
     // The content size last reported; zero again at every finished load.
     const platform::Size& lastContentSize() const { return m_lastContentSize; }
+    void setMRAIDDelegate(platform::WeakPtr<DVAWebKitWebViewMRAIDDelegate> delegate)
+    {
+        m_MRAIDDelegate = delegate;
+    }
+    bool isMRAIDLoaded() const { return m_MRAIDURL.has_value(); }
+    // Installs the MRAID scripts once the delegate names an address (tried again at each load until then).
+    void loadMRAID();
+    // Main frame only.
+    void addUserScriptInjectionTime(const std::string& source, platform::UserScript::InjectionTime);
 
     // Runs script text in the page; the result is dropped.
     void evaluateJavaScriptFromString(const std::string& script);
     // Calls a page function with its arguments as JSON data: no name or value becomes script text.
     void callScriptFunction(const std::string& functionPath, const platform::Array& arguments);
+    // Once the MRAID scripts are in, the HTML's references to "mraid.js" are pointed at the
+    // implementation before it loads.
     virtual void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL);
     virtual void loadRequest(const platform::URLRequest&);
     void goBack() { m_webView->goBack(); }
@@ -97,12 +114,18 @@ protected:
     void didFinishLoad();
     void didFailLoadWithError(const platform::Error&);
     bool askShouldStartLoad(const platform::URLRequest&, platform::NavigationType);
+    // The MRAID environment script as the engine's pages take it: a user script of its own, or none
+    // where the engine splices it into the HTML instead.
+    virtual std::optional<std::string> MRAIDEnvironmentUserScript() const = 0;
 
 private:
     platform::WebView* m_webView{nullptr};
     platform::WeakPtr<DVAWebViewDelegate> m_delegate;
     platform::WeakPtr<DVAWebViewContentSizeDelegate> m_contentSizeDelegate;
     platform::Size m_lastContentSize;
+    platform::WeakPtr<DVAWebKitWebViewMRAIDDelegate> m_MRAIDDelegate;
+    // The implementation's address, once the MRAID scripts are in.
+    std::optional<std::string> m_MRAIDURL;
 };
 
 } // namespace ads

@@ -59,7 +59,7 @@ public:
     virtual ~DVAWebViewContentSizeDelegate() = default;
 };
 
-// Asked by the full engine for the address of the MRAID script its pages get; none (or empty) while
+// Asked by either engine for the address of the MRAID script its pages get; none (or empty) while
 // a page needs none.
 class DVAWebKitWebViewMRAIDDelegate {
 public:

@@ -319,8 +319,10 @@ void DVASlotViewability::notifyDeviceFeatures()
 
 void DVASlotViewability::SDKDidBecomeReady()
 {
+    // Through the page's event queue, behind the features and positions sent before it: a creative
+    // that starts on "ready" reads them at once, and it hears "ready" only once its page has loaded.
     if (auto* adView = m_host ? m_host->viewabilityAdView() : nullptr)
-        adView->postJSNotificationUserInfo("onReadyEventReceived",
+        adView->dispatchSDKEventParameters("onReadyEventReceived",
                                            platform::Dictionary{{"js", kDVASDKVersion}});
 }
 

@@ -292,9 +292,11 @@ TEST_F(DVASlotViewabilityTest, AnMRAIDAdHearsItsScreenFeaturesAndReadiness)
     EXPECT_TRUE(m_viewability->isMRAIDEnabled());
     EXPECT_TRUE(m_viewability->isListeningToDeviceOrientationChangeEvent());
     EXPECT_EQ(m_host.MRAIDLoads, 1);
-    EXPECT_EQ(m_adView->names("post"), (std::vector<std::string>{"onScreenInfoChanged", "onScreenInfoChanged",
-                                                                 "onReadyEventReceived"}));
-    EXPECT_EQ(m_adView->names("dispatch"), std::vector<std::string>{"onDeviceFeaturesReceived"});
+    EXPECT_EQ(m_adView->names("post"),
+              (std::vector<std::string>{"onScreenInfoChanged", "onScreenInfoChanged"}));
+    EXPECT_EQ(m_adView->names("dispatch"),
+              (std::vector<std::string>{"onDeviceFeaturesReceived", "onReadyEventReceived"}))
+        << "ready comes behind what the creative reads when it starts";
     auto features = m_adView->callsNamed("onDeviceFeaturesReceived").at(0).parameters;
     EXPECT_EQ(features.valueForKey("calendar"), Value(false));
     EXPECT_EQ(features.valueForKey("storePicture"), Value(false));

@@ -1,12 +1,14 @@
 // MRAID creatives written for any SDK, served as the app's banner by the loopback ad server through
-// the whole SDK and shown on WebKitGTK in a platform window: one loads "mraid.js" by a relative
-// address, expands on a tap into the full-screen ad controller and closes back into its banner; it
-// also resizes within the screen, as the resize rules keep it, and closes back from there.
+// the whole SDK, with the configuration our core page delivers, and shown on WebKitGTK in a platform
+// window. They load "mraid.js" by a relative address, which never reaches the network; one adds only
+// a "ready" listener, one draws on the change to "default", and they start on either engine (a fresh
+// install's first banner is made before the core page's constants name the newer one). One expands
+// on a tap into the full-screen ad controller and closes back into its banner; it also resizes within
+// the screen, as the resize rules keep it, and closes back from there.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
-#include "ads/display/DVAWebViewConfiguration.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAExpandedAdAppViewController.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -93,17 +96,7 @@ protected:
         auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
         ASSERT_FALSE(server.isError());
         m_server = std::move(server.value());
-        // The core page serves every banner from this route: here it is the MRAID creative.
-        adserver::Fixture creative;
-        creative.body = fixtureText("mraid/expandable.html");
-        creative.contentType = "text/html; charset=utf-8";
-        creative.headers = {{"x-zeva-ad-size", "320x50"},
-                            {"x-zeva-tracking-urls", m_server->url("/sink/impression?creative=mraid")}};
-        m_server->addFixture("/ads/banner.html", creative);
         startSDK({.adServer = m_server->baseURL()});
-        // The banner's page on the newer engine, whose pages get the SDK's MRAID script.
-        DVASetSettingsObject(DVAWebViewConfiguration::kBannerSettingsName,
-                             platform::Dictionary{{"class_key", DVAWebViewConfiguration::kWebKitClassKey}});
 
         m_window.setRootViewController(std::make_unique<MRAIDBannerScreen>());
         m_screen = static_cast<MRAIDBannerScreen*>(m_window.rootViewController());
@@ -111,17 +104,40 @@ protected:
         m_window.makeKeyAndVisible();
         m_host->present();
         ASSERT_TRUE(platform::spinUntil([&] { return m_host->isMapped(); }));
+    }
+
+    // The core page serves every banner from one route: here it is the creative, and a new banner
+    // on the screen loads it. The banner is shown once the creative started.
+    void showBanner(const std::string& creative, const std::string& startLine)
+    {
+        adserver::Fixture fixture;
+        fixture.body = fixtureText(creative);
+        fixture.contentType = "text/html; charset=utf-8";
+        fixture.headers = {{"x-zeva-ad-size", "320x50"},
+                           {"x-zeva-tracking-urls", m_server->url("/sink/impression?creative=mraid")}};
+        m_server->addFixture("/ads/banner.html", fixture);
+        if (m_banner)
+            (void)m_banner->removeFromSuperview();
         m_banner = &m_screen->view().addSubview(
             std::make_unique<DVABannerView>(kDVAAdSizeBanner, platform::Point{0, 300}));
         m_banner->setRootViewController(m_screen);
         m_banner->setDelegate(m_screen);
         m_banner->setAdUnitID("tpc-banner-0001");
+        int received = m_screen->adsReceived;
         m_banner->loadRequest(DVARequest());
         // A web process takes a second or two to start, for the core page and again for the ad.
-        ASSERT_TRUE(platform::spinUntil([&] { return m_screen->adsReceived > 0; }, 60s));
+        ASSERT_TRUE(platform::spinUntil([&] { return m_screen->adsReceived > received; }, 60s));
         m_adView = dynamic_cast<DVAAdView*>(m_banner->rootAdView());
         ASSERT_TRUE(m_adView);
-        ASSERT_TRUE(waitForPageLogLine(*m_adView, "ready default")) << pageLog(*m_adView);
+        ASSERT_TRUE(waitForPageLogLine(*m_adView, startLine)) << pageLog(*m_adView);
+    }
+    // Whether any page asked the server for an MRAID script.
+    bool MRAIDScriptWasFetched() const
+    {
+        const auto& requests = m_server->requests();
+        return std::any_of(requests.begin(), requests.end(), [](const adserver::RecordedRequest& request) {
+            return request.path.ends_with("mraid.js");
+        });
     }
     void TearDown() override
     {
@@ -180,8 +196,37 @@ protected:
     platform::WeakPtr<DVAAdView> m_adView;
 };
 
+TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatOnlyListensForReadyStartsOnEitherEngine)
+{
+    // A fresh install's first banner is made before the core page named the newer engine.
+    showBanner("mraid/listener.html", "ready default inline 2.0");
+    EXPECT_EQ(m_adView->webView().className(), "DVAUIKitWebView");
+    // Made once the constants are in: the engine they name.
+    showBanner("mraid/listener.html", "ready default inline 2.0");
+    EXPECT_EQ(m_adView->webView().className(), "DVAWebKitWebView");
+    EXPECT_EQ(pageLog(*m_adView), "ready default inline 2.0") << "ready once";
+    EXPECT_FALSE(MRAIDScriptWasFetched()) << "the creative's own mraid.js is the SDK's";
+    EXPECT_EQ(m_server->requestsForPath("/mraid/creative-kit.js").size(), 2u);
+}
+
+TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatDrawsOnTheChangeToDefaultDrawsItself)
+{
+    showBanner("mraid/state-change.html", "stateChange default");
+    std::optional<std::string> display;
+    m_adView->webView().webView().evaluateJavaScript(
+        "getComputedStyle(document.getElementById('ad')).display",
+        [&](platform::ErrorOr<platform::Value> result) {
+            display = result.isError() ? "" : result.value().stringValue();
+        });
+    ASSERT_TRUE(platform::spinUntil([&] { return display.has_value(); }, 5s));
+    EXPECT_EQ(display, "flex");
+    EXPECT_FALSE(MRAIDScriptWasFetched());
+    snapshot("state-change");
+}
+
 TEST_F(DVAMRAIDBannerDisplayTest, ExpandsOnATapIntoTheFullScreenAdAndClosesBackIntoTheBanner)
 {
+    showBanner("mraid/expandable.html", "ready default");
     // The creative asks before anyone touched it: refused, and it hears why.
     pressInPage(*m_adView, "expand");
     ASSERT_TRUE(waitForPageLogLine(
@@ -213,6 +258,7 @@ TEST_F(DVAMRAIDBannerDisplayTest, ExpandsOnATapIntoTheFullScreenAdAndClosesBackI
 
 TEST_F(DVAMRAIDBannerDisplayTest, ResizesWithinTheScreenAndClosesBackIntoTheBanner)
 {
+    showBanner("mraid/expandable.html", "ready default");
     tapAt(buttonInWindow("resize"));
     ASSERT_TRUE(platform::spinUntil(
         [&] { return dynamic_cast<DVAExpandedAdAppViewController*>(m_adView->viewController()); }, 10s));

@@ -100,7 +100,8 @@
         case 'onReadyEventReceived':
             if (state !== 'loading')
                 return;
-            state = readyState;
+            // Creatives start on either: some draw on the change to "default", most on "ready".
+            setState(readyState);
             fire('ready', []);
             return;
         case 'onStateChanged':
@@ -360,5 +361,11 @@
     // The page keeps this implementation, whatever a foreign mraid.js or the creative assigns later.
     Object.defineProperty(window, 'mraid', { value: mraid, writable: false, configurable: false, enumerable: true });
 
-    send('mraidLoaded', {});
+    // The SDK answers with "ready", which must find the creative listening: it is asked for once the
+    // document is parsed, after the page's own scripts have run (and added their listeners).
+    function announceLoaded() { send('mraidLoaded', {}); }
+    if (document.readyState === 'loading')
+        document.addEventListener('DOMContentLoaded', announceLoaded);
+    else
+        announceLoaded();
 })
