@@ -210,9 +210,18 @@ ErrorOr<FileSystemSpace> fileSystemSpace(const std::filesystem::path& path)
 
 ErrorOr<std::string> readFile(const std::filesystem::path& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; the check below then
+    // refuses it, and whatever else is not a regular file (a device reads for ever).
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
         return posixError(errno, path);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return posixError(errno, path);
+    if (S_ISDIR(status.st_mode))
+        return posixError(EISDIR, path);
+    if (!S_ISREG(status.st_mode))
+        return Error(posixErrorDomain, EINVAL, "Not a regular file: " + path.string());
     std::string contents;
     char buffer[64 * 1024];
     while (true) {

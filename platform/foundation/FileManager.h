@@ -59,6 +59,8 @@ struct FileSystemSpace {
 // Space on the file system holding the path, as an unprivileged user may use it.
 ErrorOr<FileSystemSpace> fileSystemSpace(const std::filesystem::path&);
 
+// The whole of a regular file. Anything else (a FIFO, a device, a folder) is refused at once, never waited
+// on; symbolic links are followed.
 ErrorOr<std::string> readFile(const std::filesystem::path&);
 // Writes to a temporary file beside the target, flushes it to disk and renames it over the target,
 // so readers see the old contents or the new, never a mix, even after a crash. New files get mode 0600.

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include "platform/foundation/FifoForTesting.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 
 #include <gtest/gtest.h>
@@ -146,13 +147,23 @@ TEST_F(FileManagerTest, ReadFileReportsWhatWentWrong)
         int code;
     };
     std::filesystem::create_directory(m_folder / "folder");
+    ASSERT_TRUE(makeFifoForTesting(m_folder / "fifo"));
+    std::filesystem::create_symlink(m_folder / "fifo", m_folder / "link-to-fifo");
+    std::filesystem::create_symlink("/dev/zero", m_folder / "link-to-device");
     const Case cases[] = {
         {m_folder / "missing.json", ENOENT},
         {m_folder / "folder", EISDIR},
         {m_folder / "missing" / "x", ENOENT},
+        // Refused at once: a FIFO would wait for a writer, a device would never end.
+        {m_folder / "fifo", EINVAL},
+        {m_folder / "link-to-fifo", EINVAL},
+        {m_folder / "link-to-device", EINVAL},
     };
     for (const auto& testCase : cases) {
-        auto contents = readFile(testCase.path);
+        std::optional<ErrorOr<std::string>> read;
+        ASSERT_TRUE(returnsWithoutWaitingOnFifo(m_folder / "fifo", [&] { read = readFile(testCase.path); }))
+            << testCase.path;
+        auto& contents = *read;
         ASSERT_TRUE(contents.isError()) << testCase.path;
         EXPECT_EQ(contents.error().domain(), "NSPOSIXErrorDomain");
         EXPECT_EQ(contents.error().code(), testCase.code) << testCase.path;

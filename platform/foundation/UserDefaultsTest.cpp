@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/FifoForTesting.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
@@ -349,6 +350,28 @@ TEST_F(UserDefaultsTest, UnreadableFileIsMovedAsideAndReported)
         ASSERT_TRUE(defaults.synchronize());
         EXPECT_EQ(UserDefaults(file()).integerForKey("fresh"), 7);
     }
+}
+
+// Something that is no file in the settings file's place (a FIFO, which would make opening it wait for a
+// writer for ever) is moved aside like an unreadable file, at once.
+TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsMovedAsideWithoutWaiting)
+{
+    ASSERT_TRUE(makeFifoForTesting(file()));
+    std::string message;
+    ASSERT_TRUE(returnsWithoutWaitingOnFifo(file(), [&] {
+        testing::internal::CaptureStderr();
+        UserDefaults defaults(file());
+        message = testing::internal::GetCapturedStderr();
+    }));
+    EXPECT_NE(message.find("moved it to"), std::string::npos) << message;
+    std::vector<std::string> names = folderContents();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("UserDefaults.plist.corrupt-")) << names[0];
+
+    UserDefaults defaults(file());
+    defaults.setIntegerForKey(7, "fresh");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(UserDefaults(file()).integerForKey("fresh"), 7);
 }
 
 TEST_F(UserDefaultsTest, StoredValuesThatCannotBeSavedAreSetAsideWithoutBlockingLaterSaves)
