@@ -33,7 +33,8 @@ void BM_CorePageFirstLoad(benchmark::State& state)
     if (!environment.server())
         return;
     bench::SDKBenchmarkEnvironment::standInForTheLaunch();
-    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(
+        *ads::DVAAdServer::parse(environment.server()->baseURL() + "/"));
     bench::MainLoopSlices slices;
     for (auto _ : state) {
         auto application = ads::DVAApplication::create();
@@ -85,7 +86,8 @@ void BM_GetAdRoundTrip(benchmark::State& state)
     ads::registerDisplay();
     if (!environment.server())
         return;
-    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(environment.server()->baseURL() + "/");
+    auto pageURL = ads::DVASDKCoreController::SDKCorePageURLOnServer(
+        *ads::DVAAdServer::parse(environment.server()->baseURL() + "/"));
     auto controller = ads::DVASDKCoreController::create(
         {.pageURL = *pageURL, .sdkVersion = "bench", .application = ads::DVAApplication::create()});
     // The page loads with the first request; the rounds time the loaded page.

@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(outcome->notices == 1);
 
-    FUZZ_CHECK(ad->responseType() <= ads::kDVAAdResponseTypeCustomRendering);
-    FUZZ_CHECK((ad->responseType() == ads::kDVAAdResponseTypeFailure) ==
+    FUZZ_CHECK(ad->responseType() <= ads::DVAAdResponseType::CustomRendering);
+    FUZZ_CHECK((ad->responseType() == ads::DVAAdResponseType::Failure) ==
                (outcome->code == ads::kDVAErrorServerError));
-    if (ad->responseType() == ads::kDVAAdResponseTypeMediation) {
+    if (ad->responseType() == ads::DVAAdResponseType::Mediation) {
         const platform::Value* contentType = ad->responseHeaders()->get("content-type");
         FUZZ_CHECK(contentType && contentType->isString() &&
                    platform::lowercased(*contentType->asString()).starts_with("application/json"));

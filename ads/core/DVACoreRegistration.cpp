@@ -21,7 +21,7 @@ public:
 
 } // namespace
 
-void registerCore(const std::optional<std::string>& adServer,
+void registerCore(const std::optional<DVAAdServer>& adServer,
                   std::function<platform::Dictionary()> plainRequestParameters)
 {
     DVARegisterClickURLTracking(std::make_shared<ClickURLTracking>());
@@ -29,8 +29,9 @@ void registerCore(const std::optional<std::string>& adServer,
         return;
     auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(*adServer);
     if (pageURL.isError()) {
-        DVALogger::sharedInstance().logPublicMessage(DVAFormat(
-            "The ad server %@ is not usable: %@", {*adServer, pageURL.error().localizedDescription()}));
+        DVALogger::sharedInstance().logPublicMessage(
+            DVAFormat("The ad server %@ has no core page: %@",
+                      {adServer->baseURL(), pageURL.error().localizedDescription()}));
         return;
     }
     auto controller = DVASDKCoreController::create(

@@ -7,8 +7,6 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
-#include "ads/foundation/DVAURLHelpers.h"
-#include "platform/net/URLError.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebView.h"
 
@@ -63,23 +61,9 @@ void callRequesterOnMain(std::weak_ptr<DVASDKCoreControllerDelegate> requester,
 
 } // namespace
 
-platform::ErrorOr<platform::URL>
-DVASDKCoreController::SDKCorePageURLOnServer(const std::string& serverBaseURL)
+platform::ErrorOr<platform::URL> DVASDKCoreController::SDKCorePageURLOnServer(const DVAAdServer& server)
 {
-    std::string base = serverBaseURL;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    auto url = platform::URL::parse(base + kSDKCorePagePath);
-    if (url.isError())
-        return url.error();
-    // The page is a script the SDK runs: it comes over https, or plainly only from this machine
-    // (the local ad server).
-    bool isLoopback = DVAURLHasHost(*url, "127.0.0.1") || DVAURLHasHost(*url, "localhost") ||
-                      DVAURLHasHost(*url, "::1") || DVAURLHasHost(*url, "[::1]");
-    if (!DVAURLHasScheme(*url, "https") && !(DVAURLHasScheme(*url, "http") && isLoopback))
-        return platform::makeURLError(platform::URLErrorCode::UnsupportedURL, &*url,
-                                      "The ad server must be an https URL, or an http URL on this machine.");
-    return url;
+    return server.URLForPath(kSDKCorePagePath);
 }
 
 std::shared_ptr<DVASDKCoreController> DVASDKCoreController::create(Options options)

@@ -20,6 +20,7 @@
 #include "ads/core/DVASDKCoreDMSGHandler.h"
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/core/DVASDKCoreWebViewExperiment.h"
+#include "ads/foundation/DVAAdServer.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
@@ -67,9 +68,8 @@ public:
         DVARandomIntegerBelow randomIntegerBelow;
     };
 
-    // The core page on the ad server at `serverBaseURL`: an https server, or an http one on this
-    // machine ("http://127.0.0.1:8080").
-    static platform::ErrorOr<platform::URL> SDKCorePageURLOnServer(const std::string& serverBaseURL);
+    // The core page on the ad server.
+    static platform::ErrorOr<platform::URL> SDKCorePageURLOnServer(const DVAAdServer& server);
     static std::shared_ptr<DVASDKCoreController> create(Options options);
 
     DVASDKCoreController(PrivateTag, Options options);

@@ -538,7 +538,10 @@ TEST_F(DVASDKCoreControllerTest, TheCorePageComesOverHttpsOrFromThisMachine)
         {"not a url", nullptr},
     };
     for (const auto& testCase : cases) {
-        auto url = DVASDKCoreController::SDKCorePageURLOnServer(testCase.server);
+        auto url = [&]() -> platform::ErrorOr<platform::URL> {
+            auto server = TRY(DVAAdServer::parse(testCase.server));
+            return DVASDKCoreController::SDKCorePageURLOnServer(server);
+        }();
         if (testCase.page)
             EXPECT_EQ(url.isError() ? "" : url->absoluteString(), testCase.page) << testCase.server;
         else

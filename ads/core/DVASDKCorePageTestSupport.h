@@ -83,7 +83,9 @@ protected:
         m_server = started.releaseValue();
         if (page)
             m_server->addFixture(DVASDKCoreController::kSDKCorePagePath, adserver::Fixture{.body = *page});
-        auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(m_server->baseURL() + "/");
+        auto adServer = DVAAdServer::parse(m_server->baseURL() + "/");
+        ASSERT_FALSE(adServer.isError());
+        auto pageURL = DVASDKCoreController::SDKCorePageURLOnServer(*adServer);
         ASSERT_FALSE(pageURL.isError());
         m_controller =
             DVASDKCoreController::create({.pageURL = *pageURL,

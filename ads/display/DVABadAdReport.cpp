@@ -11,15 +11,6 @@ namespace ads {
 
 namespace {
 
-bool isReportable(const platform::URL& url)
-{
-    if (DVAURLHasScheme(url, "https"))
-        return true;
-    bool isLoopback = DVAURLHasHost(url, "127.0.0.1") || DVAURLHasHost(url, "localhost") ||
-                      DVAURLHasHost(url, "::1") || DVAURLHasHost(url, "[::1]");
-    return DVAURLHasScheme(url, "http") && isLoopback;
-}
-
 std::string reportURLText()
 {
     auto setting = DVASettingsObject("bad_ad_report_path");
@@ -33,7 +24,7 @@ std::string reportURLText()
 bool DVASendBadAdReport(const std::optional<std::string>& adDebugDialogString)
 {
     auto url = platform::URL::parse(reportURLText());
-    if (url.isError() || !isReportable(url.value()))
+    if (url.isError() || !DVAURLIsHTTPSOrLoopbackHTTP(url.value()))
         return false;
     platform::Value debugHeader;
     if (adDebugDialogString) {

@@ -60,7 +60,7 @@ protected:
     {
         auto& slot = loadedSlot();
         auto ad = std::make_shared<DVAAd>();
-        ad->setResponseType(4);
+        ad->setResponseType(DVAAdResponseType::CustomRendering);
         ad->setAdHTML("<p>custom</p>");
         ad->setAdBaseURL(baseURL);
         slot.finishedLoadingAdResponse(ad);

@@ -29,5 +29,24 @@ TEST(DVANeighbourRegistrationTest, AScopePutsBackWhatWasRegisteredBeforeIt)
     Registration::set(nullptr);
 }
 
+struct FirstUsedInsideTheScope {
+    int id;
+};
+
+TEST(DVANeighbourRegistrationTest, TheWholeScopePutsBackEveryRegistrationEvenOnesFirstUsedInIt)
+{
+    auto outer = std::make_shared<Neighbour>(Neighbour{1});
+    Registration::set(outer);
+    {
+        DVAScopedRegistrations keepAll;
+        Registration::set(nullptr);
+        DVANeighbourRegistration<FirstUsedInsideTheScope>::set(
+            std::make_shared<FirstUsedInsideTheScope>(FirstUsedInsideTheScope{3}));
+    }
+    EXPECT_EQ(Registration::get(), outer);
+    EXPECT_EQ(DVANeighbourRegistration<FirstUsedInsideTheScope>::get(), nullptr);
+    Registration::set(nullptr);
+}
+
 } // namespace
 } // namespace ads

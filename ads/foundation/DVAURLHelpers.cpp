@@ -154,6 +154,15 @@ bool DVAURLHasHost(const platform::URL& url, std::string_view host)
     return platform::lowercased(url.host()) == platform::lowercased(host);
 }
 
+bool DVAURLIsHTTPSOrLoopbackHTTP(const platform::URL& url)
+{
+    if (DVAURLHasScheme(url, "https"))
+        return true;
+    bool isLoopback = DVAURLHasHost(url, "127.0.0.1") || DVAURLHasHost(url, "localhost") ||
+                      DVAURLHasHost(url, "::1") || DVAURLHasHost(url, "[::1]");
+    return DVAURLHasScheme(url, "http") && isLoopback;
+}
+
 std::string DVAURLStringWithoutFragment(const platform::URL& url)
 {
     const std::string& text = url.absoluteString();

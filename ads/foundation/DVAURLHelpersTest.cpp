@@ -79,6 +79,23 @@ TEST(DVAURLHelpersTest, NormalisesOnlyTheAuthority)
         EXPECT_EQ(DVANormalizedURL(url(testCase.url)).absoluteString(), testCase.expected);
 }
 
+TEST(DVAURLHelpersTest, TrustsHTTPSAndPlainHTTPOnlyToThisMachine)
+{
+    struct Case {
+        std::string_view url;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"https://ads.example.test/page", true}, {"HTTPS://ads.example.test/page", true},
+        {"http://127.0.0.1:8080/page", true},    {"http://LOCALHOST:9/page", true},
+        {"http://[::1]:9/page", true},           {"http://ads.example.test/page", false},
+        {"http://127.0.0.2/page", false},        {"http://localhost.example.test/page", false},
+        {"ftp://127.0.0.1/page", false},         {"file:///tmp/page", false},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(DVAURLIsHTTPSOrLoopbackHTTP(url(testCase.url)), testCase.trusted) << testCase.url;
+}
+
 TEST(DVAURLHelpersTest, ConvertsListsOfURLs)
 {
     auto urls = DVAURLsFromWhitespaceSeparatedString("  http://a/1 \n\thttp://b/2  ");

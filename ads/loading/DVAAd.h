@@ -9,6 +9,7 @@
 #include "ads/core/DVAAdReward.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
+#include "ads/loading/DVAAdResponseType.h"
 #include "ads/loading/DVASafeBrowsingReporter.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/URL.h"
@@ -71,9 +72,8 @@ public:
     }
     int64_t impressionDefinition() const { return m_impressionDefinition; }
     void setImpressionDefinition(int64_t definition) { m_impressionDefinition = definition; }
-    // 0 failure, 1 HTML, 2 mediation JSON, 3 native, 4 custom rendering.
-    uint64_t responseType() const { return m_responseType; }
-    void setResponseType(uint64_t type) { m_responseType = type; }
+    DVAAdResponseType responseType() const { return m_responseType; }
+    void setResponseType(DVAAdResponseType type) { m_responseType = type; }
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
     platform::Size size() const { return m_size; }
@@ -173,7 +173,7 @@ private:
     std::optional<platform::Dictionary> m_responseHeaders;
     std::optional<platform::Dictionary> m_viewabilityConfigurations;
     int64_t m_impressionDefinition{0};
-    uint64_t m_responseType{0};
+    DVAAdResponseType m_responseType{DVAAdResponseType::Failure};
     bool m_scrollEnabled{true};
     platform::Size m_size{};
     bool m_fluid{false};

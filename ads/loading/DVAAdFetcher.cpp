@@ -180,7 +180,7 @@ platform::ErrorOr<void> DVAAdFetcher::fetchRequestURLDelegateResponseHeadersResp
         m_adConnectionHasCompleted = true;
     }
 
-    m_ad->setResponseType(kDVAAdResponseTypeHTML);
+    m_ad->setResponseType(DVAAdResponseType::HTML);
     if (headers)
         processHTTPHeaders(*headers);
 
@@ -216,32 +216,29 @@ void DVAAdFetcher::processHTTPHeaders(const platform::Dictionary& headers)
         merged.set(name, value);
     m_ad->setResponseHeaders(std::move(merged));
 
-    std::optional<platform::Error> classificationError;
-    m_ad->setResponseType(adResponseTypeFromHeadersRequestError(lowered, &classificationError));
-    if (m_ad->responseType() == kDVAAdResponseTypeFailure)
-        resourceFailedToLoadWithErrorResponseCode(
-            classificationError.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorServerError)), 0);
+    auto responseType = adResponseTypeFromHeadersRequestError(lowered);
+    m_ad->setResponseType(responseType.isError() ? DVAAdResponseType::Failure : responseType.value());
+    if (responseType.isError())
+        resourceFailedToLoadWithErrorResponseCode(responseType.error(), 0);
     applyHeaderTable(lowered);
 }
 
-uint64_t DVAAdFetcher::adResponseTypeFromHeadersRequestError(const platform::Dictionary& headers,
-                                                             std::optional<platform::Error>* requestError)
+platform::ErrorOr<DVAAdResponseType>
+DVAAdFetcher::adResponseTypeFromHeadersRequestError(const platform::Dictionary& headers)
 {
     if (boolHeader(headers, "x-zeva-mediation").value_or(false)) {
         // Media types compare without case.
         const std::string* contentType = stringHeader(headers, "content-type");
         if (contentType && platform::lowercased(*contentType).starts_with("application/json"))
-            return kDVAAdResponseTypeMediation;
-        if (requestError)
-            *requestError = DVARequestErrorWithDefaultDescription(kDVAErrorServerError);
-        return kDVAAdResponseTypeFailure;
+            return DVAAdResponseType::Mediation;
+        return DVARequestErrorWithDefaultDescription(kDVAErrorServerError);
     }
     if (const std::string* format = stringHeader(headers, "x-zeva-ad-format");
         format && platform::lowercased(*format) == "native")
-        return kDVAAdResponseTypeNative;
+        return DVAAdResponseType::Native;
     if (boolHeader(headers, "x-zeva-custom-rendering-allowed").value_or(false))
-        return kDVAAdResponseTypeCustomRendering;
-    return kDVAAdResponseTypeHTML;
+        return DVAAdResponseType::CustomRendering;
+    return DVAAdResponseType::HTML;
 }
 
 void DVAAdFetcher::applyHeaderTable(const platform::Dictionary& headers)
@@ -341,7 +338,7 @@ bool DVAAdFetcher::connectionLoadShouldUseCacheForResponse(DVAURLConnection&,
     m_responseStatus = response.statusCode();
     processResponse(response);
     // Only mediation responses may be answered from the memory cache.
-    return m_ad->responseType() == kDVAAdResponseTypeMediation;
+    return m_ad->responseType() == DVAAdResponseType::Mediation;
 }
 
 void DVAAdFetcher::connectionLoadDidReceiveCachedResponse(DVAURLConnection&,
@@ -409,11 +406,11 @@ void DVAAdFetcher::completedURLConnection()
     if (!delegate)
         return;
     auto protect = shared_from_this();
-    if (m_ad->responseType() != kDVAAdResponseTypeFailure && m_ad->adHTML() && !m_ad->adHTML()->empty()) {
+    if (m_ad->responseType() != DVAAdResponseType::Failure && m_ad->adHTML() && !m_ad->adHTML()->empty()) {
         delegate->adFetcherDidFetchAd(*this, m_ad);
         return;
     }
-    auto code = m_ad->responseType() == kDVAAdResponseTypeFailure ? kDVAErrorInternalError : kDVAErrorNoFill;
+    auto code = m_ad->responseType() == DVAAdResponseType::Failure ? kDVAErrorInternalError : kDVAErrorNoFill;
     delegate->adFetcherDidFailToFetchAdWithErrorResponseCode(*this, m_ad,
                                                              DVARequestErrorWithDefaultDescription(code), 0);
 }

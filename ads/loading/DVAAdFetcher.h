@@ -14,6 +14,7 @@
 // weakly and hears nothing after cancel() or once the fetcher is gone.
 
 #include "ads/foundation/DVATiming.h"
+#include "ads/loading/DVAAdResponseType.h"
 #include "ads/telemetry/DVAURLConnection.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ErrorOr.h"
@@ -30,15 +31,6 @@ namespace ads {
 class DVAAd;
 class DVAAdFetcher;
 class DVASlotAdFetcher;
-
-// Response types kept in DVAAd::responseType().
-enum DVAAdResponseType : uint64_t {
-    kDVAAdResponseTypeFailure = 0,
-    kDVAAdResponseTypeHTML = 1,
-    kDVAAdResponseTypeMediation = 2,
-    kDVAAdResponseTypeNative = 3,
-    kDVAAdResponseTypeCustomRendering = 4,
-};
 
 // Exactly one of the two is called for a fetch, on the main thread.
 class DVAAdFetcherDelegate {
@@ -85,10 +77,10 @@ public:
     // Merges the headers (names lower-cased) into the ad's response headers, classifies them and applies
     // the "x-zeva-" header table to the ad. A failed classification fails the fetch with its error.
     void processHTTPHeaders(const platform::Dictionary& headers);
-    // The response type of lower-cased headers; a mediation response that is not JSON is a failure, with
-    // request error code 3 in `requestError` when one is given.
-    static uint64_t adResponseTypeFromHeadersRequestError(const platform::Dictionary& headers,
-                                                          std::optional<platform::Error>* requestError);
+    // The response type of lower-cased headers; a mediation response that is not JSON fails, with
+    // request error code 3 (the ad's type is then DVAAdResponseType::Failure).
+    static platform::ErrorOr<DVAAdResponseType>
+    adResponseTypeFromHeadersRequestError(const platform::Dictionary& headers);
 
     // The network logger's components of the request in flight.
     platform::Array logComponents();

@@ -35,7 +35,7 @@ public:
 
     void adFetcherDidFetchAd(DVAAdFetcher&, const std::shared_ptr<DVAAd>& ad) override
     {
-        outcomes.push_back("fetched " + std::to_string(ad->responseType()));
+        outcomes.push_back("fetched " + std::to_string(static_cast<uint64_t>(ad->responseType())));
     }
     void adFetcherDidFailToFetchAdWithErrorResponseCode(DVAAdFetcher&, const std::shared_ptr<DVAAd>&,
                                                         const platform::Error& failure,
@@ -271,52 +271,52 @@ TEST(DVAAdFetcherClassificationTest, TheHeadersDecideTheResponseType)
     struct Case {
         const char* name;
         platform::Dictionary headers;
-        uint64_t type;
+        // Failure comes with the error.
+        DVAAdResponseType type;
         std::optional<int64_t> errorCode;
     };
     const Case cases[] = {
-        {"plain", {}, kDVAAdResponseTypeHTML, std::nullopt},
+        {"plain", {}, DVAAdResponseType::HTML, std::nullopt},
         {"mediation JSON",
          {{"x-zeva-mediation", "true"}, {"content-type", "application/json"}},
-         kDVAAdResponseTypeMediation,
+         DVAAdResponseType::Mediation,
          std::nullopt},
         {"mediation JSON with a charset",
          {{"x-zeva-mediation", "1"}, {"content-type", "application/json; charset=utf-8"}},
-         kDVAAdResponseTypeMediation,
+         DVAAdResponseType::Mediation,
          std::nullopt},
         {"mediation as HTML",
          {{"x-zeva-mediation", "true"}, {"content-type", "text/html"}},
-         kDVAAdResponseTypeFailure,
+         DVAAdResponseType::Failure,
          kDVAErrorServerError},
         {"mediation without a content type",
          {{"x-zeva-mediation", "true"}},
-         kDVAAdResponseTypeFailure,
+         DVAAdResponseType::Failure,
          kDVAErrorServerError},
         {"mediation switched off",
          {{"x-zeva-mediation", "false"}, {"x-zeva-ad-format", "native"}},
-         kDVAAdResponseTypeNative,
+         DVAAdResponseType::Native,
          std::nullopt},
         {"mediation that is not a string",
          {{"x-zeva-mediation", true}},
-         kDVAAdResponseTypeHTML,
+         DVAAdResponseType::HTML,
          std::nullopt},
-        {"native in capitals", {{"x-zeva-ad-format", "NATIVE"}}, kDVAAdResponseTypeNative, std::nullopt},
-        {"other format", {{"x-zeva-ad-format", "banner"}}, kDVAAdResponseTypeHTML, std::nullopt},
+        {"native in capitals", {{"x-zeva-ad-format", "NATIVE"}}, DVAAdResponseType::Native, std::nullopt},
+        {"other format", {{"x-zeva-ad-format", "banner"}}, DVAAdResponseType::HTML, std::nullopt},
         {"custom rendering",
          {{"x-zeva-custom-rendering-allowed", "1"}},
-         kDVAAdResponseTypeCustomRendering,
+         DVAAdResponseType::CustomRendering,
          std::nullopt},
         {"native before custom rendering",
          {{"x-zeva-ad-format", "native"}, {"x-zeva-custom-rendering-allowed", "1"}},
-         kDVAAdResponseTypeNative,
+         DVAAdResponseType::Native,
          std::nullopt},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        std::optional<platform::Error> error;
-        EXPECT_EQ(DVAAdFetcher::adResponseTypeFromHeadersRequestError(testCase.headers, &error),
-                  testCase.type);
-        EXPECT_EQ(error ? std::optional(error->code()) : std::nullopt, testCase.errorCode);
+        auto type = DVAAdFetcher::adResponseTypeFromHeadersRequestError(testCase.headers);
+        EXPECT_EQ(type.isError() ? DVAAdResponseType::Failure : type.value(), testCase.type);
+        EXPECT_EQ(type.isError() ? std::optional(type.error().code()) : std::nullopt, testCase.errorCode);
     }
 }
 

@@ -19,6 +19,8 @@ namespace ads {
 namespace {
 
 constexpr const char* kUnifiedNativeAdType = "6";
+// The version of native responses the loader reads.
+constexpr int64_t kNativeResponseVersion = 3;
 
 bool isContentOrAppInstall(const std::string& className)
 {
@@ -168,7 +170,7 @@ void DVAAdLoader::loadRequest(const DVARequest* request)
 
     auto loadRequest = request ? request->copy() : std::make_unique<DVARequest>();
     loadRequest->setFormatParameters(std::move(formatParameters));
-    loadRequest->setResponseType(kDVAAdResponseTypeNative);
+    loadRequest->setResponseType(kNativeResponseVersion);
     loadRequest->setAdConfigurationParameters(std::move(requestParameters));
     m_slot->loadRequest(*loadRequest);
 }

@@ -214,7 +214,7 @@ protected:
         m_fixture.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/native"}});
         ASSERT_EQ(m_fixture.m_fetcher->ads.size(), 1u);
         auto ad = m_fixture.m_fetcher->ads.back();
-        ad->setResponseType(kDVAAdResponseTypeNative);
+        ad->setResponseType(DVAAdResponseType::Native);
         ad->setAdHTML(response);
         m_fixture.m_fetcher->delegates.back().lock()->adFetcherDidFetchAd(ad);
     }
@@ -256,7 +256,7 @@ TEST_F(DVAAdLoaderTest, AdsReachTheDelegateInTheOrderOfTheResponseWhateverOrderT
 {
     makeLoader({"1"}, {multipleAds(3)});
     respond(R"({"slots":[{"n":0},{"n":1},{"n":2}]})");
-    EXPECT_EQ(loadingRequest().responseType(), kDVAAdResponseTypeNative);
+    EXPECT_EQ(loadingRequest().responseType(), 3) << "the native response version";
     EXPECT_EQ(loadingRequest().adConfigurationParameters(), platform::Dictionary({{"max_num_ads", 3}}));
     platform::Array expectedFormats{platform::Dictionary{{"allowed_response_types", platform::Array{"ina"}}}};
     EXPECT_EQ(loadingRequest().formatParameters(), expectedFormats);

@@ -41,7 +41,7 @@ protected:
     {
         ASSERT_FALSE(m_fixture.m_fetcher->ads.empty());
         auto page = m_fixture.m_fetcher->ads.back();
-        page->setResponseType(1);
+        page->setResponseType(DVAAdResponseType::HTML);
         page->setAdHTML("<script>support</script>");
         m_fixture.m_fetcher->delegates.back().lock()->adFetcherDidFetchAd(page);
         auto& slot = *m_preprocessor->slot();

@@ -87,6 +87,8 @@ public:
     {
         m_formatParameters = std::move(parameters);
     }
+    // The version of native responses the request can read; 0 for none (the ad loader asks for its
+    // own).
     int64_t responseType() const { return m_responseType; }
     void setResponseType(int64_t type) { m_responseType = type; }
     const std::optional<platform::Dictionary>& adConfigurationParameters() const

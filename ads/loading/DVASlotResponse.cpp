@@ -18,11 +18,6 @@ namespace ads {
 
 namespace {
 
-constexpr uint64_t kResponseTypeHTML = 1;
-constexpr uint64_t kResponseTypeMediation = 2;
-constexpr uint64_t kResponseTypeNative = 3;
-constexpr uint64_t kResponseTypeCustomRendering = 4;
-
 bool isZeroSize(const platform::Size& size)
 {
     return size == platform::Size();
@@ -62,15 +57,15 @@ void DVASlot::processAdResponse(const std::shared_ptr<DVAAd>& ad)
     startedProcessingAd(*ad);
     finishViewabilityReporting();
     switch (ad->responseType()) {
-    case kResponseTypeHTML:
-    case kResponseTypeNative:
+    case DVAAdResponseType::HTML:
+    case DVAAdResponseType::Native:
         return processStandardAdResponse(ad);
-    case kResponseTypeMediation:
+    case DVAAdResponseType::Mediation:
         if (m_adLoadActionTimeRecorder)
             m_adLoadActionTimeRecorder->setCustomizedParameterValueForKey(platform::Value("1"),
                                                                           "is_mediation");
         return processMediationAdResponse(ad);
-    case kResponseTypeCustomRendering:
+    case DVAAdResponseType::CustomRendering:
         return processCustomRenderingAdResponse(ad);
     default:
         return;
@@ -314,7 +309,7 @@ void DVASlot::updateContentSize(const platform::Size& size)
 
 bool DVASlot::isMediating() const
 {
-    return m_ad && m_ad->responseType() == kResponseTypeMediation;
+    return m_ad && m_ad->responseType() == DVAAdResponseType::Mediation;
 }
 
 std::optional<std::string> DVASlot::adNetworkClassName() const

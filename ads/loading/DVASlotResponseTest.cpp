@@ -72,7 +72,7 @@ TEST(DVASlotResponseTest, EachResponseTypeTakesItsRoad)
     const Case cases[] = {
         {"HTML renders into the ad view", nullptr, DVASlotState::RenderingAd, {}, 1},
         {"native renders like HTML",
-         [](DVAAd& ad) { ad.setResponseType(3); },
+         [](DVAAd& ad) { ad.setResponseType(DVAAdResponseType::Native); },
          DVASlotState::RenderingAd,
          {},
          1},
@@ -87,17 +87,17 @@ TEST(DVASlotResponseTest, EachResponseTypeTakesItsRoad)
          {kDVAErrorNoFill},
          0},
         {"mediation without a waterfall",
-         [](DVAAd& ad) { ad.setResponseType(2); },
+         [](DVAAd& ad) { ad.setResponseType(DVAAdResponseType::Mediation); },
          DVASlotState::Failed,
          {kDVAErrorMediationDataError},
          0},
         {"custom rendering waits for a placement",
-         [](DVAAd& ad) { ad.setResponseType(4); },
+         [](DVAAd& ad) { ad.setResponseType(DVAAdResponseType::CustomRendering); },
          DVASlotState::FetchingAd,
          {},
          0},
         {"an unknown type does nothing",
-         [](DVAAd& ad) { ad.setResponseType(9); },
+         [](DVAAd& ad) { ad.setResponseType(static_cast<DVAAdResponseType>(9)); },
          DVASlotState::FetchingAd,
          {},
          0},
@@ -212,7 +212,8 @@ TEST(DVASlotResponseTest, ACustomRenderedAdGoesToThePublisherOnceItHasAPlacement
 {
     SlotFixture fixture(SlotKind::Banner);
     fixture.m_slot->setReloadable(true);
-    ASSERT_TRUE(fixture.deliverFetchedAd([](DVAAd& ad) { ad.setResponseType(4); }));
+    ASSERT_TRUE(
+        fixture.deliverFetchedAd([](DVAAd& ad) { ad.setResponseType(DVAAdResponseType::CustomRendering); }));
     auto pending = fixture.m_slot->pendingCustomRenderingAd();
     ASSERT_TRUE(pending);
     EXPECT_TRUE(fixture.m_owner.customRenderedAds.empty());
@@ -240,7 +241,8 @@ TEST(DVASlotResponseTest, ADeclinedCustomRenderingLeavesNoAdShownAndFails)
         platform::View placement;
         fixture.m_slot->setPlacement(&placement);
 
-        ASSERT_TRUE(fixture.deliverFetchedAd([](DVAAd& ad) { ad.setResponseType(4); }));
+        ASSERT_TRUE(fixture.deliverFetchedAd(
+            [](DVAAd& ad) { ad.setResponseType(DVAAdResponseType::CustomRendering); }));
 
         // A new load has already taken down the ad shown before.
         EXPECT_FALSE(fixture.m_slot->ad());
@@ -312,7 +314,7 @@ TEST(DVASlotResponseTest, AMediationResponseGoesToTheWaterfallWithTheResponsesSi
         SlotFixture fixture(SlotKind::Banner);
         fixture.m_slot->setReloadable(true);
         ASSERT_TRUE(fixture.deliverFetchedAd([&](DVAAd& ad) {
-            ad.setResponseType(2);
+            ad.setResponseType(DVAAdResponseType::Mediation);
             ad.setAdHTML(test.html);
             ad.setCustomAdSizeString(test.customSize);
             ad.setResponseHeaders(platform::Dictionary{{"x-zeva-ad-size", "300x250"}});
@@ -337,7 +339,7 @@ TEST(DVASlotResponseTest, AnUnreadableMediationResponseFailsWithTheConfiguration
         MediatingSlotFixture mediation;
         SlotFixture fixture(SlotKind::Banner);
         ASSERT_TRUE(fixture.deliverFetchedAd([&](DVAAd& ad) {
-            ad.setResponseType(2);
+            ad.setResponseType(DVAAdResponseType::Mediation);
             ad.setAdHTML(html);
         }));
         EXPECT_EQ(fixture.failureCodes(), std::vector<int64_t>{kDVAErrorMediationDataError});

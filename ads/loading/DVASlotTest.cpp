@@ -392,7 +392,7 @@ TEST_F(DVASlotTest, TheOwnersTreeTakesTheAdViewAndTheSlotKeepsItOnlyWeakly)
     load();
     lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
     auto ad = m_fetcher->ads.back();
-    ad->setResponseType(1);
+    ad->setResponseType(DVAAdResponseType::HTML);
     ad->setAdHTML("<p>ad</p>");
     m_fetcher->delegates.back().lock()->adFetcherDidFetchAd(ad);
     EXPECT_EQ(failureCodes(), std::vector<int64_t>{kDVAErrorInternalError});
@@ -437,7 +437,7 @@ TEST(DVASlotCSITest, ALoadSendsItsTimingsOnceItEnds)
         {"a valid ad", nullptr, {"arf_ios.40", "awr_ios.25", "ttc_ios.65"}, std::nullopt, false},
         {"no fill", [](DVAAd& ad) { ad.setAdHTML(" "); }, {"arf_ios.40"}, kDVAErrorNoFill, false},
         {"mediation without a waterfall",
-         [](DVAAd& ad) { ad.setResponseType(2); },
+         [](DVAAd& ad) { ad.setResponseType(DVAAdResponseType::Mediation); },
          {"arf_ios.40"},
          kDVAErrorMediationDataError,
          true},
@@ -456,7 +456,7 @@ TEST(DVASlotCSITest, ALoadSendsItsTimingsOnceItEnds)
             clock.advance(40ms);
             fixture.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad?id=1"}});
             auto ad = fixture.m_fetcher->ads.back();
-            ad->setResponseType(1);
+            ad->setResponseType(DVAAdResponseType::HTML);
             ad->setAdHTML("<p>ad</p>");
             ad->setDWSQueryID("query-7");
             if (test.fill)

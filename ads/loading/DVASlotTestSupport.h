@@ -318,7 +318,7 @@ struct SlotFixture {
         if (m_fetcher->ads.empty())
             return false;
         auto ad = m_fetcher->ads.back();
-        ad->setResponseType(1);
+        ad->setResponseType(DVAAdResponseType::HTML);
         ad->setAdHTML("<p>ad</p>");
         if (fill)
             fill(*ad);

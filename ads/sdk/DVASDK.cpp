@@ -3,7 +3,9 @@
 #include "ads/core/DVACoreRegistration.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/formats/DVAFormatsRegistration.h"
+#include "ads/foundation/DVAAdServer.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
@@ -24,11 +26,31 @@ void startSDK(const DVASDKOptions& options)
     DVAApplication::registerLaunchObserver();
 }
 
+namespace {
+
+// The ad server the libraries share, checked once; none when the option names none or one that is
+// not usable, which the log says.
+std::optional<DVAAdServer> usableAdServer(const std::optional<std::string>& option)
+{
+    if (!option)
+        return std::nullopt;
+    auto server = DVAAdServer::parse(*option);
+    if (server.isError()) {
+        DVALogger::sharedInstance().logPublicMessage(DVAFormat(
+            "The ad server %@ is not usable: %@", {*option, server.error().localizedDescription()}));
+        return std::nullopt;
+    }
+    return server.releaseValue();
+}
+
+} // namespace
+
 void registerSDKLibraries(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
-    registerTelemetry(options.adServer);
-    registerCore(options.adServer, [] { return DVARequest().threadSafeParameters(); });
+    auto adServer = usableAdServer(options.adServer);
+    registerTelemetry(adServer);
+    registerCore(adServer, [] { return DVARequest().threadSafeParameters(); });
     registerLoading();
     registerDisplay();
     registerFormats();

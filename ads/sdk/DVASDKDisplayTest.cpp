@@ -77,7 +77,8 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCo
         // runs on the full engine rather than the script-only one.
         registerSDKLibraries({});
         auto controller = DVASDKCoreController::create(
-            {.pageURL = *DVASDKCoreController::SDKCorePageURLOnServer((*server)->baseURL()),
+            {.pageURL =
+                 *DVASDKCoreController::SDKCorePageURLOnServer(*DVAAdServer::parse((*server)->baseURL())),
              .webViewFactory =
                  [] { return std::unique_ptr<platform::WebView>(new platform::WebKitGtkWebView); },
              .plainRequestParameters = [] { return DVARequest().threadSafeParameters(); }});

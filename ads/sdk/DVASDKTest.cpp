@@ -11,11 +11,14 @@
 #include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
 #include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
+#include "ads/telemetry/DVACSIConfiguration.h"
+#include "ads/telemetry/DVACrashReporter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -94,6 +97,19 @@ TEST(DVASDKTest, TheStartRegistersTheConsentAlertAndThePublishersVolume)
     startSDK({});
     EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
     EXPECT_NE(DVARegisteredPublisherAudio(), nullptr);
+}
+
+// The ad server is checked once for every library: one that is refused gets neither the core page's
+// requests nor the timing and crash reports.
+TEST(DVASDKTest, AnAdServerThatIsRefusedIsUsedByNoLibrary)
+{
+    DVAScopedRegistrations registrations;
+    DVARegisterSDKCoreCommandRunner(nullptr);
+    startSDK({.adServer = "http://ads.example.test"});
+    EXPECT_EQ(DVARegisteredSDKCoreCommandRunner(), nullptr);
+    EXPECT_FALSE(DVACSIConfiguration::builtInServer().starts_with("http://ads.example.test"));
+    auto crashReports = DVACrashReporter::reportURL();
+    EXPECT_FALSE(crashReports && DVAURLHasHost(*crashReports, "ads.example.test"));
 }
 
 // The SDK started with an ad server loads its core page on the first ad request, stores the constants

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVALogbookAdViewCommandExecutor.h"
 #include "ads/telemetry/DVALogbookJSCoreCommandExecutor.h"
 #include "ads/telemetry/DVALogbookTimerCommandExecutor.h"
@@ -40,14 +41,6 @@ std::shared_ptr<DVALogbook> DVALogbook::create()
     return logbook;
 }
 
-bool DVALogbook::isAllowedScriptURL(const platform::URL& url)
-{
-    if (url.scheme() == "https")
-        return true;
-    return url.scheme() == "http" &&
-           (url.host() == "127.0.0.1" || url.host() == "localhost" || url.host() == "::1");
-}
-
 void DVALogbook::updateIfNeeded()
 {
     std::shared_ptr<DVAVersionedCache> cache;
@@ -59,7 +52,7 @@ void DVALogbook::updateIfNeeded()
         config = DVALogbookConfig::current();
         if (!config || !config->scriptURL)
             return;
-        if (!isAllowedScriptURL(*config->scriptURL)) {
+        if (!DVAURLIsHTTPSOrLoopbackHTTP(*config->scriptURL)) {
             DVALogWithLevel(2, "Event log script refused: %@ is not an https URL.",
                             {config->scriptURL->absoluteString()});
             return;

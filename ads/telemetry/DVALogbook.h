@@ -49,9 +49,6 @@ public:
     std::shared_ptr<DVALogbookTimerCommandExecutor> commandExecutor() const;
     bool isUpdating() const;
 
-    // Whether the logging script may be downloaded from this URL.
-    static bool isAllowedScriptURL(const platform::URL&);
-
 private:
     void didUpdateCache(const std::weak_ptr<DVAVersionedCache>&, const DVALogbookConfig&);
     void resetUpdateCheckingState();

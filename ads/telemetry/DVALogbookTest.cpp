@@ -128,11 +128,9 @@ TEST_F(DVALogbookTest, TheScriptRunsOnlyFromHttpsOrLoopbackAndWithTheConfiguredD
 
     for (const char* url : {"http://log.example/l.js", "ftp://127.0.0.1/l.js", "file:///tmp/l.js"}) {
         SCOPED_TRACE(url);
-        EXPECT_FALSE(DVALogbook::isAllowedScriptURL(platform::URL::parse(url).value()));
+        configure({{"script_url", url}});
+        EXPECT_FALSE(DVALogbook::create()->isUpdating());
     }
-    EXPECT_TRUE(DVALogbook::isAllowedScriptURL(platform::URL::parse("https://log.example/l.js").value()));
-    configure({{"script_url", "http://log.example/l.js"}});
-    EXPECT_FALSE(DVALogbook::create()->isUpdating());
 }
 
 // A script that makes the request each command carries and uploads what its callback was given.

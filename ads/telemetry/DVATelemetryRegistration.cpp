@@ -5,8 +5,6 @@
 #include "ads/telemetry/DVACrashReporter.h"
 #include "ads/telemetry/DVAPinger.h"
 
-#include <string>
-
 namespace ads {
 
 namespace {
@@ -18,18 +16,14 @@ public:
 
 } // namespace
 
-void registerTelemetry(const std::optional<std::string>& adServer)
+void registerTelemetry(const std::optional<DVAAdServer>& adServer)
 {
     DVARegisterPinger(DVAPinger::sharedInstance());
     DVARegisterCrashReporterProvider(std::make_shared<CrashReporterProvider>());
     if (!adServer)
         return;
-    std::string server = *adServer;
-    while (server.ends_with('/'))
-        server.pop_back();
-    DVACSIConfiguration::setBuiltInServer(server + "/csi");
-    if (auto crashReports = platform::URL::parse(server + DVACrashReporter::kReportPath);
-        !crashReports.isError())
+    DVACSIConfiguration::setBuiltInServer(adServer->baseURL() + "/csi");
+    if (auto crashReports = adServer->URLForPath(DVACrashReporter::kReportPath); !crashReports.isError())
         DVACrashReporter::setReportURL(crashReports.value());
 }
 

@@ -5,11 +5,12 @@
 // "/pagead/gen_204" the crash report endpoint. Called once by the SDK's start-up, on
 // the main thread.
 
+#include "ads/foundation/DVAAdServer.h"
+
 #include <optional>
-#include <string>
 
 namespace ads {
 
-void registerTelemetry(const std::optional<std::string>& adServer);
+void registerTelemetry(const std::optional<DVAAdServer>& adServer);
 
 } // namespace ads

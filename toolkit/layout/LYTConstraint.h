@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Geometry.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "toolkit/layout/LYTAttributeWords.h"
 #include "toolkit/layout/LYTValue.h"
 
 #include <memory>
@@ -17,7 +18,8 @@ namespace toolkit {
 
 class LYTConstraintDelegate;
 
-class LYTConstraint : public std::enable_shared_from_this<LYTConstraint> {
+class LYTConstraint : public LYTAttributeWords<LYTConstraint>,
+                      public std::enable_shared_from_this<LYTConstraint> {
 public:
     LYTConstraint() = default;
     LYTConstraint(const LYTConstraint&) = delete;
@@ -60,64 +62,8 @@ public:
     LYTConstraint& with() { return *this; }
     LYTConstraint& and_() { return *this; }
 
-    // A further attribute of the same view, grouped with this one.
-    LYTConstraint& left() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Left); }
-    LYTConstraint& top() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Top); }
-    LYTConstraint& right() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Right); }
-    LYTConstraint& bottom() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Bottom); }
-    LYTConstraint& leading() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Leading); }
-    LYTConstraint& trailing()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Trailing);
-    }
-    LYTConstraint& width() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Width); }
-    LYTConstraint& height() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Height); }
-    LYTConstraint& centerX() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterX); }
-    LYTConstraint& centerY() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterY); }
-    LYTConstraint& baseline()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Baseline);
-    }
-    LYTConstraint& firstBaseline()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::FirstBaseline);
-    }
-    LYTConstraint& lastBaseline()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LastBaseline);
-    }
-    LYTConstraint& leftMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeftMargin);
-    }
-    LYTConstraint& rightMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::RightMargin);
-    }
-    LYTConstraint& topMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TopMargin);
-    }
-    LYTConstraint& bottomMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::BottomMargin);
-    }
-    LYTConstraint& leadingMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeadingMargin);
-    }
-    LYTConstraint& trailingMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TrailingMargin);
-    }
-    LYTConstraint& centerXWithinMargins()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterXWithinMargins);
-    }
-    LYTConstraint& centerYWithinMargins()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterYWithinMargins);
-    }
+    // left(), top(), ... (LYTAttributeWords): a further attribute of the same view, grouped with
+    // this one.
 
     // What each kind defines for itself. The base class has no meaning of its own, so it cannot
     // be made.

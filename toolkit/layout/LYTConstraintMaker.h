@@ -23,7 +23,8 @@ inline constexpr LYTAttributeMask LYTAttributeMaskEdges = 30;    // left, right,
 inline constexpr LYTAttributeMask LYTAttributeMaskSize = 384;    // width, height
 inline constexpr LYTAttributeMask LYTAttributeMaskCenter = 1536; // center X, center Y
 
-class LYTConstraintMaker final : public LYTConstraintDelegate,
+class LYTConstraintMaker final : public LYTAttributeWords<LYTConstraintMaker>,
+                                 public LYTConstraintDelegate,
                                  public std::enable_shared_from_this<LYTConstraintMaker> {
 public:
     static std::shared_ptr<LYTConstraintMaker> create(platform::View&);
@@ -35,64 +36,7 @@ public:
     bool removeExisting() const { return m_removeExisting; }
     void setRemoveExisting(bool value) { m_removeExisting = value; }
 
-    LYTConstraint& left() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Left); }
-    LYTConstraint& top() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Top); }
-    LYTConstraint& right() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Right); }
-    LYTConstraint& bottom() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Bottom); }
-    LYTConstraint& leading() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Leading); }
-    LYTConstraint& trailing()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Trailing);
-    }
-    LYTConstraint& width() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Width); }
-    LYTConstraint& height() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Height); }
-    LYTConstraint& centerX() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterX); }
-    LYTConstraint& centerY() { return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterY); }
-    LYTConstraint& baseline()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::Baseline);
-    }
-    LYTConstraint& firstBaseline()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::FirstBaseline);
-    }
-    LYTConstraint& lastBaseline()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LastBaseline);
-    }
-    LYTConstraint& leftMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeftMargin);
-    }
-    LYTConstraint& rightMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::RightMargin);
-    }
-    LYTConstraint& topMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TopMargin);
-    }
-    LYTConstraint& bottomMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::BottomMargin);
-    }
-    LYTConstraint& leadingMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::LeadingMargin);
-    }
-    LYTConstraint& trailingMargin()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::TrailingMargin);
-    }
-    LYTConstraint& centerXWithinMargins()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterXWithinMargins);
-    }
-    LYTConstraint& centerYWithinMargins()
-    {
-        return addConstraintWithLayoutAttribute(platform::LayoutAttribute::CenterYWithinMargins);
-    }
-
+    // left(), top(), ... (LYTAttributeWords) start a constraint on one attribute; these on several.
     LYTConstraint& edges() { return addConstraintWithAttributes(LYTAttributeMaskEdges); }
     LYTConstraint& size() { return addConstraintWithAttributes(LYTAttributeMaskSize); }
     LYTConstraint& center() { return addConstraintWithAttributes(LYTAttributeMaskCenter); }
