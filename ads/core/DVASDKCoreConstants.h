@@ -14,6 +14,7 @@
 //
 // Main thread (the constants arrive there); the settings store itself is thread-safe.
 
+#include "ads/foundation/DVASettings.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -26,7 +27,6 @@ namespace ads {
 
 class DVAApplication;
 
-inline constexpr const char* kDVASDKCoreDidUpdateConstantsNotification = "DVASDKCoreDidUpdateConstants";
 inline constexpr const char* kDVASessionTimeoutKey = "dvas:app_activity_tracker:app_session_timeout_ms";
 inline constexpr double kDVASDKCoreDefaultCompletionTimeout = 10.0;
 

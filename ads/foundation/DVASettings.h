@@ -15,6 +15,8 @@
 namespace ads {
 
 inline constexpr std::string_view kDVASettingsKeyPrefix = "/doruva/ads/";
+// Posted on the main thread once the SDK-core script's constants are written to the settings.
+inline constexpr const char* kDVASDKCoreDidUpdateConstantsNotification = "DVASDKCoreDidUpdateConstants";
 
 // The user defaults the SDK keeps its state in: the standard ones, or a test's store.
 platform::UserDefaults& DVAUserDefaults();

@@ -36,15 +36,19 @@ constexpr size_t kMaximumStackTextLength = 600;
 constexpr int kMaximumCallStackDepth = 128;
 constexpr std::uintmax_t kMaximumProvisioningProfileSize = 1024 * 1024;
 
-platform::Mutex s_reportURLMutex;
-std::optional<platform::URL> s_reportURL GUARDED_BY(s_reportURLMutex);
+platform::Mutex s_contextMutex;
+std::optional<platform::URL> s_reportURL GUARDED_BY(s_contextMutex);
+// Every context published stays alive, since the ending thread may be reading any of them without a
+// lock; a new one is published only when something in it changed.
+std::vector<std::unique_ptr<const DVACrashReportContext>> s_contexts GUARDED_BY(s_contextMutex);
+std::atomic<const DVACrashReportContext*> s_context{nullptr};
 
 // Set once, before the handler is installed; read by the handler on the terminating thread.
 std::atomic<DVACrashReporter*> s_installedReporter{nullptr};
 std::atomic<std::terminate_handler> s_previousHandler{nullptr};
 std::atomic<bool> s_reportingEnabled{true};
 
-std::vector<std::string> symbolPrefixes()
+std::vector<std::string> configuredSymbolPrefixes()
 {
     std::vector<std::string> prefixes;
     auto setting = DVASettingsObject("crash_reporting_symbols");
@@ -169,6 +173,28 @@ bool isThrowFrame(std::uintptr_t address)
 
 } // namespace
 
+DVACrashReportContext DVACrashReportContext::read(platform::URL reportURL)
+{
+    auto& device = DVADevice::sharedInstance();
+    auto& application = DVAApplication::sharedInstance();
+    platform::Dictionary parameters{
+        {"os", valueOrError(device.systemVersion())},
+        {"appid", valueOrError(application.mainBundleIdentifier())},
+        {"api", valueOrError(application.version())},
+        {"js", kDVASDKVersion},
+        {"device", valueOrError(device.deviceModel())},
+        {"dev-build", isDevelopmentBuild() ? 1 : 0},
+        {"id", "gmob-apps-report-exception"},
+    };
+    DVACrashReportContext context{
+        DVAURLByAppendingQueryParameters(reportURL, parameters).value_or(reportURL)};
+    auto experiments = DVASettingsObject("experiment_id_string");
+    if (experiments && experiments->asString())
+        context.experimentIDs = *experiments->asString();
+    context.symbolPrefixes = configuredSymbolPrefixes();
+    return context;
+}
+
 DVACrashReporter& DVACrashReporter::sharedInstance()
 {
     static auto* s_reporter = [] {
@@ -184,14 +210,30 @@ DVACrashReporter& DVACrashReporter::sharedInstance()
 
 void DVACrashReporter::setReportURL(std::optional<platform::URL> url)
 {
-    platform::MutexLocker lock(s_reportURLMutex);
-    s_reportURL = std::move(url);
+    {
+        platform::MutexLocker lock(s_contextMutex);
+        s_reportURL = std::move(url);
+    }
+    // The SDK sets its endpoint before the app has launched; the device and the application are read
+    // once the handler is installed, in the early activities after launch.
+    if (s_installedReporter.load())
+        refreshReportContext();
 }
 
-std::optional<platform::URL> DVACrashReporter::reportURL()
+void DVACrashReporter::refreshReportContext()
 {
-    platform::MutexLocker lock(s_reportURLMutex);
-    return s_reportURL;
+    // Read under the lock, so two refreshes cannot publish out of order; the handler never takes it.
+    platform::MutexLocker lock(s_contextMutex);
+    if (!s_reportURL) {
+        s_context.store(nullptr);
+        return;
+    }
+    auto context = DVACrashReportContext::read(*s_reportURL);
+    const auto* current = s_context.load();
+    if (current && *current == context)
+        return;
+    s_contexts.push_back(std::make_unique<const DVACrashReportContext>(std::move(context)));
+    s_context.store(s_contexts.back().get());
 }
 
 std::unique_ptr<DVACrashReporter> DVACrashReporter::create(std::shared_ptr<DVAPinger> pinger,
@@ -209,6 +251,17 @@ DVACrashReporter::DVACrashReporter(std::shared_ptr<DVAPinger> pinger, std::files
 
 void DVACrashReporter::installUncaughtExceptionHandler()
 {
+    // What the handler would otherwise do first on the ending thread: the unwinder's library loads on
+    // the first backtrace, and the own image's name is found once.
+    void* address = nullptr;
+    ::backtrace(&address, 1);
+    ownImageName();
+    refreshReportContext();
+    if (!m_constantsObserver) {
+        m_constantsObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            kDVASDKCoreDidUpdateConstantsNotification, nullptr,
+            [](const platform::Notification&) { refreshReportContext(); });
+    }
     auto previous = std::get_terminate();
     if (previous == &terminateHandler)
         previous = s_previousHandler.load();
@@ -235,24 +288,22 @@ void DVACrashReporter::handleUncaughtException(const DVAUncaughtException& excep
 
 void DVACrashReporter::reportUncaughtException(const DVAUncaughtException& exception)
 {
-    auto endpoint = reportURL();
-    if (!endpoint)
+    const auto* context = s_context.load();
+    if (!context)
         return;
     std::vector<std::optional<DVAStackFrame>> frames;
     frames.reserve(exception.callStackReturnAddresses.size());
     for (auto address : exception.callStackReturnAddresses)
         frames.push_back(DVAStackFrameForAddress(address));
-    if (auto url = DVACrashReportURL(*endpoint, exception, frames))
+    if (auto url = DVACrashReportURL(*context, exception, frames))
         storeReport(url->absoluteString());
 }
 
 void DVACrashReporter::storeReport(const std::string& urlString)
 {
-    if (m_pinger && m_pinger->tryStoreRetryURLString(urlString, kRetryGroupKey))
-        return;
     if (m_sideFile.empty())
         return;
-    // The process is ending: plain calls, no buffering, on disk before the previous handler runs.
+    // The process is ending: plain system calls, no buffering, on disk before the previous handler runs.
     int file = ::open(m_sideFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (file < 0)
         return;
@@ -320,11 +371,11 @@ std::optional<DVAStackFrame> DVAStackFrameForAddress(std::uintptr_t address)
                          info.dli_sname ? demangled(info.dli_sname) : std::string()};
 }
 
-std::optional<platform::URL> DVACrashReportURL(const platform::URL& reportURL,
+std::optional<platform::URL> DVACrashReportURL(const DVACrashReportContext& context,
                                                const DVAUncaughtException& exception,
                                                const std::vector<std::optional<DVAStackFrame>>& frames)
 {
-    auto prefixes = symbolPrefixes();
+    const auto& prefixes = context.symbolPrefixes;
     bool isSDKs = false;
     std::optional<std::string> reason;
     if (exception.reason && containsAnyPrefix(*exception.reason, prefixes)) {
@@ -348,27 +399,17 @@ std::optional<platform::URL> DVACrashReportURL(const platform::URL& reportURL,
 
     // No stack, or a first frame too long to send: the source counts as missing.
     auto stack = stackText(frameTexts);
-    auto& device = DVADevice::sharedInstance();
-    auto& application = DVAApplication::sharedInstance();
     platform::Dictionary parameters{
-        {"os", valueOrError(device.systemVersion())},
-        {"appid", valueOrError(application.mainBundleIdentifier())},
-        {"api", valueOrError(application.version())},
-        {"js", kDVASDKVersion},
-        {"device", valueOrError(device.deviceModel())},
-        {"dev-build", isDevelopmentBuild() ? 1 : 0},
         {"excn", exception.name.value_or("unknown")},
         {"excr", reason.value_or("unknown")},
         {"exclc", firstSDKSymbol && !firstSDKSymbol->empty() ? *firstSDKSymbol : "."},
         {"excst", stack.empty() ? "error" : stack},
-        {"id", "gmob-apps-report-exception"},
     };
-    auto url = DVAURLByAppendingQueryParameters(reportURL, parameters);
+    auto url = DVAURLByAppendingQueryParameters(context.reportURL, parameters);
     if (!url)
         return std::nullopt;
-    auto experiments = DVASettingsObject("experiment_id_string");
-    if (experiments && experiments->asString())
-        return DVAURLByAppendingQueryParameters(*url, {{"eids", *experiments->asString()}}).value_or(*url);
+    if (context.experimentIDs)
+        return DVAURLByAppendingQueryParameters(*url, {{"eids", *context.experimentIDs}}).value_or(*url);
     return url;
 }
 

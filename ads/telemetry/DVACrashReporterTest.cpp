@@ -7,6 +7,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVAPingTestSupport.h"
 #include "ads/telemetry/DVAPinger.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -53,7 +54,7 @@ const platform::URL& reportEndpoint()
 std::optional<platform::Dictionary> reportParameters(const DVAUncaughtException& exception,
                                                      const Frames& frames)
 {
-    auto url = DVACrashReportURL(reportEndpoint(), exception, frames);
+    auto url = DVACrashReportURL(DVACrashReportContext::read(reportEndpoint()), exception, frames);
     if (!url)
         return std::nullopt;
     EXPECT_TRUE(url->absoluteString().starts_with(reportEndpoint().absoluteString() + "?"));
@@ -83,11 +84,13 @@ protected:
     {
         DVASetUserDefaultsForTesting(&m_userDefaults);
         DVACrashReporter::setReportURL(reportEndpoint());
+        DVACrashReporter::refreshReportContext();
         std::filesystem::create_directories(m_folder);
     }
     ~DVACrashReporterTest() override
     {
         DVACrashReporter::setReportURL(std::nullopt);
+        DVACrashReporter::refreshReportContext();
         DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_folder);
     }
@@ -220,23 +223,15 @@ TEST_F(DVACrashReporterTest, ADevelopmentProfileIsToldByItsDebuggingEntitlement)
     }
 }
 
-TEST_F(DVACrashReporterTest, AReportGoesToTheRetryStoreOrToTheSideFileWhileTheStoreIsLocked)
+TEST_F(DVACrashReporterTest, AReportWaitsInTheSideFileUntilTheNextStartMergesIt)
 {
     auto pinger = DVAPinger::create();
     auto reporter = DVACrashReporter::create(pinger, m_sideFile);
     reporter->reportUncaughtException({"E", "DVASlot failed"});
-    ASSERT_EQ(storedCrashReports().size(), 1u);
-
     DVACrashReporter::setReportingEnabled(false);
-    reporter->handleUncaughtException({"E", "DVASlot failed again"});
+    reporter->handleUncaughtException({"E", "DVASlot failed while reporting was off"});
     DVACrashReporter::setReportingEnabled(true);
-    EXPECT_EQ(storedCrashReports().size(), 1u);
-
-    // Another thread holds the store: the report waits in the side file, and the next start merges it.
-    pinger->storeMutexForTesting().lock();
-    reporter->reportUncaughtException({"E", "DVASlot failed under a lock"});
-    pinger->storeMutexForTesting().unlock();
-    EXPECT_EQ(storedCrashReports().size(), 1u);
+    EXPECT_TRUE(storedCrashReports().empty()) << "the ending process touches no settings";
     ASSERT_TRUE(std::filesystem::exists(m_sideFile));
     {
         std::ofstream junk(m_sideFile, std::ios::app);
@@ -245,10 +240,28 @@ TEST_F(DVACrashReporterTest, AReportGoesToTheRetryStoreOrToTheSideFileWhileTheSt
     DVACrashReporter::create(pinger, m_sideFile);
     EXPECT_FALSE(std::filesystem::exists(m_sideFile));
     auto reports = storedCrashReports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_TRUE(std::ranges::any_of(reports, [](const std::string& report) {
-        return report.find("under%20a%20lock") != std::string::npos;
-    }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("DVASlot%20failed"), std::string::npos);
+}
+
+TEST_F(DVACrashReporterTest, AReportCarriesTheSettingsReadBeforeTheCrash)
+{
+    auto reporter = DVACrashReporter::create(DVAPinger::create(), m_sideFile);
+    DVASetSettingsObject("experiment_id_string", "11,12");
+    DVASetSettingsObject("crash_reporting_symbols", "Foo");
+    reporter->reportUncaughtException({"E", "Foo failed"});
+    EXPECT_FALSE(std::filesystem::exists(m_sideFile)) << "the prefixes read before were the SDK's own";
+    reporter->reportUncaughtException({"E", "DVASlot failed"});
+
+    DVACrashReporter::refreshReportContext();
+    reporter->reportUncaughtException({"E", "Foo failed"});
+    std::ifstream file(m_sideFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].find("eids="), std::string::npos);
+    EXPECT_NE(lines[1].find("eids=11%2C12"), std::string::npos);
 }
 
 // A value the parent of a death test decides: its child runs the whole test again from the start
@@ -259,9 +272,10 @@ std::string valueSharedWithDeathTestChild(const char* name, const std::string& v
     return ::getenv(name);
 }
 
-// The process dies of an SDK exception: the handler that was there before still runs, and the next
-// start sends the crash ping.
-TEST(DVACrashReporterDeathTest, ThePreviousHandlerRunsAndTheNextStartSendsTheCrashPing)
+// The process dies of an SDK exception on a thread that holds the settings' lock: the report takes
+// no lock, the handler that was there before still runs, and the next start sends the crash ping with
+// the experiment IDs the SDK-core constants set after the handler was installed.
+TEST(DVACrashReporterDeathTest, AThreadDyingWithTheSettingsLockHeldIsReportedAtTheNextStart)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     DVAPingTestEnvironment environment;
@@ -278,6 +292,9 @@ TEST(DVACrashReporterDeathTest, ThePreviousHandlerRunsAndTheNextStartSendsTheCra
 
     EXPECT_EXIT(
         {
+            // A handler that waits for the lock never ends the process: the alarm does, and the exit
+            // status tells.
+            ::alarm(20);
             platform::UserDefaults userDefaults(settingsFile);
             DVASetUserDefaultsForTesting(&userDefaults);
             DVACrashReporter::setReportURL(reportURL);
@@ -288,7 +305,12 @@ TEST(DVACrashReporterDeathTest, ThePreviousHandlerRunsAndTheNextStartSendsTheCra
             DVACrashReporter::create(DVAPinger::create(), folder / DVACrashReporter::kSideFileName)
                 .release()
                 ->installUncaughtExceptionHandler();
-            std::thread([] { throw std::logic_error("DVASlot lost its ad view at 0xdeadBEEF"); }).join();
+            DVASetSettingsObject("experiment_id_string", "11,12");
+            platform::NotificationCenter::defaultCenter().post(kDVASDKCoreDidUpdateConstantsNotification);
+            std::thread([&userDefaults] {
+                platform::MutexLocker settingsLock(userDefaults.mutexForTesting());
+                throw std::logic_error("DVASlot lost its ad view at 0xdeadBEEF");
+            }).join();
         },
         testing::ExitedWithCode(7), "the previous handler ran");
     ::unsetenv("DVA_CRASH_TEST_FOLDER");
@@ -305,6 +327,7 @@ TEST(DVACrashReporterDeathTest, ThePreviousHandlerRunsAndTheNextStartSendsTheCra
     auto query = environment.server().requestsForPath(DVACrashReporter::kReportPath)[0].query.value_or("");
     EXPECT_NE(query.find("excr=DVASlot%20lost%20its%20ad%20view%20at%20%23"), std::string::npos) << query;
     EXPECT_NE(query.find("excn=std%3A%3Alogic_error"), std::string::npos) << query;
+    EXPECT_NE(query.find("eids=11%2C12"), std::string::npos) << query;
     platform::drainMainLoop();
     DVASetUserDefaultsForTesting(&environment.userDefaults());
     std::filesystem::remove_all(folder);

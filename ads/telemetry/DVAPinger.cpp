@@ -260,15 +260,6 @@ void DVAPinger::storeRetryURLString(const std::string& retryURLString, const std
     storeRetryURLStringLocked(retryURLString, groupKey);
 }
 
-bool DVAPinger::tryStoreRetryURLString(const std::string& retryURLString, const std::string& groupKey)
-{
-    if (!m_storeMutex.tryLock())
-        return false;
-    storeRetryURLStringLocked(retryURLString, groupKey);
-    m_storeMutex.unlock();
-    return true;
-}
-
 void DVAPinger::storeRetryURLStringLocked(const std::string& retryURLString, const std::string& groupKey)
 {
     if (retryURLString.empty() || groupKey.empty())

@@ -68,21 +68,15 @@ public:
                                                 const std::string& retryURLString) override;
 
     // Store edits, each under the store's lock, so edits from the pinger's queue and from other threads
-    // (the crash reporter) never interleave.
+    // (the crash reporter's merge of an earlier process's reports) never interleave.
     void storeRetryURLString(const std::string& retryURLString, const std::string& groupKey)
         EXCLUDES(m_storeMutex);
     void removeRetryURLString(const std::string& retryURLString, const std::string& groupKey)
-        EXCLUDES(m_storeMutex);
-    // The same as storeRetryURLString, but only when the store's lock is free at once; false when it
-    // is held (by another thread, or by the calling thread itself) and nothing was stored. For a thread
-    // that must not wait: the process is ending under it.
-    bool tryStoreRetryURLString(const std::string& retryURLString, const std::string& groupKey)
         EXCLUDES(m_storeMutex);
     // One retry pass; runs on the pinger's queue.
     void pingRetryURLs();
 
     std::shared_ptr<platform::DispatchQueue> lockQueue() const { return m_lockQueue; }
-    platform::Mutex& storeMutexForTesting() { return m_storeMutex; }
     int64_t maximumRetryURLCount() const { return m_maximumRetryURLCount; }
     int64_t URLRetryCount() const { return m_URLRetryCount; }
     bool isPingInFlight(const std::string& urlString) const;

@@ -84,6 +84,8 @@ public:
     const std::filesystem::path& filePath() const { return m_file; }
     // How many times the file has been written, for tests and benchmarks of the coalescing.
     std::uint64_t fileWriteCount() const;
+    // The lock every read and change takes, for tests of code that must never wait for it.
+    Mutex& mutexForTesting() { return m_mutex; }
 
 private:
     static int writeFromIdleSource(void* userDefaults);
