@@ -443,9 +443,9 @@ void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_p
     m_adFetch.reset();
     adFetchingFailedWithResponseCodeError(responseCode, error);
     // An invalid response says nothing about when to ask again; any other failure takes the server's
-    // rate as it is, however short.
+    // rate through the setter's floor, since a failing banner re-arms its timer after every failure.
     if (error.code() != kDVAErrorReceivedInvalidResponse)
-        m_reloadInterval = ad->reloadInterval();
+        setReloadInterval(ad->reloadInterval());
     didFailToReceiveAdWithErrorShouldCancelPendingActions(error, false);
 }
 

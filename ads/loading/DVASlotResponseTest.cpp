@@ -153,23 +153,30 @@ TEST(DVASlotResponseTest, ARenderedAdIsSetUpFromItsResponseAndBecomesCurrentOnce
     }
 }
 
-TEST(DVASlotResponseTest, AFailedFetchNeverRendersAndKeepsTheServersRateUnlessTheResponseWasInvalid)
+TEST(DVASlotResponseTest,
+     AFailedFetchNeverRendersAndTakesTheServersRateWithItsFloorUnlessTheResponseWasInvalid)
 {
     struct Case {
         int64_t code;
+        double serverRate;
         double reloadInterval;
     };
-    // A failed fetch takes the ad's rate as it is, below the floor a response would get.
+    // A rate under a second would have a failing banner ask again and again: it turns reloading off.
     const Case cases[] = {
-        {kDVAErrorNoFill, 0.5}, {kDVAErrorServerError, 0.5}, {kDVAErrorReceivedInvalidResponse, 60}};
+        {kDVAErrorNoFill, 0.01, 0},
+        {kDVAErrorServerError, 0.5, 0},
+        {kDVAErrorNoFill, 30, 30},
+        {kDVAErrorReceivedInvalidResponse, 0.01, 60},
+    };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.code);
+        SCOPED_TRACE(std::to_string(test.code) + " at " + std::to_string(test.serverRate));
         SlotFixture fixture(SlotKind::Banner);
+        fixture.m_slot->setReloadable(true);
         fixture.load();
         fixture.lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad"}});
         auto ad = fixture.m_fetcher->ads.back();
         ad->setAdHTML("<p>late</p>");
-        ad->setReloadInterval(0.5);
+        ad->setReloadInterval(test.serverRate);
         fixture.m_fetcher->delegates.back().lock()->adFetcherDidFailToFetchAdWithErrorResponseCode(
             ad, DVARequestErrorWithDefaultDescription(test.code), 404);
 
@@ -177,6 +184,9 @@ TEST(DVASlotResponseTest, AFailedFetchNeverRendersAndKeepsTheServersRateUnlessTh
         EXPECT_TRUE(fixture.adView().ads.empty());
         EXPECT_EQ(fixture.m_slot->reloadInterval(), test.reloadInterval);
         EXPECT_FALSE(fixture.m_slot->loadingAd());
+        // As a banner does after every failure.
+        fixture.m_slot->scheduleAdReloadTimer();
+        EXPECT_EQ(fixture.m_slot->hasReloadTimer(), test.reloadInterval > 0);
     }
 }
 
