@@ -220,6 +220,12 @@ void DVACrashReporter::setReportURL(std::optional<platform::URL> url)
         refreshReportContext();
 }
 
+std::optional<platform::URL> DVACrashReporter::reportURL()
+{
+    platform::MutexLocker lock(s_contextMutex);
+    return s_reportURL;
+}
+
 void DVACrashReporter::refreshReportContext()
 {
     // Read under the lock, so two refreshes cannot publish out of order; the handler never takes it.

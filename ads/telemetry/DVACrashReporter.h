@@ -74,6 +74,7 @@ public:
     // The report endpoint (an http(s) URL whose path is kReportPath); without one nothing is recorded.
     // Once the handler is installed, setting it reads the report's context anew.
     static void setReportURL(std::optional<platform::URL>);
+    static std::optional<platform::URL> reportURL();
     // Reads the report's context anew from the device, the application and the settings.
     static void refreshReportContext();
 
