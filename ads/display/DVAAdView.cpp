@@ -297,6 +297,12 @@ DVAOpener* DVAAdView::opener() const
     return dispatcher ? dispatcher->opener() : nullptr;
 }
 
+DVAOpener* DVAAdView::panelOpener()
+{
+    auto* dispatcher = dynamic_cast<DVAAdViewDelegate*>(m_delegate.get());
+    return dispatcher ? dispatcher->openerBoundToAdView(*this) : nullptr;
+}
+
 void DVAAdView::setTestAdLabel(DVATestLabel* label)
 {
     m_testAdLabel = label;
@@ -619,20 +625,20 @@ void DVAAdView::webViewProcessDidTerminate(DVAWebView&)
 void DVAAdView::webViewRunJavaScriptAlertPanelWithTitleMessageCompletionHandler(
     DVAWebView&, const std::string& title, const std::string& message, std::function<void()> completion)
 {
-    DVARunScriptAlertPanel(opener(), title, message, std::move(completion));
+    DVARunScriptAlertPanel(panelOpener(), title, message, std::move(completion));
 }
 
 void DVAAdView::webViewRunJavaScriptConfirmPanelWithTitleMessageCompletionHandler(
     DVAWebView&, const std::string& title, const std::string& message, std::function<void(bool)> completion)
 {
-    DVARunScriptConfirmPanel(opener(), title, message, std::move(completion));
+    DVARunScriptConfirmPanel(panelOpener(), title, message, std::move(completion));
 }
 
 void DVAAdView::webViewRunJavaScriptTextInputPanelWithTitleDefaultTextPromptCompletionHandler(
     DVAWebView&, const std::string& title, const std::string& defaultText, const std::string& prompt,
     std::function<void(std::optional<std::string>)> completion)
 {
-    DVARunScriptTextInputPanel(opener(), title, prompt, defaultText, std::move(completion));
+    DVARunScriptTextInputPanel(panelOpener(), title, prompt, defaultText, std::move(completion));
 }
 
 void DVAAdView::webViewDidChangeScrollViewContentSize(DVAWebView&, const platform::Size& size)

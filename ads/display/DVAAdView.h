@@ -291,6 +291,8 @@ private:
     // Runs the action on the page later on the main loop, unless the ad view or its load is gone by then.
     void runOnPageLater(std::function<void(DVAWebView&)> action);
     void setHTMLWindowOrientationShouldDispatchOrientationChangeEvent(platform::InterfaceOrientation, bool);
+    // The opener the page's script panels go through, bound to this ad view.
+    DVAOpener* panelOpener();
 
     DVAWebViewConfiguration m_configuration;
     DVAWebView* m_webView{nullptr};

@@ -132,13 +132,19 @@ bool DVAAdViewDelegate::adViewShouldStartLoadWithRequestNavigationType(DVAAdView
     return true;
 }
 
-void DVAAdViewDelegate::prepareOpener(DVAAdView& adView, const platform::URLRequest& request)
+DVAOpener* DVAAdViewDelegate::openerBoundToAdView(DVAAdView& adView)
 {
     if (!m_opener)
-        return;
-    m_opener->setNavigationRequest(request);
+        return nullptr;
     m_opener->setViewController(adView.viewController());
     m_opener->setAdView(&adView);
+    return m_opener.get();
+}
+
+void DVAAdViewDelegate::prepareOpener(DVAAdView& adView, const platform::URLRequest& request)
+{
+    if (auto* opener = openerBoundToAdView(adView))
+        opener->setNavigationRequest(request);
 }
 
 void DVAAdViewDelegate::open(void (DVAOpener::*open)(const platform::URL&), const platform::URL& url)

@@ -40,6 +40,10 @@ public:
     ~DVAAdViewDelegate() override;
 
     DVAOpener* opener() const { return m_opener.get(); }
+    // The opener, bound to the ad view and its controller as a navigation of the page binds it: a
+    // page's script panel may come before the page made any navigation since this delegate took the
+    // ad view (an expanded banner's page), and only a bound opener knows whether the ad was touched.
+    DVAOpener* openerBoundToAdView(DVAAdView&);
     bool hasLoadedAtLeastOnce() const { return m_hasLoadedAtLeastOnce; }
     const std::vector<std::shared_ptr<DVADMSGHandler>>& DMSGHandlers() const { return m_DMSGHandlers; }
     // Subclasses add theirs after the base handlers.

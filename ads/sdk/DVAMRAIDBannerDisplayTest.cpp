@@ -17,9 +17,12 @@
 #include "ads/sdk/DVASDK.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePixels.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -75,6 +78,26 @@ bool waitForPageLogLine(DVAAdView& adView, const std::string& line)
 void pressInPage(DVAAdView& adView, const std::string& buttonID)
 {
     adView.webView().webView().evaluateJavaScript("document.getElementById('" + buttonID + "').click()");
+}
+
+struct Pixel {
+    int red;
+    int green;
+    int blue;
+};
+
+// A pixel of a window snapshot, at a point of the screen (snapshots are taken at one pixel a point).
+Pixel pixelAt(const std::filesystem::path& snapshot, platform::Point point)
+{
+    auto image = platform::Image::createWithContentsOfFile(snapshot);
+    if (image.isError())
+        return {-1, -1, -1};
+    auto pixels = platform::premultipliedRGBAPixels(**image);
+    auto width = static_cast<std::size_t>((*image)->size().width);
+    auto offset = (static_cast<std::size_t>(point.y) * width + static_cast<std::size_t>(point.x)) * 4;
+    if (offset + 3 >= pixels.size())
+        return {-1, -1, -1};
+    return {pixels[offset], pixels[offset + 1], pixels[offset + 2]};
 }
 
 // Where ./test keeps what a person would see; beside the build when run on its own.
@@ -178,14 +201,64 @@ protected:
         return m_adView->convertPointToView(middle.value_or(platform::Point{}), nullptr);
     }
     void tapView(platform::View& view) { tapAt(view.convertRectToView(view.bounds(), nullptr).center()); }
-    void snapshot(const std::string& name)
+    std::filesystem::path snapshot(const std::string& name)
     {
         // The web process paints on its own time.
         platform::spinFor(500ms);
         m_host->setNeedsDisplay();
         EXPECT_FALSE(m_host->snapshot(screenshotPath(name)).isError());
+        return screenshotPath(name);
     }
     platform::ViewController* presented() { return m_screen->presentedViewController(); }
+    // The page's panel, over whatever the screen shows.
+    platform::AlertController* panel()
+    {
+        auto* controller = presented();
+        while (controller && !dynamic_cast<platform::AlertController*>(controller))
+            controller = controller->presentedViewController();
+        return dynamic_cast<platform::AlertController*>(controller);
+    }
+    // A panel shows in the window when its box, in the middle of the screen, has the box's own light
+    // colour and the page around it is dimmed to `dimmed`, whatever web content lies beneath.
+    void expectPanelShowsOver(const std::string& snapshotName, Pixel dimmed)
+    {
+        ASSERT_TRUE(panel());
+        auto shot = snapshot(snapshotName);
+        auto centre = platform::Screen::main().bounds().center();
+        Pixel box = pixelAt(shot, {centre.x - 100, centre.y - 20});
+        EXPECT_GE(box.red, 240);
+        EXPECT_GE(box.green, 240);
+        EXPECT_GE(box.blue, 240);
+        Pixel around = pixelAt(shot, {10, centre.y - 20});
+        EXPECT_NEAR(around.red, dimmed.red, 10);
+        EXPECT_NEAR(around.green, dimmed.green, 10);
+        EXPECT_NEAR(around.blue, dimmed.blue, 10);
+    }
+    // Whether the window comes to show the colour at the point (the web process paints on its own time).
+    bool windowComesToShow(platform::Point point, Pixel expected)
+    {
+        return platform::spinUntil(
+            [&] {
+                m_host->setNeedsDisplay();
+                platform::spinFor(50ms);
+                auto path = screenshotPath("painted");
+                if (m_host->snapshot(path).isError())
+                    return false;
+                Pixel actual = pixelAt(path, point);
+                return std::abs(actual.red - expected.red) <= 10 &&
+                       std::abs(actual.green - expected.green) <= 10 &&
+                       std::abs(actual.blue - expected.blue) <= 10;
+            },
+            10s);
+    }
+    void tapPanelButton(const std::string& title)
+    {
+        auto* button = panel() ? m_window.viewWithAccessibilityLabel(title) : nullptr;
+        ASSERT_TRUE(button);
+        tapView(*button);
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+    }
 
     platform::UserDefaults m_settings{std::filesystem::path()};
     std::unique_ptr<platform::WindowHost> m_host;
@@ -222,6 +295,44 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatDrawsOnTheChangeToDefaultDrawsIts
     EXPECT_EQ(display, "flex");
     EXPECT_FALSE(MRAIDScriptWasFetched());
     snapshot("state-change");
+}
+
+TEST_F(DVAMRAIDBannerDisplayTest, ThePagesPanelsShowAboveItsWebContentAndTheExpandBeforeOneTakesEffect)
+{
+    showBanner("mraid/alert.html", "ready default");
+    // The creative's purple, dimmed to 60 % under a panel.
+    const Pixel creative{94, 53, 177};
+    const Pixel dimmedCreative{56, 32, 106};
+    ASSERT_TRUE(windowComesToShow(m_adView->convertPointToView({10, 10}, nullptr), creative));
+    // The panel shows over the banner's web content, which lies under its box in the middle of the
+    // screen, and nothing under it answers a tap.
+    auto open = buttonInWindow("open");
+    tapAt(buttonInWindow("save"));
+    ASSERT_TRUE(platform::spinUntil([&] { return panel() != nullptr; }, 10s));
+    expectPanelShowsOver("alert-over-banner", dimmedCreative);
+    tapAt(open);
+    tapPanelButton("OK");
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "saved"));
+    EXPECT_EQ(pageLog(*m_adView), "ready default\nsaved") << "the tap under the panel reached nothing";
+    EXPECT_EQ(presented(), nullptr);
+
+    // Expanding and alerting at once: the expand takes effect whatever the panel's answer waits for.
+    tapAt(open);
+    ASSERT_TRUE(platform::spinUntil([&] { return panel() != nullptr; }, 10s));
+    tapPanelButton("OK");
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "opening"));
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return dynamic_cast<DVAExpandedAdAppViewController*>(presented()); }, 10s));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange expanded"));
+
+    // The full-screen page's own question shows over it and answers once.
+    platform::spinFor(500ms);
+    tapAt(buttonInWindow("remind"));
+    ASSERT_TRUE(platform::spinUntil([&] { return panel() != nullptr; }, 10s));
+    expectPanelShowsOver("confirm-over-expanded-ad", dimmedCreative);
+    tapPanelButton("OK");
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "remind true"));
+    EXPECT_EQ(panel(), nullptr);
 }
 
 TEST_F(DVAMRAIDBannerDisplayTest, ExpandsOnATapIntoTheFullScreenAdAndClosesBackIntoTheBanner)

@@ -94,6 +94,9 @@ void AlertController::loadView()
     auto root = std::make_unique<View>(screen);
     root->setAutoresizingMask(AutoresizingMask::FlexibleWidth | AutoresizingMask::FlexibleHeight);
     root->setBackgroundColor(Color::fromWhite(0, 0.4));
+    // Over everything on screen, web content included: the alert takes every touch while it shows, so
+    // what it covers must look as out of reach as it is.
+    root->setDrawsAboveNativeContent(true);
 
     bool sheet = m_style == AlertControllerStyle::ActionSheet;
     double width = sheet ? screen.width() - 2 * margin : std::min(alertWidth, screen.width() - 2 * margin);

@@ -1,7 +1,7 @@
 // An alert or action sheet drawn in our own tree: a title, a message and a button per action, over
-// a dimmed screen. Tapping an action dismisses the controller and then runs the action's handler.
-// Presented over full screen (the presenter stays and hears no appearance callbacks). Owned by its
-// presenter while shown. Main thread only.
+// a dimmed screen, web views included (it is drawn above native content). Tapping an action dismisses
+// the controller and then runs the action's handler. Presented over full screen (the presenter stays
+// and hears no appearance callbacks). Owned by its presenter while shown. Main thread only.
 #pragma once
 
 #include "platform/ui/Button.h"
