@@ -91,7 +91,67 @@ std::optional<platform::Dictionary> retryGroup(platform::UserDefaults& userDefau
     return std::nullopt;
 }
 
+// Whether a stored entry is one the store could have written: an http(s) URL no longer than the store takes,
+// with a whole number of tries left within the cap. Spent entries (no tries left) are not malformed; the
+// retry pass drops them as it always does.
+bool isWellFormedRetryEntry(const std::string& retryURLString, const platform::Value& entry)
+{
+    if (retryURLString.size() > DVAPinger::kMaximumRetryURLLength || !DVAPingableURL(retryURLString))
+        return false;
+    const auto* dictionary = entry.asDictionary();
+    const auto* count = dictionary ? dictionary->get(DVAPinger::kRetryCountKey) : nullptr;
+    if (!count || !count->isInteger())
+        return false;
+    return count->integerValue() <= DVAPinger::kMaximumURLRetryCount;
+}
+
 } // namespace
+
+platform::Array DVAPinger::cappedRetryGroupKeys(platform::UserDefaults& userDefaults)
+{
+    auto groupKeys = retryGroupKeys(userDefaults);
+    if (!groupKeys)
+        return {};
+    platform::Array kept;
+    size_t droppedGroups = 0;
+    size_t droppedEntries = 0;
+    for (const auto& groupKeyValue : *groupKeys) {
+        const auto* groupKey = groupKeyValue.asString();
+        bool isGroupName = groupKey && !groupKey->empty() && *groupKey != kRetryGroupKeysKey;
+        bool isRepeated = std::ranges::find(kept, groupKeyValue) != kept.end();
+        if (!isGroupName || isRepeated || kept.size() >= kMaximumRetryGroupCount) {
+            ++droppedGroups;
+            // A group past the cap goes with its entries; a repeated name leaves the kept group alone.
+            if (isGroupName && !isRepeated)
+                userDefaults.removeObjectForKey(*groupKey);
+            continue;
+        }
+        kept.push_back(groupKeyValue);
+        auto group = retryGroup(userDefaults, *groupKey);
+        if (!group)
+            continue;
+        platform::Dictionary capped;
+        for (const auto& [retryURLString, entry] : *group) {
+            if (static_cast<int64_t>(capped.size()) < m_maximumRetryURLCount &&
+                isWellFormedRetryEntry(retryURLString, entry))
+                capped.set(retryURLString, entry);
+        }
+        if (capped.size() == group->size())
+            continue;
+        droppedEntries += group->size() - capped.size();
+        userDefaults.setObjectForKey(capped, *groupKey);
+    }
+    if (droppedGroups == 0 && droppedEntries == 0)
+        return kept;
+    // Once for the store as it was read: what is written back keeps the caps.
+    DVALogWithLevel(1,
+                    "The ping retry store held more than it takes or entries it cannot use; dropped %@ "
+                    "groups and %@ retry URLs.",
+                    {std::to_string(droppedGroups), std::to_string(droppedEntries)});
+    userDefaults.setObjectForKey(kept, kRetryGroupKeysKey);
+    saveRetryStore();
+    return kept;
+}
 
 std::shared_ptr<DVAPinger> DVAPinger::sharedInstance()
 {
@@ -269,7 +329,7 @@ void DVAPinger::storeRetryURLStringLocked(const std::string& retryURLString, con
         return;
     }
     auto& userDefaults = DVAUserDefaults();
-    platform::Array groupKeys = retryGroupKeys(userDefaults).value_or(platform::Array{});
+    platform::Array groupKeys = cappedRetryGroupKeys(userDefaults);
     bool changed = false;
     if (std::ranges::find(groupKeys, platform::Value(groupKey)) == groupKeys.end()) {
         if (groupKeys.size() >= kMaximumRetryGroupCount) {
@@ -322,11 +382,8 @@ std::vector<std::pair<std::string, std::string>> DVAPinger::takeRetryURLsToPing(
     platform::MutexLocker lock(m_storeMutex);
     std::vector<std::pair<std::string, std::string>> toPing;
     auto& userDefaults = DVAUserDefaults();
-    auto groupKeys = retryGroupKeys(userDefaults);
-    if (!groupKeys)
-        return toPing;
     bool changed = false;
-    for (const auto& groupKeyValue : *groupKeys) {
+    for (const auto& groupKeyValue : cappedRetryGroupKeys(userDefaults)) {
         const auto* groupKey = groupKeyValue.asString();
         if (!groupKey)
             continue;

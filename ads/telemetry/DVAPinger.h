@@ -8,8 +8,9 @@
 // Retry store: "/doruva/ads/retry_group_keys" lists the group keys in first-use order; under each
 // group key sits a dictionary from retry URL to {"/doruva/ads/retry_count": tries left}. The store
 // is written to disk (atomically) as each edit is made, so a retry survives the process being
-// killed at any point; it is capped in groups, entries per group and URL length. Stored values of
-// another shape are discarded with a log line, never trusted.
+// killed at any point; it is capped in groups, entries per group, URL length and tries, both as entries
+// are added and as the store is read back. Stored values of another shape are discarded with a log line,
+// never trusted.
 //
 // One process-wide instance (sharedInstance()), registered with the foundation as its pinger; tests
 // make their own with create(). Any thread may call it: the in-flight set, the scheduler and every
@@ -21,6 +22,7 @@
 #include "ads/foundation/DVAScheduler.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Value.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace platform {
+class UserDefaults;
+}
 
 namespace ads {
 
@@ -95,6 +101,10 @@ private:
     std::vector<std::pair<std::string, std::string>> takeRetryURLsToPing() EXCLUDES(m_storeMutex);
     void storeRetryURLStringLocked(const std::string& retryURLString, const std::string& groupKey)
         REQUIRES(m_storeMutex);
+    // The store's group keys, with the caps new entries meet applied to what was read from disk: groups
+    // past the cap, entries past a group's cap, URLs too long or not http(s) and tries out of range are
+    // dropped and the store written back, with one log line that says what went.
+    platform::Array cappedRetryGroupKeys(platform::UserDefaults&) REQUIRES(m_storeMutex);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // Held across each read-modify-write of the retry store (which lives in user defaults).

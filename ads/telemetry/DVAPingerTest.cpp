@@ -1,5 +1,6 @@
 #include "ads/telemetry/DVAPinger.h"
 
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVAPingTestSupport.h"
@@ -363,6 +364,71 @@ TEST_F(DVAPingerTest, ACorruptStoreIsDiscardedAndTheStoreIsCapped)
         retryCount(url("/ok?group"), "group" + std::to_string(DVAPinger::kMaximumRetryGroupCount - 2)));
     m_pinger->storeRetryURLString(url("/ok?other"), groupKey);
     EXPECT_EQ(retryCount(url("/ok?other")), 3);
+}
+
+// A store read from disk (written by an older build, or damaged) meets the caps new entries meet: the pass
+// keeps the first groups up to the cap, a group's entries up to its cap, and only http(s) URLs the store
+// could have taken with tries in range; it writes back what it kept and says once what it dropped.
+TEST_F(DVAPingerTest, AStoreReadFromDiskIsHeldToTheCapsNewEntriesMeet)
+{
+    platform::Array groupKeys;
+    for (size_t index = 0; index < DVAPinger::kMaximumRetryGroupCount + 5; ++index) {
+        auto key = "group" + std::to_string(index);
+        groupKeys.push_back(key);
+        m_userDefaults.setObjectForKey(platform::Dictionary{}, key);
+    }
+    groupKeys.insert(groupKeys.begin(), groupKey);
+    groupKeys.insert(groupKeys.begin() + 1, groupKey);
+    m_userDefaults.setObjectForKey(groupKeys, DVAPinger::kRetryGroupKeysKey);
+
+    platform::Dictionary stored;
+    for (int64_t index = 0; index < m_pinger->maximumRetryURLCount() + 20; ++index)
+        stored.set(url("/broken?many=" + std::to_string(1000 + index)),
+                   platform::Dictionary{{DVAPinger::kRetryCountKey, 1}});
+    const std::string longURL = url("/broken?") + std::string(100 * 1024, 'x');
+    for (auto& [retryURL, count] : std::initializer_list<std::pair<std::string, platform::Value>>{
+             {longURL, 1},
+             {url("/broken?endless"), 999'999'999'999'999'999},
+             {url("/broken?fraction"), 1.5},
+             {url("/broken?text"), "3"},
+             {"file:///etc/passwd", 1},
+             {"javascript:alert(1)", 1},
+         })
+        stored.set(retryURL, platform::Dictionary{{DVAPinger::kRetryCountKey, count}});
+    m_userDefaults.setObjectForKey(stored, groupKey);
+
+    platform::Mutex mutex;
+    std::vector<std::string> lines;
+    DVALogger::sharedInstance().setLineWriter([&](const std::string& line) {
+        platform::MutexLocker lock(mutex);
+        lines.push_back(line);
+    });
+    m_pinger->lockQueue()->sync([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    DVALogger::sharedInstance().waitForLogging();
+    DVALogger::sharedInstance().setLineWriter({});
+
+    auto storedKeys = m_userDefaults.arrayForKey(DVAPinger::kRetryGroupKeysKey);
+    ASSERT_TRUE(storedKeys);
+    ASSERT_EQ(storedKeys->size(), DVAPinger::kMaximumRetryGroupCount);
+    EXPECT_EQ((*storedKeys)[0], platform::Value(groupKey));
+    EXPECT_EQ(storedKeys->back(),
+              platform::Value("group" + std::to_string(DVAPinger::kMaximumRetryGroupCount - 2)));
+    EXPECT_FALSE(
+        m_userDefaults.objectForKey("group" + std::to_string(DVAPinger::kMaximumRetryGroupCount - 1)));
+
+    auto kept = group();
+    EXPECT_EQ(static_cast<int64_t>(kept.size()), m_pinger->maximumRetryURLCount());
+    for (auto& [retryURL, entry] : kept)
+        EXPECT_NE(retryURL.find("many="), std::string::npos) << retryURL.substr(0, 80);
+    EXPECT_TRUE(spinUntil([&] { return requestCount("/broken") == kept.size(); }));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("dropped 7 groups and 26 retry URLs"), std::string::npos) << lines[0];
+
+    // What was written back keeps the caps: the next pass drops nothing more.
+    lines.clear();
+    m_pinger->lockQueue()->sync([pinger = m_pinger] { pinger->pingRetryURLs(); });
+    EXPECT_EQ(m_userDefaults.arrayForKey(DVAPinger::kRetryGroupKeysKey)->size(),
+              DVAPinger::kMaximumRetryGroupCount);
 }
 
 TEST_F(DVAPingerTest, PingsThatAreNotHttpsGoThroughTheWebViewWhenAllowed)
