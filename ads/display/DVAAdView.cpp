@@ -155,9 +155,16 @@ void DVAAdView::handleGesture(platform::GestureRecognizer&)
     proxy->presentFromViewController(viewController(), {});
 }
 
+void DVAAdView::setTouched(bool touched)
+{
+    m_touched = touched;
+    if (touched)
+        ++m_touchNumber;
+}
+
 bool DVAAdView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch&)
 {
-    m_touched = true;
+    setTouched(true);
     return true;
 }
 

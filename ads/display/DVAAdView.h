@@ -143,7 +143,10 @@ public:
     void setVisible(bool visible) override { m_visible = visible; }
     // Whether the user has touched the ad (the touch gesture sets it).
     bool touched() const override { return m_touched; }
-    void setTouched(bool touched) override { m_touched = touched; }
+    void setTouched(bool touched) override;
+    // Numbers the touches, so what counts clicks can count one per touch: a page that sends many opens or
+    // click-like navigations after one tap has one click counted. Zero before the first touch.
+    uint64_t touchNumber() const { return m_touchNumber; }
     // Whether the debug gesture may open the debug screen (the in-app browser's ad view says no).
     bool showDebug() const { return m_showDebug; }
     void setShowDebug(bool show) { m_showDebug = show; }
@@ -315,6 +318,7 @@ private:
     bool m_attachedToPlacement{false};
     bool m_visible{true};
     bool m_touched{false};
+    uint64_t m_touchNumber{0};
     bool m_showDebug{true};
     std::optional<DVAAdViewState> m_savedState;
     bool m_scrollEnabled{true};

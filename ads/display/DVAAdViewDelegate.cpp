@@ -206,6 +206,7 @@ bool DVAAdViewDelegate::openClick(DVAAdView& adView, const platform::URLRequest&
     if (!m_opener)
         return false;
     m_opener->setReferringURL(adView.URL());
+    m_touchCountedAsClick = adView.touchNumber();
     auto* slot = m_opener->slot();
     if (slot)
         slot->adWasClicked();
@@ -227,7 +228,9 @@ bool DVAAdViewDelegate::shouldTreatNavigationTypeAsClick(platform::NavigationTyp
     uint64_t now = DVAMonotonicMilliseconds();
     if (now >= lastLoaded && now - lastLoaded < kMinimumMillisecondsFromLoadToClick)
         return false;
-    return adView.touched();
+    // A touch already counted as a click makes no second one: the navigation loads in the ad as an
+    // untouched one does.
+    return adView.touched() && adView.touchNumber() != m_touchCountedAsClick;
 }
 
 void DVAAdViewDelegate::handleDeeplinkPlusURL(const platform::URL& url)

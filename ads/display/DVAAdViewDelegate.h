@@ -81,6 +81,8 @@ private:
     std::unique_ptr<DVAOpener> m_opener;
     std::vector<std::shared_ptr<DVADMSGHandler>> m_DMSGHandlers;
     bool m_hasLoadedAtLeastOnce{false};
+    // The ad view's touch (DVAAdView::touchNumber) the last click counted here was paid for with.
+    uint64_t m_touchCountedAsClick{0};
 };
 
 } // namespace ads

@@ -195,6 +195,14 @@ TEST_F(DVAAdViewDelegateTest, AClickCountsOnTheSlotAndNamesThePageItCameFrom)
     EXPECT_EQ(m_slot.clicks, 1);
     EXPECT_EQ(m_opener->referringURL(), url("https://ads.example.test/creative"));
     EXPECT_TRUE(m_delegate.hasLoadedAtLeastOnce());
+
+    // One touch counts one click: the page's next navigations load in the ad until the next touch.
+    EXPECT_TRUE(navigate("https://landing.example.test/again"));
+    EXPECT_TRUE(navigate("https://landing.example.test/and-again"));
+    EXPECT_EQ(m_slot.clicks, 1);
+    m_adView->setTouched(true);
+    EXPECT_FALSE(navigate("https://landing.example.test/next"));
+    EXPECT_EQ(m_slot.clicks, 2);
 }
 
 TEST_F(DVAAdViewDelegateTest, MessagesGoToSynchronousHandlersAtOnceAndToTheRestOneTurnLater)

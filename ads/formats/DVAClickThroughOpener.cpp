@@ -112,8 +112,15 @@ void DVAClickThroughOpener::didClickURL(const std::optional<platform::URL>& url)
     auto* slot = this->slot();
     if (!slot)
         return;
+    // One touch counts one click, however many opens the page asks for after it.
+    auto* adView = this->adView();
+    if (adView && adView->touched()) {
+        if (adView->touchNumber() == m_touchCountedAsClick)
+            return;
+        m_touchCountedAsClick = adView->touchNumber();
+    }
     slot->adWasClicked();
-    if (auto* adView = this->adView(); adView && url)
+    if (adView && url)
         DVAAdURLStash::sharedInstance().adViewDidClickThroughToURL(*adView, *url);
     slot->pingClickURLs();
 }

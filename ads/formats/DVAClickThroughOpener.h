@@ -110,6 +110,8 @@ private:
     // The latest store click's product and sheet opener: only that sheet opener acts on its load.
     std::shared_ptr<DVAStoreKitProduct> m_storeKitProduct;
     std::unique_ptr<DVAStoreKitProductOpener> m_storeKitProductOpener;
+    // The ad view's touch (DVAAdView::touchNumber) the last click counted here was paid for with.
+    uint64_t m_touchCountedAsClick{0};
 };
 
 } // namespace ads

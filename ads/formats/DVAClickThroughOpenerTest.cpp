@@ -192,6 +192,23 @@ TEST_F(DVAClickThroughOpenerTest, ATouchedClickLeavesTheAppAfterItIsRecordedOnTh
     EXPECT_EQ(launched(), Strings{"https://landing.example.test/"});
 }
 
+// A page that asks for several opens after one tap has one click counted and pinged; the next tap pays for
+// the next click.
+TEST_F(DVAClickThroughOpenerTest, OneTouchCountsOneClickHoweverManyOpensFollowIt)
+{
+    m_adView->setTouched(true);
+    for (auto* address : {"https://landing.example.test/1", "https://landing.example.test/2",
+                          "https://landing.example.test/3"})
+        m_opener->openApp(url(address));
+    EXPECT_EQ(m_slot.clicks, 1);
+    EXPECT_EQ(std::ranges::count(m_slot.calls, "pingClickURLs"), 1);
+
+    m_adView->setTouched(true);
+    m_opener->openApp(url("https://landing.example.test/4"));
+    EXPECT_EQ(m_slot.clicks, 2);
+    EXPECT_EQ(std::ranges::count(m_slot.calls, "pingClickURLs"), 2);
+}
+
 TEST_F(DVAClickThroughOpenerTest, CallsOpenOnlyOnceThePersonConfirmsThem)
 {
     struct Case {
@@ -520,6 +537,8 @@ TEST_F(DVAClickThroughOpenerMRAIDTest, AWebAppOpensInItsOwnAdViewAndCountsTheCli
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         m_slot.clicks = 0;
+        // Each open follows a tap of its own: one touch counts one click.
+        m_placed->setTouched(true);
         testCase.open(*m_opener);
         auto* overlay = dynamic_cast<DVASupplementalAdAppViewController*>(presented());
         ASSERT_TRUE(overlay);
