@@ -1,9 +1,10 @@
 #pragma once
 
-// Registers with the foundation everything the SDK-core library implements for it: the SDK-core
-// controller, whose page lives on the given ad server. Without an ad server nothing is registered
-// and the SDK runs without its core page. Registering only makes small objects; the page loads when
-// the SDK first asks for it. Called once by the SDK's start-up, on the main thread.
+// Registers everything the SDK-core library implements for the libraries around it: the click
+// tracking of creatives' messages, the makers of the ad views' base dmsg handlers, and the SDK-core
+// controller, whose page lives on the given ad server. Without an ad server no controller is
+// registered and the SDK runs without its core page. Registering only makes small objects; the page loads
+// when the SDK first asks for it. Called once by the SDK's start-up, on the main thread.
 
 #include "ads/foundation/DVAAdServer.h"
 #include "platform/foundation/Value.h"

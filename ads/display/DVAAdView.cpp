@@ -103,6 +103,7 @@ DVAAdView::DVAAdView(const platform::Rect& frame, const DVAWebViewConfiguration&
     m_webView = &addSubview(std::move(webView));
     reset();
     addGestureRecognizers();
+    makeVideo();
 }
 
 void DVAAdView::reset()
@@ -383,7 +384,7 @@ void DVAAdView::videoRenderingStarted()
 
 void DVAAdView::videoRenderingSucceeded()
 {
-    // FIXME: the video player view's playback optimisation, once the video subsystem gives the ad view one.
+    enableVideoPlaybackOptimization();
     reportEvent("video_rendering_succeeded", int64_t{1});
 }
 
@@ -536,6 +537,7 @@ void DVAAdView::layoutSubviews()
 {
     View::layoutSubviews();
     updateWebViewFrameWithCompletionBlock(nullptr);
+    layoutVideoPlayerView();
 }
 
 void DVAAdView::updateWebViewFrameWithCompletionBlock(std::function<void()> completion)

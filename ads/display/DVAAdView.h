@@ -17,6 +17,7 @@
 #include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
 #include "ads/display/DVAAdViewState.h"
+#include "ads/display/DVAAdViewVideo.h"
 #include "ads/display/DVAGestureRecognizer.h"
 #include "ads/display/DVAWebView.h"
 #include "ads/loading/DVAAd.h"
@@ -71,6 +72,20 @@ public:
     const void* notificationObject() const override;
     DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return m_precacheDMSGHandler.get(); }
     void setCachedVideoPlayerFrame(const platform::Rect& frame) override;
+    // The ad view's native video, when it has one (DVAAdViewVideo).
+    DVAVideoPlayer* videoPlayer() override;
+    DVAVideoPlayerView* videoPlayerView() override;
+    DVAAdViewVideoController* videoController() override;
+    std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const override;
+    void setVideoConfiguration(std::shared_ptr<DVAVideoConfiguration>) override;
+    void setSpherical(bool) override;
+    void setUpVideoPlayerWithURLResourceCacheConfiguration(const std::optional<platform::URL>&,
+                                                           std::shared_ptr<DVAResourceCache>,
+                                                           std::shared_ptr<DVAVideoConfiguration>) override;
+    void hideVideo() override;
+    void showVideo() override;
+    void rotateVideoToDegrees(double) override;
+    void optimizeVideoPlayback() override;
 
 private:
     DVAAdView& m_adView;
@@ -140,7 +155,8 @@ public:
     bool hasLoadedAtLeastOnce() const { return m_hasLoadedAtLeastOnce; }
     bool attachedToPlacement() const { return m_attachedToPlacement; }
     bool visible() const override { return m_visible; }
-    void setVisible(bool visible) override { m_visible = visible; }
+    // The native video, when there is one, spares work while the ad is not visible.
+    void setVisible(bool visible) override;
     // Whether the user has touched the ad (the touch gesture sets it).
     bool touched() const override { return m_touched; }
     void setTouched(bool touched) override;
@@ -177,6 +193,11 @@ public:
     // change asks for a layout.
     const platform::Rect& cachedVideoPlayerFrame() const { return m_cachedVideoPlayerFrame; }
     void setCachedVideoPlayerFrame(const platform::Rect&);
+    // The native video under the page, made by the registered maker with the ad view; null without
+    // one.
+    DVAAdViewVideo* video() const { return m_video.get(); }
+    void pauseVideo() override;
+    void optimizeVideoPlayback();
     // Products the page had fetched ahead, by product id; whoever adds one keeps the count within
     // kMaximumCachedStoreKitProducts.
     static constexpr std::size_t kMaximumCachedStoreKitProducts = 16;
@@ -290,6 +311,11 @@ private:
     void adRenderingStarted();
     void reportEvent(const std::string& name, platform::Value payload);
     void cancelAndSuspendEventQueue();
+    // DVAAdViewVideo.cpp.
+    void makeVideo();
+    // A present player view takes the frame the page last gave it.
+    void layoutVideoPlayerView();
+    void enableVideoPlaybackOptimization();
     void resumeEventQueue();
     // Runs the action on the page later on the main loop, unless the ad view or its load is gone by then.
     void runOnPageLater(std::function<void(DVAWebView&)> action);
@@ -332,6 +358,7 @@ private:
     // The load's root owns it.
     std::weak_ptr<DVALogbookLogger> m_logger;
     DVAAdViewDMSGTarget m_DMSGTarget{*this};
+    std::unique_ptr<DVAAdViewVideo> m_video;
     std::shared_ptr<const int> m_lifetime{std::make_shared<const int>(0)};
     const std::uint64_t m_uniqueIdentifier;
 };

@@ -1,22 +1,8 @@
 #include "ads/display/DVAAdViewDelegate.h"
 
-#include "ads/core/DVAAdRefreshDMSGHandler.h"
-#include "ads/core/DVAAnalyticsDMSGHandler.h"
-#include "ads/core/DVAAnimateViewDMSGHandler.h"
 #include "ads/core/DVAClickURLTracking.h"
-#include "ads/core/DVADCacheDMSGHandler.h"
-#include "ads/core/DVADefaultDMSGHandler.h"
-#include "ads/core/DVADelayPageDMSGHandlers.h"
-#include "ads/core/DVAMRAIDDMSGHandler.h"
-#include "ads/core/DVANativeAdVideoClickDMSGHandler.h"
+#include "ads/core/DVADMSGHandlerRegistry.h"
 #include "ads/core/DVANotification.h"
-#include "ads/core/DVAOpenerDMSGHandler.h"
-#include "ads/core/DVAOrientationDMSGHandler.h"
-#include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
-#include "ads/core/DVASDKCoreController.h"
-#include "ads/core/DVAVideoMetadataDMSGHandler.h"
-#include "ads/core/DVAVideoPlayerDMSGHandler.h"
-#include "ads/core/DVAViewabilityDMSGHandler.h"
 #include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAViewController.h"
@@ -57,7 +43,7 @@ bool offerToHandlers(const Handlers& handlers, const DVANotification& notificati
 } // namespace
 
 DVAAdViewDelegate::DVAAdViewDelegate(std::unique_ptr<DVAOpener> opener)
-    : m_opener(std::move(opener)), m_DMSGHandlers(makeBaseDMSGHandlers(m_opener.get(), this))
+    : m_opener(std::move(opener)), m_DMSGHandlers(DVAMakeRegisteredDMSGHandlers({m_opener.get(), this}))
 {
 }
 
@@ -68,28 +54,6 @@ DVAAdViewDelegate::~DVAAdViewDelegate()
     m_opener->setViewController(nullptr);
     m_opener->setSlot(nullptr);
     m_opener->setAdView(nullptr);
-}
-
-Handlers DVAAdViewDelegate::makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener> opener,
-                                                 platform::WeakPtr<DVACSIDMSGHandlerDelegate> CSIDelegate)
-{
-    Handlers handlers;
-    handlers.push_back(std::make_shared<DVAViewabilityDMSGHandler>());
-    handlers.push_back(std::make_shared<DVAOpenerDMSGHandler>(opener));
-    handlers.push_back(std::make_shared<DVADefaultDMSGHandler>());
-    handlers.push_back(std::make_shared<DVAMRAIDDMSGHandler>(opener));
-    handlers.push_back(std::make_shared<DVAVideoPlayerDMSGHandler>());
-    handlers.push_back(std::make_shared<DVARewardBasedVideoAdDMSGHandler>());
-    handlers.push_back(std::make_shared<DVAOrientationDMSGHandler>());
-    handlers.push_back(std::make_shared<DVAVideoMetadataDMSGHandler>());
-    handlers.push_back(std::make_shared<DVAAdRefreshDMSGHandler>(opener));
-    handlers.push_back(std::make_shared<DVANativeAdVideoClickDMSGHandler>());
-    handlers.push_back(std::make_shared<DVADCacheDMSGHandler>(DVARegisteredSDKCoreController()));
-    handlers.push_back(std::make_shared<DVAAnalyticsDMSGHandler>());
-    handlers.push_back(std::make_shared<DVADelayPageCloseDMSGHandler>());
-    handlers.push_back(std::make_shared<DVAAnimateViewDMSGHandler>());
-    handlers.push_back(std::make_shared<DVACSIDMSGHandler>(CSIDelegate));
-    return handlers;
 }
 
 void DVAAdViewDelegate::addDMSGHandler(std::shared_ptr<DVADMSGHandler> handler)

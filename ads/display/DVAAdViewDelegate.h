@@ -46,7 +46,8 @@ public:
     DVAOpener* openerBoundToAdView(DVAAdView&);
     bool hasLoadedAtLeastOnce() const { return m_hasLoadedAtLeastOnce; }
     const std::vector<std::shared_ptr<DVADMSGHandler>>& DMSGHandlers() const { return m_DMSGHandlers; }
-    // Subclasses add theirs after the base handlers.
+    // The list starts with the registered makers' handlers (DVADMSGHandlerRegistry.h); subclasses add
+    // theirs after them.
     void addDMSGHandler(std::shared_ptr<DVADMSGHandler> handler);
     virtual bool handlesClicks() const { return true; }
 
@@ -68,10 +69,6 @@ public:
     void adViewWebProcessDidTerminate(DVAAdView&) override;
 
 private:
-    // The base handlers, in dispatch order. The one place the list is made: handlers join it here as
-    // they are built, in their order.
-    static std::vector<std::shared_ptr<DVADMSGHandler>>
-        makeBaseDMSGHandlers(platform::WeakPtr<DVADMSGOpener>, platform::WeakPtr<DVACSIDMSGHandlerDelegate>);
     void prepareOpener(DVAAdView&, const platform::URLRequest&);
     void open(void (DVAOpener::*open)(const platform::URL&), const platform::URL&);
     bool openClick(DVAAdView&, const platform::URLRequest&);

@@ -1,6 +1,7 @@
 #include "ads/display/DVAAdViewDelegate.h"
 
 #include "ads/core/DVARecordingDMSGTargets.h"
+#include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
@@ -83,6 +84,7 @@ protected:
 
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
+    DVAScopedCoreRegistration m_coreRegistration;
     DVARecordingWebViewFactory m_factory;
     std::vector<std::string> m_opened;
     std::vector<std::string> m_handled;

@@ -1,5 +1,6 @@
 #include "ads/display/DVABannerAdViewDelegate.h"
 
+#include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVARequestError.h"
@@ -63,7 +64,6 @@ protected:
     ~DVABannerAdViewDelegateTest() override
     {
         m_slot.reset();
-        DVARegisterSlotAdViewMaker(nullptr);
         platform::drainMainLoop();
     }
 
@@ -88,6 +88,7 @@ protected:
 
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
+    DVAScopedCoreRegistration m_coreRegistration;
     std::shared_ptr<RecordingSlotAdViewMaker> m_maker = std::make_shared<RecordingSlotAdViewMaker>();
     RecordingLoadDelegate m_loadDelegate;
     std::shared_ptr<DVASlot> m_slot;

@@ -3,6 +3,7 @@
 // implementation, hear "ready", and have every refused action answered with its MRAID error.
 
 #include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVADisplayTestSupport.h"
@@ -112,6 +113,7 @@ protected:
     void run(const std::string& script) { m_adView->webView().webView().evaluateJavaScript(script); }
 
     DVAScopedSettings m_settings;
+    DVAScopedCoreRegistration m_coreRegistration;
     std::unique_ptr<adserver::AdServer> m_server;
     std::vector<std::string> m_opened;
     MRAIDSlot m_slot;

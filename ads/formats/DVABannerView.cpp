@@ -382,8 +382,9 @@ void DVABannerView::setBannerKey(std::optional<platform::Dictionary> key)
 void DVABannerView::resetVideoController()
 {
     MAIN_THREAD_ONLY();
-    // FIXME: the ad view's own video controller serves here once the ad view has one.
-    m_videoController->setInternalVideoController(nullptr);
+    auto* adView = dynamic_cast<DVAAdView*>(m_rootAdView.get());
+    auto* video = adView ? adView->video() : nullptr;
+    m_videoController->setInternalVideoController(video ? video->publisherVideoController() : nullptr);
     m_videoController->setInitialStateWithVideoOptions(nullptr);
 }
 

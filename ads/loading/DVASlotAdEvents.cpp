@@ -296,6 +296,8 @@ void DVASlot::appDidBecomeActive()
 
 void DVASlot::adWillPresentFullScreen()
 {
+    if (auto* adView = m_adView.get(); adView && adView->view().window())
+        adView->pauseVideo();
     deactivateReloadTimer();
 }
 

@@ -47,6 +47,8 @@ public:
     virtual platform::Size adResponseSize() const = 0;
     virtual void setAdResponseSize(platform::Size size) = 0;
     virtual void didMoveToPlacement(platform::View& placement) = 0;
+    // Pauses the native video under the page, when there is one.
+    virtual void pauseVideo() {}
 
     // Script traffic to the page, in the order it is asked for.
     virtual void postJSNotificationUserInfo(const std::string& name,
