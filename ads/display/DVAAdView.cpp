@@ -311,6 +311,12 @@ DVAOpener* DVAAdView::panelOpener()
     return dispatcher ? dispatcher->openerBoundToAdView(*this) : nullptr;
 }
 
+void DVAAdView::setOpenerAutoClickProtection(std::shared_ptr<DVAAutoClickProtection> protection)
+{
+    if (auto* opener = this->opener())
+        opener->setAutoClickProtection(std::move(protection));
+}
+
 void DVAAdView::setTestAdLabel(DVATestLabel* label)
 {
     m_testAdLabel = label;

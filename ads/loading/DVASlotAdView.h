@@ -1,10 +1,10 @@
 #pragma once
 
 // What the slot needs of the ad view it renders into: show an ad, steer its page (scrolling, the
-// debug dialog, script events), read and reset the user's touch, and bind it to the slot through the
-// ad-view delegate that turns its load events into slot events. The display library's ad view
-// implements it, and registers the maker that makes one; with none registered, a slot has no ad
-// view and cannot render.
+// debug dialog, the opener's auto-click protection, script events), read and reset the user's touch, and bind
+// it to the slot through the ad-view delegate that turns its load events into slot events. The display
+// library's ad view implements it, and registers the maker that makes one; with none registered, a slot has
+// no ad view and cannot render.
 //
 // The ad view is a platform::View: the slot owns it until its owner places it in a view tree, then
 // keeps it weakly. The ad view owns the delegate the slot binds it to. Main thread only.
@@ -23,8 +23,8 @@
 
 namespace ads {
 
+class DVAAutoClickProtection;
 class DVALoggingHierarchyObject;
-
 class DVASlot;
 
 class DVASlotAdView {
@@ -37,6 +37,9 @@ public:
     virtual void setAd(std::shared_ptr<const DVAAd> ad) = 0;
     virtual void setScrollEnabled(bool enabled) = 0;
     virtual void setAdDebugDialogString(std::optional<std::string> text) = 0;
+    // The ad's protection against navigations the user did not make, for the opener of the ad-view
+    // delegate; null when the ad has none.
+    virtual void setOpenerAutoClickProtection(std::shared_ptr<DVAAutoClickProtection> protection) = 0;
     // Whether the user has touched the ad since the last reset.
     virtual bool touched() const = 0;
     virtual void setTouched(bool touched) = 0;

@@ -9,6 +9,7 @@
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "ads/loading/DVASafeBrowsingReporter.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 
@@ -41,6 +42,15 @@ std::optional<platform::Value> responseHeader(const DVAAd& ad, std::string_view 
         return std::nullopt;
     const platform::Value* value = ad.responseHeaders()->get(name);
     return value ? std::optional(*value) : std::nullopt;
+}
+
+// The opener keeps a protection of its own: the ad's reporter is shared and never changes.
+std::shared_ptr<DVAAutoClickProtection> autoClickProtectionOfAd(const DVAAd& ad)
+{
+    const auto& reporter = ad.safeBrowsingReporter();
+    if (!reporter || !reporter->autoClickProtection())
+        return nullptr;
+    return std::make_shared<DVAAutoClickProtection>(*reporter->autoClickProtection());
 }
 
 } // namespace
@@ -101,6 +111,7 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
     if (!adView)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
     adView->setAdDebugDialogString(ad->debugDialogString());
+    adView->setOpenerAutoClickProtection(autoClickProtectionOfAd(*ad));
     willLoadAdHTMLInWebView();
     setViewForAdUsingView(*adView);
     // The owner's resize may have taken the view down with it.

@@ -1,6 +1,7 @@
 #include "ads/loading/DVASlot.h"
 
 #include "ads/foundation/DVARequestError.h"
+#include "ads/loading/DVASafeBrowsingReporter.h"
 #include "ads/loading/DVASlotTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,40 @@ TEST(DVASlotResponseTest, ARenderedAdIsSetUpFromItsResponseAndBecomesCurrentOnce
          {"app_volume", "app_muted", "device_volume", "port_names", "is_other_audio_playing"}) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(adView.callsNamed("volume").back().parameters.get(key));
+    }
+}
+
+TEST(DVASlotResponseTest, TheOpenerGetsTheAutoClickProtectionOfEachAdShown)
+{
+    struct Case {
+        const char* name;
+        std::optional<platform::Dictionary> safeBrowsing;
+        std::optional<bool> protectionEnabled;
+    };
+    const platform::Dictionary reporting{{"click_string", "cs"}, {"report_url", "https://sb.example.test/r"}};
+    auto with = [&](const platform::Dictionary& more) {
+        auto settings = reporting;
+        for (const auto& [key, value] : more)
+            settings.set(key, value);
+        return settings;
+    };
+    const Case cases[] = {
+        {"protection on", with({{"protection_enabled", true}}), true},
+        {"protection off", with({{"protection_enabled", false}}), false},
+        {"reporting without protection", reporting, std::nullopt},
+        {"no safe browsing", std::nullopt, std::nullopt},
+    };
+    SlotFixture fixture(SlotKind::Banner);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(fixture.deliverFetchedAd([&](DVAAd& ad) {
+            if (test.safeBrowsing)
+                ad.setSafeBrowsingReporter(DVASafeBrowsingReporter::initWithDictionary(*test.safeBrowsing));
+        }));
+        const auto& protection = fixture.adView().autoClickProtection;
+        EXPECT_EQ(protection ? std::optional(protection->enabled()) : std::nullopt, test.protectionEnabled)
+            << "each ad's own, none kept from the ad before";
+        fixture.finishRendering();
     }
 }
 

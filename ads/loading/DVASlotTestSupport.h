@@ -7,6 +7,7 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/loading/DVAAutoClickProtection.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -55,6 +56,10 @@ public:
     {
         debugDialogString = std::move(text);
     }
+    void setOpenerAutoClickProtection(std::shared_ptr<DVAAutoClickProtection> protection) override
+    {
+        autoClickProtection = std::move(protection);
+    }
     bool touched() const override { return m_touched; }
     void setTouched(bool touched) override { m_touched = touched; }
     bool visible() const override { return m_visible; }
@@ -87,6 +92,7 @@ public:
     std::vector<std::shared_ptr<const DVAAd>> ads;
     std::optional<bool> scrollEnabled;
     std::optional<std::string> debugDialogString;
+    std::shared_ptr<DVAAutoClickProtection> autoClickProtection;
     int placements{0};
     std::vector<PageCall> pageCalls;
     std::vector<std::string> delegates;

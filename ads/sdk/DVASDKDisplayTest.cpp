@@ -12,6 +12,7 @@
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/sdk/DVAAutoClickRoad.h"
 #include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
@@ -120,6 +121,14 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotRendersItsAdAndItsImpressionAn
     WebKitHostWindow window;
     // A web process takes a second or two to start, for the core page, the ad and the landing page.
     DVAExpectBannerAdRoadOnTheLoopbackServer(60s, [](DVASlotAdView&, const adserver::AdServer&) {});
+}
+
+// A creative that sends the person to a store page as soon as it shows, on WebKitGTK.
+TEST(DVASDKDisplayTest, OnTheFullEngineACreativeThatNavigatesBeforeATouchIsBlockedReportedAndPinged)
+{
+    WebKitHostWindow window;
+    // A web process takes a second or two to start, for the core page and for the ad.
+    DVAExpectAutoClickBlockedOnTheLoopbackServer(60s);
 }
 
 // The screen a banner is shown on: its root view controller and delegate.

@@ -15,6 +15,7 @@
 #include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
+#include "ads/sdk/DVAAutoClickRoad.h"
 #include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
 #include "ads/telemetry/DVACSIConfiguration.h"
@@ -157,6 +158,13 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
 TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 {
     DVAExpectBannerAdRoadOnTheLoopbackServer(20s, DVAFollowTheBannersLinkByScript);
+}
+
+// A banner whose creative sends the person to a store page as soon as it shows, on the script-only
+// engine.
+TEST(DVASDKTest, ACreativeThatNavigatesBeforeATouchIsBlockedReportedAndPinged)
+{
+    DVAExpectAutoClickBlockedOnTheLoopbackServer(20s);
 }
 
 // Our own support page, found beside the core page, rewrites a native entry on the script-only engine.
