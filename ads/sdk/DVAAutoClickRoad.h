@@ -60,8 +60,14 @@ inline void DVAExpectAutoClickIsBlockedReportedAndPinged(const adserver::AdServe
     auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001/autoclick");
     const std::string blocked =
         "/sink/navigation-blocked?url=itms-apps%3A%2F%2Fitunes.apple.com%2Fapp%2Fid1234567890";
-    ASSERT_TRUE(platform::spinUntil([&] { return server.sinkHits(blocked) > 0 || !owner.failures.empty(); },
-                                    loadTimeout));
+    // The creative redirects while its page is still loading: the report and the loaded ad come in
+    // either order.
+    ASSERT_TRUE(platform::spinUntil(
+        [&] {
+            return (server.sinkHits(blocked) > 0 && slot->state() == DVASlotState::ValidAd) ||
+                   !owner.failures.empty();
+        },
+        loadTimeout));
     EXPECT_EQ(owner.failures, std::vector<std::string>{});
     EXPECT_EQ(slot->state(), DVASlotState::ValidAd);
     EXPECT_EQ(launched, std::vector<std::string>{}) << "nothing opens before the user's touch";
