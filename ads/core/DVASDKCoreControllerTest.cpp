@@ -493,6 +493,48 @@ TEST_F(DVASDKCoreControllerTest, ThePagesConstantsAndReloadRequestReachTheContro
     EXPECT_TRUE(spinUntil([&] { return m_controller->viewabilityRequestedSDKCoreReload(); }));
 }
 
+class RecordingVisibilityObserver final : public DVAAdViewViewabilityMonitoring {
+public:
+    void viewabilityVisibilityChanged(bool visible) override { changes.push_back(visible); }
+    bool viewabilityMonitoringStarted(uint64_t) override { return true; }
+    void viewabilityMonitoringDidStop(uint64_t) override {}
+    std::vector<bool> changes;
+};
+
+// The page measures the samples the SDK sends it and tells each change of an ad's visibility, by the
+// ad's Viewability ID: some of the ad on screen in a visible window counts as visible.
+TEST_F(DVASDKCoreControllerTest, ThePageTellsEachChangeOfAMeasuredAdsVisibility)
+{
+    start();
+    loadPage();
+    auto webView = m_controller->activeSDKCoreWebView();
+    auto observer = std::make_shared<RecordingVisibilityObserver>();
+    webView->setViewabilityObserverForViewabilityID(observer, 7);
+    auto sample = [&](const char* isVisible, const char* inVisibleWindow, const char* done = nullptr) {
+        platform::Dictionary unit{
+            {"hashCode", 7}, {"isVisible", isVisible}, {"isSubViewOfVisibleWindow", inVisibleWindow}};
+        if (done)
+            unit.set("doneReasonCode", done);
+        webView->enqueueJavaScriptCommand(
+            "ZEVA_updateViewability(" +
+            platform::toJson(platform::Dictionary{{"units", platform::Array{unit}}}) + ")");
+    };
+    // The page's messages arrive in order: one it should not have sent would come before a later one
+    // waited for.
+    sample("1", "1");
+    sample("1", "1");
+    sample("1", "0");
+    sample("0", "1");
+    sample("1", "1");
+    ASSERT_TRUE(spinUntil([&] { return observer->changes.size() >= 3; }));
+    EXPECT_EQ(observer->changes, (std::vector<bool>{true, false, true})) << "changes only";
+    sample("1", "1", "u");
+    sample("1", "1");
+    ASSERT_TRUE(spinUntil([&] { return observer->changes.size() >= 4; }));
+    EXPECT_EQ(observer->changes, (std::vector<bool>{true, false, true, true}))
+        << "an unloaded ad is forgotten";
+}
+
 // Settings an earlier run stored put this install into the experiment arm: every core page the
 // controller makes runs in that arm's web view, and the arm's ID joins the page's experiment IDs.
 TEST_F(DVASDKCoreControllerTest, TheWebViewExperimentsArmMakesTheCorePagesAndJoinsTheExperimentIDs)

@@ -10,6 +10,7 @@
 #include "ads/formats/DVASupplementalAdAppViewController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVASlot.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
@@ -26,6 +27,14 @@ constexpr size_t kMaximumConfirmationTitleLength = 64;
 platform::Dictionary stateParameters(const char* state)
 {
     return platform::Dictionary{{"state", state}};
+}
+
+// A creative reads where it is as it hears its new state: its slot tells it its place first.
+void reportStateChange(DVAAdView& adView, const std::weak_ptr<DVASlot>& slot, const char* state)
+{
+    if (auto owner = slot.lock())
+        owner->viewability().updatePositionFromView(adView);
+    adView.dispatchSDKEventParameters("onStateChanged", stateParameters(state));
 }
 
 std::optional<std::string> defaultConfirmationMessage(const std::string& scheme)
@@ -401,24 +410,26 @@ void DVAClickThroughOpener::performExpandToWebAppWithSupportedOrientationsUsingC
     auto controller = DVAExpandedAdAppViewController::create(adView);
     configureOverlay(*controller, orientationMask, usingCustomClose);
     platform::WeakPtr<DVAAdView> weakAdView(adView);
-    controller->setDismissalCompletion([weakAdView] {
+    std::weak_ptr<DVASlot> weakSlot = adSlot();
+    controller->setDismissalCompletion([weakAdView, weakSlot] {
         if (auto* collapsed = weakAdView.get()) {
             collapsed->dispatchSDKEventParameters("collapsed", std::nullopt);
-            collapsed->dispatchSDKEventParameters("onStateChanged", stateParameters("default"));
+            reportStateChange(*collapsed, weakSlot, "default");
         }
     });
-    controller->presentFromViewController(top, [weakAdView] {
+    controller->presentFromViewController(top, [weakAdView, weakSlot] {
         if (auto* expanded = weakAdView.get())
-            expanded->dispatchSDKEventParameters("onStateChanged", stateParameters("expanded"));
+            reportStateChange(*expanded, weakSlot, "expanded");
     });
     if (auto* expanding = weakAdView.get())
         expanding->dispatchSDKEventParameters("expanding", std::nullopt);
     didClickURL(std::nullopt);
 }
 
-void DVAClickThroughOpener::reportResized(DVAAdView& adView, const DVAMRAIDResizeProperties& properties)
+void DVAClickThroughOpener::reportResized(DVAAdView& adView, const std::weak_ptr<DVASlot>& slot,
+                                          const DVAMRAIDResizeProperties& properties)
 {
-    adView.dispatchSDKEventParameters("onStateChanged", stateParameters("resized"));
+    reportStateChange(adView, slot, "resized");
     adView.dispatchSDKEventParameters(
         "onSizeChanged", platform::Dictionary{{"width", properties.width}, {"height", properties.height}});
 }
@@ -440,7 +451,7 @@ void DVAClickThroughOpener::performOpenWebAppWithResizeProperties(const DVAMRAID
         resize->repositionContentIfNeeded();
         if (auto* adApp = dynamic_cast<DVAAdAppViewController*>(fullScreen))
             adApp->setCustomClosePosition(properties.customClosePosition);
-        reportResized(*adView, properties);
+        reportResized(*adView, adSlot(), properties);
         return;
     }
     // The ad resizes relative to where it sits: one in no view has no place to resize from.
@@ -458,15 +469,16 @@ void DVAClickThroughOpener::performOpenWebAppWithResizeProperties(const DVAMRAID
     controller->setPresenter(presenter);
     controller->setCustomClosePosition(properties.customClosePosition);
     platform::WeakPtr<DVAAdView> weakAdView(adView);
-    controller->setDismissalCompletion([weakAdView, weakPresenter = std::weak_ptr(presenter)] {
+    std::weak_ptr<DVASlot> weakSlot = slot;
+    controller->setDismissalCompletion([weakAdView, weakSlot, weakPresenter = std::weak_ptr(presenter)] {
         auto resize = weakPresenter.lock();
         auto* resized = weakAdView.get();
         if (resized && resize && resize->dismissToDefaultState())
-            resized->dispatchSDKEventParameters("onStateChanged", stateParameters("default"));
+            reportStateChange(*resized, weakSlot, "default");
     });
-    controller->presentFromViewController(top, [weakAdView, properties] {
+    controller->presentFromViewController(top, [weakAdView, weakSlot, properties] {
         if (auto* resized = weakAdView.get())
-            reportResized(*resized, properties);
+            reportResized(*resized, weakSlot, properties);
     });
     didClickURL(std::nullopt);
 }

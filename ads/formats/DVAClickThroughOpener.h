@@ -102,8 +102,8 @@ private:
     // The presenter of the resized ad on top; null when the top is no resized ad.
     DVAMRAIDResizeOverlayPresenter* resizePresenterOnTop() const;
     void disableAutoCollapseForResize();
-    // "resized", then the new size.
-    static void reportResized(DVAAdView&, const DVAMRAIDResizeProperties&);
+    // The ad's place (the slot tells it), "resized", then the new size.
+    static void reportResized(DVAAdView&, const std::weak_ptr<DVASlot>&, const DVAMRAIDResizeProperties&);
 
     // Addresses the person confirmed, as text.
     std::set<std::string> m_allowedAppURLs;

@@ -200,7 +200,12 @@ protected:
         platform::spinUntil([&] { return middle.has_value(); }, 5s);
         return m_adView->convertPointToView(middle.value_or(platform::Point{}), nullptr);
     }
-    void tapView(platform::View& view) { tapAt(view.convertRectToView(view.bounds(), nullptr).center()); }
+    // Where a person sees the view: laid out as the window draws it.
+    void tapView(platform::View& view)
+    {
+        m_window.layoutIfNeeded();
+        tapAt(view.convertRectToView(view.bounds(), nullptr).center());
+    }
     std::filesystem::path snapshot(const std::string& name)
     {
         // The web process paints on its own time.
@@ -333,6 +338,51 @@ TEST_F(DVAMRAIDBannerDisplayTest, ThePagesPanelsShowAboveItsWebContentAndTheExpa
     tapPanelButton("OK");
     EXPECT_TRUE(waitForPageLogLine(*m_adView, "remind true"));
     EXPECT_EQ(panel(), nullptr);
+}
+
+// A frame in the window as MRAID creatives read it: from the top left of the area the ad may use.
+std::string creativePosition(const platform::Rect& frameInWindow)
+{
+    auto usable = platform::Screen::main().applicationFrame();
+    std::ostringstream text;
+    text << frameInWindow.x() - usable.x() << ',' << frameInWindow.y() - usable.y() << ' '
+         << frameInWindow.width() << 'x' << frameInWindow.height();
+    return text.str();
+}
+
+TEST_F(DVAMRAIDBannerDisplayTest, ACreativeOnScreenIsViewableAndKnowsWhereItIsResizedOrNot)
+{
+    showBanner("mraid/viewability.html", "ready viewable false");
+    auto banner = creativePosition(m_banner->convertRectToView(m_banner->bounds(), nullptr));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "viewableChange true isViewable true current " + banner +
+                                                  " default " + banner))
+        << pageLog(*m_adView);
+
+    // Resized 200 points up from its place, it hears where it is now as it hears of its new size and
+    // state.
+    tapAt(m_adView->convertPointToView({160, 25}, nullptr));
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return dynamic_cast<DVAExpandedAdAppViewController*>(m_adView->viewController()); }, 10s));
+    auto* resized = static_cast<DVAExpandedAdAppViewController*>(m_adView->viewController());
+    platform::Animation::finishAllForTesting();
+    auto resizedFrame = m_adView->convertRectToView(m_adView->bounds(), nullptr);
+    EXPECT_EQ(resizedFrame, platform::Rect(0, 100, 320, 250));
+    auto place = creativePosition(resizedFrame);
+    EXPECT_TRUE(
+        waitForPageLogLine(*m_adView, "sizeChange isViewable true current " + place + " default " + banner))
+        << pageLog(*m_adView);
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange resized isViewable true current " + place +
+                                                  " default " + banner));
+
+    // Closed, it is back in its place, and viewable.
+    tapView(*resized->closeButton());
+    ASSERT_TRUE(platform::spinUntil([&] { return m_adView->superview() == m_banner; }, 10s));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange default isViewable true current " + banner +
+                                                  " default " + banner))
+        << pageLog(*m_adView);
+    platform::spinFor(500ms);
+    auto lines = pageLog(*m_adView);
+    EXPECT_LT(lines.rfind("viewableChange false"), lines.rfind("viewableChange true")) << lines;
 }
 
 TEST_F(DVAMRAIDBannerDisplayTest, ExpandsOnATapIntoTheFullScreenAdAndClosesBackIntoTheBanner)
