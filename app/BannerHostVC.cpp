@@ -15,8 +15,16 @@ bool BannerHostVC::setOutlet(std::string_view property, const platform::OutletVa
     return true;
 }
 
+bool BannerHostVC::isUncoveredByDismissal() const
+{
+    auto* presented = presentedViewController();
+    return presented && presented->isBeingDismissed();
+}
+
 void BannerHostVC::loadBanner()
 {
+    if (isUncoveredByDismissal())
+        return;
     auto banner = std::make_unique<ads::DVABannerView>(ads::kDVAAdSizeSmartBannerPortrait);
     banner->setFrame({0, 0, ScreenSize::width(), 60});
     banner->setAdUnitID(bannerAdUnitID());

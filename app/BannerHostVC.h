@@ -16,8 +16,10 @@ namespace app {
 // makes and loads a fresh banner; it joins the view only when its first ad arrives, 5 points above the
 // bottom layout guide and centred, and the strip (the "bannerHeight" constraint) opens to 60 points
 // while an ad shows and closes to 0 when there is none. The banner it replaces leaves the view and
-// stops reporting here, so banners and their constraints never pile up. Owned by its container; main
-// thread only.
+// stops reporting here, so banners and their constraints never pile up. A full-screen presentation
+// closing over the screen (an interstitial, an expanded ad, the in-app browser) is no new appearance:
+// the banner stays as it was, as the banner's own full-screen session expects. Owned by its container;
+// main thread only.
 class BannerHostVC : public BaseVC, public ads::DVABannerViewDelegate {
 public:
     bool setOutlet(std::string_view property, const platform::OutletValue&) override;
@@ -32,10 +34,12 @@ public:
     void adViewWillLeaveApplication(ads::DVABannerView&) override;
 
 protected:
-    // Makes, configures and loads this appearance's banner.
+    // Makes, configures and loads this appearance's banner; nothing when the screen is only uncovered
+    // by a presentation over it closing.
     void loadBanner();
 
 private:
+    bool isUncoveredByDismissal() const;
     void setStripHeight(double);
     void addBannerToView(ads::DVABannerView&);
 

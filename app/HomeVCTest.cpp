@@ -192,6 +192,32 @@ TEST_F(HomeVCTest, AppearancesReplaceTheBannerWithoutPilingUp)
     EXPECT_EQ(home.view().subviews().back(), home.ads());
 }
 
+// An interstitial, an expanded ad or the in-app browser closing over the screen uncovers it: the
+// banner (an expanded one among them) comes back as it was, and only a new appearance replaces it.
+TEST_F(HomeVCTest, AFullScreenPresentationClosingLeavesTheBannerAsItWas)
+{
+    auto& home = showHome();
+    deliverAd(*home.ads());
+    platform::WeakPtr<ads::DVABannerView> banner(home.ads());
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        home.presentViewController(std::make_shared<platform::ViewController>(), animated);
+        settle();
+        EXPECT_FALSE(home.isAppeared());
+        home.dismissViewControllerAnimated(animated);
+        settle();
+        EXPECT_TRUE(home.isAppeared());
+        EXPECT_EQ(home.ads(), banner.get());
+        EXPECT_EQ(bannersIn(home.view()), 1);
+    }
+    home.rightBtnPressed();
+    settle();
+    m_navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_FALSE(banner) << "coming back from a pushed screen brings a new banner";
+    EXPECT_NE(home.ads(), nullptr);
+}
+
 TEST_F(HomeVCTest, ABannerReplacedBeforeItsAdArrivesNoLongerReports)
 {
     auto& home = showHome();
