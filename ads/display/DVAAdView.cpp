@@ -11,7 +11,9 @@
 #include "ads/display/DVATestLabel.h"
 #include "ads/display/DVATwoFingersLongPressGestureRecognizer.h"
 #include "ads/display/DVAWiggleGestureRecognizer.h"
+#include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVARequestError.h"
@@ -569,10 +571,24 @@ void DVAAdView::updateWebViewFrameWithCompletionBlock(std::function<void()> comp
         completion();
 }
 
-bool DVAAdView::webViewShouldStartLoadWithRequestNavigationType(DVAWebView&,
+bool DVAAdView::webViewShouldStartLoadWithRequestNavigationType(DVAWebView& webView,
                                                                 const platform::URLRequest& request,
                                                                 platform::NavigationType type)
 {
+    switch (m_trafficBudget.take(DVAMonotonicMilliseconds())) {
+    case DVAPageTrafficBudget::Verdict::Allowed:
+        break;
+    case DVAPageTrafficBudget::Verdict::EndThePage:
+        DVALogWithLevel(1,
+                        "Ending the ad's page: it made more than %@ navigations and messages a second, and "
+                        "%@ were dropped.",
+                        {std::to_string(int(DVAPageTrafficBudget::kRequestsPerSecond)),
+                         std::to_string(m_trafficBudget.droppedCount())});
+        webView.webView().terminateWebContentProcess();
+        return false;
+    case DVAPageTrafficBudget::Verdict::Dropped:
+        return false;
+    }
     // The SDK's own requests go out with the user agent its web views use.
     if (auto userAgent = request.valueForHTTPHeaderField("User-Agent"); userAgent && !userAgent->empty())
         DVANetwork::sharedInstance().setUserAgentString(*userAgent);

@@ -8,6 +8,10 @@
 // dispatched. Every call into the page hands names and values over as JSON arguments, never as script
 // text.
 //
+// Every navigation and message of the page counts against a budget (DVAPageTrafficBudget.h): past it
+// they are dropped, and a page that keeps on has its web process ended, which the ad view reports as it
+// does a crash: the ad fails, and a full-screen ad gives the screen back.
+//
 // Made by slots, the SDK-core web view and full-screen presenters, and owned by their view tree; holds
 // its delegate weakly. Main thread only; work it posts for later holds it weakly.
 
@@ -19,6 +23,7 @@
 #include "ads/display/DVAAdViewState.h"
 #include "ads/display/DVAAdViewVideo.h"
 #include "ads/display/DVAGestureRecognizer.h"
+#include "ads/display/DVAPageTrafficBudget.h"
 #include "ads/display/DVAWebView.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlotAdView.h"
@@ -345,6 +350,8 @@ private:
     bool m_attachedToPlacement{false};
     bool m_visible{true};
     bool m_touched{false};
+    // The page's navigations and messages (DVAPageTrafficBudget.h); a page past it is ended.
+    DVAPageTrafficBudget m_trafficBudget;
     uint64_t m_touchNumber{0};
     bool m_showDebug{true};
     std::optional<DVAAdViewState> m_savedState;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace ads {
 namespace {
 
@@ -74,6 +77,71 @@ TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
         std::sort(handler->names.begin(), handler->names.end());
         EXPECT_EQ(handler->names, (std::vector<std::string>{"loaded", "onshow:it's \"quoted\""}));
         EXPECT_EQ(adView.URL(), platform::URL::parse("https://ads.example.test/creative").releaseValue());
+    }
+}
+
+// The resident memory of this process, in MiB.
+double residentMebibytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:"))
+            return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+// Hears the end of the page as the ad view reports it.
+class EndRecordingDelegate final : public DVAAdViewDelegate {
+public:
+    void adViewWebProcessDidTerminate(DVAAdView& adView) override
+    {
+        ++terminations;
+        DVAAdViewDelegate::adViewWebProcessDidTerminate(adView);
+    }
+    void adViewDidFailLoadWithError(DVAAdView&, const platform::Error& error) override
+    {
+        failures.push_back(error.code());
+    }
+    int terminations{0};
+    std::vector<int64_t> failures;
+};
+
+// The flood creatives of the loopback ad server: hidden frames re-pointed every tick, and messages
+// posted in a loop. Each would take the main thread and grow the process by hundreds of megabytes; the
+// ad view's budget ends the page instead, the app keeps drawing, and the ad fails as a crashed one does.
+// The memory bound: the process grows by less than 150 MiB from before the ad to after its end.
+TEST(DVAAdViewDisplayTest, AFloodingCreativeIsEndedWhileTheAppKeepsDrawing)
+{
+    DVAScopedSettings settings;
+    DVADisplayHostWindow host(320, 480);
+    for (const char* fixture : {"flood-navigations.html", "flood-messages.html"}) {
+        SCOPED_TRACE(fixture);
+        std::ifstream file(std::string(TPC_ADSERVER_FIXTURES) + "/ads/" + fixture);
+        std::string html{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(html.empty());
+        platform::Window window({0, 0, 320, 480});
+        platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
+        auto made = DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
+                                      [](const platform::WebViewConfiguration& configuration) {
+                                          return std::unique_ptr<platform::WebView>(
+                                              new platform::WebKitGtkWebView(configuration));
+                                      });
+        ASSERT_TRUE(made);
+        auto& adView = window.addSubview(std::move(made));
+        EndRecordingDelegate delegate;
+        adView.setDelegate(&delegate);
+        double memoryBefore = residentMebibytes();
+
+        adView.setAd(DVAMakeHTMLAd(html, "https://ads.example.test/flood"));
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return delegate.terminations > 0 || adView.hasLoadedAtLeastOnce(); }, 20s));
+        EXPECT_TRUE(host.drawsAFrame(5s)) << "the app cannot draw while the page floods it";
+        ASSERT_TRUE(platform::spinUntil([&] { return delegate.terminations == 1; }, 20s));
+        EXPECT_EQ(delegate.failures, std::vector<int64_t>{11});
+        EXPECT_TRUE(host.drawsAFrame(5s));
+        EXPECT_LT(residentMebibytes() - memoryBefore, 150);
     }
 }
 

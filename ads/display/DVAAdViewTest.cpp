@@ -181,6 +181,43 @@ TEST_F(DVAAdViewTest, LoadFailuresReachTheDelegateButCancelledOnesOnlyWhenAsked)
               (std::vector<std::string>{"terminated", "fail 11 Web view content process did terminate."}));
 }
 
+// A page that floods the app with navigations and messages (here dmsg navigations, as hidden frames
+// re-pointed every tick make them) has the excess refused, then its web process ended, which the
+// delegate hears as a crash: the ad fails. A page within the budget loses nothing.
+TEST_F(DVAAdViewTest, APageThatFloodsTheAppIsEndedAsACrashedOne)
+{
+    m_adView->setAd(content("<p>flood</p>"));
+    finishLoad();
+    m_delegate.events.clear();
+    auto navigate = [&](int index) {
+        return page().simulateNavigation(
+            {.request = platform::URLRequest(url("dmsg://doruva/flood?n=" + std::to_string(index)))});
+    };
+    int passed = 0;
+    for (int index = 0; index < 1000; ++index)
+        passed += navigate(index);
+    EXPECT_EQ(passed, int(DVAPageTrafficBudget::kBurst)) << "the burst reaches the delegate, no more";
+    EXPECT_EQ(std::ranges::count(page().calls(), "terminateWebContentProcess"), 1);
+    platform::drainMainLoop();
+    EXPECT_EQ(m_delegate.events,
+              (std::vector<std::string>{"terminated", "fail 11 Web view content process did terminate."}));
+
+    // The next ad's page, at a steady pace well within the budget, keeps every navigation.
+    m_delegate.events.clear();
+    m_clock.advance(std::chrono::seconds(10));
+    m_adView->setAd(content("<p>calm</p>"));
+    finishLoad();
+    int allowed = 0;
+    for (int index = 0; index < 1000; ++index) {
+        m_clock.advance(std::chrono::milliseconds(20));
+        allowed +=
+            page().simulateNavigation({.request = platform::URLRequest(
+                                           url("https://ads.example.test/frame#" + std::to_string(index)))});
+    }
+    EXPECT_EQ(allowed, 1000);
+    EXPECT_EQ(std::ranges::count(page().calls(), "terminateWebContentProcess"), 1);
+}
+
 TEST_F(DVAAdViewTest, CreativesLoadOnlyWithAnHttpBase)
 {
     struct Case {

@@ -2,11 +2,13 @@
 
 // The GTK window the display tests put the full engine's web views in, for as long as it lives: it
 // initialises GTK (aborting when there is no display to run on), shows a window of the given size
-// and hosts web views in it. Test support of the display programs; main thread only.
+// and hosts web views in it, and tells whether the app still draws. Test support of the display
+// programs; main thread only.
 
 #include "platform/runloop/TestSupport.h"
 #include "platform/web/WebKitGtkWebView.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gtk/gtk.h>
@@ -36,6 +38,25 @@ public:
     }
     DVADisplayHostWindow(const DVADisplayHostWindow&) = delete;
     DVADisplayHostWindow& operator=(const DVADisplayHostWindow&) = delete;
+
+    // Asks for a frame of the window and answers whether GTK's frame clock ticked for it while the main
+    // loop ran for at most `patience`: whether the app can still draw.
+    bool drawsAFrame(std::chrono::milliseconds patience)
+    {
+        bool ticked = false;
+        guint callback = gtk_widget_add_tick_callback(
+            m_window,
+            [](GtkWidget*, GdkFrameClock*, gpointer ticked) {
+                *static_cast<bool*>(ticked) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &ticked, nullptr);
+        gtk_widget_queue_draw(m_window);
+        bool drawn = platform::spinUntil([&] { return ticked; }, patience);
+        if (!drawn)
+            gtk_widget_remove_tick_callback(m_window, callback);
+        return drawn;
+    }
 
 private:
     GtkWidget* m_window;

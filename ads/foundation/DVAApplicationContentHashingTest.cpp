@@ -50,6 +50,7 @@ public:
     bool canGoBack() const override { return false; }
     bool canGoForward() const override { return false; }
     bool isLoading() const override { return false; }
+    void terminateWebContentProcess() override {}
     std::optional<platform::URL> url() const override { return std::nullopt; }
     void addUserScript(const platform::UserScript&) override {}
     void addScriptMessageHandler(const std::string&, platform::ScriptMessageHandler) override {}

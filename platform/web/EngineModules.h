@@ -112,7 +112,8 @@
     X(webkit_web_view_load_request)                                                                          \
     X(webkit_web_view_reload)                                                                                \
     X(webkit_web_view_set_zoom_level)                                                                        \
-    X(webkit_web_view_stop_loading)
+    X(webkit_web_view_stop_loading)                                                                          \
+    X(webkit_web_view_terminate_web_process)
 
 #define TPC_ENGINE_FUNCTION_MEMBER(name) decltype(&::name) name;
 #define TPC_ENGINE_FUNCTION_ADDRESS(name) &::name,

@@ -118,6 +118,15 @@ void RecordingWebView::simulateResourceLoad(const ResourceLoad& load)
         delegate->webViewDidObserveResourceLoad(*this, load);
 }
 
+void RecordingWebView::terminateWebContentProcess()
+{
+    m_calls.push_back("terminateWebContentProcess");
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = makeWeakPtr(*this)] {
+        if (self)
+            self->simulateProcessTermination();
+    });
+}
+
 void RecordingWebView::simulateProcessTermination()
 {
     m_loading = false;

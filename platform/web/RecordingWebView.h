@@ -42,6 +42,9 @@ public:
     bool canGoForward() const override { return false; }
     bool isLoading() const override { return m_loading; }
     std::optional<URL> url() const override { return m_url; }
+    // Recorded as "terminateWebContentProcess"; one main-loop turn later the delegate hears the end as
+    // from a crash.
+    void terminateWebContentProcess() override;
     void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) override;
     void addUserScript(const UserScript&) override;
     void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) override;

@@ -351,12 +351,13 @@ void ScriptOnlyWebView::giveUpOnScript()
     abandonScript(scriptTimedOutError(m_loading ? m_loadingURL : m_url));
 }
 
-void ScriptOnlyWebView::abandonScript(const Error& error)
+bool ScriptOnlyWebView::stopScript(const Error& error)
 {
     auto self = makeWeakPtr(*this);
     if (m_watchdog)
         m_watchdog->invalidate();
-    std::exchange(m_script, nullptr)->abandon();
+    if (m_script)
+        std::exchange(m_script, nullptr)->abandon();
     m_hasContext = false;
     stopTimers();
     auto url = m_loading ? m_loadingURL : m_url;
@@ -367,8 +368,33 @@ void ScriptOnlyWebView::abandonScript(const Error& error)
         if (completion)
             completion(error);
         if (!self)
-            return;
+            return false;
     }
+    return true;
+}
+
+void ScriptOnlyWebView::terminateWebContentProcess()
+{
+    MAIN_THREAD_ONLY();
+    if (!stopScript(
+            Error("WKErrorDomain", webContentTerminatedCode, "The page's web content was terminated.")))
+        return;
+    m_loading = false;
+    advanceGeneration();
+    for (auto& task : std::exchange(m_tasks, {}))
+        task->cancel();
+    later(
+        [this] {
+            if (auto* delegate = this->delegate())
+                delegate->webViewProcessDidTerminate(*this);
+        },
+        false);
+}
+
+void ScriptOnlyWebView::abandonScript(const Error& error)
+{
+    if (!stopScript(error))
+        return;
     if (m_loading)
         return failLoad(error);
     // A loaded page whose script ran away has failed all the same: nothing it was asked to do will happen.

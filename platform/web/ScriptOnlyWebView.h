@@ -58,6 +58,7 @@ public:
     bool canGoForward() const override { return m_historyIndex + 1 < m_history.size(); }
     bool isLoading() const override { return m_loading; }
     std::optional<URL> url() const override { return m_url; }
+    void terminateWebContentProcess() override;
 
     void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) override;
     void addUserScript(const UserScript&) override;
@@ -111,8 +112,10 @@ private:
     void checkOnScript();
     void noteScriptProgress(std::uint64_t progress);
     void giveUpOnScript();
-    // Lets go of the script thread and everything waiting on it: its answers come back as `error`, and the
-    // page fails with it.
+    // Lets go of the script thread, its timers and everything waiting on it: its answers come back as
+    // `error`. False when an answer destroyed the view.
+    bool stopScript(const Error&);
+    // Stops the script, and the page fails with `error`.
     void abandonScript(const Error&);
     // Called on the main thread for each call a page script makes to the native bridge. `answer`, given
     // for the calls the script waits on, is called once with JSON text.

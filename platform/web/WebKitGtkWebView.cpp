@@ -3,6 +3,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
 
@@ -650,6 +651,17 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data)
 }
 
 } // namespace
+
+void WebKitGtkWebView::terminateWebContentProcess()
+{
+    MAIN_THREAD_ONLY();
+    // On the next turn: WebKit reports the end through "web-process-terminated" at once, as it does a
+    // crash, and the caller may be in the middle of one of the page's requests.
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = makeWeakPtr(*this)] {
+        if (self)
+            engine().webkit_web_view_terminate_web_process(self->m_webView);
+    });
+}
 
 void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
 {

@@ -47,6 +47,7 @@ public:
     bool canGoForward() const override;
     bool isLoading() const override;
     std::optional<URL> url() const override;
+    void terminateWebContentProcess() override;
 
     void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) override;
     void addUserScript(const UserScript&) override;

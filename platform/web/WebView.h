@@ -79,6 +79,11 @@ public:
     // The current document's URL; nothing before the first commit.
     virtual std::optional<URL> url() const = 0;
 
+    // Ends the process that runs the page, as if it had crashed, for a page that asks too much of the
+    // app: the delegate hears webViewProcessDidTerminate (after this call returns), scripts waiting for
+    // an answer fail, and the view stays blank until the next load.
+    virtual void terminateWebContentProcess() = 0;
+
     // Runs the script in the main frame's page. Without a completion the result is dropped.
     virtual void evaluateJavaScript(const std::string& script, ScriptCompletion = nullptr) = 0;
     // Calls the function at `functionPath` (identifiers joined by dots, e.g. "mraid.fireReadyEvent")

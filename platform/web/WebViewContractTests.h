@@ -3,7 +3,7 @@
 // What every web view engine does alike, as one suite each engine's test program runs: loading a
 // served page with its events in order, messages from the page, scripts evaluated and functions
 // called with hostile strings as data, loads that are replaced or fail and never finish, and script
-// dialogs answered through the delegate.
+// dialogs answered through the delegate, and a page ended from outside.
 //
 // An engine takes part with a harness type: default-constructible, making one view of that engine
 // (placed wherever the engine needs it), with `WebView& view()` and `static constexpr
@@ -164,7 +164,25 @@ TYPED_TEST_P(WebViewContractTest, ConfirmDialogsAreAnsweredThroughTheDelegate)
               (std::vector<std::string>{"confirm 127.0.0.1 sure?", "confirm 127.0.0.1 sure?"}));
 }
 
+// A page ended from outside (one that asks too much of the app) ends as a crashed one does: the delegate
+// hears it once the call has returned, and the view takes the next page.
+TYPED_TEST_P(WebViewContractTest, APageEndedFromOutsideEndsAsACrashedOneDoes)
+{
+    this->view().loadHTMLString("<script>setInterval(() => {}, 10)</script>", this->url("/ended.html"));
+    ASSERT_TRUE(this->waitFor([&] { return this->m_log.events.size() == 3; }));
+    this->view().terminateWebContentProcess();
+    EXPECT_FALSE(this->m_log.terminated) << "told after the call returns";
+    ASSERT_TRUE(this->waitFor([&] { return this->m_log.terminated; }));
+
+    this->m_log.events.clear();
+    this->view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
+                                this->url("/next.html"));
+    ASSERT_TRUE(this->waitFor([&] { return this->m_messages.size() == 1 && !this->view().isLoading(); }));
+    EXPECT_EQ(this->m_messages[0], Value("next"));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(WebViewContractTest, LoadsAServedPageAndTalksToIt,
-                            ReplacedAndFailedLoadsNeverFinish, ConfirmDialogsAreAnsweredThroughTheDelegate);
+                            ReplacedAndFailedLoadsNeverFinish, ConfirmDialogsAreAnsweredThroughTheDelegate,
+                            APageEndedFromOutsideEndsAsACrashedOneDoes);
 
 } // namespace platform
