@@ -39,20 +39,24 @@ private:
     ActionTable m_table;
 };
 
+// A banner-sized ad view on WebKitGTK, with the page's message handler, placed in the window.
+DVAAdView& addWebKitAdView(platform::Window& window)
+{
+    platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
+    return window.addSubview(DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
+                                               [](const platform::WebViewConfiguration& configuration) {
+                                                   return std::unique_ptr<platform::WebView>(
+                                                       new platform::WebKitGtkWebView(configuration));
+                                               }));
+}
+
 TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
 {
     DVAScopedSettings settings;
     DVADisplayHostWindow host(320, 480);
     {
         platform::Window window({0, 0, 320, 480});
-        platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
-        auto made = DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
-                                      [](const platform::WebViewConfiguration& configuration) {
-                                          return std::unique_ptr<platform::WebView>(
-                                              new platform::WebKitGtkWebView(configuration));
-                                      });
-        ASSERT_TRUE(made);
-        auto& adView = window.addSubview(std::move(made));
+        auto& adView = addWebKitAdView(window);
         DVAAdViewDelegate delegate;
         auto handler = std::make_shared<RecordingHandler>();
         delegate.addDMSGHandler(handler);
@@ -122,14 +126,7 @@ TEST(DVAAdViewDisplayTest, AFloodingCreativeIsEndedWhileTheAppKeepsDrawing)
         std::string html{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         ASSERT_FALSE(html.empty());
         platform::Window window({0, 0, 320, 480});
-        platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
-        auto made = DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
-                                      [](const platform::WebViewConfiguration& configuration) {
-                                          return std::unique_ptr<platform::WebView>(
-                                              new platform::WebKitGtkWebView(configuration));
-                                      });
-        ASSERT_TRUE(made);
-        auto& adView = window.addSubview(std::move(made));
+        auto& adView = addWebKitAdView(window);
         EndRecordingDelegate delegate;
         adView.setDelegate(&delegate);
         double memoryBefore = residentMebibytes();
