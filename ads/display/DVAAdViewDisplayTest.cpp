@@ -7,6 +7,7 @@
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVADisplayHostWindow.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,13 @@ double residentMebibytes()
     return 0;
 }
 
+// A creative of the loopback ad server's fixtures.
+std::string fixtureText(const std::string& name)
+{
+    std::ifstream file(std::string(TPC_ADSERVER_FIXTURES) + "/ads/" + name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 // Hears the end of the page as the ad view reports it.
 class EndRecordingDelegate final : public DVAAdViewDelegate {
 public:
@@ -112,6 +120,29 @@ public:
     std::vector<int64_t> failures;
 };
 
+// The loopback ad server's busy creative never yields once loaded; the page stops answering, is ended,
+// and the ad fails as a crashed one does. The run loop's clock moves by hand; the watchdog also waits
+// a little real time.
+TEST(DVAAdViewDisplayTest, ABusyCreativeIsEndedAndTheAdFails)
+{
+    DVAScopedSettings settings;
+    DVADisplayHostWindow host(320, 480);
+    platform::ScopedManualClock clock;
+    platform::Window window({0, 0, 320, 480});
+    auto& adView = addWebKitAdView(window);
+    EndRecordingDelegate delegate;
+    adView.setDelegate(&delegate);
+    adView.setAd(DVAMakeHTMLAd(fixtureText("busy.html"), "https://ads.example.test/busy"));
+    ASSERT_TRUE(platform::spinUntil([&] { return adView.hasLoadedAtLeastOnce(); }, 20s));
+    ASSERT_TRUE(platform::spinUntil(
+        [&] {
+            clock.advance(1s);
+            return delegate.terminations > 0;
+        },
+        20s));
+    EXPECT_EQ(delegate.failures, std::vector<int64_t>{11});
+}
+
 // The flood creatives of the loopback ad server: hidden frames re-pointed every tick, and messages
 // posted in a loop. Each would take the main thread and grow the process by hundreds of megabytes; the
 // ad view's budget ends the page instead, the app keeps drawing, and the ad fails as a crashed one does.
@@ -122,8 +153,7 @@ TEST(DVAAdViewDisplayTest, AFloodingCreativeIsEndedWhileTheAppKeepsDrawing)
     DVADisplayHostWindow host(320, 480);
     for (const char* fixture : {"flood-navigations.html", "flood-messages.html"}) {
         SCOPED_TRACE(fixture);
-        std::ifstream file(std::string(TPC_ADSERVER_FIXTURES) + "/ads/" + fixture);
-        std::string html{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        auto html = fixtureText(fixture);
         ASSERT_FALSE(html.empty());
         platform::Window window({0, 0, 320, 480});
         auto& adView = addWebKitAdView(window);

@@ -218,6 +218,7 @@ struct WebKitGtkWebView::Signals {
                 delegate->webViewDidStartLoad(webView);
             break;
         case WEBKIT_LOAD_COMMITTED:
+            webView.m_responsiveness.start();
             if (delegate)
                 delegate->webViewDidCommitLoad(webView);
             break;
@@ -260,6 +261,9 @@ struct WebKitGtkWebView::Signals {
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
     {
         auto& webView = view(self);
+        webView.m_responsiveness.stop();
+        webView.m_openDialogs = 0;
+        webView.m_responsiveness.setPaused(false);
         if (auto* delegate = webView.delegate())
             delegate->webViewProcessDidTerminate(webView);
     }
@@ -275,14 +279,17 @@ struct WebKitGtkWebView::Signals {
         // closed then, which lets the page go on.
         struct Pending {
             WebKitScriptDialog* dialog{nullptr};
+            WeakView view;
             bool inHandler{true};
         };
-        auto pending = std::make_shared<Pending>(Pending{dialog});
+        auto pending = std::make_shared<Pending>(Pending{dialog, makeWeakPtr(webView)});
         auto finish = [pending] {
             if (pending->inHandler)
                 return;
             engine().webkit_script_dialog_close(pending->dialog);
             engine().webkit_script_dialog_unref(pending->dialog);
+            if (auto* owner = pending->view.get(); owner && owner->m_openDialogs > 0)
+                owner->m_responsiveness.setPaused(--owner->m_openDialogs > 0);
         };
         bool answered = false;
         switch (engine().webkit_script_dialog_get_dialog_type(dialog)) {
@@ -314,8 +321,11 @@ struct WebKitGtkWebView::Signals {
             break;
         }
         pending->inHandler = false;
-        if (!answered)
+        if (!answered) {
             engine().webkit_script_dialog_ref(dialog);
+            ++webView.m_openDialogs;
+            webView.m_responsiveness.setPaused(true);
+        }
         return TRUE;
     }
 
@@ -399,7 +409,18 @@ void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
 }
 
 WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
-    : m_scalesPageToFit(configuration.scalesPageToFit)
+    : m_scalesPageToFit(configuration.scalesPageToFit),
+      m_responsiveness(
+          [this](std::function<void()> answered) {
+              evaluateJavaScript("0", [answered = std::move(answered)](ErrorOr<Value>) { answered(); });
+          },
+          [this] {
+              auto* uri = engine().webkit_web_view_get_uri(m_webView);
+              g_warning("WebKitGtkWebView: the page has not answered for %lld seconds; ending it (%s)",
+                        static_cast<long long>(PageResponsivenessWatchdog::unresponsiveLimit.count() / 1000),
+                        uri ? uri : "no page");
+              terminateWebContentProcess();
+          })
 {
     // WebView::create has loaded it already (or made no view); a view made directly loads it here.
     (void)loadWebKitEngine();

@@ -5,7 +5,9 @@
 // Built from a WebViewConfiguration fixed at creation; it reports navigations with their type and user
 // gesture, load start/commit/finish/fail (a replaced load fails with NSURLErrorDomain -999, a failed one
 // never finishes), a terminated web process, script dialogs, content size (from a resize observer
-// script) and the resource loads it observes. WebKitGTK cannot substitute http(s) loads; local scripts
+// script) and the resource loads it observes. A page whose web process stops answering (a busy loop)
+// is ended as a crashed one is (PageResponsivenessWatchdog.h), so it does not burn a core for as long as
+// it lives. WebKitGTK cannot substitute http(s) loads; local scripts
 // come from a custom URI scheme (WebView::registerURISchemeHandler).
 //
 // WebKitGTK is loaded with the first view (EngineModules.h). WebView::create answers null when it cannot
@@ -13,6 +15,7 @@
 //
 // Owned like any view; main thread only.
 
+#include "platform/web/PageResponsivenessWatchdog.h"
 #include "platform/web/WebView.h"
 
 #include <map>
@@ -79,8 +82,11 @@ private:
     std::map<std::string, unsigned long> m_messageSignals;
     unsigned m_tickCallback{0};
     bool m_loadFailed{false};
+    // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
+    int m_openDialogs{0};
     bool m_scalesPageToFit{false};
     Size m_contentSize;
+    PageResponsivenessWatchdog m_responsiveness;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/web/WebKitGtkWebView.h"
 
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebViewContractTests.h"
@@ -183,6 +184,28 @@ TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)
     ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
     webkit_web_view_terminate_web_process(webKitView().widget());
     ASSERT_TRUE(spinUntil([&] { return m_log.terminated; }, 5s));
+}
+
+// A creative's busy loop holds its web process for ever; once a heartbeat has gone unanswered past the
+// limit the page is ended as a crashed one is, and the view takes the next page. The run loop's clock
+// moves by hand; the watchdog also waits a little real time.
+TEST_F(WebKitGtkWebViewDisplayTest, APageThatStopsAnsweringIsEnded)
+{
+    ScopedManualClock clock;
+    view().loadHTMLString("<p>busy</p><script>setTimeout(() => { for (;;) {} }, 50)</script>",
+                          url("/busy.html"));
+    ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
+            return m_log.terminated;
+        },
+        20s));
+
+    m_log.events.clear();
+    view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
+                          url("/next.html"));
+    ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
 }
 
 } // namespace
