@@ -1,14 +1,24 @@
 // An ad view on the full engine under the display ./test provides: a real WebKitWebView in a GTK
 // window loads the creative, and the page's dmsg messages reach the ad-view delegate's handler list
-// both ways a page sends them. One process for every case, since each web process takes a second or
-// two to start.
+// both ways a page sends them; an ad network's script that draws is seen to, from the engine's own
+// picture of its page. One process for every case, since each web process takes a second or two to
+// start.
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVAAdViewPicture.h"
+#include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVADisplayHostWindow.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVAViewHelpers.h"
+#include "ads/loading/DVAAdSize.h"
+#include "ads/loading/DVAAdType.h"
+#include "ads/loading/DVASlot.h"
+#include "ads/loading/DVASlotAdView.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
+#include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +50,21 @@ private:
     ActionTable m_table;
 };
 
-// A banner-sized ad view on WebKitGTK, with the page's message handler, placed in the window.
-DVAAdView& addWebKitAdView(platform::Window& window)
+// A banner-sized ad view on WebKitGTK, with the page's message handler.
+std::unique_ptr<DVAAdView> makeWebKitAdView()
 {
     platform::Dictionary options{{"class_key", "wk"}, {"enable_dmsg_script_handler", true}};
-    return window.addSubview(DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
-                                               [](const platform::WebViewConfiguration& configuration) {
-                                                   return std::unique_ptr<platform::WebView>(
-                                                       new platform::WebKitGtkWebView(configuration));
-                                               }));
+    return DVAAdView::create({0, 0, 320, 50}, DVAWebViewConfiguration(&options),
+                             [](const platform::WebViewConfiguration& configuration) {
+                                 return std::unique_ptr<platform::WebView>(
+                                     new platform::WebKitGtkWebView(configuration));
+                             });
+}
+
+// The same, placed in the window.
+DVAAdView& addWebKitAdView(platform::Window& window)
+{
+    return window.addSubview(makeWebKitAdView());
 }
 
 TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
@@ -170,6 +186,90 @@ TEST(DVAAdViewDisplayTest, AFloodingCreativeIsEndedWhileTheAppKeepsDrawing)
         EXPECT_TRUE(host.drawsAFrame(5s));
         EXPECT_LT(residentMebibytes() - memoryBefore, 150);
     }
+}
+
+// Banner ad views on WebKitGTK, as the SDK's display library makes them.
+class WebKitSlotAdViewMaker final : public DVASlotAdViewMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        auto adView = makeWebKitAdView();
+        adView->setFrame(frame);
+        adView->configureAsBannerAdView();
+        return adView;
+    }
+};
+
+class RecordingLoadDelegate final : public platform::Weakable, public DVASlotAdLoadDelegate {
+public:
+    void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
+    {
+        failures.push_back(error.localizedDescription());
+    }
+    int finished{0};
+    std::vector<std::string> failures;
+};
+
+// The ad network's tag as the server serves it, naming the server it came from.
+std::string networkScriptCreative(const adserver::AdServer& server)
+{
+    std::ifstream file(std::string(TPC_ADSERVER_FIXTURES) + "/ads/network-script.html");
+    std::string html{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (auto at = html.find("{{base}}"); at != std::string::npos; at = html.find("{{base}}"))
+        html.replace(at, 8, server.baseURL());
+    return html;
+}
+
+TEST(DVAAdViewDisplayTest, AnAdNetworksScriptThatDrawsIsSeenToRenderWithinTwoChecks)
+{
+    DVAScopedSettings settings;
+    DVADisplayHostWindow host(320, 480);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    auto maker = std::make_shared<WebKitSlotAdViewMaker>();
+    DVARegisterSlotAdViewMaker(maker);
+    {
+        platform::Window window({0, 0, 320, 480});
+        window.makeKeyAndVisible();
+        RecordingLoadDelegate loads;
+        auto slot = DVASlot::create({0, 0, 320, 50});
+        slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
+        slot->setAdLoadDelegate(&loads);
+        auto& adView = static_cast<DVAAdView&>(window.addSubview(slot->takeAdViewForPlacement()));
+        adView.setFrame({0, 100, 320, 50});
+
+        // A page that draws nothing is blank in the engine's picture of the hidden banner too.
+        adView.setAd(
+            DVAMakeHTMLAd("<!DOCTYPE html><html><body></body></html>", (*server)->url("/ads/empty")));
+        ASSERT_TRUE(platform::spinUntil([&] { return adView.hasLoadedAtLeastOnce(); }, 20s));
+        ASSERT_TRUE(adView.isHidden());
+        std::optional<std::shared_ptr<const platform::Image>> picture;
+        DVATakePictureOfAdView(adView, [&](auto taken) { picture = std::move(taken); });
+        ASSERT_TRUE(platform::spinUntil([&] { return picture.has_value(); }, 10s));
+        ASSERT_TRUE(*picture) << "the engine draws a hidden page";
+        EXPECT_FALSE(DVAPictureHasRenderedContent(picture->get(), adView));
+
+        // The slot is rendering the network's script, and counts the checks its delegate makes.
+        int checks = 0;
+        DVAAdNetworkJavaScriptAdViewDelegate delegate(
+            slot, adView, nullptr, platform::URL::parse((*server)->url("/ads/passback.html")).value(),
+            [&checks](DVAAdView& checked, std::function<void(DVARenderedContent)> answer) {
+                ++checks;
+                DVACheckRenderedContentOfAdView(checked, std::move(answer));
+            });
+        adView.setDelegate(&delegate);
+        slot->willLoadAdHTMLInWebView();
+        adView.setAd(DVAMakeHTMLAd(networkScriptCreative(**server),
+                                   (*server)->url("/ads/network-script.html?fill=1")));
+        ASSERT_TRUE(platform::spinUntil([&] { return loads.finished > 0 || !loads.failures.empty(); }, 20s));
+        EXPECT_EQ(loads.failures, std::vector<std::string>{});
+        EXPECT_EQ(slot->state(), DVASlotState::ValidAd);
+        EXPECT_LE(checks, 2);
+        adView.removeFromSuperview();
+        slot.reset();
+    }
+    DVARegisterSlotAdViewMaker(nullptr);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "ads/display/DVAAdViewResourceCollection.h"
 
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVAAdViewPicture.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAEncoding.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAURLHelpers.h"
-#include "ads/foundation/DVAViewHelpers.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Image.h"
 
@@ -164,16 +164,18 @@ void DVAAdViewResourceCollection::adViewDidFinishLayout()
     auto reporter = adView && adView->ad() ? adView->ad()->safeBrowsingReporter() : nullptr;
     if (!reporter || !reporter->shouldSendRenderedAd())
         return;
-    auto picture = DVASnapshotImageOfView(adView);
-    if (!picture)
-        return;
-    auto png = picture->PNGRepresentation();
-    if (png.isError())
-        return;
-    onLockQueue([reporter, png = png.releaseValue()](DVAAdViewResourceCollection& collection) {
-        // A picture of an earlier ad never joins a later ad's report.
-        if (collection.m_safeBrowsingReporter == reporter)
-            collection.m_imageData = png;
+    DVATakePictureOfAdView(*adView, [weakSelf = weak_from_this(), reporter](auto picture) {
+        auto self = weakSelf.lock();
+        if (!self || !picture)
+            return;
+        auto png = picture->PNGRepresentation();
+        if (png.isError())
+            return;
+        self->onLockQueue([reporter, png = png.releaseValue()](DVAAdViewResourceCollection& collection) {
+            // A picture of an earlier ad never joins a later ad's report.
+            if (collection.m_safeBrowsingReporter == reporter)
+                collection.m_imageData = png;
+        });
     });
 }
 

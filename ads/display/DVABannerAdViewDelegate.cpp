@@ -6,7 +6,6 @@
 #include "ads/foundation/DVABlockTimer.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
-#include "ads/foundation/DVAViewHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/net/URLError.h"
@@ -319,12 +318,11 @@ void DVABannerAdViewDelegate::slotDidReceiveAppEventWithInfo(const std::string& 
 
 DVAAdNetworkJavaScriptAdViewDelegate::DVAAdNetworkJavaScriptAdViewDelegate(
     std::weak_ptr<DVASlot> slot, DVAAdView& adView, std::unique_ptr<DVAOpener> opener,
-    std::optional<platform::URL> passbackURL, RenderedContentTest renderedContentTest)
+    std::optional<platform::URL> passbackURL, RenderedContentCheck renderedContentCheck)
     : DVABannerAdViewDelegate(std::move(slot), adView, std::move(opener)),
       m_passbackURL(std::move(passbackURL)),
-      m_renderedContentTest(renderedContentTest ? std::move(renderedContentTest) : [](platform::View& view) {
-          return DVAViewHasRenderedContent(&view);
-      })
+      m_renderedContentCheck(renderedContentCheck ? std::move(renderedContentCheck)
+                                                  : RenderedContentCheck(DVACheckRenderedContentOfAdView))
 {
 }
 
@@ -396,15 +394,36 @@ void DVAAdNetworkJavaScriptAdViewDelegate::checkIsContentRenderedInAdView()
     auto* adView = this->adView();
     if (!adView)
         return stopRenderingTimer();
-    if (m_renderedContentTest(*adView)) {
+    if (m_renderingCheckInFlight)
+        return;
+    m_renderingCheckInFlight = true;
+    platform::WeakPtr<DVAAdNetworkJavaScriptAdViewDelegate> weakThis(this);
+    m_renderedContentCheck(*adView, [weakThis](DVARenderedContent content) {
+        if (weakThis)
+            weakThis->didCheckRenderedContent(content);
+    });
+}
+
+void DVAAdNetworkJavaScriptAdViewDelegate::didCheckRenderedContent(DVARenderedContent content)
+{
+    m_renderingCheckInFlight = false;
+    auto* adView = this->adView();
+    // A passback may have ended the poll while the picture was being taken.
+    if (!m_checkRenderingTimer || !adView)
+        return stopRenderingTimer();
+    if (content == DVARenderedContent::Rendered) {
         stopRenderingTimer();
         return DVABannerAdViewDelegate::adViewDidFinishLoad(*adView);
     }
-    if (++m_checkRenderingCount <= kMaximumEmptyRenderingChecks)
+    // An engine that draws nothing would keep the ad blank to the end: it fails at once.
+    if (content == DVARenderedContent::Blank && ++m_checkRenderingCount <= kMaximumEmptyRenderingChecks)
         return;
     stopRenderingTimer();
     DVABannerAdViewDelegate::adViewDidFailLoadWithError(
-        *adView, DVARequestErrorWithDescription(kDVAErrorNoFill, "The ad network's script drew nothing."));
+        *adView,
+        DVARequestErrorWithDescription(kDVAErrorNoFill, content == DVARenderedContent::Unknown
+                                                            ? "The web engine draws no pixels to check."
+                                                            : "The ad network's script drew nothing."));
 }
 
 } // namespace ads

@@ -7,8 +7,9 @@
 // timings (its finished load, its "instrument" messages) in the slot's CSI hub.
 //
 // DVAAdNetworkJavaScriptAdViewDelegate serves ads an ad network delivers as script with a passback
-// address: their load counts only once the ad view shows drawn pixels (polled every 0.2 s, given up
-// after about 20 s), and a navigation to the passback address fails the request.
+// address: their load counts only once the ad view shows drawn pixels in the engine's picture of the
+// page (polled every 0.2 s, given up after about 20 s, or at once on an engine that draws no pixels),
+// and a navigation to the passback address fails the request.
 //
 // Besides the base dmsg handlers it carries those bound to the slot: app events, ad metadata, the
 // full-screen ad's properties and the page's load delays.
@@ -18,6 +19,7 @@
 
 #include "ads/core/DVADelayPageDMSGHandlers.h"
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVAAdViewPicture.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/Timer.h"
 
@@ -122,14 +124,14 @@ public:
     // Empty checks after which the ad counts as failed (about 20 s).
     static constexpr int kMaximumEmptyRenderingChecks = 100;
 
-    // Whether the view shows more than its background; DVAViewHasRenderedContent unless a test
-    // gives its own.
-    using RenderedContentTest = std::function<bool(platform::View&)>;
+    // Whether the ad view shows more than its background, answered later; the picture the engine
+    // takes of the page (DVACheckRenderedContentOfAdView) unless a test gives its own.
+    using RenderedContentCheck = std::function<void(DVAAdView&, std::function<void(DVARenderedContent)>)>;
 
     DVAAdNetworkJavaScriptAdViewDelegate(std::weak_ptr<DVASlot> slot, DVAAdView& adView,
                                          std::unique_ptr<DVAOpener> opener,
                                          std::optional<platform::URL> passbackURL,
-                                         RenderedContentTest renderedContentTest = nullptr);
+                                         RenderedContentCheck renderedContentCheck = nullptr);
     ~DVAAdNetworkJavaScriptAdViewDelegate() override;
 
     const std::optional<platform::URL>& passbackURL() const { return m_passbackURL; }
@@ -144,11 +146,14 @@ private:
     void startRenderingTimer();
     void stopRenderingTimer();
     void checkIsContentRenderedInAdView();
+    void didCheckRenderedContent(DVARenderedContent);
 
     std::optional<platform::URL> m_passbackURL;
-    RenderedContentTest m_renderedContentTest;
+    RenderedContentCheck m_renderedContentCheck;
     bool m_wasPassbackReceived{false};
     bool m_renderingCheckHasStarted{false};
+    // A check whose picture has not come yet: the next tick waits for it.
+    bool m_renderingCheckInFlight{false};
     int m_checkRenderingCount{0};
     std::shared_ptr<platform::Timer> m_checkRenderingTimer;
 };

@@ -283,10 +283,17 @@ class DVAAdNetworkJavaScriptAdViewDelegateTest : public DVABannerAdViewDelegateT
 protected:
     DVAAdNetworkJavaScriptAdViewDelegateTest()
     {
-        // The network's script draws nothing until the test says so.
+        // The network's script draws nothing until the test says so; each picture comes at once
+        // unless the test holds it back.
         m_scriptDelegate = new DVAAdNetworkJavaScriptAdViewDelegate(
             m_slot, adView(), nullptr, url("https://network.example/passback/"),
-            [this](platform::View&) { return ++m_checks >= m_rendersAtCheck; });
+            [this](DVAAdView&, std::function<void(DVARenderedContent)> answer) {
+                auto content = ++m_checks >= m_rendersAtCheck ? DVARenderedContent::Rendered : m_blank;
+                if (m_holdPictures)
+                    m_heldAnswers.push_back([answer, content] { answer(content); });
+                else
+                    answer(content);
+            });
         m_ownedScriptDelegate.reset(m_scriptDelegate);
         adView().setDelegate(m_scriptDelegate);
     }
@@ -295,6 +302,9 @@ protected:
     std::unique_ptr<DVAAdNetworkJavaScriptAdViewDelegate> m_ownedScriptDelegate;
     int m_checks{0};
     int m_rendersAtCheck{1000};
+    DVARenderedContent m_blank{DVARenderedContent::Blank};
+    bool m_holdPictures{false};
+    std::vector<std::function<void()>> m_heldAnswers;
 };
 
 TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, APassbackIsTheSchemeOrThePassbackHostAndPath)
@@ -355,6 +365,32 @@ TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, TheLoadCountsOnceTheAdShowsPixe
     EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
     m_clock.advance(10s);
     EXPECT_EQ(m_checks, 3);
+}
+
+TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, ATickWhileThePictureIsBeingTakenWaitsForIt)
+{
+    m_holdPictures = true;
+    m_rendersAtCheck = 2;
+    finishLoad();
+    m_clock.advance(1s);
+    EXPECT_EQ(m_checks, 1) << "one picture at a time";
+    m_heldAnswers.front()();
+    m_heldAnswers.clear();
+    m_clock.advance(200ms);
+    ASSERT_EQ(m_heldAnswers.size(), 1u);
+    m_heldAnswers.front()();
+    EXPECT_EQ(m_loadDelegate.finished, 1);
+    EXPECT_EQ(m_slot->state(), DVASlotState::ValidAd);
+}
+
+TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, OnAnEngineThatDrawsNoPixelsTheAdFailsAtTheFirstCheck)
+{
+    m_blank = DVARenderedContent::Unknown;
+    finishLoad();
+    m_clock.advance(200ms);
+    EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNetworkError});
+    m_clock.advance(10s);
+    EXPECT_EQ(m_checks, 1);
 }
 
 TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, AnAdThatStaysBlankFailsAfterAHundredAndOneChecks)

@@ -69,16 +69,13 @@ std::shared_ptr<const platform::Image> DVASnapshotImageOfView(platform::View* vi
     return platform::Renderer::renderToImage(*view, platform::Screen::main().scale());
 }
 
-bool DVAViewHasRenderedContent(platform::View* view)
+bool DVAPictureHasRenderedContent(const platform::Image* picture, const platform::View& view)
 {
     MAIN_THREAD_ONLY();
-    if (!view)
+    if (!picture)
         return false;
-    auto snapshot = DVASnapshotImageOfView(view);
-    if (!snapshot)
-        return false;
-    PremultipliedPixel reference = drawnBackground(*view);
-    std::vector<uint8_t> pixels = platform::premultipliedRGBAPixels(*snapshot);
+    PremultipliedPixel reference = drawnBackground(view);
+    std::vector<uint8_t> pixels = platform::premultipliedRGBAPixels(*picture);
     if (pixels.empty())
         return false;
     size_t matching = 0;

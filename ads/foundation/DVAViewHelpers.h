@@ -1,7 +1,7 @@
 #pragma once
 
-// What the ad formats ask of a view they show: a snapshot of it, whether it has drawn anything
-// beyond its background, and which part of it the user can see; and the screen rectangle in
+// What the ad formats ask of a view they show: a snapshot of it, whether a picture of it shows
+// anything beyond its background, and which part of it the user can see; and the screen rectangle in
 // interface coordinates. Stateless free functions; each answers an empty value for a null view.
 // Main thread only, as they read views and the application.
 
@@ -20,10 +20,10 @@ namespace ads {
 // view or one without a drawable size.
 std::shared_ptr<const platform::Image> DVASnapshotImageOfView(platform::View* view);
 
-// Whether the view shows more than its background (clear when it has none): true once more than
-// a tenth of its snapshot's pixels, read in order, differ from the background as drawn. Lets script
-// ads tell a blank ad from a drawn one. False for a null view or an empty snapshot.
-bool DVAViewHasRenderedContent(platform::View* view);
+// Whether a picture of the view shows more than the view's background (clear when it has none): true
+// once more than a tenth of its pixels, read in order, differ from the background as drawn. Lets
+// script ads tell a blank ad from a drawn one. False for no picture or an empty one.
+bool DVAPictureHasRenderedContent(const platform::Image* picture, const platform::View& view);
 
 // The part of the view the user can see, in its window's coordinates: the window's bounds cut by
 // the view's own bounds and those of every ancestor that clips. The zero rectangle while the

@@ -39,6 +39,12 @@ Pixel pixelAt(const platform::Image& image, int x, int y)
     return {pixels[offset], pixels[offset + 1], pixels[offset + 2], pixels[offset + 3]};
 }
 
+// Whether our own drawing of the view's tree shows more than the view's background.
+bool treeShowsContent(View* view)
+{
+    return DVAPictureHasRenderedContent(DVASnapshotImageOfView(view).get(), *view);
+}
+
 class DVAViewHelpersTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -101,7 +107,7 @@ TEST_F(DVAViewHelpersTest, RenderedContentIsWhatDiffersFromTheBackground)
         if (testCase.markFrame)
             view.addSubview(std::make_unique<View>(*testCase.markFrame))
                 .setBackgroundColor(Color::blackColor());
-        EXPECT_EQ(DVAViewHasRenderedContent(&view), testCase.rendered) << testCase.name;
+        EXPECT_EQ(treeShowsContent(&view), testCase.rendered) << testCase.name;
     }
 }
 
@@ -111,12 +117,12 @@ TEST_F(DVAViewHelpersTest, AnImageOverTheBackgroundIsRenderedButNothingIsNot)
     ad.setBackgroundColor(Color::whiteColor());
     auto& image = ad.addSubview(std::make_unique<platform::ImageView>(ad.bounds()));
     image.setImage(platform::Image::createFilled({8, 8}, 0xFF3366CC));
-    EXPECT_TRUE(DVAViewHasRenderedContent(&ad));
+    EXPECT_TRUE(treeShowsContent(&ad));
 
     View zeroSize(Rect(0, 0, 0, 0));
     zeroSize.setBackgroundColor(Color::whiteColor());
-    EXPECT_FALSE(DVAViewHasRenderedContent(&zeroSize));
-    EXPECT_FALSE(DVAViewHasRenderedContent(nullptr));
+    EXPECT_FALSE(treeShowsContent(&zeroSize));
+    EXPECT_FALSE(DVAPictureHasRenderedContent(nullptr, zeroSize));
 }
 
 // A shown 320 x 480 window holding a 320 x 100 strip at y 100, and in it an ad that hangs 20

@@ -144,7 +144,34 @@ void Renderer::render(View& view, cairo_t* context, Pass pass)
     cairo_restore(context);
 }
 
-std::shared_ptr<const Image> Renderer::renderToImage(View& view, double scale)
+namespace {
+
+void drawNativeContentPicture(View& root, const Renderer::NativeContentPicture& native, cairo_t* context)
+{
+    if (!native.view || !native.picture)
+        return;
+    // In the root's bounds coordinates, whose origin is the picture's top-left.
+    Rect place = native.view->convertRectToView(native.view->bounds(), &root);
+    place.origin.x -= root.bounds().x();
+    place.origin.y -= root.bounds().y();
+    Size size = native.picture->size();
+    if (place.isEmpty() || size.width <= 0 || size.height <= 0)
+        return;
+    cairo_save(context);
+    cairo_rectangle(context, place.x(), place.y(), place.width(), place.height());
+    cairo_clip(context);
+    cairo_translate(context, place.x(), place.y());
+    cairo_scale(context, place.width() / size.width, place.height() / size.height);
+    cairo_scale(context, 1 / native.picture->scale(), 1 / native.picture->scale());
+    cairo_set_source_surface(context, native.picture->surface(), 0, 0);
+    cairo_paint(context);
+    cairo_restore(context);
+}
+
+} // namespace
+
+std::shared_ptr<const Image> Renderer::renderToImage(View& view, double scale,
+                                                     const std::vector<NativeContentPicture>& nativeContent)
 {
     MAIN_THREAD_ONLY();
     if (!std::isfinite(scale) || scale <= 0)
@@ -162,7 +189,10 @@ std::shared_ptr<const Image> Renderer::renderToImage(View& view, double scale)
     }
     cairo_t* context = cairo_create(surface);
     cairo_scale(context, scale, scale);
-    render(view, context);
+    render(view, context, Pass::BelowNativeContent);
+    for (const auto& native : nativeContent)
+        drawNativeContentPicture(view, native, context);
+    render(view, context, Pass::AboveNativeContent);
     cairo_destroy(context);
     cairo_surface_flush(surface);
     return std::make_shared<Image>(surface, scale);

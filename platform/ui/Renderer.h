@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -26,8 +27,16 @@ public:
     // or above it (only those views, where the tree puts them). render() draws both.
     enum class Pass { BelowNativeContent, AboveNativeContent };
     static void render(View&, cairo_t*, Pass);
-    // A bitmap of the view at the given scale (pixels per point).
-    static std::shared_ptr<const Image> renderToImage(View&, double scale = 1.0);
+    // A picture of native content (a web page its engine drew outside the tree) and the view it shows in.
+    struct NativeContentPicture {
+        const View* view;
+        std::shared_ptr<const Image> picture;
+    };
+    // A bitmap of the view at the given scale (pixels per point), with each native content picture
+    // drawn over its view's place between the passes below and above native content, as the window
+    // shows them.
+    static std::shared_ptr<const Image> renderToImage(View&, double scale = 1.0,
+                                                      const std::vector<NativeContentPicture>& = {});
     // Writes renderToImage as a PNG file.
     static ErrorOr<void> snapshot(View&, const std::filesystem::path&, double scale = 1.0);
 };

@@ -102,6 +102,8 @@
     X(webkit_web_view_evaluate_javascript_finish)                                                            \
     X(webkit_web_view_get_main_resource)                                                                     \
     X(webkit_web_view_get_settings)                                                                          \
+    X(webkit_web_view_get_snapshot)                                                                          \
+    X(webkit_web_view_get_snapshot_finish)                                                                   \
     X(webkit_web_view_get_type)                                                                              \
     X(webkit_web_view_get_uri)                                                                               \
     X(webkit_web_view_get_zoom_level)                                                                        \

@@ -28,6 +28,17 @@ void RecordingWebView::evaluateJavaScript(const std::string& script, ScriptCompl
     answer(script, std::move(completion));
 }
 
+void RecordingWebView::takeSnapshot(SnapshotCompletion completion)
+{
+    ++m_snapshotsTaken;
+    if (!m_drawsPixels)
+        return WebView::takeSnapshot(std::move(completion));
+    // Later, as an engine answers.
+    RunLoop::main().performAfterDelay(
+        std::chrono::milliseconds(0),
+        [completion = std::move(completion), picture = m_snapshot] { completion(picture); });
+}
+
 void RecordingWebView::callValidatedScriptFunction(const std::string& functionPath,
                                                    const std::string& argumentsJson,
                                                    ScriptCompletion completion)

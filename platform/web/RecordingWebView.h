@@ -61,6 +61,13 @@ public:
     // The points taps clicked the page at, in the view's coordinates.
     const std::vector<Point>& pageClicks() const { return m_pageClicks; }
     void setScriptAnswer(ScriptAnswer answer) { m_scriptAnswer = std::move(answer); }
+    // An engine that paints gives the picture the test sets (none by default); one that does not,
+    // none at all.
+    bool drawsPixels() const override { return m_drawsPixels; }
+    void setDrawsPixels(bool drawsPixels) { m_drawsPixels = drawsPixels; }
+    void setSnapshot(std::shared_ptr<const Image> picture) { m_snapshot = std::move(picture); }
+    void takeSnapshot(SnapshotCompletion) override;
+    int snapshotsTaken() const { return m_snapshotsTaken; }
 
     // The page's side. Each tells the delegate just what the engines tell it.
     bool simulateNavigation(const NavigationAction&);
@@ -91,6 +98,9 @@ private:
     ScriptAnswer m_scriptAnswer;
     std::optional<URL> m_url;
     bool m_loading{false};
+    bool m_drawsPixels{false};
+    std::shared_ptr<const Image> m_snapshot;
+    int m_snapshotsTaken{0};
 };
 
 } // namespace platform

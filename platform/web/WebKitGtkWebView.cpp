@@ -4,6 +4,7 @@
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
 
@@ -553,16 +554,19 @@ void WebKitGtkWebView::updatePlacement()
     bool shown = window != nullptr && alpha() > 0;
     for (View* view = this; view && shown; view = view->superview())
         shown = !view->isHidden();
-    Rect frame = shown ? convertRectToView(bounds(), window) : Rect{};
+    Rect frame = window ? convertRectToView(bounds(), window) : Rect{};
     if (window) {
         frame.origin.x += window->frame().origin.x;
         frame.origin.y += window->frame().origin.y;
     }
-    shown = shown && frame.size.width >= 1 && frame.size.height >= 1;
-    if (gtk_widget_get_visible(widget) != shown)
-        gtk_widget_set_visible(widget, shown);
-    if (!shown)
+    // A page hidden in its window keeps its place unseen, so the engine goes on drawing it, as a
+    // hidden view's page does on the phone: a hidden ad is looked at for drawn pixels before it shows.
+    bool placed = window && frame.size.width >= 1 && frame.size.height >= 1;
+    if (gtk_widget_get_visible(widget) != placed)
+        gtk_widget_set_visible(widget, placed);
+    if (!placed)
         return;
+    gtk_widget_set_opacity(widget, shown ? 1 : 0);
     gtk_widget_set_size_request(widget, static_cast<int>(std::lround(frame.size.width)),
                                 static_cast<int>(std::lround(frame.size.height)));
     double x = 0;
@@ -690,6 +694,56 @@ void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompl
     engine().webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()),
                                                  nullptr, nullptr, nullptr, finishScript,
                                                  new PendingScript{std::move(completion), false});
+}
+
+namespace {
+
+struct PendingSnapshot {
+    WebView::SnapshotCompletion completion;
+    // The view's width in points when the picture was asked for, to give the picture its scale.
+    double pointWidth{0};
+};
+
+// GDK hands the pixels over premultiplied in the byte order of Cairo's ARGB32.
+std::shared_ptr<const Image> imageFromTexture(GdkTexture* texture, double pointWidth)
+{
+    int width = gdk_texture_get_width(texture);
+    int height = gdk_texture_get_height(texture);
+    if (width < 1 || height < 1 || pointWidth <= 0)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    gdk_texture_download(texture, cairo_image_surface_get_data(surface),
+                         static_cast<gsize>(cairo_image_surface_get_stride(surface)));
+    cairo_surface_mark_dirty(surface);
+    return std::make_shared<Image>(surface, width / pointWidth);
+}
+
+void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
+    GError* error = nullptr;
+    GdkTexture* texture = engine().webkit_web_view_get_snapshot_finish(
+        reinterpret_cast<WebKitWebView*>(source), result, &error);
+    g_clear_error(&error);
+    std::shared_ptr<const Image> picture = texture ? imageFromTexture(texture, pending->pointWidth) : nullptr;
+    if (texture)
+        g_object_unref(texture);
+    pending->completion(std::move(picture));
+}
+
+} // namespace
+
+void WebKitGtkWebView::takeSnapshot(SnapshotCompletion completion)
+{
+    MAIN_THREAD_ONLY();
+    engine().webkit_web_view_get_snapshot(
+        m_webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+        finishSnapshot, new PendingSnapshot{std::move(completion), bounds().width()});
 }
 
 void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPath,

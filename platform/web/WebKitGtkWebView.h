@@ -58,6 +58,8 @@ public:
     void removeScriptMessageHandler(const std::string& name) override;
     // WebKit's own.
     std::string userAgent() const override;
+    bool drawsPixels() const override { return true; }
+    void takeSnapshot(SnapshotCompletion) override;
 
     WebKitWebView* widget() const { return m_webView; }
 

@@ -6,6 +6,8 @@
 
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePixels.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebViewContractTests.h"
 
@@ -125,26 +127,25 @@ TEST_F(WebKitGtkWebViewDisplayTest, ServesCustomSchemesRefusesFilesAndShowsThePa
                    gtk_widget_get_width(GTK_WIDGET(widget)) == 320;
         },
         5s));
-    GdkTexture* texture = nullptr;
-    webkit_web_view_get_snapshot(
-        widget, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer out) {
-            *static_cast<GdkTexture**>(out) =
-                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-        },
-        &texture);
-    ASSERT_TRUE(spinUntil([&] { return texture != nullptr; }, 10s));
-    int width = gdk_texture_get_width(texture);
-    int height = gdk_texture_get_height(texture);
-    std::vector<guchar> pixels(static_cast<std::size_t>(width * height * 4));
-    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
-    g_object_unref(texture);
-    auto at = [&](int x, int y) { return pixels.data() + (y * width + x) * 4; };
-    // Cairo's byte order on little-endian machines: blue, green, red, alpha.
-    auto* pixel = at(width - 10, height - 10);
-    EXPECT_NEAR(pixel[0], 0xe8, 12);
-    EXPECT_NEAR(pixel[1], 0x73, 12);
-    EXPECT_NEAR(pixel[2], 0x1a, 12);
+    // The engine's picture holds what the page drew, and it goes on drawing while the view is hidden.
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        view().setHidden(hidden);
+        spinFor(50ms);
+        std::optional<std::shared_ptr<const Image>> picture;
+        view().takeSnapshot([&](std::shared_ptr<const Image> taken) { picture = std::move(taken); });
+        ASSERT_TRUE(spinUntil([&] { return picture.has_value(); }, 10s));
+        ASSERT_TRUE(*picture);
+        EXPECT_DOUBLE_EQ((*picture)->size().width, 320);
+        auto pixels = premultipliedRGBAPixels(**picture);
+        int width = (*picture)->pixelWidth();
+        int height = (*picture)->pixelHeight();
+        auto* pixel = pixels.data() + (static_cast<std::size_t>(height - 10) * width + (width - 10)) * 4;
+        EXPECT_NEAR(pixel[0], 0x1a, 12);
+        EXPECT_NEAR(pixel[1], 0x73, 12);
+        EXPECT_NEAR(pixel[2], 0xe8, 12);
+    }
+    view().setHidden(false);
 }
 
 // A view that scales pages to fit zooms a page wider than itself out to its width, and lets the next

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/ui/Touch.h"
 #include "platform/web/EngineModules.h"
 #include "platform/web/ScriptOnlyWebView.h"
@@ -177,6 +178,13 @@ Error WebView::cancelledLoadError(const std::optional<URL>& url)
 std::string WebView::userAgent() const
 {
     return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+}
+
+void WebView::takeSnapshot(SnapshotCompletion completion)
+{
+    // No pixels to take; the answer still comes later, as the engines' pictures do.
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0),
+                                      [completion = std::move(completion)] { completion(nullptr); });
 }
 
 bool WebView::askShouldStartLoad(const NavigationAction& action)

@@ -28,6 +28,8 @@
 
 namespace platform {
 
+class Image;
+
 struct ScriptMessage {
     std::string name;
     // The posted value as JSON carries it (functions and other non-JSON values arrive as null).
@@ -110,6 +112,15 @@ public:
     // What the engine sends as its "User-Agent". Every navigation the delegate is asked about carries
     // it in that header, as the phone OS's web views do, so their owners can learn it.
     virtual std::string userAgent() const;
+
+    // Whether the engine paints the page (the script-only engine lays out and paints nothing). The
+    // engines draw outside the view tree, so a picture of the tree shows none of a page's pixels.
+    virtual bool drawsPixels() const { return false; }
+    // The engine's picture of the visible page, at the view's size, handed over later on the main
+    // thread. What the page leaves unpainted stays transparent, so the picture holds only what the page
+    // drew. Null when the engine draws no pixels or the picture could not be taken (a view in no window).
+    using SnapshotCompletion = std::function<void(std::shared_ptr<const Image>)>;
+    virtual void takeSnapshot(SnapshotCompletion);
 
 protected:
     WebView() = default;
