@@ -17,7 +17,9 @@ namespace {
 // gives its page, loading out of sight, time to be ready before going back. On the home screen a tap
 // on the served banner opens its landing page in the in-app browser ("{banner tap}"): the browser's
 // Reload button stands where its loading mark stood once the page has loaded, and the page gets the
-// web content's moment to paint; Done closes it.
+// web content's moment to paint; Done closes it. The server's next banner, on the phrase list, is an
+// expandable MRAID creative: a tap expands it full screen and its close button brings it back into
+// its strip ("{MRAID banner tap}").
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
 {banner}
@@ -27,6 +29,7 @@ tap "Greetings"
 expect "play"
 {banner}
 snapshot 02-category.png
+{MRAID banner tap}
 tap "play"
 snapshot 03-play.png
 tap "layoutchange"
@@ -96,6 +99,11 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
     replaceAll(script, "{banner tap}\n",
                served ? "tap \"Advertisement\"\nexpect \"Reload\"\nwait 1500\n"
                         "snapshot 01-banner-landing-page.png\ntap \"Done\"\n"
+                      : "");
+    replaceAll(script, "{MRAID banner tap}\n",
+               served ? "tap \"Advertisement\"\nexpect \"Close Advertisement\"\nwait 1500\n"
+                        "snapshot 02-mraid-banner-expanded.png\ntap \"Close Advertisement\"\n"
+                        "expect \"play\"\nwait 1500\nsnapshot 02-mraid-banner-closed.png\n"
                       : "");
     constexpr std::string_view interstitialPlaceholder = "{interstitial ";
     for (auto at = script.find(interstitialPlaceholder); at != std::string::npos;

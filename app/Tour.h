@@ -9,7 +9,8 @@ namespace app {
 // The scripted tour of the main road (home grid, a category, playing a phrase, search, the side menu,
 // back with an interstitial) for the platform's script driver, a screenshot per step. Writes the
 // script into the folder and answers its path. Where an ad server serves ads, the screens with a
-// banner wait for its ad before their screenshots, and going back shows an interstitial first.
+// banner wait for its ad before their screenshots, the home banner's landing page and the phrase
+// list's MRAID banner, expanded and closed back, are shown, and going back shows an interstitial first.
 enum class TourBanners {
     Absent,
     Served,

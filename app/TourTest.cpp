@@ -54,6 +54,16 @@ int redAt(const std::filesystem::path& path, double xFraction, double yFraction)
     return red;
 }
 
+int pictureHeight(const std::filesystem::path& path)
+{
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (!picture)
+        return -1;
+    int height = gdk_pixbuf_get_height(picture);
+    g_object_unref(picture);
+    return height;
+}
+
 std::vector<std::string> linesOf(const std::filesystem::path& path)
 {
     std::vector<std::string> lines;
@@ -149,6 +159,8 @@ std::filesystem::path takeTour(const std::string& name, std::vector<std::string>
 const char* const steps[] = {"01-home",
                              "01-banner-landing-page",
                              "02-category",
+                             "02-mraid-banner-expanded",
+                             "02-mraid-banner-closed",
                              "03-play",
                              "04-other-layout",
                              "05-interstitial",
@@ -187,10 +199,13 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
             SCOPED_TRACE(step);
             EXPECT_GT(sampledColours(folder / (std::string(step) + ".png")), 8u);
             auto lines = texts(step);
-            // An interstitial is the ad's web page (its background #202124 at the bottom) with the close
-            // button drawn over it; every other screen has text to read.
+            // An interstitial is the ad's web page (its background #202124 at the bottom), an expanded
+            // MRAID banner the creative's (#6a1b9a), each with the close button drawn over it; every
+            // other screen has text to read.
             if (std::string_view(step).ends_with("interstitial"))
                 EXPECT_NEAR(redAt(folder / (std::string(step) + ".png"), 0.5, 0.9), 0x20, 3);
+            else if (std::string_view(step).ends_with("expanded"))
+                EXPECT_NEAR(redAt(folder / (std::string(step) + ".png"), 0.5, 0.9), 0x6a, 3);
             else
                 EXPECT_FALSE(lines.empty()) << "a screen with no text to read";
             for (auto& line : lines)
@@ -200,7 +215,7 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
         EXPECT_TRUE(shows("01-home", "Tonal Phrases"));
         EXPECT_TRUE(shows("01-home", "Greetings"));
         // The category's first phrase: its characters, its pinyin with tone marks and its English.
-        for (auto* step : {"02-category", "04-other-layout"}) {
+        for (auto* step : {"02-category", "02-mraid-banner-closed", "04-other-layout"}) {
             SCOPED_TRACE(step);
             EXPECT_TRUE(shows(step, "Greetings"));
             EXPECT_TRUE(shows(step, "你好！"));
@@ -225,6 +240,12 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
         EXPECT_TRUE(shows("01-banner-landing-page", "Done"));
         EXPECT_EQ(server.requestsFor("/sink/click?creative=banner"), 1u);
         EXPECT_EQ(server.requestsFor("/ads/click?creative=banner"), 1u);
+        // The phrase list's banner was the MRAID one: its tap expanded it (one click), and closed, it
+        // came back into its strip at the bottom (its colour beside its text).
+        EXPECT_EQ(server.requestsFor("/sink/click?creative=mraid-banner"), 1u);
+        EXPECT_EQ(server.requestsFor("mraid.js"), 0u) << "the creative's MRAID script is the SDK's";
+        auto closed = folder / "02-mraid-banner-closed.png";
+        EXPECT_NEAR(redAt(closed, 0.02, 1 - 35.0 / pictureHeight(closed)), 0x6a, 3);
 
         if (device.options.empty()) {
             // The filter popup dims the search screen behind it to about half.

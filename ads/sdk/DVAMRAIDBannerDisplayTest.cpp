@@ -129,8 +129,8 @@ protected:
         ASSERT_TRUE(platform::spinUntil([&] { return m_host->isMapped(); }));
     }
 
-    // The core page serves every banner from one route: here it is the creative, and a new banner
-    // on the screen loads it. The banner is shown once the creative started.
+    // The core page serves banners from two routes in turn: here both are the creative, and a new
+    // banner on the screen loads it. The banner is shown once the creative started.
     void showBanner(const std::string& creative, const std::string& startLine)
     {
         adserver::Fixture fixture;
@@ -138,7 +138,8 @@ protected:
         fixture.contentType = "text/html; charset=utf-8";
         fixture.headers = {{"x-zeva-ad-size", "320x50"},
                            {"x-zeva-tracking-urls", m_server->url("/sink/impression?creative=mraid")}};
-        m_server->addFixture("/ads/banner.html", fixture);
+        for (auto route : {"/ads/banner.html", "/ads/mraid-banner.html"})
+            m_server->addFixture(route, fixture);
         if (m_banner)
             (void)m_banner->removeFromSuperview();
         m_banner = &m_screen->view().addSubview(
