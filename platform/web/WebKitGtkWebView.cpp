@@ -397,6 +397,22 @@ struct WebKitGtkWebView::Signals {
             observed);
     }
 
+    // The widget follows the frames of the window it is realized in, and only those.
+    static void realized(GtkWidget* widget, gpointer self)
+    {
+        auto& webView = view(self);
+        webView.stopFollowingFrames();
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+        if (!clock)
+            return;
+        webView.m_frameClock = GDK_FRAME_CLOCK(g_object_ref(clock));
+        webView.m_afterPaintSignal = g_signal_connect_swapped(
+            clock, "after-paint", G_CALLBACK(+[](gpointer data) { view(data).updatePlacement(); }), self);
+        webView.updatePlacement();
+    }
+
+    static void unrealized(GtkWidget*, gpointer self) { view(self).stopFollowingFrames(); }
+
     static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer)
     {
         // New windows are handled by the navigation policy; no second view is ever made.
@@ -481,13 +497,8 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     g_signal_connect(m_webView, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     g_signal_connect(m_webView, "create", G_CALLBACK(Signals::create), this);
 
-    m_tickCallback = gtk_widget_add_tick_callback(
-        GTK_WIDGET(m_webView),
-        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
-            static_cast<WebKitGtkWebView*>(self)->updatePlacement();
-            return G_SOURCE_CONTINUE;
-        },
-        this, nullptr);
+    g_signal_connect(m_webView, "realize", G_CALLBACK(Signals::realized), this);
+    g_signal_connect(m_webView, "unrealize", G_CALLBACK(Signals::unrealized), this);
     GtkWidget* layer = hostLayer();
     gtk_fixed_put(GTK_FIXED(layer ? layer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
@@ -520,7 +531,7 @@ void WebKitGtkWebView::didMoveToWindow()
         gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
         g_object_unref(widget);
     }
-    // The frame ticks that place the widget reach only a realized one, and a widget put in its layer
+    // Only a realized widget follows its window's frames, and a widget put in its layer
     // before the layer's window was realized stays unrealized while it is hidden.
     GtkWidget* parent = gtk_widget_get_parent(widget);
     if (window() && parent && gtk_widget_get_realized(parent) && !gtk_widget_get_realized(widget))
@@ -533,7 +544,7 @@ WebKitGtkWebView::~WebKitGtkWebView()
     g_signal_handlers_disconnect_by_data(m_contentManager, this);
     for (auto& [name, signal] : m_messageSignals)
         g_signal_handler_disconnect(m_contentManager, signal);
-    gtk_widget_remove_tick_callback(GTK_WIDGET(m_webView), m_tickCallback);
+    stopFollowingFrames();
     for (auto& [name, handler] : m_messageHandlers)
         engine().webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(),
                                                                                nullptr);
@@ -542,6 +553,16 @@ WebKitGtkWebView::~WebKitGtkWebView()
         gtk_fixed_remove(GTK_FIXED(parent), GTK_WIDGET(m_webView));
     g_object_unref(m_webView);
     g_object_unref(m_contentManager);
+}
+
+void WebKitGtkWebView::stopFollowingFrames()
+{
+    if (!m_frameClock)
+        return;
+    g_signal_handler_disconnect(m_frameClock, m_afterPaintSignal);
+    g_object_unref(m_frameClock);
+    m_frameClock = nullptr;
+    m_afterPaintSignal = 0;
 }
 
 void WebKitGtkWebView::updatePlacement()

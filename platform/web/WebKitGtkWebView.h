@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+typedef struct _GdkFrameClock GdkFrameClock;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -72,8 +73,11 @@ private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
                                      ScriptCompletion) override;
     void clickPageAtPoint(const Point&) override;
-    // Moves, sizes and shows the widget to match this view in its window; run every frame.
+    // Moves, sizes and shows the widget to match this view in its window. Run after every frame the
+    // widget's window draws (the app's window draws one whenever its views change, and the view tree
+    // is laid out as it is drawn), rather than on a tick of its own, so a still screen wakes no one.
     void updatePlacement();
+    void stopFollowingFrames();
     void registerMessageHandler(const std::string& name);
     // Zooms a page wider than the view out to the view's width, when the configuration asks.
     void fitPageToWidth();
@@ -82,7 +86,8 @@ private:
     WebKitUserContentManager* m_contentManager{nullptr};
     std::map<std::string, ScriptMessageHandler> m_messageHandlers;
     std::map<std::string, unsigned long> m_messageSignals;
-    unsigned m_tickCallback{0};
+    GdkFrameClock* m_frameClock{nullptr};
+    unsigned long m_afterPaintSignal{0};
     bool m_loadFailed{false};
     // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
     int m_openDialogs{0};

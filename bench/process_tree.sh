@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The app at rest on its home screen with its banner (loopback ad server), measured from outside over
+# its whole process tree (the web engine's processes are grandchildren, under their sandbox), turn
+# about with a bare GTK 4 window with one label: from SETTLE seconds after start, the CPU the tree
+# uses over WINDOW seconds while nothing moves (percent of one core), then its memory (the sum of
+# every process's proportional set size, PSS) and how many web processes it runs. Prints each one's
+# median and the app's ratio to the peer, with the load average the runs saw.
+#
+#   bench/process_tree.sh [RUNS] [SETTLE] [WINDOW]   (defaults 5, 10, 10; release build; starts Xvfb
+#                                                    when there is no display)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-5}"
+settle="${2:-10}"
+window="${3:-10}"
+build="${TPC_BUILD_DIR:-build/release}"
+app="$build/app/tonalPhraseCompanion"
+peer="$build/bench/gtk_peer_window"
+adserver="$build/tools/adserver/tpc-adserver"
+for program in "$app" "$peer" "$adserver"; do
+  [ -x "$program" ] || { echo "missing $program: cmake --preset release && cmake --build --preset release" >&2; exit 1; }
+done
+if [ -z "${DISPLAY:-}" ]; then
+  source scripts/xvfb
+  tpc_start_xvfb
+fi
+home="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$home"
+  [ -n "${TPC_XVFB_PID:-}" ] && kill "$TPC_XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data"
+export GST_AUDIO_SINK=fakesink
+mkdir -p "$XDG_CONFIG_HOME"
+
+"$adserver" --fixtures tools/adserver/fixtures --port-file "$home/port" --log "$home/adserver.log" >/dev/null 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do [ -s "$home/port" ] && break; sleep 0.05; done
+[ -s "$home/port" ] || { echo "the ad server did not start" >&2; exit 1; }
+ad_server="http://127.0.0.1:$(cat "$home/port")"
+
+# The process and every descendant, one pid a line.
+tree() {
+  local children
+  echo "$1"
+  children=$(cat /proc/"$1"/task/*/children 2>/dev/null || true)
+  for child in $children; do tree "$child"; done
+}
+# Clock ticks on a CPU (user and system, threads that ended included) of every process of the tree.
+tree_cpu_ticks() {
+  local pid
+  for pid in $(tree "$1"); do
+    awk '{ print $14 + $15 }' /proc/"$pid"/stat 2>/dev/null || true
+  done | awk '{ s += $1 } END { print s + 0 }'
+}
+tree_pss_kb() {
+  local pid
+  for pid in $(tree "$1"); do
+    awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true
+  done | awk '{ s += $1 } END { print s + 0 }'
+}
+web_processes() {
+  local pid
+  for pid in $(tree "$1"); do cat /proc/"$pid"/comm 2>/dev/null || true; done | grep -c '^WebKitWebProces' || true
+}
+
+# One run of a program: "cpu-percent pss-kb web-processes" on stdout.
+measure() {
+  local pid before after
+  "$@" >"$home/out" 2>&1 &
+  pid=$!
+  sleep "$settle"
+  before=$(tree_cpu_ticks "$pid")
+  sleep "$window"
+  after=$(tree_cpu_ticks "$pid")
+  echo "$(echo "($after - $before) * 100 / ($window * $(getconf CLK_TCK))" | bc -l) $(tree_pss_kb "$pid") $(web_processes "$pid")"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  if [ "$1" = "$app" ] && ! grep -q adViewDidReceiveAd "$home/out"; then
+    echo "the app's banner did not show" >&2
+  fi
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$home/app"
+: >"$home/peer"
+loads=()
+for _ in $(seq "$runs"); do
+  loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  measure "$app" --ad-server "$ad_server" >>"$home/app"
+  measure "$peer" --stay-open >>"$home/peer"
+done
+app_cpu=$(cut -d' ' -f1 "$home/app" | median)
+peer_cpu=$(cut -d' ' -f1 "$home/peer" | median)
+app_kb=$(cut -d' ' -f2 "$home/app" | median)
+peer_kb=$(cut -d' ' -f2 "$home/peer" | median)
+app_web=$(cut -d' ' -f3 "$home/app" | median)
+echo "at rest from ${settle} s after start, median of $runs (load average $(printf '%s\n' "${loads[@]}" | median)):"
+printf '  app   CPU %5.2f %% of a core over %s s   whole tree %6.1f MiB PSS   web processes %s\n' \
+  "$app_cpu" "$window" "$(echo "$app_kb / 1024" | bc -l)" "$app_web"
+printf '  peer  CPU %5.2f %% of a core over %s s   whole tree %6.1f MiB PSS   (bare GTK 4 window, one label)\n' \
+  "$peer_cpu" "$window" "$(echo "$peer_kb / 1024" | bc -l)"
+printf '  memory ratio %4.2f×  (aim ≤ 2×); CPU aim 0 %% when nothing moves\n' "$(echo "$app_kb / $peer_kb" | bc -l)"
