@@ -36,9 +36,19 @@ JsonManager& JsonManager::shared()
     return manager;
 }
 
+std::optional<std::filesystem::path> JsonManager::phraseFilePath()
+{
+    return platform::Bundle::main().pathForResource("data", "json");
+}
+
 std::optional<CategoryDictionary> JsonManager::loadCategories() const
 {
-    auto path = platform::Bundle::main().pathForResource("data", "json");
+    return loadCategories(phraseFilePath());
+}
+
+std::optional<CategoryDictionary>
+JsonManager::loadCategories(const std::optional<std::filesystem::path>& path) const
+{
     if (!path) {
         printLine("no file");
         return std::nullopt;

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -13,16 +15,18 @@ namespace app {
 // file takes longer than a frame, so it is built on a worker thread and handed to the main thread
 // whole; from then on only the main thread touches it.
 struct SearchContent {
-    explicit SearchContent(CategoryDictionary);
+    // The phrases come in the order of the category names given.
+    SearchContent(CategoryDictionary, const std::vector<std::string>& order);
 
     CategoryDictionary categories;
     PhraseList phrases;
     PhraseSearch search;
 };
 
-// Reads the phrase file and builds its search off the main thread, then runs `completion` on the main
-// queue. Without a readable phrase file the content is empty (the reason is printed): the screen still
-// works, with nothing to find. Any thread.
+// Reads the phrase file and builds its search off the main thread (on a thread of its own, which
+// quitting the app waits for), then runs `completion` on the main queue. Without a readable phrase file
+// the content is empty (the reason is printed): the screen still works, with nothing to find. Main
+// thread.
 void loadSearchContent(std::function<void(std::shared_ptr<SearchContent>)> completion);
 
 } // namespace app

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-class RunningWarmUps {
+class RunningWork {
 public:
     void add()
     {
@@ -38,11 +38,11 @@ private:
 };
 
 // Never destroyed: the exit handler and the threads use it to the end.
-RunningWarmUps& runningWarmUps()
+RunningWork& runningWork()
 {
     static auto* running = [] {
-        auto* made = new RunningWarmUps;
-        std::atexit([] { runningWarmUps().waitForAll(); });
+        auto* made = new RunningWork;
+        std::atexit([] { runningWork().waitForAll(); });
         return made;
     }();
     return *running;
@@ -52,7 +52,12 @@ RunningWarmUps& runningWarmUps()
 
 void startWarmUp(std::function<void()> work)
 {
-    auto& running = runningWarmUps();
+    startOneOffWork(std::move(work));
+}
+
+void startOneOffWork(std::function<void()> work)
+{
+    auto& running = runningWork();
     running.add();
     std::thread([work = std::move(work), &running] {
         work();

@@ -1,9 +1,12 @@
 #pragma once
 
-// Runs one-time set-up on a thread of its own: work a library does the first time it is used (loading
-// modules, reading configuration), done ahead so the main thread does not wait for it on first use.
-// Exiting the process waits for every warm-up still running, since one cut off while the libraries
-// tear themselves down would crash; warm-ups are short and run once per process.
+// Runs work on a thread of its own, which exiting the process waits for, since work cut off while the
+// libraries tear themselves down would crash. Two kinds, both short (a second at most):
+// - a warm-up: one-time set-up a library does the first time it is used (loading modules, reading
+//   configuration), done ahead so the main thread does not wait for it on first use;
+// - one-off work whose result the main thread takes later (reading and indexing a large file).
+// Exit waits for it early in the process's teardown, but statics first made after the process's first
+// warm-up or one-off work started may be gone by then: work takes what it needs in its captures.
 //
 // Any thread; returns at once.
 
@@ -12,5 +15,6 @@
 namespace platform {
 
 void startWarmUp(std::function<void()> work);
+void startOneOffWork(std::function<void()> work);
 
 } // namespace platform
