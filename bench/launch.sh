@@ -9,20 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-20}"
-build="${TPC_BUILD_DIR:-build/release}"
-app="$build/app/tonalPhraseCompanion"
-peer="$build/bench/gtk_peer_window"
-for program in "$app" "$peer"; do
-  [ -x "$program" ] || { echo "missing $program: cmake --preset release && cmake --build --preset release" >&2; exit 1; }
-done
-if [ -z "${DISPLAY:-}" ]; then
-  source scripts/xvfb
-  tpc_start_xvfb
-fi
-home="$(mktemp -d)"
-trap 'rm -rf "$home"; [ -n "${TPC_XVFB_PID:-}" ] && kill "$TPC_XVFB_PID" 2>/dev/null || true' EXIT
-export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data"
-export GST_AUDIO_SINK=fakesink TPC_AD_SERVER=http://127.0.0.1:9
+source bench/windowed.sh
+require_built "$app" "$peer"
+export TPC_AD_SERVER=http://127.0.0.1:9
 
 # One run: "milliseconds kilobytes" on stdout.
 timed() {
@@ -32,7 +21,6 @@ timed() {
   end=$EPOCHREALTIME
   echo "$(( (${end/./} - ${start/./}) / 1000 )) $(cat "$home/rss")"
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # A first run of each warms the page cache, as a user's second launch would be.
 timed "$app" --exit-after-first-frame >/dev/null

@@ -13,31 +13,12 @@ cd "$(dirname "$0")/.."
 runs="${1:-5}"
 settle="${2:-10}"
 window="${3:-10}"
-build="${TPC_BUILD_DIR:-build/release}"
-app="$build/app/tonalPhraseCompanion"
-peer="$build/bench/gtk_peer_window"
-adserver="$build/tools/adserver/tpc-adserver"
-for program in "$app" "$peer" "$adserver"; do
-  [ -x "$program" ] || { echo "missing $program: cmake --preset release && cmake --build --preset release" >&2; exit 1; }
-done
-if [ -z "${DISPLAY:-}" ]; then
-  source scripts/xvfb
-  tpc_start_xvfb
-fi
-home="$(mktemp -d)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$home"
-  [ -n "${TPC_XVFB_PID:-}" ] && kill "$TPC_XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data"
-export GST_AUDIO_SINK=fakesink
-mkdir -p "$XDG_CONFIG_HOME"
+source bench/windowed.sh
+require_built "$app" "$peer" "$adserver"
 
 "$adserver" --fixtures tools/adserver/fixtures --port-file "$home/port" --log "$home/adserver.log" >/dev/null 2>&1 &
 server_pid=$!
+at_exit+=('kill "$server_pid" 2>/dev/null || true')
 for _ in $(seq 100); do [ -s "$home/port" ] && break; sleep 0.05; done
 [ -s "$home/port" ] || { echo "the ad server did not start" >&2; exit 1; }
 ad_server="http://127.0.0.1:$(cat "$home/port")"
@@ -83,7 +64,6 @@ measure() {
     echo "the app's banner did not show" >&2
   fi
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : >"$home/app"
 : >"$home/peer"
