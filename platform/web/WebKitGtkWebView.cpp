@@ -397,7 +397,8 @@ struct WebKitGtkWebView::Signals {
             observed);
     }
 
-    // The widget follows the frames of the window it is realized in, and only those.
+    // The widget follows the frames of the window it is realized in, and only those: it is placed as
+    // each begins, so GTK lays it out and draws it where it now belongs in that same frame.
     static void realized(GtkWidget* widget, gpointer self)
     {
         auto& webView = view(self);
@@ -406,9 +407,11 @@ struct WebKitGtkWebView::Signals {
         if (!clock)
             return;
         webView.m_frameClock = GDK_FRAME_CLOCK(g_object_ref(clock));
-        webView.m_afterPaintSignal = g_signal_connect_swapped(
-            clock, "after-paint", G_CALLBACK(+[](gpointer data) { view(data).updatePlacement(); }), self);
-        webView.updatePlacement();
+        webView.m_beforePaintSignal = g_signal_connect_swapped(
+            clock, "before-paint", G_CALLBACK(+[](gpointer data) { view(data).updatePlacement(); }), self);
+        // Placed in a frame, never between two: a widget shown outside a frame has no size until the
+        // next one, and a snapshot taken meanwhile would meet it so.
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_BEFORE_PAINT);
     }
 
     static void unrealized(GtkWidget*, gpointer self) { view(self).stopFollowingFrames(); }
@@ -559,10 +562,10 @@ void WebKitGtkWebView::stopFollowingFrames()
 {
     if (!m_frameClock)
         return;
-    g_signal_handler_disconnect(m_frameClock, m_afterPaintSignal);
+    g_signal_handler_disconnect(m_frameClock, m_beforePaintSignal);
     g_object_unref(m_frameClock);
     m_frameClock = nullptr;
-    m_afterPaintSignal = 0;
+    m_beforePaintSignal = 0;
 }
 
 void WebKitGtkWebView::updatePlacement()
@@ -572,6 +575,14 @@ void WebKitGtkWebView::updatePlacement()
     if (!parent)
         return;
     View* window = this->window();
+    if (window) {
+        // The view tree is laid out as it is drawn, later in this frame; this view's place must be
+        // known now.
+        auto self = makeWeakPtr(*this);
+        window->layoutIfNeeded();
+        if (!self)
+            return;
+    }
     bool shown = window != nullptr && alpha() > 0;
     for (View* view = this; view && shown; view = view->superview())
         shown = !view->isHidden();

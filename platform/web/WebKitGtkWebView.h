@@ -73,9 +73,9 @@ private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
                                      ScriptCompletion) override;
     void clickPageAtPoint(const Point&) override;
-    // Moves, sizes and shows the widget to match this view in its window. Run after every frame the
-    // widget's window draws (the app's window draws one whenever its views change, and the view tree
-    // is laid out as it is drawn), rather than on a tick of its own, so a still screen wakes no one.
+    // Moves, sizes and shows the widget to match this view in its window. Run as every frame of the
+    // widget's window begins (the app's window draws one whenever its views change) rather than on a
+    // tick of its own, which would keep the window drawing: a still screen wakes no one.
     void updatePlacement();
     void stopFollowingFrames();
     void registerMessageHandler(const std::string& name);
@@ -87,7 +87,7 @@ private:
     std::map<std::string, ScriptMessageHandler> m_messageHandlers;
     std::map<std::string, unsigned long> m_messageSignals;
     GdkFrameClock* m_frameClock{nullptr};
-    unsigned long m_afterPaintSignal{0};
+    unsigned long m_beforePaintSignal{0};
     bool m_loadFailed{false};
     // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
     int m_openDialogs{0};
