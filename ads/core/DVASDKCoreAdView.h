@@ -11,6 +11,7 @@
 
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/telemetry/DVACSI.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
@@ -31,6 +32,8 @@ public:
                                                                        platform::NavigationType) = 0;
     virtual void SDKCoreAdViewDidFinishLoad() = 0;
     virtual void SDKCoreAdViewDidFailLoadWithError(const platform::Error&) = 0;
+    // The SDK-core web view's own CSI hub, where the page's "instrument" timings go.
+    virtual std::shared_ptr<DVACSI> CSI() const = 0;
 };
 
 class DVASDKCoreAdView {

@@ -59,6 +59,22 @@ void callRequesterOnMain(std::weak_ptr<DVASDKCoreControllerDelegate> requester,
     });
 }
 
+// The page's experiment IDs for the request ("eid", comma-separated) join the load's timings.
+void addExperimentIDs(DVACSITimeRecorder& recorder, const platform::Dictionary& parameters)
+{
+    const std::string* experiments = parameters.getString("eid");
+    if (!experiments)
+        return;
+    std::string_view rest = *experiments;
+    while (true) {
+        auto comma = rest.find(',');
+        recorder.addExperimentID(std::string(rest.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            return;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
 } // namespace
 
 platform::ErrorOr<platform::URL> DVASDKCoreController::SDKCorePageURLOnServer(const DVAAdServer& server)
@@ -303,8 +319,13 @@ void DVASDKCoreController::postJavaScriptNotificationUserInfo(const std::string&
         nullptr);
 }
 
-void DVASDKCoreController::buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> requester)
+void DVASDKCoreController::buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate> delegate)
 {
+    MAIN_THREAD_ONLY();
+    auto strong = delegate.lock();
+    Requester requester{std::move(delegate), strong ? strong->adLoadActionTimeRecorder() : nullptr};
+    if (requester.timeRecorder)
+        requester.timeRecorder->startTimingVariableWithName("rur_ios");
     m_lockQueue->async([weakSelf = weak_from_this(), requester = std::move(requester)] {
         auto self = weakSelf.lock();
         if (!self)
@@ -354,7 +375,7 @@ void DVASDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWeb
             self->executePendingJavaScriptBlocks();
         } else if (state == DVASDKCoreWebView::State::Failed) {
             for (auto& requester : std::exchange(self->m_pendingActiveWebViewLoadDelegates, {}))
-                callRequesterOnMain(std::move(requester),
+                callRequesterOnMain(std::move(requester.delegate),
                                     [](auto& delegate) { delegate.failedJavaScriptFile(); });
         }
         // A page that never loaded is retried at the next request, however recent the attempt.
@@ -392,7 +413,7 @@ void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester request
     std::string requestID = nextRequestID();
     // The requester lives on the main thread: it learns its ID and gives its parameters there.
     platform::DispatchQueue::main().async([weakSelf = weak_from_this(), requestID, requester] {
-        auto strong = requester.lock();
+        auto strong = requester.delegate.lock();
         if (!strong)
             return;
         strong->setRequestID(requestID);
@@ -411,6 +432,8 @@ void DVASDKCoreController::sendAdURLRequest(const std::string& requestID, Reques
                                             const platform::Dictionary& parameters)
 {
     ON_QUEUE(*m_lockQueue);
+    if (requester.timeRecorder)
+        addExperimentIDs(*requester.timeRecorder, parameters);
     const char* function =
         parameters.contains("doruva-ad-url-mediation") ? "ZEVA_getAdapterLessMediationAd" : "ZEVA_getAd";
     m_pendingBuildAdURLDelegates.emplace(requestID, std::move(requester));
@@ -430,7 +453,9 @@ void DVASDKCoreController::failLaterUnlessAnswered(const std::string& requestID)
             return;
         if (auto requester = self->takeBuildAdURLDelegate(requestID)) {
             DVALogWithLevel(1, "The SDK core did not answer ad request %@ in time.", {requestID});
-            callRequesterOnMain(std::move(*requester),
+            if (requester->timeRecorder)
+                requester->timeRecorder->cancelTimingVariableWithName("rur_ios");
+            callRequesterOnMain(std::move(requester->delegate),
                                 [](auto& delegate) { delegate.failedJavaScriptFile(); });
         }
     });
@@ -474,23 +499,34 @@ void DVASDKCoreController::executePendingJavaScriptBlocks()
 }
 
 void DVASDKCoreController::answerRequester(const std::string& requestID,
-                                           std::function<void(DVASDKCoreControllerDelegate&)> call)
+                                           std::function<void(DVASDKCoreControllerDelegate&)> call,
+                                           std::function<void(DVACSITimeRecorder&)> timings)
 {
-    m_lockQueue->async([weakSelf = weak_from_this(), requestID, call = std::move(call)]() mutable {
+    m_lockQueue->async([weakSelf = weak_from_this(), requestID, call = std::move(call),
+                        timings = std::move(timings)]() mutable {
         auto self = weakSelf.lock();
         if (!self)
             return;
         // An answer for a request that is not waiting (answered, timed out, unknown) is ignored.
-        if (auto requester = self->takeBuildAdURLDelegate(requestID))
-            callRequesterOnMain(std::move(*requester), std::move(call));
+        auto requester = self->takeBuildAdURLDelegate(requestID);
+        if (!requester)
+            return;
+        if (timings && requester->timeRecorder)
+            timings(*requester->timeRecorder);
+        callRequesterOnMain(std::move(requester->delegate), std::move(call));
     });
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(
     DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& parameters)
 {
-    answerRequester(requestID,
-                    [parameters](auto& delegate) { delegate.loadAdURLWithParameters(parameters); });
+    // The ad URL is built; fetching it starts now, and the slot ends that timing when the ad is in.
+    answerRequester(
+        requestID, [parameters](auto& delegate) { delegate.loadAdURLWithParameters(parameters); },
+        [](DVACSITimeRecorder& recorder) {
+            recorder.endTimingVariableWithName("rur_ios");
+            recorder.startTimingVariableWithName("nwl_ios");
+        });
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdWithRequestIDParameters(
@@ -519,7 +555,9 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDPar
     if (const auto* errors = parameters.get("errors"))
         line += " " + errors->stringValue();
     DVALogger::sharedInstance().logPublicMessage(line);
-    answerRequester(requestID, [](auto& delegate) { delegate.invalidJavaScriptRequest(); });
+    answerRequester(
+        requestID, [](auto& delegate) { delegate.invalidJavaScriptRequest(); },
+        [](DVACSITimeRecorder& recorder) { recorder.cancelTimingVariableWithName("rur_ios"); });
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,

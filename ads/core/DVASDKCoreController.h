@@ -136,7 +136,13 @@ public:
     void didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView&) override;
 
 private:
-    using Requester = std::weak_ptr<DVASDKCoreControllerDelegate>;
+    // An ad-URL requester and the time recorder of the load it asked for (null when not sampled in),
+    // taken when it asked: the timings of its ad-URL call go there whatever load the requester is on
+    // when the answer comes.
+    struct Requester {
+        std::weak_ptr<DVASDKCoreControllerDelegate> delegate;
+        std::shared_ptr<DVACSITimeRecorder> timeRecorder;
+    };
 
     void setSDKCoreWebViewExperiment(const DVARandomIntegerBelow& randomIntegerBelow);
     std::shared_ptr<DVASDKCoreWebView> makeSDKCoreWebView() const;
@@ -151,9 +157,11 @@ private:
     void sendAdURLRequest(const std::string& requestID, Requester requester,
                           const platform::Dictionary& parameters);
     std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID);
-    // Any thread: the requester waiting under the ID, if any, gets the call on the main queue.
+    // Any thread: the requester waiting under the ID, if any, gets the call on the main queue. Its
+    // timings of the ad-URL call are told first, on the lock queue.
     void answerRequester(const std::string& requestID,
-                         std::function<void(DVASDKCoreControllerDelegate&)> call);
+                         std::function<void(DVASDKCoreControllerDelegate&)> call,
+                         std::function<void(DVACSITimeRecorder&)> timings = nullptr);
     void failLaterUnlessAnswered(const std::string& requestID);
     std::string nextRequestID();
     std::chrono::milliseconds completionTimeout() const;

@@ -7,9 +7,11 @@
 // loaded or did not answer in time. Main thread only; the
 // controller holds requesters weakly.
 
+#include "ads/telemetry/DVACSITimeRecorder.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ads {
@@ -18,6 +20,9 @@ class DVASDKCoreControllerDelegate {
 public:
     virtual ~DVASDKCoreControllerDelegate() = default;
 
+    // The CSI time recorder of the load that asks ("load_ad_ios"): the ad-URL call's timings go there.
+    // Null when the load is not timed.
+    virtual std::shared_ptr<DVACSITimeRecorder> adLoadActionTimeRecorder() const = 0;
     virtual platform::Dictionary requestParameters() = 0;
     // 0 a plain ad, 1 a banner, 2 an interstitial.
     virtual int64_t requestedAdType() const = 0;

@@ -293,6 +293,7 @@ class RecordingRequester : public DVASDKCoreControllerDelegate {
 public:
     explicit RecordingRequester(platform::Dictionary parameters) : m_parameters(std::move(parameters)) {}
 
+    std::shared_ptr<DVACSITimeRecorder> adLoadActionTimeRecorder() const override { return timeRecorder; }
     platform::Dictionary requestParameters() override
     {
         auto parameters = m_parameters;
@@ -316,6 +317,7 @@ public:
 
     std::string requestID;
     std::vector<std::string> answers;
+    std::shared_ptr<DVACSITimeRecorder> timeRecorder = DVACSITimeRecorder::initWithAction("load_ad_ios");
 
 private:
     platform::Dictionary m_parameters;
@@ -401,6 +403,40 @@ TEST_F(DVASDKCoreControllerTest, EachAdURLRequestGetsTheOneAnswerThePageGaveToIt
         });
         ASSERT_NE(call, calls.end());
         EXPECT_EQ(call->name, cases[index].function);
+    }
+}
+
+TEST_F(DVASDKCoreControllerTest, TheAdURLCallIsTimedOnTheRequestersLoadWithItsExperiments)
+{
+    start(testVariantPage());
+    struct Case {
+        const char* name;
+        platform::Dictionary parameters;
+        std::vector<std::string> completed;
+        std::vector<std::string> ongoing;
+    } cases[] = {
+        // The ad's fetch is timed from the answer on; the slot ends that timing.
+        {"an ad URL", {{"slotname", "unit-1"}, {"eid", "41,42"}}, {"rur_ios"}, {"nwl_ios"}},
+        {"an invalid request", {{"eid", "43"}}, {}, {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto requester = std::make_shared<RecordingRequester>(testCase.parameters);
+        m_controller->buildAdURL(requester);
+        ASSERT_TRUE(spinUntil([&] { return !requester->answers.empty(); }));
+        auto names = [](const DVACSITimeRecorder::VariableMap& variables) {
+            std::vector<std::string> found;
+            for (const auto& [key, variable] : variables)
+                found.push_back(variable->name());
+            return found;
+        };
+        EXPECT_EQ(names(requester->timeRecorder->completedVariables()), testCase.completed);
+        EXPECT_EQ(names(requester->timeRecorder->ongoingVariables()), testCase.ongoing);
+        auto experiments = requester->timeRecorder->experimentIDs();
+        std::string eid = testCase.parameters.valueForKey("eid").stringValue();
+        EXPECT_NE(std::find(experiments.begin(), experiments.end(), eid.substr(0, 2)), experiments.end());
+        EXPECT_NE(std::find(experiments.begin(), experiments.end(), eid.substr(eid.size() - 2)),
+                  experiments.end());
     }
 }
 

@@ -28,13 +28,21 @@ DVASDKCoreWebView::DVASDKCoreWebView(PrivateTag, platform::URL pageURL, WebViewF
                                      std::optional<std::string> webViewClassKey)
     : m_pageURL(std::move(pageURL)), m_factory(std::move(factory)),
       m_webViewClassKey(std::move(webViewClassKey)),
-      m_SDKCoreDMSGHandler(std::make_shared<DVASDKCoreDMSGHandler>())
+      m_SDKCoreDMSGHandler(std::make_shared<DVASDKCoreDMSGHandler>()), m_CSI(DVACSI::create())
 {
 }
 
 // The hidden ad view belongs to the main thread, where the last reference goes (the controller hands
 // its reference there).
-DVASDKCoreWebView::~DVASDKCoreWebView() = default;
+DVASDKCoreWebView::~DVASDKCoreWebView()
+{
+    m_CSI->sendReport();
+}
+
+std::shared_ptr<DVACSITimeRecorder> DVASDKCoreWebView::loadTimeRecorder() const
+{
+    return m_CSI->timeRecorderForAction("load_ad_ios");
+}
 
 DVASDKCoreWebView::State DVASDKCoreWebView::state() const
 {
@@ -50,6 +58,8 @@ bool DVASDKCoreWebView::hasSDKCoreLoadedAtLeastOnce() const
 
 void DVASDKCoreWebView::refreshSDKCoreAndNotifyObserver(std::shared_ptr<DVASDKCoreWebViewObserver> observer)
 {
+    // The timings of the page that is being replaced go out now.
+    m_CSI->sendReport();
     platform::DispatchQueue::main().async(
         [weakSelf = weak_from_this(), observer = std::move(observer)]() mutable {
             auto self = weakSelf.lock();
@@ -64,8 +74,11 @@ void DVASDKCoreWebView::refreshSDKCoreAndNotifyObserver(std::shared_ptr<DVASDKCo
                     shouldLoad = true;
                 }
             }
-            if (shouldLoad)
+            if (shouldLoad) {
+                if (auto recorder = self->loadTimeRecorder())
+                    recorder->startTimingVariableWithName("jsf_ios");
                 self->loadPage();
+            }
             self->addObserverForOneTimeNotification(std::move(observer));
         });
 }
@@ -172,6 +185,7 @@ bool DVASDKCoreWebView::SDKCoreAdViewShouldStartLoadWithRequestNavigationType(
 void DVASDKCoreWebView::SDKCoreAdViewDidFinishLoad()
 {
     MAIN_THREAD_ONLY();
+    auto recorder = loadTimeRecorder();
     {
         platform::MutexLocker lock(m_mutex);
         if (m_state == State::CoreNavigationStarted) {
@@ -181,8 +195,12 @@ void DVASDKCoreWebView::SDKCoreAdViewDidFinishLoad()
             if (loaded && loaded->absoluteString() == m_pageURL.absoluteString()) {
                 m_state = State::Loaded;
                 m_hasSDKCoreLoadedAtLeastOnce = true;
+                if (recorder)
+                    recorder->endTimingVariableWithName("jsf_ios");
             } else {
                 m_state = State::Failed;
+                if (recorder)
+                    recorder->cancelTimingVariableWithName("jsf_ios");
             }
         }
     }
@@ -196,14 +214,18 @@ void DVASDKCoreWebView::SDKCoreAdViewDidFinishLoad()
 void DVASDKCoreWebView::SDKCoreAdViewDidFailLoadWithError(const platform::Error& error)
 {
     MAIN_THREAD_ONLY();
+    auto recorder = loadTimeRecorder();
     {
         platform::MutexLocker lock(m_mutex);
         // Only the core page's own failure fails the page; a failure that names no URL while the core
         // load is under way is that load's, or the page would wait in state 1 or 2 for ever.
         const auto* failingURL = error.userInfo().get(platform::URLErrorFailingURLStringKey);
         bool isCoreLoadUnderway = m_state == State::LoadRequested || m_state == State::CoreNavigationStarted;
-        if (failingURL ? failingURL->stringValue() == m_pageURL.absoluteString() : isCoreLoadUnderway)
+        if (failingURL ? failingURL->stringValue() == m_pageURL.absoluteString() : isCoreLoadUnderway) {
             m_state = State::Failed;
+            if (recorder)
+                recorder->cancelTimingVariableWithName("jsf_ios");
+        }
     }
     if (m_adView)
         m_adView->adViewDelegateDidFailLoadWithError(error);

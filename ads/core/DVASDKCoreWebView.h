@@ -15,6 +15,10 @@
 // Load states: 0 not loaded, 1 load requested, 2 core page navigation started, 3 loaded, 4 failed.
 // Commands run only in 3 and are dropped on arrival in 4; observers are told in 0, 3 and 4.
 //
+// It times its page loads ("jsf_ios" of the action "load_ad_ios") in a CSI hub of its own, which
+// also keeps the page's own "instrument" timings; the hub reports before each refresh and when the
+// web view goes.
+//
 // Shared-owned by the SDK-core controller; the last reference goes on the main thread. The hidden ad
 // view lives on the main thread; state, commands and observers are guarded by a mutex, so commands
 // and observers may come from any thread. Script commands and observer calls are posted to the main
@@ -105,8 +109,11 @@ public:
                                                                platform::NavigationType) override;
     void SDKCoreAdViewDidFinishLoad() override;
     void SDKCoreAdViewDidFailLoadWithError(const platform::Error&) override;
+    std::shared_ptr<DVACSI> CSI() const override { return m_CSI; }
 
 private:
+    // The page load's timing, in the hub's "load_ad_ios" recorder (none when not sampled in).
+    std::shared_ptr<DVACSITimeRecorder> loadTimeRecorder() const;
     void loadPage();
     void dispatchPendingJavaScriptCommandsLocked() REQUIRES(m_mutex);
     void notifyAllObserversOnlyOnceLocked() REQUIRES(m_mutex);
@@ -115,6 +122,7 @@ private:
     const WebViewFactory m_factory;
     const std::optional<std::string> m_webViewClassKey;
     const std::shared_ptr<DVASDKCoreDMSGHandler> m_SDKCoreDMSGHandler;
+    const std::shared_ptr<DVACSI> m_CSI;
     // Main thread.
     std::unique_ptr<DVASDKCoreAdView> m_adView;
     std::shared_ptr<DVADMSGHandler> m_viewabilityDMSGHandler;

@@ -70,52 +70,6 @@ DVACSIDMSGTimings* DVABannerAdViewDelegate::CSIForDMSGHandler(DVACSIDMSGHandler&
     return m_CSITimings.isAlive() ? &m_CSITimings : nullptr;
 }
 
-void DVABannerAdViewDelegate::CSITimings::setTimestampForLabel(int64_t timestamp, const std::string& label)
-{
-    if (auto CSI = m_CSI.lock())
-        CSI->setTimestampForLabel(timestamp, label);
-}
-
-int64_t DVABannerAdViewDelegate::CSITimings::timestampForLabel(const std::string& label) const
-{
-    auto CSI = m_CSI.lock();
-    return CSI ? CSI->timestampForLabel(label) : 0;
-}
-
-std::shared_ptr<DVACSITimeRecorder>
-DVABannerAdViewDelegate::CSITimings::recorderForAction(const std::string& action) const
-{
-    auto CSI = m_CSI.lock();
-    return CSI ? CSI->timeRecorderForAction(action) : nullptr;
-}
-
-void DVABannerAdViewDelegate::CSITimings::addCompletedVariableForAction(const std::string& action,
-                                                                        const std::string& name,
-                                                                        double startSeconds,
-                                                                        double lengthSeconds)
-{
-    auto recorder = recorderForAction(action);
-    if (!recorder)
-        return;
-    auto variable = DVACSIVariableTiming::initWithNameStartTime(name, startSeconds);
-    variable->setLength(lengthSeconds);
-    recorder->addCompletedVariable(variable);
-}
-
-void DVABannerAdViewDelegate::CSITimings::addExperimentIDForAction(const std::string& action,
-                                                                   const std::string& experimentID)
-{
-    if (auto recorder = recorderForAction(action))
-        recorder->addExperimentID(experimentID);
-}
-
-void DVABannerAdViewDelegate::CSITimings::setCustomizedParameterValueForKeyForAction(
-    const std::string& action, const std::string& value, const std::string& key)
-{
-    if (auto recorder = recorderForAction(action))
-        recorder->setCustomizedParameterValueForKey(platform::Value(value), key);
-}
-
 void DVABannerAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, const platform::Error& error)
 {
     MAIN_THREAD_ONLY();

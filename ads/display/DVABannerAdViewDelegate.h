@@ -20,6 +20,7 @@
 #include "ads/core/DVADelayPageDMSGHandlers.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVAAdViewPicture.h"
+#include "ads/display/DVACSIHubTimings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/Timer.h"
 
@@ -85,27 +86,6 @@ protected:
     DVAAdView* adView() const { return m_adView.get(); }
 
 private:
-    // The page's timings as the slot's CSI hub keeps them. Holds the hub weakly: it is the slot's.
-    class CSITimings final : public DVACSIDMSGTimings {
-    public:
-        explicit CSITimings(std::weak_ptr<DVACSI> CSI) : m_CSI(std::move(CSI)) {}
-        bool isAlive() const { return !m_CSI.expired(); }
-
-        void setTimestampForLabel(int64_t timestamp, const std::string& label) override;
-        int64_t timestampForLabel(const std::string& label) const override;
-        void addCompletedVariableForAction(const std::string& action, const std::string& name,
-                                           double startSeconds, double lengthSeconds) override;
-        void addExperimentIDForAction(const std::string& action, const std::string& experimentID) override;
-        void setCustomizedParameterValueForKeyForAction(const std::string& action, const std::string& value,
-                                                        const std::string& key) override;
-
-    private:
-        // Null when the hub has gone or was not sampled in.
-        std::shared_ptr<DVACSITimeRecorder> recorderForAction(const std::string& action) const;
-
-        std::weak_ptr<DVACSI> m_CSI;
-    };
-
     void reportFinishedLoad(DVAAdView&);
     // The delay handler's answers reach the page's ad view on the next main-queue turn while
     // "enable_sync_dmsg" is on (the default), at once otherwise.
@@ -113,7 +93,8 @@ private:
 
     std::weak_ptr<DVASlot> m_slot;
     platform::WeakPtr<DVAAdView> m_adView;
-    CSITimings m_CSITimings;
+    // The page's timings as the slot's CSI hub keeps them.
+    DVACSIHubTimings m_CSITimings;
     bool m_loadDelayed{false};
     bool m_loadFinished{false};
 };

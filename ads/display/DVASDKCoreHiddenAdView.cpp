@@ -35,7 +35,11 @@ DVASDKCoreHiddenAdView::create(std::weak_ptr<DVASDKCoreAdViewEvents> events,
 
 DVASDKCoreHiddenAdView::DVASDKCoreHiddenAdView(std::weak_ptr<DVASDKCoreAdViewEvents> events,
                                                std::unique_ptr<DVAAdView> adView)
-    : m_events(std::move(events)), m_adView(std::move(adView))
+    : m_events(std::move(events)), m_adView(std::move(adView)),
+      m_adViewDelegate([this]() -> std::weak_ptr<DVACSI> {
+          auto events = m_events.lock();
+          return events ? events->CSI() : nullptr;
+      }())
 {
     m_adView->setDelegate(this);
 }

@@ -4,14 +4,16 @@
 // settings dictionary "sdk_core_wv_config" (its web view class key replaced by the one the SDK-core
 // controller's web view experiment chose, when it chose one), whose delegate this object is. Navigations and
 // load events go to the SDK-core web view first; what it leaves undecided goes to a plain DVAAdViewDelegate,
-// whose handler list (or the notification center) gets the messages nobody else took. Nothing opens outside
-// the app from the hidden page: the plain delegate has no opener.
+// whose handler list (or the notification center) gets the messages nobody else took, and whose page timings
+// go to the SDK-core web view's CSI hub. Nothing opens outside the app from the hidden page: the plain
+// delegate has no opener.
 //
 // Owned by the SDK-core web view; holds it weakly. Main thread only.
 
 #include "ads/core/DVASDKCoreAdView.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVACSIHubTimings.h"
 
 #include <memory>
 
@@ -55,9 +57,22 @@ public:
 private:
     DVASDKCoreHiddenAdView(std::weak_ptr<DVASDKCoreAdViewEvents>, std::unique_ptr<DVAAdView>);
 
+    // The plain delegate, but the page's "instrument" timings land in the SDK-core web view's hub.
+    class PageDelegate final : public DVAAdViewDelegate {
+    public:
+        explicit PageDelegate(std::weak_ptr<DVACSI> CSI) : m_CSITimings(std::move(CSI)) {}
+        DVACSIDMSGTimings* CSIForDMSGHandler(DVACSIDMSGHandler&) override
+        {
+            return m_CSITimings.isAlive() ? &m_CSITimings : nullptr;
+        }
+
+    private:
+        DVACSIHubTimings m_CSITimings;
+    };
+
     std::weak_ptr<DVASDKCoreAdViewEvents> m_events;
     std::unique_ptr<DVAAdView> m_adView;
-    DVAAdViewDelegate m_adViewDelegate;
+    PageDelegate m_adViewDelegate;
 };
 
 } // namespace ads

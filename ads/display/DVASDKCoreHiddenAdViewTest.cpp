@@ -3,6 +3,7 @@
 #include "ads/core/DVARecordingSDKCoreDMSGHandlerDelegate.h"
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVASDKCoreWebView.h"
+#include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -83,6 +84,32 @@ TEST_F(DVASDKCoreHiddenAdViewTest,
     postMessage("dmsg://sdk-core/pageOwnMessage?k=v");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].valueForKey("k").stringValue(), "v");
+}
+
+TEST_F(DVASDKCoreHiddenAdViewTest, ThePagesTimingTicksLandInTheSDKCoreWebViewsOwnHub)
+{
+    // The base handlers, the CSI handler among them, as the SDK's start registers them.
+    DVAScopedCoreRegistration core;
+    // Every hub made from now on is sampled in.
+    m_settings.set("csi_reporting_probability", 1);
+    auto coreWebView = DVASDKCoreWebView::create(url(pageURLText), [this] {
+        auto page = std::make_unique<platform::RecordingWebView>();
+        m_page = page.get();
+        return std::unique_ptr<platform::WebView>(std::move(page));
+    });
+    std::swap(m_coreWebView, coreWebView);
+    loadPage();
+    postMessage("dmsg://sdk-core/instrument?action=tick&label=core_start&timestamp=1000");
+    postMessage(
+        "dmsg://sdk-core/instrument?action=tick&label=core_ready&start_label=core_start&timestamp=1250");
+    EXPECT_EQ(m_coreWebView->CSI()->timestampForLabel("core_ready"), 1250);
+    auto recorder = m_coreWebView->CSI()->timeRecorderForAction("make_wv");
+    ASSERT_TRUE(recorder);
+    platform::drainMainLoop();
+    auto completed = recorder->completedVariables();
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed.begin()->second->name(), "core_ready");
+    EXPECT_DOUBLE_EQ(completed.begin()->second->length(), 0.25);
 }
 
 TEST_F(DVASDKCoreHiddenAdViewTest, APostedAddressOfThePageItselfIsNoNavigation)

@@ -153,7 +153,7 @@ public:
     // Telemetry. The slot's CSI hub lives as long as the slot (its ad view's page reports into it);
     // the load's own recorder ("load_ad_ios") is new at every load and null before the first.
     const std::shared_ptr<DVACSI>& CSI() const { return m_CSI; }
-    const std::shared_ptr<DVACSITimeRecorder>& adLoadActionTimeRecorder() const
+    std::shared_ptr<DVACSITimeRecorder> adLoadActionTimeRecorder() const override
     {
         return m_adLoadActionTimeRecorder;
     }

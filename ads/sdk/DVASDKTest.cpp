@@ -1,6 +1,7 @@
 #include "ads/sdk/DVASDK.h"
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/display/DVAWebViewConfiguration.h"
 #include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVABannerView.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace ads {
@@ -165,6 +167,59 @@ TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 TEST(DVASDKTest, ACreativeThatNavigatesBeforeATouchIsBlockedReportedAndPinged)
 {
     DVAExpectAutoClickBlockedOnTheLoopbackServer(20s);
+}
+
+// The names of the timings the server's "/csi" reports of the action carried, from their "it" lists
+// ("name.milliseconds,...").
+std::set<std::string> reportedTimings(const adserver::AdServer& server, const std::string& action)
+{
+    std::set<std::string> names;
+    for (const auto& request : server.requestsForPath("/csi")) {
+        auto url = platform::URL::parse(request.url);
+        if (url.isError())
+            continue;
+        auto query = DVADictionaryFromURLQuery(*url, false);
+        if (query.valueForKey("action").stringValue() != action)
+            continue;
+        std::string list = query.valueForKey("it").stringValue();
+        std::string_view timings = list;
+        while (!timings.empty()) {
+            auto comma = timings.find(',');
+            auto timing = timings.substr(0, comma);
+            names.emplace(timing.substr(0, timing.rfind('.')));
+            timings.remove_prefix(comma == std::string_view::npos ? timings.size() : comma + 1);
+        }
+    }
+    return names;
+}
+
+// One banner load, timed and reported to the loopback server: the slot's report of its load, and the
+// SDK-core web view's report of its page load when the SDK goes.
+TEST(DVASDKTest, TheCSIReportsOfABannerLoadCarryItsSixTimings)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    DVASetSettingsObject("csi_reporting_probability", 1);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    startSDK({.adServer = (*server)->baseURL()});
+    {
+        DVARecordingBannerSlotOwner owner;
+        auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001");
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return slot->state() == DVASlotState::ValidAd || !owner.failures.empty(); }, 20s));
+        EXPECT_EQ(owner.failures, std::vector<std::string>{});
+        slot.reset();
+    }
+    // The SDK-core web view reports as it goes.
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
+    DVARegisterSDKCoreController(nullptr);
+    const std::set<std::string> six{"arf_ios", "ttc_ios", "awr_ios", "nwl_ios", "rur_ios", "jsf_ios"};
+    platform::spinUntil([&] { return reportedTimings(**server, "load_ad_ios") == six; }, 10s);
+    EXPECT_EQ(reportedTimings(**server, "load_ad_ios"), six);
+    platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // Our own support page, found beside the core page, rewrites a native entry on the script-only engine.
