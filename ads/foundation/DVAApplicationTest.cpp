@@ -86,6 +86,7 @@ public:
     void registerURLProtocol() override { record("registerURLProtocol"); }
     bool shouldBeEnabled() override { return true; }
     void enableReporting() override { record("enableInAppPurchaseReporting"); }
+    void disableReporting() override { record("disableInAppPurchaseReporting"); }
     void start() override { record("pinger.start"); }
     void pingWithRetryGroupKeyURLRetryURLString(const std::string& groupKey, const platform::URL& url,
                                                 const std::string& retryURLString) override

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the early activities need of the full-screen formats library's in-app-purchase transaction
-// reporter: to enable it when it should be. That library implements it and registers it at start-up;
-// with none registered, no purchase is reported. Called on the main thread.
+// reporter: to enable it when it should be; and what the publisher's switch needs of it: to turn it off.
+// That library implements it and registers it at start-up; with none registered, no purchase is
+// reported. Called on the main thread.
 
 #include "ads/foundation/DVANeighbourRegistration.h"
 
@@ -14,6 +15,8 @@ public:
     virtual bool shouldBeEnabled() = 0;
     // Starts observing the store's transactions.
     virtual void enableReporting() = 0;
+    // Stops observing them for the rest of the process.
+    virtual void disableReporting() = 0;
 };
 
 inline void DVARegisterInAppPurchaseReporting(std::shared_ptr<DVAInAppPurchaseReporting> implementation)

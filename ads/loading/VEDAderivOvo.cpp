@@ -1,6 +1,8 @@
 #include "ads/loading/VEDAderivOvo.h"
 
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAInAppPurchaseReporting.h"
+#include "ads/telemetry/DVACrashReporter.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
@@ -57,6 +59,29 @@ void VEDAderivOvo::configureWithApplicationID(const std::string& applicationID)
 void VEDAderivOvo::enableBackgroundAdLoading()
 {
     DVAApplication::sharedInstance().enableBackgroundAdLoading();
+}
+
+void VEDAderivOvo::disableSDKCrashReporting()
+{
+    DVACrashReporter::setReportingEnabled(false);
+}
+
+void VEDAderivOvo::disableAutomatedInAppPurchaseReporting()
+{
+    if (auto purchases = DVARegisteredInAppPurchaseReporting())
+        purchases->disableReporting();
+}
+
+std::shared_ptr<DVAAudioVideoManager> VEDAderivOvo::audioVideoManager() const
+{
+    platform::MutexLocker lock(m_mutex);
+    return m_audioVideoManager;
+}
+
+void VEDAderivOvo::setAudioVideoManager(std::shared_ptr<DVAAudioVideoManager> manager)
+{
+    platform::MutexLocker lock(m_mutex);
+    m_audioVideoManager = std::move(manager);
 }
 
 bool VEDAderivOvo::isSDKVersionAtLeastMajorMinorPatch(int64_t major, int64_t minor, int64_t patch) const

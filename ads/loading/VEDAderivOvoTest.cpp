@@ -1,7 +1,9 @@
 #include "ads/loading/VEDAderivOvo.h"
 
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/loading/DVACorrelator.h"
+#include "ads/telemetry/DVACrashReporter.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,28 @@ TEST(VEDAderivOvoTest, EveryRequestCarriesThePublishersVolumeAndMuteSwitch)
     publisher.setApplicationVolume(1.0f);
     publisher.setApplicationMuted(false);
     DVARegisterPublisherAudio(nullptr);
+}
+
+TEST(VEDAderivOvoTest, ThePublishersSwitchesTurnCrashAndPurchaseReportingOff)
+{
+    class Purchases final : public DVAInAppPurchaseReporting {
+    public:
+        bool shouldBeEnabled() override { return true; }
+        void enableReporting() override {}
+        void disableReporting() override { ++disabled; }
+        int disabled{0};
+    };
+    auto purchases = std::make_shared<Purchases>();
+    DVARegisterInAppPurchaseReporting(purchases);
+    ASSERT_TRUE(DVACrashReporter::reportingEnabled());
+    VEDAderivOvo::disableSDKCrashReporting();
+    VEDAderivOvo::disableAutomatedInAppPurchaseReporting();
+    EXPECT_FALSE(DVACrashReporter::reportingEnabled());
+    EXPECT_EQ(purchases->disabled, 1);
+    DVARegisterInAppPurchaseReporting(nullptr);
+    DVACrashReporter::setReportingEnabled(true);
+    // With no purchase reporter there is nothing to turn off.
+    VEDAderivOvo::disableAutomatedInAppPurchaseReporting();
 }
 
 TEST(VEDAderivOvoVersionTest, ComparesAgainstThisSDKsVersion)
