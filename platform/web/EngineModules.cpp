@@ -23,15 +23,13 @@ std::filesystem::path& folderForTesting()
     return folder;
 }
 
-// The folders a module is looked for in, in order: only the one set for testing, if any; otherwise
-// `../lib/` from the executable (the app and the benchmarks in the build tree), then the folders the
-// dynamic loader searches for the program itself (LD_LIBRARY_PATH, the run path the build gives test
-// programs, the system's). That list is read rather than left to dlopen, since under a sanitizer dlopen
-// searches on behalf of the sanitizer's library, not of the program.
-std::vector<std::filesystem::path> moduleFolders()
+// The folders the program's own libraries and helpers are looked for in, in order: `../lib/` from the
+// executable (the app and the benchmarks in the build tree), then the folders the dynamic loader searches
+// for the program itself (LD_LIBRARY_PATH, the run path the build gives test programs, the system's).
+// That list is read rather than left to dlopen, since under a sanitizer dlopen searches on behalf of the
+// sanitizer's library, not of the program.
+std::vector<std::filesystem::path> programFolders()
 {
-    if (!folderForTesting().empty())
-        return {folderForTesting()};
     std::vector<std::filesystem::path> folders;
     std::error_code error;
     if (auto executable = std::filesystem::read_symlink("/proc/self/exe", error); !error)
@@ -51,6 +49,14 @@ std::vector<std::filesystem::path> moduleFolders()
     }
     dlclose(program);
     return folders;
+}
+
+// The folders a module is looked for in: only the one set for testing, if any, else the program's.
+std::vector<std::filesystem::path> moduleFolders()
+{
+    if (!folderForTesting().empty())
+        return {folderForTesting()};
+    return programFolders();
 }
 
 std::string joined(const std::vector<std::filesystem::path>& folders)
@@ -153,6 +159,25 @@ const WebKitEngineFunctions& webKitEngine()
 void setEngineModuleFolderForTesting(std::filesystem::path folder)
 {
     folderForTesting() = std::move(folder);
+}
+
+const std::filesystem::path& engineModuleFolderForTesting()
+{
+    return folderForTesting();
+}
+
+ErrorOr<std::filesystem::path> scriptHostProgram()
+{
+    constexpr const char* fileName = "tpc-script-host";
+    auto folders = programFolders();
+    std::error_code error;
+    auto found = std::ranges::find_if(
+        folders, [&](const auto& folder) { return std::filesystem::exists(folder / fileName, error); });
+    if (found == folders.end())
+        return Error(errorDomain, 1,
+                     std::string("The script host ") + fileName + " was not found (looked in " +
+                         joined(folders) + ").");
+    return *found / fileName;
 }
 
 } // namespace platform

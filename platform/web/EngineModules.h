@@ -3,7 +3,8 @@
 // The web engines live in two shared modules of our own, loaded with dlopen when the first web view
 // needs one, so a process that shows no web page never maps WebKitGTK or JavaScriptCore (about a
 // hundred libraries and tens of MiB) and the app's first frame does not wait for them:
-// - the script engine module carries what the script-only engine calls in JavaScriptCore;
+// - the script engine module carries what the script-only engine calls in JavaScriptCore, loaded by that
+//   engine's script host (ScriptHostMain.cpp), a process of its own, never by the app;
 // - the WebKit module carries what the WebKitGTK engine calls in WebKitGTK.
 // Each module answers one table of the engine's functions. The engines' code stays in platform_web and
 // calls the engine only through these tables: platform_web never links an engine library, so a direct
@@ -143,7 +144,13 @@ const ScriptEngineFunctions& scriptEngine();
 const WebKitEngineFunctions& webKitEngine();
 
 // Looks for the modules in `folder` only, for tests of a missing or broken module; before the first load.
+// The script-only engine's hosts are told the same folder.
 void setEngineModuleFolderForTesting(std::filesystem::path folder);
+const std::filesystem::path& engineModuleFolderForTesting();
+
+// The script-only engine's script host program (ScriptHostMain.cpp), which loads the script engine's
+// module in a process of its own; looked for where the modules are (whatever folder is set for testing).
+ErrorOr<std::filesystem::path> scriptHostProgram();
 
 } // namespace platform
 

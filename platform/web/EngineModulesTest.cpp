@@ -1,9 +1,11 @@
-// The web engines' libraries are mapped only when a web view needs them, each engine's own only, and a
-// module that is missing or broken fails the page with the reason instead of taking the process down.
+// The web engines' libraries are mapped only when a web view needs them, each engine's own only (the
+// script-only engine's in its script host), and a module that is missing or broken fails the page with
+// the reason instead of taking the process down.
 // Its own program: whether a library is mapped depends on what ran before in the process.
 #include "platform/web/EngineModules.h"
 
 #include "platform/web/PageEvaluation.h"
+#include "platform/web/ScriptHostsForTesting.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebViewEventLog.h"
 
@@ -11,16 +13,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 namespace platform {
 namespace {
 
 bool isMapped(const std::string& library)
 {
-    std::ifstream maps("/proc/self/maps");
-    std::string text{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
-    return text.find("/" + library) != std::string::npos;
+    return isMappedForTesting("self", library);
 }
 
 // Runs a one-line page in a script-only view and answers what its script evaluated to, or the error.
@@ -30,6 +29,8 @@ ErrorOr<Value> evaluateInNewView(WebViewEventLog& log, ScriptOnlyWebView& view)
     return loadAndEvaluate(view, "<script>var answer = 6 * 7;</script>", "answer");
 }
 
+// The script-only engine's pages run in its script host: JavaScriptCore is mapped there, with the first
+// view's first script, and never in the app; WebKit nowhere.
 TEST(EngineModulesTest, JavaScriptCoreIsMappedWithTheFirstScriptOnlyViewAndWebKitNever)
 {
     ASSERT_FALSE(isMapped("libjavascriptcoregtk-6.0.so"));
@@ -40,10 +41,15 @@ TEST(EngineModulesTest, JavaScriptCoreIsMappedWithTheFirstScriptOnlyViewAndWebKi
     auto answer = evaluateInNewView(log, view);
     ASSERT_FALSE(answer.isError()) << answer.error().localizedDescription();
     EXPECT_EQ(answer.value(), Value(42));
-    EXPECT_TRUE(isMapped("libtpc_script_engine.so"));
-    EXPECT_TRUE(isMapped("libjavascriptcoregtk-6.0.so"));
-    EXPECT_FALSE(isMapped("libwebkitgtk-6.0.so"));
-    EXPECT_FALSE(isMapped("libtpc_webkit_engine.so"));
+    auto hosts = runningScriptHostsForTesting();
+    ASSERT_EQ(hosts.size(), 1u);
+    auto host = std::to_string(hosts[0]);
+    EXPECT_TRUE(isMappedForTesting(host, "libtpc_script_engine.so"));
+    EXPECT_TRUE(isMappedForTesting(host, "libjavascriptcoregtk-6.0.so"));
+    EXPECT_FALSE(isMappedForTesting(host, "libwebkitgtk-6.0.so"));
+    for (const auto* library : {"libtpc_script_engine.so", "libjavascriptcoregtk-6.0.so",
+                                "libwebkitgtk-6.0.so", "libtpc_webkit_engine.so"})
+        EXPECT_FALSE(isMapped(library)) << library;
 }
 
 // Each case runs in a fresh process, as the module is looked for once per process.

@@ -1,7 +1,7 @@
-// Both engines in one process, the script-only one first, as in the app: the hidden core page runs its
-// scripts before any ad shows a page. The script engine maps JavaScriptCore from its own module on a
-// thread of its own; WebKitGTK, mapped later from the other module on the main thread, shares that
-// library, and both engines keep running side by side.
+// Both engines in one program, the script-only one first, as in the app: the hidden core page runs its
+// scripts before any ad shows a page. The script engine runs them in its script host, a process of its
+// own; WebKitGTK, mapped later from its module on the main thread, runs beside it, and both keep running
+// side by side.
 
 #include "platform/web/PageEvaluation.h"
 #include "platform/web/ScriptOnlyWebView.h"

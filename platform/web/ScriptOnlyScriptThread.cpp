@@ -2,37 +2,31 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/runloop/RunLoop.h"
-#include "platform/web/EngineModules.h"
-#include "platform/web/ScriptOnlyShim.h"
+#include "platform/web/ScriptHostProcess.h"
 #include "platform/web/ScriptOnlyWebView.h"
 
-#include <atomic>
+#include <glib.h>
 
 namespace platform {
 
 namespace {
 
-const ScriptEngineFunctions& engine()
-{
-    return scriptEngine();
-}
-
-char* bridgeCall(const char* command, const char* payload, gpointer thread)
-{
-    auto answer = static_cast<ScriptOnlyScriptThread*>(thread)->bridge(command ? command : "",
-                                                                       payload ? payload : "null");
-    return g_strdup(answer.c_str());
-}
-
-// Set on the main thread once it has made the process's first virtual machine.
-std::atomic<bool> s_engineStarted{false};
+// The phone OS's error for a page whose web content was stopped.
+constexpr std::int64_t webContentTerminatedCode = 2;
 
 } // namespace
+
+Error ScriptOnlyScriptThread::closedPageError()
+{
+    return ScriptOnlyWebView::scriptExceptionError("the page was closed");
+}
 
 ScriptOnlyScriptThread::ScriptOnlyScriptThread(PrivateTag, ScriptOnlyWebView& view, bool javaScriptEnabled)
     : m_javaScriptEnabled(javaScriptEnabled), m_view(&view)
 {
 }
+
+ScriptOnlyScriptThread::~ScriptOnlyScriptThread() = default;
 
 std::shared_ptr<ScriptOnlyScriptThread> ScriptOnlyScriptThread::start(ScriptOnlyWebView& view,
                                                                       bool javaScriptEnabled)
@@ -66,7 +60,6 @@ ScriptOnlyScriptThread::Activity ScriptOnlyScriptThread::activity()
 void ScriptOnlyScriptThread::abandon()
 {
     m_view = nullptr;
-    bool isBusy;
     // Destroyed outside the lock: they may hold references to this thread.
     std::deque<std::function<void(ScriptOnlyWebView&)>> undelivered;
     {
@@ -74,142 +67,62 @@ void ScriptOnlyScriptThread::abandon()
         m_abandoned = true;
         m_jobs.clear();
         undelivered.swap(m_toMain);
-        isBusy = m_scriptDepth > 0 || !m_engineReady;
+        // Whatever the host runs ends here; the thread, waiting on it, hears its channel close.
+        if (m_runningHost)
+            m_runningHost->kill();
     }
     m_wake.notifyAll();
-    if (isBusy)
-        m_thread.detach();
-    else
-        m_thread.join();
+    m_thread.join();
 }
 
 void ScriptOnlyScriptThread::makeContext(const std::string& href, const std::string& state,
                                          const std::vector<std::string>& messageHandlerNames)
 {
-    releaseContext();
-    m_context = engine().jsc_context_new();
-    m_sourceURL = href;
-    ScriptScope script(*this);
-    if (!script)
-        return;
-    JSCValue* native =
-        engine().jsc_value_new_function(m_context, "native", G_CALLBACK(bridgeCall), this, nullptr,
-                                        G_TYPE_STRING, 2, G_TYPE_STRING, G_TYPE_STRING);
-    JSCValue* install = engine().jsc_context_evaluate(m_context, scriptOnlyShimSource(), -1);
-    m_shim = engine().jsc_value_function_call(install, engine().jsc_value_get_type(), native, G_TYPE_NONE);
-    g_object_unref(install);
-    g_object_unref(native);
-    if (auto failure = takeException())
-        g_warning("ScriptOnlyWebView: the page shim failed: %s", failure->localizedDescription().c_str());
-    for (const auto& name : messageHandlerNames)
-        callShim("addMessageHandler", {toJson(Value(name))});
-    callShim("setState", {state});
+    std::vector<std::string> fields{href, state};
+    fields.insert(fields.end(), messageHandlerNames.begin(), messageHandlerNames.end());
+    (void)request({"makeContext", std::move(fields)});
 }
 
 void ScriptOnlyScriptThread::releaseContext()
 {
-    if (m_shim)
-        g_object_unref(std::exchange(m_shim, nullptr));
-    if (m_context)
-        g_object_unref(std::exchange(m_context, nullptr));
+    (void)request({"releaseContext", {}});
 }
 
 ErrorOr<Value> ScriptOnlyScriptThread::evaluate(const std::string& source, const std::string& sourceURL)
 {
-    if (!m_context)
-        return scriptExceptionError("the page has no script context");
-    ScriptScope script(*this);
-    if (!script)
-        return scriptExceptionError("the page was closed");
-    // Held across the call: the context must outlive its own run.
-    JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
-    JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
-        context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
-    return finishCall(context, result);
+    return valueOfAnswer(request({"evaluate", {source, sourceURL}}));
 }
 
 void ScriptOnlyScriptThread::runForEffects(const std::string& source, const std::string& sourceURL)
 {
-    ScriptScope script(*this);
-    if (!m_context || !script)
-        return;
-    JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
-    JSCValue* result = engine().jsc_context_evaluate_with_source_uri(
-        context, source.data(), static_cast<gssize>(source.size()), sourceURL.c_str(), 1);
-    if (result)
-        g_object_unref(result);
-    takeException(context);
-    g_object_unref(context);
+    (void)request({"runForEffects", {source, sourceURL}});
 }
 
 void ScriptOnlyScriptThread::callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson)
 {
-    ScriptScope script(*this);
-    if (!m_context || !m_shim || !script)
-        return;
-    std::vector<JSCValue*> arguments;
-    for (const auto& json : argumentsJson)
-        arguments.push_back(engine().jsc_value_new_from_json(m_context, json.c_str()));
-    JSCValue* result = engine().jsc_value_object_invoke_methodv(
-        m_shim, entryPoint, static_cast<guint>(arguments.size()), arguments.data());
-    for (auto* argument : arguments)
-        g_object_unref(argument);
-    if (result)
-        g_object_unref(result);
-    takeException();
+    std::vector<std::string> fields{entryPoint};
+    fields.insert(fields.end(), argumentsJson.begin(), argumentsJson.end());
+    (void)request({"callShim", std::move(fields)});
 }
 
 ErrorOr<Value> ScriptOnlyScriptThread::callFunction(const std::string& functionPath,
                                                     const std::string& argumentsJson)
 {
-    if (!m_context)
-        return scriptExceptionError("the page has no script context");
-    ScriptScope script(*this);
-    if (!script)
-        return scriptExceptionError("the page was closed");
-    JSCContext* context = static_cast<JSCContext*>(g_object_ref(m_context));
-    JSCValue* holder = engine().jsc_context_get_global_object(context);
-    std::string_view path = functionPath;
-    while (true) {
-        auto dot = path.find('.');
-        if (dot == std::string_view::npos)
-            break;
-        JSCValue* next =
-            engine().jsc_value_object_get_property(holder, std::string(path.substr(0, dot)).c_str());
-        g_object_unref(holder);
-        holder = next;
-        path.remove_prefix(dot + 1);
-        if (!engine().jsc_value_is_object(holder))
-            break;
-    }
-    std::string method(path);
-    JSCValue* function = engine().jsc_value_is_object(holder)
-                             ? engine().jsc_value_object_get_property(holder, method.c_str())
-                             : nullptr;
-    if (!function || !engine().jsc_value_is_function(function)) {
-        if (function)
-            g_object_unref(function);
-        g_object_unref(holder);
-        g_object_unref(context);
-        return scriptExceptionError("TypeError: " + functionPath + " is not a function");
-    }
-    g_object_unref(function);
+    return valueOfAnswer(request({"callFunction", {functionPath, argumentsJson}}));
+}
 
-    JSCValue* argumentArray = engine().jsc_value_new_from_json(context, argumentsJson.c_str());
-    std::vector<JSCValue*> arguments;
-    JSCValue* length = engine().jsc_value_object_get_property(argumentArray, "length");
-    auto count = static_cast<guint>(engine().jsc_value_to_int32(length));
-    g_object_unref(length);
-    for (guint index = 0; index < count; ++index)
-        arguments.push_back(engine().jsc_value_object_get_property_at_index(argumentArray, index));
-    g_object_unref(argumentArray);
-
-    JSCValue* result =
-        engine().jsc_value_object_invoke_methodv(holder, method.c_str(), count, arguments.data());
-    for (auto* argument : arguments)
-        g_object_unref(argument);
-    g_object_unref(holder);
-    return finishCall(context, result);
+ErrorOr<Value> ScriptOnlyScriptThread::valueOfAnswer(const ErrorOr<std::vector<std::string>>& answer)
+{
+    if (answer.isError())
+        return closedPageError();
+    const auto& fields = answer.value();
+    if (fields.size() < 2)
+        return closedPageError();
+    if (fields[0] == "error")
+        return ScriptOnlyWebView::scriptExceptionError(fields[1]);
+    // The script's value as JSON; undefined, and what JSON cannot carry, read as null.
+    auto parsed = fields[1].empty() ? ErrorOr<Value>(Value()) : parseJson(fields[1]);
+    return parsed.isError() ? Value() : parsed.releaseValue();
 }
 
 void ScriptOnlyScriptThread::toMain(std::function<void(ScriptOnlyWebView&)> action)
@@ -226,25 +139,104 @@ void ScriptOnlyScriptThread::toMain(std::function<void(ScriptOnlyWebView&)> acti
                                       [self = shared_from_this()] { self->runMainActions(); });
 }
 
-std::string ScriptOnlyScriptThread::bridge(const std::string& command, const std::string& payload)
+void ScriptOnlyScriptThread::run()
 {
-    {
-        MutexLocker lock(m_mutex);
+    bool ready = startHost();
+    MutexLocker lock(m_mutex);
+    // Without a host no job can run; the view gives up on this thread as soon as it hears why.
+    while (!ready && !m_abandoned)
+        m_wake.wait(m_mutex);
+    while (true) {
+        while (!m_abandoned && m_jobs.empty())
+            m_wake.wait(m_mutex);
+        if (m_abandoned)
+            break;
+        QueuedJob next = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        if (next.generation && *next.generation != m_generation)
+            continue;
+        m_inJob = true;
+        ++m_progress;
+        lock.unlock();
+        next.job(*this);
+        lock.lock();
+        m_inJob = false;
         ++m_progress;
     }
-    if (command == "runScript") {
-        auto source = parseJson(payload);
-        if (m_javaScriptEnabled && !source.isError())
-            runForEffects(source->stringValue(), m_sourceURL);
-        return "null";
+    m_runningHost = nullptr;
+    lock.unlock();
+    // Ended (if it still runs) and waited for.
+    m_host.reset();
+}
+
+bool ScriptOnlyScriptThread::startHost()
+{
+    auto spawned = ScriptHostProcess::spawn(m_javaScriptEnabled);
+    if (spawned.isError()) {
+        toMain([error = spawned.error()](ScriptOnlyWebView& view) { view.abandonScript(error); });
+        return false;
     }
-    // The script waits for what navigations and dialogs answer; everything else it only reports.
-    if (command != "navigate" && command != "dialog") {
-        toMain([command, payload](ScriptOnlyWebView& view) {
-            view.handleBridgeCall(command, payload, nullptr);
+    {
+        MutexLocker lock(m_mutex);
+        if (m_abandoned)
+            return false;
+        m_runningHost = spawned->get();
+    }
+    m_host = spawned.releaseValue();
+    auto hello = m_host->channel().receive();
+    if (hello.isError() || (hello->kind != "ready" && hello->kind != "failed")) {
+        hostEnded(hello.isError() ? hello.error() : Error("TPCScriptHostErrorDomain", 1, "no greeting"));
+        return false;
+    }
+    if (hello->kind == "failed") {
+        // The host could not load the engine: the page fails with the loader's own error.
+        auto code = std::strtoll(hello->field(1).c_str(), nullptr, 10);
+        toMain([error = Error(hello->field(0), code, hello->field(2))](ScriptOnlyWebView& view) {
+            view.abandonScript(error);
         });
-        return "null";
+        return false;
     }
+    noteProgress();
+    return true;
+}
+
+ErrorOr<std::vector<std::string>> ScriptOnlyScriptThread::request(ScriptHostMessage message)
+{
+    if (!m_host)
+        return closedPageError();
+    auto ended = [this](const Error& error) {
+        hostEnded(error);
+        return error;
+    };
+    if (auto sent = m_host->channel().send(message); sent.isError())
+        return ended(sent.error());
+    while (true) {
+        auto received = m_host->channel().receive();
+        if (received.isError())
+            return ended(received.error());
+        noteProgress();
+        auto& said = *received;
+        if (said.kind == "done")
+            return std::move(said.fields);
+        if (said.kind == "bridge") {
+            toMain([command = said.field(0), payload = said.field(1)](ScriptOnlyWebView& view) {
+                view.handleBridgeCall(command, payload, nullptr);
+            });
+        } else if (said.kind == "console") {
+            toMain(
+                [text = said.field(0)](ScriptOnlyWebView& view) { view.m_consoleMessages.push_back(text); });
+        } else if (said.kind == "call") {
+            auto answer = answerOnMain(said.field(1), said.field(2));
+            if (auto sent = m_host->channel().send({"answer", {said.field(0), answer}}); sent.isError())
+                return ended(sent.error());
+        } else {
+            return ended(Error("TPCScriptHostErrorDomain", 1, "The script host said “" + said.kind + "”."));
+        }
+    }
+}
+
+std::string ScriptOnlyScriptThread::answerOnMain(const std::string& command, const std::string& payload)
+{
     std::uint64_t call;
     {
         MutexLocker lock(m_mutex);
@@ -269,78 +261,28 @@ std::string ScriptOnlyScriptThread::bridge(const std::string& command, const std
     return answer ? std::move(answer.mapped()) : std::string("null");
 }
 
-void ScriptOnlyScriptThread::run()
+void ScriptOnlyScriptThread::hostEnded(const Error& error)
 {
-    bool ready = startEngine();
-    MutexLocker lock(m_mutex);
-    // Without an engine no job can run; the view gives up on this thread as soon as it hears why.
-    while (!ready && !m_abandoned)
-        m_wake.wait(m_mutex);
-    while (true) {
-        while (!m_abandoned && m_jobs.empty())
-            m_wake.wait(m_mutex);
-        if (m_abandoned)
-            break;
-        QueuedJob next = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        if (next.generation && *next.generation != m_generation)
-            continue;
-        m_inJob = true;
-        ++m_progress;
-        lock.unlock();
-        next.job(*this);
-        lock.lock();
-        m_inJob = false;
-        ++m_progress;
-    }
-    lock.unlock();
-    releaseContext();
-}
-
-bool ScriptOnlyScriptThread::enterScript()
-{
-    MutexLocker lock(m_mutex);
-    if (m_abandoned)
-        return false;
-    ++m_scriptDepth;
-    return true;
-}
-
-void ScriptOnlyScriptThread::leaveScript()
-{
-    MutexLocker lock(m_mutex);
-    --m_scriptDepth;
-}
-
-bool ScriptOnlyScriptThread::startEngine()
-{
-    auto loaded = loadScriptEngine();
-    if (loaded.isError()) {
-        toMain([error = loaded.error()](ScriptOnlyWebView& view) { view.abandonScript(error); });
-        return false;
-    }
-    if (!s_engineStarted.load(std::memory_order_acquire)) {
-        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = shared_from_this()] {
-            if (!s_engineStarted.exchange(true))
-                g_object_unref(engine().jsc_virtual_machine_new());
-            self->markEngineReady();
-        });
-    } else {
-        markEngineReady();
-    }
-    MutexLocker lock(m_mutex);
-    while (!m_abandoned && !m_engineReady)
-        m_wake.wait(m_mutex);
-    return !m_abandoned;
-}
-
-void ScriptOnlyScriptThread::markEngineReady()
-{
+    bool wasAsked;
     {
         MutexLocker lock(m_mutex);
-        m_engineReady = true;
+        wasAsked = m_abandoned;
+        m_runningHost = nullptr;
     }
-    m_wake.notifyAll();
+    m_host.reset();
+    if (wasAsked)
+        return;
+    // A host that ended on its own took the page's scripts with it, as a crashed web process does.
+    g_warning("ScriptOnlyWebView: the script host ended: %s", error.localizedDescription().c_str());
+    toMain([](ScriptOnlyWebView& view) {
+        view.abandonScript(Error("WKErrorDomain", webContentTerminatedCode, "The page's script host ended."));
+    });
+}
+
+void ScriptOnlyScriptThread::noteProgress()
+{
+    MutexLocker lock(m_mutex);
+    ++m_progress;
 }
 
 void ScriptOnlyScriptThread::runMainActions()
@@ -359,53 +301,6 @@ void ScriptOnlyScriptThread::runMainActions()
     }
     MutexLocker lock(m_mutex);
     m_toMain.clear();
-}
-
-std::optional<Error> ScriptOnlyScriptThread::takeException(JSCContext* context)
-{
-    if (!context)
-        context = m_context;
-    JSCException* exception = context ? engine().jsc_context_get_exception(context) : nullptr;
-    if (!exception)
-        return std::nullopt;
-    char* report = engine().jsc_exception_report(exception);
-    std::string text = report ? report : "exception";
-    g_free(report);
-    engine().jsc_context_clear_exception(context);
-    toMain([text](ScriptOnlyWebView& view) { view.m_consoleMessages.push_back(text); });
-    return ScriptOnlyWebView::scriptExceptionError(text);
-}
-
-ErrorOr<Value> ScriptOnlyScriptThread::finishCall(JSCContext* context, JSCValue* result)
-{
-    auto failure = takeException(context);
-    auto value = takeResult(result);
-    g_object_unref(context);
-    if (failure)
-        return *failure;
-    return value;
-}
-
-Value ScriptOnlyScriptThread::takeResult(JSCValue* result)
-{
-    if (!result)
-        return Value();
-    Value value;
-    if (!engine().jsc_value_is_undefined(result)) {
-        if (char* json = engine().jsc_value_to_json(result, 0)) {
-            auto parsed = parseJson(json);
-            if (!parsed.isError())
-                value = parsed.releaseValue();
-            g_free(json);
-        }
-    }
-    g_object_unref(result);
-    return value;
-}
-
-Error ScriptOnlyScriptThread::scriptExceptionError(const std::string& message)
-{
-    return ScriptOnlyWebView::scriptExceptionError(message);
 }
 
 } // namespace platform

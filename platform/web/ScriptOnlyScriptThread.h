@@ -1,13 +1,20 @@
 #pragma once
 
-// ScriptOnlyScriptThread: the thread a script-only view's scripts run on, and the JavaScript context it
-// owns; private to the script-only engine (ScriptOnlyWebView.h). Shared-owned by its view and by the
-// running thread, so a thread its view abandoned lives until its script returns. The JavaScriptCore
-// objects are made, used and released on the thread only; m_view is the main thread's only; the rest is
-// guarded by m_mutex.
+// ScriptOnlyScriptThread: the thread that works a script-only view's page, private to the script-only
+// engine (ScriptOnlyWebView.h). The page's scripts run in a script host, a process of our own
+// (ScriptHostMain.cpp) that the thread starts and talks to over a channel (ScriptHostChannel.h): each
+// job of the view becomes requests to the host, and what the page's script asks of the native side
+// comes back to the view on the main thread. The thread waits on the host, never runs a script itself;
+// so when the view gives up on a script that never returns, it ends the host, which takes the
+// script's CPU with it, and the thread ends at once.
+//
+// Shared-owned by its view and by the running thread. m_view is the main thread's only; the rest is
+// guarded by m_mutex, but the host process and its channel, which the thread alone uses.
+
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
+#include "platform/web/ScriptHostChannel.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,11 +26,9 @@
 #include <thread>
 #include <vector>
 
-typedef struct _JSCContext JSCContext;
-typedef struct _JSCValue JSCValue;
-
 namespace platform {
 
+class ScriptHostProcess;
 class ScriptOnlyWebView;
 
 class ScriptOnlyScriptThread : public std::enable_shared_from_this<ScriptOnlyScriptThread> {
@@ -35,11 +40,12 @@ public:
         // A job is running and not waiting for the main thread to answer it.
         bool isRunningScript{false};
         bool hasWork{false};
-        // Moves whenever a job starts or ends, or the script calls the bridge.
+        // Moves whenever a job starts or ends, or the host says anything.
         std::uint64_t progress{0};
     };
 
     ScriptOnlyScriptThread(PrivateTag, ScriptOnlyWebView&, bool javaScriptEnabled);
+    ~ScriptOnlyScriptThread();
 
     static std::shared_ptr<ScriptOnlyScriptThread> start(ScriptOnlyWebView&, bool javaScriptEnabled);
 
@@ -48,14 +54,11 @@ public:
     void setGeneration(std::uint64_t generation);
     Activity activity();
 
-    // Drops the work not yet started and cuts the view loose: nothing reaches it from here on, no script
-    // starts, and a script waiting for an answer gets the default one. A thread inside a script or still
-    // loading the engine finishes (or not) on its own; any other is joined, so it has let go of its context
-    // before the view is gone (a thread left to end on its own may still be tearing its engine down when
-    // the process exits).
+    // Drops the work not yet started, cuts the view loose (nothing reaches it from here on) and ends the
+    // host, whatever its script is doing; then waits for the thread, which ends at once.
     void abandon();
 
-    // Script thread from here on.
+    // Script thread from here on: requests to the host, each answered once the host has done it.
 
     // `state` is the shim's first state as JSON: the page's address, its size and the user agent.
     void makeContext(const std::string& href, const std::string& state,
@@ -72,8 +75,6 @@ public:
     // Hands work to the view on the main thread, in the order it was handed over; dropped once the view
     // is gone or has given up on this thread.
     void toMain(std::function<void(ScriptOnlyWebView&)> action);
-    // What the page's script asks of the native side through the shim; answered with JSON text.
-    std::string bridge(const std::string& command, const std::string& payload);
 
 private:
     struct QueuedJob {
@@ -81,46 +82,22 @@ private:
         std::optional<std::uint64_t> generation;
     };
 
-    // Brackets a call that runs page script, which may never return. Nothing runs once the thread is
-    // abandoned: the scope is then false.
-    class ScriptScope {
-    public:
-        explicit ScriptScope(ScriptOnlyScriptThread& thread)
-            : m_thread(thread), m_entered(thread.enterScript())
-        {
-        }
-        ScriptScope(const ScriptScope&) = delete;
-        ScriptScope& operator=(const ScriptScope&) = delete;
-        ~ScriptScope()
-        {
-            if (m_entered)
-                m_thread.leaveScript();
-        }
-        explicit operator bool() const { return m_entered; }
-
-    private:
-        ScriptOnlyScriptThread& m_thread;
-        const bool m_entered;
-    };
-
     void run();
-    bool enterScript();
-    void leaveScript();
-    // Loads the engine here rather than on the main thread (mapping JavaScriptCore takes tens of
-    // milliseconds), then has the main thread make the process's first virtual machine: JavaScriptCore
-    // takes the first thread that uses it for its main thread, and the WebKitGTK engine expects the real
-    // one. False when the engine cannot be had or the view let go of this thread meanwhile.
-    bool startEngine();
-    void markEngineReady();
+    // Starts the host and waits for it to load the engine. False when it cannot be had (the view hears
+    // why) or the view let go of this thread meanwhile.
+    bool startHost();
+    // Sends a request and serves what the host asks meanwhile, until the host says it is done: the
+    // answer's fields, or an error once the host has gone.
+    ErrorOr<std::vector<std::string>> request(ScriptHostMessage);
+    // Has the view answer a call the page's script waits on; the default answer once the view is gone.
+    std::string answerOnMain(const std::string& command, const std::string& payload);
+    // The host ended without being asked to (it crashed): the view hears it once.
+    void hostEnded(const Error&);
+    void noteProgress();
     void runMainActions();
-    // The exception the last call left, cleared; logged to the view's console messages, so a caller that
-    // has nobody to answer may drop it.
-    std::optional<Error> takeException(JSCContext* = nullptr);
-    // The call's result, or the exception it left; lets go of both and of the reference to the context
-    // the call held.
-    ErrorOr<Value> finishCall(JSCContext*, JSCValue* result);
-    static Value takeResult(JSCValue* result);
-    static Error scriptExceptionError(const std::string& message);
+    static ErrorOr<Value> valueOfAnswer(const ErrorOr<std::vector<std::string>>&);
+    // What a call answers once the host is gone.
+    static Error closedPageError();
 
     const bool m_javaScriptEnabled;
     std::thread m_thread;
@@ -134,16 +111,13 @@ private:
     std::uint64_t m_generation GUARDED_BY(m_mutex){0};
     std::uint64_t m_progress GUARDED_BY(m_mutex){0};
     bool m_inJob GUARDED_BY(m_mutex){false};
-    // Calls into page script under way on the thread, nested through the bridge.
-    int m_scriptDepth GUARDED_BY(m_mutex){0};
     bool m_waitingForMain GUARDED_BY(m_mutex){false};
     bool m_abandoned GUARDED_BY(m_mutex){false};
-    bool m_engineReady GUARDED_BY(m_mutex){false};
+    // Set while the host runs, so abandon() ends it; never a process already waited for.
+    ScriptHostProcess* m_runningHost GUARDED_BY(m_mutex){nullptr};
 
     // Script thread only.
-    JSCContext* m_context{nullptr};
-    JSCValue* m_shim{nullptr};
-    std::string m_sourceURL;
+    std::unique_ptr<ScriptHostProcess> m_host;
 
     // Main thread only.
     ScriptOnlyWebView* m_view;

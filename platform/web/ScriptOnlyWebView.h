@@ -7,14 +7,16 @@
 // window.webkit.messageHandlers.<name> to their handlers, and asks the delegate about navigations
 // (location changes, iframe sources). Nothing is laid out or drawn, so it reports no content size.
 //
-// The page's scripts run on a thread of the view's own, never on the main thread, so a script that never
-// returns cannot stop the main loop. Each document gets a fresh JavaScript context, made, used and
-// released on that thread only. JavaScriptCore is loaded on that thread too, with the first view that
-// runs a script (EngineModules.h); when it cannot be loaded, the page fails with the loader's error. A
-// watchdog on the run loop (so a manual clock drives it too) gives up on
-// a script still running after scriptTimeLimit: the page fails with WKErrorDomain 2 (its failing URL in
-// the user info), as a load failure, and its script answers come back as that error. JavaScriptCore has
-// no public way to interrupt a script, so an abandoned thread ends only when its script returns, if ever.
+// The page's scripts run in a script host, a process of ours the view starts with its first script
+// (ScriptHostMain.cpp), driven by a thread of the view's own (ScriptOnlyScriptThread.h); never on the
+// main thread, so a script that never returns cannot stop the main loop. Each document gets a fresh
+// JavaScript context in the host. JavaScriptCore is loaded there, never in the app (EngineModules.h);
+// when the host or the engine cannot be had, the page fails with the reason. A watchdog on the run loop
+// (so a manual clock drives it too) gives up on a script still running after scriptTimeLimit: the host
+// is ended, which stops the script and its CPU at once (JavaScriptCore has no public way to interrupt
+// one), and the page fails with WKErrorDomain 2 (its failing URL in the user info), as a load failure;
+// its script answers come back as that error. A host that dies on its own fails the page the same way.
+// The next script starts a new host.
 //
 // Owned like any view; main thread only. Script results, messages and delegate calls arrive on the main
 // loop, after the calls that caused them have returned.

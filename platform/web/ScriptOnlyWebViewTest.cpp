@@ -7,9 +7,13 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/web/ScriptHostsForTesting.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -24,6 +28,23 @@ struct ScriptOnlyHarness {
 private:
     ScriptOnlyWebView m_view{WebViewConfiguration{}};
 };
+
+// The CPU the process's threads but the main one spent while the main loop ran for `window` of real
+// time, as a share of that time: about 1 for a thread that spins, about 0 for threads that wait.
+double otherThreadsCPUShare(std::chrono::milliseconds window)
+{
+    auto cpu = [](clockid_t clock) {
+        timespec time{};
+        clock_gettime(clock, &time);
+        return std::chrono::nanoseconds(time.tv_sec * 1'000'000'000LL + time.tv_nsec);
+    };
+    auto processBefore = cpu(CLOCK_PROCESS_CPUTIME_ID), mainBefore = cpu(CLOCK_THREAD_CPUTIME_ID);
+    auto realBefore = std::chrono::steady_clock::now();
+    spinFor(window);
+    auto others =
+        (cpu(CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (cpu(CLOCK_THREAD_CPUTIME_ID) - mainBefore);
+    return std::chrono::duration<double>(others) / (std::chrono::steady_clock::now() - realBefore);
+}
 
 class ScriptOnlyWebViewTest : public testing::Test {
 protected:
@@ -363,8 +384,9 @@ TEST_F(ScriptOnlyWebViewTest, ADelegateMayDestroyTheViewFromAnEvent)
     drainMainLoop();
 }
 
-// The page's script runs on the view's own thread: while it spins, the main loop keeps turning; once the
-// watchdog has seen no sign of life for a whole time limit, the page fails and waiting callers are answered.
+// The page's script runs in the view's script host: while it spins, the main loop keeps turning; once
+// the watchdog has seen no sign of life for a whole time limit, the host is ended (and its CPU with it),
+// the page fails and waiting callers are answered.
 TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoopGoesOn)
 {
     ScopedManualClock clock;
@@ -389,6 +411,9 @@ TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoo
         return !m_view->isLoading();
     }));
     EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "fail 2"}));
+    // Nothing of the page goes on spending CPU: its script host has ended, and no thread of ours spins.
+    EXPECT_TRUE(runningScriptHostsForTesting().empty());
+    EXPECT_TRUE(spinUntil([] { return otherThreadsCPUShare(20ms) < 0.5; }));
     ASSERT_TRUE(answer.has_value() && answer->isError());
     EXPECT_EQ(answer->error().domain(), "WKErrorDomain");
     EXPECT_EQ(answer->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(),
@@ -400,6 +425,32 @@ TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoo
     ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 2; }));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"spinning", "next page"}));
     EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
+}
+
+// A script host that dies on its own (its engine crashed, or someone killed it) takes the page's scripts
+// with it: the page fails as a stopped one does, and the next page gets a host of its own.
+TEST_F(ScriptOnlyWebViewTest, AScriptHostThatDiesFailsThePageAndTheNextPageGetsANewOne)
+{
+    ASSERT_TRUE(loadAndWait("<script>window.webkit.messageHandlers.test.postMessage('first')</script>",
+                            url("/first.html")));
+    auto hosts = runningScriptHostsForTesting();
+    ASSERT_EQ(hosts.size(), 1u);
+    std::optional<ErrorOr<Value>> answer;
+    m_view->evaluateJavaScript("while (true) {}",
+                               [&](ErrorOr<Value> result) { answer.emplace(std::move(result)); });
+    ASSERT_EQ(kill(hosts[0], SIGKILL), 0);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->isError());
+    EXPECT_EQ(answer->error().domain(), "WKErrorDomain");
+    EXPECT_EQ(m_log.events.back(), "fail 2");
+
+    m_log.events.clear();
+    ASSERT_TRUE(loadAndWait("<script>window.webkit.messageHandlers.test.postMessage('next')</script>"));
+    ASSERT_TRUE(spinUntil([&] { return m_messages.size() == 2; }));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"first", "next"}));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
+    EXPECT_EQ(runningScriptHostsForTesting().size(), 1u);
+    EXPECT_NE(runningScriptHostsForTesting()[0], hosts[0]);
 }
 
 TEST_F(ScriptOnlyWebViewTest, AReloadRunsTheSameHTMLAgain)
