@@ -67,6 +67,19 @@ std::string joined(const std::vector<std::filesystem::path>& folders)
     return text.empty() ? "nowhere" : text;
 }
 
+// The file in the first folder that has it; the error names the file, as `what` calls it, and where it was
+// looked for.
+ErrorOr<std::filesystem::path> findFile(const std::vector<std::filesystem::path>& folders,
+                                        const std::string& fileName, const std::string& what)
+{
+    std::error_code error;
+    auto found = std::ranges::find_if(
+        folders, [&](const auto& folder) { return std::filesystem::exists(folder / fileName, error); });
+    if (found == folders.end())
+        return Error(errorDomain, 1, what + fileName + " was not found (looked in " + joined(folders) + ").");
+    return *found / fileName;
+}
+
 template<typename Table> struct Module;
 template<> struct Module<ScriptEngineFunctions> {
     static constexpr const char* fileName = "libtpc_script_engine.so";
@@ -81,16 +94,8 @@ template<typename Table> std::atomic<const Table*> s_loaded{nullptr};
 
 template<typename Table> ErrorOr<const Table*> openModule()
 {
-    const std::string fileName = Module<Table>::fileName;
-    auto folders = moduleFolders();
-    std::error_code error;
-    auto found = std::ranges::find_if(
-        folders, [&](const auto& folder) { return std::filesystem::exists(folder / fileName, error); });
-    if (found == folders.end())
-        return Error(errorDomain, 1,
-                     "The web engine module " + fileName + " was not found (looked in " + joined(folders) +
-                         ").");
-    std::string path = (*found / fileName).string();
+    std::string path =
+        TRY(findFile(moduleFolders(), Module<Table>::fileName, "The web engine module ")).string();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
@@ -168,16 +173,7 @@ const std::filesystem::path& engineModuleFolderForTesting()
 
 ErrorOr<std::filesystem::path> scriptHostProgram()
 {
-    constexpr const char* fileName = "tpc-script-host";
-    auto folders = programFolders();
-    std::error_code error;
-    auto found = std::ranges::find_if(
-        folders, [&](const auto& folder) { return std::filesystem::exists(folder / fileName, error); });
-    if (found == folders.end())
-        return Error(errorDomain, 1,
-                     std::string("The script host ") + fileName + " was not found (looked in " +
-                         joined(folders) + ").");
-    return *found / fileName;
+    return findFile(programFolders(), "tpc-script-host", "The script host ");
 }
 
 } // namespace platform
