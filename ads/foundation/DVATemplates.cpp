@@ -41,6 +41,28 @@ void DVAReplaceTemplatePlaceholder(std::string& text, std::string_view namePatte
     });
 }
 
+void DVAReplaceTemplatePlaceholders(std::string& text,
+                                    const std::map<std::string, std::string, std::less<>>& values)
+{
+    if (values.empty())
+        return;
+    std::string names;
+    for (const auto& [name, value] : values) {
+        if (!names.empty())
+            names += '|';
+        names += "\\Q" + name + "\\E";
+    }
+    auto expression = platform::RegularExpression::create("(?<!@)((?:@@)*)@(" + names + ")(?<!@)((?:@@)*)@");
+    if (expression.isError())
+        return;
+    text = expression->replacingMatches(text, [&](const platform::RegularExpression::Match& match) {
+        std::string replacement(match.group(text, 1));
+        replacement += values.find(match.group(text, 2))->second;
+        replacement += match.group(text, 3);
+        return replacement;
+    });
+}
+
 void DVARemoveTemplatePlaceholders(std::string& text)
 {
     DVAReplaceTemplatePlaceholder(text, "[^@]+", "");

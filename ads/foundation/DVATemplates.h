@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace ads {
 // Replaces every placeholder whose name matches `namePattern` (a regular expression) with `value`
 // as given. A pattern that does not compile leaves the template unchanged.
 void DVAReplaceTemplatePlaceholder(std::string& text, std::string_view namePattern, std::string_view value);
+// Replaces, in one pass, every placeholder named in `values` with its value as given; other
+// placeholders stay. An inserted value is never read again for placeholders, whatever it holds.
+void DVAReplaceTemplatePlaceholders(std::string& text,
+                                    const std::map<std::string, std::string, std::less<>>& values);
 // Replaces every remaining placeholder with "".
 void DVARemoveTemplatePlaceholders(std::string& text);
 // "@@" → "@".

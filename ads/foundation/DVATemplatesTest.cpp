@@ -38,5 +38,27 @@ TEST(DVATemplatesTest, StepsCanRunOneByOne)
     EXPECT_EQ(text, "7/7/");
 }
 
+TEST(DVATemplatesTest, NamedPlaceholdersAreFilledInOnePass)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view expected;
+    };
+    // "a" holds the other placeholder's text and regular-expression replacement syntax: both stay as
+    // given. Escaped signs, unknown names and a mail address around a placeholder are left alone.
+    const Case cases[] = {
+        {"x=@a@&y=@b@", "x=@b@$1&y=2"},
+        {"@@a@@&@@@b@", "@@a@@&@@2"},
+        {"to=me@host.org&y=@b@&z=@c@", "to=me@host.org&y=2&z=@c@"},
+        {"", ""},
+    };
+    const std::map<std::string, std::string, std::less<>> values{{"a", "@b@$1"}, {"b", "2"}};
+    for (const auto& testCase : cases) {
+        std::string text(testCase.text);
+        DVAReplaceTemplatePlaceholders(text, values);
+        EXPECT_EQ(text, testCase.expected) << testCase.text;
+    }
+}
+
 } // namespace
 } // namespace ads

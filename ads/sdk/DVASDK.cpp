@@ -8,6 +8,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/mediation/DVAMediationRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "platform/crypto/CryptoWarmUp.h"
 #include "platform/net/NetworkStackWarmUp.h"
@@ -54,6 +55,7 @@ void registerSDKLibraries(const DVASDKOptions& options)
     registerLoading();
     registerDisplay();
     registerFormats();
+    registerMediation(adServer);
 }
 
 } // namespace ads

@@ -13,17 +13,20 @@
 
 namespace ads {
 
-// The values of one mediation event that go into its tracking URLs.
+// The values of one mediation event that go into its tracking URLs. A value that is absent leaves its
+// macro in the URL as the template has it.
 struct DVAMediationTrackingValues {
-    std::string networkID;
-    std::string allocationID;
+    std::optional<std::string> networkID;
+    std::optional<std::string> allocationID;
+    // The response's token; "" when it has none.
     std::string qData;
     // The ad unit; the templates call it the ad location ID.
     std::string appKey;
     bool refresh{false};
-    std::string durations;
-    std::string exitCodes;
-    std::string fillStatus;
+    std::optional<std::string> durations;
+    std::optional<std::string> exitCodes;
+    std::optional<std::string> fillStatus;
+    // "_ac" for a click, "_ai" for an impression, "" for other events.
     std::string eventType;
 };
 

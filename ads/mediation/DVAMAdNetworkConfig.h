@@ -1,0 +1,94 @@
+#pragma once
+
+// One entry of a mediation response's "ad_networks": an ad network to try, with its credentials, its
+// inlined ad, its tracking URL templates, its own time limit, and the adapter class chosen to talk to
+// it from the names the entry lists (among the classes registered in DVAMAdapterRegistry). A value
+// holder: nothing changes once it is read. Any thread.
+
+#include "ads/mediation/DVAMAdapterRegistry.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ads {
+
+// The most templates one list of tracking URLs keeps; each becomes a ping.
+inline constexpr std::size_t kDVAMMaxTrackingURLs = 100;
+
+// The first kDVAMMaxTrackingURLs elements of the list under the key, when it is a list.
+std::optional<platform::Array> DVAMTrackingURLsFor(const platform::Dictionary& dictionary,
+                                                   std::string_view key);
+
+class DVAMAdNetworkConfig {
+    struct PrivateTag {};
+
+public:
+    // Null with a code-7 error for an entry without a usable "id". An entry can also come back with a
+    // code-8 error: no usable adapter among those it names, or adapters of the old interface.
+    static std::shared_ptr<DVAMAdNetworkConfig> initWithDictionary(const platform::Dictionary& dictionary,
+                                                                   std::optional<platform::Error>& error);
+    explicit DVAMAdNetworkConfig(PrivateTag) {}
+
+    const std::string& networkID() const { return m_networkID; }
+    const std::optional<platform::Dictionary>& credentials() const { return m_credentials; }
+    const std::optional<platform::Dictionary>& extras() const { return m_extras; }
+    // The ad inlined in the response, for adapters that render it.
+    const std::optional<platform::Dictionary>& ad() const { return m_ad; }
+    // The adapter class names the entry lists, in order; names that are not text are left out.
+    const std::optional<std::vector<std::string>>& adapterList() const { return m_adapterList; }
+    // Null when no listed class is usable.
+    const std::shared_ptr<const DVAMAdapterClass>& adapterClass() const { return m_adapterClass; }
+    // The adapter class's name; nothing without a class.
+    std::optional<std::string> adapterClassName() const;
+    // A number from the server is kept as its decimal text.
+    const std::optional<std::string>& allocationID() const { return m_allocationID; }
+    const std::optional<platform::Array>& impressionURLs() const { return m_impressionURLs; }
+    const std::optional<platform::Array>& clickURLs() const { return m_clickURLs; }
+    const std::optional<platform::Array>& fillURLs() const { return m_fillURLs; }
+    const std::optional<platform::Array>& videoStartURLs() const { return m_videoStartURLs; }
+    const std::optional<platform::Array>& videoCompleteURLs() const { return m_videoCompleteURLs; }
+    const std::optional<platform::Array>& rewardedUserURLs() const { return m_rewardedUserURLs; }
+    // "banner", "native", ...; nothing when the entry does not say.
+    const std::optional<std::string>& responseType() const { return m_responseType; }
+    // Size texts ("300x250"); a banner asks for the first.
+    const std::optional<platform::Array>& slotSizes() const { return m_slotSizes; }
+    // Seconds; 0 when the entry sets no time limit of its own.
+    double timeout() const { return m_timeout; }
+
+    // credentials["pubid"] when it is text.
+    std::optional<std::string> publisherID() const;
+
+    // "Cannot find an ad network adapter with the name(s): a,b. …"; "" for no names.
+    static std::string errorMessageForMissingAdapterClasses(const std::vector<std::string>& names);
+
+    // "networkID:<id> adapter:<class> data:<publisher id, or the credentials>".
+    std::string description() const;
+
+private:
+    void readAdapterClass(std::optional<platform::Error>& error);
+
+    std::string m_networkID;
+    std::optional<platform::Dictionary> m_credentials;
+    std::optional<platform::Dictionary> m_extras;
+    std::optional<platform::Dictionary> m_ad;
+    std::optional<std::vector<std::string>> m_adapterList;
+    std::shared_ptr<const DVAMAdapterClass> m_adapterClass;
+    std::optional<std::string> m_allocationID;
+    std::optional<platform::Array> m_impressionURLs;
+    std::optional<platform::Array> m_clickURLs;
+    std::optional<platform::Array> m_fillURLs;
+    std::optional<platform::Array> m_videoStartURLs;
+    std::optional<platform::Array> m_videoCompleteURLs;
+    std::optional<platform::Array> m_rewardedUserURLs;
+    std::optional<std::string> m_responseType;
+    std::optional<platform::Array> m_slotSizes;
+    double m_timeout{0};
+};
+
+} // namespace ads

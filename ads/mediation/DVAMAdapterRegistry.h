@@ -1,0 +1,86 @@
+#pragma once
+
+// The adapter classes this process has, by name. A mediation response names the adapter classes that
+// may serve each ad network; the SDK takes the first name registered here for the adapter interface,
+// so a name from the network only ever selects among implementations registered in code at start-up
+// (the SDK's own adapters, a publisher's custom events, test adapters in tests). Nothing is ever
+// loaded by name.
+//
+// sharedInstance() lives for the process. Any thread: the registrations are locked.
+
+#include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
+#include "ads/mediation/DVAMAdNetworkAdapter.h"
+#include "platform/foundation/Mutex.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace ads {
+
+class DVAMAdNetworkConnector;
+
+// The interface a registered class implements.
+enum class DVAMAdapterInterface {
+    AdNetworkAdapter,
+    RewardBasedVideoAdNetworkAdapter,
+    // A class the SDK knows by name that is no adapter (a custom event of another kind, say).
+    Other,
+};
+
+// One registered class: the class side of an adapter.
+struct DVAMAdapterClass {
+    std::string name;
+    DVAMAdapterInterface interface {
+        DVAMAdapterInterface::AdNetworkAdapter
+    };
+    // False for an adapter written against the interface's older form, which the SDK no longer drives.
+    bool implementsCurrentAPI{true};
+    std::string adapterVersion;
+    // The class of the network extras the adapter reads from a request; nothing when it reads none.
+    std::optional<std::string> networkExtrasClassName;
+    // Makes an instance for a connector; set for ad-network adapters.
+    std::function<std::unique_ptr<DVAMAdNetworkAdapter>(std::weak_ptr<DVAMAdNetworkConnector>)> makeAdapter;
+};
+
+class DVAMAdapterRegistry final : public DVAMAdNetworkAdapterLookup {
+public:
+    static DVAMAdapterRegistry& sharedInstance();
+
+    // Replaces a class of the same name.
+    void registerAdapterClass(std::shared_ptr<const DVAMAdapterClass> adapterClass);
+    void unregisterAdapterClass(std::string_view name);
+    // Null when no class has that name.
+    std::shared_ptr<const DVAMAdapterClass> adapterClassNamed(std::string_view name) const;
+
+    // Whether the class is an adapter of either kind.
+    static bool classIsAdapterClass(const DVAMAdapterClass& adapterClass);
+    // Whether the class drives the current adapter interface.
+    static bool classImplementsCurrentAdapterAPI(const DVAMAdapterClass& adapterClass);
+
+    // DVAMAdNetworkAdapterLookup: the names of registered ad-network adapter classes.
+    std::set<std::string> availableAdapterNamesInSet(const std::set<std::string>& names) override;
+
+private:
+    mutable platform::Mutex m_mutex;
+    std::map<std::string, std::shared_ptr<const DVAMAdapterClass>, std::less<>> m_classes GUARDED_BY(m_mutex);
+};
+
+// Test support: registers a class while it lives and puts back what the name had before.
+class DVAMScopedAdapterClass {
+public:
+    explicit DVAMScopedAdapterClass(DVAMAdapterClass adapterClass);
+    ~DVAMScopedAdapterClass();
+    DVAMScopedAdapterClass(const DVAMScopedAdapterClass&) = delete;
+    DVAMScopedAdapterClass& operator=(const DVAMScopedAdapterClass&) = delete;
+
+private:
+    std::string m_name;
+    std::shared_ptr<const DVAMAdapterClass> m_previous;
+};
+
+} // namespace ads

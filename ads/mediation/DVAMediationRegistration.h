@@ -1,0 +1,17 @@
+#pragma once
+
+// Registers with the libraries below everything the mediation library implements for them: the
+// expansion of mediation tracking URLs the click trackers use, and the answer to which adapters the
+// application has. The ad server's event endpoint becomes the home of the built-in tracking
+// templates. Called once by the SDK's start-up, on the main thread. Tests that call it hold a
+// DVAScopedMediationRegistration, which must name every interface registered here.
+
+#include "ads/foundation/DVAAdServer.h"
+
+#include <optional>
+
+namespace ads {
+
+void registerMediation(const std::optional<DVAAdServer>& adServer);
+
+} // namespace ads

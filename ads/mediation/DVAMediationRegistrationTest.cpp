@@ -1,0 +1,59 @@
+#include "ads/mediation/DVAMediationRegistration.h"
+
+#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "ads/mediation/DVAMAdapterRegistry.h"
+#include "ads/mediation/DVAMEventTemplates.h"
+#include "ads/mediation/DVAScopedMediationRegistration.h"
+#include "ads/telemetry/DVAClickTrackerCollection.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+// With the mediation library registered, a no-fill event without templates of its own reaches the ad
+// server's event endpoint with its macros filled in, and the application learns which adapters exist.
+TEST(DVAMediationRegistrationTest, MediationEventsReachTheAdServerAndAdaptersAreKnown)
+{
+    DVAScopedSettings settings;
+    DVAScopedMediationRegistration registration;
+    DVAMScopedAdapterClass adapter({.name = "RegisteredAdapter"});
+    auto started = adserver::AdServer::start({});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    auto adServer = DVAAdServer::parse(server->baseURL());
+    ASSERT_FALSE(adServer.isError());
+
+    registerMediation(adServer.value());
+    auto lookup = DVARegisteredMAdNetworkAdapterLookup();
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ(lookup->availableAdapterNamesInSet({"RegisteredAdapter", "Missing"}),
+              std::set<std::string>{"RegisteredAdapter"});
+
+    DVAClickTrackerCollection collection;
+    collection.trackMediationURLsFromTemplates(
+        std::nullopt, DVAMEventTemplates::noFillTemplate(),
+        {.qData = "q-1", .appKey = "unit-9", .durations = "812,95", .exitCodes = "3,1"});
+    ASSERT_TRUE(platform::spinUntil([&] {
+        return server->requestsForPath("/nofill").size() == 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    auto query = DVADictionaryFromURLQuery(
+        platform::URL::parse(server->url("/nofill?") +
+                             server->requestsForPath("/nofill")[0].query.value_or(""))
+            .releaseValue(),
+        false);
+    EXPECT_EQ(query.valueForKey("ad_loc"), platform::Value("unit-9"));
+    EXPECT_EQ(query.valueForKey("qdata"), platform::Value("q-1"));
+    EXPECT_EQ(query.valueForKey("aec"), platform::Value("3,1"));
+    EXPECT_EQ(query.valueForKey("adt"), platform::Value("812,95"));
+    EXPECT_FALSE(query.valueForKey("session_id").stringValue().empty());
+    platform::drainMainLoop();
+}
+
+} // namespace
+} // namespace ads
