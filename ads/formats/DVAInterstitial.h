@@ -102,6 +102,8 @@ public:
     virtual void presentFromRootViewController(platform::ViewController&);
     // The adapter class of the network whose ad it holds; nothing before an ad.
     std::optional<std::string> adNetworkClassName() const;
+    // Whether its delegate shows a rewarded video ad through it.
+    bool showsRewardBasedVideoAd() const { return rewardBasedVideoAdDelegate(); }
 
     // The slot and controller, once the first load made them.
     const std::shared_ptr<DVASlot>& slot() const { return m_slot; }

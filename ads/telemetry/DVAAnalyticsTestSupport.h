@@ -31,9 +31,12 @@ public:
         std::vector<Event> events;
         // "begin <unit>" and "end <unit>", in order.
         std::vector<std::string> exposures;
+        // The app's current screen as the screen-view reporter keeps it.
+        std::optional<std::string> screenName;
+        std::optional<std::string> screenClass;
     };
 
-    enum class Reporters { None, Exposure };
+    enum class Reporters { None, Exposure, ScreenView };
 
     explicit DVARecordingAnalyticsLibrary(Reporters reporters = Reporters::Exposure)
     {
@@ -47,6 +50,11 @@ public:
                 kAPAAdExposureReporterClassName,
                 [record = m_record] { return std::make_unique<Exposure>(record); });
         }
+        if (reporters == Reporters::ScreenView) {
+            registry.registerClass<DVAStubsForAPAScreenViewReporter>(
+                kAPAScreenViewReporterClassName,
+                [record = m_record] { return std::make_unique<ScreenView>(record); });
+        }
         DVASetSettingsObject("dvas:sai:enabled", true);
         DVAAnalytics::resetForTesting();
     }
@@ -56,6 +64,7 @@ public:
         registry.registerClass<DVAStubsForAPAIdentifiers>(kAPAIdentifiersClassName, nullptr);
         registry.registerClass<DVAStubsForAPAnalytics>(kAPAnalyticsClassName, nullptr);
         registry.registerClass<DVAStubsForAPAAdExposureReporter>(kAPAAdExposureReporterClassName, nullptr);
+        registry.registerClass<DVAStubsForAPAScreenViewReporter>(kAPAScreenViewReporterClassName, nullptr);
         DVAAnalytics::resetForTesting();
     }
     DVARecordingAnalyticsLibrary(const DVARecordingAnalyticsLibrary&) = delete;
@@ -89,6 +98,21 @@ private:
         void endAdUnitExposure(const std::string& adUnitID) override
         {
             record->exposures.push_back("end " + adUnitID);
+        }
+        std::shared_ptr<Record> record;
+    };
+
+    struct ScreenView final : DVAStubsForAPAScreenViewReporter {
+        explicit ScreenView(std::shared_ptr<Record> record) : record(std::move(record)) {}
+        void setScreenNameScreenClass(const std::optional<std::string>& screenName,
+                                      const std::optional<std::string>& screenClass) override
+        {
+            record->screenName = screenName;
+            record->screenClass = screenClass;
+        }
+        DVAScreenNameAndClass getScreenNameScreenClass() const override
+        {
+            return {record->screenName, record->screenClass};
         }
         std::shared_ptr<Record> record;
     };

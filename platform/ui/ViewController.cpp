@@ -114,6 +114,16 @@ std::vector<ViewController*> ViewController::childViewControllers() const
     return children;
 }
 
+void ViewController::viewWillTransitionToSize(const Size& size)
+{
+    MAIN_THREAD_ONLY();
+    for (auto& child : m_children)
+        child->viewWillTransitionToSize(size);
+    // Held across the call: a controller may leave the screen when it hears of the new size.
+    if (auto presented = m_presented)
+        presented->viewWillTransitionToSize(size);
+}
+
 ViewController& ViewController::addChildViewController(std::unique_ptr<ViewController> child)
 {
     ViewController& added = *child;

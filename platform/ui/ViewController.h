@@ -89,6 +89,12 @@ public:
     virtual void willMoveToParentViewController(ViewController*) {}
     virtual void didMoveToParentViewController(ViewController*) {}
 
+    // The window this controller shows in is about to take a new size (its bounds' size), before it
+    // lays its views out at it. Size changes are not animated here, so no coordinator of a transition
+    // animation comes with it. The default hands it on to the children and the presented controller;
+    // an override calls up to it.
+    virtual void viewWillTransitionToSize(const Size&);
+
     // The nearest navigation controller / slide-menu container up the parent chain (also through
     // the presenting chain for the slide menu, as a sheet shown over it still belongs to it).
     NavigationController* navigationController() const;

@@ -31,6 +31,12 @@ public:
     void viewDidAppear(bool) override { m_journal.push_back(m_name + ":didAppear"); }
     void viewWillDisappear(bool) override { m_journal.push_back(m_name + ":willDisappear"); }
     void viewDidDisappear(bool) override { m_journal.push_back(m_name + ":didDisappear"); }
+    void viewWillTransitionToSize(const Size& size) override
+    {
+        m_journal.push_back(m_name + ":size " + std::to_string(static_cast<int>(size.width)) + "x" +
+                            std::to_string(static_cast<int>(size.height)));
+        ViewController::viewWillTransitionToSize(size);
+    }
 
 private:
     std::string m_name;
@@ -127,6 +133,23 @@ TEST_F(ViewControllerTest, ModalPresentationAndDismissalRunCallbacksAndCompletio
     EXPECT_EQ(root.presentedViewController(), nullptr);
     EXPECT_EQ(journal,
               Journal({"modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear"}));
+}
+
+TEST_F(ViewControllerTest, ANewWindowSizeReachesEveryShownControllerBeforeTheWindowLaysOut)
+{
+    auto& root = show(make("root"));
+    root.addChildViewController(make("child"));
+    root.presentViewController(make("modal"), false);
+    m_window->layoutIfNeeded();
+    journal.clear();
+
+    m_window->setFrame({0, 0, 500, 400});
+    m_window->layoutIfNeeded();
+    EXPECT_EQ(journal, Journal({"root:size 500x400", "child:size 500x400", "modal:size 500x400"}));
+    journal.clear();
+    m_window->setFrame({20, 20, 500, 400});
+    m_window->layoutIfNeeded();
+    EXPECT_EQ(journal, Journal{}) << "a window that moves keeps its size";
 }
 
 TEST_F(ViewControllerTest, EveryDismissalCompletionRunsEvenWithNothingToDismiss)

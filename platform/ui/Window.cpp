@@ -168,6 +168,11 @@ void Window::setVisible(bool visible)
 
 void Window::layoutSubviews()
 {
+    Size size = bounds().size;
+    bool resized = m_laidOutSize && *m_laidOutSize != size;
+    m_laidOutSize = size;
+    if (resized && m_rootViewController)
+        m_rootViewController->viewWillTransitionToSize(size);
     View::layoutSubviews();
     if (m_rootViewController && m_rootViewController->isViewLoaded()) {
         View& root = m_rootViewController->view();

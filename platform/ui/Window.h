@@ -2,7 +2,8 @@
 // alert; higher levels in front). It owns its root view controller and places that controller's
 // view over its whole bounds. Touches from the window host arrive through sendTouches, which finds
 // the touched view and lets its gesture recognisers see the touches first. Owned by whoever made it
-// (the application delegate's `window`); the application lists visible windows weakly.
+// (the application delegate's `window`); the application lists visible windows weakly. When its size
+// changes, its controllers hear it (viewWillTransitionToSize) before it lays its views out.
 // Main thread only.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -86,6 +88,8 @@ public:
 
 private:
     std::unique_ptr<ViewController> m_rootViewController;
+    // The size the window last laid its views out at; its controllers hear of each new one first.
+    std::optional<Size> m_laidOutSize;
     WindowLevel m_level{WindowLevelNormal};
     bool m_visible{false};
     std::function<void()> m_invalidated;
