@@ -236,11 +236,13 @@ void DVAClickThroughOpener::performOpenInAppStoreWithProductIDFallbackURLShouldW
     };
     auto outcome = std::make_shared<Outcome>();
     platform::WeakPtr<DVAClickThroughOpener> weakThis(this);
-    platform::WeakPtr<DVAStoreKitProductOpener> sheetOpener(m_storeKitProductOpener.get());
+    std::weak_ptr<DVAStoreKitProductOpener> sheetOpener = m_storeKitProductOpener;
     m_storeKitProduct->fetchInAppStoreWithCompletionBlock([=](bool success, const auto&) {
         platform::DispatchQueue::main().async([=] {
             auto* opener = weakThis.get();
-            if (!opener || !sheetOpener || opener->m_storeKitProductOpener.get() != sheetOpener.get())
+            auto latest = sheetOpener.lock();
+            // Only the latest store click acts on its product's load.
+            if (!opener || !latest || opener->m_storeKitProductOpener != latest)
                 return;
             outcome->succeeded = success;
             outcome->completed = true;
@@ -249,7 +251,13 @@ void DVAClickThroughOpener::performOpenInAppStoreWithProductIDFallbackURLShouldW
                     opener->openStoreKitProductSheet(clickURL);
                 return;
             }
+            if (latest->dismissed()) {
+                if (shouldWaitForFetch)
+                    opener->openStoreKitProductSheet(clickURL);
+                return;
+            }
             // No sheet stays on screen for a product that did not load: the fallback opens instead.
+            latest->dismiss();
             if (fallbackURL)
                 opener->performOpenApp(*fallbackURL);
         });

@@ -14,7 +14,8 @@
 // app does not show.
 //
 // A store click fetches the product and opens its sheet (at once, or once it loaded when the page
-// asks to wait); there is no store here, so the load fails and the click's fallback address opens.
+// asks to wait); when the load fails, a sheet opened at once closes and the click's fallback address
+// opens. There is no app store here, so in the app every store click ends at its fallback.
 //
 // There is no mail or message composer on the desktop: a mailto address goes to the desktop's mail
 // program with only its recipients, subject and body, and an sms address opens nothing. Other apps
@@ -109,7 +110,7 @@ private:
     std::set<std::string> m_allowedAppURLs;
     // The latest store click's product and sheet opener: only that sheet opener acts on its load.
     std::shared_ptr<DVAStoreKitProduct> m_storeKitProduct;
-    std::unique_ptr<DVAStoreKitProductOpener> m_storeKitProductOpener;
+    std::shared_ptr<DVAStoreKitProductOpener> m_storeKitProductOpener;
     // The ad view's touch (DVAAdView::touchNumber) the last click counted here was paid for with.
     uint64_t m_touchCountedAsClick{0};
 };

@@ -16,6 +16,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FakeStoreCatalog.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 
@@ -351,6 +352,34 @@ TEST_F(DVAClickThroughOpenerTest, WithNoStoreAStoreClickOpensItsFallback)
         EXPECT_TRUE(m_adView->cachedStoreKitProducts().empty()) << "a click takes the prefetched product";
         EXPECT_EQ(launched(), testCase.launched);
         EXPECT_EQ(m_slot.clicks, static_cast<int>(testCase.launched.size())) << "only the fallback counts";
+    }
+}
+
+TEST_F(DVAClickThroughOpenerTest, WithAStoreAStoreClickShowsTheSheetAndCountsOnceItIsShown)
+{
+    platform::ScopedFakeStoreCatalog store;
+    store->products[42] = {42, "Tonal Phrases", "Example Publisher"};
+    m_adView->setTouched(true);
+    for (bool waitForFetch : {true, false}) {
+        SCOPED_TRACE(waitForFetch ? "waiting for the load" : "opening at once");
+        m_slot.clicks = 0;
+        useNewOpener().openInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
+            "42", url("https://store.example.test/app/42"), waitForFetch);
+        platform::Animation::finishAllForTesting();
+        EXPECT_EQ(screen().presentedViewController() != nullptr, !waitForFetch)
+            << "a sheet waiting for its product shows once it loaded";
+        platform::drainMainLoop();
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+        auto* sheet = dynamic_cast<platform::StoreProductViewController*>(screen().presentedViewController());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->product()->name, "Tonal Phrases");
+        EXPECT_EQ(m_slot.clicks, 1);
+        EXPECT_EQ(launched(), Strings{}) << "no fallback";
+        sheet->delegate()->productViewControllerDidFinish(*sheet);
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+        EXPECT_EQ(screen().presentedViewController(), nullptr);
     }
 }
 

@@ -1,8 +1,5 @@
 #include "ads/formats/DVAStoreKitProduct.h"
 
-#include "ads/formats/DVAStoreKitProductOpener.h"
-#include "ads/foundation/DVARequestError.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
 
 #include <charconv>
@@ -40,24 +37,26 @@ int64_t DVAStoreKitProduct::productIDFromString(const std::string& text)
 void DVAStoreKitProduct::fetchInAppStoreWithCompletionBlock(FetchCompletion completion)
 {
     MAIN_THREAD_ONLY();
-    if (m_fetchSucceeded && !m_isFetchInProgress) {
+    if (m_isFetchInProgress) {
+        if (completion)
+            m_fetchCompletionBlocks.push_back(std::move(completion));
+        return;
+    }
+    if (m_fetchSucceeded) {
         if (completion)
             completion(true, std::nullopt);
         return;
     }
     if (completion)
         m_fetchCompletionBlocks.push_back(std::move(completion));
-    if (m_isFetchInProgress)
-        return;
     m_isFetchInProgress = true;
-    // No store sheet can load the product: the load fails as a sheet's load answers, later.
-    platform::DispatchQueue::main().async([weakThis = weak_from_this()] {
-        if (auto self = weakThis.lock())
-            self->finishFetchingAndNotifyCompletionBlockWithResultError(
-                false,
-                DVARequestErrorWithDescription(kDVAErrorInternalError,
-                                               DVAStoreKitProductOpener::kNoProductViewControllerMessage));
-    });
+    m_controller = std::make_shared<DVAStoreKitProductViewController>();
+    m_controller->loadProductWithParameters(
+        {{platform::StoreProductParameterITunesItemIdentifier, m_productID}},
+        [weakThis = weak_from_this()](bool success, const std::optional<platform::Error>& error) {
+            if (auto self = weakThis.lock())
+                self->finishFetchingAndNotifyCompletionBlockWithResultError(success, error);
+        });
 }
 
 void DVAStoreKitProduct::finishFetchingAndNotifyCompletionBlockWithResultError(

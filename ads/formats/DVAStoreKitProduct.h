@@ -1,15 +1,17 @@
 #pragma once
 
-// One app of the store an app-install ad advertises: it loads the product once for everyone waiting
-// and is opened (or rendered) by its first user only. There is no store on this system, so a load
-// always fails, on the main queue, with "No store kit product view controller instances to open."
-// (request error 11); callers then take their fallbacks. A failed load may be tried again.
+// One app of the store an app-install ad advertises: it loads the product once, in the store sheet it
+// keeps, for everyone waiting, and is opened (or rendered) by its first user only. The sheet loads from
+// the platform's store catalog; there is no app store on this system, so in the app every load fails
+// (later, with the sheet's error) and callers take their fallbacks. A failed load may be tried again,
+// in a new sheet.
 //
-// Shared by the click-through opener, its sheet opener and the ad view's prefetched products; the
-// load's answer holds it weakly. Main thread only.
+// Shared by the click-through opener, its sheet opener, the inline renderer and the ad view's
+// prefetched products; the load's answer holds it weakly. Main thread only.
 
 #include "ads/display/DVAAdView.h"
 #include "platform/foundation/Error.h"
+#include "platform/ui/StoreProductViewController.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,22 @@
 #include <vector>
 
 namespace ads {
+
+class DVAStoreKitProductOpener;
+
+// The store sheet of a product. While a sheet opener presents it, the sheet keeps that opener alive: the
+// opener is the sheet's delegate, and the person may close the sheet long after the click.
+class DVAStoreKitProductViewController final : public platform::StoreProductViewController {
+public:
+    std::string_view className() const override { return "DVAStoreKitProductViewController"; }
+    void setAssociatedOpener(std::shared_ptr<DVAStoreKitProductOpener> opener)
+    {
+        m_associatedOpener = std::move(opener);
+    }
+
+private:
+    std::shared_ptr<DVAStoreKitProductOpener> m_associatedOpener;
+};
 
 class DVAStoreKitProduct final : public DVACachedStoreProduct,
                                  public std::enable_shared_from_this<DVAStoreKitProduct> {
@@ -40,9 +58,11 @@ public:
     void setUsed() { m_isUsed = true; }
     bool isFetchInProgress() const { return m_isFetchInProgress; }
     bool fetchSucceeded() const { return m_fetchSucceeded; }
+    // The sheet of the latest load; null before the first.
+    const std::shared_ptr<DVAStoreKitProductViewController>& controller() const { return m_controller; }
 
-    // Answers at once after a successful load; otherwise waits for the load, starting one when none
-    // runs. Blocks are answered in the order they came.
+    // Answers at once after a successful load; otherwise waits for the load, starting one in a new sheet
+    // when none runs. Blocks are answered in the order they came.
     void fetchInAppStoreWithCompletionBlock(FetchCompletion completion);
     void finishFetchingAndNotifyCompletionBlockWithResultError(bool success,
                                                                const std::optional<platform::Error>& error);
@@ -51,6 +71,7 @@ private:
     int64_t m_productID;
     std::vector<FetchCompletion> m_fetchCompletionBlocks;
     bool m_isUsed{false};
+    std::shared_ptr<DVAStoreKitProductViewController> m_controller;
     bool m_isFetchInProgress{false};
     bool m_fetchSucceeded{false};
 };

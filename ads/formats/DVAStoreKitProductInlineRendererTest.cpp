@@ -10,15 +10,18 @@
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/FakeStoreCatalog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ads {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST(DVAStoreKitProductInlineRendererTest, AProductRendersOnceAndWithNoStoreItsSheetClosesAtOnce)
+TEST(DVAStoreKitProductInlineRendererTest, AProductRendersOnceAndOnlyWhileItLoadsOrHasLoaded)
 {
     auto product = DVAStoreKitProduct::initWithProductID(42);
     auto renderer = DVAStoreKitProductInlineRenderer::initWithStoreKitProduct(product);
@@ -30,10 +33,8 @@ TEST(DVAStoreKitProductInlineRendererTest, AProductRendersOnceAndWithNoStoreItsS
     DVARecordingDMSGAdView adView;
     int dismissals = 0;
     renderer->renderInViewDismissalCompletionBlock(adView, [&] { ++dismissals; });
-    EXPECT_EQ(dismissals, 1);
-    renderer->resizeToFrame({0, 0, 10, 10});
-    renderer->dismiss();
-    EXPECT_EQ(dismissals, 1) << "there is no sheet left to dismiss";
+    EXPECT_EQ(dismissals, 1) << "a product that never started loading has no sheet to show";
+    EXPECT_FALSE(renderer->isRenderedInline());
 }
 
 // An ad view whose page asks to show a store sheet inside the ad, as the SDK's start-up wires it.
@@ -56,7 +57,8 @@ protected:
     {
         const std::string animations =
             R"([{"type":"in_app_store","product_id":")" + productID +
-            R"(","request_id":"d1","initial_app_store_box":{"x":0,"y":0,"w":320,"h":50}}])";
+            R"(","request_id":"d1","initial_app_store_box":{"x":0,"y":0,"w":320,"h":50},)"
+            R"("final_app_store_box":{"x":0,"y":10,"w":320,"h":40}}])";
         m_handler->handleNotification(*DVANotification::initWithNameParameters(
                                           "animateViews", {{"request_id", "r1"}, {"animations", animations}}),
                                       &m_adView->DMSGAdView());
@@ -83,18 +85,38 @@ protected:
     std::shared_ptr<DVAAnimateViewDMSGHandler> m_handler = std::make_shared<DVAAnimateViewDMSGHandler>();
 };
 
-TEST_F(DVAStoreKitProductInlineRendererAdViewTest, ThePagesSheetTakesItsPrefetchedProductAndIsDismissedAtOnce)
+TEST_F(DVAStoreKitProductInlineRendererAdViewTest, ThePagesSheetShowsInsideTheAdUntilThePersonClosesIt)
 {
+    platform::ScopedFakeStoreCatalog store;
+    store->products[42] = {42, "Tonal Phrases", "Example Publisher"};
     auto prefetched = DVAStoreKitProduct::initWithProductID(42);
     m_adView->cachedStoreKitProducts()["42"] = prefetched;
     animate("42");
     EXPECT_TRUE(m_adView->cachedStoreKitProducts().empty());
     EXPECT_TRUE(prefetched->isUsed());
-    EXPECT_TRUE(prefetched->isFetchInProgress());
     settle();
+    auto& sheet = *prefetched->controller();
+    ASSERT_TRUE(sheet.isViewLoaded());
+    EXPECT_EQ(sheet.view().superview(), m_adView.get());
+    EXPECT_EQ(sheet.view().frame(), platform::Rect(0, 10, 320, 40)) << "moved to the page's final box";
     EXPECT_EQ(pageMessages(),
-              (Strings{R"(in_app_store {"action":"dismissed","request_id":"d1"})",
-                       R"(animation {"action":"completed","animation_enabled":true,"request_id":"r1"})"}));
+              Strings{R"(animation {"action":"completed","animation_enabled":true,"request_id":"r1"})"});
+
+    sheet.delegate()->productViewControllerDidFinish(sheet);
+    settle();
+    EXPECT_EQ(sheet.view().superview(), nullptr);
+    EXPECT_EQ(pageMessages().back(), R"(in_app_store {"action":"dismissed","request_id":"d1"})");
+}
+
+TEST_F(DVAStoreKitProductInlineRendererAdViewTest, WithNoStoreTheSheetClosesAsItComes)
+{
+    animate("42");
+    settle();
+    auto messages = pageMessages();
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages,
+              (Strings{R"(animation {"action":"completed","animation_enabled":true,"request_id":"r1"})",
+                       R"(in_app_store {"action":"dismissed","request_id":"d1"})"}));
 }
 
 TEST_F(DVAStoreKitProductInlineRendererAdViewTest, AProductAnotherClickUsedShowsNoSheet)
