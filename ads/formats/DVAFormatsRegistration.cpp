@@ -1,8 +1,8 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 
-#include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVAClickThroughOpener.h"
 #include "ads/formats/DVAStoreKitProductInlineRenderer.h"
+#include "ads/formats/DVASystemAlertPresenter.h"
 
 namespace ads {
 
@@ -17,7 +17,7 @@ public:
 
 void registerFormats()
 {
-    DVARegisterAlertPresenter(std::make_shared<DVAAlert>());
+    DVARegisterAlertPresenter(std::make_shared<DVASystemAlertPresenter>());
     DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
     DVARegisterStoreKitProductInlineRendererMaker(
         std::make_shared<DVAStoreKitProductInlineRendererFactory>());

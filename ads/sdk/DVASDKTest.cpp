@@ -3,8 +3,8 @@
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/display/DVAWebViewConfiguration.h"
-#include "ads/formats/DVAAlert.h"
 #include "ads/formats/DVABannerView.h"
+#include "ads/formats/DVASystemAlertPresenter.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVALogger.h"
@@ -98,7 +98,7 @@ TEST(DVASDKTest, NeitherTheStartNorABannerLoadedDuringLaunchRunsTheEarlyActiviti
 TEST(DVASDKTest, TheStartRegistersTheConsentAlertAndThePublishersVolume)
 {
     startSDK({});
-    EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
+    EXPECT_NE(dynamic_cast<DVASystemAlertPresenter*>(DVARegisteredAlertPresenter().get()), nullptr);
     EXPECT_NE(DVARegisteredPublisherAudio(), nullptr);
 }
 

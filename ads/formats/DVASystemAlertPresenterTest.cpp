@@ -1,4 +1,4 @@
-#include "ads/formats/DVAAlert.h"
+#include "ads/formats/DVASystemAlertPresenter.h"
 
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/formats/DVAScopedFormatsRegistration.h"
@@ -16,7 +16,7 @@ using namespace ads;
 
 namespace {
 
-class DVAAlertTest : public testing::Test {
+class DVASystemAlertPresenterTest : public testing::Test {
 protected:
     void TearDown() override
     {
@@ -39,20 +39,20 @@ protected:
 
 } // namespace
 
-TEST_F(DVAAlertTest, TheSDKsStartRegistersItAsTheFoundationsAlertPresenter)
+TEST_F(DVASystemAlertPresenterTest, TheSDKsStartRegistersItAsTheFoundationsAlertPresenter)
 {
     ASSERT_EQ(DVARegisteredAlertPresenter(), nullptr);
     registerFormats();
-    EXPECT_NE(dynamic_cast<DVAAlert*>(DVARegisteredAlertPresenter().get()), nullptr);
+    EXPECT_NE(dynamic_cast<DVASystemAlertPresenter*>(DVARegisteredAlertPresenter().get()), nullptr);
 }
 
-TEST_F(DVAAlertTest, ShowsTheQuestionOverTheScreenAndAnswersWithTheButtonTapped)
+TEST_F(DVASystemAlertPresenterTest, ShowsTheQuestionOverTheScreenAndAnswersWithTheButtonTapped)
 {
     auto& screen = showScreen();
     for (bool accept : {true, false}) {
         SCOPED_TRACE(accept);
         std::optional<bool> answer;
-        DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
+        DVASystemAlertPresenter().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
             "Enable debug logging for ads?", "For app debugging.", "OK", "Cancel",
             [&](bool accepted) { answer = accepted; });
         platform::Animation::finishAllForTesting();
@@ -72,10 +72,10 @@ TEST_F(DVAAlertTest, ShowsTheQuestionOverTheScreenAndAnswersWithTheButtonTapped)
     }
 }
 
-TEST_F(DVAAlertTest, WithNothingOnScreenTheAlertCountsAsDeclined)
+TEST_F(DVASystemAlertPresenterTest, WithNothingOnScreenTheAlertCountsAsDeclined)
 {
     std::optional<bool> answer;
-    DVAAlert().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
+    DVASystemAlertPresenter().presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
         "T", "M", "OK", "Cancel", [&](bool accepted) { answer = accepted; });
     EXPECT_EQ(answer, false);
 }

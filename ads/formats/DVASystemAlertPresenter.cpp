@@ -1,4 +1,4 @@
-#include "ads/formats/DVAAlert.h"
+#include "ads/formats/DVASystemAlertPresenter.h"
 
 #include "ads/foundation/DVAApplication.h"
 #include "platform/runloop/MainThread.h"
@@ -6,7 +6,7 @@
 
 namespace ads {
 
-void DVAAlert::presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
+void DVASystemAlertPresenter::presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
     const std::string& title, const std::string& message, const std::string& acceptButtonTitle,
     const std::string& cancelButtonTitle, std::function<void(bool accepted)> completion)
 {
