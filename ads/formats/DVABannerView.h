@@ -171,6 +171,10 @@ private:
             return m_banner.slotShouldReloadCurrentRequest(slot);
         }
         int64_t requestedAdType() const override { return 1; }
+        platform::ViewController* rootViewController() const override
+        {
+            return m_banner.rootViewController();
+        }
         std::optional<platform::Rect> frame() const override { return m_banner.frame(); }
         std::optional<platform::Rect> bounds() const override { return m_banner.bounds(); }
         std::optional<DVAAdSize> adSize() const override { return m_banner.adSize(); }

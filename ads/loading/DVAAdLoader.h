@@ -64,7 +64,7 @@ public:
     ~DVAAdLoader();
 
     const std::string& adUnitID() const { return m_adUnitID; }
-    platform::ViewController* rootViewController() const { return m_rootViewController.get(); }
+    platform::ViewController* rootViewController() const override { return m_rootViewController.get(); }
     DVAAdLoaderDelegate* delegate() const { return m_delegate.get(); }
     // A delegate that does not adopt the protocol of every accepted class is refused with a public log
     // line, and the previous one stays.

@@ -577,6 +577,12 @@ bool DVASlot::isBeingMediated() const
     return extras && extras->additionalParameters().get("gw");
 }
 
+platform::ViewController* DVASlot::viewControllerForPresentingModalView() const
+{
+    auto* owner = m_slotDelegate.get();
+    return owner ? owner->rootViewController() : nullptr;
+}
+
 std::string DVASlot::description() const
 {
     char address[32];

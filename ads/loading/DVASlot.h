@@ -158,6 +158,11 @@ public:
         return m_adLoadActionTimeRecorder;
     }
     void sendCSIAdLoadTimings();
+    // The mediation adapters' exit codes, durations and fill statuses, for the next request and for
+    // the mediation tracking URLs.
+    DVASlotStatistics& slotStats() { return m_slotStats; }
+    // The controller a network's full-screen content presents from: the owner's root view controller.
+    platform::ViewController* viewControllerForPresentingModalView() const;
 
     // Response processing.
     // The view or controller the ad is placed in; a custom-rendering ad waiting for one renders now.

@@ -17,7 +17,8 @@
 
 namespace platform {
 class View;
-}
+class ViewController;
+} // namespace platform
 
 namespace ads {
 
@@ -67,7 +68,10 @@ public:
     virtual bool slotShouldReloadCurrentRequest(DVASlot&) { return false; }
     virtual void slotDidReceiveAdClick(DVASlot&) {}
     virtual void slotDidLoadMRAIDAd(DVASlot&) {}
-    // Told by the ad's page (app events, ad metadata).
+    // The controller the owner presents full-screen content from; null when it has none.
+    virtual platform::ViewController* rootViewController() const { return nullptr; }
+    // Told by the ad's page (app events, ad metadata). An owner that answers app events says so.
+    virtual bool respondsToSlotDidReceiveAppEventWithInfo() const { return false; }
     virtual void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& /*name*/,
                                                 const std::optional<std::string>& /*info*/)
     {

@@ -1,0 +1,166 @@
+#include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
+
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/loading/DVASlot.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/View.h"
+
+namespace ads {
+
+namespace {
+
+// The size the response reserved for the slot: the network's first slot size, else the response's
+// default; zero when neither names one.
+platform::Size reservedSlotSize(const DVAMConfig& config, const DVAMAdNetworkConfig& network)
+{
+    platform::Size size;
+    if (const auto& sizes = network.slotSizes(); sizes && !sizes->empty() && sizes->front().isString())
+        size = DVAParseCGSizeFromSizeString(*sizes->front().asString());
+    if (size == platform::Size() && config.defaultSlotSize())
+        size = DVAParseCGSizeFromSizeString(*config.defaultSlotSize());
+    return size;
+}
+
+} // namespace
+
+std::shared_ptr<DVAMAdNetworkConnectorBanner> DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(
+    std::shared_ptr<const DVAMConfig> mediationConfig,
+    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+{
+    if (!mediationConfig || !networkConfig)
+        return nullptr;
+    return std::make_shared<DVAMAdNetworkConnectorBanner>(PrivateTag{}, std::move(mediationConfig),
+                                                          std::move(networkConfig));
+}
+
+DVAMAdNetworkConnectorBanner::DVAMAdNetworkConnectorBanner(
+    PrivateTag, std::shared_ptr<const DVAMConfig> mediationConfig,
+    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+    : DVAMAdNetworkConnector(std::move(mediationConfig), std::move(networkConfig))
+{
+}
+
+DVAMAdNetworkConnectorBanner::~DVAMAdNetworkConnectorBanner()
+{
+    if (m_impressionMonitor)
+        m_impressionMonitor->setDelegate(nullptr);
+}
+
+void DVAMAdNetworkConnectorBanner::getAdFromAdapterWithType(const std::optional<DVAAdType>& adType)
+{
+    MAIN_THREAD_ONLY();
+    if (!adapter())
+        return DVAMAdNetworkConnector::getAdFromAdapterWithType(adType);
+    if (adType && adType->isInterstitial())
+        return failOwnRequest(DVARequestErrorWithDescription(
+            kDVAErrorInternalError, DVAFormat("Connector %@ doesn't support interstitial", {className()})));
+    DVAAdSize size = adType ? adType->adSize() : DVAAdSize{};
+    platform::Size slotSize = reservedSlotSize(*mediationConfig(), *networkConfig());
+    if (slotSize != platform::Size())
+        size = DVAMakeAdSizeFromCGSize(slotSize);
+    if (!DVAValidateAdSize(size, nullptr))
+        return failOwnRequest(
+            DVARequestErrorWithDescription(kDVAErrorInternalError, "Banner adType requested is invalid."));
+    m_queuedAppEvents.clear();
+    adapter()->getBannerWithSize(size);
+}
+
+void DVAMAdNetworkConnectorBanner::didFailAd(const platform::Error& error)
+{
+    setDidNetworkRefresh(m_didNetworkReturn);
+    m_didNetworkReturn = true;
+    DVAMAdNetworkConnector::didFailAd(error);
+}
+
+void DVAMAdNetworkConnectorBanner::didReceiveAdView(std::unique_ptr<platform::View> view)
+{
+    // Held across the hand-over: the waterfall may let go of this connector.
+    auto self = shared_from_this();
+    setDidNetworkRefresh(m_didNetworkReturn);
+    m_didNetworkReturn = true;
+    setClicked(false);
+    auto* manager = adManager();
+    if (!view || !manager)
+        return;
+    platform::WeakPtr<platform::View> shown(view.get());
+    manager->adRequestReturnsFromConnectorWithView(*this, std::move(view));
+    // The waterfall drops a view it does not show; only a view on its way to the screen is monitored.
+    if (auto* monitored = shown.get())
+        monitorImpressionOfView(*monitored);
+}
+
+void DVAMAdNetworkConnectorBanner::monitorImpressionOfView(platform::View& view)
+{
+    if (m_impressionMonitor)
+        m_impressionMonitor->setDelegate(nullptr);
+    m_impressionMonitor.reset();
+    auto maker = DVARegisteredImpressionMonitorMaker();
+    if (!maker)
+        return;
+    m_impressionMonitor = maker->makeImpressionMonitor(view, mediationConfig()->impressionDefinition());
+    if (!m_impressionMonitor)
+        return;
+    m_impressionMonitor->setDelegate(&m_impressionMonitorListener);
+    m_impressionMonitor->startMonitoring();
+}
+
+void DVAMAdNetworkConnectorBanner::ImpressionMonitorListener::impressionMonitorDidMonitorImpression(
+    DVAImpressionMonitoring&)
+{
+    m_connector.impressionMonitorDidMonitorImpression();
+}
+
+void DVAMAdNetworkConnectorBanner::impressionMonitorDidMonitorImpression()
+{
+    reportImpression();
+    // One impression per delivered view. The monitor is still reporting: it goes on the next turn.
+    if (!m_impressionMonitor)
+        return;
+    m_impressionMonitor->setDelegate(nullptr);
+    platform::DispatchQueue::main().async(
+        [monitor = std::shared_ptr<DVAImpressionMonitoring>(std::move(m_impressionMonitor))] {});
+}
+
+void DVAMAdNetworkConnectorBanner::willPresentFullScreenModal()
+{
+    platform::NotificationCenter::defaultCenter().post(
+        kDVAAdModalViewControllerWillPresentFullScreenNotification);
+    if (auto owner = slot())
+        owner->adWillPresentScreen();
+    reportClick();
+}
+
+void DVAMAdNetworkConnectorBanner::willDismissFullScreenModal()
+{
+    if (auto owner = slot())
+        owner->adWillDismissScreen();
+}
+
+void DVAMAdNetworkConnectorBanner::didDismissFullScreenModal()
+{
+    platform::NotificationCenter::defaultCenter().post(
+        kDVAAdModalViewControllerDidDismissFullScreenNotification);
+    if (auto owner = slot())
+        owner->adDidDismissScreen();
+}
+
+void DVAMAdNetworkConnectorBanner::didReceiveAppEventWithInfo(const std::string& name,
+                                                              const std::optional<std::string>& info)
+{
+    auto owner = slot();
+    auto* slotDelegate = owner ? owner->slotDelegate() : nullptr;
+    if (slotDelegate && slotDelegate->respondsToSlotDidReceiveAppEventWithInfo())
+        return slotDelegate->slotDidReceiveAppEventWithInfo(*owner, name, info);
+    if (m_queuedAppEvents.size() >= kMaxQueuedAppEvents)
+        return;
+    platform::Dictionary event{{"name", name}};
+    // An event without info is kept with its name alone.
+    if (info)
+        event.set("info", *info);
+    m_queuedAppEvents.push_back(std::move(event));
+}
+
+} // namespace ads
