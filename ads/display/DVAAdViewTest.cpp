@@ -1,6 +1,7 @@
 #include "ads/display/DVAAdView.h"
 
 #include "ads/display/DVAAdViewDelegate.h"
+#include "ads/display/DVABrowserAdView.h"
 #include "ads/display/DVADebugOptionsViewController.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVAFullScreenTestSupport.h"
@@ -376,6 +377,27 @@ TEST_F(DVAAdViewTest, ATouchOnTheAdMarksItTouchedAndStillReachesThePage)
     EXPECT_FALSE((*touchRecognizer)->cancelsTouchesInView());
     m_adView = std::unique_ptr<DVAAdView>(static_cast<DVAAdView*>(adView.removeFromSuperview().release()));
     platform::Application::shared().resetForTesting();
+}
+
+// Every ad page, on either engine, runs in the SDK's one in-memory data store, so ads share their web
+// processes; the in-app browser's landing pages never join it.
+TEST(DVAAdViewWebsiteDataTest, AdViewsShareOneInMemoryDataStoreThatTheBrowserKeepsOutOf)
+{
+    for (std::optional<std::string> engine :
+         {std::optional<std::string>(), std::optional<std::string>("wk")}) {
+        SCOPED_TRACE(engine.value_or("older engine"));
+        DVAWebViewConfiguration configuration;
+        configuration.setWebViewClassKey(engine);
+        DVARecordingWebViewFactory factory;
+        auto banner = DVAAdView::create({0, 0, 320, 50}, configuration, factory.factory());
+        auto interstitial = DVAAdView::create({0, 0, 320, 480}, configuration, factory.factory());
+        auto browser = DVABrowserAdView::create({0, 0, 320, 480}, factory.factory());
+        ASSERT_EQ(factory.made.size(), 3u);
+        auto store = factory.made[0]->configuration().websiteDataStore;
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(factory.made[1]->configuration().websiteDataStore, store);
+        EXPECT_EQ(factory.made[2]->configuration().websiteDataStore, nullptr) << "a store of its own";
+    }
 }
 
 TEST(DVAAdViewDebugGestureTest, TheSettingChoosesAWiggleOverTheTwoFingerPress)

@@ -25,6 +25,8 @@ DVAWebViewConfiguration DVABrowserAdView::browserConfiguration()
     configuration.setDataDetectorType(std::numeric_limits<uint64_t>::max());
     // A landing page keeps its own viewport, and the reader may zoom it.
     configuration.setScalesPageToFit(true);
+    // What the person browses is none of the ads' business, nor theirs of it.
+    configuration.setSharesAdWebsiteData(false);
     return configuration;
 }
 

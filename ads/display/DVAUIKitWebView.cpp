@@ -88,10 +88,7 @@ std::unique_ptr<DVAUIKitWebView> DVAUIKitWebView::create(const platform::Rect& f
                                                          const DVAWebViewConfiguration& configuration,
                                                          const PlatformWebViewFactory& factory)
 {
-    platform::WebViewConfiguration platformConfiguration;
-    platformConfiguration.allowsInlineMediaPlayback = true;
-    platformConfiguration.mediaPlaybackRequiresUserAction = configuration.mediaPlaybackRequiresUserAction();
-    platformConfiguration.scalesPageToFit = configuration.scalesPageToFit();
+    auto platformConfiguration = configuration.platformConfiguration();
     auto webView =
         factory ? factory(platformConfiguration) : platform::WebView::create(platformConfiguration);
     if (!webView)

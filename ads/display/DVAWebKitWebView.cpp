@@ -70,10 +70,7 @@ constexpr const char* kViewportScript = R"JS((function() {
 
 platform::WebViewConfiguration platformConfiguration(const DVAWebViewConfiguration& configuration)
 {
-    platform::WebViewConfiguration platformConfiguration;
-    platformConfiguration.allowsInlineMediaPlayback = true;
-    platformConfiguration.mediaPlaybackRequiresUserAction = configuration.mediaPlaybackRequiresUserAction();
-    platformConfiguration.scalesPageToFit = configuration.scalesPageToFit();
+    auto platformConfiguration = configuration.platformConfiguration();
     auto& scripts = platformConfiguration.userScripts;
     if (configuration.loadOnIframeScriptEnabled())
         scripts.push_back({kIframeLoadScript, InjectionTime::AtDocumentStart, Frames::AllFrames});

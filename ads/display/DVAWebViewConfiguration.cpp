@@ -1,5 +1,6 @@
 #include "ads/display/DVAWebViewConfiguration.h"
 
+#include "ads/display/DVAAdWebsiteDataStore.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVASettings.h"
 
@@ -50,6 +51,17 @@ DVAWebViewConfiguration DVAWebViewConfiguration::fromSettingsNamed(std::string_v
     auto stored = DVASettingsObject(settingsName);
     const platform::Dictionary* dictionary = stored ? stored->asDictionary() : nullptr;
     return DVAWebViewConfiguration(dictionary);
+}
+
+platform::WebViewConfiguration DVAWebViewConfiguration::platformConfiguration() const
+{
+    platform::WebViewConfiguration configuration;
+    configuration.allowsInlineMediaPlayback = true;
+    configuration.mediaPlaybackRequiresUserAction = m_mediaPlaybackRequiresUserAction;
+    configuration.scalesPageToFit = m_scalesPageToFit;
+    if (m_sharesAdWebsiteData)
+        configuration.websiteDataStore = DVAAdWebsiteDataStore();
+    return configuration;
 }
 
 } // namespace ads

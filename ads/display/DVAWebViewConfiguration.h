@@ -7,6 +7,7 @@
 // value (copying keeps every field, whatever the settings say later); any thread may build one.
 
 #include "platform/foundation/Value.h"
+#include "platform/web/WebViewConfiguration.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,13 @@ public:
     bool DMSGScriptHandlerEnabled() const { return m_DMSGScriptHandlerEnabled; }
     bool resizeScriptEnabled() const { return m_resizeScriptEnabled; }
     bool loadOnIframeScriptEnabled() const { return m_loadOnIframeScriptEnabled; }
+    // Ad pages share the SDK's one in-memory website data store (DVAAdWebsiteDataStore), and with it
+    // their web processes; a view that shows other pages (the in-app browser) keeps a store of its own.
+    bool sharesAdWebsiteData() const { return m_sharesAdWebsiteData; }
+    void setSharesAdWebsiteData(bool value) { m_sharesAdWebsiteData = value; }
+
+    // The platform web view's configuration both engines start from: media, scaling and data store.
+    platform::WebViewConfiguration platformConfiguration() const;
 
 private:
     uint64_t m_dataDetectorType{0};
@@ -50,6 +58,7 @@ private:
     bool m_DMSGScriptHandlerEnabled{false};
     bool m_resizeScriptEnabled{false};
     bool m_loadOnIframeScriptEnabled{false};
+    bool m_sharesAdWebsiteData{true};
 };
 
 } // namespace ads

@@ -55,11 +55,10 @@ std::unique_ptr<DVAWebViewPinger> DVAWebViewPinger::create()
     MAIN_THREAD_ONLY();
     if (!isAvailable())
         return nullptr;
-    // Scripts stay off: a ping is a request, never a page to run. The session keeps nothing, so one
-    // ping's cookies never reach another's server.
+    // Scripts stay off: a ping is a request, never a page to run. The view's data store is its own and
+    // in memory only, so no other page's cookies reach a ping's server.
     platform::WebViewConfiguration configuration;
     configuration.javaScriptEnabled = false;
-    configuration.nonPersistentDataStore = true;
     auto webView = platform::WebView::create(configuration);
     if (!webView)
         return nullptr;

@@ -122,13 +122,6 @@ std::optional<URLRequest> requestFrom(WebKitURIRequest* request)
     return result;
 }
 
-// One process-wide web context, so a custom URI scheme is registered with WebKit once.
-WebKitWebContext* sharedWebContext()
-{
-    static WebKitWebContext* context = engine().webkit_web_context_new();
-    return context;
-}
-
 void serveCustomScheme(WebKitURISchemeRequest* request, gpointer handlerPointer)
 {
     auto* handler = static_cast<const URISchemeHandler*>(handlerPointer);
@@ -161,6 +154,33 @@ WebKitUserScript* makeUserScript(const UserScript& script)
                                                : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
                                            nullptr, nullptr);
 }
+
+// What a shared data store keeps in WebKitGTK: its network session and a web context of its own, and
+// its live views, in whose web process each new view of the store runs.
+class WebKitStoreState final : public WebsiteDataStore::EngineState {
+public:
+    explicit WebKitStoreState(WebKitWebContext* context)
+        : m_context(context), m_session(engine().webkit_network_session_new_ephemeral())
+    {
+    }
+    ~WebKitStoreState() override
+    {
+        g_object_unref(m_session);
+        g_object_unref(m_context);
+    }
+
+    WebKitWebContext* context() const { return m_context; }
+    WebKitNetworkSession* session() const { return m_session; }
+    // The view a new one shares its web process with, when the store has any.
+    WebKitWebView* liveView() const { return m_liveViews.empty() ? nullptr : m_liveViews.back(); }
+    void addLiveView(WebKitWebView* view) { m_liveViews.push_back(view); }
+    void removeLiveView(WebKitWebView* view) { std::erase(m_liveViews, view); }
+
+private:
+    WebKitWebContext* m_context;
+    WebKitNetworkSession* m_session;
+    std::vector<WebKitWebView*> m_liveViews;
+};
 
 } // namespace
 
@@ -429,7 +449,7 @@ void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
 }
 
 WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
-    : m_scalesPageToFit(configuration.scalesPageToFit),
+    : m_websiteDataStore(configuration.websiteDataStore), m_scalesPageToFit(configuration.scalesPageToFit),
       m_responsiveness(
           [this](std::function<void()> answered) {
               evaluateJavaScript("0", [answered = std::move(answered)](ErrorOr<Value>) { answered(); });
@@ -444,14 +464,6 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
 {
     // WebView::create has loaded it already (or made no view); a view made directly loads it here.
     (void)loadWebKitEngine();
-    static bool schemesRegistered = false;
-    if (!std::exchange(schemesRegistered, true)) {
-        forEachURISchemeHandler([](const std::string& scheme, const URISchemeHandler& handler) {
-            engine().webkit_web_context_register_uri_scheme(sharedWebContext(), scheme.c_str(),
-                                                            serveCustomScheme,
-                                                            const_cast<URISchemeHandler*>(&handler), nullptr);
-        });
-    }
 
     WebKitSettings* settings = engine().webkit_settings_new();
     engine().webkit_settings_set_enable_javascript(settings, configuration.javaScriptEnabled);
@@ -480,14 +492,7 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     g_signal_connect(m_contentManager, "script-message-received::tpcContentSize",
                      G_CALLBACK(Signals::contentSizeMessage), this);
 
-    WebKitNetworkSession* session = configuration.nonPersistentDataStore
-                                        ? engine().webkit_network_session_new_ephemeral()
-                                        : engine().webkit_network_session_get_default();
-    m_webView = static_cast<WebKitWebView*>(g_object_ref_sink(g_object_new(
-        engine().webkit_web_view_get_type(), "web-context", sharedWebContext(), "network-session", session,
-        "user-content-manager", m_contentManager, "settings", settings, nullptr)));
-    if (configuration.nonPersistentDataStore)
-        g_object_unref(session);
+    m_webView = makeWidget(settings);
     g_object_unref(settings);
 
     g_signal_connect(m_webView, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -554,8 +559,51 @@ WebKitGtkWebView::~WebKitGtkWebView()
     engine().webkit_web_view_stop_loading(m_webView);
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_webView)); parent && GTK_IS_FIXED(parent))
         gtk_fixed_remove(GTK_FIXED(parent), GTK_WIDGET(m_webView));
+    if (m_websiteDataStore)
+        static_cast<WebKitStoreState*>(m_websiteDataStore->engineState())->removeLiveView(m_webView);
     g_object_unref(m_webView);
     g_object_unref(m_contentManager);
+}
+
+WebKitWebContext* WebKitGtkWebView::makeWebContext()
+{
+    // Each context serves only the schemes registered with it.
+    WebKitWebContext* context = engine().webkit_web_context_new();
+    forEachURISchemeHandler([context](const std::string& scheme, const URISchemeHandler& handler) {
+        engine().webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveCustomScheme,
+                                                        const_cast<URISchemeHandler*>(&handler), nullptr);
+    });
+    return context;
+}
+
+WebKitWebView* WebKitGtkWebView::makeWidget(WebKitSettings* settings)
+{
+    GType type = engine().webkit_web_view_get_type();
+    if (!m_websiteDataStore) {
+        // A store of the view's own, in the context of the views that share no store.
+        static WebKitWebContext* ownStoresContext = makeWebContext();
+        WebKitNetworkSession* session = engine().webkit_network_session_new_ephemeral();
+        auto* widget = static_cast<WebKitWebView*>(g_object_ref_sink(
+            g_object_new(type, "web-context", ownStoresContext, "network-session", session,
+                         "user-content-manager", m_contentManager, "settings", settings, nullptr)));
+        g_object_unref(session);
+        return widget;
+    }
+    if (!m_websiteDataStore->engineState())
+        m_websiteDataStore->setEngineState(std::make_unique<WebKitStoreState>(makeWebContext()));
+    auto& store = *static_cast<WebKitStoreState*>(m_websiteDataStore->engineState());
+    // A view related to a live one runs in its web process, with its context and session.
+    WebKitWebView* widget = nullptr;
+    if (WebKitWebView* live = store.liveView())
+        widget = static_cast<WebKitWebView*>(
+            g_object_ref_sink(g_object_new(type, "related-view", live, "user-content-manager",
+                                           m_contentManager, "settings", settings, nullptr)));
+    else
+        widget = static_cast<WebKitWebView*>(g_object_ref_sink(
+            g_object_new(type, "web-context", store.context(), "network-session", store.session(),
+                         "user-content-manager", m_contentManager, "settings", settings, nullptr)));
+    store.addLiveView(widget);
+    return widget;
 }
 
 void WebKitGtkWebView::stopFollowingFrames()

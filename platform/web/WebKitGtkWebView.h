@@ -24,6 +24,8 @@
 
 typedef struct _GdkFrameClock GdkFrameClock;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
@@ -78,10 +80,17 @@ private:
     // tick of its own, which would keep the window drawing: a still screen wakes no one.
     void updatePlacement();
     void stopFollowingFrames();
+    // A web context with every registered URI scheme.
+    static WebKitWebContext* makeWebContext();
+    // The widget, in the web context, session and (as far as WebKit allows) web process of the
+    // configuration's data store.
+    WebKitWebView* makeWidget(WebKitSettings*);
     void registerMessageHandler(const std::string& name);
     // Zooms a page wider than the view out to the view's width, when the configuration asks.
     void fitPageToWidth();
 
+    // Kept while the view lives, as its widget runs in the store's session.
+    const std::shared_ptr<WebsiteDataStore> m_websiteDataStore;
     WebKitWebView* m_webView{nullptr};
     WebKitUserContentManager* m_contentManager{nullptr};
     std::map<std::string, ScriptMessageHandler> m_messageHandlers;

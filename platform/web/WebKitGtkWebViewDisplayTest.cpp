@@ -179,6 +179,44 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageWiderThanAFittingViewIsZoomedOutToItsWi
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(webKitView().widget()), 1.0) << "only when asked";
 }
 
+// Views made with one data store share its cookies; a view with a store of its own sees none of them.
+TEST_F(WebKitGtkWebViewDisplayTest, ViewsOfOneDataStoreShareItsCookiesAndNoOtherViewSeesThem)
+{
+    serve("/set.html",
+          R"(<!DOCTYPE html><html><body><script>document.cookie = "seen=1; path=/";</script></body></html>)");
+    serve("/check.html", "<!DOCTYPE html><html><body>check</body></html>");
+    Window window({0, 0, 320, 480});
+    WebViewConfiguration shared;
+    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto& setter = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    auto& sharer = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    auto& stranger = window.addSubview(std::make_unique<WebKitGtkWebView>());
+    auto load = [&](WebView& page, const std::string& path) {
+        page.loadRequest(URLRequest(url(path)));
+        ASSERT_TRUE(waitFor([&] { return page.url() == url(path) && !page.isLoading(); })) << path;
+    };
+    auto cookieOfLastCheck = [&] {
+        auto requests = m_server->requestsForPath("/check.html");
+        std::string cookie;
+        for (auto& [name, value] : requests.back().headers) {
+            if (g_ascii_strcasecmp(name.c_str(), "Cookie") == 0)
+                cookie = value;
+        }
+        return cookie;
+    };
+
+    load(setter, "/set.html");
+    bool set = false;
+    setter.evaluateJavaScript("document.cookie", [&](ErrorOr<Value> cookie) {
+        set = !cookie.isError() && cookie->stringValue() == "seen=1";
+    });
+    ASSERT_TRUE(waitFor([&] { return set; }));
+    load(sharer, "/check.html");
+    EXPECT_EQ(cookieOfLastCheck(), "seen=1");
+    load(stranger, "/check.html");
+    EXPECT_EQ(cookieOfLastCheck(), "");
+}
+
 TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)
 {
     view().loadHTMLString("<p>page</p>", url("/page.html"));

@@ -3,6 +3,9 @@
 // WebViewConfiguration: how one web view is built, read once when the view is made (later changes
 // to the value do not reach the view). A plain value; any thread may build one.
 
+#include "platform/web/WebsiteDataStore.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,9 @@ struct UserScript {
 struct WebViewConfiguration {
     std::vector<UserScript> userScripts;
     bool javaScriptEnabled{true};
-    // Cookies, caches and storage live only as long as the view's session (never on disk).
-    bool nonPersistentDataStore{true};
+    // Where cookies, caches and storage live, shared with the store's other views; none gives the view
+    // a store of its own. Either way never on disk.
+    std::shared_ptr<WebsiteDataStore> websiteDataStore;
     bool mediaPlaybackRequiresUserAction{false};
     bool allowsInlineMediaPlayback{true};
     // A page wider than the view is zoomed out until it fits the view's width (never in, and never
