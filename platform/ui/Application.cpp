@@ -8,6 +8,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 #include <gio/gio.h>
 
@@ -314,6 +315,16 @@ void Application::windowWillBeDestroyed(Window& window)
     if (m_keyWindow.get() == &window)
         m_keyWindow = nullptr;
     windowsNeedDisplay();
+}
+
+void Application::setIdleTimerDisabled(bool disabled)
+{
+    MAIN_THREAD_ONLY();
+    if (m_idleTimerDisabled == disabled)
+        return;
+    m_idleTimerDisabled = disabled;
+    if (auto* host = WindowHost::current())
+        host->setIdleInhibited(disabled);
 }
 
 void Application::windowsNeedDisplay()

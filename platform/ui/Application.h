@@ -122,10 +122,10 @@ public:
     Rect statusBarFrame() const;
     double statusBarOrientationAnimationDuration() const { return 0.3; }
     unsigned supportedInterfaceOrientationsForWindow(Window*);
-    // Whether the screen may not dim and lock while nobody touches it. State only: a desktop's
-    // screen saver follows the desktop's own settings.
+    // Whether the screen may not dim and lock while nobody touches it: while set, the window host asks
+    // the desktop not to go idle. Without a window host (headless) it is state only.
     bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
-    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+    void setIdleTimerDisabled(bool disabled);
 
     // Visible windows, back to front: by level, and within a level in the order they were shown.
     std::vector<Window*> windows() const;

@@ -1,5 +1,6 @@
 #include "platform/ui/WindowHost.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/services/Pasteboard.h"
@@ -164,6 +165,8 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     Animation::setFrameHandler([self] { self->queueDraw(); });
     Pasteboard::general().connectToDesktopClipboard();
     s_currentHost = self;
+    if (Application::shared().isIdleTimerDisabled())
+        host->setIdleInhibited(true);
     return host;
 }
 
@@ -178,10 +181,56 @@ WindowHost::~WindowHost()
     ScreenRenderer::releaseWorkAfterFrame();
     for (Window* window : Application::shared().windows())
         window->setInvalidationHandler({});
+    setIdleInhibited(false);
     if (m_window) {
         gtk_window_destroy(GTK_WINDOW(m_window));
         g_object_unref(m_window);
     }
+    if (m_application)
+        g_object_unref(m_application);
+}
+
+void WindowHost::setIdleInhibited(bool inhibited)
+{
+    MAIN_THREAD_ONLY();
+    if (!inhibited) {
+        if (m_idleInhibitCookie)
+            gtk_application_uninhibit(m_application, m_idleInhibitCookie);
+        m_idleInhibitCookie = 0;
+        return;
+    }
+    if (m_idleInhibitCookie || !sessionApplication())
+        return;
+    m_idleInhibitCookie =
+        gtk_application_inhibit(m_application, GTK_WINDOW(m_window), GTK_APPLICATION_INHIBIT_IDLE,
+                                "The application keeps the screen on.");
+}
+
+GtkApplication* WindowHost::sessionApplication()
+{
+    if (m_triedSessionApplication)
+        return m_application;
+    m_triedSessionApplication = true;
+    // GTK registers the application on the session bus; where there is none it only complains.
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus)
+        return nullptr;
+    g_object_unref(bus);
+    std::string identifier = Bundle::main().bundleIdentifier();
+    if (!g_application_id_is_valid(identifier.c_str()))
+        return nullptr;
+    // Other instances of the app run on their own; nothing is handed between them.
+    GtkApplication* application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+    if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+        g_clear_error(&error);
+        g_object_unref(application);
+        return nullptr;
+    }
+    gtk_window_set_application(GTK_WINDOW(m_window), application);
+    m_application = application;
+    return m_application;
 }
 
 void WindowHost::present()

@@ -4,9 +4,9 @@
 // over those in a layer of their own. Pointer presses, drags and wheel scrolls become
 // touches and scrolls of the application's front-most window under the pointer; focus, minimising
 // and closing become the application's life-cycle changes; while it is open the general pasteboard
-// is the desktop clipboard. While views animate, the window draws a
-// frame about sixty times a second, and stops when they are done. Made by applicationMain when a
-// display exists; main thread only.
+// is the desktop clipboard, and the application's disabled idle timer keeps the desktop awake. While views
+// animate, the window draws a frame about sixty times a second, and stops when they are done. Made by
+// applicationMain when a display exists; main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
@@ -18,6 +18,7 @@
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkApplication GtkApplication;
 
 namespace platform {
 
@@ -48,6 +49,13 @@ public:
     // The whole window, web content included, as a PNG.
     ErrorOr<void> snapshot(const std::filesystem::path&);
 
+    // Keeps the desktop from going idle (blanking the screen, starting its screen saver) while set,
+    // through the session's idle inhibitor. Without a session bus, or in a session that offers no
+    // inhibitor, there is nobody to ask and the request is only kept.
+    void setIdleInhibited(bool inhibited);
+    // Whether the desktop took the request.
+    bool isIdleInhibitedByDesktop() const { return m_idleInhibitCookie != 0; }
+
     // For widgets laid over the drawing (web views): a GtkFixed covering the screen.
     GtkWidget* overlayLayer() const { return m_fixed; }
     GtkWidget* drawingArea() const { return m_drawingArea; }
@@ -55,10 +63,16 @@ public:
 private:
     WindowHost() = default;
     Window* windowAt(const Point&) const;
+    // The application the session knows this window by, made on first need; null where there is no
+    // session bus to register it on.
+    GtkApplication* sessionApplication();
     void closed();
     void queueDraw();
 
     GtkWidget* m_window{nullptr};
+    GtkApplication* m_application{nullptr};
+    bool m_triedSessionApplication{false};
+    unsigned m_idleInhibitCookie{0};
     GtkWidget* m_overlay{nullptr};
     GtkWidget* m_drawingArea{nullptr};
     GtkWidget* m_fixed{nullptr};

@@ -239,5 +239,22 @@ TEST(WindowHostDisplayTest, WhileTheWindowIsOpenThePasteboardIsTheDesktopClipboa
     drainMainLoop();
 }
 
+// This machine's displays run no session bus, so there is no session to keep awake: the request is
+// kept by the application and the window host asks nobody.
+TEST(WindowHostDisplayTest, WithoutASessionTheIdleTimerIsOnlyKept)
+{
+    Application::shared().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    host->present();
+    EXPECT_TRUE(spinUntil([&] { return host->isMapped(); }));
+    Application::shared().setIdleTimerDisabled(true);
+    EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
+    EXPECT_FALSE(host->isIdleInhibitedByDesktop());
+    Application::shared().setIdleTimerDisabled(false);
+    host.reset();
+    drainMainLoop();
+}
+
 } // namespace
 } // namespace platform
