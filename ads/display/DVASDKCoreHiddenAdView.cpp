@@ -37,8 +37,8 @@ DVASDKCoreHiddenAdView::DVASDKCoreHiddenAdView(std::weak_ptr<DVASDKCoreAdViewEve
                                                std::unique_ptr<DVAAdView> adView)
     : m_events(std::move(events)), m_adView(std::move(adView)),
       m_adViewDelegate([this]() -> std::weak_ptr<DVACSI> {
-          auto events = m_events.lock();
-          return events ? events->CSI() : nullptr;
+          auto owner = m_events.lock();
+          return owner ? owner->CSI() : nullptr;
       }())
 {
     m_adView->setDelegate(this);
