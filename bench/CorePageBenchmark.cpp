@@ -62,6 +62,7 @@ BENCHMARK(BM_CorePageFirstLoad)->Iterations(1)->Repetitions(1)->Unit(benchmark::
 // A requester as a banner's slot is one, answered by the page.
 class Requester final : public ads::DVASDKCoreControllerDelegate {
 public:
+    std::shared_ptr<ads::DVACSITimeRecorder> adLoadActionTimeRecorder() const override { return nullptr; }
     platform::Dictionary requestParameters() override
     {
         return {{"slotname", "tpc-banner-0001"}, {"format", "320x50_mb"}, {"request_id", m_requestID}};
