@@ -380,6 +380,9 @@ void DVAAdAppViewController::viewWillAppear(bool animated)
         if (auto* presenter = this->presenter())
             presenter->setNeedsUpdateOrientation();
     }
+    // A banner's ad view shown full screen (expanded) keeps the banner's own sampling.
+    if (auto slot = this->slot(); slot && slot->isInterstitial())
+        slot->interstitialViewWillAppear();
 }
 
 void DVAAdAppViewController::viewDidAppear(bool animated)
@@ -394,8 +397,12 @@ void DVAAdAppViewController::viewWillDisappear(bool animated)
 {
     MAIN_THREAD_ONLY();
     DVAViewController::viewWillDisappear(animated);
-    if (auto slot = this->slot())
-        slot->viewability().updateVisibility(false);
+    auto slot = this->slot();
+    if (!slot)
+        return;
+    if (slot->isInterstitial())
+        slot->interstitialViewWillDisappear();
+    slot->viewability().updateVisibility(false);
 }
 
 void DVAAdAppViewController::closeButtonPressed()

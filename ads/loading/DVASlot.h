@@ -219,8 +219,12 @@ public:
     void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
 
     // Windows and full-screen ads (application activity and full-screen notifications come by
-    // themselves).
+    // themselves). The ad's Viewability monitor samples while its view is in a window or on screen:
+    // it starts as the owner's view enters a window or the full-screen ad's view appears, and samples
+    // once more and stops as they leave.
     void ownerViewDidMoveToWindow(platform::View* window);
+    void interstitialViewWillAppear();
+    void interstitialViewWillDisappear();
     // The full-screen session of the slot's ad, while one runs; the slot holds it weakly (whatever
     // takes part in it keeps it).
     std::shared_ptr<DVASlotIntermission> intermission() const { return m_intermission.lock(); }

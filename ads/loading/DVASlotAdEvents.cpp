@@ -287,11 +287,13 @@ void DVASlot::reloadCurrentRequest()
 void DVASlot::appWillBecomeInactive()
 {
     deactivateReloadTimer();
+    m_viewability->sampleViewabilityMonitor();
 }
 
 void DVASlot::appDidBecomeActive()
 {
     scheduleAdReloadTimer();
+    m_viewability->sampleViewabilityMonitor();
 }
 
 void DVASlot::adWillPresentFullScreen()
@@ -309,8 +311,26 @@ void DVASlot::adDidRelinquishFullScreen()
 void DVASlot::ownerViewDidMoveToWindow(platform::View* window)
 {
     MAIN_THREAD_ONLY();
-    if (!window)
-        platform::NotificationCenter::defaultCenter().post(kDVASlotDidLeaveWindowNotification, this);
+    if (window) {
+        m_viewability->startViewabilityMonitoring();
+        return;
+    }
+    m_viewability->sampleViewabilityMonitor();
+    m_viewability->stopViewabilityMonitoring();
+    platform::NotificationCenter::defaultCenter().post(kDVASlotDidLeaveWindowNotification, this);
+}
+
+void DVASlot::interstitialViewWillAppear()
+{
+    MAIN_THREAD_ONLY();
+    m_viewability->startViewabilityMonitoring();
+}
+
+void DVASlot::interstitialViewWillDisappear()
+{
+    MAIN_THREAD_ONLY();
+    m_viewability->sampleViewabilityMonitor();
+    m_viewability->stopViewabilityMonitoring();
 }
 
 bool DVASlot::isSlotAdView(const DVADMSGAdView& adView) const

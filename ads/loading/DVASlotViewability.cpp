@@ -98,6 +98,27 @@ bool DVASlotViewability::canEnableViewabilityMonitoring() const
     return hasViewabilityConfigurationsOrMRAID() || (m_measurementReceivers & kAdViewReceiver);
 }
 
+void DVASlotViewability::sampleViewabilityMonitor()
+{
+    MAIN_THREAD_ONLY();
+    if (m_viewabilityMonitor)
+        m_viewabilityMonitor->sample();
+}
+
+void DVASlotViewability::startViewabilityMonitoring()
+{
+    MAIN_THREAD_ONLY();
+    if (m_viewabilityMonitor)
+        m_viewabilityMonitor->startMonitoring();
+}
+
+void DVASlotViewability::stopViewabilityMonitoring()
+{
+    MAIN_THREAD_ONLY();
+    if (m_viewabilityMonitor)
+        m_viewabilityMonitor->stopMonitoring();
+}
+
 void DVASlotViewability::startViewabilityReportingIfEnabled()
 {
     MAIN_THREAD_ONLY();

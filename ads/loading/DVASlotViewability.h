@@ -85,6 +85,12 @@ public:
     bool monitoredViewVisible() const { return m_monitoredViewVisible; }
     bool isListeningToDeviceOrientationChangeEvent() const { return m_orientationObserver != nullptr; }
 
+    // The current ad's monitor, once its impression made one: one sample now, and sampling started and
+    // stopped as its view enters and leaves a window or the screen. Nothing while there is no monitor.
+    void sampleViewabilityMonitor();
+    void startViewabilityMonitoring();
+    void stopViewabilityMonitoring();
+
     void startViewabilityReportingIfEnabled();
     void startViewabilityReporting();
     // Sends one last state marked unloaded, stops measuring and gives the SDK-core page back. When a

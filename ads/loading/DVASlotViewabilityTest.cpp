@@ -7,6 +7,7 @@
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -501,6 +502,72 @@ TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNext
 
     DVARegisterViewabilityMonitorMaker(nullptr);
     DVARegisterSDKCoreController(nullptr);
+}
+
+// A slot of the kind whose ad has made its impression and is measured, with the Viewability monitor
+// recording what the slot asks of it.
+struct MeasuredSlot {
+    explicit MeasuredSlot(SlotKind kind) : fixture(kind)
+    {
+        DVARegisterViewabilityMonitorMaker(maker);
+        DVARegisterSDKCoreController(controller);
+        fixture.deliverFetchedAd([](DVAAd& ad) {
+            ad.setViewabilityConfigurations(Dictionary{{"vendor", "x"}});
+        });
+        fixture.finishRendering();
+        fixture.m_slot->didMakeAdImpression();
+    }
+    ~MeasuredSlot()
+    {
+        DVARegisterViewabilityMonitorMaker(nullptr);
+        DVARegisterSDKCoreController(nullptr);
+    }
+
+    SlotFixture fixture;
+    std::shared_ptr<RecordingMonitorMaker> maker = std::make_shared<RecordingMonitorMaker>();
+    std::shared_ptr<DVASDKCoreController> controller = DVASDKCoreController::create(
+        {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue()});
+};
+
+TEST(DVASlotViewabilitySlotTest, ABannerMeasuredBeforeItIsInAWindowSamplesFromWhenItEntersOneUntilItLeaves)
+{
+    MeasuredSlot measured(SlotKind::Banner);
+    auto& slot = *measured.fixture.m_slot;
+    auto* monitor = measured.maker->last;
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->samples, 1) << "one sample at the impression";
+    EXPECT_FALSE(monitor->monitoring) << "the banner is in no window yet";
+
+    platform::Window window({0, 0, 320, 480});
+    slot.ownerViewDidMoveToWindow(&window);
+    EXPECT_TRUE(monitor->monitoring);
+    for (const char* change : {platform::ApplicationWillResignActiveNotification,
+                               platform::ApplicationDidBecomeActiveNotification})
+        platform::NotificationCenter::defaultCenter().post(change);
+    EXPECT_EQ(monitor->samples, 3) << "one sample as the app goes inactive and one as it comes back";
+
+    int leftWindow = 0;
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        kDVASlotDidLeaveWindowNotification, &slot, [&](const platform::Notification&) { ++leftWindow; });
+    slot.ownerViewDidMoveToWindow(nullptr);
+    EXPECT_EQ(monitor->samples, 4) << "a last sample as it leaves";
+    EXPECT_FALSE(monitor->monitoring);
+    EXPECT_EQ(leftWindow, 1);
+}
+
+TEST(DVASlotViewabilitySlotTest, AFullScreenAdSamplesWhileItsViewIsOnScreen)
+{
+    MeasuredSlot measured(SlotKind::Interstitial);
+    auto& slot = *measured.fixture.m_slot;
+    auto* monitor = measured.maker->last;
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_FALSE(monitor->monitoring);
+    slot.interstitialViewWillAppear();
+    EXPECT_TRUE(monitor->monitoring);
+    int samples = monitor->samples;
+    slot.interstitialViewWillDisappear();
+    EXPECT_EQ(monitor->samples, samples + 1);
+    EXPECT_FALSE(monitor->monitoring);
 }
 
 } // namespace

@@ -386,6 +386,29 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeOnScreenIsViewableAndKnowsWhereItIsRe
     EXPECT_LT(lines.rfind("viewableChange false"), lines.rfind("viewableChange true")) << lines;
 }
 
+// The banner's Viewability follows its window: taken off the screen it is measured once more, found
+// unseen and no longer sampled; put back it is sampled again.
+TEST_F(DVAMRAIDBannerDisplayTest, ABannerTakenOffTheScreenIsNotViewableUntilItIsBack)
+{
+    showBanner("mraid/viewability.html", "ready viewable false");
+    // Where the creative last said it became viewable, and not; npos for never.
+    auto last = [&](const std::string& change) { return ("\n" + pageLog(*m_adView)).rfind("\n" + change); };
+    ASSERT_TRUE(platform::spinUntil([&] { return last("viewableChange true") != std::string::npos; }, 10s))
+        << pageLog(*m_adView);
+    auto banner = m_banner->removeFromSuperview();
+    EXPECT_TRUE(platform::spinUntil([&] { return last("viewableChange false") != std::string::npos; }, 10s))
+        << pageLog(*m_adView);
+    m_banner = static_cast<DVABannerView*>(&m_screen->view().addSubview(std::move(banner)));
+    EXPECT_TRUE(platform::spinUntil(
+        [&] {
+            auto shown = last("viewableChange true");
+            auto hidden = last("viewableChange false");
+            return shown != std::string::npos && hidden != std::string::npos && shown > hidden;
+        },
+        10s))
+        << pageLog(*m_adView);
+}
+
 TEST_F(DVAMRAIDBannerDisplayTest, ExpandsOnATapIntoTheFullScreenAdAndClosesBackIntoTheBanner)
 {
     showBanner("mraid/expandable.html", "ready default");
