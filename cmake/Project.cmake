@@ -13,6 +13,34 @@ function(tpc_apply_warnings target)
   endif()
 endfunction()
 
+# Headers most files include, parsed once per target instead of once per file: parsing them was most
+# of a small file's compile time. The project's own among them are foundation's, which every library may
+# use, so the precompiled header hides no missing dependency. A target of three files or fewer would
+# spend more on it than it saves. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without, which shows a
+# file that forgets an include.
+set(TPC_PRECOMPILED_HEADERS
+  <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+set(TPC_PRECOMPILED_FOUNDATION_HEADERS
+  [["platform/foundation/Error.h"]] [["platform/foundation/ErrorOr.h"]] [["platform/foundation/Geometry.h"]]
+  [["platform/foundation/URL.h"]] [["platform/foundation/Value.h"]] [["platform/foundation/WeakPtr.h"]])
+set(TPC_TEST_PRECOMPILED_HEADERS <gtest/gtest.h>)
+
+# tpc_precompile_headers(TARGET SOURCES [HEADER...])
+# CMake marks a precompiled header as a system header, which silences warnings in whatever it includes,
+# so foundation's own targets leave its headers out: compiled there as ours, their warnings still show.
+function(tpc_precompile_headers target sources)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 4)
+    return()
+  endif()
+  set(headers ${TPC_PRECOMPILED_HEADERS})
+  if(NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL "${PROJECT_SOURCE_DIR}/platform/foundation")
+    list(APPEND headers ${TPC_PRECOMPILED_FOUNDATION_HEADERS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers} ${ARGN})
+endfunction()
+
 # Every dependency named to tpc_add_* must be a target by the end of configuration: a plain name that
 # is not one would reach the linker as "-lname", so a missing library would surface late or not at all.
 # Names with "::" need no record: CMake refuses those itself when no such target exists.
@@ -53,6 +81,7 @@ function(tpc_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   tpc_apply_warnings(${name})
+  tpc_precompile_headers(${name} "${ARG_SOURCES}")
   set_property(GLOBAL APPEND PROPERTY TPC_LIBRARIES ${name})
 endfunction()
 
@@ -149,6 +178,7 @@ function(tpc_add_test_executable name sources dependencies)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${dependencies} GTest::gtest GTest::gmock GTest::gtest_main)
   tpc_apply_warnings(${name})
+  tpc_precompile_headers(${name} "${sources}" ${TPC_TEST_PRECOMPILED_HEADERS})
   set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH "${TPC_WEB_ENGINE_DIR}")
 endfunction()
 
