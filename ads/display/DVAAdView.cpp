@@ -10,6 +10,7 @@
 #include "ads/display/DVAScriptPanel.h"
 #include "ads/display/DVATestLabel.h"
 #include "ads/display/DVATwoFingersLongPressGestureRecognizer.h"
+#include "ads/display/DVAViewUtilities.h"
 #include "ads/display/DVAWiggleGestureRecognizer.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVADevice.h"
@@ -25,6 +26,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
 #include <atomic>
@@ -311,6 +313,11 @@ DVAOpener* DVAAdView::panelOpener()
 {
     auto* dispatcher = dynamic_cast<DVAAdViewDelegate*>(m_delegate.get());
     return dispatcher ? dispatcher->openerBoundToAdView(*this) : nullptr;
+}
+
+std::optional<platform::Dictionary> DVAAdView::positionInMainScreen()
+{
+    return DVAViewUtilities::positionOfViewInScreen(*this, platform::Screen::main());
 }
 
 void DVAAdView::setOpenerAutoClickProtection(std::shared_ptr<DVAAutoClickProtection> protection)

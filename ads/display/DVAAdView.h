@@ -188,6 +188,7 @@ public:
         m_adDebugDialogString = std::move(text);
     }
     void setOpenerAutoClickProtection(std::shared_ptr<DVAAutoClickProtection> protection) override;
+    std::optional<platform::Dictionary> positionInMainScreen() override;
     platform::Size adResponseSize() const override { return m_adResponseSize; }
     void setAdResponseSize(platform::Size size) override { m_adResponseSize = size; }
     // The orientation last given to the page; unknown before the first.

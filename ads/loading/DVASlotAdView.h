@@ -50,6 +50,9 @@ public:
     virtual platform::Size adResponseSize() const = 0;
     virtual void setAdResponseSize(platform::Size size) = 0;
     virtual void didMoveToPlacement(platform::View& placement) = 0;
+    // Where the ad view sits on the main screen, as ad requests carry it ("ad_pos"); nothing while it is
+    // in no window.
+    virtual std::optional<platform::Dictionary> positionInMainScreen() = 0;
     // Pauses the native video under the page, when there is one.
     virtual void pauseVideo() {}
 

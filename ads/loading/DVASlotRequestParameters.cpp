@@ -72,6 +72,8 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
             parameters.set("smart_h", "auto");
     }
     DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
+    if (auto* adView = m_adView.get())
+        DVASetObjectForKeyIfNotNil(parameters, "ad_pos", adView->positionInMainScreen());
     if (m_manualImpressionsEnabled)
         parameters.set("d_imp_hdr", "1");
     if (DVASettingsBool("use_https", true))

@@ -2,6 +2,8 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVALocationService.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -11,6 +13,7 @@
 #include "ads/telemetry/DVAPingTestSupport.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/services/LocationManager.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +325,49 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     EXPECT_TRUE(full.valueForKey("quality_signals").asDictionary()->get("app"));
     EXPECT_EQ(hierarchy.caches, 1);
     DVASetUserDefaultsForTesting(nullptr);
+}
+
+TEST_F(DVASlotTest, RequestsCarryWhereTheAdSitsAndWhereTheDeviceIs)
+{
+    EXPECT_FALSE(m_slot->requestParametersForRequest(DVARequest()).get("ad_pos"))
+        << "an ad view in no window";
+    const platform::Dictionary position{{"x", 0}, {"y", 617}, {"width", 320}, {"height", 50}, {"visible", 1}};
+    adView().position = position;
+    EXPECT_EQ(m_slot->requestParametersForRequest(DVARequest()).valueForKey("ad_pos"),
+              platform::Value(position));
+
+    platform::LocationManager::setFixedLocation(platform::LocationFix{52.5201, 13.4049, 25, 0});
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::AuthorizedWhenInUse);
+    auto& locations = DVALocationService::sharedInstance();
+    locations.setFeatureEnabled(true);
+    locations.setPublisherAuthorized(true);
+    locations.updateLocation();
+    ASSERT_TRUE(platform::spinUntil([&] { return locations.location().has_value(); }));
+    auto location = *locations.location();
+    // The place a request carries; its "time" is when the request was built.
+    auto place = [](std::optional<platform::Dictionary> uule) {
+        if (uule)
+            EXPECT_TRUE(uule->remove("time"));
+        return uule;
+    };
+    auto sentPlace = [&] {
+        auto parameters = m_slot->requestParametersForRequest(DVARequest());
+        const auto* uule = parameters.get("uule");
+        return place(uule && uule->isDictionary() ? std::optional(*uule->asDictionary()) : std::nullopt);
+    };
+    EXPECT_EQ(sentPlace(), place(location.dictionaryRepresentation()));
+    // A developer's injected settings may ask for the coarse place only.
+    DVAInjectedSettings::sharedInstance().addEntriesFromDictionary(
+        platform::Dictionary{{"use_pseudonym", true}});
+    ASSERT_TRUE(location.coarseLocation());
+    EXPECT_NE(*location.coarseLocation(), location);
+    EXPECT_EQ(sentPlace(), place(location.coarseLocation()->dictionaryRepresentation()));
+    DVAInjectedSettings::sharedInstance().addEntriesFromDictionary(
+        platform::Dictionary{{"use_pseudonym", false}});
+    locations.setPublisherAuthorized(false);
+    EXPECT_FALSE(sentPlace());
+    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+    platform::LocationManager::setFixedLocation(std::nullopt);
 }
 
 TEST_F(DVASlotTest, RequestsCarryTheAnalyticsIdentifiersAndTheCrashReportingSwitch)

@@ -60,6 +60,7 @@ public:
     {
         autoClickProtection = std::move(protection);
     }
+    std::optional<platform::Dictionary> positionInMainScreen() override { return position; }
     bool touched() const override { return m_touched; }
     void setTouched(bool touched) override { m_touched = touched; }
     bool visible() const override { return m_visible; }
@@ -93,6 +94,7 @@ public:
     std::optional<bool> scrollEnabled;
     std::optional<std::string> debugDialogString;
     std::shared_ptr<DVAAutoClickProtection> autoClickProtection;
+    std::optional<platform::Dictionary> position;
     int placements{0};
     std::vector<PageCall> pageCalls;
     std::vector<std::string> delegates;
