@@ -4,6 +4,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVALocationService.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -412,6 +416,35 @@ TEST_F(DVASlotTest, MediationExtrasMarkTheSlotAsMediated)
     request.registerAdNetworkExtras(extras);
     m_slot->loadRequest(request);
     EXPECT_TRUE(m_slot->isBeingMediated());
+}
+
+TEST_F(DVASlotTest, TheTestAdInstructionsAreLoggedOncePerProcess)
+{
+    // A fresh process, so no load before this test has logged them already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::mutex mutex;
+            std::vector<std::string> lines;
+            DVALogger::sharedInstance().setLineWriter([&](const std::string& line) {
+                std::lock_guard lock(mutex);
+                lines.push_back(line);
+            });
+            load();
+            lastRequester().loadAdURLWithParameters({{"errors", platform::Array{"bad"}}});
+            load();
+            auto other = DVASlot::create();
+            other->loadRequest(DVARequest());
+            DVALogger::sharedInstance().waitForLogging();
+            std::lock_guard lock(mutex);
+            auto instructions = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("<Doruva> ") &&
+                       line.find("To get test ads on this device") != std::string::npos;
+            });
+            std::fprintf(stderr, "instruction lines: %zd\n", static_cast<std::ptrdiff_t>(instructions));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "instruction lines: 1\n");
 }
 
 TEST_F(DVASlotTest, DescriptionNamesTheAdUnit)
