@@ -16,37 +16,7 @@ window="${3:-10}"
 source bench/windowed.sh
 require_built "$app" "$peer" "$adserver"
 
-"$adserver" --fixtures tools/adserver/fixtures --port-file "$home/port" --log "$home/adserver.log" >/dev/null 2>&1 &
-server_pid=$!
-at_exit+=('kill "$server_pid" 2>/dev/null || true')
-for _ in $(seq 100); do [ -s "$home/port" ] && break; sleep 0.05; done
-[ -s "$home/port" ] || { echo "the ad server did not start" >&2; exit 1; }
-ad_server="http://127.0.0.1:$(cat "$home/port")"
-
-# The process and every descendant, one pid a line.
-tree() {
-  local children
-  echo "$1"
-  children=$(cat /proc/"$1"/task/*/children 2>/dev/null || true)
-  for child in $children; do tree "$child"; done
-}
-# Clock ticks on a CPU (user and system, threads that ended included) of every process of the tree.
-tree_cpu_ticks() {
-  local pid
-  for pid in $(tree "$1"); do
-    awk '{ print $14 + $15 }' /proc/"$pid"/stat 2>/dev/null || true
-  done | awk '{ s += $1 } END { print s + 0 }'
-}
-tree_pss_kb() {
-  local pid
-  for pid in $(tree "$1"); do
-    awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true
-  done | awk '{ s += $1 } END { print s + 0 }'
-}
-web_processes() {
-  local pid
-  for pid in $(tree "$1"); do cat /proc/"$pid"/comm 2>/dev/null || true; done | grep -c '^WebKitWebProces' || true
-}
+start_ad_server
 
 # One run of a program: "cpu-percent pss-kb web-processes" on stdout.
 measure() {

@@ -1,7 +1,8 @@
 # Sourced by the benchmark scripts that run the app and its peer in a window, from the repository's
 # root: names the release build's programs ($build, $app, $peer, $adserver), starts Xvfb when there is
 # no display, makes a temporary home ($home, its XDG folders exported; removed on exit) and gives
-# require_built and median. Commands added to the array at_exit run on exit, first.
+# require_built, median, the loopback ad server and readings of a whole process tree. Commands added
+# to the array at_exit run on exit, first.
 build="${TPC_BUILD_DIR:-build/release}"
 app="$build/app/tonalPhraseCompanion"
 peer="$build/bench/gtk_peer_window"
@@ -28,3 +29,40 @@ trap 'for command in "${at_exit[@]}"; do eval "$command"; done; rm -rf "$home"; 
 export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data"
 export GST_AUDIO_SINK=fakesink
 mkdir -p "$XDG_CONFIG_HOME"
+
+# Starts the loopback ad server on the fixtures, for the rest of the script; sets $ad_server.
+start_ad_server() {
+  "$adserver" --fixtures tools/adserver/fixtures --port-file "$home/port" --log "$home/adserver.log" >/dev/null 2>&1 &
+  server_pid=$!
+  at_exit+=('kill "$server_pid" 2>/dev/null || true')
+  for _ in $(seq 100); do [ -s "$home/port" ] && break; sleep 0.05; done
+  [ -s "$home/port" ] || { echo "the ad server did not start" >&2; exit 1; }
+  ad_server="http://127.0.0.1:$(cat "$home/port")"
+}
+
+# A process and every descendant (the web engine's processes are grandchildren), one pid a line.
+tree() {
+  local children child
+  echo "$1"
+  children=$(cat /proc/"$1"/task/*/children 2>/dev/null || true)
+  for child in $children; do tree "$child"; done
+}
+# Clock ticks on a CPU (user and system, threads that ended included) of every process of the tree.
+tree_cpu_ticks() {
+  local pid
+  for pid in $(tree "$1"); do
+    awk '{ print $14 + $15 }' /proc/"$pid"/stat 2>/dev/null || true
+  done | awk '{ s += $1 } END { print s + 0 }'
+}
+# The sum of the tree's proportional set sizes, in KiB.
+tree_pss_kb() {
+  local pid
+  for pid in $(tree "$1"); do
+    awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true
+  done | awk '{ s += $1 } END { print s + 0 }'
+}
+# How many WebKit web processes the tree runs.
+web_processes() {
+  local pid
+  for pid in $(tree "$1"); do cat /proc/"$pid"/comm 2>/dev/null || true; done | grep -c '^WebKitWebProces' || true
+}
