@@ -1,9 +1,9 @@
 // A new banner on each new screen, in an app window on the loopback ad server: from the banner's
-// creation to its ad painted (the delegate told, then the next frame drawn), turn about with its peer,
-// a bare WebKitGTK view made for each load and loading the same creative from the same server (its
-// load finished, then the next frame drawn). Each load's banner, and each peer view, stays until the
-// next one has painted, as a screen's banner stays under the next screen; the peer runs each new view
-// in the web process of the one before, which is the best the engine offers a new view. Reports both
+// creation to its ad painted (the delegate told, then its web view on screen and a frame drawn), turn
+// about with its peer, a bare WebKitGTK view made for each load and loading the same creative from the
+// same server (its load finished, then the view painted alike). Each load's banner, and each peer view, stays
+// until the next one has painted, as a screen's banner stays under the next screen; the peer runs each new
+// view in the web process of the one before, which is the best the engine offers a new view. Reports both
 // medians, their ratio, and the main thread's own share of ours (its CPU time: the SDK's and the app's
 // work, timed on the thread's CPU clock). The core page, and both web processes, are started before
 // timing, as in a running app. Aim: ≤ 1.2× the peer. Needs a display (skipped without one).
@@ -11,15 +11,14 @@
 #include "ads/sdk/DVASDK.h"
 #include "bench/BannerScreen.h"
 #include "bench/MainLoopSlices.h"
+#include "bench/PaintedWebView.h"
 #include "bench/Percentile.h"
 #include "bench/SDKBenchmarkEnvironment.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
-#include "platform/web/EngineModules.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -65,14 +64,12 @@ public:
         banner.setAdUnitID("tpc-banner-0001");
         banner.loadRequest(ads::DVARequest());
         double setUpCpuMs = bench::threadCpuMilliseconds() - cpuBefore;
-        bool painted = false;
-        bool waitingForFrame = false;
-        auto slices = bench::measureMainLoopSlices([&] {
-            if (m_screen.received && !std::exchange(waitingForFrame, true))
-                platform::ScreenRenderer::performAfterNextFrame([&] { painted = true; });
-            return painted || m_screen.failed;
-        });
-        Load result{slices.finished && painted, millisecondsSince(began), setUpCpuMs + slices.totalCpuMs};
+        auto received = bench::measureMainLoopSlices([&] { return m_screen.received || m_screen.failed; });
+        GtkWidget* widget = bench::webWidgetIn(banner);
+        auto painted =
+            received.finished && widget ? bench::waitUntilPainted(widget) : bench::MainLoopSlices{};
+        Load result{painted.finished, millisecondsSince(began),
+                    setUpCpuMs + received.totalCpuMs + painted.totalCpuMs};
         // Each banner is made with the delegate of the screen; only the newest one reports to it.
         if (m_previous) {
             m_previous->setDelegate(nullptr);
@@ -88,78 +85,25 @@ private:
     ads::DVABannerView* m_previous{nullptr};
 };
 
-// The peer's road: a bare WebKitGTK view, in the window's overlay where the app puts its web views,
-// loading the creative's address, to its load finished and the window's next frame.
+// The peer's road: a bare WebKitGTK view loading the creative's address, to its load finished and the
+// view painted.
 class BareViewLoads {
 public:
     BareViewLoads(GtkWidget* layer, std::string creativeURL)
-        : m_layer(layer), m_creativeURL(std::move(creativeURL)),
-          m_session(platform::webKitEngine().webkit_network_session_new_ephemeral())
+        : m_layer(layer), m_creativeURL(std::move(creativeURL))
     {
     }
-    ~BareViewLoads()
-    {
-        if (m_previous)
-            gtk_fixed_remove(GTK_FIXED(m_layer), m_previous);
-        g_object_unref(m_session);
-    }
-    BareViewLoads(const BareViewLoads&) = delete;
-    BareViewLoads& operator=(const BareViewLoads&) = delete;
 
     Load load()
     {
-        auto& engine = platform::webKitEngine();
         auto began = std::chrono::steady_clock::now();
-        GObject* object = m_previous
-                              ? static_cast<GObject*>(g_object_new(engine.webkit_web_view_get_type(),
-                                                                   "related-view", m_previous, nullptr))
-                              : static_cast<GObject*>(g_object_new(engine.webkit_web_view_get_type(),
-                                                                   "network-session", m_session, nullptr));
-        GtkWidget* view = GTK_WIDGET(object);
-        gtk_widget_set_size_request(view, 320, 50);
-        gtk_fixed_put(GTK_FIXED(m_layer), view, 0, 0);
-        struct Progress {
-            bool finished{false};
-            bool failed{false};
-            bool painted{false};
-        } progress;
-        g_signal_connect(view, "load-changed",
-                         G_CALLBACK(+[](GtkWidget*, WebKitLoadEvent event, gpointer data) {
-                             if (event == WEBKIT_LOAD_FINISHED)
-                                 static_cast<Progress*>(data)->finished = true;
-                         }),
-                         &progress);
-        g_signal_connect(
-            view, "load-failed",
-            G_CALLBACK(+[](GtkWidget*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
-                static_cast<Progress*>(data)->failed = true;
-                return FALSE;
-            }),
-            &progress);
-        WebKitURIRequest* request = engine.webkit_uri_request_new(m_creativeURL.c_str());
-        // Cast, not checked: the checking macro would call WebKitGTK directly.
-        engine.webkit_web_view_load_request(reinterpret_cast<WebKitWebView*>(view), request);
-        g_object_unref(request);
-        GdkFrameClock* clock = nullptr;
-        gulong afterPaint = 0;
-        auto slices = bench::measureMainLoopSlices([&] {
-            if (progress.finished && !clock) {
-                clock = gtk_widget_get_frame_clock(view);
-                afterPaint = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gpointer data) {
-                                                          static_cast<Progress*>(data)->painted = true;
-                                                      }),
-                                                      &progress);
-                gtk_widget_queue_draw(view);
-            }
-            return progress.painted || progress.failed;
-        });
-        Load result{slices.finished && progress.painted, millisecondsSince(began), slices.totalCpuMs};
-        if (clock)
-            g_signal_handler_disconnect(clock, afterPaint);
-        g_signal_handlers_disconnect_by_data(view, &progress);
-        if (m_previous)
-            gtk_fixed_remove(GTK_FIXED(m_layer), m_previous);
-        m_previous = view;
+        auto view = std::make_unique<bench::BareWebKitView>(m_layer, 320, 50, m_previous.get());
+        view->show();
+        view->load(m_creativeURL);
+        auto loaded = bench::measureMainLoopSlices([&] { return view->finished() || view->failed(); });
+        auto painted = view->finished() ? bench::waitUntilPainted(view->widget()) : bench::MainLoopSlices{};
+        Load result{painted.finished, millisecondsSince(began), loaded.totalCpuMs + painted.totalCpuMs};
+        m_previous = std::move(view);
         platform::drainMainLoop();
         return result;
     }
@@ -167,8 +111,7 @@ public:
 private:
     GtkWidget* m_layer;
     const std::string m_creativeURL;
-    WebKitNetworkSession* m_session;
-    GtkWidget* m_previous{nullptr};
+    std::unique_ptr<bench::BareWebKitView> m_previous;
 };
 
 void BM_BannerRequestToPaintedAd(benchmark::State& state)

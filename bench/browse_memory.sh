@@ -4,8 +4,8 @@
 # it and goes back home. After each cycle the whole process tree's memory is read (the sum of every
 # process's proportional set size, PSS: the app, its web processes, which are grandchildren under
 # their sandbox, the network process and the script hosts). Prints the tree after cycles 1, 3, 10 and
-# the last, the growth a cycle from the 3rd to the 10th and from the 10th to the last, and how many
-# web processes run at the end. The aim is no growth after the first three cycles. A bare window does
+# the last, the growth a cycle from the 3rd to the 10th and from the 10th to the last, how many web
+# processes run at the end, and each program's share of the growth from the 3rd cycle to the last. The aim is no growth after the first three cycles. A bare window does
 # not grow at all, so the peer here is flat memory.
 #
 #   bench/browse_memory.sh [CYCLES]   (default 30; release build; starts Xvfb when there is no display)
@@ -37,6 +37,7 @@ while (( next <= cycles )) && kill -0 "$app_pid" 2>/dev/null; do
   if [ -e "$snapshots/$(printf 'cycle-%02d.txt' "$next")" ]; then
     pss[next]=$(tree_pss_kb "$app_pid")
     web=$(web_processes "$app_pid")
+    tree_pss_kb_by_program "$app_pid" >"$home/programs-$next"
     next=$((next + 1))
   fi
   sleep 0.1
@@ -53,3 +54,6 @@ printf '  PSS after cycle 1 %6.1f MiB, 3 %6.1f MiB, 10 %6.1f MiB, %d %6.1f MiB; 
   "$(mib "${pss[1]}")" "$(mib "${pss[3]}")" "$(mib "${pss[10]}")" "$cycles" "$(mib "${pss[cycles]}")" "$web"
 printf '  growth a cycle: %+.2f MiB (3 → 10), %+.2f MiB (10 → %d)  (aim: none after the third)\n' \
   "$(per_cycle "${pss[3]}" "${pss[10]}" 3 10)" "$(per_cycle "${pss[10]}" "${pss[cycles]}" 10 "$cycles")" "$cycles"
+echo "  each program's growth a cycle, 3 → $cycles:"
+join "$home/programs-3" "$home/programs-$cycles" |
+  awk -v n="$((cycles - 3))" '{ printf "    %-16s %6.1f → %6.1f MiB  %+.2f MiB\n", $1, $2 / 1024, $3 / 1024, ($3 - $2) / 1024 / n }'

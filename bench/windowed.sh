@@ -61,6 +61,13 @@ tree_pss_kb() {
     awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true
   done | awk '{ s += $1 } END { print s + 0 }'
 }
+# The tree's PSS in KiB summed by program ("tonalPhraseComp 140000" …), one program a line.
+tree_pss_kb_by_program() {
+  local pid
+  for pid in $(tree "$1"); do
+    echo "$(cat /proc/"$pid"/comm 2>/dev/null) $(awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null)"
+  done | awk 'NF == 2 { s[$1] += $2 } END { for (p in s) print p, s[p] }' | sort
+}
 # How many WebKit web processes the tree runs.
 web_processes() {
   local pid

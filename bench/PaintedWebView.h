@@ -1,0 +1,119 @@
+// What the benchmarks that time an ad to its pixels share: the ads' peer, a bare WebKitGTK view put in
+// the window's overlay where the app puts its web views, and the moment a web view's widget is on
+// screen with a frame of its window drawn since, which ends the timing of both sides alike. WebKitGTK
+// is reached through the engine module's table, as platform_web does, so no program links it. Main
+// thread only; needs a display.
+#pragma once
+
+#include "bench/MainLoopSlices.h"
+#include "platform/ui/View.h"
+#include "platform/web/EngineModules.h"
+#include "platform/web/WebKitGtkWebView.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace bench {
+
+class BareWebKitView {
+public:
+    // In the web process of `related` when there is one (the best the engine offers a new view), else
+    // in an in-memory session of its own. Hidden until shown.
+    BareWebKitView(GtkWidget* layer, int width, int height, const BareWebKitView* related) : m_layer(layer)
+    {
+        auto& engine = platform::webKitEngine();
+        GType type = engine.webkit_web_view_get_type();
+        if (related) {
+            m_widget = GTK_WIDGET(g_object_new(type, "related-view", related->m_widget, nullptr));
+        } else {
+            WebKitNetworkSession* session = engine.webkit_network_session_new_ephemeral();
+            m_widget = GTK_WIDGET(g_object_new(type, "network-session", session, nullptr));
+            g_object_unref(session);
+        }
+        g_object_ref_sink(m_widget);
+        gtk_widget_set_size_request(m_widget, width, height);
+        gtk_widget_set_visible(m_widget, false);
+        gtk_fixed_put(GTK_FIXED(m_layer), m_widget, 0, 0);
+        g_signal_connect(m_widget, "load-changed",
+                         G_CALLBACK(+[](GtkWidget*, WebKitLoadEvent event, gpointer self) {
+                             if (event == WEBKIT_LOAD_FINISHED)
+                                 static_cast<BareWebKitView*>(self)->m_finished = true;
+                         }),
+                         this);
+        g_signal_connect(
+            m_widget, "load-failed",
+            G_CALLBACK(+[](GtkWidget*, WebKitLoadEvent, char*, GError*, gpointer self) -> gboolean {
+                static_cast<BareWebKitView*>(self)->m_failed = true;
+                return FALSE;
+            }),
+            this);
+    }
+    ~BareWebKitView()
+    {
+        g_signal_handlers_disconnect_by_data(m_widget, this);
+        gtk_fixed_remove(GTK_FIXED(m_layer), m_widget);
+        g_object_unref(m_widget);
+    }
+    BareWebKitView(const BareWebKitView&) = delete;
+    BareWebKitView& operator=(const BareWebKitView&) = delete;
+
+    void load(const std::string& url)
+    {
+        auto& engine = platform::webKitEngine();
+        WebKitURIRequest* request = engine.webkit_uri_request_new(url.c_str());
+        // Cast, not checked: the checking macro would call WebKitGTK directly.
+        engine.webkit_web_view_load_request(reinterpret_cast<WebKitWebView*>(m_widget), request);
+        g_object_unref(request);
+    }
+    void show() { gtk_widget_set_visible(m_widget, true); }
+    void hide() { gtk_widget_set_visible(m_widget, false); }
+    bool finished() const { return m_finished; }
+    bool failed() const { return m_failed; }
+    GtkWidget* widget() const { return m_widget; }
+
+private:
+    GtkWidget* m_layer;
+    GtkWidget* m_widget{nullptr};
+    bool m_finished{false};
+    bool m_failed{false};
+};
+
+// The widget of the first WebKitGTK view in the tree under `view`, or null.
+inline GtkWidget* webWidgetIn(platform::View& view)
+{
+    if (auto* webView = dynamic_cast<platform::WebKitGtkWebView*>(&view))
+        return GTK_WIDGET(webView->widget());
+    for (auto* subview : view.subviews()) {
+        if (GtkWidget* widget = webWidgetIn(*subview))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Runs the main loop until the widget is on screen and its window has drawn a frame since, or until
+// `done` says to give up; the slices are the main thread's work meanwhile. `finished` in the answer
+// tells whether the frame came.
+inline MainLoopSlices waitUntilPainted(
+    GtkWidget* widget, const std::function<bool()>& giveUp = [] { return false; })
+{
+    GdkFrameClock* clock = nullptr;
+    gulong afterPaint = 0;
+    bool painted = false;
+    auto slices = measureMainLoopSlices([&] {
+        if (!clock && gtk_widget_get_mapped(widget)) {
+            clock = gtk_widget_get_frame_clock(widget);
+            afterPaint = g_signal_connect_swapped(
+                clock, "after-paint", G_CALLBACK(+[](gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                &painted);
+            gtk_widget_queue_draw(widget);
+        }
+        return painted || giveUp();
+    });
+    if (clock)
+        g_signal_handler_disconnect(clock, afterPaint);
+    slices.finished = painted;
+    return slices;
+}
+
+} // namespace bench
