@@ -1,6 +1,7 @@
 // The app's memory with ads from the loopback ad server on WebKitGTK. Ten interstitials, each loaded,
 // shown full screen, closed with its button and let go, as the app's back button takes them: the
-// resident memory of the app's process, and of the web processes it started, after the first and
+// proportional set size (PSS) of the app's process, and of every process under it (the web processes,
+// grandchildren under their sandbox, the network process, the script hosts), after the first and
 // after the tenth; every closed ad's web view is freed, so nothing should grow after the first. And
 // one banner shown in a window: the memory before its load (the SDK started, its core page not yet
 // loaded) and once it shows. Needs a display.
@@ -26,7 +27,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -35,39 +36,33 @@ using namespace std::chrono_literals;
 
 constexpr int kInterstitials = 10;
 
-// Resident kilobytes of a process, from /proc; 0 when it cannot be read.
-double residentKilobytes(const std::string& pid)
+// A process's proportional set size in kilobytes, from /proc; 0 when it cannot be read.
+double pssKilobytes(const std::string& pid)
 {
-    std::ifstream statm("/proc/" + pid + "/statm");
-    long pages = 0;
-    long resident = 0;
-    if (!(statm >> pages >> resident))
-        return 0;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+    std::ifstream rollup("/proc/" + pid + "/smaps_rollup");
+    std::string key;
+    while (rollup >> key) {
+        if (key == "Pss:") {
+            double kilobytes = 0;
+            rollup >> kilobytes;
+            return kilobytes;
+        }
+        rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
 }
 
-// The resident kilobytes of this process's children (the web processes WebKit started).
-double childrenResidentKilobytes()
+// The PSS of every descendant of a process (WebKit's web processes are grandchildren, under their
+// sandbox; the network process and the script hosts are children).
+double descendantsPssKilobytes(const std::string& pid)
 {
     double total = 0;
-    std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // The parent's pid is the second field after the command's closing parenthesis.
-        auto end = line.rfind(')');
-        if (end == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(end + 2));
-        std::string state;
-        std::string parent;
-        fields >> state >> parent;
-        if (parent == self)
-            total += residentKilobytes(pid);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        std::string child;
+        while (children >> child)
+            total += pssKilobytes(child) + descendantsPssKilobytes(child);
     }
     return total;
 }
@@ -110,7 +105,7 @@ void measure(benchmark::State& state)
 
     std::string self = std::to_string(getpid());
     double afterFirst = 0;
-    double childrenAfterFirst = 0;
+    double descendantsAfterFirst = 0;
     for (auto _ : state) {
         for (int shown = 1; shown <= kInterstitials; ++shown) {
             if (!showAndClose(*window.rootViewController())) {
@@ -120,18 +115,20 @@ void measure(benchmark::State& state)
             // What a closed interstitial leaves behind goes on the next turns.
             platform::spinFor(200ms);
             if (shown == 1) {
-                afterFirst = residentKilobytes(self);
-                childrenAfterFirst = childrenResidentKilobytes();
+                afterFirst = pssKilobytes(self);
+                descendantsAfterFirst = descendantsPssKilobytes(self);
             }
         }
     }
-    double afterLast = residentKilobytes(self);
-    double childrenAfterLast = childrenResidentKilobytes();
-    state.counters["appKBAfterFirst"] = afterFirst;
-    state.counters["appKBAfterTenth"] = afterLast;
-    state.counters["appKBGrowthPerLaterOne"] = (afterLast - afterFirst) / (kInterstitials - 1);
-    state.counters["webProcessesKBAfterFirst"] = childrenAfterFirst;
-    state.counters["webProcessesKBAfterTenth"] = childrenAfterLast;
+    double afterLast = pssKilobytes(self);
+    double descendantsAfterLast = descendantsPssKilobytes(self);
+    state.counters["appPssKBAfterFirst"] = afterFirst;
+    state.counters["appPssKBAfterTenth"] = afterLast;
+    state.counters["appPssKBGrowthPerLaterOne"] = (afterLast - afterFirst) / (kInterstitials - 1);
+    state.counters["otherProcessesPssKBAfterFirst"] = descendantsAfterFirst;
+    state.counters["otherProcessesPssKBAfterTenth"] = descendantsAfterLast;
+    state.counters["treePssKBGrowthPerLaterOne"] =
+        (afterLast + descendantsAfterLast - afterFirst - descendantsAfterFirst) / (kInterstitials - 1);
 }
 
 // Runs the measurement in a shown GTK window hosting the web views, with the SDK started against a
@@ -177,8 +174,8 @@ void measureOneBanner(benchmark::State& state)
     auto& screen = static_cast<bench::BannerScreen&>(*window.rootViewController());
     window.makeKeyAndVisible();
     std::string self = std::to_string(getpid());
-    double before = residentKilobytes(self);
-    double childrenBefore = childrenResidentKilobytes();
+    double before = pssKilobytes(self);
+    double descendantsBefore = descendantsPssKilobytes(self);
     for (auto _ : state) {
         auto& banner = screen.view().addSubview(
             std::make_unique<ads::DVABannerView>(ads::kDVAAdSizeBanner, platform::Point{0, 300}));
@@ -193,10 +190,10 @@ void measureOneBanner(benchmark::State& state)
         // The web process paints the ad on its own time.
         platform::spinFor(2s);
     }
-    state.counters["appKBBefore"] = before;
-    state.counters["appKBWithOneBanner"] = residentKilobytes(self);
-    state.counters["webProcessesKBBefore"] = childrenBefore;
-    state.counters["webProcessesKBWithOneBanner"] = childrenResidentKilobytes();
+    state.counters["appPssKBBefore"] = before;
+    state.counters["appPssKBWithOneBanner"] = pssKilobytes(self);
+    state.counters["otherProcessesPssKBBefore"] = descendantsBefore;
+    state.counters["otherProcessesPssKBWithOneBanner"] = descendantsPssKilobytes(self);
 }
 
 void oneBannerShown(benchmark::State& state)
