@@ -12,6 +12,7 @@
 #include "ads/foundation/DVAAdURLStashProvider.h"
 #include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/telemetry/DVALogbookAdViewCommandExecutor.h"
 
 namespace ads {
 
@@ -78,6 +79,15 @@ public:
     }
 };
 
+class LogbookWebViewConfigurationMaker final : public DVALogbookWebViewConfigurationMaker {
+public:
+    platform::WebViewConfiguration makeLogbookWebViewConfiguration() override
+    {
+        return DVAWebViewConfiguration::fromSettingsNamed(DVAWebViewConfiguration::kLogbookSettingsName)
+            .platformConfiguration();
+    }
+};
+
 class AdURLStashProvider final : public DVAAdURLStashProvider {
 public:
     void makeSharedInstance() override { (void)DVAAdURLStash::sharedInstance(); }
@@ -99,6 +109,7 @@ void registerDisplay()
     DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
     DVARegisterResourceCollectionSwitch(std::make_shared<ResourceCollectionSwitch>());
     DVARegisterAdURLStashProvider(std::make_shared<AdURLStashProvider>());
+    DVARegisterLogbookWebViewConfigurationMaker(std::make_shared<LogbookWebViewConfigurationMaker>());
     DVARegisterURLProtocolRegistrar(std::make_shared<URLProtocolRegistrar>());
 }
 

@@ -21,6 +21,7 @@ public:
     static constexpr const char* kBannerSettingsName = "banner_wv_config";
     static constexpr const char* kInterstitialSettingsName = "interstitial_wv_config";
     static constexpr const char* kSDKCoreSettingsName = "sdk_core_wv_config";
+    static constexpr const char* kLogbookSettingsName = "logbook_wv_config";
     // The engine key that selects the full engine; anything else selects the older one.
     static constexpr const char* kWebKitClassKey = "wk";
 

@@ -1,6 +1,9 @@
 #include "ads/display/DVAWebViewConfiguration.h"
 
+#include "ads/display/DVAAdWebsiteDataStore.h"
+#include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/telemetry/DVALogbookAdViewCommandExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,35 @@ TEST(DVAWebViewConfigurationTest, ACopyKeepsItsFlagsWhenTheSettingsChangeAndMake
     EXPECT_TRUE(copy.loadOnIframeScriptEnabled());
     EXPECT_TRUE(copy.DMSGScriptHandlerEnabled());
     EXPECT_FALSE(DVAWebViewConfiguration::fromSettingsNamed("banner_wv_config").resizeScriptEnabled());
+}
+
+TEST(DVAWebViewConfigurationTest, TheLogbookPageIsBuiltFromItsOwnSettings)
+{
+    DVAScopedSettings settings;
+    settings.set(DVAWebViewConfiguration::kLogbookSettingsName,
+                 platform::Dictionary{{"media_req_action", true}});
+    DVARecordingWebViewFactory factory;
+    platform::WebView::setFactoryForTesting(factory.factory());
+    const std::string script = "window.logbookReady = true;";
+    auto baseURL = platform::URL::parse("https://logbook.example/").value();
+
+    // Alone, the telemetry library knows no ad web view settings.
+    auto plain = DVALogbookAdViewCommandExecutor::initWithScript(script, baseURL);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(factory.last().configuration().mediaPlaybackRequiresUserAction);
+    EXPECT_FALSE(factory.last().configuration().websiteDataStore);
+
+    registerDisplay();
+    auto configured = DVALogbookAdViewCommandExecutor::initWithScript(script, baseURL);
+    ASSERT_TRUE(configured);
+    const auto& configuration = factory.last().configuration();
+    EXPECT_TRUE(configuration.mediaPlaybackRequiresUserAction);
+    EXPECT_EQ(configuration.websiteDataStore, DVAAdWebsiteDataStore());
+    ASSERT_EQ(configuration.userScripts.size(), 1u);
+    EXPECT_EQ(configuration.userScripts[0].source, script);
+    EXPECT_EQ(configuration.userScripts[0].injectionTime,
+              platform::UserScript::InjectionTime::AtDocumentStart);
+    platform::WebView::setFactoryForTesting(nullptr);
 }
 
 } // namespace

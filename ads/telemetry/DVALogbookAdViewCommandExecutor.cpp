@@ -14,7 +14,8 @@ DVALogbookAdViewCommandExecutor::initWithScript(const std::string& script,
     MAIN_THREAD_ONLY();
     if (script.empty())
         return nullptr;
-    platform::WebViewConfiguration configuration;
+    auto maker = DVARegisteredLogbookWebViewConfigurationMaker();
+    auto configuration = maker ? maker->makeLogbookWebViewConfiguration() : platform::WebViewConfiguration();
     configuration.userScripts.push_back({script, platform::UserScript::InjectionTime::AtDocumentStart,
                                          platform::UserScript::Frames::MainFrameOnly});
     auto webView = platform::WebView::create(configuration);
