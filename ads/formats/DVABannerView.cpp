@@ -521,4 +521,15 @@ void DVABannerView::slotDidFailToLoadAdContentWithError(DVASlot&, const platform
         });
 }
 
+void DVABannerView::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad)
+{
+    ad->setMediationDelegate(this);
+}
+
+std::shared_ptr<DVAMediationConnector> DVABannerView::mediationConnectorForConfigurationNetworkConfiguration(
+    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
+{
+    return DVAMakeMediationConnector(DVAMediationConnectorKind::Banner, config, networkConfig);
+}
+
 } // namespace ads

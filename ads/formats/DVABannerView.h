@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/formats/DVAFormatEventLog.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotDelegate.h"
@@ -56,6 +57,7 @@ public:
 // its terminal state when the banner goes. Main thread only, but for bannerKey() and the view
 // hierarchy it caches for the slot, which any thread may read.
 class DVABannerView : public platform::View,
+                      public DVAAdMediationDelegate,
                       public DVASlotAdEventDelegate,
                       public DVASlotAdLoadDelegate,
                       public DVASlotAdKeyDelegate,
@@ -153,7 +155,13 @@ public:
     {
         return true;
     }
-    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
+    // The banner becomes the ad's mediation delegate.
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
+
+    // DVAAdMediationDelegate: a banner connector.
+    std::shared_ptr<DVAMediationConnector>
+    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
+                                                           const DVAMediationNetworkConfig&) override;
 
 private:
     // The banner's answers as the slot's delegate, apart from the banner itself: that interface's

@@ -1,6 +1,7 @@
 #include "ads/formats/DVABannerView.h"
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVALogger.h"
@@ -140,6 +141,29 @@ TEST_F(DVABannerViewTest, TheAdOptionsRequestParametersTravelWithTheLoadButNotWi
         EXPECT_EQ(banner->slot().loadingRequest()->adConfigurationParameters(), testCase.parameters);
         EXPECT_FALSE(request.adConfigurationParameters());
     }
+}
+
+// A mediated banner's networks are reached through banner connectors the banner asks for as the
+// ad's mediation delegate; a network's own view takes the ad view's place through the slot.
+TEST_F(DVABannerViewTest, AMediatedBannerAsksForBannerConnectorsAndShowsTheNetworksView)
+{
+    DVARecordingMediation mediation;
+    auto banner = configuredBanner();
+    auto ad = std::make_shared<DVAAd>();
+    banner->slotWillProcessMediatedAdResponse(banner->slot(), ad);
+    ASSERT_EQ(ad->mediationDelegate(), static_cast<DVAAdMediationDelegate*>(banner.get()));
+    EXPECT_TRUE(ad->mediationDelegate()->mediationConnectorForConfigurationNetworkConfiguration(
+        DVATestMediationConfig(), DVATestMediationNetworkConfig()));
+    EXPECT_EQ(mediation.connectorKinds(),
+              std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::Banner});
+
+    // The network's adapter holds its view in a tree of its own until the banner takes it.
+    platform::View adapterContainer;
+    auto& networkView =
+        adapterContainer.addSubview(std::make_unique<platform::View>(platform::Rect{0, 0, 320, 50}));
+    banner->slot().setViewForAdUsingView(networkView);
+    EXPECT_EQ(banner->rootAdView(), &networkView);
+    EXPECT_EQ(networkView.superview(), banner.get());
 }
 
 TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidthAtTheIdiomsHeight)

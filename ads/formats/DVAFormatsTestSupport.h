@@ -6,6 +6,7 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/loading/DVAMediationTestSupport.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
@@ -18,7 +19,7 @@
 
 namespace ads {
 
-class DVARecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
+class DVARecordingWebAdViewMaker final : public DVASlotAdViewMaker {
 public:
     std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
     {
@@ -47,7 +48,7 @@ public:
 
     platform::RecordingWebView& lastPage() { return maker->factory.last(); }
 
-    std::shared_ptr<DVARecordingSlotAdViewMaker> maker = std::make_shared<DVARecordingSlotAdViewMaker>();
+    std::shared_ptr<DVARecordingWebAdViewMaker> maker = std::make_shared<DVARecordingWebAdViewMaker>();
 };
 
 // A visible window whose plain root controller full-screen ads are presented from.
@@ -68,6 +69,55 @@ public:
 
 private:
     platform::Window m_window;
+};
+
+// The mediation library as the formats meet it, for as long as this lives: every slot made meanwhile
+// gets a waterfall that records its presentations, and every connector asked for is recorded by kind.
+class DVARecordingMediation {
+public:
+    DVARecordingMediation()
+    {
+        DVARegisterSlotMediationManagerMaker(m_managers);
+        DVARegisterMediationConnectorMaker(m_connectors);
+    }
+    int presentations() const { return m_managers->presentations; }
+    const std::vector<DVAMediationConnectorKind>& connectorKinds() const { return m_connectors->kinds; }
+
+private:
+    class Manager final : public DVASlotMediationManager {
+    public:
+        explicit Manager(int& presentations) : m_presentations(presentations) {}
+        void mediateForAdTypeConfig(const DVAAdType&, std::shared_ptr<const DVASlotMediationConfig>) override
+        {
+        }
+        void cancel() override {}
+        bool changeAdTypeTo(const DVAAdType&) override { return false; }
+        std::optional<std::string> receivedAdapterClassName() const override { return "NetworkAdapter"; }
+        void reportManualImpression() override {}
+        void presentInterstitialFromRootViewController(platform::ViewController&) override
+        {
+            ++m_presentations;
+        }
+
+    private:
+        int& m_presentations;
+    };
+    struct ManagerMaker final : DVASlotMediationManagerMaker {
+        std::unique_ptr<DVASlotMediationManager> makeMediationManager(std::weak_ptr<DVASlot>) override
+        {
+            return std::make_unique<Manager>(presentations);
+        }
+        platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
+        makeMediationConfig(const std::string&, const platform::Dictionary&) override
+        {
+            return platform::Error("TestDomain", 1, "not read here");
+        }
+        int presentations{0};
+    };
+    DVAScopedRegistrations m_registrations;
+    std::shared_ptr<ManagerMaker> m_managers = std::make_shared<ManagerMaker>();
+    std::shared_ptr<DVARecordingMediationConnectorMaker> m_connectors =
+        std::make_shared<DVARecordingMediationConnectorMaker>();
 };
 
 // The SDK events the page received, by name, in order (a page gets them once it has loaded).

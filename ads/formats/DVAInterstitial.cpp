@@ -251,6 +251,18 @@ bool DVAInterstitial::slotShouldProcessAdResponseError(DVASlot&, const std::shar
     return false;
 }
 
+void DVAInterstitial::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad)
+{
+    ad->setMediationDelegate(this);
+}
+
+std::shared_ptr<DVAMediationConnector>
+DVAInterstitial::mediationConnectorForConfigurationNetworkConfiguration(
+    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
+{
+    return DVAMakeMediationConnector(DVAMediationConnectorKind::Interstitial, config, networkConfig);
+}
+
 void DVAInterstitial::presentFromRootViewController(platform::ViewController& rootViewController)
 {
     MAIN_THREAD_ONLY();
@@ -269,6 +281,14 @@ void DVAInterstitial::presentFromRootViewController(platform::ViewController& ro
         return;
     }
 
+    m_slot->CSI()->recordTimestampForLabel("native:view_show");
+    m_eventLog.reportEventNamed("presented");
+    if (m_slot->isMediating()) {
+        // The network's adapter shows its own ad.
+        m_slot->presentMediatedInterstitialFromRootViewController(rootViewController);
+        m_hasBeenUsed = true;
+        return;
+    }
     auto& controller = *m_viewController;
     controller.setSlot(m_slot);
     uint32_t adOrientations = m_slot->ad() ? m_slot->ad()->supportedOrientations() : kDVAOrientationMaskAny;
@@ -276,8 +296,6 @@ void DVAInterstitial::presentFromRootViewController(platform::ViewController& ro
         (adOrientations != 0 && adOrientations != kDVAOrientationMaskAny &&
          !controller.adOrientationsOverridesLockedOrientation()))
         controller.setAdOrientations(adOrientations);
-    m_slot->CSI()->recordTimestampForLabel("native:view_show");
-    m_eventLog.reportEventNamed("presented");
     // The impression counts when presentation starts.
     m_slot->didMakeAdImpression();
     m_screenWillPresentWasHeard = false;

@@ -16,6 +16,7 @@
 #include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/formats/DVAFormatEventLog.h"
 #include "ads/foundation/DVARequester.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotDelegate.h"
 #include "platform/foundation/Error.h"
@@ -67,6 +68,7 @@ public:
 };
 
 class DVAInterstitial : public platform::Weakable,
+                        public DVAAdMediationDelegate,
                         public DVARewardBasedVideoAdDMSGHandlerDelegate,
                         public DVASlotDelegate,
                         public DVASlotAdLoadDelegate,
@@ -133,7 +135,12 @@ public:
     // DVASlotAdResponseDelegate.
     bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
                                           std::optional<platform::Error>& error) override;
-    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
+    // The interstitial becomes the ad's mediation delegate.
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
+    // DVAAdMediationDelegate: an interstitial connector.
+    std::shared_ptr<DVAMediationConnector>
+    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
+                                                           const DVAMediationNetworkConfig&) override;
     // DVARewardBasedVideoAdDMSGHandlerDelegate: the ad view's reward messages, relayed.
     void
     rewardBasedVideoAdDMSGHandlerDidReceiveStartVideoNotification(DVARewardBasedVideoAdDMSGHandler&) override;

@@ -101,6 +101,35 @@ TEST_F(DVAInterstitialTest, StatesAndWhatEachAnswers)
     EXPECT_EQ(m_interstitial.adNetworkClassName(), DVASlot::kUnmediatedAdapterClassName);
 }
 
+// A mediated ad is its network's to show: the interstitial becomes the ad's mediation delegate,
+// asks for interstitial connectors, and hands the presentation to the slot's waterfall, showing no
+// controller of its own.
+TEST_F(DVAInterstitialTest, AMediatedAdIsMadeAndPresentedByItsNetwork)
+{
+    DVARecordingMediation mediation;
+    m_interstitial.loadRequest(DVARequest());
+    platform::drainMainLoop();
+    auto& slot = *m_interstitial.slot();
+    auto ad = std::make_shared<DVAAd>();
+    ad->setResponseType(DVAAdResponseType::Mediation);
+    m_interstitial.slotWillProcessMediatedAdResponse(slot, ad);
+    ASSERT_EQ(ad->mediationDelegate(), static_cast<DVAAdMediationDelegate*>(&m_interstitial));
+    EXPECT_TRUE(ad->mediationDelegate()->mediationConnectorForConfigurationNetworkConfiguration(
+        DVATestMediationConfig(), DVATestMediationNetworkConfig()));
+    EXPECT_EQ(mediation.connectorKinds(),
+              std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::Interstitial});
+
+    slot.finishedLoadingAdResponse(ad);
+    slot.didReceiveValidAd();
+    slot.adFinishedLoadingContent();
+    ASSERT_TRUE(m_interstitial.isReady());
+    platform::ViewController root;
+    m_interstitial.presentFromRootViewController(root);
+    EXPECT_EQ(mediation.presentations(), 1);
+    EXPECT_TRUE(m_interstitial.hasBeenUsed());
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+}
+
 TEST_F(DVAInterstitialTest, ItsAdViewIsBuiltFromTheInterstitialWebViewSettingsNotTheBanners)
 {
     m_settings.set("banner_wv_config", platform::Value(platform::Dictionary{

@@ -9,11 +9,13 @@
 #include "ads/core/DVAAdReward.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVAAdResponseType.h"
 #include "ads/loading/DVASafeBrowsingReporter.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -127,6 +129,12 @@ public:
     {
         m_requestIdentifier = std::move(identifier);
     }
+    // The owner the mediation waterfall asks for connectors while it mediates this ad; held weakly.
+    DVAAdMediationDelegate* mediationDelegate() const { return m_mediationDelegate.get(); }
+    void setMediationDelegate(platform::WeakPtr<DVAAdMediationDelegate> delegate)
+    {
+        m_mediationDelegate = delegate;
+    }
 
     const URLSet& clickURLs() const { return m_clickURLs; }
     const URLSet& impressionURLs() const { return m_impressionURLs; }
@@ -194,11 +202,27 @@ private:
     std::optional<bool> m_renderTestAdLabel;
     bool m_isSelfMediated{false};
     std::optional<std::string> m_requestIdentifier;
+    platform::WeakPtr<DVAAdMediationDelegate> m_mediationDelegate;
     URLSet m_clickURLs;
     URLSet m_impressionURLs;
     URLSet m_downloadedImpressionURLs;
     URLSet m_manualImpressionURLs;
     bool m_debugSignalSent{false};
 };
+
+// An ad carried in a dictionary as an object, as a request's "_ad" extra holds the ad a slot is to
+// render instead of fetching one.
+inline constexpr const char* kDVAAdValueTypeName = "DVAAd";
+
+inline platform::Value DVAAdValue(std::shared_ptr<DVAAd> ad)
+{
+    return platform::Value(platform::ObjectReference{std::move(ad), kDVAAdValueTypeName});
+}
+
+// Null when the value carries no ad object.
+inline std::shared_ptr<DVAAd> DVAAdFromValue(const platform::Value& value)
+{
+    return value.objectOfType<DVAAd>(kDVAAdValueTypeName);
+}
 
 } // namespace ads

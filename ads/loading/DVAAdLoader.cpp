@@ -230,10 +230,55 @@ bool DVAAdLoader::slotShouldProcessAdResponseError(DVASlot&, const std::shared_p
     return false;
 }
 
-void DVAAdLoader::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&)
+void DVAAdLoader::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad)
 {
-    // FIXME: mediated native ads reach the loader through the ad's mediation delegate once mediation
-    // builds native connectors.
+    ad->setMediationDelegate(this);
+}
+
+std::shared_ptr<DVAMediationConnector> DVAAdLoader::mediationConnectorForConfigurationNetworkConfiguration(
+    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
+{
+    if (networkConfig.responseType().empty())
+        return DVAMakeMediationConnector(DVAMediationConnectorKind::NativeAd, config, networkConfig);
+    if (!m_adLoaderConfiguration)
+        return nullptr;
+    for (const auto& adClass : m_adLoaderConfiguration->adTypeClasses()) {
+        if (auto connector =
+                adClass->mediationConnectorForConfigurationNetworkConfiguration(config, networkConfig))
+            return connector;
+    }
+    return nullptr;
+}
+
+void DVAAdLoader::adProcessMediatedAdWithCompletionHandler(
+    const std::shared_ptr<DVAAd>&, std::shared_ptr<DVAMediatedAd> mediatedAd,
+    std::function<void(std::optional<platform::Error>)> completion)
+{
+    auto nativeAd = mediatedAd ? mediatedAd->loadableAdForAdLoader(*this) : nullptr;
+    if (!nativeAd)
+        return completion(DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse));
+    auto adClass = nativeAd->adClass();
+    if (auto error = adClass ? delegateCheck(*adClass) : std::nullopt)
+        return completion(std::move(error));
+    m_nativeAds.push_back(nativeAd);
+    nativeAd->setAdUnitID(m_adUnitID);
+    nativeAd->setRootViewController(m_rootViewController.get());
+    std::weak_ptr<DVALoadable> weakAd = nativeAd;
+    nativeAd->loadAssetsWithCompletionHandler([weakSelf = platform::WeakPtr<DVAAdLoader>(this), weakAd,
+                                               completion = std::move(completion)](auto error) {
+        auto* self = weakSelf.get();
+        auto ad = weakAd.lock();
+        if (!self || !ad)
+            return;
+        if (error) {
+            std::erase(self->m_nativeAds, ad);
+            return completion(std::move(error));
+        }
+        completion(std::nullopt);
+        // The completion may have let the loader go.
+        if (auto* stillHere = weakSelf.get())
+            stillHere->adDidFinishLoadingAssetsIsFinalResult(ad, true);
+    });
 }
 
 void DVAAdLoader::preprocessAdJSONAtIndex(std::string adJSON, int64_t index)

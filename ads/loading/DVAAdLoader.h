@@ -14,6 +14,7 @@
 #include "ads/loading/DVAAdLoadResults.h"
 #include "ads/loading/DVAAdLoaderConfiguration.h"
 #include "ads/loading/DVAAdLoaderOptions.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/loading/DVALoadable.h"
 #include "ads/loading/DVARequest.h"
@@ -46,6 +47,7 @@ protected:
 };
 
 class DVAAdLoader final : public platform::Weakable,
+                          public DVAAdMediationDelegate,
                           public DVASlotDelegate,
                           public DVASlotAdLoadDelegate,
                           public DVASlotAdResponseDelegate {
@@ -90,7 +92,25 @@ public:
     // DVASlotAdResponseDelegate: the loader takes every response itself.
     bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
                                           std::optional<platform::Error>& error) override;
-    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override;
+    // The loader becomes the ad's mediation delegate: mediated native ads reach it through there.
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
+
+    // DVAAdMediationDelegate. A network that names no kind of ad gets a native connector; one that
+    // does, the first connector an accepted ad class gives.
+    std::shared_ptr<DVAMediationConnector>
+    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
+                                                           const DVAMediationNetworkConfig&) override;
+    const DVAAdLoaderConfiguration*
+    adLoaderConfigurationForAdNetworkConfiguration(const DVAAd&, const DVAMediationNetworkConfig&) override
+    {
+        return adLoaderConfiguration();
+    }
+    bool processesMediatedAds() const override { return true; }
+    // The network's ad, once its class's delegate check passes and its assets load, is the load's
+    // final result; the completion hears first.
+    void adProcessMediatedAdWithCompletionHandler(
+        const std::shared_ptr<DVAAd>&, std::shared_ptr<DVAMediatedAd> mediatedAd,
+        std::function<void(std::optional<platform::Error>)> completion) override;
 
 private:
     bool requestsUnifiedNativeAd() const;

@@ -5,6 +5,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAdFetcher.h"
 #include "ads/loading/DVAAdTestSupport.h"
+#include "ads/loading/DVAMediationTestSupport.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Mutex.h"
@@ -437,6 +438,60 @@ TEST(DVAAdLoaderOptionsTest, OptionsGiveTheirRequestParametersAndOnlyTheFirstOfA
                   expected ? std::optional<std::string>(*expected) : std::nullopt)
             << orientation;
     }
+}
+
+// A network's ad, as the mediation library hands it over.
+class TestMediatedAd final : public DVAMediatedAd {
+public:
+    explicit TestMediatedAd(std::shared_ptr<DVALoadable> ad) : m_ad(std::move(ad)) {}
+    std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader&) override { return m_ad; }
+
+private:
+    std::shared_ptr<DVALoadable> m_ad;
+};
+
+// A mediation response makes the loader the ad's mediation delegate: networks that name no kind get
+// native connectors from the registered maker, and a network's ad reaches the loader's delegate as
+// the load's final result once its assets are in, after the waterfall has heard.
+TEST_F(DVAAdLoaderTest, AMediatedNativeAdReachesTheDelegateThroughTheAdsMediationDelegate)
+{
+    DVAScopedNeighbourRegistration<DVAMediationConnectorMaker> registration;
+    auto connectors = std::make_shared<DVARecordingMediationConnectorMaker>();
+    DVARegisterMediationConnectorMaker(connectors);
+    makeLoader({"1"});
+    auto ad = std::make_shared<DVAAd>();
+    m_loader->slotWillProcessMediatedAdResponse(*m_loader->slot(), ad);
+    DVAAdMediationDelegate* mediation = ad->mediationDelegate();
+    ASSERT_EQ(mediation, static_cast<DVAAdMediationDelegate*>(m_loader.get()));
+
+    DVATestMediationConfig config;
+    EXPECT_NE(mediation->mediationConnectorForConfigurationNetworkConfiguration(
+                  config, DVATestMediationNetworkConfig("")),
+              nullptr);
+    EXPECT_EQ(mediation->mediationConnectorForConfigurationNetworkConfiguration(
+                  config, DVATestMediationNetworkConfig("banner")),
+              nullptr)
+        << "no accepted class serves banners";
+    EXPECT_EQ(connectors->kinds, std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::NativeAd});
+    EXPECT_EQ(
+        mediation->adLoaderConfigurationForAdNetworkConfiguration(*ad, DVATestMediationNetworkConfig("")),
+        m_loader->adLoaderConfiguration());
+    ASSERT_TRUE(mediation->processesMediatedAds());
+
+    auto completion = [&](std::optional<platform::Error> error) {
+        m_log.push_back(error ? "completion " + std::to_string(error->code()) : "completion");
+    };
+    mediation->adProcessMediatedAdWithCompletionHandler(ad, std::make_shared<TestMediatedAd>(nullptr),
+                                                        completion);
+    auto networkAd = std::make_shared<TestAd>(m_classes->classes["1"], "mediated", true, m_log);
+    mediation->adProcessMediatedAdWithCompletionHandler(ad, std::make_shared<TestMediatedAd>(networkAd),
+                                                        completion);
+    EXPECT_EQ(networkAd->adUnitID, "/1/native");
+    ASSERT_TRUE(networkAd->assetCompletion);
+    std::exchange(networkAd->assetCompletion, nullptr)(std::nullopt);
+    platform::drainMainLoop();
+    EXPECT_EQ(m_log, (Log{"completion " + std::to_string(kDVAErrorReceivedInvalidResponse), "completion",
+                          "ad DVANativeContentAd mediated", "finished"}));
 }
 
 } // namespace

@@ -26,7 +26,10 @@ namespace ads {
 class DVAAdConfiguration;
 class DVAAdLoader;
 class DVALoadableClass;
+class DVAMediationConnector;
+class DVAMediationNetworkConfig;
 class DVASlot;
+class DVASlotMediationConfig;
 
 inline constexpr const char* kDVANativeContentAdClassName = "DVANativeContentAd";
 inline constexpr const char* kDVANativeAppInstallAdClassName = "DVANativeAppInstallAd";
@@ -68,6 +71,13 @@ public:
     virtual std::shared_ptr<DVALoadable>
     initWithDictionaryOptions(const platform::Dictionary& dictionary,
                               const DVAAdConfiguration& options) const = 0;
+    // A connector that mediates a network serving ads of this class; null when it serves none.
+    virtual std::shared_ptr<DVAMediationConnector>
+    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
+                                                           const DVAMediationNetworkConfig&) const
+    {
+        return nullptr;
+    }
 };
 
 class DVANativeAdClasses {

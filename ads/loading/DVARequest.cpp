@@ -9,6 +9,7 @@
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAValueHelpers.h"
+#include "ads/loading/DVAAd.h"
 #include "ads/loading/DVARequestSignal.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
@@ -242,6 +243,16 @@ std::optional<platform::Dictionary> DVARequest::networkExtrasAdditionalParameter
     if (const platform::Value* useOnce = parameters.get("_useOnce"); useOnce && useOnce->boolValue())
         removeAdNetworkExtrasFor(DVAExtras::kClassName);
     return parameters;
+}
+
+DVARequest DVARequest::requestToRenderAdWithHeaders(std::shared_ptr<DVAAd> ad, platform::Dictionary headers)
+{
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters(
+        {{"_ad", DVAAdValue(std::move(ad))}, {"_adHeaders", std::move(headers)}, {"_useOnce", "Y"}});
+    DVARequest request;
+    request.registerAdNetworkExtras(std::move(extras));
+    return request;
 }
 
 std::optional<std::string> DVARequest::genderString() const

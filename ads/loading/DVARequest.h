@@ -26,6 +26,8 @@
 
 namespace ads {
 
+class DVAAd;
+
 class DVARequest {
 public:
     static constexpr const char* kClassName = "DVARequest";
@@ -112,6 +114,10 @@ public:
     // The DVAExtras parameters. Extras that hold a true "_useOnce" leave the request with this read,
     // so one-time debug extras reach exactly one load.
     std::optional<platform::Dictionary> networkExtrasAdditionalParameters();
+    // A plain request whose one-time extras carry the ad and its response headers: the slot that
+    // loads it renders that ad instead of fetching one (how a mediation adapter or a rewarded ad
+    // hands a slot an ad it already has).
+    static DVARequest requestToRenderAdWithHeaders(std::shared_ptr<DVAAd> ad, platform::Dictionary headers);
 
     std::optional<std::string> genderString() const;
     // "yyyyMMdd" in the local time zone.

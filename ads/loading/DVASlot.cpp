@@ -205,7 +205,7 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
 
     // A slot holds itself across the call: a requester that answers at once may make the owner let go.
     auto self = shared_from_this();
-    if (loadAdFromRequestURL())
+    if (loadAdFromExtras())
         return;
     if (auto builder = DVARegisteredSDKCoreAdURLBuilder()) {
         logEventNamed("url_build_request_started");
@@ -215,10 +215,44 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
     failedJavaScriptFile();
 }
 
-bool DVASlot::loadAdFromRequestURL()
+std::shared_ptr<DVAAd> DVASlot::makeAdFromDictionary(const platform::Dictionary& dictionary) const
 {
+    if (m_adType.isInterstitial())
+        return DVAAd::initWithDictionary(dictionary);
+    return DVABannerAd::initWithDictionary(dictionary);
+}
+
+bool DVASlot::loadAdFromExtras()
+{
+    // Read once: one-time extras leave the request with this read.
     auto parameters = m_loadingRequest->networkExtrasAdditionalParameters();
-    const platform::Value* value = parameters ? parameters->get("_requestUrl") : nullptr;
+    if (!parameters)
+        return false;
+    std::optional<uint32_t> orientations;
+    if (const platform::Value* orientation = parameters->get("_orientation")) {
+        if (orientation->stringValue() == "p")
+            orientations = kDVAOrientationMaskPortrait;
+        else if (orientation->stringValue() == "l")
+            orientations = kDVAOrientationMaskLandscape;
+    }
+    if (const platform::Value* given = parameters->get("_ad")) {
+        auto ad =
+            given->isDictionary() ? makeAdFromDictionary(*given->asDictionary()) : DVAAdFromValue(*given);
+        if (ad) {
+            if (const platform::Value* testMode = parameters->get("_testmode");
+                testMode && testMode->boolValue())
+                ad->setRenderTestAdLabel(true);
+            if (orientations)
+                ad->setSupportedOrientations(*orientations);
+            logEventNamed("direct_loading_from_ad");
+            const platform::Value* headers = parameters->get("_adHeaders");
+            loadAdWithHeaders(std::move(ad), headers && headers->isDictionary()
+                                                 ? std::optional(*headers->asDictionary())
+                                                 : std::nullopt);
+            return true;
+        }
+    }
+    const platform::Value* value = parameters->get("_requestUrl");
     auto url = value ? DVAURLFromValue(*value) : nullptr;
     if (!url)
         return false;
@@ -232,6 +266,8 @@ bool DVASlot::loadAdFromRequestURL()
     DVAMRAIDInterceptor::sharedInstance().setEnabled(true);
     auto ad = std::make_shared<DVAAd>();
     ad->setAdURL(*url);
+    if (orientations)
+        ad->setSupportedOrientations(*orientations);
     loadAdWithHeaders(std::move(ad), std::nullopt);
     return true;
 }
@@ -343,12 +379,7 @@ void DVASlot::loadAdHeaders(const platform::Dictionary& adDictionary, const plat
     MAIN_THREAD_ONLY();
     setState(DVASlotState::AdURLReceived);
     logEventNamed("url_build_request_completed");
-    std::shared_ptr<DVAAd> ad;
-    if (m_adType.isInterstitial())
-        ad = DVAAd::initWithDictionary(adDictionary);
-    else
-        ad = DVABannerAd::initWithDictionary(adDictionary);
-    loadAdWithHeaders(std::move(ad), headers);
+    loadAdWithHeaders(makeAdFromDictionary(adDictionary), headers);
 }
 
 void DVASlot::countRequestScenario(const platform::Dictionary& parameters)

@@ -185,6 +185,11 @@ public:
     static constexpr const char* kUnmediatedAdapterClassName = "DVAMAdapterDoruvaZuZidAds";
     std::optional<std::string> adNetworkClassName() const;
     bool changeAdTypeTo(const DVAAdType& adType);
+    // Puts the view that shows the ad in place through the owner and resizes the owner to the
+    // response: the slot's ad view for a web ad, a network's own view for a mediated banner.
+    void setViewForAdUsingView(platform::View& view);
+    // A mediating interstitial's network shows its ad; nothing otherwise.
+    void presentMediatedInterstitialFromRootViewController(platform::ViewController& rootViewController);
 
     // Content, impressions and clicks.
     void adFinishedLoadingContent();
@@ -327,8 +332,12 @@ private:
     void logTestAdInstructionsOnce();
     void countRequestScenario(const platform::Dictionary& parameters);
     void loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<platform::Dictionary>& headers);
-    // The debug extra "_requestUrl": the page at that URL is fetched as the ad, without an ad URL.
-    bool loadAdFromRequestURL();
+    // The request's extras may name the ad itself: "_ad" (an ad, or an ad dictionary) is rendered
+    // without a request, with "_adHeaders", "_testmode" (the test-ad label) and "_orientation" ("p"
+    // or "l"); the debug extra "_requestUrl" is fetched as the ad page. Whether one of them did.
+    bool loadAdFromExtras();
+    // The kind of ad the slot's type reads from an ad dictionary.
+    std::shared_ptr<DVAAd> makeAdFromDictionary(const platform::Dictionary& dictionary) const;
     void resetRequestState();
     void didFailToRetrieveSDKCoreWithError(const platform::Error& error);
 
@@ -339,7 +348,6 @@ private:
     void processCustomRenderingAdResponse(const std::shared_ptr<DVAAd>& ad);
     void loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad);
     void renderPendingCustomRenderingAd();
-    void setViewForAdUsingView(DVASlotAdView& adView);
 
     // DVASlotEventLog.cpp: the load's records, each under "slot".
     void makeRootLoggingObject();

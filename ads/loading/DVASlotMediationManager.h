@@ -2,8 +2,9 @@
 
 // What the slot needs of the mediation waterfall runner it owns: reading a mediation response into a
 // configuration, running the waterfall over it for an ad type, stopping it when a load is cancelled,
-// and what it knows of the network that filled. The mediation library implements a maker and
-// registers it; until then a slot has no manager, and a mediation response fails as one the slot is
+// what it knows of the network that filled, and showing that network's interstitial. The manager
+// gives a mediated banner's view to the slot's setViewForAdUsingView. The mediation library implements a
+// maker and registers it; until then a slot has no manager, and a mediation response fails as one the slot is
 // not set up for.
 //
 // Registration and lookup may happen on any thread; managers are made and used on the main thread.
@@ -18,6 +19,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace platform {
+class ViewController;
+}
 
 namespace ads {
 
@@ -43,6 +48,8 @@ public:
     virtual std::optional<std::string> receivedAdapterClassName() const = 0;
     // The publisher recorded the impression of the network that filled.
     virtual void reportManualImpression() = 0;
+    // The network that filled an interstitial shows its ad.
+    virtual void presentInterstitialFromRootViewController(platform::ViewController& rootViewController) = 0;
 };
 
 class DVASlotMediationManagerMaker {

@@ -113,7 +113,7 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
     adView->setAdDebugDialogString(ad->debugDialogString());
     adView->setOpenerAutoClickProtection(autoClickProtectionOfAd(*ad));
     willLoadAdHTMLInWebView();
-    setViewForAdUsingView(*adView);
+    setViewForAdUsingView(adView->view());
     // The owner's resize may have taken the view down with it.
     if (auto* shownAdView = m_adView.get())
         shownAdView->setAd(ad);
@@ -243,30 +243,33 @@ void DVASlot::renderPendingCustomRenderingAd()
         kDVAErrorInvalidArgument, "Custom rendered ad could not be rendered by delegate.")));
 }
 
-void DVASlot::setViewForAdUsingView(DVASlotAdView& adView)
+void DVASlot::setViewForAdUsingView(platform::View& view)
 {
-    platform::WeakPtr<DVASlotAdView> weakAdView(platform::WeakPtr<platform::View>(adView.view()), &adView);
+    platform::WeakPtr<platform::View> weakView(&view);
     auto* owner = m_slotDelegate.get();
     if (owner)
-        owner->slotDidReceiveAdView(*this, &adView.view());
-    if (!weakAdView)
+        owner->slotDidReceiveAdView(*this, &view);
+    if (!weakView)
         return;
-    adView.setAdResponseSize({});
+    // The response's size is the slot's ad view's to keep, whichever view shows the ad.
+    auto* adView = m_adView.get();
+    if (adView)
+        adView->setAdResponseSize({});
 
     std::vector<DVAAdSize> validAdSizes = owner ? owner->validAdSizes() : std::vector<DVAAdSize>();
     bool fluidAllowed = validateAdResponseWithAdSizeAndValidAdSizes(kDVAAdSizeFluid, validAdSizes);
     std::optional<DVAAdSize> ownerAdSize = owner ? owner->adSize() : std::nullopt;
     bool ownerSizeIsFluid = validAdSizes.empty() && ownerAdSize && DVAIsFluidAdSize(*ownerAdSize);
     bool loadingAdIsFluid = m_loadingAd && m_loadingAd->isFluid();
-    if (!loadingAdIsFluid && (fluidAllowed || ownerSizeIsFluid) && !isZeroSize(m_newAdSize))
-        adView.setAdResponseSize(m_newAdSize);
+    if (adView && !loadingAdIsFluid && (fluidAllowed || ownerSizeIsFluid) && !isZeroSize(m_newAdSize))
+        adView->setAdResponseSize(m_newAdSize);
 
     DVAAdSize size = adSizeForMultiSizeAd();
     if (owner && !DVAAdSizesAreEqual(size, kDVAAdSizeInvalid)) {
         owner->slotWillResizeToAdSize(*this, size);
         if (owner->respondsToSetAdSizeAndReload()) {
-            if (weakAdView)
-                adView.view().setHidden(true);
+            if (weakView)
+                view.setHidden(true);
             owner->setAdSizeAndReload(adSizeForMultiSizeAd(), false);
         }
     }
@@ -331,6 +334,13 @@ std::optional<std::string> DVASlot::adNetworkClassName() const
     if (!isMediating())
         return kUnmediatedAdapterClassName;
     return m_mediationManager ? m_mediationManager->receivedAdapterClassName() : std::nullopt;
+}
+
+void DVASlot::presentMediatedInterstitialFromRootViewController(platform::ViewController& rootViewController)
+{
+    MAIN_THREAD_ONLY();
+    if (m_adType.isInterstitial() && isMediating() && m_mediationManager)
+        m_mediationManager->presentInterstitialFromRootViewController(rootViewController);
 }
 
 bool DVASlot::changeAdTypeTo(const DVAAdType& adType)

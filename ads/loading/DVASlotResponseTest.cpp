@@ -3,6 +3,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVASafeBrowsingReporter.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,12 @@ public:
     bool changeAdTypeTo(const DVAAdType&) override { return false; }
     std::optional<std::string> receivedAdapterClassName() const override { return "NetworkAdapter"; }
     void reportManualImpression() override {}
+    void presentInterstitialFromRootViewController(platform::ViewController&) override { ++presentations; }
 
     std::vector<DVAAdType> mediatedTypes;
     std::vector<std::shared_ptr<const RecordingMediationConfig>> configs;
     int cancels{0};
+    int presentations{0};
 };
 
 // Reads every dictionary but one holding "invalid" into a configuration.
@@ -56,7 +59,7 @@ public:
 
 struct MediatingSlotFixture {
     MediatingSlotFixture() { DVARegisterSlotMediationManagerMaker(maker); }
-    ~MediatingSlotFixture() { DVARegisterSlotMediationManagerMaker(nullptr); }
+    DVAScopedNeighbourRegistration<DVASlotMediationManagerMaker> registration;
     std::shared_ptr<RecordingMediationManagerMaker> maker =
         std::make_shared<RecordingMediationManagerMaker>();
 };
@@ -374,6 +377,25 @@ TEST(DVASlotResponseTest, AMediationResponseGoesToTheWaterfallWithTheResponsesSi
         EXPECT_EQ(fixture.m_slot->reloadInterval(), 45);
         EXPECT_TRUE(fixture.m_slot->hasReloadTimer());
         EXPECT_TRUE(fixture.failureCodes().empty());
+    }
+}
+
+// The network that filled a mediated interstitial shows it; a banner slot, or a slot that shows a web
+// ad, has nothing for a network to present.
+TEST(DVASlotResponseTest, OnlyAMediatingInterstitialsNetworkPresentsTheAd)
+{
+    platform::ViewController root;
+    for (auto kind : {SlotKind::Interstitial, SlotKind::Banner}) {
+        SCOPED_TRACE(kind == SlotKind::Interstitial ? "interstitial" : "banner");
+        MediatingSlotFixture mediation;
+        SlotFixture fixture(kind);
+        fixture.m_slot->presentMediatedInterstitialFromRootViewController(root);
+        ASSERT_TRUE(fixture.deliverFetchedAd([&](DVAAd& ad) {
+            ad.setResponseType(DVAAdResponseType::Mediation);
+            ad.setAdHTML(R"({"ad_networks":[]})");
+        }));
+        fixture.m_slot->presentMediatedInterstitialFromRootViewController(root);
+        EXPECT_EQ(mediation.maker->made->presentations, kind == SlotKind::Interstitial ? 1 : 0);
     }
 }
 

@@ -221,6 +221,105 @@ TEST_F(DVASlotTest, OwnersOwnRefusalIsReportedAsGiven)
     EXPECT_EQ(m_owner.failures[0], *m_owner.refusal);
 }
 
+// A request's extras may carry the ad itself: the slot renders it without asking the SDK core for an
+// ad URL, as a mediation adapter or a debug tool asks. Anything else takes the usual road.
+TEST(DVASlotExtrasTest, AnAdInTheExtrasIsRenderedWithoutAnAdURL)
+{
+    auto given = std::make_shared<DVAAd>();
+    given->setAdHTML("<p>given</p>");
+    struct Case {
+        const char* name;
+        platform::Dictionary extras;
+        SlotKind kind;
+        // What the fetcher was handed: the ad's HTML or URL, its orientations, its label, its
+        // headers; nothing when the SDK core was asked for an ad URL instead.
+        std::optional<std::string> fetched;
+        uint32_t orientations;
+        std::optional<bool> testLabel;
+        std::optional<platform::Dictionary> headers;
+    };
+    const Case cases[] = {
+        {"the ad object, once, with its headers",
+         {{"_ad", DVAAdValue(given)}, {"_adHeaders", platform::Dictionary{{"x", "1"}}}, {"_useOnce", "Y"}},
+         SlotKind::Interstitial,
+         "<p>given</p>",
+         kDVAOrientationMaskAny,
+         std::nullopt,
+         platform::Dictionary{{"x", "1"}}},
+        {"an ad dictionary in landscape with the test label",
+         {{"_ad",
+           platform::Dictionary{{"ad_html", "<p>dictionary</p>"}, {"ad_base_url", "https://ads.example/"}}},
+          {"_orientation", "l"},
+          {"_testmode", "1"}},
+         SlotKind::Banner,
+         "<p>dictionary</p>",
+         kDVAOrientationMaskLandscape,
+         true,
+         std::nullopt},
+        {"the debug page in portrait",
+         {{"_requestUrl", DVAURLValue(platform::URL::parse("https://ads.example/debug").value())},
+          {"_orientation", "p"}},
+         SlotKind::Interstitial,
+         "https://ads.example/debug",
+         kDVAOrientationMaskPortrait,
+         std::nullopt,
+         std::nullopt},
+        {"an address as text is no debug page",
+         {{"_requestUrl", "https://ads.example/debug"}},
+         SlotKind::Interstitial,
+         std::nullopt,
+         0,
+         std::nullopt,
+         std::nullopt},
+        {"an ad that is neither",
+         {{"_ad", "<p>text</p>"}},
+         SlotKind::Interstitial,
+         std::nullopt,
+         0,
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        SlotFixture fixture(test.kind);
+        DVARequest request;
+        auto extras = std::make_shared<DVAExtras>();
+        extras->setAdditionalParameters(test.extras);
+        request.registerAdNetworkExtras(extras);
+        fixture.m_slot->loadRequest(request);
+        if (!test.fetched) {
+            EXPECT_EQ(fixture.m_builder->requesters.size(), 1u);
+            EXPECT_TRUE(fixture.m_fetcher->ads.empty());
+            continue;
+        }
+        EXPECT_TRUE(fixture.m_builder->requesters.empty());
+        ASSERT_EQ(fixture.m_fetcher->ads.size(), 1u);
+        const DVAAd& ad = *fixture.m_fetcher->ads[0];
+        EXPECT_EQ(ad.adHTML() ? *ad.adHTML() : ad.adURL()->absoluteString(), *test.fetched);
+        EXPECT_EQ(ad.supportedOrientations(), test.orientations);
+        EXPECT_EQ(ad.renderTestAdLabel(), test.testLabel);
+        EXPECT_EQ(fixture.m_fetcher->headers[0], test.headers);
+        EXPECT_EQ(fixture.m_slot->state(), DVASlotState::FetchingAd);
+    }
+}
+
+// The request another library builds to hand a slot an ad it already has.
+TEST(DVASlotExtrasTest, ARequestToRenderAnAdCarriesItOnce)
+{
+    auto given = std::make_shared<DVAAd>();
+    given->setAdHTML("<p>given</p>");
+    SlotFixture fixture(SlotKind::Banner);
+    auto request = DVARequest::requestToRenderAdWithHeaders(given, {{"x-zeva-ad-size", "320x50"}});
+    EXPECT_FALSE(request.cacheable());
+    fixture.m_slot->loadRequest(request);
+    ASSERT_EQ(fixture.m_fetcher->ads.size(), 1u);
+    EXPECT_EQ(fixture.m_fetcher->ads[0], given);
+    EXPECT_EQ(fixture.m_fetcher->headers[0], (platform::Dictionary{{"x-zeva-ad-size", "320x50"}}));
+    EXPECT_TRUE(fixture.m_builder->requesters.empty());
+    EXPECT_FALSE(fixture.m_slot->loadingRequest()->adNetworkExtrasFor(DVAExtras::kClassName))
+        << "the extras were for one load";
+}
+
 TEST_F(DVASlotTest, PreemptingALoadCancelsItsFetchAndStartsANewRequest)
 {
     m_owner.preempts = true;

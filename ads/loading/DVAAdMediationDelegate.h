@@ -1,0 +1,112 @@
+#pragma once
+
+// How the mediation waterfall (the mediation library, above the formats) reaches the owner of a
+// mediated ad. When a slot is about to process a mediation response, its owner (banner view,
+// interstitial, ad loader) makes itself the ad's mediation delegate; the waterfall then asks it for a
+// connector for each network it tries and, when the owner takes networks' ads itself (the ad loader's
+// native road), hands it each network's ad. Connectors, network configurations and mediated ads are
+// the mediation library's; below it they are opaque. An owner makes its connectors through the maker
+// the mediation library registers; without one, no network can be tried and the waterfall reports no
+// fill. Main thread only.
+
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "platform/foundation/Error.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ads {
+
+class DVAAd;
+class DVAAdLoader;
+class DVAAdLoaderConfiguration;
+class DVALoadable;
+class DVASlotMediationConfig;
+
+// A network adapter's link to the waterfall.
+class DVAMediationConnector {
+public:
+    virtual ~DVAMediationConnector() = default;
+};
+
+// One network of a mediation response.
+class DVAMediationNetworkConfig {
+public:
+    virtual ~DVAMediationNetworkConfig() = default;
+    // The kind of ad the network serves ("banner", "native"); empty when it does not say.
+    virtual std::string responseType() const = 0;
+};
+
+// An ad a network served, before an owner takes it.
+class DVAMediatedAd {
+public:
+    virtual ~DVAMediatedAd() = default;
+    // The ad the loader hands its delegate; null when this kind cannot go to an ad loader.
+    virtual std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader&) = 0;
+};
+
+// The kinds of connector the owners ask for.
+enum class DVAMediationConnectorKind {
+    Banner,
+    Interstitial,
+    NativeAd,
+};
+
+class DVAMediationConnectorMaker {
+public:
+    virtual ~DVAMediationConnectorMaker() = default;
+    // Null when no adapter of that kind serves the network.
+    virtual std::shared_ptr<DVAMediationConnector> makeConnector(DVAMediationConnectorKind,
+                                                                 const DVASlotMediationConfig&,
+                                                                 const DVAMediationNetworkConfig&) = 0;
+};
+
+inline void DVARegisterMediationConnectorMaker(std::shared_ptr<DVAMediationConnectorMaker> maker)
+{
+    DVANeighbourRegistration<DVAMediationConnectorMaker>::set(std::move(maker));
+}
+
+inline std::shared_ptr<DVAMediationConnectorMaker> DVARegisteredMediationConnectorMaker()
+{
+    return DVANeighbourRegistration<DVAMediationConnectorMaker>::get();
+}
+
+// A connector of the kind from the registered maker; null without one.
+inline std::shared_ptr<DVAMediationConnector>
+DVAMakeMediationConnector(DVAMediationConnectorKind kind, const DVASlotMediationConfig& config,
+                          const DVAMediationNetworkConfig& networkConfig)
+{
+    auto maker = DVARegisteredMediationConnectorMaker();
+    return maker ? maker->makeConnector(kind, config, networkConfig) : nullptr;
+}
+
+// Held weakly by the ad (DVAAd::mediationDelegate).
+class DVAAdMediationDelegate {
+public:
+    // A connector of the owner's kind for the network; null when none serves it.
+    virtual std::shared_ptr<DVAMediationConnector>
+    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
+                                                           const DVAMediationNetworkConfig&) = 0;
+    // The loader's settings a connector works with; null for an owner that is no loader.
+    virtual const DVAAdLoaderConfiguration*
+    adLoaderConfigurationForAdNetworkConfiguration(const DVAAd&, const DVAMediationNetworkConfig&)
+    {
+        return nullptr;
+    }
+    // Whether the owner takes each network's ad itself (adProcessMediatedAdWithCompletionHandler)
+    // rather than a bare view.
+    virtual bool processesMediatedAds() const { return false; }
+    // The completion gets an error, or nothing once the ad reached the owner's delegate.
+    virtual void adProcessMediatedAdWithCompletionHandler(const std::shared_ptr<DVAAd>&,
+                                                          std::shared_ptr<DVAMediatedAd>,
+                                                          std::function<void(std::optional<platform::Error>)>)
+    {
+    }
+
+protected:
+    ~DVAAdMediationDelegate() = default;
+};
+
+} // namespace ads
