@@ -24,6 +24,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/web/WebView.h"
 
 #include <charconv>
 #include <cmath>
@@ -205,6 +206,8 @@ void DVAApplication::runEarlyActivities()
                             {removed.error().localizedDescription()});
     }
     DVANetwork::sharedInstance();
+    // Ads show in web views; their engine loads meanwhile, off the main thread, now that the app is up.
+    platform::WebView::warmUpEngineInBackground();
     if (auto purchases = DVARegisteredInAppPurchaseReporting(); purchases && purchases->shouldBeEnabled())
         purchases->enableReporting();
     if (auto crashReporter = DVARegisteredCrashReporterProvider())

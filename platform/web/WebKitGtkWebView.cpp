@@ -449,35 +449,42 @@ void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
 }
 
 WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
-    : m_websiteDataStore(configuration.websiteDataStore), m_scalesPageToFit(configuration.scalesPageToFit),
+    : m_configuration(configuration), m_websiteDataStore(configuration.websiteDataStore),
+      m_scalesPageToFit(configuration.scalesPageToFit),
       m_responsiveness(
           [this](std::function<void()> answered) {
               evaluateJavaScript("0", [answered = std::move(answered)](ErrorOr<Value>) { answered(); });
           },
           [this] {
-              auto* uri = engine().webkit_web_view_get_uri(m_webView);
+              auto* uri = m_webView ? engine().webkit_web_view_get_uri(m_webView) : nullptr;
               g_warning("WebKitGtkWebView: the page has not answered for %lld seconds; ending it (%s)",
                         static_cast<long long>(PageResponsivenessWatchdog::unresponsiveLimit.count() / 1000),
                         uri ? uri : "no page");
               terminateWebContentProcess();
           })
 {
-    // WebView::create has loaded it already (or made no view); a view made directly loads it here.
-    (void)loadWebKitEngine();
+}
+
+bool WebKitGtkWebView::ensureWidget()
+{
+    if (m_webView)
+        return true;
+    if (loadWebKitEngine().isError())
+        return false;
 
     WebKitSettings* settings = engine().webkit_settings_new();
-    engine().webkit_settings_set_enable_javascript(settings, configuration.javaScriptEnabled);
+    engine().webkit_settings_set_enable_javascript(settings, m_configuration.javaScriptEnabled);
     engine().webkit_settings_set_media_playback_requires_user_gesture(
-        settings, configuration.mediaPlaybackRequiresUserAction);
+        settings, m_configuration.mediaPlaybackRequiresUserAction);
     engine().webkit_settings_set_media_playback_allows_inline(settings,
-                                                              configuration.allowsInlineMediaPlayback);
+                                                              m_configuration.allowsInlineMediaPlayback);
     // Creatives never read local files.
     engine().webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     engine().webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     engine().webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
     m_contentManager = engine().webkit_user_content_manager_new();
-    for (auto& script : configuration.userScripts) {
+    for (auto& script : m_configuration.userScripts) {
         WebKitUserScript* userScript = makeUserScript(script);
         engine().webkit_user_content_manager_add_script(m_contentManager, userScript);
         engine().webkit_user_script_unref(userScript);
@@ -505,11 +512,16 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     g_signal_connect(m_webView, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     g_signal_connect(m_webView, "create", G_CALLBACK(Signals::create), this);
 
+    for (auto& [name, handler] : m_messageHandlers)
+        registerMessageHandler(name);
+
     g_signal_connect(m_webView, "realize", G_CALLBACK(Signals::realized), this);
     g_signal_connect(m_webView, "unrealize", G_CALLBACK(Signals::unrealized), this);
     GtkWidget* layer = hostLayer();
     gtk_fixed_put(GTK_FIXED(layer ? layer : parkingLayer()), GTK_WIDGET(m_webView), 0, 0);
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
+    placeInWindowLayer();
+    return true;
 }
 
 void WebKitGtkWebView::fitPageToWidth()
@@ -529,8 +541,14 @@ void WebKitGtkWebView::fitPageToWidth()
 void WebKitGtkWebView::didMoveToWindow()
 {
     WebView::didMoveToWindow();
-    // A view made before the app's window host existed waits in the parking window, which is never
-    // shown: it moves to the host once it joins a window there is to show.
+    if (m_webView)
+        placeInWindowLayer();
+}
+
+void WebKitGtkWebView::placeInWindowLayer()
+{
+    // A widget made before the app's window host existed waits in the parking window, which is never
+    // shown: it moves to the host once its view is in a window there is to show.
     auto* widget = GTK_WIDGET(m_webView);
     GtkWidget* layer = hostLayer();
     if (window() && layer && gtk_widget_get_parent(widget) == parkingLayer()) {
@@ -548,6 +566,8 @@ void WebKitGtkWebView::didMoveToWindow()
 
 WebKitGtkWebView::~WebKitGtkWebView()
 {
+    if (!m_webView)
+        return;
     g_signal_handlers_disconnect_by_data(m_webView, this);
     g_signal_handlers_disconnect_by_data(m_contentManager, this);
     for (auto& [name, signal] : m_messageSignals)
@@ -656,9 +676,22 @@ void WebKitGtkWebView::updatePlacement()
         gtk_fixed_move(GTK_FIXED(parent), widget, std::round(frame.origin.x), std::round(frame.origin.y));
 }
 
+void WebKitGtkWebView::failLoadWithoutEngine(const std::optional<URL>& url)
+{
+    // As a failed load is told: later, never inside the call that asked for it.
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = makeWeakPtr(*this), url] {
+        if (auto* delegate = self ? self->delegate() : nullptr)
+            delegate->webViewDidFailLoadWithError(
+                *self,
+                makeURLError(URLErrorCode::Unknown, url ? &*url : nullptr, "WebKitGTK cannot be loaded"));
+    });
+}
+
 void WebKitGtkWebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL)
 {
     MAIN_THREAD_ONLY();
+    if (!ensureWidget())
+        return failLoadWithoutEngine(baseURL);
     engine().webkit_web_view_load_html(m_webView, html.c_str(),
                                        baseURL ? baseURL->absoluteString().c_str() : nullptr);
 }
@@ -667,6 +700,8 @@ void WebKitGtkWebView::loadHTMLString(const std::string& html, const std::option
 void WebKitGtkWebView::loadRequest(const URLRequest& request)
 {
     MAIN_THREAD_ONLY();
+    if (!ensureWidget())
+        return failLoadWithoutEngine(request.url());
     WebKitURIRequest* uriRequest = engine().webkit_uri_request_new(request.url().absoluteString().c_str());
     if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(uriRequest)) {
         for (auto& [name, value] : request.allHTTPHeaderFields())
@@ -678,42 +713,46 @@ void WebKitGtkWebView::loadRequest(const URLRequest& request)
 
 void WebKitGtkWebView::stopLoading()
 {
-    engine().webkit_web_view_stop_loading(m_webView);
+    if (m_webView)
+        engine().webkit_web_view_stop_loading(m_webView);
 }
 
 void WebKitGtkWebView::reload()
 {
-    engine().webkit_web_view_reload(m_webView);
+    if (m_webView)
+        engine().webkit_web_view_reload(m_webView);
 }
 
 void WebKitGtkWebView::goBack()
 {
-    engine().webkit_web_view_go_back(m_webView);
+    if (m_webView)
+        engine().webkit_web_view_go_back(m_webView);
 }
 
 void WebKitGtkWebView::goForward()
 {
-    engine().webkit_web_view_go_forward(m_webView);
+    if (m_webView)
+        engine().webkit_web_view_go_forward(m_webView);
 }
 
 bool WebKitGtkWebView::canGoBack() const
 {
-    return engine().webkit_web_view_can_go_back(m_webView);
+    return m_webView && engine().webkit_web_view_can_go_back(m_webView);
 }
 
 bool WebKitGtkWebView::canGoForward() const
 {
-    return engine().webkit_web_view_can_go_forward(m_webView);
+    return m_webView && engine().webkit_web_view_can_go_forward(m_webView);
 }
 
 bool WebKitGtkWebView::isLoading() const
 {
-    return engine().webkit_web_view_is_loading(m_webView);
+    return m_webView && engine().webkit_web_view_is_loading(m_webView);
 }
 
 std::optional<URL> WebKitGtkWebView::url() const
 {
-    const char* uri = engine().webkit_web_view_get_uri(m_webView);
+    const char* uri = m_webView ? engine().webkit_web_view_get_uri(m_webView) : nullptr;
     if (!uri)
         return std::nullopt;
     auto url = URL::parse(uri);
@@ -763,7 +802,7 @@ void WebKitGtkWebView::terminateWebContentProcess()
     // On the next turn: WebKit reports the end through "web-process-terminated" at once, as it does a
     // crash, and the caller may be in the middle of one of the page's requests.
     RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = makeWeakPtr(*this)] {
-        if (self)
+        if (self && self->m_webView)
             engine().webkit_web_view_terminate_web_process(self->m_webView);
     });
 }
@@ -771,6 +810,8 @@ void WebKitGtkWebView::terminateWebContentProcess()
 void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
 {
     MAIN_THREAD_ONLY();
+    if (!ensureWidget())
+        return failScriptWithoutEngine(std::move(completion));
     engine().webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()),
                                                  nullptr, nullptr, nullptr, finishScript,
                                                  new PendingScript{std::move(completion), false});
@@ -821,6 +862,12 @@ void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data)
 void WebKitGtkWebView::takeSnapshot(SnapshotCompletion completion)
 {
     MAIN_THREAD_ONLY();
+    // No page has been shown, so there is nothing to picture.
+    if (!m_webView) {
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0),
+                                          [completion = std::move(completion)] { completion(nullptr); });
+        return;
+    }
     engine().webkit_web_view_get_snapshot(
         m_webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
         finishSnapshot, new PendingSnapshot{std::move(completion), bounds().width()});
@@ -831,6 +878,8 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
                                                    ScriptCompletion completion)
 {
     MAIN_THREAD_ONLY();
+    if (!ensureWidget())
+        return failScriptWithoutEngine(std::move(completion));
     // Only the checked function path becomes script text; the arguments travel as a string variable.
     auto dot = functionPath.rfind('.');
     std::string receiver = dot == std::string::npos ? "globalThis" : functionPath.substr(0, dot);
@@ -846,6 +895,8 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
 void WebKitGtkWebView::clickPageAtPoint(const Point& point)
 {
     MAIN_THREAD_ONLY();
+    if (!m_webView)
+        return;
     // GTK 4 offers no way to hand the widget a pointer event of our own, so the page gets the click as
     // a DOM event on the element under the point (links follow it as they follow a click).
     static constexpr std::string_view body = "const target = document.elementFromPoint(x, y);"
@@ -864,6 +915,9 @@ void WebKitGtkWebView::clickPageAtPoint(const Point& point)
 void WebKitGtkWebView::addUserScript(const UserScript& script)
 {
     MAIN_THREAD_ONLY();
+    // Kept for the widget when there is none yet; it takes them all when it is made.
+    if (!m_webView)
+        return m_configuration.userScripts.push_back(script);
     WebKitUserScript* userScript = makeUserScript(script);
     engine().webkit_user_content_manager_add_script(m_contentManager, userScript);
     engine().webkit_user_script_unref(userScript);
@@ -874,7 +928,7 @@ void WebKitGtkWebView::addScriptMessageHandler(const std::string& name, ScriptMe
     MAIN_THREAD_ONLY();
     bool known = m_messageHandlers.contains(name);
     m_messageHandlers.insert_or_assign(name, std::move(handler));
-    if (!known)
+    if (!known && m_webView)
         registerMessageHandler(name);
 }
 
@@ -904,7 +958,7 @@ void WebKitGtkWebView::registerMessageHandler(const std::string& name)
 void WebKitGtkWebView::removeScriptMessageHandler(const std::string& name)
 {
     MAIN_THREAD_ONLY();
-    if (!m_messageHandlers.erase(name))
+    if (!m_messageHandlers.erase(name) || !m_webView)
         return;
     engine().webkit_user_content_manager_unregister_script_message_handler(m_contentManager, name.c_str(),
                                                                            nullptr);
@@ -916,7 +970,24 @@ void WebKitGtkWebView::removeScriptMessageHandler(const std::string& name)
 
 std::string WebKitGtkWebView::userAgent() const
 {
-    return engine().webkit_settings_get_user_agent(engine().webkit_web_view_get_settings(m_webView));
+    if (m_webView)
+        return engine().webkit_settings_get_user_agent(engine().webkit_web_view_get_settings(m_webView));
+    // The engine's default, which a widget made later would send.
+    if (loadWebKitEngine().isError())
+        return WebView::userAgent();
+    WebKitSettings* settings = engine().webkit_settings_new();
+    std::string agent = engine().webkit_settings_get_user_agent(settings);
+    g_object_unref(settings);
+    return agent;
+}
+
+void WebKitGtkWebView::failScriptWithoutEngine(ScriptCompletion completion)
+{
+    if (!completion)
+        return;
+    RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [completion = std::move(completion)] {
+        completion(Error("WKErrorDomain", 1, "WebKitGTK cannot be loaded"));
+    });
 }
 
 } // namespace platform

@@ -10,8 +10,11 @@
 // it lives. WebKitGTK cannot substitute http(s) loads; local scripts
 // come from a custom URI scheme (WebView::registerURISchemeHandler).
 //
-// WebKitGTK is loaded with the first view (EngineModules.h). WebView::create answers null when it cannot
-// be loaded; a view made directly requires it.
+// The WebKitGTK widget, and with it WebKitGTK's module (EngineModules.h) and the view's web process,
+// are made at the view's first page or script, not with the view: a view made before the app's first
+// frame (a screen's banner) maps no engine and starts no process until its ad has come. Until then the
+// view keeps its user scripts and message handlers for the widget, has no page and goes nowhere. When
+// WebKitGTK cannot be loaded, the view's loads and scripts fail (the loader logs why).
 //
 // Owned like any view; main thread only.
 
@@ -64,6 +67,7 @@ public:
     bool drawsPixels() const override { return true; }
     void takeSnapshot(SnapshotCompletion) override;
 
+    // Null until the view's first page or script.
     WebKitWebView* widget() const { return m_webView; }
 
     void didMoveToWindow() override;
@@ -80,6 +84,12 @@ private:
     // tick of its own, which would keep the window drawing: a still screen wakes no one.
     void updatePlacement();
     void stopFollowingFrames();
+    // Makes the widget (and loads WebKitGTK) when there is none yet; false when WebKitGTK cannot be had.
+    bool ensureWidget();
+    // Puts the widget in the window host's layer once the view is in a window, and realizes it there.
+    void placeInWindowLayer();
+    void failLoadWithoutEngine(const std::optional<URL>&);
+    static void failScriptWithoutEngine(ScriptCompletion);
     // A web context with every registered URI scheme.
     static WebKitWebContext* makeWebContext();
     // The widget, in the web context, session and (as far as WebKit allows) web process of the
@@ -89,6 +99,8 @@ private:
     // Zooms a page wider than the view out to the view's width, when the configuration asks.
     void fitPageToWidth();
 
+    // What the widget is made with, the user scripts added since included.
+    WebViewConfiguration m_configuration;
     // Kept while the view lives, as its widget runs in the store's session.
     const std::shared_ptr<WebsiteDataStore> m_websiteDataStore;
     WebKitWebView* m_webView{nullptr};

@@ -1,7 +1,9 @@
 #include "platform/web/WebView.h"
 
+#include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Touch.h"
 #include "platform/web/EngineModules.h"
@@ -84,13 +86,18 @@ std::unique_ptr<WebView> WebView::create(const WebViewConfiguration& configurati
     if (auto& factory = factoryForTesting())
         return factory(configuration);
     // Pages are shown with WebKitGTK wherever a display is open; without one they still run.
-    if (gdk_display_get_default()) {
-        // The loader has logged why.
-        if (loadWebKitEngine().isError())
-            return nullptr;
+    if (gdk_display_get_default())
         return std::make_unique<WebKitGtkWebView>(configuration);
-    }
     return std::make_unique<ScriptOnlyWebView>(configuration);
+}
+
+void WebView::warmUpEngineInBackground()
+{
+    MAIN_THREAD_ONLY();
+    static bool started = false;
+    if (factoryForTesting() || !gdk_display_get_default() || std::exchange(started, true))
+        return;
+    startWarmUp([] { (void)loadWebKitEngine(); });
 }
 
 void WebView::setFactoryForTesting(Factory factory)

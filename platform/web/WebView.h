@@ -51,11 +51,16 @@ public:
     using Factory = std::function<std::unique_ptr<WebView>(const WebViewConfiguration&)>;
 
     // The WebKitGTK engine when a display is open, the script-only engine otherwise; a factory set for
-    // testing overrides both. Null when WebKitGTK's module cannot be loaded (the reason is logged); the
-    // script-only engine loads its module off the main thread, and its pages fail when that cannot be
-    // had.
+    // testing overrides both. Neither engine is loaded here: WebKitGTK loads with a view's first page,
+    // the script-only engine in its script host, and either's pages fail when it cannot be had. Null
+    // only from a factory.
     static std::unique_ptr<WebView> create(const WebViewConfiguration& = {});
     static void setFactoryForTesting(Factory);
+    // Loads the engine create() would pick on a thread of its own (a warm-up), so the first web view
+    // does not wait a tenth of a second or more for it on the main thread: WebKitGTK's module when a
+    // display is open; the script-only engine loads nothing in this process. For after the first frame,
+    // which the engine must not delay. Once per process; main thread; returns at once.
+    static void warmUpEngineInBackground();
 
     // Serves every later load of `scheme` URLs (pages, scripts, frames) in every web view of the
     // process. Register before the first web view is made; a scheme is registered once.
