@@ -4,13 +4,18 @@
 // SDK waits for the first frame and then loads its core page and settings; this is what that costs the
 // UI thread while the person starts using the app. The screen holds nothing but the banner, so nearly
 // all the main thread's work is the SDK's. There is no window, so no first frame: a tenth of a second
-// of the main loop between starting the SDK and launching stands in for the app's launch.
+// of the main loop between starting the SDK and launching stands in for the app's launch. The peer, run
+// first in the same process (the SDK starts once per process), is the same launch without the SDK:
+// an empty screen, no banner; its first second is what any app's main thread does.
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
 #include "ads/sdk/DVASDK.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/SDKBenchmarkEnvironment.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,14 +23,35 @@
 
 namespace {
 
+// The peer's launch: a window with an empty screen.
+class EmptyLaunchDelegate : public platform::ApplicationDelegate {
+public:
+    bool applicationDidFinishLaunchingWithOptions(platform::Application&,
+                                                  const platform::Dictionary&) override
+    {
+        auto window = std::make_unique<platform::Window>(platform::Screen::main().bounds());
+        window->setRootViewController(std::make_unique<platform::ViewController>());
+        window->makeKeyAndVisible();
+        setWindow(std::move(window));
+        return true;
+    }
+};
+
 void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
 {
     bench::SDKBenchmarkEnvironment environment(state);
     auto* server = environment.server();
     if (!server)
         return;
+    bench::MainLoopSlices peer;
     bench::MainLoopSlices slices;
     for (auto _ : state) {
+        bench::SDKBenchmarkEnvironment::standInForTheLaunch();
+        auto& peerApplication = platform::Application::shared();
+        peerApplication.setDelegate(std::make_unique<EmptyLaunchDelegate>());
+        peerApplication.finishLaunching();
+        peer = bench::measureMainLoopSlices([] { return false; }, std::chrono::seconds(1));
+        peerApplication.resetForTesting();
         ads::startSDK({.adServer = server->baseURL() + "/"});
         bench::SDKBenchmarkEnvironment::standInForTheLaunch();
         auto& application = platform::Application::shared();
@@ -39,6 +65,8 @@ void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
     state.counters["longestSliceCpuMs"] = slices.longestCpuMs;
     state.counters["mainThreadMs"] = slices.totalMs;
     state.counters["mainThreadCpuMs"] = slices.totalCpuMs;
+    state.counters["peerLongestSliceCpuMs"] = peer.longestCpuMs;
+    state.counters["peerMainThreadCpuMs"] = peer.totalCpuMs;
 }
 // One iteration: the SDK starts once per process.
 BENCHMARK(BM_SDKFirstSecondAfterLaunch)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
