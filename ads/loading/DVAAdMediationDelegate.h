@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ads {
 
@@ -39,12 +40,45 @@ public:
     virtual std::string responseType() const = 0;
 };
 
-// An ad a network served, before an owner takes it.
+// An ad a network served, before an owner takes it. The waterfall hangs the network's ping callbacks
+// on it; whoever shows the ad reports its clicks and impressions through it.
 class DVAMediatedAd {
 public:
     virtual ~DVAMediatedAd() = default;
     // The ad the loader hands its delegate; null when this kind cannot go to an ad loader.
     virtual std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader&) = 0;
+
+    // The adapter class of the network that served it.
+    const std::string& adNetworkClassName() const { return m_adNetworkClassName; }
+    void setAdNetworkClassName(std::string name) { m_adNetworkClassName = std::move(name); }
+
+    void addClickHandler(std::function<void()> handler) { m_clickHandlers.push_back(std::move(handler)); }
+    void addImpressionHandler(std::function<void()> handler)
+    {
+        m_impressionHandlers.push_back(std::move(handler));
+    }
+    void addDownloadedImpressionHandler(std::function<void()> handler)
+    {
+        m_downloadedImpressionHandlers.push_back(std::move(handler));
+    }
+    // Each runs the callbacks of its kind once, in the order added.
+    virtual void reportClick() { runHandlers(m_clickHandlers); }
+    virtual void reportImpression() { runHandlers(m_impressionHandlers); }
+    void reportDownloadedImpression() { runHandlers(m_downloadedImpressionHandlers); }
+
+private:
+    static void runHandlers(const std::vector<std::function<void()>>& handlers)
+    {
+        // A copy: a callback may add to the list it runs from.
+        auto running = handlers;
+        for (const auto& handler : running)
+            handler();
+    }
+
+    std::string m_adNetworkClassName;
+    std::vector<std::function<void()>> m_clickHandlers;
+    std::vector<std::function<void()>> m_impressionHandlers;
+    std::vector<std::function<void()>> m_downloadedImpressionHandlers;
 };
 
 // The kinds of connector the owners ask for.

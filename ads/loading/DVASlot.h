@@ -222,6 +222,9 @@ public:
     void deactivateReloadTimer() override;
     void reloadCurrentRequest();
     void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
+    // The shown ad's content failed (a mediated network's own refresh, say): logged and told to the
+    // load delegate.
+    void adFailedToReceiveContentWithError(const platform::Error& error);
 
     // Windows and full-screen ads (application activity and full-screen notifications come by
     // themselves). The ad's Viewability monitor samples while its view is in a window or on screen:
@@ -367,7 +370,6 @@ private:
     void appDidBecomeActive();
     void adWillPresentFullScreen();
     void adDidRelinquishFullScreen();
-    void adFailedToReceiveContentWithError(const platform::Error& error);
 
     DVALoggingHierarchyObject m_loggingObject;
     std::shared_ptr<DVALogbookLogger> m_logger;

@@ -165,6 +165,13 @@ void DVASlot::loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad)
 
 void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
 {
+    // A request that a mediation adapter made is one network's step of a waterfall already; a
+    // waterfall inside it could nest without end.
+    if (isBeingMediated())
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(
+            DVARequestErrorWithDescription(kDVAErrorMediationDataError,
+                                           "A mediation response cannot answer a mediated request."),
+            false);
     if (auto* responseDelegate = m_adResponseDelegate.get())
         responseDelegate->slotWillProcessMediatedAdResponse(*this, ad);
     auto maker = DVARegisteredSlotMediationManagerMaker();

@@ -415,6 +415,25 @@ TEST(DVASlotResponseTest, AnUnreadableMediationResponseFailsWithTheConfiguration
     }
 }
 
+// A request a mediation adapter made ("gw" in its extras) takes no waterfall of its own.
+TEST(DVASlotResponseTest, AMediatedRequestRefusesAMediationResponse)
+{
+    MediatingSlotFixture mediation;
+    SlotFixture fixture(SlotKind::Banner);
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters({{"gw", "1"}});
+    request.registerAdNetworkExtras(extras);
+    ASSERT_TRUE(fixture.deliverFetchedAd(
+        [](DVAAd& ad) {
+            ad.setResponseType(DVAAdResponseType::Mediation);
+            ad.setAdHTML(R"({"ad_networks":[]})");
+        },
+        request));
+    EXPECT_EQ(fixture.failureCodes(), std::vector<int64_t>{kDVAErrorMediationDataError});
+    EXPECT_TRUE(mediation.maker->made->mediatedTypes.empty());
+}
+
 TEST(DVASlotResponseTest, PuttingTheViewInPlaceResizesAMultiSizeOwnerOnlyForAnotherValidSize)
 {
     const DVAAdSize mediumRectangle{{300, 250}, 0};

@@ -319,9 +319,9 @@ struct SlotFixture {
 
     // Loads, answers the ad URL and has the fetcher fill the ad as `fill` says (an HTML ad by
     // default); answers whether the fetch was asked for.
-    bool deliverFetchedAd(const std::function<void(DVAAd&)>& fill = nullptr)
+    bool deliverFetchedAd(const std::function<void(DVAAd&)>& fill = nullptr, const DVARequest& request = {})
     {
-        load();
+        m_slot->loadRequest(request);
         lastRequester().loadAdURLWithParameters({{"url", "https://ads.example/ad?id=1"}});
         if (m_fetcher->ads.empty())
             return false;

@@ -5,22 +5,13 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/mediation/DVAMValueReading.h"
 
+#include "platform/foundation/StringUtilities.h"
+
 #include <cmath>
 
 namespace ads {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& names, std::string_view separator)
-{
-    std::string text;
-    for (const auto& name : names) {
-        if (!text.empty())
-            text += separator;
-        text += name;
-    }
-    return text;
-}
 
 std::optional<std::vector<std::string>> adapterNamesFor(const platform::Dictionary& dictionary)
 {
@@ -143,7 +134,7 @@ void DVAMAdNetworkConfig::readAdapterClass(std::optional<platform::Error>& error
                 : "Ad network adapters (%@) implement an old API. Please update the adapters.%@";
         error = DVARequestErrorWithDescription(
             kDVAErrorMediationAdapterError,
-            DVAFormat(format, {joined(oldAPINames, ", "),
+            DVAFormat(format, {platform::joined(oldAPINames, ", "),
                                m_adapterClass ? "" : " No valid adapters found for this ad network."}));
         return;
     }
@@ -171,7 +162,7 @@ std::string DVAMAdNetworkConfig::errorMessageForMissingAdapterClasses(const std:
         "Cannot find an ad network adapter with the name(s): %@. Remember to link all required ad "
         "network adapters and SDKs, and set -ObjC in the 'Other Linker Flags' setting of your "
         "build target.",
-        {joined(names, ",")});
+        {platform::joined(names, ",")});
 }
 
 std::string DVAMAdNetworkConfig::description() const

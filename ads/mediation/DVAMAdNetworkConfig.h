@@ -5,6 +5,7 @@
 // it from the names the entry lists (among the classes registered in DVAMAdapterRegistry). A value
 // holder: nothing changes once it is read. Any thread.
 
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -25,7 +26,8 @@ inline constexpr std::size_t kDVAMMaxTrackingURLs = 100;
 std::optional<platform::Array> DVAMTrackingURLsFor(const platform::Dictionary& dictionary,
                                                    std::string_view key);
 
-class DVAMAdNetworkConfig {
+class DVAMAdNetworkConfig final : public DVAMediationNetworkConfig,
+                                  public std::enable_shared_from_this<DVAMAdNetworkConfig> {
     struct PrivateTag {};
 
 public:
@@ -54,8 +56,8 @@ public:
     const std::optional<platform::Array>& videoStartURLs() const { return m_videoStartURLs; }
     const std::optional<platform::Array>& videoCompleteURLs() const { return m_videoCompleteURLs; }
     const std::optional<platform::Array>& rewardedUserURLs() const { return m_rewardedUserURLs; }
-    // "banner", "native", ...; nothing when the entry does not say.
-    const std::optional<std::string>& responseType() const { return m_responseType; }
+    // "banner", "native", ...; "" when the entry does not say.
+    std::string responseType() const override { return m_responseType; }
     // Size texts ("300x250"); a banner asks for the first.
     const std::optional<platform::Array>& slotSizes() const { return m_slotSizes; }
     // Seconds; 0 when the entry sets no time limit of its own.
@@ -86,7 +88,7 @@ private:
     std::optional<platform::Array> m_videoStartURLs;
     std::optional<platform::Array> m_videoCompleteURLs;
     std::optional<platform::Array> m_rewardedUserURLs;
-    std::optional<std::string> m_responseType;
+    std::string m_responseType;
     std::optional<platform::Array> m_slotSizes;
     double m_timeout{0};
 };

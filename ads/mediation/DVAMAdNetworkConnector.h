@@ -46,7 +46,8 @@ class DVASlot;
 inline constexpr const char* kDVAMAdNetworkConnectorDidRecordManualImpressionNotification =
     "DVAMAdNetworkConnectorDidRecordManualImpressionNotification";
 
-class DVAMAdNetworkConnector : public DVAMediationAdRequestInternal,
+class DVAMAdNetworkConnector : public DVAMediationConnector,
+                               public DVAMediationAdRequestInternal,
                                public std::enable_shared_from_this<DVAMAdNetworkConnector> {
 public:
     ~DVAMAdNetworkConnector() override;
@@ -133,6 +134,18 @@ public:
                                            std::optional<std::string> info);
 
 protected:
+    // Only connectors make connectors, and only shared.
+    struct ConnectorTag {};
+    template<typename Connector>
+    static std::shared_ptr<Connector> makeConnector(std::shared_ptr<const DVAMConfig> mediationConfig,
+                                                    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+    {
+        if (!mediationConfig || !networkConfig)
+            return nullptr;
+        return std::make_shared<Connector>(ConnectorTag{}, std::move(mediationConfig),
+                                           std::move(networkConfig));
+    }
+
     DVAMAdNetworkConnector(std::shared_ptr<const DVAMConfig> mediationConfig,
                            std::shared_ptr<const DVAMAdNetworkConfig> networkConfig);
 
@@ -161,10 +174,11 @@ protected:
     // Fails the request through the connector's own failure road, a turn later, as an adapter would.
     void failOwnRequest(platform::Error error);
 
-private:
     // Runs `work` on the main loop when the adapter that called is still this connector's own.
     void afterHopFromAdapter(const DVAMAdNetworkAdapter& adapter,
                              std::function<void(DVAMAdNetworkConnector&)> work);
+
+private:
     void pingMediationURLs(std::optional<platform::Array> templates,
                            const std::optional<std::string>& defaultURL, std::optional<std::string> durations,
                            std::optional<std::string> exitCodes, std::optional<std::string> fillStatus,

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/mediation/DVAMediatedBannerAd.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/MainThread.h"
@@ -25,23 +26,6 @@ platform::Size reservedSlotSize(const DVAMConfig& config, const DVAMAdNetworkCon
 }
 
 } // namespace
-
-std::shared_ptr<DVAMAdNetworkConnectorBanner> DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(
-    std::shared_ptr<const DVAMConfig> mediationConfig,
-    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
-{
-    if (!mediationConfig || !networkConfig)
-        return nullptr;
-    return std::make_shared<DVAMAdNetworkConnectorBanner>(PrivateTag{}, std::move(mediationConfig),
-                                                          std::move(networkConfig));
-}
-
-DVAMAdNetworkConnectorBanner::DVAMAdNetworkConnectorBanner(
-    PrivateTag, std::shared_ptr<const DVAMConfig> mediationConfig,
-    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
-    : DVAMAdNetworkConnector(std::move(mediationConfig), std::move(networkConfig))
-{
-}
 
 DVAMAdNetworkConnectorBanner::~DVAMAdNetworkConnectorBanner()
 {
@@ -86,7 +70,13 @@ void DVAMAdNetworkConnectorBanner::didReceiveAdView(std::unique_ptr<platform::Vi
     if (!view || !manager)
         return;
     platform::WeakPtr<platform::View> shown(view.get());
-    manager->adRequestReturnsFromConnectorWithView(*this, std::move(view));
+    if (manager->connectorShouldReturnMediatedAd(*this))
+        manager->adRequestReturnsFromConnectorWithMediatedAd(
+            *this,
+            std::make_shared<DVAMediatedBannerAd>(
+                std::move(view), std::static_pointer_cast<DVAMAdNetworkConnectorBanner>(shared_from_this())));
+    else
+        manager->adRequestReturnsFromConnectorWithView(*this, std::move(view));
     // The waterfall drops a view it does not show; only a view on its way to the screen is monitored.
     if (auto* monitored = shown.get())
         monitorImpressionOfView(*monitored);

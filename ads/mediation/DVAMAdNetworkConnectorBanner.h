@@ -17,17 +17,22 @@
 namespace ads {
 
 class DVAMAdNetworkConnectorBanner final : public DVAMAdNetworkConnector {
-    struct PrivateTag {};
-
 public:
     // The most app events kept for an owner that does not take them itself.
     static constexpr std::size_t kMaxQueuedAppEvents = 100;
 
     static std::shared_ptr<DVAMAdNetworkConnectorBanner>
     initWithConfigNetworkConfig(std::shared_ptr<const DVAMConfig> mediationConfig,
-                                std::shared_ptr<const DVAMAdNetworkConfig> networkConfig);
-    DVAMAdNetworkConnectorBanner(PrivateTag, std::shared_ptr<const DVAMConfig> mediationConfig,
-                                 std::shared_ptr<const DVAMAdNetworkConfig> networkConfig);
+                                std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+    {
+        return makeConnector<DVAMAdNetworkConnectorBanner>(std::move(mediationConfig),
+                                                           std::move(networkConfig));
+    }
+    DVAMAdNetworkConnectorBanner(ConnectorTag, std::shared_ptr<const DVAMConfig> mediationConfig,
+                                 std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+        : DVAMAdNetworkConnector(std::move(mediationConfig), std::move(networkConfig))
+    {
+    }
     ~DVAMAdNetworkConnectorBanner() override;
 
     std::string className() const override { return "DVAMAdNetworkConnectorBanner"; }

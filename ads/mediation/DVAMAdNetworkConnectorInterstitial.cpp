@@ -7,24 +7,6 @@
 
 namespace ads {
 
-std::shared_ptr<DVAMAdNetworkConnectorInterstitial>
-DVAMAdNetworkConnectorInterstitial::initWithConfigNetworkConfig(
-    std::shared_ptr<const DVAMConfig> mediationConfig,
-    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
-{
-    if (!mediationConfig || !networkConfig)
-        return nullptr;
-    return std::make_shared<DVAMAdNetworkConnectorInterstitial>(PrivateTag{}, std::move(mediationConfig),
-                                                                std::move(networkConfig));
-}
-
-DVAMAdNetworkConnectorInterstitial::DVAMAdNetworkConnectorInterstitial(
-    PrivateTag, std::shared_ptr<const DVAMConfig> mediationConfig,
-    std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
-    : DVAMAdNetworkConnector(std::move(mediationConfig), std::move(networkConfig))
-{
-}
-
 void DVAMAdNetworkConnectorInterstitial::getAdFromAdapterWithType(const std::optional<DVAAdType>& adType)
 {
     MAIN_THREAD_ONLY();

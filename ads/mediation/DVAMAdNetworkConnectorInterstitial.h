@@ -12,14 +12,19 @@
 namespace ads {
 
 class DVAMAdNetworkConnectorInterstitial final : public DVAMAdNetworkConnector {
-    struct PrivateTag {};
-
 public:
     static std::shared_ptr<DVAMAdNetworkConnectorInterstitial>
     initWithConfigNetworkConfig(std::shared_ptr<const DVAMConfig> mediationConfig,
-                                std::shared_ptr<const DVAMAdNetworkConfig> networkConfig);
-    DVAMAdNetworkConnectorInterstitial(PrivateTag, std::shared_ptr<const DVAMConfig> mediationConfig,
-                                       std::shared_ptr<const DVAMAdNetworkConfig> networkConfig);
+                                std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+    {
+        return makeConnector<DVAMAdNetworkConnectorInterstitial>(std::move(mediationConfig),
+                                                                 std::move(networkConfig));
+    }
+    DVAMAdNetworkConnectorInterstitial(ConnectorTag, std::shared_ptr<const DVAMConfig> mediationConfig,
+                                       std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
+        : DVAMAdNetworkConnector(std::move(mediationConfig), std::move(networkConfig))
+    {
+    }
 
     std::string className() const override { return "DVAMAdNetworkConnectorInterstitial"; }
 

@@ -30,6 +30,16 @@ public:
     {
         results.push_back("failed " + std::to_string(error.code()) + " " + error.localizedDescription());
     }
+    void adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkConnector&,
+                                                     std::shared_ptr<DVAMediatedAd> ad) override
+    {
+        results.push_back("mediated ad");
+        mediatedAds.push_back(std::move(ad));
+    }
+    bool connectorShouldReturnMediatedAd(DVAMAdNetworkConnector&) override { return returnsMediatedAds; }
+
+    bool returnsMediatedAds{false};
+    std::vector<std::shared_ptr<DVAMediatedAd>> mediatedAds;
 
     std::vector<std::string> results;
     std::vector<std::unique_ptr<platform::View>> views;

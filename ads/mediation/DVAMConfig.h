@@ -23,7 +23,7 @@ namespace ads {
 // networks one by one and reports each one's statistics, so the list is bounded.
 inline constexpr std::size_t kDVAMMaxAdNetworkConfigs = 100;
 
-class DVAMConfig final : public DVASlotMediationConfig {
+class DVAMConfig final : public DVASlotMediationConfig, public std::enable_shared_from_this<DVAMConfig> {
     struct PrivateTag {};
 
 public:

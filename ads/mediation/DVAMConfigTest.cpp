@@ -255,7 +255,7 @@ TEST_F(DVAMConfigTest, EntryFieldsAreTakenWhenTheyHaveTheirType)
     EXPECT_FALSE(wrong.ad());
     EXPECT_FALSE(wrong.allocationID());
     EXPECT_FALSE(wrong.impressionURLs());
-    EXPECT_FALSE(wrong.responseType());
+    EXPECT_EQ(wrong.responseType(), "");
     EXPECT_FALSE(wrong.adapterList());
     EXPECT_EQ(wrong.timeout(), 0);
     EXPECT_EQ(config->adNetworkConfigs()[2]->allocationID(), "alloc-9");

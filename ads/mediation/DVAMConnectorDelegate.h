@@ -15,6 +15,7 @@ class View;
 namespace ads {
 
 class DVAMAdNetworkConnector;
+class DVAMediatedAd;
 class DVASlot;
 
 class DVAMConnectorDelegate {
@@ -28,6 +29,11 @@ public:
     // An interstitial network is ready to present.
     virtual void adRequestReturnsFromConnectorWithInterstitial(DVAMAdNetworkConnector&) = 0;
     virtual void adRequestFailedFromConnectorWithError(DVAMAdNetworkConnector&, const platform::Error&) = 0;
+    // A network's ad for an owner that takes networks' ads itself.
+    virtual void adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkConnector&,
+                                                             std::shared_ptr<DVAMediatedAd>) = 0;
+    // Whether banner networks' views go to the owner wrapped as mediated ads.
+    virtual bool connectorShouldReturnMediatedAd(DVAMAdNetworkConnector&) = 0;
 
 protected:
     ~DVAMConnectorDelegate() = default;

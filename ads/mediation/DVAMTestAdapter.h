@@ -3,12 +3,12 @@
 // Test support (ads_mediation_testsupport; never linked into the app): an ad-network adapter whose
 // answers a test scripts. Each registered test class keeps a record of every instance it made and of
 // what they were asked; an instance answers its connector at once when asked for an ad (a banner view,
-// a ready interstitial, a no-fill, an error of the network's own), or never, as a network that times
-// out. Tests drive the instance's later events (clicks, refreshes, app events, presentation) through
+// a ready interstitial, a native ad, a no-fill, an error of the network's own), or never, as a network that
+// times out. Tests drive the instance's later events (clicks, refreshes, app events, presentation) through
 // the record. Main thread only.
 
 #include "ads/foundation/DVARequestError.h"
-#include "ads/mediation/DVAMAdNetworkConnector.h"
+#include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "platform/ui/View.h"
 
@@ -19,7 +19,7 @@
 namespace ads {
 
 enum class DVAMTestAdapterAnswer {
-    // A view of the asked size for a banner, "ready" for an interstitial.
+    // A view of the asked size for a banner, "ready" for an interstitial, a native ad.
     Fill,
     // The SDK's own no-fill error (code 1).
     NoFill,
@@ -34,7 +34,7 @@ class DVAMTestAdapter;
 // Everything the instances of one test class were asked and made.
 struct DVAMTestAdapterRecord {
     DVAMTestAdapterAnswer answer{DVAMTestAdapterAnswer::Fill};
-    // "banner WxH", "interstitial", "stop", "present", "size WxH".
+    // "banner WxH", "interstitial", "native <types>", "stop", "present", "size WxH".
     std::vector<std::string> calls;
     // Every instance made, alive or not; only the alive ones are reachable.
     std::vector<std::weak_ptr<DVAMTestAdapter>> instances;
@@ -94,6 +94,19 @@ public:
     void presentInterstitialFromRootViewController(platform::ViewController&) override
     {
         m_record->calls.push_back("present");
+    }
+    bool respondsToGetNativeAdWithAdTypesOptions() const override { return true; }
+    void getNativeAdWithAdTypesOptions(const std::vector<std::string>& adTypes,
+                                       const std::vector<std::shared_ptr<const DVAAdLoaderOptions>>&) override
+    {
+        std::string call = "native";
+        for (const auto& type : adTypes)
+            call += " " + type;
+        m_record->calls.push_back(call);
+        answer([&](DVAMAdNetworkConnector& connector) {
+            if (auto* native = dynamic_cast<DVAMAdNetworkConnectorNativeAd*>(&connector))
+                native->adapterDidReceiveMediatedNativeAd(*this, std::make_shared<DVAMAdapterNativeAd>());
+        });
     }
     bool respondsToChangeAdSizeTo() const override { return true; }
     void changeAdSizeTo(const DVAAdSize& adSize) override

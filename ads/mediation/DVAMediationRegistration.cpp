@@ -1,5 +1,9 @@
 #include "ads/mediation/DVAMediationRegistration.h"
 
+#include "ads/mediation/DVAMAdManager.h"
+#include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
+#include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
+#include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/mediation/DVAMUtilities.h"
@@ -28,12 +32,56 @@ public:
     }
 };
 
+class SlotMediationManagerMaker final : public DVASlotMediationManagerMaker {
+public:
+    std::unique_ptr<DVASlotMediationManager> makeMediationManager(std::weak_ptr<DVASlot> slot) override
+    {
+        return std::make_unique<DVAMAdManager>(std::move(slot));
+    }
+    platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
+    makeMediationConfig(const std::string& appKey, const platform::Dictionary& configDictionary) override
+    {
+        auto config = DVAMConfig::initWithAppKeyConfigDict(appKey, configDictionary);
+        if (config.isError())
+            return config.releaseError();
+        return std::shared_ptr<const DVASlotMediationConfig>(config.releaseValue());
+    }
+};
+
+class ConnectorMaker final : public DVAMediationConnectorMaker {
+public:
+    std::shared_ptr<DVAMediationConnector>
+    makeConnector(DVAMediationConnectorKind kind, const DVASlotMediationConfig& config,
+                  const DVAMediationNetworkConfig& networkConfig) override
+    {
+        // Only this library's configurations exist; anything else has no network to connect.
+        const auto* mediationConfig = dynamic_cast<const DVAMConfig*>(&config);
+        const auto* network = dynamic_cast<const DVAMAdNetworkConfig*>(&networkConfig);
+        if (!mediationConfig || !network)
+            return nullptr;
+        auto sharedConfig = mediationConfig->shared_from_this();
+        auto sharedNetwork = network->shared_from_this();
+        switch (kind) {
+        case DVAMediationConnectorKind::Banner:
+            return DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(sharedConfig, sharedNetwork);
+        case DVAMediationConnectorKind::Interstitial:
+            return DVAMAdNetworkConnectorInterstitial::initWithConfigNetworkConfig(sharedConfig,
+                                                                                   sharedNetwork);
+        case DVAMediationConnectorKind::NativeAd:
+            return DVAMAdNetworkConnectorNativeAd::initWithConfigNetworkConfig(sharedConfig, sharedNetwork);
+        }
+        return nullptr;
+    }
+};
+
 } // namespace
 
 void registerMediation(const std::optional<DVAAdServer>& adServer)
 {
     DVARegisterMediationURLExpander(std::make_shared<MediationURLExpander>());
     DVARegisterMAdNetworkAdapterLookup(std::make_shared<AdapterLookup>());
+    DVARegisterSlotMediationManagerMaker(std::make_shared<SlotMediationManagerMaker>());
+    DVARegisterMediationConnectorMaker(std::make_shared<ConnectorMaker>());
     DVAMEventTemplates::setEventServer(adServer ? std::optional(adServer->baseURL()) : std::nullopt);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // Registers with the libraries below everything the mediation library implements for them: the
-// expansion of mediation tracking URLs the click trackers use, and the answer to which adapters the
-// application has. The ad server's event endpoint becomes the home of the built-in tracking
-// templates. Called once by the SDK's start-up, on the main thread. Tests that call it hold a
-// DVAScopedMediationRegistration, which must name every interface registered here.
+// expansion of mediation tracking URLs the click trackers use, the answer to which adapters the
+// application has, every slot's mediation waterfall and the connectors the ads' owners make. The ad server's
+// event endpoint becomes the home of the built-in tracking templates. Called once by the SDK's start-up, on
+// the main thread. Tests that call it hold a DVAScopedMediationRegistration, which must name every interface
+// registered here.
 
 #include "ads/foundation/DVAAdServer.h"
 

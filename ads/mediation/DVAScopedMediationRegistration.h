@@ -6,6 +6,8 @@
 
 #include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
+#include "ads/loading/DVASlotMediationManager.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/telemetry/DVAMediationURLExpander.h"
 
@@ -22,6 +24,8 @@ struct DVAScopedMediationRegistration {
 
     DVAScopedNeighbourRegistration<DVAMediationURLExpander> mediationURLExpander;
     DVAScopedNeighbourRegistration<DVAMAdNetworkAdapterLookup> adapterLookup;
+    DVAScopedNeighbourRegistration<DVASlotMediationManagerMaker> slotMediationManagerMaker;
+    DVAScopedNeighbourRegistration<DVAMediationConnectorMaker> connectorMaker;
     EventServer eventServer;
 };
 

@@ -1,0 +1,119 @@
+// The mediation waterfall on the loopback ad server, as the app's banner meets it: the banner's
+// request fetches a mediation response, whose first network never answers and times out, and whose
+// second fills; the test adapters stand for the two networks. The server's sinks count what the
+// waterfall reports, and the slot's CSI report names both networks with their times.
+
+#include "ads/core/DVAScopedSettings.h"
+#include "ads/formats/DVABannerView.h"
+#include "ads/loading/DVAExtras.h"
+#include "ads/loading/DVASlot.h"
+#include "ads/mediation/DVAMTestAdapter.h"
+#include "ads/mediation/DVAScopedMediationRegistration.h"
+#include "ads/sdk/DVASDK.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Delegate final : public platform::Weakable, public DVABannerViewDelegate {
+public:
+    void adViewDidReceiveAd(DVABannerView&) override { events.push_back("received"); }
+    void adViewDidFailToReceiveAdWithError(DVABannerView&, const platform::Error& error) override
+    {
+        events.push_back("failed " + std::to_string(error.code()));
+    }
+    std::vector<std::string> events;
+};
+
+TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBanner)
+{
+    DVAScopedSettings settings;
+    settings.set("csi_reporting_probability", 1.0);
+    DVAScopedRegistrations registrations;
+    DVAScopedMediationRegistration mediation;
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    registerSDKLibraries({.adServer = server->baseURL()});
+    auto slowNetwork = std::make_shared<DVAMTestAdapterRecord>();
+    slowNetwork->answer = DVAMTestAdapterAnswer::Nothing;
+    auto fillingNetwork = std::make_shared<DVAMTestAdapterRecord>();
+    DVAMScopedAdapterClass slowClass(DVAMTestAdapter::adapterClass("SlowNetworkAdapter", slowNetwork));
+    DVAMScopedAdapterClass fillingClass(
+        DVAMTestAdapter::adapterClass("FillingNetworkAdapter", fillingNetwork));
+    platform::ScopedManualClock clock;
+
+    platform::Window window;
+    window.setRootViewController(std::make_unique<platform::ViewController>());
+    window.makeKeyAndVisible();
+    auto& root = *window.rootViewController();
+    Delegate delegate;
+    auto& banner = root.view().addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
+    banner.setAdUnitID("tpc-waterfall-unit");
+    banner.setRootViewController(&root);
+    banner.setDelegate(&delegate);
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters(
+        {{"_requestUrl",
+          DVAURLValue(platform::URL::parse(server->url("/ads/mediation-waterfall.json")).releaseValue())}});
+    request.registerAdNetworkExtras(extras);
+    banner.loadRequest(request);
+
+    ASSERT_TRUE(platform::spinUntil([&] { return !slowNetwork->calls.empty() || !delegate.events.empty(); }));
+    EXPECT_EQ(slowNetwork->calls, std::vector<std::string>{"banner 320x50"});
+    EXPECT_TRUE(fillingNetwork->calls.empty());
+    clock.advance(500ms);
+    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.events.empty(); }));
+    EXPECT_EQ(delegate.events, std::vector<std::string>{"received"});
+    EXPECT_EQ(fillingNetwork->calls, std::vector<std::string>{"banner 320x50"});
+    ASSERT_EQ(fillingNetwork->views.size(), 1u);
+    EXPECT_EQ(banner.rootAdView(), fillingNetwork->views[0].get());
+    EXPECT_EQ(banner.adNetworkClassName(), "FillingNetworkAdapter");
+
+    // The fill names the first network's time-out (status 2) and the second's fill (0), each with
+    // its allocation and time; the impression carries both networks' exit codes and times.
+    auto sinkHitsOf = [&](std::string_view path) {
+        std::size_t hits = 0;
+        for (const auto& [pathAndQuery, count] : server->sinkCounts())
+            if (pathAndQuery.starts_with(path))
+                hits += count;
+        return hits;
+    };
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return sinkHitsOf("/sink/fill") == 1 && sinkHitsOf("/sink/impression") == 2 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    EXPECT_EQ(server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+    EXPECT_EQ(server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0"), 1u);
+    EXPECT_EQ(server->sinkHits("/sink/impression?net=response&q=tpc-waterfall"), 1u);
+    EXPECT_EQ(sinkHitsOf("/sink/nofill"), 0u);
+
+    // The slot's timings go out as it goes.
+    banner.removeFromSuperview();
+    std::string timings;
+    EXPECT_TRUE(platform::spinUntil([&] {
+        for (const auto& report : server->requestsForPath("/csi"))
+            if (report.query && report.query->find("mediation_network_succeed") != std::string::npos)
+                timings = *report.query;
+        return !timings.empty();
+    }));
+    auto decoded = platform::percentDecode(timings).value_or(timings);
+    EXPECT_NE(decoded.find("mediation_networks_fail=SlowNetworkAdapter.500"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("mediation_network_succeed=FillingNetworkAdapter.0"), std::string::npos)
+        << decoded;
+    platform::drainMainLoop();
+}
+
+} // namespace
+} // namespace ads
