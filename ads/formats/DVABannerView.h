@@ -149,6 +149,24 @@ public:
     void cacheViewHierarchyInformationForSlot(DVASlot&) override;
     std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override;
 
+    // The slot's optional questions, answered as a banner that does not take them; a subclass adds its
+    // answers here (the slot asks through the banner's own delegate object).
+    virtual bool slotShouldPreemptInProgressRequest(DVASlot&) { return false; }
+    virtual void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) {}
+    virtual void slotWillResizeToAdSize(DVASlot&, const DVAAdSize&) {}
+    virtual bool respondsToSlotDidReceiveAppEventWithInfo() const { return false; }
+    virtual void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& /*name*/,
+                                                const std::optional<std::string>& /*info*/)
+    {
+    }
+    virtual bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>&,
+                                                                   std::optional<platform::Error>&)
+    {
+        return false;
+    }
+    // The sizes a response may choose among; none for a banner of one size.
+    virtual std::vector<DVAAdSize> validAdSizes() const { return {}; }
+
     // DVASlotAdResponseDelegate: the banner processes every response itself.
     bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
                                           std::optional<platform::Error>&) override
@@ -204,6 +222,34 @@ private:
         {
             m_banner.slotContentSizeDidChange(slot, size);
         }
+        bool slotShouldPreemptInProgressRequest(DVASlot& slot) override
+        {
+            return m_banner.slotShouldPreemptInProgressRequest(slot);
+        }
+        void slotWillLoadAdWithRequest(DVASlot& slot, const DVARequest& request) override
+        {
+            m_banner.slotWillLoadAdWithRequest(slot, request);
+        }
+        void slotWillResizeToAdSize(DVASlot& slot, const DVAAdSize& size) override
+        {
+            m_banner.slotWillResizeToAdSize(slot, size);
+        }
+        bool respondsToSlotDidReceiveAppEventWithInfo() const override
+        {
+            return m_banner.respondsToSlotDidReceiveAppEventWithInfo();
+        }
+        void slotDidReceiveAppEventWithInfo(DVASlot& slot, const std::string& name,
+                                            const std::optional<std::string>& info) override
+        {
+            m_banner.slotDidReceiveAppEventWithInfo(slot, name, info);
+        }
+        bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
+                                                               const std::shared_ptr<DVAAd>& ad,
+                                                               std::optional<platform::Error>& error) override
+        {
+            return m_banner.slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad, error);
+        }
+        std::vector<DVAAdSize> validAdSizes() const override { return m_banner.validAdSizes(); }
 
     private:
         DVABannerView& m_banner;

@@ -4,52 +4,9 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlot.h"
-#include "platform/foundation/URLParts.h"
 #include "platform/runloop/MainThread.h"
 
 namespace ads {
-
-namespace {
-
-// "/" resolved against the ad's base URL: the root of the ad's origin.
-std::optional<platform::URL> originRootURL(const std::optional<platform::URL>& baseURL)
-{
-    if (!baseURL)
-        return std::nullopt;
-    auto parts = baseURL->parts();
-    parts.path = "/";
-    parts.query.reset();
-    parts.fragment.reset();
-    auto root = platform::URL::parse(platform::serializeURLParts(parts));
-    if (root.isError())
-        return std::nullopt;
-    return root.releaseValue();
-}
-
-} // namespace
-
-class ZARInterstitial::CustomRenderedAdEvents final : public ZARCustomRenderedAdEventHandler {
-public:
-    explicit CustomRenderedAdEvents(ZARInterstitial& interstitial) : m_interstitial(&interstitial) {}
-    void finishedRenderingAdView(platform::View& view) override
-    {
-        if (auto* interstitial = m_interstitial.get())
-            interstitial->finishedRenderingAdView(view);
-    }
-    void recordClick() override
-    {
-        if (auto* interstitial = m_interstitial.get())
-            interstitial->recordClick();
-    }
-    void recordCustomAdImpression() override
-    {
-        if (auto* interstitial = m_interstitial.get())
-            interstitial->recordCustomAdImpression();
-    }
-
-private:
-    platform::WeakPtr<ZARInterstitial> m_interstitial;
-};
 
 ZARInterstitial::ZARInterstitial(std::string adUnitID) : DVAInterstitial(std::move(adUnitID)) {}
 
@@ -81,37 +38,29 @@ void ZARInterstitial::presentFromRootViewController(platform::ViewController& ro
 void ZARInterstitial::finishedRenderingAdView(platform::View&)
 {
     MAIN_THREAD_ONLY();
-    if (slot())
-        slot()->didReceiveValidAd();
+    ZARSlotFinishedRenderingCustomAd(slot().get());
 }
 
 void ZARInterstitial::recordClick()
 {
     MAIN_THREAD_ONLY();
-    if (slot())
-        slot()->pingClickURLs();
+    ZARSlotRecordCustomAdClick(slot().get());
 }
 
 void ZARInterstitial::recordCustomAdImpression()
 {
     MAIN_THREAD_ONLY();
-    if (!slot())
-        return;
-    slot()->didMakeAdImpression();
-    slot()->pingManualTrackingURLs();
+    ZARSlotRecordCustomAdImpression(slot().get());
 }
 
 void ZARInterstitial::slotWillLoadAdWithRequest(DVASlot& slot, const DVARequest&)
 {
-    m_previousCorrelationID = slot.correlator() ? slot.correlator()->correlationID() : 0;
+    m_correlationTracker.slotWillLoadAdWithRequest(slot);
 }
 
-// A publisher that draws a new correlation id starts a new page view: its load replaces the old one's.
 bool ZARInterstitial::slotShouldPreemptInProgressRequest(DVASlot& slot)
 {
-    auto& correlator = slot.correlator();
-    return correlator && m_previousCorrelationID != 0 &&
-           correlator->correlationID() != m_previousCorrelationID;
+    return m_correlationTracker.slotShouldPreemptInProgressRequest(slot);
 }
 
 void ZARInterstitial::slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& name,
@@ -129,21 +78,16 @@ bool ZARInterstitial::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&
     if (!ad)
         return false;
     m_customAdRenderingEnabled = true;
-    auto* delegate = m_customRenderedInterstitialDelegate.get();
-    if (!delegate) {
-        error = DVARequestErrorWithDescription(kDVAErrorInvalidArgument,
-                                               "Ignoring delegate callback. Delegate does not conform to "
-                                               "ZARCustomRenderedInterstitialDelegate.\nInterstitial: " +
-                                                   description() + "\nDelegate: (null)");
-        return false;
-    }
-    auto customAd =
-        std::make_shared<ZARCustomRenderedAd>(ad->adHTML().value_or(""), originRootURL(ad->adBaseURL()),
-                                              std::make_shared<CustomRenderedAdEvents>(*this));
-    slot.willLoadAdHTMLInWebView();
-    // The publisher may let go of this interstitial as it takes the ad.
-    delegate->interstitialDidReceiveCustomRenderedAd(*this, std::move(customAd));
-    return true;
+    std::function<void(std::shared_ptr<ZARCustomRenderedAd>)> deliver;
+    if (m_customRenderedInterstitialDelegate)
+        deliver = [this, delegate = m_customRenderedInterstitialDelegate](
+                      std::shared_ptr<ZARCustomRenderedAd> customAd) {
+            if (delegate)
+                delegate->interstitialDidReceiveCustomRenderedAd(*this, std::move(customAd));
+        };
+    return ZARDeliverCustomRenderedAd(
+        slot, *ad, std::make_shared<ZARCustomRenderedAdEvents<ZARInterstitial>>(*this),
+        "ZARCustomRenderedInterstitialDelegate", "Interstitial", description(), deliver, error);
 }
 
 } // namespace ads

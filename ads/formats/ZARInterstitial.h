@@ -8,7 +8,9 @@
 //
 // Owned like a DVAInterstitial; its delegates are held weakly. Main thread only.
 
+#include "ads/formats/DVAAppEventDelegate.h"
 #include "ads/formats/DVAInterstitial.h"
+#include "ads/formats/ZARPublisherRendering.h"
 #include "ads/loading/DVACorrelator.h"
 #include "ads/loading/ZARCustomRenderedAd.h"
 
@@ -20,16 +22,6 @@
 namespace ads {
 
 class ZARInterstitial;
-
-// Hears the app events of an interstitial's ad; optional.
-class DVAAppEventDelegate {
-public:
-    virtual ~DVAAppEventDelegate() = default;
-    virtual void interstitialDidReceiveAppEventWithInfo(ZARInterstitial&, const std::string& /*name*/,
-                                                        const std::optional<std::string>& /*info*/)
-    {
-    }
-};
 
 // Draws a custom-rendered ad; a publisher without one has such ads refused.
 class ZARCustomRenderedInterstitialDelegate {
@@ -88,11 +80,7 @@ public:
                                                            std::optional<platform::Error>& error) override;
 
 private:
-    // The custom-rendered ad's hold on this interstitial: the ad outlives it in the publisher's hands.
-    class CustomRenderedAdEvents;
-
-    // The correlation id of the last load; 0 before one, or when it had no correlator.
-    uint32_t m_previousCorrelationID{0};
+    ZARCorrelationTracker m_correlationTracker;
     bool m_customAdRenderingEnabled{false};
     platform::WeakPtr<DVAAppEventDelegate> m_appEventDelegate;
     platform::WeakPtr<ZARCustomRenderedInterstitialDelegate> m_customRenderedInterstitialDelegate;

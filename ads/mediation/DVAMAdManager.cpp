@@ -300,23 +300,23 @@ void DVAMAdManager::adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkCon
         owner->ad(), mediatedAd,
         [manager = platform::WeakPtr<DVAMAdManager>(this), weakConnector = std::weak_ptr(held),
          weakAd = std::weak_ptr(mediatedAd)](std::optional<platform::Error> error) {
-            auto connector = weakConnector.lock();
-            if (!manager || !connector)
+            auto filled = weakConnector.lock();
+            if (!manager || !filled)
                 return;
             if (error) {
-                manager->endTimingAdapterWithFillStatus(*connector, FillError);
+                manager->endTimingAdapterWithFillStatus(*filled, FillError);
                 return manager->makeAdRequest();
             }
-            manager->endTimingAdapterWithFillStatus(*connector, Filled);
-            manager->m_receivedConnector = connector;
-            if (auto slot = manager->slot()) {
-                slot->didReceiveValidAd();
-                slot->adFinishedLoadingContent();
+            manager->endTimingAdapterWithFillStatus(*filled, Filled);
+            manager->m_receivedConnector = filled;
+            if (auto filledSlot = manager->slot()) {
+                filledSlot->didReceiveValidAd();
+                filledSlot->adFinishedLoadingContent();
             }
             manager->m_requestingConnector.reset();
             if (manager->m_fillStatusPingsSent)
                 return;
-            connector->reportFill();
+            filled->reportFill();
             manager->m_fillStatusPingsSent = true;
             if (auto ad = weakAd.lock())
                 ad->reportDownloadedImpression();
