@@ -1,12 +1,24 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 
 #include "ads/formats/DVAClickThroughOpener.h"
+#include "ads/formats/DVAInterstitialCache.h"
 #include "ads/formats/DVAStoreKitProductInlineRenderer.h"
 #include "ads/formats/DVASystemAlertPresenter.h"
+#include "ads/foundation/DVAInterstitialCacheProvider.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
 
 namespace {
+
+// The early activities ask from a global queue; the cache and its slots live on the main thread.
+class InterstitialCacheProvider final : public DVAInterstitialCacheProvider {
+public:
+    void makeSharedInstance() override
+    {
+        platform::DispatchQueue::main().async([] { DVAInterstitialCache::sharedInstance(); });
+    }
+};
 
 class ClickThroughOpenerMaker final : public DVAOpenerMaker {
 public:
@@ -19,6 +31,7 @@ void registerFormats()
 {
     DVARegisterAlertPresenter(std::make_shared<DVASystemAlertPresenter>());
     DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
+    DVARegisterInterstitialCacheProvider(std::make_shared<InterstitialCacheProvider>());
     DVARegisterStoreKitProductInlineRendererMaker(
         std::make_shared<DVAStoreKitProductInlineRendererFactory>());
 }

@@ -2,6 +2,8 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAWebViewConfiguration.h"
+#include "ads/formats/DVAInterstitialCache.h"
+#include "ads/formats/DVAInterstitialOwner.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVADevice.h"
@@ -31,7 +33,10 @@ bool controllersTakeApplicationOrientations()
 
 } // namespace
 
-DVAInterstitial::DVAInterstitial(std::string adUnitID) : m_adUnitID(std::move(adUnitID)) {}
+DVAInterstitial::DVAInterstitial(std::string adUnitID)
+    : m_adUnitID(std::move(adUnitID)), m_owner(std::make_shared<DVAInterstitialOwner>())
+{
+}
 
 DVAInterstitial::~DVAInterstitial()
 {
@@ -86,13 +91,23 @@ void DVAInterstitial::loadRequest(const DVARequest& request)
         auto* self = weakSelf.get();
         if (!self)
             return;
+        bool fromPool = false;
         if (!self->m_slot) {
             DVAApplication::sharedInstance().runAdditionalEarlyActivities();
-            self->createSlot();
+            // A preloaded interstitial of the pool takes the load's place.
+            if (DVAInterstitialCache::isEnabled()) {
+                if (auto entry = DVAInterstitialCache::sharedInstance().cacheEntryForRequestAdUnitID(
+                        *copy, self->m_adUnitID)) {
+                    self->loadSlotFromCacheEntry(std::move(entry));
+                    fromPool = true;
+                }
+            }
+            if (!self->m_slot)
+                self->createSlot();
         }
         // The slot may answer at once, and its owner may let go of this interstitial then.
-        auto slot = self->m_slot;
-        slot->loadRequest(*copy);
+        if (auto slot = weakSelf ? weakSelf->m_slot : nullptr; slot && !fromPool)
+            slot->loadRequest(*copy);
         if (auto* live = weakSelf.get())
             DVAApplication::sharedInstance().requesterDidEndRequest(live->m_requester);
     });
@@ -104,9 +119,26 @@ void DVAInterstitial::createSlot()
         return;
     // The interstitial's web views are configured apart from the banners'.
     auto webViewSettings = DVASettingsObject(DVAWebViewConfiguration::kInterstitialSettingsName);
-    m_slot =
+    adoptSlot(
         DVASlot::createWithWebViewSettings(DVADevice::sharedInstance().standardizedPortraitScreenBounds(),
-                                           webViewSettings ? webViewSettings->asDictionary() : nullptr);
+                                           webViewSettings ? webViewSettings->asDictionary() : nullptr));
+}
+
+void DVAInterstitial::loadSlotFromCacheEntry(std::unique_ptr<DVAInterstitialCacheEntry> entry)
+{
+    adoptSlot(entry->slot());
+    entry->slotDidMoveToPlacement();
+    // An entry that already answered answers now; one still loading answers through this interstitial.
+    auto slot = m_slot;
+    if (entry->error())
+        slotDidFailToLoadAdContentWithError(*slot, *entry->error());
+    else if (entry->loaded())
+        slotFinishedLoadingAdContent(*slot);
+}
+
+void DVAInterstitial::adoptSlot(std::shared_ptr<DVASlot> slot)
+{
+    m_slot = std::move(slot);
     m_slot->setSlotDelegate(this);
     m_slot->setAdEventDelegate(this);
     m_slot->setAdLoadDelegate(this);
@@ -121,6 +153,7 @@ void DVAInterstitial::createSlot()
     m_slot->setPlacement(&m_viewController->view());
     m_slot->setAdUnitID(m_adUnitID);
     m_eventLog.attachToSlot(*m_slot);
+    m_owner->interstitialDidCreateSlot(*m_slot);
 }
 
 platform::Dictionary DVAInterstitial::eventLogIdentity() const
@@ -225,6 +258,7 @@ void DVAInterstitial::slotWillDismissScreen(DVASlot&)
 void DVAInterstitial::slotDidDismissScreen(DVASlot& slot)
 {
     m_eventLog.reportEventNamed("dismissed");
+    m_owner->interstitialIsDismissed();
     if (auto* analytics = DVAAnalytics::sharedInstance(); analytics && m_adUnitExposureBegan)
         analytics->endAdUnitExposure(m_adUnitID);
     m_adUnitExposureBegan = false;
@@ -241,6 +275,12 @@ void DVAInterstitial::slotWillLeaveApplication(DVASlot&)
 
 bool DVAInterstitial::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
                                                        std::optional<platform::Error>& error)
+{
+    return canShowAdOfResponse(ad, error);
+}
+
+bool DVAInterstitial::canShowAdOfResponse(const std::shared_ptr<DVAAd>& ad,
+                                          std::optional<platform::Error>& error)
 {
     auto& application = DVAApplication::sharedInstance();
     if (application.isSplitScreenEnabled() || !controllersTakeApplicationOrientations())
@@ -283,6 +323,7 @@ void DVAInterstitial::presentFromRootViewController(platform::ViewController& ro
 
     m_slot->CSI()->recordTimestampForLabel("native:view_show");
     m_eventLog.reportEventNamed("presented");
+    m_owner->interstitialWillBePresented(m_slot);
     if (m_slot->isMediating()) {
         // The network's adapter shows its own ad.
         m_slot->presentMediatedInterstitialFromRootViewController(rootViewController);

@@ -35,6 +35,8 @@ class ViewController;
 namespace ads {
 
 class DVAInterstitial;
+class DVAInterstitialCacheEntry;
+class DVAInterstitialOwner;
 class DVAInterstitialViewController;
 
 // Told what becomes of an interstitial. Every method is optional and runs on the main thread.
@@ -113,6 +115,9 @@ public:
     // Ends the slot's loading for good.
     void cancel();
 
+    // Whether a full-screen ad of the response can be shown in this app: its orientations must be the
+    // app's when full-screen ads take the app's (and the screen is not split); else a code-13 error.
+    static bool canShowAdOfResponse(const std::shared_ptr<DVAAd>& ad, std::optional<platform::Error>& error);
     // Whether an ad of the size fits the window within the threshold, either way round.
     static bool canFitAdSizeInWindowSizeWithThreshold(const platform::Size& adSize,
                                                       const platform::Size& windowSize, double threshold);
@@ -153,8 +158,12 @@ public:
 protected:
     // Makes the slot and its controller once; nothing when there is a slot.
     void createSlot();
+    // Takes a preloaded interstitial's slot, and what its load already said.
+    void loadSlotFromCacheEntry(std::unique_ptr<DVAInterstitialCacheEntry> entry);
 
 private:
+    // Becomes the slot's owner and gives it the controller it is shown in.
+    void adoptSlot(std::shared_ptr<DVASlot> slot);
     bool canPresentFullScreen();
     void adPresentationDidFail();
     // The delegate when it takes rewarded-video events; null otherwise.
@@ -175,6 +184,8 @@ private:
     DVARequester m_requester;
     std::shared_ptr<DVAInterstitialViewController> m_viewController;
     std::shared_ptr<DVASlot> m_slot;
+    // Ends the slot once its ad is dismissed, or keeps its page running while the creative asks.
+    const std::shared_ptr<DVAInterstitialOwner> m_owner;
 };
 
 } // namespace ads

@@ -7,6 +7,7 @@
 #include "ads/core/DVAStoreKitProductInlineRendering.h"
 #include "ads/display/DVAOpener.h"
 #include "ads/foundation/DVAAlertPresenter.h"
+#include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 
 namespace ads {
@@ -14,6 +15,7 @@ namespace ads {
 struct DVAScopedFormatsRegistration {
     DVAScopedNeighbourRegistration<DVAAlertPresenter> alertPresenter;
     DVAScopedNeighbourRegistration<DVAOpenerMaker> openerMaker;
+    DVAScopedNeighbourRegistration<DVAInterstitialCacheProvider> interstitialCacheProvider;
     DVAScopedNeighbourRegistration<DVAStoreKitProductInlineRendererMaker> storeKitProductInlineRendererMaker;
 };
 

@@ -1,0 +1,69 @@
+#pragma once
+
+// One preloaded interstitial: a hidden interstitial slot that loads its ad as soon as the entry is
+// made, for the interstitial that takes it from its pool later. It times its life for the CSI action
+// "cache_rq": loaded or failed, then taken ("cache:pop") or dropped unused ("cache:discard").
+//
+// Owned by its pool until an interstitial takes it. Main thread only.
+
+#include "ads/loading/DVAAdMediationDelegate.h"
+#include "ads/loading/DVARequest.h"
+#include "ads/loading/DVASlot.h"
+#include "ads/loading/DVASlotDelegate.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/WeakPtr.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ads {
+
+class DVACSITimeRecorder;
+
+class DVAInterstitialCacheEntry final : public platform::Weakable,
+                                        public DVAAdMediationDelegate,
+                                        public DVASlotDelegate,
+                                        public DVASlotAdLoadDelegate,
+                                        public DVASlotAdResponseDelegate {
+public:
+    // Starts loading the request (its origin "cache") in a new hidden slot.
+    DVAInterstitialCacheEntry(const DVARequest& request, std::string adUnitID);
+    ~DVAInterstitialCacheEntry() override;
+
+    const std::shared_ptr<DVASlot>& slot() const { return m_slot; }
+    bool loaded() const { return m_loaded; }
+    const std::optional<platform::Error>& error() const { return m_error; }
+    // An interstitial adopted the slot.
+    void slotDidMoveToPlacement();
+
+    // DVASlotDelegate: every load of the entry's request goes.
+    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>&) override
+    {
+        return true;
+    }
+    int64_t requestedAdType() const override { return 2; }
+    // DVASlotAdLoadDelegate.
+    void slotFinishedLoadingAdContent(DVASlot&) override;
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
+    // DVASlotAdResponseDelegate: the interstitial's orientation rule.
+    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
+                                          std::optional<platform::Error>& error) override;
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
+    // DVAAdMediationDelegate: an interstitial connector.
+    std::shared_ptr<DVAMediationConnector>
+    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
+                                                           const DVAMediationNetworkConfig&) override;
+
+private:
+    // Ends the one variable, drops the other.
+    void endTiming(const char* ended, const char* cancelled);
+    void sendTimings();
+
+    std::shared_ptr<DVACSITimeRecorder> m_timeRecorder;
+    bool m_loaded{false};
+    std::optional<platform::Error> m_error;
+    std::shared_ptr<DVASlot> m_slot;
+};
+
+} // namespace ads
