@@ -1,6 +1,7 @@
 #include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
 #include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
 
+#include "ads/mediation/DVAMMediationRequest.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
 #include "ads/mediation/DVAMTestAdapter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -286,6 +287,39 @@ TEST_F(DVAMAdNetworkConnectorTest, TheInlinedAdCarriesTheResponsesFacts)
     auto other =
         DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(m_config, m_config->adNetworkConfigs()[1]);
     EXPECT_FALSE(other->inlineAd());
+}
+
+// An adapter that loads the SDK's own formats rebuilds the request from its connector; the request says
+// it is mediated, so it never takes a waterfall of its own.
+TEST_F(DVAMAdNetworkConnectorTest, ARequestRebuiltFromTheConnectorSaysItIsMediated)
+{
+    DVARequest publisherRequest;
+    publisherRequest.setLocation(DVALocation::initWithLatitudeLongitudeAccuracy(48.2, 16.4, 30));
+    publisherRequest.setKeywords(std::vector<std::string>{"tea"});
+    publisherRequest.setGender(2);
+    m_slot->loadRequest(publisherRequest);
+    platform::drainMainLoop();
+    auto connector = connectorFor<DVAMAdNetworkConnectorBanner>(R"({"ad_networks": [
+        {"id": "n", "adapters": ["TestAdapter"], "extras": {"style": "dark", "count": 3},
+         "data": {"pubid": "p", "mad_hac": "handle", "gwhirl_share_location": "1"}, "ad": {"html": "x"}},
+        {"id": "m", "adapters": ["Other", "TestAdapter"]}]})");
+    auto request = DVARequestWithMediationAdRequest(*connector);
+    auto extras = std::dynamic_pointer_cast<DVAExtras>(request->adNetworkExtrasFor(DVAExtras::kClassName));
+    ASSERT_TRUE(extras);
+    const auto& parameters = extras->additionalParameters();
+    EXPECT_EQ(parameters.valueForKey("gw"), platform::Value("1"));
+    EXPECT_EQ(parameters.valueForKey("mad_hac"), platform::Value("handle"));
+    EXPECT_EQ(parameters.valueForKey("style"), platform::Value("dark"));
+    EXPECT_FALSE(parameters.get("count"));
+    EXPECT_TRUE(parameters.get("_ad"));
+    EXPECT_EQ(request->keywords(), std::vector<std::string>{"tea"});
+    EXPECT_EQ(request->gender(), 2);
+    ASSERT_TRUE(request->location());
+    EXPECT_EQ(request->location()->latitude(), 48.2);
+    EXPECT_EQ(request->privateMediationExtras(),
+              (platform::Dictionary{{"man", platform::Array{platform::Array{"TestAdapter"},
+                                                            platform::Array{"Other", "TestAdapter"}}},
+                                    {"mcan", "TestAdapter"}}));
 }
 
 } // namespace

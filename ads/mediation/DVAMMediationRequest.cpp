@@ -1,0 +1,71 @@
+#include "ads/mediation/DVAMMediationRequest.h"
+
+#include "ads/foundation/DVADevice.h"
+
+namespace ads {
+
+namespace {
+
+void configureNetworkExtras(DVARequest& request, const DVAMediationAdRequest& mediationRequest)
+{
+    auto given = std::dynamic_pointer_cast<DVAExtras>(mediationRequest.networkExtras());
+    auto extras = std::make_shared<DVAExtras>(given ? *given : DVAExtras());
+    platform::Dictionary parameters = extras->additionalParameters();
+    if (const platform::Value* url = parameters.get("_mediationRequestUrl"))
+        parameters.set("_requestUrl", *url);
+    if (auto credentials = mediationRequest.credentials())
+        if (const platform::Value* handle = credentials->get("mad_hac"))
+            parameters.set("mad_hac", *handle);
+    parameters.set("gw", "1");
+    if (const auto* internal = dynamic_cast<const DVAMediationAdRequestInternal*>(&mediationRequest)) {
+        for (const auto& [key, value] : internal->extras().value_or(platform::Dictionary()))
+            if (value.isString())
+                parameters.set(key, value);
+        if (auto inlineAd = internal->inlineAd())
+            parameters.set("_ad", *inlineAd);
+    }
+    if (mediationRequest.testMode())
+        parameters.set("_testmode", 1);
+    extras->setAdditionalParameters(std::move(parameters));
+    request.registerAdNetworkExtras(std::move(extras));
+}
+
+void addAdapterList(DVARequest& request, const DVAMediationAdRequestInternal& mediationRequest)
+{
+    auto current = mediationRequest.currentAdapterName();
+    if (!current)
+        return;
+    platform::Array lists;
+    for (const auto& names : mediationRequest.adapterNames())
+        lists.push_back(platform::Array(names.begin(), names.end()));
+    request.setPrivateMediationExtras(platform::Dictionary{{"man", lists}, {"mcan", *current}});
+}
+
+} // namespace
+
+std::unique_ptr<DVARequest> DVARequestWithMediationAdRequest(const DVAMediationAdRequest& mediationRequest)
+{
+    auto request = std::make_unique<DVARequest>();
+    if (mediationRequest.testMode())
+        request->setTestDevices({"Simulator", "Simulator", DVADevice::sharedInstance().deviceIdentifier()});
+    if (auto childDirected = mediationRequest.childDirectedTreatment())
+        request->tagForChildDirectedTreatment(*childDirected);
+    if (mediationRequest.userHasLocation())
+        request->setLocationWithLatitudeLongitudeAccuracy(mediationRequest.userLatitude(),
+                                                          mediationRequest.userLongitude(),
+                                                          mediationRequest.userLocationAccuracyInMeters());
+    else if (auto description = mediationRequest.userLocationDescription())
+        request->setLocationWithDescription(*description);
+    request->setKeywords(mediationRequest.userKeywords());
+    request->setGender(mediationRequest.userGender());
+    request->setBirthday(mediationRequest.userBirthday());
+    const auto* internal = dynamic_cast<const DVAMediationAdRequestInternal*>(&mediationRequest);
+    if (internal)
+        request->setRequestAgent(internal->userRequestAgent());
+    configureNetworkExtras(*request, mediationRequest);
+    if (internal)
+        addAdapterList(*request, *internal);
+    return request;
+}
+
+} // namespace ads
