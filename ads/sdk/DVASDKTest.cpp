@@ -14,6 +14,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAAdPreprocessor.h"
+#include "ads/loading/DVAExtras.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
 #include "ads/sdk/DVAAutoClickRoad.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -167,6 +169,50 @@ TEST(DVASDKTest, ABannerSlotRendersItsAdAndItsImpressionAndClickReachTheServer)
 TEST(DVASDKTest, ACreativeThatNavigatesBeforeATouchIsBlockedReportedAndPinged)
 {
     DVAExpectAutoClickBlockedOnTheLoopbackServer(20s);
+}
+
+// A debug tool hands the banner slot its ad in the request: no ad request reaches the server, and the
+// ad shows with the test-ad label the request asked for and the response headers it carried.
+TEST(DVASDKTest, AnAdTheRequestCarriesIsShownWithItsLabelAndHeadersWithoutAnAdRequest)
+{
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    DVASetSettingsObject("dvas:webviewTestAdLabel:enabled", true);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    startSDK({.adServer = (*server)->baseURL()});
+    {
+        DVARecordingBannerSlotOwner owner;
+        DVARequest request;
+        auto extras = std::make_shared<DVAExtras>();
+        extras->setAdditionalParameters(
+            {{"_ad", platform::Dictionary{{"ad_html", "<p>The ad a debug tool chose</p>"},
+                                          {"ad_base_url", (*server)->url("/ads/")}}},
+             {"_adHeaders", platform::Dictionary{{"x-zeva-refresh-rate", "45"}}},
+             {"_testmode", "1"}});
+        request.registerAdNetworkExtras(extras);
+        auto slot = DVAStartBannerSlotLoad(owner, "tpc-banner-0001", request);
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return slot->state() == DVASlotState::ValidAd || !owner.failures.empty(); }, 20s));
+        EXPECT_EQ(owner.failures, std::vector<std::string>{});
+        ASSERT_TRUE(slot->ad());
+        EXPECT_EQ(slot->ad()->adHTML(), "<p>The ad a debug tool chose</p>");
+        EXPECT_EQ(slot->ad()->renderTestAdLabel(), true);
+        EXPECT_EQ(slot->reloadInterval(), 45);
+        EXPECT_EQ((*server)->requestsForPath("/ads/banner.html").size(), 0u);
+        auto* adView = dynamic_cast<platform::View*>(slot->adView());
+        ASSERT_TRUE(adView);
+        auto subviews = adView->subviews();
+        EXPECT_TRUE(std::any_of(subviews.begin(), subviews.end(), [](const platform::View* view) {
+            return view->className() == "DVATestLabel";
+        })) << "the test-ad label";
+        slot.reset();
+    }
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    DVARegisterSDKCoreCommandRunner(nullptr);
+    DVARegisterSDKCoreController(nullptr);
+    platform::drainMainLoop();
+    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // The names of the timings the server's "/csi" reports of the action carried, from their "it" lists

@@ -46,16 +46,17 @@ public:
     std::vector<std::string> urls;
 };
 
-// A banner slot of `owner` for `adUnitID`, loading a plain request.
+// A banner slot of `owner` for `adUnitID`, loading `request` (a plain one by default).
 inline std::shared_ptr<DVASlot> DVAStartBannerSlotLoad(DVARecordingBannerSlotOwner& owner,
-                                                       const std::string& adUnitID)
+                                                       const std::string& adUnitID,
+                                                       const DVARequest& request = DVARequest())
 {
     auto slot = DVASlot::create();
     slot->setSlotDelegate(&owner);
     slot->setAdLoadDelegate(&owner);
     slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
     slot->setAdUnitID(adUnitID);
-    slot->loadRequest(DVARequest());
+    slot->loadRequest(request);
     return slot;
 }
 
