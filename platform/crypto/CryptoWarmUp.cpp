@@ -1,10 +1,9 @@
 #include "platform/crypto/CryptoWarmUp.h"
 
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/OpenSSLSetUp.h"
 #include "platform/crypto/SecureRandom.h"
 #include "platform/dispatch/WarmUp.h"
-
-#include <openssl/crypto.h>
 
 #include <mutex>
 
@@ -14,9 +13,8 @@ void warmUpCryptoInBackground()
 {
     static std::once_flag started;
     std::call_once(started, [] {
-        // OpenSSL would otherwise tear itself down at exit, before the exit waits for the warm-up; the
-        // process's end frees its memory all the same.
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        // Set up before the exit could wait for the warm-up.
+        setUpOpenSSL();
         startWarmUp([] {
             (void)secureRandomBytes(1);
             (void)md5Digest({});

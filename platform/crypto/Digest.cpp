@@ -1,6 +1,7 @@
 #include "platform/crypto/Digest.h"
 
 #include "platform/crypto/DigestPrivate.h"
+#include "platform/crypto/OpenSSLSetUp.h"
 
 #include <openssl/evp.h>
 
@@ -8,6 +9,7 @@ namespace platform {
 
 const EVP_MD* messageDigestFor(DigestAlgorithm algorithm)
 {
+    setUpOpenSSL();
     switch (algorithm) {
     case DigestAlgorithm::MD5:
         return EVP_md5();

@@ -2,6 +2,7 @@
 
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/DigestPrivate.h"
+#include "platform/crypto/OpenSSLSetUp.h"
 
 #include <climits>
 #include <openssl/err.h>
@@ -56,6 +57,7 @@ EVP_PKEY* readPublicKey(std::string_view pem, Data& derBytes)
 
 ErrorOr<SignatureVerifier> SignatureVerifier::createWithPEM(std::string_view pem)
 {
+    setUpOpenSSL();
     if (pem.size() > static_cast<std::size_t>(INT_MAX))
         return makeCryptoError("The certificate is too large.");
     Data derBytes;

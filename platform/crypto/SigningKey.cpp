@@ -2,6 +2,7 @@
 
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/DigestPrivate.h"
+#include "platform/crypto/OpenSSLSetUp.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -22,6 +23,7 @@ Error libraryError(const char* what)
 
 ErrorOr<SigningKey> SigningKey::generate(SigningKeyType type)
 {
+    setUpOpenSSL();
     EVP_PKEY* key = type == SigningKeyType::RSA2048 ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
     if (!key)
         return libraryError("The key pair could not be made.");
