@@ -46,8 +46,8 @@ public:
         bool ticked = false;
         guint callback = gtk_widget_add_tick_callback(
             m_window,
-            [](GtkWidget*, GdkFrameClock*, gpointer ticked) {
-                *static_cast<bool*>(ticked) = true;
+            [](GtkWidget*, GdkFrameClock*, gpointer flag) {
+                *static_cast<bool*>(flag) = true;
                 return G_SOURCE_REMOVE;
             },
             &ticked, nullptr);
