@@ -5,6 +5,8 @@
 
 #include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVABannerView.h"
+#include "ads/formats/DVAInterstitial.h"
+#include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/loading/DVAExtras.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/mediation/DVAMTestAdapter.h"
@@ -112,6 +114,57 @@ TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBann
     EXPECT_NE(decoded.find("mediation_networks_fail=SlowNetworkAdapter.500"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find("mediation_network_succeed=FillingNetworkAdapter.0"), std::string::npos)
         << decoded;
+    platform::drainMainLoop();
+}
+
+// The same response for an interstitial: the second network's interstitial is ready, presents itself
+// when the app presents, and its impression counts then.
+TEST(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsItself)
+{
+    DVAScopedSettings settings;
+    DVAScopedRegistrations registrations;
+    DVAScopedMediationRegistration mediation;
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    registerSDKLibraries({.adServer = server->baseURL()});
+    auto slowNetwork = std::make_shared<DVAMTestAdapterRecord>();
+    slowNetwork->answer = DVAMTestAdapterAnswer::Nothing;
+    auto fillingNetwork = std::make_shared<DVAMTestAdapterRecord>();
+    DVAMScopedAdapterClass slowClass(DVAMTestAdapter::adapterClass("SlowNetworkAdapter", slowNetwork));
+    DVAMScopedAdapterClass fillingClass(
+        DVAMTestAdapter::adapterClass("FillingNetworkAdapter", fillingNetwork));
+    platform::ScopedManualClock clock;
+
+    DVARecordingInterstitialDelegate delegate;
+    DVAInterstitial interstitial("tpc-waterfall-interstitial");
+    interstitial.setDelegate(&delegate);
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters(
+        {{"_requestUrl",
+          DVAURLValue(platform::URL::parse(server->url("/ads/mediation-waterfall.json")).releaseValue())}});
+    request.registerAdNetworkExtras(extras);
+    interstitial.loadRequest(request);
+    ASSERT_TRUE(platform::spinUntil([&] { return !slowNetwork->calls.empty() || !delegate.calls.empty(); }));
+    EXPECT_EQ(slowNetwork->calls, std::vector<std::string>{"interstitial"});
+    clock.advance(500ms);
+    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.calls.empty(); }));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
+    EXPECT_TRUE(interstitial.isReady());
+    EXPECT_EQ(interstitial.adNetworkClassName(), "FillingNetworkAdapter");
+
+    platform::ViewController root;
+    interstitial.presentFromRootViewController(root);
+    EXPECT_EQ(fillingNetwork->calls, (std::vector<std::string>{"interstitial", "present"}));
+    fillingNetwork->lastInstance()->presentAndDismissInterstitial(true);
+    ASSERT_TRUE(platform::spinUntil([&] {
+        return server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0") == 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
+    EXPECT_EQ(server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
     platform::drainMainLoop();
 }
 
