@@ -1,6 +1,7 @@
 #include "ads/formats/DVAFormatsRegistration.h"
 
 #include "ads/formats/DVAClickThroughOpener.h"
+#include "ads/formats/DVAInAppPurchaseTransactionReporter.h"
 #include "ads/formats/DVAInterstitialCache.h"
 #include "ads/formats/DVAStoreKitProductInlineRenderer.h"
 #include "ads/formats/DVASystemAlertPresenter.h"
@@ -25,6 +26,23 @@ public:
     std::unique_ptr<DVAOpener> makeOpener() override { return std::make_unique<DVAClickThroughOpener>(); }
 };
 
+// The early activities and the publisher's switch reach the one reporter of the process.
+class InAppPurchaseReporting final : public DVAInAppPurchaseReporting {
+public:
+    bool shouldBeEnabled() override
+    {
+        return DVAInAppPurchaseTransactionReporter::sharedInstance().shouldBeEnabled();
+    }
+    void enableReporting() override
+    {
+        DVAInAppPurchaseTransactionReporter::sharedInstance().enableReporting();
+    }
+    void disableReporting() override
+    {
+        DVAInAppPurchaseTransactionReporter::sharedInstance().disableReporting();
+    }
+};
+
 } // namespace
 
 void registerFormats()
@@ -32,6 +50,7 @@ void registerFormats()
     DVARegisterAlertPresenter(std::make_shared<DVASystemAlertPresenter>());
     DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
     DVARegisterInterstitialCacheProvider(std::make_shared<InterstitialCacheProvider>());
+    DVARegisterInAppPurchaseReporting(std::make_shared<InAppPurchaseReporting>());
     DVARegisterStoreKitProductInlineRendererMaker(
         std::make_shared<DVAStoreKitProductInlineRendererFactory>());
 }
