@@ -88,16 +88,9 @@ VideoPlayer::~VideoPlayer()
 void VideoPlayer::setRate(float rate)
 {
     MAIN_THREAD_ONLY();
-    if (!std::isfinite(rate) || rate < 0 || rate == m_rate)
+    if (!std::isfinite(rate) || rate < 0)
         return;
-    bool startsOrStops = (m_rate == 0) != (rate == 0);
-    m_rate = rate;
-    rateDidChange();
-    didChange(Property::Rate);
-    setTimeControlStatus(rate == 0 ? VideoPlayerTimeControlStatus::Paused
-                                   : VideoPlayerTimeControlStatus::Playing);
-    if (startsOrStops)
-        timeDidJump(currentTime());
+    changeRate(rate, RateChange::Asked);
 }
 
 void VideoPlayer::setAutomaticallyWaitsToMinimizeStalling(bool waits)
@@ -237,10 +230,17 @@ void VideoPlayer::setStatus(VideoPlayerStatus status, std::optional<Error> error
 void VideoPlayer::setRateFromEngine(float rate)
 {
     MAIN_THREAD_ONLY();
+    changeRate(rate, RateChange::ByEngine);
+}
+
+void VideoPlayer::changeRate(float rate, RateChange change)
+{
     if (rate == m_rate)
         return;
     bool startsOrStops = (m_rate == 0) != (rate == 0);
     m_rate = rate;
+    if (change == RateChange::Asked)
+        rateDidChange();
     didChange(Property::Rate);
     setTimeControlStatus(rate == 0 ? VideoPlayerTimeControlStatus::Paused
                                    : VideoPlayerTimeControlStatus::Playing);

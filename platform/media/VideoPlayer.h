@@ -149,6 +149,9 @@ private:
     // The GStreamer player (GStreamerVideoPlayer.cpp).
     static std::shared_ptr<VideoPlayer> createEnginePlayer();
 
+    // Whether the engine must be told (a caller asked) or is the one telling.
+    enum class RateChange { Asked, ByEngine };
+    void changeRate(float rate, RateChange);
     void didChange(Property);
     bool isTimeObserverLive(std::uint64_t identifier) const;
     void observeCurrentItem();
