@@ -11,43 +11,7 @@
 namespace ads {
 namespace {
 
-// What the waterfall is told by a connector, in the order told.
-class RecordingConnectorDelegate final : public platform::Weakable, public DVAMConnectorDelegate {
-public:
-    explicit RecordingConnectorDelegate(std::shared_ptr<DVASlot> slot) : m_slot(std::move(slot)) {}
-
-    std::shared_ptr<DVASlot> slot() const override { return m_slot; }
-    void adRequestReturnsFromConnectorWithView(DVAMAdNetworkConnector&,
-                                               std::unique_ptr<platform::View> view) override
-    {
-        results.push_back("view");
-        views.push_back(std::move(view));
-    }
-    void adRequestReturnsFromConnectorWithInterstitial(DVAMAdNetworkConnector&) override
-    {
-        results.push_back("interstitial");
-    }
-    void adRequestFailedFromConnectorWithError(DVAMAdNetworkConnector&, const platform::Error& error) override
-    {
-        results.push_back("failed " + std::to_string(error.code()) + " " + error.localizedDescription());
-    }
-    void adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkConnector&,
-                                                     std::shared_ptr<DVAMediatedAd> ad) override
-    {
-        results.push_back("mediated ad");
-        mediatedAds.push_back(std::move(ad));
-    }
-    bool connectorShouldReturnMediatedAd(DVAMAdNetworkConnector&) override { return returnsMediatedAds; }
-
-    bool returnsMediatedAds{false};
-    std::vector<std::shared_ptr<DVAMediatedAd>> mediatedAds;
-
-    std::vector<std::string> results;
-    std::vector<std::unique_ptr<platform::View>> views;
-
-private:
-    std::shared_ptr<DVASlot> m_slot;
-};
+using RecordingConnectorDelegate = DVAMRecordingConnectorDelegate;
 
 class DVAMAdNetworkConnectorTest : public DVAMMediationTest {
 protected:

@@ -22,6 +22,7 @@
 
 namespace ads {
 
+class DVACustomEvent;
 class DVAMAdNetworkConnector;
 
 // The interface a registered class implements.
@@ -45,6 +46,8 @@ struct DVAMAdapterClass {
     std::optional<std::string> networkExtrasClassName;
     // Makes an instance for a connector; set for ad-network adapters.
     std::function<std::unique_ptr<DVAMAdNetworkAdapter>(std::weak_ptr<DVAMAdNetworkConnector>)> makeAdapter;
+    // Makes an instance of a publisher's custom event (a class of interface Other).
+    std::function<std::unique_ptr<DVACustomEvent>()> makeCustomEvent;
 };
 
 class DVAMAdapterRegistry final : public DVAMAdNetworkAdapterLookup {

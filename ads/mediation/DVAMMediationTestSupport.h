@@ -8,8 +8,10 @@
 #include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/mediation/DVAMConfig.h"
+#include "ads/mediation/DVAMConnectorDelegate.h"
 #include "ads/mediation/DVAMediationRegistration.h"
 #include "ads/mediation/DVAScopedMediationRegistration.h"
 #include "platform/runloop/TestSupport.h"
@@ -48,6 +50,44 @@ public:
     void slotWillLeaveApplication(DVASlot&) override { events.push_back("will leave"); }
 
     std::vector<std::string> events;
+};
+
+// What the waterfall is told by a connector, in the order told.
+class DVAMRecordingConnectorDelegate final : public platform::Weakable, public DVAMConnectorDelegate {
+public:
+    explicit DVAMRecordingConnectorDelegate(std::shared_ptr<DVASlot> slot) : m_slot(std::move(slot)) {}
+
+    std::shared_ptr<DVASlot> slot() const override { return m_slot; }
+    void adRequestReturnsFromConnectorWithView(DVAMAdNetworkConnector&,
+                                               std::unique_ptr<platform::View> view) override
+    {
+        results.push_back("view");
+        views.push_back(std::move(view));
+    }
+    void adRequestReturnsFromConnectorWithInterstitial(DVAMAdNetworkConnector&) override
+    {
+        results.push_back("interstitial");
+    }
+    void adRequestFailedFromConnectorWithError(DVAMAdNetworkConnector&, const platform::Error& error) override
+    {
+        results.push_back("failed " + std::to_string(error.code()) + " " + error.localizedDescription());
+    }
+    void adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkConnector&,
+                                                     std::shared_ptr<DVAMediatedAd> ad) override
+    {
+        results.push_back("mediated ad");
+        mediatedAds.push_back(std::move(ad));
+    }
+    bool connectorShouldReturnMediatedAd(DVAMAdNetworkConnector&) override { return returnsMediatedAds; }
+
+    bool returnsMediatedAds{false};
+    std::vector<std::shared_ptr<DVAMediatedAd>> mediatedAds;
+
+    std::vector<std::string> results;
+    std::vector<std::unique_ptr<platform::View>> views;
+
+private:
+    std::shared_ptr<DVASlot> m_slot;
 };
 
 // The loopback server and the mediation library registered with it as the ad server; settings and

@@ -4,6 +4,7 @@
 #include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
 #include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
 #include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
+#include "ads/mediation/DVAMAdapterCustomEvents.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/mediation/DVAMUtilities.h"
@@ -83,6 +84,10 @@ void registerMediation(const std::optional<DVAAdServer>& adServer)
     DVARegisterSlotMediationManagerMaker(std::make_shared<SlotMediationManagerMaker>());
     DVARegisterMediationConnectorMaker(std::make_shared<ConnectorMaker>());
     DVAMEventTemplates::setEventServer(adServer ? std::optional(adServer->baseURL()) : std::nullopt);
+    // The SDK's own adapters.
+    auto& adapters = DVAMAdapterRegistry::sharedInstance();
+    adapters.registerAdapterClass(
+        std::make_shared<const DVAMAdapterClass>(DVAMAdapterCustomEvents::adapterClass()));
 }
 
 } // namespace ads
