@@ -1,0 +1,492 @@
+#include "ads/native/DVANativeAd.h"
+
+#include "ads/core/DVATouchSignals.h"
+#include "ads/display/DVAAdView.h"
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVAJSON.h"
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASDKVersion.h"
+#include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/loading/DVAAdLoaderOptions.h"
+#include "ads/loading/DVAAdPreprocessor.h"
+#include "ads/telemetry/DVADebugSignal.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/MainThread.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ads {
+
+namespace {
+
+constexpr const char* kNotEnabledMessage =
+    "This feature has not been enabled for your account and is a no-op. If you are interested in using this "
+    "feature, reach out to your account manager.";
+
+const platform::Dictionary* dictionaryForKey(const platform::Dictionary& dictionary, std::string_view key)
+{
+    const platform::Value* value = dictionary.get(key);
+    return value ? value->asDictionary() : nullptr;
+}
+
+std::optional<std::string> stringForKey(const platform::Dictionary& dictionary, std::string_view key)
+{
+    const std::string* text = dictionary.getString(key);
+    return text ? std::optional(*text) : std::nullopt;
+}
+
+bool boolForKey(const platform::Dictionary* dictionary, std::string_view key)
+{
+    const platform::Value* value = dictionary ? dictionary->get(key) : nullptr;
+    return value && value->boolValue();
+}
+
+void logPublicMessage(std::string_view message)
+{
+    DVALogger::sharedInstance().logPublicMessage(message);
+}
+
+} // namespace
+
+bool DVAIsMediaViewAssetID(std::string_view assetID)
+{
+    return assetID == "2011" || assetID == "1009" || assetID == "3010";
+}
+
+bool DVAIsAdChoicesViewAssetID(std::string_view assetID)
+{
+    return assetID == "2012" || assetID == "1010" || assetID == "3013";
+}
+
+std::optional<platform::Array> DVANativeAdStatisticsForAdUnit(const std::string& adUnitID,
+                                                              const std::string& templateID)
+{
+    auto records = DVAApplication::sharedInstance().nativeAdStatistics().objectForKeyedSubscript(templateID);
+    const platform::Array* list = records ? records->asArray() : nullptr;
+    if (!list)
+        return std::nullopt;
+    platform::Array matching;
+    for (const auto& record : *list) {
+        const platform::Dictionary* dictionary = record.asDictionary();
+        const std::string* recordAdUnitID = dictionary ? dictionary->getString("ad_unit_id") : nullptr;
+        if (recordAdUnitID && *recordAdUnitID == adUnitID)
+            matching.push_back(record);
+    }
+    if (matching.empty())
+        return std::nullopt;
+    return matching;
+}
+
+DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options)
+    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("native-ad"))),
+      m_adNetworkClassName(DVASlot::kUnmediatedAdapterClassName), m_adConfiguration(adJSON)
+{
+    if (const platform::Dictionary* tracking = dictionaryForKey(adJSON, "tracking_urls_and_actions")) {
+        m_doruvaClickTrackingURLString = stringForKey(*tracking, "doruva_click_tracking_url");
+        if (const platform::Value* urls = tracking->get("third_party_click_tracking_urls");
+            urls && urls->asArray()) {
+            for (const auto& url : *urls->asArray()) {
+                if (const std::string* text = url.asString())
+                    m_thirdPartyClickTrackingURLs.insert(*text);
+            }
+        }
+        if (const platform::Value* actions = tracking->get("click_actions"); actions && actions->asArray())
+            m_clickActions = *actions->asArray();
+        if (const platform::Dictionary* viewability = dictionaryForKey(*tracking, "viewability"))
+            m_viewabilityConfigurations = *viewability;
+    }
+    m_debugSignalInformation = stringForKey(adJSON, "debug_signals");
+    m_publisherRenderAdChoicesAllowed =
+        boolForKey(dictionaryForKey(adJSON, "attribution"), "allow_pub_rendering");
+    const platform::Dictionary* eventReporting = dictionaryForKey(adJSON, "allow_pub_event_reporting");
+    m_publisherClickReportingAllowed = boolForKey(eventReporting, "click_reporting");
+    m_publisherTouchReportingAllowed = boolForKey(eventReporting, "touch_reporting");
+    m_publisherImpressionReportingAllowed = boolForKey(eventReporting, "impression_reporting");
+    m_customOnePointFiveClickWhitelisted = boolForKey(&adJSON, "custom_one_point_five_click_enabled");
+    auto viewOptions = options.optionNamed("DVANativeAdViewAdOptions");
+    if (auto* adViewOptions = dynamic_cast<DVANativeAdViewAdOptions*>(viewOptions.get()))
+        m_attributionCorner = adViewOptions->preferredAdChoicesPosition;
+}
+
+DVANativeAd::~DVANativeAd()
+{
+    fileStatistics();
+    // Work still queued writes into this object.
+    m_lockQueue->sync([] {});
+}
+
+std::optional<platform::URL> DVANativeAd::supportHTMLURL()
+{
+    return DVAAdPreprocessor::supportHTMLURL();
+}
+
+void DVANativeAd::setSlot(std::shared_ptr<DVASlot> slot)
+{
+    MAIN_THREAD_ONLY();
+    if (slot == m_slot)
+        return;
+    m_slot = std::move(slot);
+    if (!m_slot)
+        return;
+    m_slot->setAdEventDelegate(platform::WeakPtr<DVASlotAdEventDelegate>(this));
+    if (auto* adView = m_slot->adView() ? dynamic_cast<DVAAdView*>(&m_slot->adView()->view()) : nullptr)
+        adView->setViewController(m_rootViewController.get());
+}
+
+void DVANativeAd::setRootViewController(platform::ViewController* rootViewController)
+{
+    MAIN_THREAD_ONLY();
+    m_rootViewController = rootViewController;
+    if (auto* adView =
+            m_slot && m_slot->adView() ? dynamic_cast<DVAAdView*>(&m_slot->adView()->view()) : nullptr)
+        adView->setViewController(rootViewController);
+}
+
+void DVANativeAd::runScriptOnSlotAdView(std::string script)
+{
+    if (auto* adView = m_slot ? m_slot->adView() : nullptr)
+        adView->executeJavaScriptAsynchronouslyFromString(std::move(script));
+}
+
+void DVANativeAd::callScriptFunctionWithJSON(std::string_view function, const platform::Dictionary& argument)
+{
+    // Our own JSON writer escapes whatever could end the literal early, so the ad's values reach the
+    // script as data.
+    auto json = dva_JSONStringPretty(argument, false);
+    if (json.isError())
+        return;
+    runScriptOnSlotAdView(std::string(function) + "(" + json.value() + ")");
+}
+
+// Clicks and impressions.
+
+void DVANativeAd::performClickOnViewAssetNameEnvironment(platform::View* view,
+                                                         const std::optional<std::string>& assetName,
+                                                         const platform::Dictionary& environment)
+{
+    MAIN_THREAD_ONLY();
+    if (!assetName)
+        return;
+    if (view && clickNeedsConfirming())
+        cancelUnconfirmedClick();
+    platform::Dictionary message = environment;
+    message.set("ad", m_adConfiguration);
+    auto milliseconds = static_cast<int64_t>(platform::Clock::current().wallTimeSeconds() * 1000);
+    message.set("click", platform::Dictionary{
+                             {"template", adFormatTemplateID()},
+                             {"asset", *assetName},
+                             {"sdk_version", kDVASDKVersionNumber},
+                             {"timestamp", milliseconds},
+                             {"custom_one_point_five_click_eligible", isCustomOnePointFiveClickEligible()},
+                         });
+    callScriptFunctionWithJSON("doruva.zeva.nativeAds.handleClickDmsg", message);
+}
+
+void DVANativeAd::recordImpressionWithEnvironment(const platform::Dictionary& environment)
+{
+    MAIN_THREAD_ONLY();
+    if (m_hasRecordedImpression)
+        return;
+    m_hasRecordedImpression = true;
+    DVASendDebugSignal(m_slot ? std::optional(m_slot->adUnitID()) : std::nullopt,
+                       m_debugSignalInformation.value_or(""));
+    platform::Dictionary message = environment;
+    message.set("ad", m_adConfiguration);
+    callScriptFunctionWithJSON("doruva.zeva.nativeAds.handleImpressionPing", message);
+}
+
+void DVANativeAd::pingDownloadedImpressionURLs()
+{
+    MAIN_THREAD_ONLY();
+    if (m_hasRecordedDownloadedImpression)
+        return;
+    m_hasRecordedDownloadedImpression = true;
+    callScriptFunctionWithJSON("doruva.zeva.nativeAds.handleDownloadedImpressionPing",
+                               platform::Dictionary{{"ad", m_adConfiguration}});
+}
+
+void DVANativeAd::performClickWithData(const std::optional<platform::Dictionary>& clickData)
+{
+    if (!m_publisherClickReportingAllowed)
+        return logPublicMessage(kNotEnabledMessage);
+    if (!clickData)
+        return logPublicMessage("clickData cannot be nil.");
+    std::optional<std::string> assetName;
+    if (const platform::Dictionary* signal = dictionaryForKey(*clickData, "click_signal"))
+        assetName = stringForKey(*signal, "asset_id");
+    performClickOnViewAssetNameEnvironment(nullptr, assetName, {{"provided_signals", *clickData}});
+}
+
+void DVANativeAd::reportTouchEventWithData(const std::optional<platform::Dictionary>& touchData)
+{
+    if (!m_publisherTouchReportingAllowed)
+        return logPublicMessage(kNotEnabledMessage);
+    if (!touchData)
+        return logPublicMessage("touchData cannot be nil.");
+    const platform::Value* x = touchData->get("x");
+    const platform::Value* y = touchData->get("y");
+    const platform::Value* duration = touchData->get("duration_ms");
+    if (!x || !y || !duration)
+        return;
+    auto rounded = [](const platform::Value& value) {
+        double number = value.doubleValue();
+        return std::isfinite(number) ? static_cast<int64_t>(std::llround(std::clamp(number, -1e15, 1e15)))
+                                     : 0;
+    };
+    DVARunOnMainThread([x = rounded(*x), y = rounded(*y), duration = rounded(*duration)] {
+        DVARecordTouchSignal(x, y, duration);
+    });
+}
+
+bool DVANativeAd::recordImpressionWithData(const std::optional<platform::Dictionary>& impressionData)
+{
+    if (!m_publisherImpressionReportingAllowed) {
+        logPublicMessage(kNotEnabledMessage);
+        return false;
+    }
+    if (!impressionData) {
+        logPublicMessage("impressionData cannot be nil.");
+        return false;
+    }
+    recordImpressionWithEnvironment({{"provided_signals", *impressionData}});
+    return m_hasRecordedImpression;
+}
+
+void DVANativeAd::reportIsMediaContentRendered(bool usesMediaView)
+{
+    if (!m_adUnitID)
+        return;
+    m_statistics = {
+        {"template_id", adFormatTemplateID()},
+        {"ad_unit_id", *m_adUnitID},
+        {"timestamp_ms", DVASecondsSinceBoot() * 1000},
+        {"uses_media_view", usesMediaView ? 1 : 0},
+    };
+}
+
+void DVANativeAd::fileStatistics()
+{
+    const std::string* templateID = m_statistics.getString("template_id");
+    if (!templateID)
+        return;
+    auto& statistics = DVAApplication::sharedInstance().nativeAdStatistics();
+    statistics.addObjectToArrayWithKeyShouldNotifyDelegate(m_statistics, *templateID, false);
+    statistics.setMaxSizeForArrayWithKey(
+        DVASettingsInteger(kStatisticsMaxCountSetting, kDefaultStatisticsMaxCount), *templateID);
+}
+
+// Asset loading.
+
+bool DVANativeAd::shouldLoadAssets() const
+{
+    bool started = false;
+    m_lockQueue->sync([&] { started = m_assetLoadingStarted; });
+    return !started;
+}
+
+void DVANativeAd::loadAssetsWithCompletionHandler(AssetLoadCompletionHandler completion)
+{
+    MAIN_THREAD_ONLY();
+    m_lockQueue->async([this, completion = std::move(completion)] {
+        if (completion)
+            m_assetLoadCompletionHandlers.push_back(completion);
+    });
+    // Later in this turn the format requests the assets it starts to load; they count.
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->m_lockQueue->async([self = self.get()] { self->m_assetLoadingStarted = true; });
+        self->notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded();
+    });
+}
+
+void DVANativeAd::addAssetWithNameToRequestedAssets(const std::string& name)
+{
+    m_requestedAssets.insert(name);
+}
+
+void DVANativeAd::finishedLoadingAssetWithName(const std::string& name)
+{
+    m_completedAssets.insert(name);
+    notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded();
+}
+
+void DVANativeAd::failedToLoadAssetWithName(const std::string& name)
+{
+    m_completedAssets.insert(name);
+    if (m_requiredAssetError)
+        return;
+    if (!requiredAssets().contains(name))
+        return notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded();
+    m_requiredAssetError =
+        DVARequestErrorWithDescription(kDVAErrorInternalError, "Failed to load a required asset.");
+    callAndClearAssetLoadCompletionHandlersWithError(m_requiredAssetError);
+}
+
+void DVANativeAd::notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded()
+{
+    // After a required asset failed the outcome is final: a handler recorded since gets the same error.
+    if (m_requiredAssetError)
+        return callAndClearAssetLoadCompletionHandlersWithError(m_requiredAssetError);
+    if (!std::includes(m_completedAssets.begin(), m_completedAssets.end(), m_requestedAssets.begin(),
+                       m_requestedAssets.end()))
+        return;
+    callAndClearAssetLoadCompletionHandlersWithError(std::nullopt);
+}
+
+void DVANativeAd::callAndClearAssetLoadCompletionHandlersWithError(
+    const std::optional<platform::Error>& error)
+{
+    std::vector<AssetLoadCompletionHandler> handlers;
+    m_lockQueue->sync([&] { handlers = std::exchange(m_assetLoadCompletionHandlers, {}); });
+    for (auto& handler : handlers)
+        platform::DispatchQueue::main().async([handler = std::move(handler), error] { handler(error); });
+}
+
+// Custom 1.5-click.
+
+bool DVANativeAd::publisherOptsInCustomOnePointFiveClick() const
+{
+    bool optsIn = false;
+    m_lockQueue->sync([&] { optsIn = m_publisherOptsInCustomOnePointFiveClick; });
+    return optsIn;
+}
+
+void DVANativeAd::setPublisherOptsInCustomOnePointFiveClick(bool optsIn)
+{
+    m_lockQueue->async([this, optsIn] { m_publisherOptsInCustomOnePointFiveClick = optsIn; });
+}
+
+bool DVANativeAd::clickNeedsConfirming() const
+{
+    bool needsConfirming = false;
+    m_lockQueue->sync([&] { needsConfirming = m_clickNeedsConfirming; });
+    return needsConfirming;
+}
+
+std::optional<std::string> DVANativeAd::unconfirmedClickIdentifier() const
+{
+    std::optional<std::string> identifier;
+    m_lockQueue->sync([&] { identifier = m_unconfirmedClickIdentifier; });
+    return identifier;
+}
+
+double DVANativeAd::unconfirmedClickTimestamp() const
+{
+    double timestamp = 0;
+    m_lockQueue->sync([&] { timestamp = m_unconfirmedClickTimestamp; });
+    return timestamp;
+}
+
+bool DVANativeAd::isCustomOnePointFiveClickEligible() const
+{
+    return DVASettingsBool(kOnePointFiveClickSetting, true) && m_customOnePointFiveClickWhitelisted &&
+           publisherOptsInCustomOnePointFiveClick();
+}
+
+double DVANativeAd::confirmationClickTimeInterval() const
+{
+    double timestamp = unconfirmedClickTimestamp();
+    return timestamp > 0 ? platform::Clock::current().wallTimeSeconds() - timestamp : 0;
+}
+
+void DVANativeAd::confirmClick()
+{
+    MAIN_THREAD_ONLY();
+    if (!clickNeedsConfirming())
+        return;
+    platform::Dictionary message{{"messageType", "onePointFiveClick"}};
+    if (double interval = confirmationClickTimeInterval(); interval > 0)
+        message.set("time_interval", interval * 1000);
+    if (auto identifier = unconfirmedClickIdentifier())
+        message.set("id", *identifier);
+    if (auto* adView = m_slot ? m_slot->adView() : nullptr)
+        adView->postJSNotificationUserInfo("sendMessageToNativeJs", message);
+    resetUnconfirmedClick();
+}
+
+void DVANativeAd::cancelUnconfirmedClick()
+{
+    resetUnconfirmedClick();
+    DVARunOnMainThread([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (auto* delegate = self ? self->m_unconfirmedClickDelegate.get() : nullptr)
+            delegate->nativeAdDidCancelUnconfirmedClick(*self);
+    });
+}
+
+void DVANativeAd::resetUnconfirmedClick()
+{
+    m_lockQueue->async([this] {
+        m_clickNeedsConfirming = false;
+        m_unconfirmedClickIdentifier.reset();
+        m_unconfirmedClickTimestamp = 0;
+    });
+}
+
+// Slot events.
+
+void DVANativeAd::forwardToDelegate(void (DVANativeAdDelegate::*event)(DVANativeAd&))
+{
+    DVARunOnMainThread([weakSelf = weak_from_this(), event] {
+        auto self = weakSelf.lock();
+        if (auto* delegate = self ? self->m_delegate.get() : nullptr)
+            (delegate->*event)(*self);
+    });
+}
+
+void DVANativeAd::slotWillPresentScreen(DVASlot&)
+{
+    forwardToDelegate(&DVANativeAdDelegate::nativeAdWillPresentScreen);
+}
+
+void DVANativeAd::slotWillDismissScreen(DVASlot&)
+{
+    forwardToDelegate(&DVANativeAdDelegate::nativeAdWillDismissScreen);
+}
+
+void DVANativeAd::slotDidDismissScreen(DVASlot&)
+{
+    forwardToDelegate(&DVANativeAdDelegate::nativeAdDidDismissScreen);
+}
+
+void DVANativeAd::slotWillLeaveApplication(DVASlot&)
+{
+    forwardToDelegate(&DVANativeAdDelegate::nativeAdWillLeaveApplication);
+}
+
+void DVANativeAd::slotDidRecordImpression(DVASlot&)
+{
+    forwardToDelegate(&DVANativeAdDelegate::nativeAdDidRecordImpression);
+}
+
+void DVANativeAd::slotDidRecordClick(DVASlot&)
+{
+    forwardToDelegate(&DVANativeAdDelegate::nativeAdDidRecordClick);
+}
+
+void DVANativeAd::slotDidReceiveUnconfirmedClickWithClickInfo(DVASlot&, const platform::Dictionary& clickInfo)
+{
+    auto assetID = stringForKey(clickInfo, "asset_id");
+    const platform::Value* identifier = clickInfo.get("id");
+    if (!assetID || !identifier || identifier->isNull())
+        return;
+    double timestamp = clickInfo.get("timestamp") ? clickInfo.get("timestamp")->doubleValue() : 0;
+    DVARunOnMainThread([weakSelf = weak_from_this(), assetID = *assetID] {
+        auto self = weakSelf.lock();
+        if (auto* delegate = self ? self->m_unconfirmedClickDelegate.get() : nullptr)
+            delegate->nativeAdDidReceiveUnconfirmedClickOnAssetID(*self, assetID);
+    });
+    m_lockQueue->async([this, timestamp, identifier = identifier->stringValue()] {
+        m_clickNeedsConfirming = true;
+        m_unconfirmedClickTimestamp = std::isfinite(timestamp) ? timestamp : 0;
+        m_unconfirmedClickIdentifier = identifier;
+    });
+}
+
+} // namespace ads
