@@ -5,6 +5,9 @@
 #include "platform/runloop/Timer.h"
 #include "platform/ui/AnimationCurve.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 
 #include <algorithm>
 #include <chrono>
@@ -203,6 +206,25 @@ void Animation::animateWithSpring(double duration, double delay, double dampingR
 {
     run(duration, delay, AnimationCurve::spring(dampingRatio, initialVelocity, duration), animations,
         std::move(completion));
+}
+
+void Animation::transitionWithView(View& view, double duration, AnimationOptions options,
+                                   const Block& changes, Completion completion)
+{
+    MAIN_THREAD_ONLY();
+    constexpr unsigned transitionBits = 15u << 20;
+    bool pushes = (static_cast<unsigned>(options) & transitionBits) ==
+                  static_cast<unsigned>(AnimationOptions::TransitionPushFromTop);
+    std::shared_ptr<const Image> before;
+    if (pushes && state().enabled && toMilliseconds(duration).count() > 0)
+        before = Renderer::renderToImage(view, Screen::main().scale());
+    performWithoutAnimation(changes);
+    if (before) {
+        view.layer().addTransition({std::move(before), Clock::current().monotonicMilliseconds(),
+                                    toMilliseconds(duration).count(), AnimationCurve::fromOptions(options)});
+        scheduleFrames();
+    }
+    run(duration, 0, AnimationCurve::fromOptions(options), {}, std::move(completion));
 }
 
 void Animation::performWithoutAnimation(const Block& actions)

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class View;
+
 enum class AnimationOptions : unsigned {
     None = 0,
     AllowUserInteraction = 1 << 1,
@@ -23,6 +25,7 @@ enum class AnimationOptions : unsigned {
     CurveEaseOut = 2 << 16,
     CurveLinear = 3 << 16,
     TransitionCrossDissolve = 5 << 20,
+    TransitionPushFromTop = 8 << 20,
 };
 
 constexpr AnimationOptions operator|(AnimationOptions left, AnimationOptions right)
@@ -42,6 +45,13 @@ public:
                         Completion completion = {});
     static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                                   AnimationOptions, Block animations, Completion completion = {});
+    // Changes the view's content with a transition of the whole of it: with TransitionPushFromTop the
+    // picture the view showed slides out through its bottom edge while its new content comes in from
+    // the top, within its bounds, along the options' curve. The block's changes are made at once and
+    // are not animated themselves. A push is the one transition drawn this way; with any other option
+    // the changes simply show at once. The completion runs as animate()'s does.
+    static void transitionWithView(View&, double duration, AnimationOptions, const Block& changes,
+                                   Completion completion = {});
     // Changes made here show at once, even inside an animation block.
     static void performWithoutAnimation(const Block& actions);
 

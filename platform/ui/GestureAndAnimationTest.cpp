@@ -7,6 +7,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePixels.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScriptDriver.h"
 #include "platform/ui/TestPrinters.h"
 #include "platform/ui/Window.h"
@@ -224,6 +227,57 @@ TEST(AnimationTest, TheFrameHandlerTicksWhileViewsAnimateAndStopsAfter)
     Animation::setFrameHandler({});
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(frames, 12);
+    Animation::finishAllForTesting();
+}
+
+// The colour of one pixel of a picture drawn at scale 1, as "r g b a".
+std::string pixelAt(const Image& picture, int x, int y)
+{
+    auto pixels = premultipliedRGBAPixels(picture);
+    std::size_t offset = (static_cast<std::size_t>(y) * picture.pixelWidth() + x) * 4;
+    return std::to_string(pixels[offset]) + " " + std::to_string(pixels[offset + 1]) + " " +
+           std::to_string(pixels[offset + 2]) + " " + std::to_string(pixels[offset + 3]);
+}
+
+TEST(AnimationTest, APushFromTheTopSlidesTheOldPictureOutThroughTheBottomEdge)
+{
+    ScopedManualClock clock;
+    View container({0, 0, 10, 20});
+    auto& red = container.addSubview(std::make_unique<View>(Rect{0, 0, 10, 20}));
+    red.setBackgroundColor(Color(1, 0, 0, 1));
+    bool finished = false;
+    Animation::transitionWithView(
+        container, 1.0, AnimationOptions::TransitionPushFromTop | AnimationOptions::CurveLinear,
+        [&] {
+            red.removeFromSuperview();
+            container.addSubview(std::make_unique<View>(Rect{0, 0, 10, 20}))
+                .setBackgroundColor(Color(0, 0, 1, 1));
+        },
+        [&](bool) { finished = true; });
+    EXPECT_EQ(container.subviewCount(), 1u) << "the change is made at once";
+    EXPECT_TRUE(Animation::isAnimatingViews());
+
+    // A quarter of the way: the new content's lowest 5 points show at the top, the old picture's
+    // highest 15 below them; nothing is drawn outside the bounds.
+    clock.advance(std::chrono::milliseconds(250));
+    auto quarter = Renderer::renderToImage(container);
+    ASSERT_TRUE(quarter);
+    EXPECT_EQ(pixelAt(*quarter, 5, 2), "0 0 255 255");
+    EXPECT_EQ(pixelAt(*quarter, 5, 7), "255 0 0 255");
+    EXPECT_EQ(pixelAt(*quarter, 5, 19), "255 0 0 255");
+    EXPECT_FALSE(finished);
+
+    clock.advance(std::chrono::milliseconds(750));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(Animation::isAnimatingViews());
+    auto end = Renderer::renderToImage(container);
+    EXPECT_EQ(pixelAt(*end, 5, 19), "0 0 255 255");
+
+    // Any other transition option changes the content at once.
+    Animation::transitionWithView(container, 1.0, AnimationOptions::TransitionCrossDissolve, [&] {
+        container.subviews().front()->setBackgroundColor(Color(0, 1, 0, 1));
+    });
+    EXPECT_FALSE(Animation::isAnimatingViews());
     Animation::finishAllForTesting();
 }
 

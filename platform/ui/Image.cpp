@@ -4,6 +4,7 @@
 #include "platform/runloop/MainThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <map>
@@ -68,7 +69,60 @@ ErrorOr<std::shared_ptr<const Image>> imageFromPixbuf(GdkPixbuf* pixbuf, GError*
     return std::shared_ptr<const Image>(std::make_shared<Image>(surface, scale));
 }
 
+std::atomic<uint64_t> s_maximumPixelCount{Image::kDefaultMaximumPixelCount};
+
+bool exceedsPixelCap(int width, int height)
+{
+    return width > 0 && height > 0 &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > Image::maximumPixelCount();
+}
+
+std::string pixelCapText(int width, int height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(Image::maximumPixelCount()) + " allowed";
+}
+
+// Told the size as soon as the header is read, before any pixel is allocated: a size of 0 × 0 makes
+// every loader give up with an error.
+void refuseOversizedImage(GdkPixbufLoader* loader, int width, int height, gpointer oversized)
+{
+    if (!exceedsPixelCap(width, height))
+        return;
+    *static_cast<std::pair<int, int>*>(oversized) = {width, height};
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// gdk-pixbuf makes a picture of whatever part of a PNG or JPEG file arrived, filling the rest: a file
+// cut short must end in its format's end marker to count as whole. A PNG ends with its IEND chunk
+// (CRC included); a JPEG has its end-of-image marker after the last start of scan (inside the scan
+// data a 0xFF byte is always followed by 0x00 or a restart marker, so neither marker can occur there
+// by chance). GIF's own decoder reports a cut file.
+bool isCutShort(std::string_view bytes)
+{
+    constexpr std::string_view pngSignature("\x89PNG\r\n\x1a\n", 8);
+    constexpr std::string_view pngEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    constexpr std::string_view jpegStart("\xff\xd8", 2);
+    if (bytes.starts_with(pngSignature))
+        return bytes.find(pngEnd, pngSignature.size()) == std::string_view::npos;
+    if (!bytes.starts_with(jpegStart))
+        return false;
+    std::size_t lastScan = bytes.rfind(std::string_view("\xff\xda", 2));
+    return lastScan == std::string_view::npos ||
+           bytes.find(std::string_view("\xff\xd9", 2), lastScan) == std::string_view::npos;
+}
+
 } // namespace
+
+uint64_t Image::maximumPixelCount()
+{
+    return s_maximumPixelCount.load();
+}
+
+void Image::setMaximumPixelCount(uint64_t pixels)
+{
+    s_maximumPixelCount.store(pixels);
+}
 
 Image::Image(cairo_surface_t* adoptedSurface, double scale)
     : m_surface(adoptedSurface), m_scale(scale > 0 ? scale : 1.0)
@@ -111,6 +165,10 @@ Size Image::size() const
 
 ErrorOr<std::shared_ptr<const Image>> Image::createWithContentsOfFile(const std::filesystem::path& path)
 {
+    int width = 0;
+    int height = 0;
+    if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) && exceedsPixelCap(width, height))
+        return imageError(3, path.string() + " has " + pixelCapText(width, height));
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
     double scale = path.stem().string().ends_with("@2x")   ? 2.0
@@ -121,7 +179,11 @@ ErrorOr<std::shared_ptr<const Image>> Image::createWithContentsOfFile(const std:
 
 ErrorOr<std::shared_ptr<const Image>> Image::createWithData(std::string_view bytes, double scale)
 {
+    if (isCutShort(bytes))
+        return imageError(4, "the data ends before the end of its image");
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    std::pair<int, int> oversized{0, 0};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversizedImage), &oversized);
     GError* error = nullptr;
     bool written =
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
@@ -130,6 +192,11 @@ ErrorOr<std::shared_ptr<const Image>> Image::createWithData(std::string_view byt
     if (pixbuf)
         g_object_ref(pixbuf);
     g_object_unref(loader);
+    if (oversized.first > 0) {
+        if (error)
+            g_error_free(error);
+        return imageError(3, "the data has " + pixelCapText(oversized.first, oversized.second));
+    }
     return imageFromPixbuf(pixbuf, error, "the data", scale);
 }
 

@@ -1,10 +1,14 @@
 // A decoded bitmap (PNG, JPEG or GIF through gdk-pixbuf) with its size in points. Immutable and
-// shared: many image views may show one image. Loaded and drawn on the main thread.
+// shared: many image views may show one image. Drawn on the main thread; decoding a file or bytes
+// (createWithContentsOfFile, createWithData) may happen on any thread. An image with more pixels than
+// maximumPixelCount() is refused before its pixels are allocated, and bytes cut short are refused
+// rather than decoded into a partly filled picture.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Geometry.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +27,11 @@ public:
     static std::shared_ptr<const Image> named(const std::string& name);
     static ErrorOr<std::shared_ptr<const Image>> createWithContentsOfFile(const std::filesystem::path&);
     static ErrorOr<std::shared_ptr<const Image>> createWithData(std::string_view bytes, double scale = 1.0);
+    // The largest image decoded, in pixels: a setting, generous by default (an 8192 × 8192 picture).
+    // Any thread may read or change it.
+    static constexpr uint64_t kDefaultMaximumPixelCount = 8192ull * 8192ull;
+    static uint64_t maximumPixelCount();
+    static void setMaximumPixelCount(uint64_t pixels);
     // A solid image, for tests and placeholders.
     static std::shared_ptr<const Image> createFilled(Size, uint32_t argb);
 

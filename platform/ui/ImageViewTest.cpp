@@ -76,6 +76,43 @@ TEST_F(ImageBundleTest, ImagesByNameFromTheBundle)
     EXPECT_TRUE(Image::createWithContentsOfFile(m_folder / "none.png").isError());
 }
 
+TEST_F(ImageBundleTest, ImagesOverThePixelCapAreRefusedByEveryDecoder)
+{
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    writePng(m_folder / "twenty.png", 20, 20);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t cap;
+    };
+    const Case cases[] = {
+        {"PNG", bytesOf(m_folder / "twenty.png"), 399},
+        {"JPEG", bytesOf(m_folder / "images" / "photo.jpg"), 19},
+        {"GIF", std::string(reinterpret_cast<const char*>(TinyGif), sizeof TinyGif), 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_FALSE(Image::createWithData(testCase.bytes).isError());
+        Image::setMaximumPixelCount(testCase.cap);
+        auto refused = Image::createWithData(testCase.bytes);
+        ASSERT_TRUE(refused.isError());
+        EXPECT_NE(refused.error().localizedDescription().find("allowed"), std::string::npos);
+        Image::setMaximumPixelCount(Image::kDefaultMaximumPixelCount);
+    }
+    Image::setMaximumPixelCount(399);
+    EXPECT_TRUE(Image::createWithContentsOfFile(m_folder / "twenty.png").isError());
+    Image::setMaximumPixelCount(Image::kDefaultMaximumPixelCount);
+
+    // gdk-pixbuf alone would make a partly filled picture of these.
+    for (std::string bytes : {bytesOf(m_folder / "twenty.png"), bytesOf(m_folder / "images" / "photo.jpg")}) {
+        EXPECT_TRUE(Image::createWithData(std::string_view(bytes).substr(0, bytes.size() * 2 / 3)).isError())
+            << "a cut-off image is an error, not a partial picture";
+    }
+}
+
 TEST(ImageTest, APNGRepresentationDecodesToTheSameBitmap)
 {
     auto original = Image::createFilled({3, 2}, 0xFF00FF00);

@@ -274,6 +274,23 @@ void Layer::addAnimation(const LayerAnimation& animation)
     m_view.setNeedsDisplay();
 }
 
+void Layer::addTransition(LayerTransition transition)
+{
+    MAIN_THREAD_ONLY();
+    if (!transition.before || transition.durationMilliseconds <= 0)
+        return;
+    m_transition = std::move(transition);
+    registry().animating.insert(this);
+    m_view.setNeedsDisplay();
+}
+
+const LayerTransition* Layer::transitionAt(int64_t milliseconds) const
+{
+    if (!m_transition || milliseconds >= m_transition->endMilliseconds())
+        return nullptr;
+    return &*m_transition;
+}
+
 unsigned Layer::propertiesAnimatedSince(uint64_t sequence) const
 {
     unsigned properties = 0;
@@ -286,9 +303,10 @@ unsigned Layer::propertiesAnimatedSince(uint64_t sequence) const
 
 void Layer::removeAllAnimations()
 {
-    if (m_animations.empty())
+    if (!hasAnimations())
         return;
     m_animations.clear();
+    m_transition.reset();
     registry().animating.erase(this);
     m_view.setNeedsDisplay();
 }
@@ -316,7 +334,9 @@ bool Layer::removeFinishedAnimations(int64_t milliseconds)
         std::erase_if(layer.m_animations, [milliseconds](const LayerAnimation& animation) {
             return milliseconds >= animation.endMilliseconds();
         });
-        if (layer.m_animations.empty())
+        if (!layer.transitionAt(milliseconds))
+            layer.m_transition.reset();
+        if (!layer.hasAnimations())
             it = animating.erase(it);
         else
             ++it;

@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace platform {
 
+class Image;
 class View;
 
 // The values of a view that animations move.
@@ -51,6 +53,18 @@ struct LayerAnimation {
     AnimationCurve curve;
     // Grows with every animation made; nested animation blocks use it to tell theirs apart.
     uint64_t sequence{0};
+
+    int64_t endMilliseconds() const { return beginMilliseconds + durationMilliseconds; }
+};
+
+// A transition of a view's whole content: the picture the view showed before a change slides out
+// through its bottom edge while what it shows now slides in from the top (a push from the top),
+// within the view's bounds.
+struct LayerTransition {
+    std::shared_ptr<const Image> before;
+    int64_t beginMilliseconds{0}; // on the run loop's clock
+    int64_t durationMilliseconds{0};
+    AnimationCurve curve;
 
     int64_t endMilliseconds() const { return beginMilliseconds + durationMilliseconds; }
 };
@@ -102,7 +116,11 @@ public:
     LayerPresentation presentation() const;
     // The animation takes its properties over from older ones still running.
     void addAnimation(const LayerAnimation&);
-    bool hasAnimations() const { return !m_animations.empty(); }
+    // Replaces a transition still running.
+    void addTransition(LayerTransition);
+    // The transition running at that time, if any.
+    const LayerTransition* transitionAt(int64_t milliseconds) const;
+    bool hasAnimations() const { return !m_animations.empty() || m_transition; }
     // The properties that animations from the given sequence number on animate.
     unsigned propertiesAnimatedSince(uint64_t sequence) const;
     void removeAllAnimations();
@@ -122,6 +140,7 @@ private:
     View& m_view;
     uint64_t m_serial;
     std::vector<LayerAnimation> m_animations;
+    std::optional<LayerTransition> m_transition;
     std::optional<Color> m_backgroundColor;
     double m_cornerRadius{0};
     double m_borderWidth{0};

@@ -68,6 +68,32 @@ void drawSubviewsAboveNativeContent(View& view, const LayerPresentation& present
     cairo_restore(context);
 }
 
+// A push from the top: draws the picture the view showed before, moved down by the transition's
+// progress, and moves the context so that what the view shows now comes in from above. Both stay
+// within the bounds.
+void beginPushTransition(cairo_t* context, const LayerTransition& transition, const Rect& bounds, int64_t now)
+{
+    double fraction = std::clamp(static_cast<double>(now - transition.beginMilliseconds) /
+                                     static_cast<double>(transition.durationMilliseconds),
+                                 0.0, 1.0);
+    double offset = bounds.height() * transition.curve.valueAt(fraction);
+    cairo_new_path(context);
+    cairo_rectangle(context, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    cairo_clip(context);
+    const Image& before = *transition.before;
+    Size size = before.size();
+    if (size.width > 0 && size.height > 0) {
+        cairo_save(context);
+        cairo_translate(context, bounds.x(), bounds.y() + offset);
+        cairo_scale(context, bounds.width() / size.width, bounds.height() / size.height);
+        cairo_scale(context, 1 / before.scale(), 1 / before.scale());
+        cairo_set_source_surface(context, before.surface(), 0, 0);
+        cairo_paint(context);
+        cairo_restore(context);
+    }
+    cairo_translate(context, 0, offset - bounds.height());
+}
+
 // Draws with the values the view has now in its running animations; its own content (drawRect)
 // draws in the model's bounds, as content is laid out for the final size.
 void drawContents(View& view, const LayerPresentation& presented, cairo_t* context, int64_t now, Pass pass)
@@ -96,6 +122,8 @@ void drawContents(View& view, const LayerPresentation& presented, cairo_t* conte
         addRoundedRectPath(context, bounds, layer.cornerRadius());
         cairo_clip(context);
     }
+    if (const LayerTransition* transition = layer.transitionAt(now))
+        beginPushTransition(context, *transition, bounds, now);
     {
         cairo_save(context);
         GraphicsContext graphics(context);

@@ -1,0 +1,159 @@
+#include "ads/native/DVANativeAdImage.h"
+
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAURLHelpers.h"
+#include "ads/telemetry/DVAURLConnection.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/MainThread.h"
+#include "platform/ui/Image.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace ads {
+
+namespace {
+
+bool isWebURL(const platform::URL& url)
+{
+    return DVAURLHasScheme(url, "http") || DVAURLHasScheme(url, "https");
+}
+
+double usableScale(double scale)
+{
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+} // namespace
+
+platform::ErrorOr<std::shared_ptr<const platform::Image>> DVADecodeNativeAdImageData(std::string_view bytes,
+                                                                                     double scale)
+{
+    if (bytes.empty() || bytes.size() > kDVANativeAdImageMaximumBytes)
+        return DVARequestErrorWithDescription(kDVAErrorInternalError, "The image data has no usable size.");
+    return platform::Image::createWithData(bytes, usableScale(scale));
+}
+
+std::shared_ptr<DVANativeAdImage> DVANativeAdImage::initWithDictionary(const platform::Dictionary& dictionary)
+{
+    const std::string* text = dictionary.getString("url");
+    if (!text)
+        return nullptr;
+    auto url = platform::URL::parse(*text);
+    if (url.isError() || !isWebURL(url.value()))
+        return nullptr;
+    auto image = std::make_shared<DVANativeAdImage>(PrivateTag{});
+    image->m_imageURL = url.releaseValue();
+    const platform::Value* required = dictionary.get("require");
+    image->m_required = !required || required->boolValue();
+    const platform::Value* scale = dictionary.get("scale");
+    image->m_scale = usableScale(scale && scale->isNumber() ? scale->doubleValue() : 1.0);
+    return image;
+}
+
+std::shared_ptr<DVANativeAdImage>
+DVANativeAdImage::initWithImage(std::shared_ptr<const platform::Image> picture)
+{
+    if (!picture)
+        return nullptr;
+    auto image = std::make_shared<DVANativeAdImage>(PrivateTag{});
+    image->m_scale = picture->scale();
+    image->m_image = std::move(picture);
+    return image;
+}
+
+std::shared_ptr<DVANativeAdImage> DVANativeAdImage::initWithURLScale(platform::URL url, double scale)
+{
+    auto image = std::make_shared<DVANativeAdImage>(PrivateTag{});
+    image->m_imageURL = std::move(url);
+    image->m_scale = usableScale(scale);
+    return image;
+}
+
+std::optional<std::vector<std::shared_ptr<DVANativeAdImage>>>
+DVANativeAdImage::nativeAdImagesFromImageConfigurationArray(const platform::Array& configurations,
+                                                            const DVANativeAdImageAdLoaderOptions* options)
+{
+    bool multiple = options && options->shouldRequestMultipleImages;
+    std::vector<std::shared_ptr<DVANativeAdImage>> images;
+    for (const auto& configuration : configurations) {
+        if (const platform::Dictionary* dictionary = configuration.asDictionary()) {
+            if (auto image = initWithDictionary(*dictionary))
+                images.push_back(std::move(image));
+        }
+        if (!multiple)
+            break;
+    }
+    if (images.empty())
+        return std::nullopt;
+    return images;
+}
+
+std::string DVANativeAdImage::description() const
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    char scale[64];
+    std::snprintf(scale, sizeof scale, "%f", m_scale);
+    return DVAFormat("<DVANativeAdImage: %@ scale: %@ URL: %@>",
+                     {address, scale, m_imageURL ? m_imageURL->absoluteString() : "(null)"});
+}
+
+void DVANativeAdImage::loadImageWithCompletionHandler(Completion completion)
+{
+    MAIN_THREAD_ONLY();
+    auto finish = [completion](std::optional<platform::Error> error) {
+        platform::DispatchQueue::main().async([completion, error] {
+            if (completion)
+                completion(error);
+        });
+    };
+    if (m_image)
+        return finish(std::nullopt);
+    if (!m_imageURL || !isWebURL(*m_imageURL)) {
+        return finish(DVARequestErrorWithDescription(
+            kDVAErrorInternalError, DVAFormat("Couldn't create URL request for %@.",
+                                              {m_imageURL ? m_imageURL->absoluteString() : ""})));
+    }
+    platform::URLRequest request(*m_imageURL, platform::URLRequestCachePolicy::UseProtocolCachePolicy,
+                                 kTimeoutSeconds);
+    request.setMaximumResponseSize(kDVANativeAdImageMaximumBytes);
+    DVASendAsynchronousURLRequest(std::move(request), DVABodyLoggingLevel::DigestAndLength, {},
+                                  [weakSelf = weak_from_this(), completion, finish](auto result) mutable {
+                                      auto self = weakSelf.lock();
+                                      if (!self)
+                                          return;
+                                      if (result.isError())
+                                          return finish(result.error());
+                                      self->finishLoadingWithData(std::move(result->data),
+                                                                  std::move(completion));
+                                  });
+}
+
+void DVANativeAdImage::finishLoadingWithData(platform::Data data, Completion completion)
+{
+    // Decoding a large picture takes longer than a frame: it happens off the main thread.
+    platform::DispatchQueue::global().async([weakSelf = weak_from_this(), data = std::move(data),
+                                             scale = m_scale, completion = std::move(completion)]() mutable {
+        auto decoded = DVADecodeNativeAdImageData(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), scale);
+        std::shared_ptr<const platform::Image> picture = decoded.isError() ? nullptr : decoded.releaseValue();
+        platform::DispatchQueue::main().async([weakSelf, picture, byteCount = data.size(), completion] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (picture)
+                self->m_image = picture;
+            if (!completion)
+                return;
+            if (self->m_image)
+                return completion(std::nullopt);
+            completion(DVARequestErrorWithDescription(
+                kDVAErrorInternalError, DVAFormat("Failed to load %@. Received %@ bytes.",
+                                                  {self->description(), std::to_string(byteCount)})));
+        });
+    });
+}
+
+} // namespace ads
