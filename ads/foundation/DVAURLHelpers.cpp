@@ -251,4 +251,19 @@ std::optional<std::vector<platform::URL>> DVAURLsFromWhitespaceSeparatedString(s
     return DVAURLsFromStrings(parts);
 }
 
+std::optional<platform::URL> DVAURLOfSiblingFile(const platform::URL& url, std::string_view fileName)
+{
+    std::string host = url.host();
+    // An IPv6 literal gets back the brackets host() leaves out.
+    std::string origin =
+        url.scheme() + "://" + (host.find(':') == std::string::npos ? host : "[" + host + "]");
+    if (url.port())
+        origin += ":" + std::to_string(*url.port());
+    std::string path = url.path();
+    std::size_t lastSlash = path.rfind('/');
+    path = lastSlash == std::string::npos ? "/" : path.substr(0, lastSlash + 1);
+    auto sibling = platform::URL::parse(origin + path + std::string(fileName));
+    return sibling.isError() ? std::nullopt : std::optional(sibling.value());
+}
+
 } // namespace ads

@@ -35,6 +35,9 @@ bool DVAURLHasScheme(const platform::URL& url, std::string_view scheme);
 // Whether the URL goes to a web server: http or https, whatever the case.
 bool DVAURLIsHTTPOrHTTPS(const platform::URL& url);
 bool DVAURLHasHost(const platform::URL& url, std::string_view host);
+// The file of that name in the same folder of the same server as the URL's (its query and fragment
+// left out); nothing when that is no URL.
+std::optional<platform::URL> DVAURLOfSiblingFile(const platform::URL& url, std::string_view fileName);
 // Whether the URL is https, or plain http to this machine (the local ad server): the only addresses
 // the SDK takes a script it runs, or sends a report, to.
 bool DVAURLIsHTTPSOrLoopbackHTTP(const platform::URL& url);

@@ -48,6 +48,27 @@ TEST(DVAURLHelpersTest, ParsesQueriesWithOrWithoutLowerCasing)
     EXPECT_FALSE(DVAQueryValuesForName(message, "A"));
 }
 
+TEST(DVAURLHelpersTest, ASiblingFileSharesTheServerAndTheFolder)
+{
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://ads.example:8443/sdk/native/sdk-core-v40.html?x=1#top",
+         "https://ads.example:8443/sdk/native/page.html"},
+        {"http://127.0.0.1:5000/core.html", "http://127.0.0.1:5000/page.html"},
+        {"https://ads.example", "https://ads.example/page.html"},
+        {"http://[::1]:8080/sdk/core.html", "http://[::1]:8080/sdk/page.html"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.url);
+        auto sibling = DVAURLOfSiblingFile(*platform::URL::parse(testCase.url), "page.html");
+        ASSERT_TRUE(sibling);
+        EXPECT_EQ(sibling->absoluteString(), testCase.expected);
+    }
+}
+
 TEST(DVAURLHelpersTest, ComparesAndTrimsURLs)
 {
     auto address = url("HTTP://Example.COM/a/b/c/d?q#frag");

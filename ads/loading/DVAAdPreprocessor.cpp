@@ -6,6 +6,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAExtras.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Json.h"
@@ -22,14 +23,7 @@ std::optional<platform::URL> supportPageBesideCorePage()
     auto coreWebView = controller ? controller->activeSDKCoreWebView() : nullptr;
     if (!coreWebView)
         return std::nullopt;
-    const platform::URL& corePage = coreWebView->pageURL();
-    std::string origin = corePage.scheme() + "://" + corePage.host();
-    if (corePage.port())
-        origin += ":" + std::to_string(*corePage.port());
-    std::string path = corePage.path();
-    path.erase(path.rfind('/') + 1);
-    auto url = platform::URL::parse(origin + path + DVAAdPreprocessor::kSupportPageFileName);
-    return url.isError() ? std::nullopt : std::optional(url.value());
+    return DVAURLOfSiblingFile(coreWebView->pageURL(), DVAAdPreprocessor::kSupportPageFileName);
 }
 
 } // namespace
