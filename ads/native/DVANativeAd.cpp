@@ -1,5 +1,7 @@
 #include "ads/native/DVANativeAd.h"
 
+#include "ads/native/DVANativeClickConfirmingViewMonitor.h"
+
 #include "ads/core/DVATouchSignals.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAApplication.h"
@@ -83,7 +85,8 @@ std::optional<platform::Array> DVANativeAdStatisticsForAdUnit(const std::string&
 
 DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options)
     : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("native-ad"))),
-      m_adNetworkClassName(DVASlot::kUnmediatedAdapterClassName), m_adConfiguration(adJSON)
+      m_adNetworkClassName(DVASlot::kUnmediatedAdapterClassName), m_adConfiguration(adJSON),
+      m_clickConfirmingViewMonitor(std::make_unique<DVANativeClickConfirmingViewMonitor>(*this))
 {
     if (const platform::Dictionary* tracking = dictionaryForKey(adJSON, "tracking_urls_and_actions")) {
         m_doruvaClickTrackingURLString = stringForKey(*tracking, "doruva_click_tracking_url");
@@ -171,8 +174,11 @@ void DVANativeAd::performClickOnViewAssetNameEnvironment(platform::View* view,
     MAIN_THREAD_ONLY();
     if (!assetName)
         return;
-    if (view && clickNeedsConfirming())
+    if (view && clickNeedsConfirming()) {
+        if (view == m_clickConfirmingViewMonitor->clickConfirmingView())
+            return confirmClick();
         cancelUnconfirmedClick();
+    }
     platform::Dictionary message = environment;
     message.set("ad", m_adConfiguration);
     auto milliseconds = static_cast<int64_t>(platform::Clock::current().wallTimeSeconds() * 1000);
@@ -426,6 +432,25 @@ void DVANativeAd::resetUnconfirmedClick()
         m_clickNeedsConfirming = false;
         m_unconfirmedClickIdentifier.reset();
         m_unconfirmedClickTimestamp = 0;
+    });
+    unregisterClickConfirmingView();
+}
+
+void DVANativeAd::registerClickConfirmingView(platform::View& view)
+{
+    platform::WeakPtr<platform::View> weakView(&view);
+    DVARunOnMainThread([weakSelf = weak_from_this(), weakView] {
+        auto self = weakSelf.lock();
+        if (self && weakView)
+            self->m_clickConfirmingViewMonitor->trackClickConfirmingView(*weakView.get());
+    });
+}
+
+void DVANativeAd::unregisterClickConfirmingView()
+{
+    DVARunOnMainThread([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->m_clickConfirmingViewMonitor->untrackClickConfirmingView();
     });
 }
 

@@ -39,8 +39,11 @@ class ViewSlot;
 
 namespace ads {
 
+class DVAMediaContentDisplaying;
 class DVANativeAd;
 class DVANativeAdViewPolicy;
+class DVANativeClickConfirmingViewMonitor;
+class DVAVideoController;
 
 // The asset view ids of the media view ("2011" app install, "1009" content, "3010" unified) and of
 // the AdChoices view ("2012", "1010", "3013").
@@ -142,6 +145,12 @@ public:
     virtual std::string adFormatTemplateID() const { return {}; }
     // The names of the assets whose failure fails the ad's load.
     virtual std::set<std::string> requiredAssets() const { return {}; }
+    // The views a view policy places over the publisher's ad view: the AdChoices badge and the overlay.
+    // The ad keeps each in its slot while it is not placed; null when the ad has none.
+    virtual platform::ViewSlot* adChoicesContentView() { return nullptr; }
+    virtual platform::ViewSlot* overlayViewSlot() { return nullptr; }
+    virtual std::shared_ptr<DVAMediaContentDisplaying> mediaContent() const { return nullptr; }
+    virtual DVAVideoController* videoController() const { return nullptr; }
 
     // DVALoadable. Formats that extend setSlot call this first.
     std::shared_ptr<DVALoadableClass> adClass() const override { return nullptr; }
@@ -189,6 +198,13 @@ public:
     void failedToLoadAssetWithName(const std::string& name);
 
     // Custom 1.5-click.
+    // A tap on the view confirms a waiting click; the view belongs to the ad that registered it last.
+    void registerClickConfirmingView(platform::View& view);
+    void unregisterClickConfirmingView();
+    DVANativeClickConfirmingViewMonitor& clickConfirmingViewMonitor() const
+    {
+        return *m_clickConfirmingViewMonitor;
+    }
     bool publisherOptsInCustomOnePointFiveClick() const;
     void setPublisherOptsInCustomOnePointFiveClick(bool optsIn);
     bool clickNeedsConfirming() const;
@@ -202,6 +218,7 @@ public:
     // Tells the native script that the waiting click is confirmed.
     void confirmClick();
     void cancelUnconfirmedClick();
+    // Forgets the waiting click and lets go of the confirming view.
     void resetUnconfirmedClick();
 
     // DVASlotAdEventDelegate: the slot's screen events, impression and click reach the delegate.
@@ -266,6 +283,7 @@ private:
     std::optional<std::string> m_debugSignalInformation;
     platform::Dictionary m_statistics;
     std::weak_ptr<DVANativeAdViewPolicy> m_nativeAdViewPolicy;
+    const std::unique_ptr<DVANativeClickConfirmingViewMonitor> m_clickConfirmingViewMonitor;
 };
 
 } // namespace ads

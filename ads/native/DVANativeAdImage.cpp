@@ -15,11 +15,6 @@ namespace ads {
 
 namespace {
 
-bool isWebURL(const platform::URL& url)
-{
-    return DVAURLHasScheme(url, "http") || DVAURLHasScheme(url, "https");
-}
-
 double usableScale(double scale)
 {
     return std::isfinite(scale) && scale > 0 ? scale : 1.0;
@@ -41,7 +36,7 @@ std::shared_ptr<DVANativeAdImage> DVANativeAdImage::initWithDictionary(const pla
     if (!text)
         return nullptr;
     auto url = platform::URL::parse(*text);
-    if (url.isError() || !isWebURL(url.value()))
+    if (url.isError() || !DVAURLIsHTTPOrHTTPS(url.value()))
         return nullptr;
     auto image = std::make_shared<DVANativeAdImage>(PrivateTag{});
     image->m_imageURL = url.releaseValue();
@@ -111,7 +106,7 @@ void DVANativeAdImage::loadImageWithCompletionHandler(Completion completion)
     };
     if (m_image)
         return finish(std::nullopt);
-    if (!m_imageURL || !isWebURL(*m_imageURL)) {
+    if (!m_imageURL || !DVAURLIsHTTPOrHTTPS(*m_imageURL)) {
         return finish(DVARequestErrorWithDescription(
             kDVAErrorInternalError, DVAFormat("Couldn't create URL request for %@.",
                                               {m_imageURL ? m_imageURL->absoluteString() : ""})));

@@ -1,45 +1,18 @@
 #include "ads/native/DVANativeAdImage.h"
 
+#include "ads/native/DVANativeTestSupport.h"
+
 #include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVARequestError.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Image.h"
 #include "tools/adserver/AdServer.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 using namespace ads;
 
 namespace {
-
-std::string pngBytes(int width, int height)
-{
-    auto png =
-        platform::Image::createFilled({static_cast<double>(width), static_cast<double>(height)}, 0xFFCA2329)
-            ->PNGRepresentation();
-    return std::string(png->begin(), png->end());
-}
-
-std::string jpegBytes(int width, int height)
-{
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x0CAECEFF);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
-    g_object_unref(pixbuf);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    return bytes;
-}
-
-// A 1×1 red GIF.
-const std::string
-    kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-             "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-             "D\x01\x00;",
-             43);
 
 TEST(DVANativeAdImageTest, ImageDictionariesOfTheAdJSON)
 {
@@ -117,9 +90,9 @@ TEST_F(DVANativeAdImageLoadTest, PNGJPEGAndGIFDecodeAtTheirScale)
         platform::Size size;
     };
     const Case cases[] = {
-        {"/img/headline.png", pngBytes(600, 314), "image/png", {300, 157}},
-        {"/img/icon.jpg", jpegBytes(128, 128), "image/jpeg", {64, 64}},
-        {"/img/badge.gif", kTinyGif, "image/gif", {0.5, 0.5}},
+        {"/img/headline.png", DVATestPNGBytes(600, 314), "image/png", {300, 157}},
+        {"/img/icon.jpg", DVATestJPEGBytes(128, 128), "image/jpeg", {64, 64}},
+        {"/img/badge.gif", DVATestGIFBytes(), "image/gif", {0.5, 0.5}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);
@@ -139,8 +112,8 @@ TEST_F(DVANativeAdImageLoadTest, PNGJPEGAndGIFDecodeAtTheirScale)
 
 TEST_F(DVANativeAdImageLoadTest, WhatDoesNotDecodeFailsWithError11AndNeverCrashes)
 {
-    std::string png = pngBytes(40, 40);
-    std::string jpeg = jpegBytes(40, 40);
+    std::string png = DVATestPNGBytes(40, 40);
+    std::string jpeg = DVATestJPEGBytes(40, 40);
     struct Case {
         const char* path;
         std::string body;
@@ -149,7 +122,7 @@ TEST_F(DVANativeAdImageLoadTest, WhatDoesNotDecodeFailsWithError11AndNeverCrashe
         {"/img/empty.png", ""},
         {"/img/cut.png", png.substr(0, png.size() / 2)},
         {"/img/cut.jpg", jpeg.substr(0, 40)},
-        {"/img/cut.gif", kTinyGif.substr(0, 20)},
+        {"/img/cut.gif", DVATestGIFBytes().substr(0, 20)},
         {"/img/corrupt.png", png.substr(0, 16) + std::string(200, '\xEE')},
         {"/img/page.html", "<html><body>Not found</body></html>"},
     };
@@ -172,7 +145,7 @@ TEST_F(DVANativeAdImageLoadTest, WhatDoesNotDecodeFailsWithError11AndNeverCrashe
 
 TEST_F(DVANativeAdImageLoadTest, APictureOverThePixelCapIsRefusedBeforeItIsDrawn)
 {
-    auto image = servedImage("/img/huge.png", {.body = pngBytes(64, 64)});
+    auto image = servedImage("/img/huge.png", {.body = DVATestPNGBytes(64, 64)});
     platform::Image::setMaximumPixelCount(64 * 63);
     auto error = load(*image);
     platform::Image::setMaximumPixelCount(platform::Image::kDefaultMaximumPixelCount);

@@ -1,5 +1,7 @@
 #include "ads/native/DVANativeAd.h"
 
+#include "ads/native/DVANativeTestSupport.h"
+
 #include "ads/core/DVARecordedLog.h"
 #include "ads/core/DVAScopedSettings.h"
 #include "ads/core/DVATouchSignals.h"
@@ -15,21 +17,6 @@
 using namespace ads;
 
 namespace {
-
-// The base model with the two things a format decides: its template id and its required assets.
-class TestNativeAd final : public DVANativeAd {
-public:
-    TestNativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options,
-                 std::set<std::string> required)
-        : DVANativeAd(adJSON, options), m_required(std::move(required))
-    {
-    }
-    std::string adFormatTemplateID() const override { return "1"; }
-    std::set<std::string> requiredAssets() const override { return m_required; }
-
-private:
-    std::set<std::string> m_required;
-};
 
 class RecordingDelegate final : public platform::Weakable,
                                 public DVANativeAdDelegate,
@@ -75,11 +62,11 @@ protected:
     void SetUp() override { DVARegisterSlotAdViewMaker(m_adViews); }
     void TearDown() override { DVARegisterSlotAdViewMaker(nullptr); }
 
-    std::shared_ptr<TestNativeAd> makeAd(platform::Dictionary json = contentAdJSON(),
-                                         std::set<std::string> required = {},
-                                         const DVAAdConfiguration& options = DVAAdConfiguration({}))
+    std::shared_ptr<DVATestNativeAd> makeAd(platform::Dictionary json = contentAdJSON(),
+                                            std::set<std::string> required = {},
+                                            const DVAAdConfiguration& options = DVAAdConfiguration({}))
     {
-        auto ad = std::make_shared<TestNativeAd>(json, options, std::move(required));
+        auto ad = std::make_shared<DVATestNativeAd>(json, options, std::move(required));
         ad->setSlot(DVASlot::create());
         ad->setDelegate(&m_delegate);
         ad->setUnconfirmedClickDelegate(&m_delegate);

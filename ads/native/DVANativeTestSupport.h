@@ -1,0 +1,102 @@
+#pragma once
+
+// What the native formats' tests share: image files as an image server sends them (PNG, JPEG, GIF),
+// made at test time; a native ad with what a format decides (its template id and required assets);
+// and the JSON arguments of the native script calls an ad's page was asked to make. Test support
+// (ads_native_testsupport); main thread.
+
+#include "ads/foundation/DVAJSON.h"
+#include "ads/loading/DVASlotAdView.h"
+#include "ads/native/DVANativeAd.h"
+#include "platform/ui/Image.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ads {
+
+// A PNG file of one colour (0xAARRGGBB).
+inline std::string DVATestPNGBytes(int width, int height, uint32_t argb = 0xFFCA2329)
+{
+    auto png = platform::Image::createFilled({static_cast<double>(width), static_cast<double>(height)}, argb)
+                   ->PNGRepresentation();
+    return std::string(png->begin(), png->end());
+}
+
+// A JPEG file of one colour (0xRRGGBBAA, as gdk-pixbuf fills).
+inline std::string DVATestJPEGBytes(int width, int height, uint32_t rgba = 0x0CAECEFF)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, rgba);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    return bytes;
+}
+
+// A 1×1 red GIF.
+inline const std::string& DVATestGIFBytes()
+{
+    static const std::string bytes(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00"
+        "\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+        "D\x01\x00;",
+        43);
+    return bytes;
+}
+
+class DVATestNativeAd : public DVANativeAd {
+public:
+    explicit DVATestNativeAd(const platform::Dictionary& adJSON,
+                             const DVAAdConfiguration& options = DVAAdConfiguration({}),
+                             std::set<std::string> requiredAssets = {})
+        : DVANativeAd(adJSON, options), m_requiredAssets(std::move(requiredAssets))
+    {
+    }
+    std::string adFormatTemplateID() const override { return "1"; }
+    std::set<std::string> requiredAssets() const override { return m_requiredAssets; }
+
+private:
+    std::set<std::string> m_requiredAssets;
+};
+
+// The argument of each call of the native script function the scripts make, in order ("handleClickDmsg"
+// gives the click messages).
+inline std::vector<platform::Dictionary> DVANativeScriptCalls(const std::vector<std::string>& scripts,
+                                                              std::string_view function)
+{
+    std::vector<platform::Dictionary> arguments;
+    std::string prefix = "doruva.zeva.nativeAds." + std::string(function) + "(";
+    for (const auto& script : scripts) {
+        if (!script.starts_with(prefix) || !script.ends_with(")"))
+            continue;
+        auto argument = dva_decodedJSONObject(
+            std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 1));
+        if (!argument.isError() && argument->asDictionary())
+            arguments.push_back(*argument->asDictionary());
+    }
+    return arguments;
+}
+
+// The asset of each click message, in order.
+inline std::vector<std::string> DVAClickedAssets(const std::vector<std::string>& scripts)
+{
+    std::vector<std::string> assets;
+    for (const auto& message : DVANativeScriptCalls(scripts, "handleClickDmsg")) {
+        const platform::Value* click = message.get("click");
+        const std::string* asset =
+            click && click->asDictionary() ? click->asDictionary()->getString("asset") : nullptr;
+        assets.push_back(asset ? *asset : "");
+    }
+    return assets;
+}
+
+} // namespace ads
