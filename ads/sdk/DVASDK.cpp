@@ -9,6 +9,7 @@
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/mediation/DVAMediationRegistration.h"
+#include "ads/native/DVANativeRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "platform/crypto/CryptoWarmUp.h"
 #include "platform/net/NetworkStackWarmUp.h"
@@ -55,6 +56,7 @@ void registerSDKLibraries(const DVASDKOptions& options)
     registerLoading();
     registerDisplay();
     registerFormats();
+    registerNative();
     registerMediation(adServer);
 }
 

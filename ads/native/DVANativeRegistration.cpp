@@ -1,0 +1,12 @@
+#include "ads/native/DVANativeRegistration.h"
+
+#include "ads/native/DVAAdTypeRegistry.h"
+
+namespace ads {
+
+void registerNative()
+{
+    DVARegisterNativeAdClasses(DVAMakeNativeAdClasses());
+}
+
+} // namespace ads
