@@ -14,11 +14,6 @@ namespace {
 
 using ClassGetter = std::shared_ptr<DVALoadableClass> (*)();
 
-std::shared_ptr<DVALoadableClass> adManagerBannerViewClass()
-{
-    return DVARegisteredAdManagerBannerViewClass();
-}
-
 // Made once, never changed.
 const std::map<std::string, ClassGetter, std::less<>>& adTypeTable()
 {
@@ -27,7 +22,6 @@ const std::map<std::string, ClassGetter, std::less<>>& adTypeTable()
         {"2", &DVANativeAppInstallAd::loadableClass},
         {"3", &DVANativeCustomTemplateAd::loadableClass},
         {"6", &DVAUnifiedNativeAd::loadableClass},
-        {"-1", &adManagerBannerViewClass},
     };
     return table;
 }

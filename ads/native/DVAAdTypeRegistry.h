@@ -4,11 +4,13 @@
 // content, "2" app install, "3" custom template, "6" unified, "-1" the ad-manager banner), and which
 // class builds the ad a native response names by its first ad's "type" (the format name, "native")
 // and "template_id" (a number or its text: 2 app install, 1 content, 3 custom template). Two constant
-// tables; the ad-manager banner's class is registered by the library that implements the banner.
+// tables.
+//
+// FIXME: "-1", the ad-manager banner (ZARBannerView), has no class yet: the banner has no ad-loader
+// side to name here.
 //
 // Any thread.
 
-#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVALoadable.h"
 
 #include <memory>
@@ -16,20 +18,7 @@
 
 namespace ads {
 
-// The class of the ad-manager banner view ("ZARBannerView") as an ad loader builds it.
-class DVAAdManagerBannerViewClass : public DVALoadableClass {};
-
-inline void DVARegisterAdManagerBannerViewClass(std::shared_ptr<DVAAdManagerBannerViewClass> adClass)
-{
-    DVANeighbourRegistration<DVAAdManagerBannerViewClass>::set(std::move(adClass));
-}
-
-inline std::shared_ptr<DVAAdManagerBannerViewClass> DVARegisteredAdManagerBannerViewClass()
-{
-    return DVANeighbourRegistration<DVAAdManagerBannerViewClass>::get();
-}
-
-// Null for an id not in the table (and for "-1" while no banner class is registered).
+// Null for an id not in the table.
 std::shared_ptr<DVALoadableClass> DVAAdClassForAdTypeID(std::string_view adTypeID);
 // Null when the format or the template id is not in the table.
 std::shared_ptr<DVALoadableClass> DVAAdClassForFormatAndType(std::string_view format, int64_t templateID);

@@ -34,35 +34,12 @@ TEST(DVAAdTypeRegistryTest, AdTypeIDsNameTheirClasses)
                           {"6", "DVAUnifiedNativeAd"},
                           {"4", "(none)"},
                           {"", "(none)"},
-                          {"01", "(none)"}};
+                          {"01", "(none)"},
+                          {"-1", "(none)"}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.adTypeID);
         EXPECT_EQ(classNameOf(DVAAdClassForAdTypeID(testCase.adTypeID)), testCase.className);
     }
-}
-
-TEST(DVAAdTypeRegistryTest, TheAdManagerBannerIsTheClassItsLibraryRegisters)
-{
-    class BannerClass final : public DVAAdManagerBannerViewClass {
-    public:
-        std::string className() const override { return "ZARBannerView"; }
-        std::string requiredDelegateProtocol() const override { return "ZARBannerAdLoaderDelegate"; }
-        platform::Dictionary requestParametersForAdLoader(const DVAAdLoader&) const override { return {}; }
-        bool canInitWithAdLoaderError(const DVAAdLoader&, std::optional<platform::Error>&) const override
-        {
-            return true;
-        }
-        std::shared_ptr<DVALoadable> initWithDictionaryOptions(const platform::Dictionary&,
-                                                               const DVAAdConfiguration&) const override
-        {
-            return nullptr;
-        }
-    };
-    DVAScopedNeighbourRegistration<DVAAdManagerBannerViewClass> restore;
-    DVARegisterAdManagerBannerViewClass(nullptr);
-    EXPECT_FALSE(DVAAdClassForAdTypeID("-1"));
-    DVARegisterAdManagerBannerViewClass(std::make_shared<BannerClass>());
-    EXPECT_EQ(classNameOf(DVAAdClassForAdTypeID("-1")), "ZARBannerView");
 }
 
 TEST(DVAAdTypeRegistryTest, ANativeResponseNamesItsClassByFormatAndTemplate)
