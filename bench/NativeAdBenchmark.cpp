@@ -7,6 +7,7 @@
 #include "ads/native/DVANativeAdImage.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
+#include "ads/native/DVANativeTestSupport.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Image.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Label.h"
 
 #include <benchmark/benchmark.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <string>
 
@@ -31,31 +31,11 @@ const char* kAdJSON = R"({"type":"native","template_id":2,"headline":"Tones Trai
 "doruva_click_tracking_url":"https://ads.example/click?c=1","viewability":{"sample_ms":400}},
 "allow_pub_event_reporting":{"click_reporting":false}})";
 
-std::string jpegBytes(int width, int height)
-{
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x1a73e8ff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
-    g_object_unref(pixbuf);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    return bytes;
-}
-
-std::string pngBytes(int width, int height)
-{
-    auto png =
-        platform::Image::createFilled({static_cast<double>(width), static_cast<double>(height)}, 0xffca2329)
-            ->PNGRepresentation();
-    return std::string(png->begin(), png->end());
-}
-
 void nativeAdFromJSONToBoundView(benchmark::State& state)
 {
-    auto icon = platform::Image::createWithData(pngBytes(128, 128), 2).releaseValue();
-    auto main = platform::Image::createWithData(jpegBytes(1200, 627), 2).releaseValue();
+    auto icon = platform::Image::createWithData(ads::DVATestPNGBytes(128, 128), 2).releaseValue();
+    auto main =
+        platform::Image::createWithData(ads::DVATestJPEGBytes(1200, 627, 0x1a73e8ff), 2).releaseValue();
     for (auto _ : state) {
         auto json = platform::parseJson(kAdJSON);
         auto ad = ads::DVANativeAppInstallAd::initWithDictionaryOptions(*json->asDictionary(),
@@ -88,8 +68,8 @@ BENCHMARK(nativeAdFromJSONToBoundView)->Unit(benchmark::kMillisecond);
 // Off the main thread in the app: the 1200 × 627 headline image and the 128 × 128 icon.
 void nativeAdImagesDecode(benchmark::State& state)
 {
-    std::string main = jpegBytes(1200, 627);
-    std::string icon = pngBytes(128, 128);
+    std::string main = ads::DVATestJPEGBytes(1200, 627, 0x1a73e8ff);
+    std::string icon = ads::DVATestPNGBytes(128, 128);
     for (auto _ : state) {
         auto decodedMain = ads::DVADecodeNativeAdImageData(main, 2);
         auto decodedIcon = ads::DVADecodeNativeAdImageData(icon, 2);
