@@ -45,7 +45,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point began)
 // Our road: a banner made, configured and loaded, to its ad painted in the window.
 class BannerLoads {
 public:
-    explicit BannerLoads(bench::BannerScreen& screen) : m_screen(screen) {}
+    BannerLoads(bench::BannerScreen& screen, GtkWidget* layer) : m_screen(screen), m_layer(layer) {}
     ~BannerLoads()
     {
         if (m_previous)
@@ -67,7 +67,7 @@ public:
         auto received = bench::measureMainLoopSlices([&] { return m_screen.received || m_screen.failed; });
         GtkWidget* widget = bench::webWidgetIn(banner);
         auto painted =
-            received.finished && widget ? bench::waitUntilPainted(widget) : bench::MainLoopSlices{};
+            received.finished && widget ? bench::waitUntilPainted(widget, m_layer) : bench::MainLoopSlices{};
         Load result{painted.finished, millisecondsSince(began),
                     setUpCpuMs + received.totalCpuMs + painted.totalCpuMs};
         // Each banner is made with the delegate of the screen; only the newest one reports to it.
@@ -82,6 +82,7 @@ public:
 
 private:
     bench::BannerScreen& m_screen;
+    GtkWidget* m_layer;
     ads::DVABannerView* m_previous{nullptr};
 };
 
@@ -101,7 +102,8 @@ public:
         view->show();
         view->load(m_creativeURL);
         auto loaded = bench::measureMainLoopSlices([&] { return view->finished() || view->failed(); });
-        auto painted = view->finished() ? bench::waitUntilPainted(view->widget()) : bench::MainLoopSlices{};
+        auto painted =
+            view->finished() ? bench::waitUntilPainted(view->widget(), m_layer) : bench::MainLoopSlices{};
         Load result{painted.finished, millisecondsSince(began), loaded.totalCpuMs + painted.totalCpuMs};
         m_previous = std::move(view);
         platform::drainMainLoop();
@@ -136,7 +138,7 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
     host->present();
     bench::measureMainLoopSlices([&] { return host->isMapped(); });
 
-    BannerLoads banners(screen);
+    BannerLoads banners(screen, host->overlayLayer());
     BareViewLoads peer(host->overlayLayer(), environment.server()->url("/ads/banner.html"));
     // The first of each loads the core page and starts the web process, as the app's first screen does.
     if (!banners.load().succeeded || !peer.load().succeeded) {

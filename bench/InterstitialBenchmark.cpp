@@ -46,7 +46,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point began)
 
 // Loads an interstitial (untimed), then times the tap that shows it to its ad painted, and closes it;
 // none when a step did not come.
-std::optional<double> tapToPainted(platform::ViewController& screen)
+std::optional<double> tapToPainted(platform::ViewController& screen, GtkWidget* layer)
 {
     Delegate delegate;
     ads::DVAInterstitial interstitial("tpc-interstitial-0001");
@@ -62,7 +62,7 @@ std::optional<double> tapToPainted(platform::ViewController& screen)
         return std::nullopt;
     auto began = std::chrono::steady_clock::now();
     interstitial.presentFromRootViewController(screen);
-    auto painted = bench::waitUntilPainted(widget);
+    auto painted = bench::waitUntilPainted(widget, layer);
     double milliseconds = millisecondsSince(began);
     if (!platform::spinUntil([&] { return controller->isAppeared(); }, 10s))
         return std::nullopt;
@@ -99,17 +99,18 @@ void BM_InterstitialTapToPainted(benchmark::State& state)
     peer.load(environment.server()->url("/ads/interstitial.html"));
     auto loaded = bench::measureMainLoopSlices([&] { return peer.finished() || peer.failed(); }, 60s);
     // The first of ours loads the core page and starts the web process, as the app's first screen does.
-    if (!loaded.finished || peer.failed() || !tapToPainted(*window.rootViewController())) {
+    if (!loaded.finished || peer.failed() ||
+        !tapToPainted(*window.rootViewController(), host->overlayLayer())) {
         state.SkipWithError("the first interstitial did not load");
         return;
     }
     std::vector<double> ours;
     std::vector<double> peers;
     for (auto _ : state) {
-        auto result = tapToPainted(*window.rootViewController());
+        auto result = tapToPainted(*window.rootViewController(), host->overlayLayer());
         auto began = std::chrono::steady_clock::now();
         peer.show();
-        auto painted = bench::waitUntilPainted(peer.widget());
+        auto painted = bench::waitUntilPainted(peer.widget(), host->overlayLayer());
         double peerMilliseconds = millisecondsSince(began);
         peer.hide();
         platform::drainMainLoop();

@@ -91,28 +91,30 @@ inline GtkWidget* webWidgetIn(platform::View& view)
     return nullptr;
 }
 
-// Runs the main loop until the widget is on screen and its window has drawn a frame since, or until
-// `done` says to give up; the slices are the main thread's work meanwhile. `finished` in the answer
-// tells whether the frame came.
+// Runs the main loop until a frame of the window of `layer` is drawn with the widget on screen (in the
+// same frame that shows it, or later), or until `giveUp` says so; the slices are the main thread's work
+// meanwhile, and `finished` tells whether the frame came.
 inline MainLoopSlices waitUntilPainted(
-    GtkWidget* widget, const std::function<bool()>& giveUp = [] { return false; })
+    GtkWidget* widget, GtkWidget* layer, const std::function<bool()>& giveUp = [] { return false; })
 {
-    GdkFrameClock* clock = nullptr;
-    gulong afterPaint = 0;
-    bool painted = false;
-    auto slices = measureMainLoopSlices([&] {
-        if (!clock && gtk_widget_get_mapped(widget)) {
-            clock = gtk_widget_get_frame_clock(widget);
-            afterPaint = g_signal_connect_swapped(
-                clock, "after-paint", G_CALLBACK(+[](gpointer flag) { *static_cast<bool*>(flag) = true; }),
-                &painted);
-            gtk_widget_queue_draw(widget);
-        }
-        return painted || giveUp();
-    });
-    if (clock)
-        g_signal_handler_disconnect(clock, afterPaint);
-    slices.finished = painted;
+    struct Watch {
+        GtkWidget* widget;
+        bool painted{false};
+    } watch{widget};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(layer);
+    if (!clock)
+        return {};
+    gulong afterPaint =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gpointer data) {
+                                     auto* watched = static_cast<Watch*>(data);
+                                     watched->painted =
+                                         watched->painted || gtk_widget_get_mapped(watched->widget);
+                                 }),
+                                 &watch);
+    gtk_widget_queue_draw(layer);
+    auto slices = measureMainLoopSlices([&] { return watch.painted || giveUp(); });
+    g_signal_handler_disconnect(clock, afterPaint);
+    slices.finished = watch.painted;
     return slices;
 }
 
