@@ -161,6 +161,11 @@ const WebKitEngineFunctions& webKitEngine()
     return loaded<WebKitEngineFunctions>();
 }
 
+bool isWebKitEngineLoaded()
+{
+    return s_loaded<WebKitEngineFunctions>.load(std::memory_order_acquire) != nullptr;
+}
+
 void setEngineModuleFolderForTesting(std::filesystem::path folder)
 {
     folderForTesting() = std::move(folder);

@@ -142,6 +142,8 @@ ErrorOr<const WebKitEngineFunctions*> loadWebKitEngine();
 // The table of a module already loaded; calling one before its load succeeded is a programmer error.
 const ScriptEngineFunctions& scriptEngine();
 const WebKitEngineFunctions& webKitEngine();
+// Whether WebKitGTK's module has been loaded, without loading it or waiting for a load under way.
+bool isWebKitEngineLoaded();
 
 // Looks for the modules in `folder` only, for tests of a missing or broken module; before the first load.
 // The script-only engine's hosts are told the same folder.

@@ -463,6 +463,10 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
               terminateWebContentProcess();
           })
 {
+    // Once the engine is there (it loads after the app's first frame), the widget is made at once, so
+    // its page is set up in the web process while the view's owner fetches what it will show.
+    if (isWebKitEngineLoaded())
+        ensureWidget();
 }
 
 bool WebKitGtkWebView::ensureWidget()

@@ -11,10 +11,11 @@
 // come from a custom URI scheme (WebView::registerURISchemeHandler).
 //
 // The WebKitGTK widget, and with it WebKitGTK's module (EngineModules.h) and the view's web process,
-// are made at the view's first page or script, not with the view: a view made before the app's first
-// frame (a screen's banner) maps no engine and starts no process until its ad has come. Until then the
-// view keeps its user scripts and message handlers for the widget, has no page and goes nowhere. When
-// WebKitGTK cannot be loaded, the view's loads and scripts fail (the loader logs why).
+// are made with the view once the module is loaded, else at the view's first page or script: a view
+// made before the app's first frame (a screen's banner) maps no engine and starts no process until its
+// ad has come. Until then the view keeps its user scripts and message handlers for the widget, has no
+// page and goes nowhere. When WebKitGTK cannot be loaded, the view's loads and scripts fail (the loader
+// logs why).
 //
 // Owned like any view; main thread only.
 
@@ -67,7 +68,8 @@ public:
     bool drawsPixels() const override { return true; }
     void takeSnapshot(SnapshotCompletion) override;
 
-    // Null until the view's first page or script.
+    // Null until the widget is made: with the view once WebKitGTK's module is loaded, else at its first
+    // page or script.
     WebKitWebView* widget() const { return m_webView; }
 
     void didMoveToWindow() override;
