@@ -1,6 +1,7 @@
 #include "platform/media/AudioPlayer.h"
 
 #include "platform/foundation/URL.h"
+#include "platform/media/MediaEngine.h"
 #include "platform/runloop/MainThread.h"
 
 #include <algorithm>
@@ -29,12 +30,6 @@ constexpr int playFlagText = 1 << 2;
 Error playerError(AudioPlayer::ErrorCode code, std::string description)
 {
     return Error(AudioPlayer::errorDomain, code, std::move(description));
-}
-
-bool initializeEngine()
-{
-    static const bool initialized = gst_init_check(nullptr, nullptr, nullptr);
-    return initialized;
 }
 
 std::string messageText(GstMessage* message)
@@ -122,7 +117,7 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
     if (!std::filesystem::is_regular_file(path, error))
         return playerError(FileNotFound, "The file “" + path.filename().string() +
                                              "” couldn’t be opened because there is no such file.");
-    if (!initializeEngine())
+    if (!initializeMediaEngine())
         return playerError(EngineUnavailable, "The audio engine could not be started.");
     if (!looksLikeSound(path))
         return playerError(NotAudio, "The file “" + path.filename().string() + "” is not a sound file.");

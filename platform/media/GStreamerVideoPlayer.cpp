@@ -1,32 +1,608 @@
 #include "platform/media/VideoPlayer.h"
 
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/media/AssetResourceLoader.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/media/GStreamerFrameSink.h"
+#include "platform/media/GStreamerSourceRoad.h"
+#include "platform/media/MediaEngine.h"
+#include "platform/media/VideoOutput.h"
+#include "platform/media/VideoPlayerItem.h"
+#include "platform/runloop/Timer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gst/gst.h>
+#include <optional>
+#include <string>
+
 namespace platform {
 
 namespace {
 
-// FIXME: The GStreamer engine comes next; until then a player reports that it cannot play.
-class UnavailableVideoPlayer final : public VideoPlayer {
+constexpr const char* errorDomain = "platform.VideoPlayer";
+enum ErrorCode { EngineUnavailable = 1, CannotPlay = 2, ResourceUnavailable = 3 };
+
+// How often playback time is read for the time observers and loaded ranges refreshed.
+constexpr std::chrono::milliseconds pollInterval{50};
+
+// Flags of playbin: video, sound and volume in software; no subtitles.
+constexpr int playFlagText = 1 << 2;
+
+MediaTime nanoseconds(gint64 value)
+{
+    return MediaTime::make(value, GST_SECOND);
+}
+
+std::string errorText(GstMessage* message)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::string text = error ? error->message : "The video could not be played.";
+    g_clear_error(&error);
+    return text;
+}
+
+// The transform that turns a stored frame upright, from the stream's orientation tag.
+AffineTransform transformForOrientation(const std::string& orientation)
+{
+    if (orientation == "rotate-90")
+        return AffineTransform::quarterTurns(1);
+    if (orientation == "rotate-180")
+        return AffineTransform::quarterTurns(2);
+    if (orientation == "rotate-270")
+        return AffineTransform::quarterTurns(3);
+    return AffineTransform::identity();
+}
+
+class GStreamerVideoPlayer final : public VideoPlayer {
 public:
-    UnavailableVideoPlayer()
-    {
-        setStatus(VideoPlayerStatus::Failed, Error("platform.VideoPlayer", 1, "No video engine."));
-    }
+    GStreamerVideoPlayer();
+    ~GStreamerVideoPlayer() override;
 
 private:
-    void rateDidChange() override {}
-    void effectiveVolumeDidChange(float) override {}
-    void currentItemDidChange(const std::shared_ptr<VideoPlayerItem>&) override {}
-    void seekCurrentItem(std::uint64_t identifier, MediaTime, MediaTime, MediaTime) override
+    struct Pipeline;
+
+    void rateDidChange() override;
+    void effectiveVolumeDidChange(float effectiveVolume) override;
+    void currentItemDidChange(const std::shared_ptr<VideoPlayerItem>& previousItem) override;
+    void seekCurrentItem(std::uint64_t seekIdentifier, MediaTime time, MediaTime toleranceBefore,
+                         MediaTime toleranceAfter) override;
+
+    void probeContent();
+    void didAnswerProbe(const std::shared_ptr<AssetResourceLoadingRequest>&);
+    void buildPipeline(const std::string& uri, std::shared_ptr<GStreamerSourceRoad>);
+    void tearDownPipeline(VideoPlayerItem* leavingItem);
+    void failItem(const std::string& description, ErrorCode);
+
+    static gboolean busDidPost(GstBus*, GstMessage*, gpointer player);
+    void handle(GstMessage*);
+    void didPreroll();
+    void didReachEnd();
+    void didBuffer(int percent);
+    void poll();
+
+    void applyPlayingState();
+    bool startSeek(gint64 position, double rate, bool exact);
+    MediaTime queryPosition() const;
+    MediaTime queryDuration() const;
+    std::vector<MediaTimeRange> queryLoadedRanges() const;
+    std::vector<VideoTrack> readVideoTracks() const;
+
+    std::unique_ptr<Pipeline> m_pipeline;
+    std::shared_ptr<AssetResourceLoadingRequest> m_probe;
+};
+
+struct GStreamerVideoPlayer::Pipeline {
+    std::shared_ptr<VideoPlayerItem> item;
+    GstElement* playbin{nullptr};
+    guint busWatch{0};
+    std::shared_ptr<GStreamerSourceRoad> road;
+    std::unique_ptr<GStreamerFrameSink> frames;
+    std::shared_ptr<Timer> pollTimer;
+    std::unique_ptr<ObserverToken> outputsObservation;
+    bool prerolled{false};
+    bool ended{false};
+    bool waitingForData{false};
+    bool sawBufferingBelowFull{false};
+    double appliedRate{1};
+    // The seek the pipeline is carrying out, for the player's bookkeeping; 0 for one of its own.
+    std::optional<std::uint64_t> seekInFlight;
+    struct Seek {
+        std::uint64_t identifier;
+        MediaTime time;
+        bool exact;
+    };
+    // A seek asked for before the pipeline could seek.
+    std::optional<Seek> seekBeforePreroll;
+
+    ~Pipeline()
     {
-        seekDidFinish(identifier, false);
+        if (pollTimer)
+            pollTimer->invalidate();
+        if (busWatch)
+            g_source_remove(busWatch);
+        if (road)
+            road->close();
+        if (playbin) {
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gst_object_unref(playbin);
+        }
     }
 };
+
+GStreamerVideoPlayer::GStreamerVideoPlayer()
+{
+    if (!initializeMediaEngine()) {
+        setStatus(VideoPlayerStatus::Failed,
+                  Error(errorDomain, EngineUnavailable, "The video engine could not be started."));
+        return;
+    }
+    setStatus(VideoPlayerStatus::ReadyToPlay);
+}
+
+GStreamerVideoPlayer::~GStreamerVideoPlayer()
+{
+    if (m_probe && currentItem())
+        currentItem()->asset()->resourceLoader().cancelRequest(m_probe);
+    tearDownPipeline(currentItem().get());
+}
+
+void GStreamerVideoPlayer::currentItemDidChange(const std::shared_ptr<VideoPlayerItem>& previousItem)
+{
+    if (m_probe && previousItem)
+        previousItem->asset()->resourceLoader().cancelRequest(std::exchange(m_probe, nullptr));
+    tearDownPipeline(previousItem.get());
+    auto item = currentItem();
+    if (!item || item->status() == VideoPlayerItemStatus::Failed)
+        return;
+    if (status() != VideoPlayerStatus::ReadyToPlay) {
+        failItem("The video engine could not be started.", EngineUnavailable);
+        return;
+    }
+    if (item->asset()->isReadByPlayer()) {
+        buildPipeline(item->asset()->url().absoluteString(), nullptr);
+        return;
+    }
+    probeContent();
+}
+
+// Assets of the app's own schemes are asked first what they hold (type, length, whether ranges can be
+// read), as the pipeline's source must know its size. The request also asks for the first two bytes, so
+// a delegate that completes only data requests completes it.
+void GStreamerVideoPlayer::probeContent()
+{
+    auto& asset = *currentItem()->asset();
+    m_probe = std::make_shared<AssetResourceLoadingRequest>(
+        asset.url(), true, AssetResourceLoadingRequest::DataRequest{0, 2, false});
+    m_probe->setAnswerCallback([weakThis = weak_from_this(), probe = std::weak_ptr(m_probe)] {
+        DispatchQueue::main().async([weakThis, probe] {
+            auto player = std::static_pointer_cast<GStreamerVideoPlayer>(weakThis.lock());
+            auto request = probe.lock();
+            if (player && request && request == player->m_probe)
+                player->didAnswerProbe(request);
+        });
+    });
+    asset.resourceLoader().startRequest(m_probe);
+}
+
+void GStreamerVideoPlayer::didAnswerProbe(const std::shared_ptr<AssetResourceLoadingRequest>& request)
+{
+    if (!request->isFinished())
+        return;
+    m_probe = nullptr;
+    auto answer = request->takeAnswer();
+    if (answer.error) {
+        failItem(answer.error->localizedDescription(), ResourceUnavailable);
+        return;
+    }
+    if (!answer.contentInformation || answer.contentInformation->contentLength <= 0) {
+        failItem("The resource gave no length.", ResourceUnavailable);
+        return;
+    }
+    buildPipeline("appsrc://",
+                  std::make_shared<GStreamerSourceRoad>(currentItem()->asset(), *answer.contentInformation));
+}
+
+void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr<GStreamerSourceRoad> road)
+{
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->item = currentItem();
+    pipeline->road = std::move(road);
+    pipeline->playbin = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("playbin", nullptr)));
+    if (!pipeline->playbin) {
+        failItem("The video engine has no player.", EngineUnavailable);
+        return;
+    }
+    GstElement* playbin = pipeline->playbin;
+    g_object_set(playbin, "uri", uri.c_str(), nullptr);
+    int flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", flags & ~playFlagText, nullptr);
+    pipeline->frames = std::make_unique<GStreamerFrameSink>(pipeline->item);
+    GstElement* videoSink = pipeline->frames->createAppsink();
+    g_object_set(playbin, "video-sink", videoSink, nullptr);
+    gst_object_unref(videoSink);
+    GstElement* audioSink = AudioOutput::defaultOutput()->createSink();
+    g_object_set(playbin, "audio-sink", audioSink, nullptr);
+    gst_object_unref(audioSink);
+    // Stretching in time rather than resampling keeps voices at their pitch at other rates.
+    if (GstElement* stretcher = gst_element_factory_make("scaletempo", nullptr))
+        g_object_set(playbin, "audio-filter", stretcher, nullptr);
+    g_object_set(playbin, "volume", static_cast<double>(effectiveVolume()), nullptr);
+    if (pipeline->road) {
+        g_signal_connect(playbin, "source-setup",
+                         G_CALLBACK(+[](GstElement*, GstElement* source, gpointer road) {
+                             static_cast<GStreamerSourceRoad*>(road)->attach(source);
+                         }),
+                         pipeline->road.get());
+    }
+
+    GstBus* bus = gst_element_get_bus(playbin);
+    pipeline->busWatch = gst_bus_add_watch(bus, busDidPost, this);
+    gst_object_unref(bus);
+    pipeline->outputsObservation = pipeline->item->observe(VideoPlayerItem::Property::Outputs, [this] {
+        // An output attached while paused would otherwise wait for the next frame that plays.
+        if (!m_pipeline)
+            return;
+        for (const auto& output : m_pipeline->item->outputs())
+            m_pipeline->frames->offerNewestFrame(output);
+    });
+    std::weak_ptr<VideoPlayer> weakThis = weak_from_this();
+    pipeline->pollTimer = Timer::scheduled(pollInterval, Repeats::Yes, [weakThis](Timer&) {
+        if (auto player = weakThis.lock())
+            static_cast<GStreamerVideoPlayer&>(*player).poll();
+    });
+    m_pipeline = std::move(pipeline);
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        failItem("The video could not be opened.", CannotPlay);
+}
+
+void GStreamerVideoPlayer::tearDownPipeline(VideoPlayerItem* leavingItem)
+{
+    if (!m_pipeline)
+        return;
+    // The item keeps where it stood, so that it resumes there when it comes back.
+    if (leavingItem && m_pipeline->prerolled && !m_pipeline->ended) {
+        MediaTime position = queryPosition();
+        if (position.isNumeric())
+            leavingItem->setCurrentTime(position);
+    }
+    m_pipeline.reset();
+}
+
+void GStreamerVideoPlayer::failItem(const std::string& description, ErrorCode code)
+{
+    auto item = currentItem();
+    bool wasPlaying = m_pipeline && m_pipeline->prerolled;
+    m_pipeline.reset();
+    Error error(errorDomain, code, description);
+    if (item) {
+        item->setStatus(VideoPlayerItemStatus::Failed, error);
+        if (wasPlaying)
+            item->postFailedToPlayToEndTime(error);
+    }
+    setRateFromEngine(0);
+}
+
+gboolean GStreamerVideoPlayer::busDidPost(GstBus*, GstMessage* message, gpointer data)
+{
+    auto& player = *static_cast<GStreamerVideoPlayer*>(data);
+    // What handling calls may drop the last reference to the player; the watch goes with it.
+    auto keepAlive = player.shared_from_this();
+    player.handle(message);
+    return G_SOURCE_CONTINUE;
+}
+
+void GStreamerVideoPlayer::handle(GstMessage* message)
+{
+    if (!m_pipeline)
+        return;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+        if (!m_pipeline->prerolled) {
+            didPreroll();
+            break;
+        }
+        if (m_pipeline->seekInFlight) {
+            auto identifier = *std::exchange(m_pipeline->seekInFlight, std::nullopt);
+            MediaTime position = queryPosition();
+            if (position.isNumeric())
+                m_pipeline->item->setCurrentTime(position);
+            seekDidFinish(identifier, true);
+        }
+        break;
+    case GST_MESSAGE_EOS:
+        didReachEnd();
+        break;
+    case GST_MESSAGE_ERROR:
+        failItem(errorText(message), CannotPlay);
+        break;
+    case GST_MESSAGE_BUFFERING: {
+        int percent = 100;
+        gst_message_parse_buffering(message, &percent);
+        didBuffer(percent);
+        break;
+    }
+    case GST_MESSAGE_DURATION_CHANGED:
+        if (m_pipeline->prerolled)
+            m_pipeline->item->setDuration(queryDuration());
+        break;
+    default:
+        break;
+    }
+}
+
+void GStreamerVideoPlayer::didPreroll()
+{
+    Pipeline* opened = m_pipeline.get();
+    auto& pipeline = *opened;
+    pipeline.prerolled = true;
+    auto item = pipeline.item;
+    // Set before anyone hears of the item, since observers may take it out of the player.
+    item->setDuration(queryDuration());
+    item->setVideoTracks(readVideoTracks());
+    item->setLoadedTimeRanges(queryLoadedRanges());
+    item->setPlaybackBufferEmpty(false);
+    item->setPlaybackLikelyToKeepUp(!pipeline.sawBufferingBelowFull);
+    item->setPlaybackBufferFull(!pipeline.sawBufferingBelowFull);
+    item->setStatus(VideoPlayerItemStatus::ReadyToPlay);
+    if (m_pipeline.get() != opened)
+        return;
+    // A seek asked for while opening wins over where the item stood when it last left a player.
+    if (auto seek = std::exchange(pipeline.seekBeforePreroll, std::nullopt)) {
+        if (startSeek(seek->time.value * GST_SECOND / seek->time.timescale, pipeline.appliedRate,
+                      seek->exact))
+            pipeline.seekInFlight = seek->identifier;
+        else
+            seekDidFinish(seek->identifier, false);
+    } else if (item->currentTime() > MediaTime::zero()) {
+        MediaTime resume = item->currentTime();
+        startSeek(resume.value * GST_SECOND / resume.timescale, pipeline.appliedRate, true);
+    }
+    applyPlayingState();
+}
+
+void GStreamerVideoPlayer::didReachEnd()
+{
+    auto& pipeline = *m_pipeline;
+    pipeline.ended = true;
+    auto item = pipeline.item;
+    gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+    MediaTime duration = item->duration();
+    if (duration.isNumeric())
+        timeDidAdvance(duration);
+    setRateFromEngine(0);
+    item->postDidPlayToEndTime();
+}
+
+// Network sources report how full their queue is. Below full the pipeline pauses: waiting at its rate
+// when the player minimises stalls, or dropping the rate to 0 when the caller resumes it.
+void GStreamerVideoPlayer::didBuffer(int percent)
+{
+    Pipeline* buffering = m_pipeline.get();
+    auto& pipeline = *buffering;
+    auto item = pipeline.item;
+    if (percent < 100) {
+        pipeline.sawBufferingBelowFull = true;
+        if (!pipeline.prerolled)
+            return;
+        item->setPlaybackLikelyToKeepUp(false);
+        item->setPlaybackBufferFull(false);
+        item->setPlaybackBufferEmpty(percent == 0);
+        if (m_pipeline.get() != buffering || rate() == 0 || pipeline.waitingForData)
+            return;
+        pipeline.waitingForData = true;
+        gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+        if (automaticallyWaitsToMinimizeStalling())
+            setTimeControlStatus(VideoPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate);
+        else
+            setRateFromEngine(0);
+        return;
+    }
+    pipeline.sawBufferingBelowFull = false;
+    if (!pipeline.prerolled)
+        return;
+    item->setPlaybackBufferEmpty(false);
+    item->setPlaybackLikelyToKeepUp(true);
+    item->setPlaybackBufferFull(true);
+    if (m_pipeline.get() != buffering || !std::exchange(pipeline.waitingForData, false))
+        return;
+    applyPlayingState();
+}
+
+void GStreamerVideoPlayer::poll()
+{
+    if (!m_pipeline || !m_pipeline->prerolled)
+        return;
+    m_pipeline->item->setLoadedTimeRanges(queryLoadedRanges());
+    if (!m_pipeline || m_pipeline->seekInFlight || m_pipeline->ended || rate() == 0 ||
+        m_pipeline->waitingForData)
+        return;
+    MediaTime position = queryPosition();
+    if (position.isNumeric())
+        timeDidAdvance(position);
+}
+
+void GStreamerVideoPlayer::rateDidChange()
+{
+    if (!m_pipeline || !m_pipeline->prerolled)
+        return;
+    if (rate() > 0)
+        m_pipeline->waitingForData = false;
+    applyPlayingState();
+}
+
+void GStreamerVideoPlayer::applyPlayingState()
+{
+    auto& pipeline = *m_pipeline;
+    if (rate() == 0 || pipeline.ended || pipeline.waitingForData) {
+        gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+        return;
+    }
+    if (rate() != pipeline.appliedRate) {
+        MediaTime position = queryPosition();
+        gint64 at = position.isNumeric() ? position.value * GST_SECOND / position.timescale : 0;
+        startSeek(at, rate(), true);
+    }
+    gst_element_set_state(pipeline.playbin, GST_STATE_PLAYING);
+}
+
+void GStreamerVideoPlayer::effectiveVolumeDidChange(float effectiveVolume)
+{
+    if (m_pipeline)
+        g_object_set(m_pipeline->playbin, "volume", static_cast<double>(effectiveVolume), nullptr);
+}
+
+void GStreamerVideoPlayer::seekCurrentItem(std::uint64_t seekIdentifier, MediaTime time,
+                                           MediaTime toleranceBefore, MediaTime toleranceAfter)
+{
+    if (!m_pipeline) {
+        // Not open (yet or any more): the item simply starts from there.
+        currentItem()->setCurrentTime(time);
+        seekDidFinish(seekIdentifier, true);
+        return;
+    }
+    bool exact = toleranceBefore.isNumeric() && toleranceAfter.isNumeric();
+    auto& pipeline = *m_pipeline;
+    pipeline.ended = false;
+    if (!pipeline.prerolled) {
+        pipeline.seekBeforePreroll = Pipeline::Seek{seekIdentifier, time, exact};
+        return;
+    }
+    if (!startSeek(time.value * GST_SECOND / time.timescale, pipeline.appliedRate, exact)) {
+        seekDidFinish(seekIdentifier, false);
+        return;
+    }
+    pipeline.seekInFlight = seekIdentifier;
+    applyPlayingState();
+}
+
+bool GStreamerVideoPlayer::startSeek(gint64 position, double rate, bool exact)
+{
+    auto flags = static_cast<GstSeekFlags>(
+        GST_SEEK_FLAG_FLUSH |
+        (exact ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST));
+    if (!gst_element_seek(m_pipeline->playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return false;
+    m_pipeline->appliedRate = rate;
+    m_pipeline->ended = false;
+    return true;
+}
+
+MediaTime GStreamerVideoPlayer::queryPosition() const
+{
+    gint64 position = 0;
+    if (!gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position) || position < 0)
+        return MediaTime::invalid();
+    return nanoseconds(position);
+}
+
+MediaTime GStreamerVideoPlayer::queryDuration() const
+{
+    gint64 duration = 0;
+    if (!gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &duration) || duration < 0)
+        return MediaTime::invalid();
+    return nanoseconds(duration);
+}
+
+// What the pipeline holds ready, as spans of the timeline: the byte window a source road pushed, or what
+// the pipeline's buffering answers (a whole local file, a network queue's ranges), mapped through the
+// duration.
+std::vector<MediaTimeRange> GStreamerVideoPlayer::queryLoadedRanges() const
+{
+    MediaTime duration = m_pipeline->item->duration();
+    if (!duration.isNumeric() || duration <= MediaTime::zero())
+        return {};
+    auto span = [&](double from, double to) {
+        gint64 total = duration.value * GST_SECOND / duration.timescale;
+        auto start = static_cast<gint64>(std::clamp(from, 0.0, 1.0) * static_cast<double>(total));
+        auto end = static_cast<gint64>(std::clamp(to, 0.0, 1.0) * static_cast<double>(total));
+        return MediaTimeRange{nanoseconds(start), nanoseconds(std::max(end - start, gint64{0}))};
+    };
+    if (m_pipeline->road) {
+        auto window = m_pipeline->road->pushedBytes();
+        auto length = static_cast<double>(m_pipeline->road->contentInformation().contentLength);
+        if (window.end <= window.first)
+            return {};
+        return {span(static_cast<double>(window.first) / length, static_cast<double>(window.end) / length)};
+    }
+    GstQuery* query = gst_query_new_buffering(GST_FORMAT_PERCENT);
+    std::vector<MediaTimeRange> ranges;
+    if (gst_element_query(m_pipeline->playbin, query)) {
+        guint count = gst_query_get_n_buffering_ranges(query);
+        for (guint index = 0; index < count; ++index) {
+            gint64 start = 0;
+            gint64 stop = 0;
+            if (gst_query_parse_nth_buffering_range(query, index, &start, &stop))
+                ranges.push_back(span(static_cast<double>(start) / GST_FORMAT_PERCENT_MAX,
+                                      static_cast<double>(stop) / GST_FORMAT_PERCENT_MAX));
+        }
+    }
+    gst_query_unref(query);
+    if (ranges.empty() && m_pipeline->item->asset()->url().isFileURL())
+        ranges.push_back(span(0, 1));
+    return ranges;
+}
+
+std::vector<VideoTrack> GStreamerVideoPlayer::readVideoTracks() const
+{
+    GstElement* playbin = m_pipeline->playbin;
+    int count = 0;
+    g_object_get(playbin, "n-video", &count, nullptr);
+    std::vector<VideoTrack> tracks;
+    for (int index = 0; index < count; ++index) {
+        VideoTrack track;
+        GstPad* pad = nullptr;
+        g_signal_emit_by_name(playbin, "get-video-pad", index, &pad);
+        if (pad) {
+            if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+                GstStructure* structure = gst_caps_get_structure(caps, 0);
+                int width = 0;
+                int height = 0;
+                int parNumerator = 1;
+                int parDenominator = 1;
+                gst_structure_get_int(structure, "width", &width);
+                gst_structure_get_int(structure, "height", &height);
+                gst_structure_get_fraction(structure, "pixel-aspect-ratio", &parNumerator, &parDenominator);
+                if (parDenominator > 0)
+                    track.naturalSize = {static_cast<double>(width) * parNumerator / parDenominator,
+                                         static_cast<double>(height)};
+                gst_caps_unref(caps);
+            }
+            gst_object_unref(pad);
+        }
+        GstTagList* tags = nullptr;
+        g_signal_emit_by_name(playbin, "get-video-tags", index, &tags);
+        if (tags) {
+            gchar* orientation = nullptr;
+            if (gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &orientation)) {
+                track.preferredTransform = transformForOrientation(orientation);
+                g_free(orientation);
+            }
+            guint bitrate = 0;
+            if (gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) ||
+                gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
+                track.estimatedDataRate = static_cast<float>(bitrate);
+            gst_tag_list_unref(tags);
+        }
+        // Without a stated rate, the whole resource's rate is the closest estimate a road can give.
+        MediaTime duration = m_pipeline->item->duration();
+        if (track.estimatedDataRate == 0 && m_pipeline->road && duration.isNumeric() &&
+            duration > MediaTime::zero())
+            track.estimatedDataRate = static_cast<float>(
+                m_pipeline->road->contentInformation().contentLength * 8 / duration.seconds());
+        tracks.push_back(track);
+    }
+    return tracks;
+}
 
 } // namespace
 
 std::shared_ptr<VideoPlayer> VideoPlayer::createEnginePlayer()
 {
-    return std::make_shared<UnavailableVideoPlayer>();
+    return std::make_shared<GStreamerVideoPlayer>();
 }
 
 } // namespace platform

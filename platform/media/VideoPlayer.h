@@ -74,8 +74,8 @@ public:
     // The current item's time; invalid without an item.
     MediaTime currentTime() const;
 
-    // Moves playback to `time`, within the tolerances (zero for exact; positive infinity lets the
-    // engine go to the nearest key frame). Clamped to [0, duration] once the duration is known; a time
+    // Moves playback to `time`, within the tolerances: finite ones seek exactly; positive infinity lets
+    // the engine go to the nearest key frame. Clamped to [0, duration] once the duration is known; a time
     // that is not numeric is ignored. The completion says whether the seek finished (false when a later
     // seek or a new item overtook it, or there was nothing to seek); it runs on the main loop.
     void seekToTime(MediaTime time, MediaTime toleranceBefore, MediaTime toleranceAfter,

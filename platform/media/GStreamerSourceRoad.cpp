@@ -1,0 +1,185 @@
+#include "platform/media/GStreamerSourceRoad.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+
+#include <gst/app/gstappsrc.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The element's queue: enough to ride out a slow answer, small enough that a seek drops little.
+constexpr guint64 appsrcQueueBytes = 512 * 1024;
+
+} // namespace
+
+GStreamerSourceRoad::GStreamerSourceRoad(std::shared_ptr<URLAsset> asset,
+                                         AssetResourceLoadingRequest::ContentInformation information)
+    : m_asset(std::move(asset)), m_information(std::move(information)),
+      m_pumpQueue(DispatchQueue::createSerial("platform.media.source-road", QualityOfService::UserInitiated))
+{
+}
+
+GStreamerSourceRoad::~GStreamerSourceRoad()
+{
+    close();
+    MutexLocker locker(m_mutex);
+    if (m_appsrc)
+        gst_object_unref(m_appsrc);
+}
+
+void GStreamerSourceRoad::attach(GstElement* element)
+{
+    GstAppSrc* appsrc = GST_APP_SRC(element);
+    // Seekable rather than random access: pushed in any sizes, with a seek moving where bytes come from
+    // (random access would have every read answered with exactly the bytes it asked for).
+    g_object_set(appsrc, "format", GST_FORMAT_BYTES, "size", static_cast<gint64>(m_information.contentLength),
+                 "stream-type",
+                 m_information.byteRangeAccessSupported ? GST_APP_STREAM_TYPE_SEEKABLE
+                                                        : GST_APP_STREAM_TYPE_STREAM,
+                 "max-bytes", appsrcQueueBytes, "block", FALSE, nullptr);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = needData;
+    callbacks.enough_data = enoughData;
+    callbacks.seek_data = seekData;
+    // The road outlives the pipeline (see the header), so the element may hold it plainly.
+    gst_app_src_set_callbacks(appsrc, &callbacks, this, nullptr);
+    MutexLocker locker(m_mutex);
+    if (m_appsrc)
+        gst_object_unref(m_appsrc);
+    m_appsrc = GST_APP_SRC(gst_object_ref(appsrc));
+}
+
+void GStreamerSourceRoad::close()
+{
+    std::shared_ptr<AssetResourceLoadingRequest> request;
+    {
+        MutexLocker push(m_pushMutex);
+        MutexLocker locker(m_mutex);
+        m_closed = true;
+        request = std::exchange(m_request, nullptr);
+    }
+    if (request)
+        m_asset->resourceLoader().cancelRequest(request);
+}
+
+GStreamerSourceRoad::ByteWindow GStreamerSourceRoad::pushedBytes() const
+{
+    MutexLocker locker(m_mutex);
+    return {m_firstOffset, m_nextOffset};
+}
+
+void GStreamerSourceRoad::needData(GstAppSrc*, unsigned, void* data)
+{
+    auto& road = *static_cast<GStreamerSourceRoad*>(data);
+    {
+        MutexLocker locker(road.m_mutex);
+        road.m_wantsData = true;
+    }
+    road.schedulePump();
+}
+
+void GStreamerSourceRoad::enoughData(GstAppSrc*, void* data)
+{
+    auto& road = *static_cast<GStreamerSourceRoad*>(data);
+    MutexLocker locker(road.m_mutex);
+    road.m_wantsData = false;
+}
+
+int GStreamerSourceRoad::seekData(GstAppSrc*, std::uint64_t offset, void* data)
+{
+    auto& road = *static_cast<GStreamerSourceRoad*>(data);
+    if (offset > static_cast<std::uint64_t>(road.m_information.contentLength))
+        return FALSE;
+    std::shared_ptr<AssetResourceLoadingRequest> overtaken;
+    {
+        MutexLocker push(road.m_pushMutex);
+        MutexLocker locker(road.m_mutex);
+        overtaken = std::exchange(road.m_request, nullptr);
+        road.m_firstOffset = road.m_nextOffset = static_cast<std::int64_t>(offset);
+        road.m_ended = false;
+        // The element flushes its queue only after this returns, and would drop whatever came before the
+        // flush: bytes wait for its next need-data.
+        road.m_wantsData = false;
+    }
+    if (overtaken)
+        road.m_asset->resourceLoader().cancelRequest(overtaken);
+    return TRUE;
+}
+
+void GStreamerSourceRoad::schedulePump()
+{
+    m_pumpQueue->async([weakRoad = weak_from_this()] {
+        if (auto road = weakRoad.lock())
+            road->pump();
+    });
+}
+
+std::shared_ptr<AssetResourceLoadingRequest> GStreamerSourceRoad::makeRequest(std::int64_t offset)
+{
+    AssetResourceLoadingRequest::DataRequest range{offset, m_information.contentLength - offset, true};
+    auto request = std::make_shared<AssetResourceLoadingRequest>(m_asset->url(), false, range);
+    request->setAnswerCallback([weakRoad = weak_from_this()] {
+        if (auto road = weakRoad.lock())
+            road->schedulePump();
+    });
+    return request;
+}
+
+void GStreamerSourceRoad::pump()
+{
+    MutexLocker push(m_pushMutex);
+    std::shared_ptr<AssetResourceLoadingRequest> requestToStart;
+    AssetResourceLoadingRequest::Answer answer;
+    GstAppSrc* appsrc = nullptr;
+    std::int64_t offset = 0;
+    bool ended = false;
+    bool failedEarly = false;
+    {
+        MutexLocker locker(m_mutex);
+        if (m_closed || m_ended || !m_appsrc || !m_wantsData)
+            return;
+        appsrc = m_appsrc;
+        offset = m_nextOffset;
+        if (offset >= m_information.contentLength) {
+            m_ended = ended = true;
+        } else if (!m_request) {
+            m_request = requestToStart = makeRequest(offset);
+            m_requestOffset = offset;
+        } else {
+            answer = m_request->takeAnswer();
+            m_nextOffset += static_cast<std::int64_t>(answer.data.size());
+            if (answer.finished) {
+                // A request that finished without a byte or an error would be asked again for ever.
+                failedEarly = !answer.error && m_nextOffset == m_requestOffset;
+                m_request = nullptr;
+                m_ended = ended = answer.error || failedEarly || m_nextOffset >= m_information.contentLength;
+            }
+        }
+    }
+    if (requestToStart) {
+        m_asset->resourceLoader().startRequest(requestToStart);
+        return;
+    }
+    if (!answer.data.empty()) {
+        GstBuffer* buffer = gst_buffer_new_memdup(answer.data.data(), answer.data.size());
+        GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(offset);
+        gst_app_src_push_buffer(appsrc, buffer);
+    }
+    if (answer.error || failedEarly) {
+        std::string description =
+            answer.error ? answer.error->localizedDescription() : "The resource ended early.";
+        GST_ELEMENT_ERROR(appsrc, RESOURCE, READ, ("%s", description.c_str()), (nullptr));
+        return;
+    }
+    if (ended) {
+        gst_app_src_end_of_stream(appsrc);
+        return;
+    }
+    // A finished request leaves the rest of the resource to the next one.
+    if (answer.finished)
+        schedulePump();
+}
+
+} // namespace platform

@@ -1,0 +1,235 @@
+// The video player on real GStreamer, with clips generated when the tests start.
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/URL.h"
+#include "platform/media/AssetResourceLoader.h"
+#include "platform/media/TestVideoClip.h"
+#include "platform/media/VideoOutput.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/media/VideoPlayerItem.h"
+#include "platform/runloop/TestSupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::chrono::seconds watchdog{15};
+
+// Half a second of 320×240 SMPTE bars with sound.
+const std::filesystem::path& clipPath()
+{
+    static const std::filesystem::path path = [] {
+        auto path = std::filesystem::path(::testing::TempDir()) / "tpc-video-player-clip.mp4";
+        EXPECT_TRUE(writeTestVideoClip(path));
+        return path;
+    }();
+    return path;
+}
+
+std::vector<std::uint8_t> clipBytes()
+{
+    std::ifstream file(clipPath(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Serves one resource from memory, in chunks, as an app's own loader would from a cache file.
+class MemoryResourceServer : public AssetResourceLoaderDelegate {
+public:
+    explicit MemoryResourceServer(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+
+    bool resourceLoaderShouldWaitForLoadingOfRequestedResource(
+        AssetResourceLoader&, const std::shared_ptr<AssetResourceLoadingRequest>& request) override
+    {
+        ++requestCount;
+        if (failure) {
+            request->finishLoadingWithError(*failure);
+            return true;
+        }
+        if (request->wantsContentInformation())
+            request->setContentInformation({"video/mp4", static_cast<std::int64_t>(m_bytes.size()), true});
+        if (const auto& range = request->dataRequest()) {
+            auto size = static_cast<std::int64_t>(m_bytes.size());
+            std::int64_t end = range->requestsAllDataToEndOfResource
+                                   ? size
+                                   : std::min(size, range->requestedOffset + range->requestedLength);
+            for (std::int64_t offset = request->currentOffset(); offset < end;
+                 offset = request->currentOffset()) {
+                std::int64_t chunk = std::min<std::int64_t>(64 * 1024, end - offset);
+                request->respondWithData(std::span(m_bytes.data() + offset, static_cast<std::size_t>(chunk)));
+            }
+        }
+        request->finishLoading();
+        return true;
+    }
+
+    std::atomic<int> requestCount{0};
+    std::optional<Error> failure;
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+class GStreamerVideoPlayerTest : public ::testing::Test {
+protected:
+    bool becomes(const std::shared_ptr<VideoPlayerItem>& item, VideoPlayerItemStatus status)
+    {
+        return spinUntil([&] { return item->status() == status; }, watchdog);
+    }
+
+    std::shared_ptr<const PixelBuffer> nextFrame(VideoOutput& output)
+    {
+        std::shared_ptr<const PixelBuffer> frame;
+        spinUntil([&] { return (frame = output.copyPixelBuffer()) != nullptr; }, watchdog);
+        return frame;
+    }
+
+    std::shared_ptr<VideoPlayer> player = VideoPlayer::create();
+};
+
+} // namespace
+
+TEST_F(GStreamerVideoPlayerTest, PlaysAClipFromAFileToItsEnd)
+{
+    auto item = VideoPlayerItem::createWithURL(URL::fileURL(clipPath()));
+    auto output = VideoOutput::create(PixelFormat::BGRA);
+    item->addOutput(output);
+    int ends = 0;
+    auto endObservation = NotificationCenter::defaultCenter().addObserver(
+        VideoPlayerItem::didPlayToEndTimeNotification, item.get(), [&](const Notification&) { ++ends; });
+    std::vector<double> times;
+    player->addPeriodicTimeObserverForInterval(MediaTime::make(1, 10),
+                                               [&](MediaTime time) { times.push_back(time.seconds()); });
+
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    EXPECT_NEAR(item->duration().seconds(), 0.5, 0.05);
+    ASSERT_EQ(item->videoTracks().size(), 1u);
+    EXPECT_EQ(item->videoTracks()[0].naturalSize, (Size{320, 240}));
+    EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
+    ASSERT_EQ(item->loadedTimeRanges().size(), 1u);
+    EXPECT_EQ(item->loadedTimeRanges()[0].end(), item->duration());
+
+    // The paused player already shows its first frame: the bars' leftmost one is white.
+    auto frame = nextFrame(*output);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->format, PixelFormat::BGRA);
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 240);
+    const std::uint8_t* pixel = frame->planes[0].bytes.data() + 120 * frame->planes[0].stride + 10 * 4;
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_GT(pixel[channel], 170) << channel;
+
+    player->setRate(2);
+    ASSERT_TRUE(spinUntil([&] { return ends == 1; }, watchdog));
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_EQ(player->currentTime(), item->duration());
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_EQ(times.front(), 0); // starting
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+TEST_F(GStreamerVideoPlayerTest, SeeksAreClampedAndExactSeeksLandOnTheirFrame)
+{
+    auto item = VideoPlayerItem::createWithURL(URL::fileURL(clipPath()));
+    auto output = VideoOutput::create(PixelFormat::NV12);
+    item->addOutput(output);
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+
+    std::optional<bool> finished;
+    player->seekToTime(MediaTime::make(100, 1), MediaTime::zero(), MediaTime::zero(),
+                       [&](bool done) { finished = done; });
+    ASSERT_TRUE(spinUntil([&] { return finished.has_value(); }, watchdog));
+    EXPECT_TRUE(*finished);
+    EXPECT_NEAR(player->currentTime().seconds(), item->duration().seconds(), 0.07);
+
+    finished.reset();
+    output->copyPixelBuffer();
+    player->seekToTime(MediaTime::make(1, 4), MediaTime::zero(), MediaTime::zero(),
+                       [&](bool done) { finished = done; });
+    ASSERT_TRUE(spinUntil([&] { return finished.has_value(); }, watchdog));
+    EXPECT_TRUE(*finished);
+    auto frame = nextFrame(*output);
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->presentationTime.seconds(), 0.25, 0.034);
+    ASSERT_EQ(frame->planes.size(), 2u);
+    EXPECT_EQ(frame->planes[0].width, 320);
+    EXPECT_EQ(frame->planes[1].width, 160);
+    EXPECT_EQ(frame->planes[1].height, 120);
+}
+
+TEST_F(GStreamerVideoPlayerTest, AnItemTakenOutAndPutBackResumesWhereItStood)
+{
+    auto item = VideoPlayerItem::createWithURL(URL::fileURL(clipPath()));
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    bool sought = false;
+    player->seekToTime(MediaTime::make(3, 10), MediaTime::zero(), MediaTime::zero(),
+                       [&](bool) { sought = true; });
+    ASSERT_TRUE(spinUntil([&] { return sought; }, watchdog));
+
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    EXPECT_NEAR(item->currentTime().seconds(), 0.3, 0.034);
+    auto output = VideoOutput::create(PixelFormat::BGRA);
+    item->addOutput(output);
+    player->replaceCurrentItemWithPlayerItem(item);
+    std::shared_ptr<const PixelBuffer> frame;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (auto next = output->copyPixelBuffer())
+                frame = next;
+            return frame && frame->presentationTime.seconds() > 0.2;
+        },
+        watchdog));
+    EXPECT_NEAR(frame->presentationTime.seconds(), 0.3, 0.034);
+}
+
+TEST_F(GStreamerVideoPlayerTest, AnAppSchemeIsReadOnlyThroughItsDelegate)
+{
+    // No one serves it: the player does not go and fetch it itself.
+    auto orphan = VideoPlayerItem::createWithURL(URL::parse("dva-stream://3b1f0c7e").value());
+    player->replaceCurrentItemWithPlayerItem(orphan);
+    ASSERT_TRUE(becomes(orphan, VideoPlayerItemStatus::Failed));
+
+    auto server = std::make_shared<MemoryResourceServer>(clipBytes());
+    auto asset = URLAsset::create(URL::parse("dva-stream://3b1f0c7e").value());
+    asset->resourceLoader().setDelegate(server, DispatchQueue::createSerial("test.resource-server"));
+    auto item = VideoPlayerItem::create(asset);
+    auto output = VideoOutput::create(PixelFormat::BGRA);
+    item->addOutput(output);
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    EXPECT_NEAR(item->duration().seconds(), 0.5, 0.05);
+    EXPECT_GT(item->videoTracks().at(0).estimatedDataRate, 0);
+    auto frame = nextFrame(*output);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 320);
+    // A seek reads on from another offset of the resource.
+    std::optional<bool> sought;
+    player->seekToTime(MediaTime::make(3, 10), MediaTime::zero(), MediaTime::zero(),
+                       [&](bool done) { sought = done; });
+    ASSERT_TRUE(spinUntil([&] { return sought.has_value(); }, watchdog));
+    EXPECT_TRUE(*sought);
+    EXPECT_NEAR(player->currentTime().seconds(), 0.3, 0.034);
+    int ends = 0;
+    auto endObservation = NotificationCenter::defaultCenter().addObserver(
+        VideoPlayerItem::didPlayToEndTimeNotification, item.get(), [&](const Notification&) { ++ends; });
+    player->setRate(2);
+    ASSERT_TRUE(spinUntil([&] { return ends == 1; }, watchdog));
+    EXPECT_GE(server->requestCount.load(), 2);
+
+    auto failing = std::make_shared<MemoryResourceServer>(clipBytes());
+    failing->failure = Error("test.server", 7, "The cache file is gone.");
+    auto brokenAsset = URLAsset::create(URL::parse("video://ads.example.com/clip.mp4").value());
+    brokenAsset->resourceLoader().setDelegate(failing, DispatchQueue::global().shared_from_this());
+    auto broken = VideoPlayerItem::create(brokenAsset);
+    player->replaceCurrentItemWithPlayerItem(broken);
+    ASSERT_TRUE(becomes(broken, VideoPlayerItemStatus::Failed));
+    EXPECT_EQ(broken->error()->localizedDescription(), "The cache file is gone.");
+}
