@@ -32,15 +32,6 @@ Error playerError(AudioPlayer::ErrorCode code, std::string description)
     return Error(AudioPlayer::errorDomain, code, std::move(description));
 }
 
-std::string messageText(GstMessage* message)
-{
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    std::string text = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return text;
-}
-
 // Whether the start of the file is something a player could decode: told from its first bytes, so
 // opening never waits for the pipeline. A file that looks like sound but will not decode fails later,
 // through the delegate.
@@ -85,7 +76,7 @@ struct AudioPlayer::Pipeline {
             player.didReachEnd();
             break;
         case GST_MESSAGE_ERROR:
-            player.didFail(playerError(NotAudio, messageText(message)));
+            player.didFail(playerError(NotAudio, errorMessageText(message)));
             break;
         case GST_MESSAGE_ASYNC_DONE:
             if (GST_MESSAGE_SRC(message) == GST_OBJECT(player.m_pipeline->playbin))

@@ -80,36 +80,20 @@ GstElement* GStreamerFrameSink::createAppsink()
                  "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
-        return static_cast<GstFlowReturn>(didReceiveSample(GST_ELEMENT(sink), data));
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+        return static_cast<GStreamerFrameSink*>(data)->deliver(gst_app_sink_pull_sample(sink));
     };
-    callbacks.new_preroll = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
-        return static_cast<GstFlowReturn>(didReceivePreroll(GST_ELEMENT(sink), data));
+    callbacks.new_preroll = [](GstAppSink* sink, gpointer data) {
+        return static_cast<GStreamerFrameSink*>(data)->deliver(gst_app_sink_pull_preroll(sink));
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
     return appsink;
 }
 
-int GStreamerFrameSink::didReceiveSample(GstElement* appsink, void* data)
+GstFlowReturn GStreamerFrameSink::deliver(GstSample* sample)
 {
-    GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
     if (!sample)
         return GST_FLOW_EOS;
-    static_cast<GStreamerFrameSink*>(data)->deliver(sample);
-    return GST_FLOW_OK;
-}
-
-int GStreamerFrameSink::didReceivePreroll(GstElement* appsink, void* data)
-{
-    GstSample* sample = gst_app_sink_pull_preroll(GST_APP_SINK(appsink));
-    if (!sample)
-        return GST_FLOW_EOS;
-    static_cast<GStreamerFrameSink*>(data)->deliver(sample);
-    return GST_FLOW_OK;
-}
-
-void GStreamerFrameSink::deliver(GstSample* sample)
-{
     auto outputs = m_item->outputs();
     MutexLocker locker(m_mutex);
     if (m_newest)
@@ -123,6 +107,7 @@ void GStreamerFrameSink::deliver(GstSample* sample)
         if (frame)
             output->offerPixelBuffer(frame);
     }
+    return GST_FLOW_OK;
 }
 
 void GStreamerFrameSink::offerNewestFrame(const std::shared_ptr<VideoOutput>& output)

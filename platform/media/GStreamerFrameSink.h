@@ -3,11 +3,9 @@
 #include "platform/foundation/Mutex.h"
 #include "platform/media/VideoOutput.h"
 
+#include <gst/gst.h>
+#include <gst/video/video.h>
 #include <memory>
-
-typedef struct _GstElement GstElement;
-typedef struct _GstSample GstSample;
-typedef struct _GstVideoConverter GstVideoConverter;
 
 // The end of a player's pipeline where video arrives: an `appsink` taking BGRA frames at their
 // presentation times, handing each to the video outputs attached to the item, converted to what each
@@ -35,9 +33,8 @@ public:
     void offerNewestFrame(const std::shared_ptr<VideoOutput>&);
 
 private:
-    static int didReceiveSample(GstElement* appsink, void* sink);
-    static int didReceivePreroll(GstElement* appsink, void* sink);
-    void deliver(GstSample*);
+    // Takes the sample the appsink pulled (none at its end).
+    GstFlowReturn deliver(GstSample*);
     std::shared_ptr<const PixelBuffer> makeFrame(GstSample*, PixelFormat) REQUIRES(m_mutex);
     std::shared_ptr<const PixelBuffer> convertToNV12(GstSample*) REQUIRES(m_mutex);
 

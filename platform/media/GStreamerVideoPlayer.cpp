@@ -34,15 +34,6 @@ MediaTime nanoseconds(gint64 value)
     return MediaTime::make(value, GST_SECOND);
 }
 
-std::string errorText(GstMessage* message)
-{
-    GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
-    std::string text = error ? error->message : "The video could not be played.";
-    g_clear_error(&error);
-    return text;
-}
-
 // The transform that turns a stored frame upright, from the stream's orientation tag.
 AffineTransform transformForOrientation(const std::string& orientation)
 {
@@ -316,7 +307,7 @@ void GStreamerVideoPlayer::handle(GstMessage* message)
         didReachEnd();
         break;
     case GST_MESSAGE_ERROR:
-        failItem(errorText(message), CannotPlay);
+        failItem(errorMessageText(message), CannotPlay);
         break;
     case GST_MESSAGE_BUFFERING: {
         int percent = 100;

@@ -10,4 +10,13 @@ bool initializeMediaEngine()
     return initialized;
 }
 
+std::string errorMessageText(GstMessage* message)
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::string text = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
 } // namespace platform
