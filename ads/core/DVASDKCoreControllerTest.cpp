@@ -12,6 +12,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/web/ScriptHostsForTesting.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "tools/adserver/AdServer.h"
 
@@ -28,6 +29,7 @@ namespace ads {
 namespace {
 
 using adserver::Fixture;
+using namespace std::chrono_literals;
 
 constexpr const char* settingsPath = "/mads/app-settings.json";
 
@@ -143,7 +145,8 @@ TEST_F(DVASDKCoreControllerTest, CommandsOutliveAFailedLoadAndRunOnceTheNextRequ
 }
 
 // A core page whose script never returns is given up on: it counts as failed (state 4), its commands
-// never run, and the main loop turns all the while.
+// never run, and the main loop turns all the while. From the moment it has failed, nothing of it spends
+// CPU: the app is idle again at once.
 TEST_F(DVASDKCoreControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLoad)
 {
     auto& clock = m_clock;
@@ -164,6 +167,8 @@ TEST_F(DVASDKCoreControllerTest, ACorePageWhoseScriptNeverReturnsIsAFailedLoad)
         return state() == DVASDKCoreWebView::State::Failed;
     }));
     EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(platform::runningScriptHostsForTesting().empty());
+    EXPECT_LT(platform::cpuTimeSpentWhileTheMainLoopWaits(20ms), 5ms);
 }
 
 TEST_F(DVASDKCoreControllerTest, CommandsWaitingForThePageRunInTheOrderTheyWereAskedFor)

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <ctime>
 
 namespace platform {
 namespace {
@@ -28,23 +27,6 @@ struct ScriptOnlyHarness {
 private:
     ScriptOnlyWebView m_view{WebViewConfiguration{}};
 };
-
-// The CPU the process's threads but the main one spent while the main loop ran for `window` of real
-// time, as a share of that time: about 1 for a thread that spins, about 0 for threads that wait.
-double otherThreadsCPUShare(std::chrono::milliseconds window)
-{
-    auto cpu = [](clockid_t clock) {
-        timespec time{};
-        clock_gettime(clock, &time);
-        return std::chrono::nanoseconds(time.tv_sec * 1'000'000'000LL + time.tv_nsec);
-    };
-    auto processBefore = cpu(CLOCK_PROCESS_CPUTIME_ID), mainBefore = cpu(CLOCK_THREAD_CPUTIME_ID);
-    auto realBefore = std::chrono::steady_clock::now();
-    spinFor(window);
-    auto others =
-        (cpu(CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (cpu(CLOCK_THREAD_CPUTIME_ID) - mainBefore);
-    return std::chrono::duration<double>(others) / (std::chrono::steady_clock::now() - realBefore);
-}
 
 class ScriptOnlyWebViewTest : public testing::Test {
 protected:
@@ -404,6 +386,8 @@ TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoo
     ASSERT_TRUE(spinUntil([&] { return nextFrame; }));
     EXPECT_TRUE(m_view->isLoading());
     EXPECT_FALSE(answer.has_value());
+    // Until then the spinning script costs a core, and the measure below sees it.
+    EXPECT_TRUE(spinUntil([] { return cpuTimeSpentWhileTheMainLoopWaits(20ms) > 10ms; }));
 
     // The watchdog also wants a little real time without progress, so time limits pass until it acts.
     ASSERT_TRUE(spinUntil([&] {
@@ -413,7 +397,7 @@ TEST_F(ScriptOnlyWebViewTest, AScriptThatNeverReturnsFailsThePageWhileTheMainLoo
     EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "fail 2"}));
     // Nothing of the page goes on spending CPU: its script host has ended, and no thread of ours spins.
     EXPECT_TRUE(runningScriptHostsForTesting().empty());
-    EXPECT_TRUE(spinUntil([] { return otherThreadsCPUShare(20ms) < 0.5; }));
+    EXPECT_LT(cpuTimeSpentWhileTheMainLoopWaits(20ms), 5ms);
     ASSERT_TRUE(answer.has_value() && answer->isError());
     EXPECT_EQ(answer->error().domain(), "WKErrorDomain");
     EXPECT_EQ(answer->error().userInfo().valueForKey(URLErrorFailingURLStringKey).stringValue(),
