@@ -449,8 +449,9 @@ TEST_F(DVASlotTest, RequestsCarryWhereTheAdSitsAndWhereTheDeviceIs)
     auto location = *locations.location();
     // The place a request carries; its "time" is when the request was built.
     auto place = [](std::optional<platform::Dictionary> uule) {
-        if (uule)
+        if (uule) {
             EXPECT_TRUE(uule->remove("time"));
+        }
         return uule;
     };
     auto sentPlace = [&] {
