@@ -1,12 +1,16 @@
 #include "ads/mediation/DVAMAdManager.h"
 
+#include "ads/foundation/DVAApplication.h"
 #include "ads/loading/DVAAd.h"
+#include "ads/mediation/DVAMAdapterHTML.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
 #include "ads/mediation/DVAMTestAdapter.h"
 #include "ads/mediation/DVAMediatedNativeAd.h"
 #include "ads/telemetry/DVACSITimeRecorder.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/RecordingWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +297,67 @@ TEST_F(DVAMAdManagerTest, NativeAdsGoToTheOwnerAndARefusedOneMovesOn)
     EXPECT_EQ(sinkQueries("/sink/click"), std::vector<std::string>{"net=b"});
     ASSERT_TRUE(waitForSinkHits("/sink/fill", 1));
     EXPECT_EQ(sinkQueries("/sink/fill"), std::vector<std::string>{"st=alloc-a.6.0_alloc-b.0.0"});
+}
+
+} // namespace
+} // namespace ads
+
+namespace ads {
+namespace {
+
+// The HTML adapter in a waterfall: a page that stays blank is left to its network's time limit, a
+// page that opens its passback is a no-fill at once; either way the next network serves the banner.
+class DVAMAdManagerHTMLTest : public DVAMAdManagerTest {
+protected:
+    DVAMAdManagerHTMLTest()
+    {
+        // The recording web views stand in for the ad's page only: pings go straight to the server.
+        m_settings.set("enable_http_web_view_pings", false);
+        platform::WebView::setFactoryForTesting([this](const platform::WebViewConfiguration& configuration) {
+            auto view = std::make_unique<platform::RecordingWebView>(configuration);
+            view->setDrawsPixels(true);
+            view->setSnapshot(platform::Image::createFilled({320, 50}, 0x00000000));
+            m_webViews.push_back(view.get());
+            return std::unique_ptr<platform::WebView>(std::move(view));
+        });
+    }
+    ~DVAMAdManagerHTMLTest() override
+    {
+        platform::WebView::setFactoryForTesting(nullptr);
+        DVAApplication::sharedInstance().resetPlaceholderViewForTesting();
+    }
+
+    static constexpr const char* kHTMLEntry =
+        R"(, "data": {"adxtym_html": "<body></body>", "adxtym_passback_url": "https://pass.example.test/pb"})";
+    DVAMScopedAdapterClass m_htmlAdapter{DVAMAdapterHTML::adapterClass()};
+    std::vector<platform::RecordingWebView*> m_webViews;
+};
+
+TEST_F(DVAMAdManagerHTMLTest, ABlankHTMLAdIsLeftToItsTimeLimit)
+{
+    runWaterfall(
+        {network("h", "DVAMAdapterHTML", std::string(kHTMLEntry) + R"(, "ad_network_timeout_millis": 30000)"),
+         network("f", "FillsAdapter")});
+    m_clock.advance(29999ms);
+    platform::drainMainLoop();
+    ASSERT_EQ(m_webViews.size(), 1u);
+    EXPECT_EQ(m_webViews[0]->snapshotsTaken(), 101);
+    EXPECT_EQ(m_owner.viewsShown, 0);
+    m_clock.advance(1ms);
+    platform::drainMainLoop();
+    EXPECT_EQ(m_owner.viewsShown, 1);
+    EXPECT_EQ(m_slot->slotStats().adapterExitCodesParameter(), "3,0");
+}
+
+TEST_F(DVAMAdManagerHTMLTest, APassedBackHTMLAdIsANoFill)
+{
+    runWaterfall({network("p", "DVAMAdapterHTML", kHTMLEntry), network("f", "FillsAdapter")});
+    ASSERT_EQ(m_webViews.size(), 1u);
+    EXPECT_FALSE(m_webViews[0]->simulateNavigation(
+        {platform::URLRequest(platform::URL::parse("https://pass.example.test/pb/").value())}));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_owner.viewsShown, 1);
+    EXPECT_EQ(m_slot->slotStats().adapterExitCodesParameter(), "1,0");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
 #include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMAdapterCustomEvents.h"
+#include "ads/mediation/DVAMAdapterHTML.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/mediation/DVAMUtilities.h"
