@@ -4,6 +4,7 @@
 #include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
 #include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
 #include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
+#include "ads/mediation/DVAMAdURLAdapter.h"
 #include "ads/mediation/DVAMAdapterCustomEvents.h"
 #include "ads/mediation/DVAMAdapterHTML.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
