@@ -88,8 +88,9 @@ void registerMediation(const std::optional<DVAAdServer>& adServer)
     DVAMEventTemplates::setEventServer(adServer ? std::optional(adServer->baseURL()) : std::nullopt);
     // The SDK's own adapters.
     auto& adapters = DVAMAdapterRegistry::sharedInstance();
-    adapters.registerAdapterClass(
-        std::make_shared<const DVAMAdapterClass>(DVAMAdapterCustomEvents::adapterClass()));
+    for (auto adapterClass : {DVAMAdapterCustomEvents::adapterClass(), DVAMAdapterHTML::adapterClass(),
+                              DVAMAdURLAdapter::adapterClass()})
+        adapters.registerAdapterClass(std::make_shared<const DVAMAdapterClass>(std::move(adapterClass)));
 }
 
 } // namespace ads

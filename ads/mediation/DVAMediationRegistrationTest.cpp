@@ -16,7 +16,8 @@ namespace ads {
 namespace {
 
 // With the mediation library registered, a no-fill event without templates of its own reaches the ad
-// server's event endpoint with its macros filled in, and the application learns which adapters exist.
+// server's event endpoint with its macros filled in, and the application learns which adapters exist,
+// the SDK's own among them.
 TEST(DVAMediationRegistrationTest, MediationEventsReachTheAdServerAndAdaptersAreKnown)
 {
     DVAScopedSettings settings;
@@ -33,6 +34,9 @@ TEST(DVAMediationRegistrationTest, MediationEventsReachTheAdServerAndAdaptersAre
     ASSERT_TRUE(lookup);
     EXPECT_EQ(lookup->availableAdapterNamesInSet({"RegisteredAdapter", "Missing"}),
               std::set<std::string>{"RegisteredAdapter"});
+    // The SDK's own adapters come with the library.
+    const std::set<std::string> ownAdapters{"DVAMAdURLAdapter", "DVAMAdapterCustomEvents", "DVAMAdapterHTML"};
+    EXPECT_EQ(lookup->availableAdapterNamesInSet(ownAdapters), ownAdapters);
 
     DVAClickTrackerCollection collection;
     collection.trackMediationURLsFromTemplates(
