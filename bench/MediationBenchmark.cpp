@@ -23,9 +23,7 @@ namespace {
 constexpr int kNetworks = 10;
 
 // The owner of the slot's ad: it makes banner connectors and counts the loads that end.
-class Owner final : public platform::Weakable,
-                    public ads::DVAAdMediationDelegate,
-                    public ads::DVASlotAdLoadDelegate {
+class Owner final : public platform::Weakable, public ads::DVAAdMediationDelegate, public ads::DVASlotOwner {
 public:
     std::shared_ptr<ads::DVAMediationConnector> mediationConnectorForConfigurationNetworkConfiguration(
         const ads::DVASlotMediationConfig& config, const ads::DVAMediationNetworkConfig& network) override
@@ -62,7 +60,7 @@ void waterfallStepWhenTheAdapterAnswersAtOnce(benchmark::State& state)
 
     Owner owner;
     auto slot = ads::DVASlot::initWithoutAdView();
-    slot->setAdLoadDelegate(&owner);
+    slot->setOwner(&owner);
     auto ad = std::make_shared<ads::DVAAd>();
     ad->setMediationDelegate(&owner);
     slot->finishedLoadingAdResponse(ad);

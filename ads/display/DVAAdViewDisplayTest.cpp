@@ -200,7 +200,7 @@ public:
     }
 };
 
-class RecordingLoadDelegate final : public platform::Weakable, public DVASlotAdLoadDelegate {
+class RecordingLoadDelegate final : public platform::Weakable, public DVASlotOwner {
 public:
     void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
@@ -235,7 +235,7 @@ TEST(DVAAdViewDisplayTest, AnAdNetworksScriptThatDrawsIsSeenToRenderWithinTwoChe
         RecordingLoadDelegate loads;
         auto slot = DVASlot::create({0, 0, 320, 50});
         slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
-        slot->setAdLoadDelegate(&loads);
+        slot->setOwner(&loads);
         auto& adView = static_cast<DVAAdView&>(window.addSubview(slot->takeAdViewForPlacement()));
         adView.setFrame({0, 100, 320, 50});
 

@@ -97,14 +97,14 @@ void DVABannerAdViewDelegate::adViewDidLoadVideoWithSize(DVAAdView&, const platf
 void DVABannerAdViewDelegate::adViewDidRecordImpression(DVAAdView&)
 {
     auto slot = m_slot.lock();
-    if (auto* eventDelegate = slot ? slot->adEventDelegate() : nullptr)
+    if (auto* eventDelegate = slot ? slot->owner() : nullptr)
         eventDelegate->slotDidRecordImpression(*slot);
 }
 
 void DVABannerAdViewDelegate::adViewDidRecordClick(DVAAdView&)
 {
     auto slot = m_slot.lock();
-    if (auto* eventDelegate = slot ? slot->adEventDelegate() : nullptr)
+    if (auto* eventDelegate = slot ? slot->owner() : nullptr)
         eventDelegate->slotDidRecordClick(*slot);
 }
 
@@ -112,7 +112,7 @@ void DVABannerAdViewDelegate::adViewDidReceiveUnconfirmedClickWithClickInfo(
     DVAAdView&, const platform::Dictionary& clickInfo)
 {
     auto slot = m_slot.lock();
-    if (auto* eventDelegate = slot ? slot->adEventDelegate() : nullptr)
+    if (auto* eventDelegate = slot ? slot->owner() : nullptr)
         eventDelegate->slotDidReceiveUnconfirmedClickWithClickInfo(*slot, clickInfo);
 }
 

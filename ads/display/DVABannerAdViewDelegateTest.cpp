@@ -34,7 +34,7 @@ public:
     DVARecordingWebViewFactory factory;
 };
 
-class RecordingLoadDelegate final : public platform::Weakable, public DVASlotAdLoadDelegate {
+class RecordingLoadDelegate final : public platform::Weakable, public DVASlotOwner {
 public:
     void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
@@ -56,7 +56,7 @@ protected:
         m_settings.set("csi_reporting_probability", 1);
         m_clock.setWallTime(1'700'000'000);
         m_slot = DVASlot::create({0, 0, 320, 50});
-        m_slot->setAdLoadDelegate(&m_loadDelegate);
+        m_slot->setOwner(&m_loadDelegate);
         adView().loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
         page().simulateStartLoad(url("https://ads.example.test/creative"));
         m_slot->willLoadAdHTMLInWebView();
@@ -173,7 +173,7 @@ TEST_F(DVABannerAdViewDelegateTest, ACancelledDelayFailsTheLoadAsANetworkError)
 
 TEST_F(DVABannerAdViewDelegateTest, TheSlotsOwnMessagesReachItsOwner)
 {
-    class Owner final : public platform::Weakable, public DVASlotDelegate {
+    class Owner final : public platform::Weakable, public DVASlotOwner {
     public:
         void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& name,
                                             const std::optional<std::string>& info) override
@@ -183,7 +183,7 @@ TEST_F(DVABannerAdViewDelegateTest, TheSlotsOwnMessagesReachItsOwner)
         std::vector<std::string> log;
     };
     Owner owner;
-    m_slot->setSlotDelegate(&owner);
+    m_slot->setOwner(&owner);
     platform::View placement;
     m_slot->setPlacement(&placement);
     finishLoad();
@@ -222,24 +222,24 @@ TEST_F(DVABannerAdViewDelegateTest, ALoadFailureCountsOnlyBeforeTheAdIsValid)
 
 TEST_F(DVABannerAdViewDelegateTest, ImpressionsAndClicksReachOnlyTheMethodsTheEventDelegateHas)
 {
-    class ClicksOnly final : public platform::Weakable, public DVASlotAdEventDelegate {
+    class ClicksOnly final : public platform::Weakable, public DVASlotOwner {
     public:
         void slotDidRecordClick(DVASlot&) override { log.push_back("click"); }
         std::vector<std::string> log;
     };
-    class ImpressionsOnly final : public platform::Weakable, public DVASlotAdEventDelegate {
+    class ImpressionsOnly final : public platform::Weakable, public DVASlotOwner {
     public:
         void slotDidRecordImpression(DVASlot&) override { log.push_back("impression"); }
         std::vector<std::string> log;
     };
     ClicksOnly clicksOnly;
-    m_slot->setAdEventDelegate(&clicksOnly);
+    m_slot->setOwner(&clicksOnly);
     delegate().adViewDidRecordClick(adView());
     delegate().adViewDidRecordImpression(adView());
     EXPECT_EQ(clicksOnly.log, std::vector<std::string>{"click"});
 
     ImpressionsOnly impressionsOnly;
-    m_slot->setAdEventDelegate(&impressionsOnly);
+    m_slot->setOwner(&impressionsOnly);
     delegate().adViewDidRecordClick(adView());
     delegate().adViewDidRecordImpression(adView());
     EXPECT_EQ(impressionsOnly.log, std::vector<std::string>{"impression"});
@@ -247,14 +247,14 @@ TEST_F(DVABannerAdViewDelegateTest, ImpressionsAndClicksReachOnlyTheMethodsTheEv
 
 TEST_F(DVABannerAdViewDelegateTest, ThePagesAnalyticsImpressionAndClickEventsReachTheSlotsEventDelegate)
 {
-    class Recorder final : public platform::Weakable, public DVASlotAdEventDelegate {
+    class Recorder final : public platform::Weakable, public DVASlotOwner {
     public:
         void slotDidRecordImpression(DVASlot&) override { log.push_back("impression"); }
         void slotDidRecordClick(DVASlot&) override { log.push_back("click"); }
         std::vector<std::string> log;
     };
     Recorder recorder;
-    m_slot->setAdEventDelegate(&recorder);
+    m_slot->setOwner(&recorder);
     finishLoad();
     sendMessage("logScionEvent?eventName=_ai&eventId=7");
     sendMessage("logScionEvent?eventName=_ac&eventId=7");

@@ -20,11 +20,11 @@
 namespace ads {
 
 // Hears the slot's screen events and the full-screen notifications, in one log.
-class DVAScreenEventRecorder final : public platform::Weakable, public DVASlotAdEventDelegate {
+class DVAScreenEventRecorder final : public platform::Weakable, public DVASlotOwner {
 public:
     explicit DVAScreenEventRecorder(DVASlot& slot)
     {
-        slot.setAdEventDelegate(platform::WeakPtr<DVASlotAdEventDelegate>(*this));
+        slot.setOwner(platform::WeakPtr<DVASlotOwner>(*this));
         auto& center = platform::NotificationCenter::defaultCenter();
         m_observers.push_back(center.addObserver(kDVAAdModalViewControllerWillPresentFullScreenNotification,
                                                  nullptr,

@@ -23,7 +23,7 @@ platform::URL url(std::string_view text)
     return platform::URL::parse(text).releaseValue();
 }
 
-class RecordingSlotOwner final : public platform::Weakable, public DVASlotDelegate {
+class RecordingSlotOwner final : public platform::Weakable, public DVASlotOwner {
 public:
     void slotDidReceiveAdClick(DVASlot&) override { ++clicks; }
     int clicks{0};
@@ -34,7 +34,7 @@ class DVAAdAppViewControllerTest : public testing::Test {
 protected:
     DVAAdAppViewControllerTest()
     {
-        m_slot->setSlotDelegate(&m_owner);
+        m_slot->setOwner(&m_owner);
         m_slot->finishedLoadingAdResponse(m_ad);
     }
 
@@ -370,7 +370,7 @@ TEST_F(DVAAdAppViewControllerTest, ALoadedAdStaysWhileTheUserIsAwayInAnAppItOpen
         EXPECT_FALSE(opener->didOpenAnotherApplication());
         controller->releaseAdView();
         m_slot = DVASlot::create({0, 0, 320, 480});
-        m_slot->setSlotDelegate(&m_owner);
+        m_slot->setOwner(&m_owner);
         m_slot->finishedLoadingAdResponse(m_ad);
     }
     DVARegisterOpenerMaker(nullptr);

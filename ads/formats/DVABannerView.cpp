@@ -90,11 +90,7 @@ void DVABannerView::commonInitWithAdSize(const DVAAdSize& adSize)
     m_slot = DVASlot::createWithWebViewSettings(View::bounds(),
                                                 webViewSettings ? webViewSettings->asDictionary() : nullptr);
     m_slot->setReloadable(true);
-    m_slot->setSlotDelegate(&m_slotDelegate);
-    m_slot->setAdEventDelegate(this);
-    m_slot->setAdLoadDelegate(this);
-    m_slot->setAdResponseDelegate(this);
-    m_slot->setAdKeyDelegate(this);
+    m_slot->setOwner(&m_slotOwner);
     m_slot->setPlacement(this);
     m_videoController = std::make_unique<DVAVideoController>();
     if (auto adView = m_slot->takeAdViewForPlacement()) {
@@ -388,8 +384,7 @@ void DVABannerView::resetVideoController()
     m_videoController->setInitialStateWithVideoOptions(nullptr);
 }
 
-bool DVABannerView::slotShouldLoadRequestError(DVASlot&, const DVARequest&,
-                                               std::optional<platform::Error>& error)
+platform::ErrorOr<void> DVABannerView::slotShouldLoadRequestError(DVASlot&, const DVARequest&)
 {
     MAIN_THREAD_ONLY();
     std::string message;
@@ -399,10 +394,9 @@ bool DVABannerView::slotShouldLoadRequestError(DVASlot&, const DVARequest&,
         message =
             "You must set the rootViewController property of " + description() + " before loading a request.";
     else
-        return true;
+        return {};
     DVALogger::sharedInstance().logPublicMessage(message);
-    error = DVARequestErrorWithDescription(kDVAErrorInvalidRequest, message);
-    return false;
+    return DVARequestErrorWithDescription(kDVAErrorInvalidRequest, message);
 }
 
 // Refreshes only replace an ad the user could be looking at, but a banner still waiting for its first

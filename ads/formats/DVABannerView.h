@@ -4,7 +4,7 @@
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVARequest.h"
-#include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotOwner.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
@@ -56,12 +56,7 @@ public:
 // Owned like any view; its root view controller and delegates are held weakly, and its slot goes to
 // its terminal state when the banner goes. Main thread only, but for bannerKey() and the view
 // hierarchy it caches for the slot, which any thread may read.
-class DVABannerView : public platform::View,
-                      public DVAAdMediationDelegate,
-                      public DVASlotAdEventDelegate,
-                      public DVASlotAdLoadDelegate,
-                      public DVASlotAdKeyDelegate,
-                      public DVASlotAdResponseDelegate {
+class DVABannerView : public platform::View, public DVAAdMediationDelegate {
 public:
     // A banner sized by its frame: a standard size when the frame's size is one, else a custom one.
     DVABannerView();
@@ -127,30 +122,25 @@ public:
     void setAdSizeFromExternalCGSize(const platform::Size& size);
     void resetVideoController();
 
-    // The slot's questions (its DVASlotDelegate answers through these).
-    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>& error);
+    // What the banner hears from and answers its slot (through its slot owner, below).
+    platform::ErrorOr<void> slotShouldLoadRequestError(DVASlot&, const DVARequest&);
     bool slotShouldReloadCurrentRequest(DVASlot&);
     std::optional<platform::Rect> frameInInterface() const;
     void slotDidReceiveAdView(DVASlot&, platform::View* adView) { setRootAdView(adView); }
     void setAdSizeAndReload(const DVAAdSize& size, bool reload);
     void slotContentSizeDidChange(DVASlot&, const platform::Size& size);
-
-    // DVASlotAdEventDelegate.
-    void slotWillPresentScreen(DVASlot&) override;
-    void slotWillDismissScreen(DVASlot&) override;
-    void slotDidDismissScreen(DVASlot&) override;
-    void slotWillLeaveApplication(DVASlot&) override;
-
-    // DVASlotAdLoadDelegate.
-    void slotFinishedLoadingAdContent(DVASlot&) override;
-    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
-
-    // DVASlotAdKeyDelegate: where the banner sits among its ancestors, sent with each request.
-    void cacheViewHierarchyInformationForSlot(DVASlot&) override;
-    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override;
+    void slotWillPresentScreen(DVASlot&);
+    void slotWillDismissScreen(DVASlot&);
+    void slotDidDismissScreen(DVASlot&);
+    void slotWillLeaveApplication(DVASlot&);
+    void slotFinishedLoadingAdContent(DVASlot&);
+    void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error);
+    // Where the banner sits among its ancestors, sent with each request.
+    void cacheViewHierarchyInformationForSlot(DVASlot&);
+    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&);
 
     // The slot's optional questions, answered as a banner that does not take them; a subclass adds its
-    // answers here (the slot asks through the banner's own delegate object).
+    // answers here (the slot asks through the banner's own owner object).
     virtual bool slotShouldPreemptInProgressRequest(DVASlot&) { return false; }
     virtual void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) {}
     virtual void slotWillResizeToAdSize(DVASlot&, const DVAAdSize&) {}
@@ -159,22 +149,17 @@ public:
                                                 const std::optional<std::string>& /*info*/)
     {
     }
-    virtual bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>&,
-                                                                   std::optional<platform::Error>&)
+    // A banner that does not draw custom-rendered ads refuses them as an owner that does not answer.
+    virtual platform::ErrorOr<void>
+    slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot, const std::shared_ptr<DVAAd>& ad)
     {
-        return false;
+        return m_slotOwner.DVASlotOwner::slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
     }
     // The sizes a response may choose among; none for a banner of one size.
     virtual std::vector<DVAAdSize> validAdSizes() const { return {}; }
 
-    // DVASlotAdResponseDelegate: the banner processes every response itself.
-    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
-                                          std::optional<platform::Error>&) override
-    {
-        return true;
-    }
     // The banner becomes the ad's mediation delegate.
-    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
+    void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad);
 
     // DVAAdMediationDelegate: a banner connector.
     std::shared_ptr<DVAMediationConnector>
@@ -182,21 +167,40 @@ public:
                                                            const DVAMediationNetworkConfig&) override;
 
 private:
-    // The banner's answers as the slot's delegate, apart from the banner itself: that interface's
-    // frame(), bounds() and adSize() would hide the view's own.
-    class SlotDelegate final : public platform::Weakable, public DVASlotDelegate {
+    // The banner's answers as its slot's owner, apart from the banner itself: that interface's frame(),
+    // bounds() and adSize() would hide the view's own.
+    class SlotOwner final : public platform::Weakable, public DVASlotOwner {
     public:
-        explicit SlotDelegate(DVABannerView& banner) : m_banner(banner) {}
-        bool slotShouldLoadRequestError(DVASlot& slot, const DVARequest& request,
-                                        std::optional<platform::Error>& error) override
+        explicit SlotOwner(DVABannerView& banner) : m_banner(banner) {}
+        platform::ErrorOr<void> slotShouldLoadRequestError(DVASlot& slot, const DVARequest& request) override
         {
-            return m_banner.slotShouldLoadRequestError(slot, request, error);
+            return m_banner.slotShouldLoadRequestError(slot, request);
         }
         bool slotShouldReloadCurrentRequest(DVASlot& slot) override
         {
             return m_banner.slotShouldReloadCurrentRequest(slot);
         }
         int64_t requestedAdType() const override { return 1; }
+        void cacheViewHierarchyInformationForSlot(DVASlot& slot) override
+        {
+            m_banner.cacheViewHierarchyInformationForSlot(slot);
+        }
+        std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot& slot) override
+        {
+            return m_banner.viewHierarchyInformationForSlot(slot);
+        }
+        void slotFinishedLoadingAdContent(DVASlot& slot) override
+        {
+            m_banner.slotFinishedLoadingAdContent(slot);
+        }
+        void slotDidFailToLoadAdContentWithError(DVASlot& slot, const platform::Error& error) override
+        {
+            m_banner.slotDidFailToLoadAdContentWithError(slot, error);
+        }
+        void slotWillProcessMediatedAdResponse(DVASlot& slot, const std::shared_ptr<DVAAd>& ad) override
+        {
+            m_banner.slotWillProcessMediatedAdResponse(slot, ad);
+        }
         platform::ViewController* rootViewController() const override
         {
             return m_banner.rootViewController();
@@ -222,6 +226,10 @@ private:
         {
             m_banner.slotContentSizeDidChange(slot, size);
         }
+        void slotWillPresentScreen(DVASlot& slot) override { m_banner.slotWillPresentScreen(slot); }
+        void slotWillDismissScreen(DVASlot& slot) override { m_banner.slotWillDismissScreen(slot); }
+        void slotDidDismissScreen(DVASlot& slot) override { m_banner.slotDidDismissScreen(slot); }
+        void slotWillLeaveApplication(DVASlot& slot) override { m_banner.slotWillLeaveApplication(slot); }
         bool slotShouldPreemptInProgressRequest(DVASlot& slot) override
         {
             return m_banner.slotShouldPreemptInProgressRequest(slot);
@@ -243,11 +251,11 @@ private:
         {
             m_banner.slotDidReceiveAppEventWithInfo(slot, name, info);
         }
-        bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
-                                                               const std::shared_ptr<DVAAd>& ad,
-                                                               std::optional<platform::Error>& error) override
+        platform::ErrorOr<void>
+        slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
+                                                          const std::shared_ptr<DVAAd>& ad) override
         {
-            return m_banner.slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad, error);
+            return m_banner.slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
         }
         std::vector<DVAAdSize> validAdSizes() const override { return m_banner.validAdSizes(); }
 
@@ -261,7 +269,7 @@ private:
     // Tells the delegate on the main thread, unless the banner is gone by then.
     void tellDelegate(void (DVABannerViewDelegate::*event)(DVABannerView&));
 
-    SlotDelegate m_slotDelegate{*this};
+    SlotOwner m_slotOwner{*this};
     DVAFormatEventLog m_eventLog{"bannerview", [this] { return eventLogIdentity(); }};
     std::unique_ptr<DVAAdExposureMonitor> m_adExposureMonitor;
     std::unique_ptr<DVAAdConfiguration> m_adConfiguration;

@@ -139,15 +139,12 @@ void DVAInterstitial::loadSlotFromCacheEntry(std::unique_ptr<DVAInterstitialCach
 void DVAInterstitial::adoptSlot(std::shared_ptr<DVASlot> slot)
 {
     m_slot = std::move(slot);
-    m_slot->setSlotDelegate(this);
-    m_slot->setAdEventDelegate(this);
-    m_slot->setAdLoadDelegate(this);
+    m_slot->setOwner(this);
     if (auto* adView = m_slot->adView())
         if (auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView())) {
             ownAdView->configureAsInterstitialAdView();
             ownAdView->setRewardBasedVideoAdDMSGHandlerDelegate(this);
         }
-    m_slot->setAdResponseDelegate(this);
     m_viewController = DVAInterstitialViewController::create(m_slot);
     // The controller's view is where the ad is placed.
     m_slot->setPlacement(&m_viewController->view());
@@ -162,15 +159,14 @@ platform::Dictionary DVAInterstitial::eventLogIdentity() const
                                 {"class", platform::Value(std::string(className()))}};
 }
 
-bool DVAInterstitial::slotShouldLoadRequestError(DVASlot&, const DVARequest&,
-                                                 std::optional<platform::Error>& error)
+platform::ErrorOr<void> DVAInterstitial::slotShouldLoadRequestError(DVASlot&, const DVARequest&)
 {
     if (!m_hasBeenUsed)
-        return true;
-    error =
+        return {};
+    auto error =
         m_alreadyUsedError.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInterstitialAlreadyUsed));
-    DVALogger::sharedInstance().logPublicMessage(error->localizedDescription());
-    return false;
+    DVALogger::sharedInstance().logPublicMessage(error.localizedDescription());
+    return error;
 }
 
 void DVAInterstitial::slotDidLoadMRAIDAd(DVASlot&)
@@ -273,22 +269,21 @@ void DVAInterstitial::slotWillLeaveApplication(DVASlot&)
         delegate->interstitialWillLeaveApplication(*this);
 }
 
-bool DVAInterstitial::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                                       std::optional<platform::Error>& error)
+platform::ErrorOr<DVASlotAdResponseHandling>
+DVAInterstitial::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad)
 {
-    return canShowAdOfResponse(ad, error);
+    TRY(canShowAdOfResponse(ad));
+    return DVASlotAdResponseHandling::Process;
 }
 
-bool DVAInterstitial::canShowAdOfResponse(const std::shared_ptr<DVAAd>& ad,
-                                          std::optional<platform::Error>& error)
+platform::ErrorOr<void> DVAInterstitial::canShowAdOfResponse(const std::shared_ptr<DVAAd>& ad)
 {
     auto& application = DVAApplication::sharedInstance();
     if (application.isSplitScreenEnabled() || !controllersTakeApplicationOrientations())
-        return true;
+        return {};
     if (ad && application.supportsOrientations(ad->supportedOrientations()))
-        return true;
-    error = DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse);
-    return false;
+        return {};
+    return DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse);
 }
 
 void DVAInterstitial::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad)

@@ -18,7 +18,7 @@
 #include "ads/foundation/DVARequester.h"
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVARequest.h"
-#include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotOwner.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/WeakPtr.h"
@@ -72,10 +72,7 @@ public:
 class DVAInterstitial : public platform::Weakable,
                         public DVAAdMediationDelegate,
                         public DVARewardBasedVideoAdDMSGHandlerDelegate,
-                        public DVASlotDelegate,
-                        public DVASlotAdLoadDelegate,
-                        public DVASlotAdEventDelegate,
-                        public DVASlotAdResponseDelegate {
+                        public DVASlotOwner {
 public:
     static constexpr const char* kNotReadyMessage = "Cannot present interstitial. It is not ready.";
     static constexpr const char* kUnsupportedOrientationMessage =
@@ -117,29 +114,26 @@ public:
 
     // Whether a full-screen ad of the response can be shown in this app: its orientations must be the
     // app's when full-screen ads take the app's (and the screen is not split); else a code-13 error.
-    static bool canShowAdOfResponse(const std::shared_ptr<DVAAd>& ad, std::optional<platform::Error>& error);
+    static platform::ErrorOr<void> canShowAdOfResponse(const std::shared_ptr<DVAAd>& ad);
     // Whether an ad of the size fits the window within the threshold, either way round.
     static bool canFitAdSizeInWindowSizeWithThreshold(const platform::Size& adSize,
                                                       const platform::Size& windowSize, double threshold);
 
-    // DVASlotDelegate.
-    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
-                                    std::optional<platform::Error>& error) override;
+    // DVASlotOwner.
+    platform::ErrorOr<void> slotShouldLoadRequestError(DVASlot&, const DVARequest&) override;
     int64_t requestedAdType() const override { return 2; }
     void slotDidLoadMRAIDAd(DVASlot&) override;
     void slotDidReceiveAdClick(DVASlot&) override;
     void slotDidChangeAdMetadataWithInfo(DVASlot&, const std::string& name, const std::string& info) override;
-    // DVASlotAdLoadDelegate.
     void slotFinishedLoadingAdContent(DVASlot&) override;
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error&) override;
-    // DVASlotAdEventDelegate.
     void slotWillPresentScreen(DVASlot&) override;
     void slotWillDismissScreen(DVASlot&) override;
     void slotDidDismissScreen(DVASlot&) override;
     void slotWillLeaveApplication(DVASlot&) override;
-    // DVASlotAdResponseDelegate.
-    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
-                                          std::optional<platform::Error>& error) override;
+    // An ad whose orientations the app cannot show fails the load.
+    platform::ErrorOr<DVASlotAdResponseHandling>
+    slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&) override;
     // The interstitial becomes the ad's mediation delegate.
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     // DVAAdMediationDelegate: an interstitial connector.

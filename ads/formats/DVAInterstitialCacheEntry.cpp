@@ -34,9 +34,7 @@ DVAInterstitialCacheEntry::DVAInterstitialCacheEntry(const DVARequest& request, 
     m_slot =
         DVASlot::createWithWebViewSettings(DVADevice::sharedInstance().standardizedOrientedScreenBounds(),
                                            webViewSettings ? webViewSettings->asDictionary() : nullptr);
-    m_slot->setSlotDelegate(this);
-    m_slot->setAdLoadDelegate(this);
-    m_slot->setAdResponseDelegate(this);
+    m_slot->setOwner(this);
     if (auto* adView = m_slot->adView())
         if (auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView()))
             ownAdView->configureAsInterstitialAdView();
@@ -106,10 +104,11 @@ void DVAInterstitialCacheEntry::slotDidFailToLoadAdContentWithError(DVASlot& slo
         endTiming(kFailTiming, kLoadTiming);
 }
 
-bool DVAInterstitialCacheEntry::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                                                 std::optional<platform::Error>& error)
+platform::ErrorOr<DVASlotAdResponseHandling>
+DVAInterstitialCacheEntry::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad)
 {
-    return DVAInterstitial::canShowAdOfResponse(ad, error);
+    TRY(DVAInterstitial::canShowAdOfResponse(ad));
+    return DVASlotAdResponseHandling::Process;
 }
 
 void DVAInterstitialCacheEntry::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad)

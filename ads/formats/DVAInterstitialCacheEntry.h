@@ -9,7 +9,7 @@
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlot.h"
-#include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotOwner.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/WeakPtr.h"
 
@@ -23,9 +23,7 @@ class DVACSITimeRecorder;
 
 class DVAInterstitialCacheEntry final : public platform::Weakable,
                                         public DVAAdMediationDelegate,
-                                        public DVASlotDelegate,
-                                        public DVASlotAdLoadDelegate,
-                                        public DVASlotAdResponseDelegate {
+                                        public DVASlotOwner {
 public:
     // Starts loading the request (its origin "cache") in a new hidden slot.
     DVAInterstitialCacheEntry(const DVARequest& request, std::string adUnitID);
@@ -37,18 +35,13 @@ public:
     // An interstitial adopted the slot.
     void slotDidMoveToPlacement();
 
-    // DVASlotDelegate: every load of the entry's request goes.
-    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&, std::optional<platform::Error>&) override
-    {
-        return true;
-    }
+    // DVASlotOwner: every load of the entry's request goes.
     int64_t requestedAdType() const override { return 2; }
-    // DVASlotAdLoadDelegate.
     void slotFinishedLoadingAdContent(DVASlot&) override;
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
-    // DVASlotAdResponseDelegate: the interstitial's orientation rule.
-    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                          std::optional<platform::Error>& error) override;
+    // The interstitial's orientation rule.
+    platform::ErrorOr<DVASlotAdResponseHandling>
+    slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     // DVAAdMediationDelegate: an interstitial connector.
     std::shared_ptr<DVAMediationConnector>

@@ -245,7 +245,7 @@ TEST_F(DVAInterstitialCacheTest, AnInterstitialTakesAPreloadedEntry)
     interstitial.loadRequest(DVARequest());
     platform::drainMainLoop();
     ASSERT_TRUE(interstitial.slot());
-    EXPECT_EQ(interstitial.slot()->slotDelegate(), &interstitial);
+    EXPECT_EQ(interstitial.slot()->owner(), &interstitial);
     // The pool's slot, loaded for the pool.
     ASSERT_TRUE(interstitial.slot()->loadingRequest());
     EXPECT_EQ(interstitial.slot()->loadingRequest()->origin(), "cache");

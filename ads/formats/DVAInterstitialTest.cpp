@@ -254,16 +254,15 @@ TEST_F(DVAInterstitialTest, AnAdWhoseOrientationTheAppCannotShowIsRefused)
     m_interstitial.loadRequest(DVARequest());
     platform::drainMainLoop();
     auto& slot = *m_interstitial.slot();
-    std::optional<platform::Error> error;
     // No orientation at all can be supported; any other wish shares a bit with the app's (all four).
     ad->setSupportedOrientations(0);
-    EXPECT_FALSE(m_interstitial.slotShouldProcessAdResponseError(slot, ad, error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), kDVAErrorReceivedInvalidResponse);
+    auto refused = m_interstitial.slotShouldProcessAdResponseError(slot, ad);
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().code(), kDVAErrorReceivedInvalidResponse);
     ad->setSupportedOrientations(24);
-    error.reset();
-    EXPECT_TRUE(m_interstitial.slotShouldProcessAdResponseError(slot, ad, error));
-    EXPECT_FALSE(error);
+    auto taken = m_interstitial.slotShouldProcessAdResponseError(slot, ad);
+    ASSERT_FALSE(taken.isError());
+    EXPECT_EQ(taken.value(), DVASlotAdResponseHandling::Process);
 }
 
 TEST_F(DVAInterstitialTest, ARefusedPresentationReachesTheAppAsAFailureOrAsAnAdThatCameAndWent)
@@ -346,7 +345,7 @@ TEST_F(DVAInterstitialTest, ItsAdViewsRewardMessagesReachARewardDelegateWithTheA
     ad->setReward(DVAAdReward{"gems", 7});
     send("action=grant&type=coins&amount=3");
     send("action=video_complete");
-    slot.slotDelegate()->slotDidChangeAdMetadataWithInfo(slot, "name", "info");
+    slot.owner()->slotDidChangeAdMetadataWithInfo(slot, "name", "info");
     EXPECT_EQ(rewardDelegate.calls, (std::vector<std::string>{"start", "reward coins 3", "reward gems 7",
                                                               "complete", "metadata name info"}));
 

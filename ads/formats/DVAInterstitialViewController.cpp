@@ -52,7 +52,7 @@ DVAInterstitialViewController::create(const std::shared_ptr<DVASlot>& slot)
 bool DVAInterstitialViewController::isRewarded() const
 {
     auto slot = this->slot();
-    auto* interstitial = slot ? dynamic_cast<DVAInterstitial*>(slot->slotDelegate()) : nullptr;
+    auto* interstitial = slot ? dynamic_cast<DVAInterstitial*>(slot->owner()) : nullptr;
     return interstitial && interstitial->showsRewardBasedVideoAd();
 }
 

@@ -142,13 +142,13 @@ TEST_F(DVAInterstitialViewControllerTest, ARewardedAdSurvivesAShortTripToTheBack
         if (testCase.rewarded)
             interstitial.setDelegate(&rewardedAd);
         auto slot = DVASlot::create({0, 0, 320, 480});
-        slot->setSlotDelegate(&interstitial);
+        slot->setOwner(&interstitial);
         auto controller = DVAInterstitialViewController::create(slot);
         platform::NotificationCenter::defaultCenter().post(platform::ApplicationWillResignActiveNotification);
         platform::drainMainLoop();
         clock.advance(testCase.away);
         EXPECT_EQ(controller->shouldDismissOnApplicationEnteringForeground(), testCase.dismissed);
-        slot->setSlotDelegate(nullptr);
+        slot->setOwner(nullptr);
     }
 }
 

@@ -90,13 +90,13 @@ void ZARBannerView::slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& 
         delegate->adViewDidReceiveAppEventWithInfo(*this, name, info);
 }
 
-bool ZARBannerView::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
-                                                                      const std::shared_ptr<DVAAd>& ad,
-                                                                      std::optional<platform::Error>& error)
+platform::ErrorOr<void>
+ZARBannerView::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
+                                                                 const std::shared_ptr<DVAAd>& ad)
 {
     MAIN_THREAD_ONLY();
     if (!ad)
-        return false;
+        return DVABannerView::slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
     std::function<void(std::shared_ptr<ZARCustomRenderedAd>)> deliver;
     if (m_customRenderedBannerViewDelegate)
         deliver = [this, delegate = m_customRenderedBannerViewDelegate](
@@ -106,7 +106,7 @@ bool ZARBannerView::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& s
         };
     return ZARDeliverCustomRenderedAd(
         slot, *ad, std::make_shared<ZARCustomRenderedAdEvents<ZARBannerView>>(*this),
-        "ZARCustomRenderedBannerViewDelegate", "Banner view", description(), deliver, error);
+        "ZARCustomRenderedBannerViewDelegate", "Banner view", description(), deliver);
 }
 
 } // namespace ads

@@ -79,8 +79,9 @@ public:
     bool respondsToSlotDidReceiveAppEventWithInfo() const override { return true; }
     void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& name,
                                         const std::optional<std::string>& info) override;
-    bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot, const std::shared_ptr<DVAAd>& ad,
-                                                           std::optional<platform::Error>& error) override;
+    platform::ErrorOr<void>
+    slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
+                                                      const std::shared_ptr<DVAAd>& ad) override;
 
 private:
     ZARCorrelationTracker m_correlationTracker;

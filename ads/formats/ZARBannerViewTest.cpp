@@ -45,8 +45,8 @@ protected:
         m_banner.setAdSizeDelegate(&m_publisher);
     }
 
-    // The slot asks through the banner's own delegate object, as it does while loading.
-    DVASlotDelegate& asked() { return *m_banner.slot().slotDelegate(); }
+    // The slot asks through the banner's own owner object, as it does while loading.
+    DVASlotOwner& asked() { return *m_banner.slot().owner(); }
 
     DVAScopedSettings m_settings;
     DVARecordingSlotAdViews m_adViews;
@@ -69,8 +69,8 @@ TEST_F(ZARBannerViewTest, AppEventsAndSizeChangesReachThePublisherThroughTheSlot
     EXPECT_EQ(asked().validAdSizes().size(), 2u);
 
     DVABannerView plain(kDVAAdSizeBanner);
-    EXPECT_FALSE(plain.slot().slotDelegate()->respondsToSlotDidReceiveAppEventWithInfo());
-    EXPECT_TRUE(plain.slot().slotDelegate()->validAdSizes().empty());
+    EXPECT_FALSE(plain.slot().owner()->respondsToSlotDidReceiveAppEventWithInfo());
+    EXPECT_TRUE(plain.slot().owner()->validAdSizes().empty());
 }
 
 TEST_F(ZARBannerViewTest, ALoadReplacesTheOneInFlightOnlyWhenTheCorrelationIDChanged)
@@ -95,20 +95,17 @@ TEST_F(ZARBannerViewTest, CustomRenderedAdsGoToThePublisherWhoDrawsThem)
     auto ad = std::make_shared<DVAAd>();
     ad->setAdHTML("<p>custom</p>");
     ad->setAdBaseURL(platform::URL::parse("https://ads.example/creative/1?x=1").releaseValue());
-    std::optional<platform::Error> error;
-    EXPECT_FALSE(asked().slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad, error));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), kDVAErrorInvalidArgument);
+    auto refused = asked().slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().code(), kDVAErrorInvalidArgument);
     EXPECT_EQ(
-        error->localizedDescription(),
+        refused.error().localizedDescription(),
         "Ignoring delegate callback. Delegate does not conform to ZARCustomRenderedBannerViewDelegate.\n"
         "Banner view: " +
             m_banner.description() + "\nDelegate: (null)");
 
     m_banner.setCustomRenderedBannerViewDelegate(&m_publisher);
-    error.reset();
-    EXPECT_TRUE(asked().slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad, error));
-    EXPECT_FALSE(error);
+    EXPECT_FALSE(asked().slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad).isError());
     ASSERT_EQ(m_publisher.customAds.size(), 1u);
     EXPECT_EQ(m_publisher.customAds[0]->adBaseURL()->absoluteString(), "https://ads.example/");
     platform::View rendered;

@@ -70,13 +70,13 @@ void ZARInterstitial::slotDidReceiveAppEventWithInfo(DVASlot&, const std::string
         delegate->interstitialDidReceiveAppEventWithInfo(*this, name, info);
 }
 
-bool ZARInterstitial::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
-                                                                        const std::shared_ptr<DVAAd>& ad,
-                                                                        std::optional<platform::Error>& error)
+platform::ErrorOr<void>
+ZARInterstitial::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
+                                                                   const std::shared_ptr<DVAAd>& ad)
 {
     MAIN_THREAD_ONLY();
     if (!ad)
-        return false;
+        return DVASlotOwner::slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
     m_customAdRenderingEnabled = true;
     std::function<void(std::shared_ptr<ZARCustomRenderedAd>)> deliver;
     if (m_customRenderedInterstitialDelegate)
@@ -87,7 +87,7 @@ bool ZARInterstitial::slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&
         };
     return ZARDeliverCustomRenderedAd(
         slot, *ad, std::make_shared<ZARCustomRenderedAdEvents<ZARInterstitial>>(*this),
-        "ZARCustomRenderedInterstitialDelegate", "Interstitial", description(), deliver, error);
+        "ZARCustomRenderedInterstitialDelegate", "Interstitial", description(), deliver);
 }
 
 } // namespace ads

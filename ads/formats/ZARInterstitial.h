@@ -71,13 +71,13 @@ public:
     void recordClick() override;
     void recordCustomAdImpression() override;
 
-    // DVASlotDelegate.
+    // DVASlotOwner.
     void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) override;
     bool slotShouldPreemptInProgressRequest(DVASlot&) override;
     void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& name,
                                         const std::optional<std::string>& info) override;
-    bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                                           std::optional<platform::Error>& error) override;
+    platform::ErrorOr<void>
+    slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
 
 private:
     ZARCorrelationTracker m_correlationTracker;

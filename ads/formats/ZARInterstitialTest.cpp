@@ -64,7 +64,10 @@ protected:
         ad->setAdHTML("<p>custom</p>");
         ad->setAdBaseURL(baseURL);
         slot.finishedLoadingAdResponse(ad);
-        return m_interstitial.slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad, error);
+        auto rendered = m_interstitial.slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
+        if (rendered.isError())
+            error = rendered.releaseError();
+        return !rendered.isError();
     }
 
     DVAScopedSettings m_settings;
@@ -201,9 +204,8 @@ TEST_F(ZARInterstitialTest, TheCustomRenderedAdsBaseURLIsTheRootOfTheAdsOrigin)
         auto ad = std::make_shared<DVAAd>();
         if (testCase.base)
             ad->setAdBaseURL(platform::URL::parse(*testCase.base).value());
-        std::optional<platform::Error> error;
-        ASSERT_TRUE(
-            interstitial.slotNotifyPublisherToRenderCustomRenderingAdError(*interstitial.slot(), ad, error));
+        ASSERT_FALSE(interstitial.slotNotifyPublisherToRenderCustomRenderingAdError(*interstitial.slot(), ad)
+                         .isError());
         ASSERT_EQ(publisher.customAds.size(), 1u);
         const auto& root = publisher.customAds[0]->adBaseURL();
         EXPECT_EQ(root ? std::optional<std::string>(root->absoluteString()) : std::nullopt, testCase.root);

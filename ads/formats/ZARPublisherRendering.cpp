@@ -38,28 +38,24 @@ bool ZARCorrelationTracker::slotShouldPreemptInProgressRequest(DVASlot& slot) co
            correlator->correlationID() != m_previousCorrelationID;
 }
 
-bool ZARDeliverCustomRenderedAd(DVASlot& slot, const DVAAd& ad,
-                                std::shared_ptr<ZARCustomRenderedAdEventHandler> events,
-                                std::string_view protocolName, std::string_view formatLabel,
-                                std::string_view formatDescription,
-                                const std::function<void(std::shared_ptr<ZARCustomRenderedAd>)>& deliver,
-                                std::optional<platform::Error>& error)
+platform::ErrorOr<void> ZARDeliverCustomRenderedAd(
+    DVASlot& slot, const DVAAd& ad, std::shared_ptr<ZARCustomRenderedAdEventHandler> events,
+    std::string_view protocolName, std::string_view formatLabel, std::string_view formatDescription,
+    const std::function<void(std::shared_ptr<ZARCustomRenderedAd>)>& deliver)
 {
     MAIN_THREAD_ONLY();
-    if (!deliver) {
-        error = DVARequestErrorWithDescription(
+    if (!deliver)
+        return DVARequestErrorWithDescription(
             kDVAErrorInvalidArgument,
             DVAFormat(
                 "Ignoring delegate callback. Delegate does not conform to %@.\n%@: %@\nDelegate: (null)",
                 {protocolName, formatLabel, formatDescription}));
-        return false;
-    }
     auto customAd = std::make_shared<ZARCustomRenderedAd>(ad.adHTML().value_or(""),
                                                           originRootURL(ad.adBaseURL()), std::move(events));
     slot.willLoadAdHTMLInWebView();
     // The publisher may let go of the format as it takes the ad.
     deliver(std::move(customAd));
-    return true;
+    return {};
 }
 
 void ZARSlotFinishedRenderingCustomAd(DVASlot* slot)

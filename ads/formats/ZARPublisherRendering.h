@@ -57,12 +57,10 @@ private:
 // Answers the slot's custom-rendering ask. Without a publisher delegate (`deliver` empty): a code-12
 // error naming the delegate protocol, the format ("<label>: <description>") and no delegate. Otherwise
 // the slot starts rendering and `deliver` gets the ad, whose base URL is the root of the ad's origin.
-bool ZARDeliverCustomRenderedAd(DVASlot& slot, const DVAAd& ad,
-                                std::shared_ptr<ZARCustomRenderedAdEventHandler> events,
-                                std::string_view protocolName, std::string_view formatLabel,
-                                std::string_view formatDescription,
-                                const std::function<void(std::shared_ptr<ZARCustomRenderedAd>)>& deliver,
-                                std::optional<platform::Error>& error);
+platform::ErrorOr<void> ZARDeliverCustomRenderedAd(
+    DVASlot& slot, const DVAAd& ad, std::shared_ptr<ZARCustomRenderedAdEventHandler> events,
+    std::string_view protocolName, std::string_view formatLabel, std::string_view formatDescription,
+    const std::function<void(std::shared_ptr<ZARCustomRenderedAd>)>& deliver);
 
 // The events of a custom-rendered ad, as both formats count them on their slot.
 void ZARSlotFinishedRenderingCustomAd(DVASlot* slot);

@@ -60,9 +60,7 @@ DVAAdLoader::DVAAdLoader(PrivateTag, std::string adUnitID, platform::ViewControl
       m_adLoaderConfiguration(DVAAdLoaderConfiguration::initWithAdTypesOptions(adTypes, options)),
       m_slot(DVASlot::initWithoutAdView())
 {
-    m_slot->setSlotDelegate(platform::WeakPtr<DVASlotDelegate>(this));
-    m_slot->setAdResponseDelegate(platform::WeakPtr<DVASlotAdResponseDelegate>(this));
-    m_slot->setAdLoadDelegate(platform::WeakPtr<DVASlotAdLoadDelegate>(this));
+    m_slot->setOwner(platform::WeakPtr<DVASlotOwner>(this));
     m_slot->setAdUnitID(m_adUnitID);
     if (m_adLoaderConfiguration) {
         auto option = m_adLoaderConfiguration->adConfiguration().optionNamed("DVACorrelatorAdLoaderOptions");
@@ -140,12 +138,8 @@ void DVAAdLoader::loadRequest(const DVARequest* request)
     platform::Array formatParameters;
     platform::Dictionary classParameters;
     for (const auto& adClass : m_adLoaderConfiguration->adTypeClasses()) {
-        std::optional<platform::Error> classError;
-        if (!adClass->canInitWithAdLoaderError(*this, classError)) {
-            return failLater(DVARequestErrorWithUnderlyingError(
-                kDVAErrorInvalidRequest,
-                classError.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest))));
-        }
+        if (auto allowed = adClass->canInitWithAdLoaderError(*this); allowed.isError())
+            return failLater(DVARequestErrorWithUnderlyingError(kDVAErrorInvalidRequest, allowed.error()));
         platform::Dictionary parameters = adClass->requestParametersForAdLoader(*this);
         if (parameters.size() == 0)
             continue;
@@ -212,22 +206,20 @@ void DVAAdLoader::slotDidFailToLoadAdContentWithError(DVASlot&, const platform::
     handleFailedRequestWithRequestErrorIsFinalResult(error, true);
 }
 
-bool DVAAdLoader::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                                   std::optional<platform::Error>& error)
+platform::ErrorOr<DVASlotAdResponseHandling>
+DVAAdLoader::slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad)
 {
     std::string text = ad->adHTML().value_or("");
     auto response = platform::parseJson(text);
-    if (response.isError()) {
-        error = DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse);
-        return false;
-    }
+    if (response.isError())
+        return DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse);
     m_renderTestAdLabel = ad->renderTestAdLabel().value_or(false);
     auto entries = adEntries(response.value(), text);
     if (m_loadResults)
         m_loadResults->setReturnedAdCount(static_cast<int64_t>(entries.size()));
     for (std::size_t index = 0; index < entries.size(); ++index)
         preprocessAdJSONAtIndex(std::move(entries[index]), static_cast<int64_t>(index));
-    return false;
+    return DVASlotAdResponseHandling::TakenByOwner;
 }
 
 void DVAAdLoader::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad)

@@ -46,11 +46,7 @@ protected:
     ~DVAAdLoaderDelegate() = default;
 };
 
-class DVAAdLoader final : public platform::Weakable,
-                          public DVAAdMediationDelegate,
-                          public DVASlotDelegate,
-                          public DVASlotAdLoadDelegate,
-                          public DVASlotAdResponseDelegate {
+class DVAAdLoader final : public platform::Weakable, public DVAAdMediationDelegate, public DVASlotOwner {
     struct PrivateTag {};
 
 public:
@@ -79,19 +75,18 @@ public:
     // Null loads a plain request. Ignored with a public log line while a load is running.
     void loadRequest(const DVARequest* request);
 
-    // DVASlotDelegate: the first valid ad size (else the banner's) at the origin.
+    // DVASlotOwner: the first valid ad size (else the banner's) at the origin.
     std::optional<platform::Rect> frame() const override { return bounds(); }
     std::optional<platform::Rect> bounds() const override;
     // Every "sz_array" size of the ad classes' request parameters.
     std::vector<DVAAdSize> validAdSizes() const override;
 
-    // DVASlotAdLoadDelegate.
     void slotFinishedLoadingAdContent(DVASlot&) override {}
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
 
-    // DVASlotAdResponseDelegate: the loader takes every response itself.
-    bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                          std::optional<platform::Error>& error) override;
+    // The loader takes every response itself.
+    platform::ErrorOr<DVASlotAdResponseHandling>
+    slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     // The loader becomes the ad's mediation delegate: mediated native ads reach it through there.
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
 

@@ -77,12 +77,11 @@ public:
     {
         return m_parameters;
     }
-    bool canInitWithAdLoaderError(const DVAAdLoader&, std::optional<platform::Error>& error) const override
+    platform::ErrorOr<void> canInitWithAdLoaderError(const DVAAdLoader&) const override
     {
         if (canInit)
-            return true;
-        error = platform::Error("TestDomain", 7, "not allowed here");
-        return false;
+            return {};
+        return platform::Error("TestDomain", 7, "not allowed here");
     }
     std::shared_ptr<DVALoadable> initWithDictionaryOptions(const platform::Dictionary& dictionary,
                                                            const DVAAdConfiguration&) const override

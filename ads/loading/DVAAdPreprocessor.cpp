@@ -39,7 +39,7 @@ DVAAdPreprocessor::DVAAdPreprocessor(PrivateTag, std::string adUnitID)
     auto settings = DVASettingsObject("native_preprocess_wv_config");
     const platform::Dictionary* webViewSettings = settings ? settings->asDictionary() : nullptr;
     m_slot = webViewSettings ? DVASlot::createWithWebViewSettings({}, webViewSettings) : DVASlot::create();
-    m_slot->setAdLoadDelegate(platform::WeakPtr<DVASlotAdLoadDelegate>(this));
+    m_slot->setOwner(platform::WeakPtr<DVASlotOwner>(this));
     m_slot->setAdUnitID(std::move(adUnitID));
     // Without an ad view nothing can send the messages; a null sender would hear every ad view.
     auto* adView = m_slot->adView();
@@ -164,7 +164,7 @@ void DVAAdPreprocessor::callAndClearCompletionHandlerWithAdConfigurationSlotErro
         auto handler = std::exchange(self->m_completionHandler, nullptr);
         self->m_timeout.cancel();
         if (slot)
-            slot->setAdLoadDelegate(nullptr);
+            slot->setOwner(nullptr);
         // The handler may let this preprocessor go.
         handler(std::move(adConfiguration), std::move(slot), std::move(error));
     });

@@ -25,7 +25,7 @@
 
 namespace ads {
 
-class DVAAdPreprocessor final : public platform::Weakable, public DVASlotAdLoadDelegate {
+class DVAAdPreprocessor final : public platform::Weakable, public DVASlotOwner {
     struct PrivateTag {};
 
 public:
@@ -57,7 +57,7 @@ public:
 
     const std::shared_ptr<DVASlot>& slot() const { return m_slot; }
 
-    // DVASlotAdLoadDelegate.
+    // DVASlotOwner: how the support page's load ended.
     void slotFinishedLoadingAdContent(DVASlot&) override;
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
 

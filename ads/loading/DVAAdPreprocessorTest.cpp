@@ -92,7 +92,7 @@ TEST_F(DVAAdPreprocessorTest, LoadsTheSupportPageHandsItTheEntryAndAnswersWithTh
     EXPECT_EQ(*outcome.adConfiguration, platform::Value(platform::Dictionary{
                                             {"ads", platform::Array{platform::Dictionary{{"type", "1"}}}}}));
     EXPECT_EQ(outcome.slot, m_preprocessor->slot());
-    EXPECT_EQ(m_preprocessor->slot()->adLoadDelegate(), nullptr) << "the native ad owns the slot now";
+    EXPECT_EQ(m_preprocessor->slot()->owner(), nullptr) << "the native ad owns the slot now";
 
     m_clock.advance(10s);
     send("nativeAdPreProcess", {{"success", "{}"}});

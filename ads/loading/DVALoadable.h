@@ -9,6 +9,7 @@
 
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"
 
 #include <functional>
@@ -64,9 +65,8 @@ public:
     virtual std::string requiredDelegateProtocol() const = 0;
     // The class's format parameters of a request; empty when it adds none.
     virtual platform::Dictionary requestParametersForAdLoader(const DVAAdLoader& adLoader) const = 0;
-    // False, with an error, when the loader's settings do not allow this class.
-    virtual bool canInitWithAdLoaderError(const DVAAdLoader& adLoader,
-                                          std::optional<platform::Error>& error) const = 0;
+    // An error when the loader's settings do not allow this class.
+    virtual platform::ErrorOr<void> canInitWithAdLoaderError(const DVAAdLoader& adLoader) const = 0;
     // Null when the dictionary makes no ad of this class.
     virtual std::shared_ptr<DVALoadable>
     initWithDictionaryOptions(const platform::Dictionary& dictionary,

@@ -143,12 +143,10 @@ bool DVASlot::shouldMakeRequest(const DVARequest& request)
 {
     MAIN_THREAD_ONLY();
     if (isMakingRequest())
-        return m_slotDelegate && m_slotDelegate->slotShouldPreemptInProgressRequest(*this);
-    if (m_slotDelegate) {
-        std::optional<platform::Error> refusal;
-        if (!m_slotDelegate->slotShouldLoadRequestError(*this, request, refusal)) {
-            adFailedToReceiveContentWithError(
-                refusal.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest)));
+        return m_owner && m_owner->slotShouldPreemptInProgressRequest(*this);
+    if (m_owner) {
+        if (auto allowed = m_owner->slotShouldLoadRequestError(*this, request); allowed.isError()) {
+            adFailedToReceiveContentWithError(allowed.releaseError());
             return false;
         }
     }
@@ -173,8 +171,8 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
         });
         return;
     }
-    if (m_adKeyDelegate)
-        m_adKeyDelegate->cacheViewHierarchyInformationForSlot(*this);
+    if (m_owner)
+        m_owner->cacheViewHierarchyInformationForSlot(*this);
     DVALocationService::sharedInstance().updateLocation();
     DVADevice::sharedInstance().updateDynamicParameters();
     m_slotHasAttemptedAnAdRequestAtLeastOnce = true;
@@ -196,8 +194,8 @@ void DVASlot::loadNextRequestWithAutoRefresh(bool autoRefresh)
             m_adUnitID, "last_requested_ad_unit_id", kLastRequestedAdUnitIDPriority);
     }
     m_loadingRequest = m_nextRequest ? m_nextRequest->copy() : std::make_unique<DVARequest>();
-    if (m_slotDelegate)
-        m_slotDelegate->slotWillLoadAdWithRequest(*this, *m_loadingRequest);
+    if (m_owner)
+        m_owner->slotWillLoadAdWithRequest(*this, *m_loadingRequest);
     m_hasAutoRefreshed = autoRefresh;
     m_loadingRequest->setAutoRefresh(autoRefresh);
     if (!m_loadingRequest->isATestDevice())
@@ -310,7 +308,7 @@ void DVASlot::setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload)
         bool bothBanners = !previousAdType.isInterstitial() && !adType.isInterstitial();
         if (bothBanners && m_mediationManager && m_mediationManager->changeAdTypeTo(adType))
             return;
-        if (auto* owner = m_slotDelegate.get())
+        if (auto* owner = m_owner.get())
             owner->slotDidReceiveAdView(*this, nullptr);
     }
     if (auto* adView = m_adView.get())
@@ -330,7 +328,7 @@ void DVASlot::setAdUnitID(std::string adUnitID)
 
 int64_t DVASlot::requestedAdType() const
 {
-    return m_slotDelegate ? m_slotDelegate->requestedAdType() : 0;
+    return m_owner ? m_owner->requestedAdType() : 0;
 }
 
 void DVASlot::setRequestID(std::string requestID)
@@ -552,8 +550,8 @@ void DVASlot::adFailedToReceiveContentWithError(const platform::Error& error)
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     // The delegate may let the slot go.
     auto self = shared_from_this();
-    if (m_adLoadDelegate)
-        m_adLoadDelegate->slotDidFailToLoadAdContentWithError(*this, DVARequestErrorFromError(error));
+    if (m_owner)
+        m_owner->slotDidFailToLoadAdContentWithError(*this, DVARequestErrorFromError(error));
 }
 
 void DVASlot::cancelLoad()
@@ -580,7 +578,7 @@ void DVASlot::cancelPendingAndFutureActions()
 {
     MAIN_THREAD_ONLY();
     cancelPendingActions();
-    m_slotDelegate = nullptr;
+    m_owner = nullptr;
     m_reloadable = false;
     deactivateReloadTimer();
     setState(DVASlotState::Invalidated);
@@ -610,7 +608,7 @@ bool DVASlot::isBeingMediated() const
 
 platform::ViewController* DVASlot::viewControllerForPresentingModalView() const
 {
-    auto* owner = m_slotDelegate.get();
+    auto* owner = m_owner.get();
     return owner ? owner->rootViewController() : nullptr;
 }
 

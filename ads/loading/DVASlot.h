@@ -28,9 +28,9 @@
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/DVASlotAdView.h"
-#include "ads/loading/DVASlotDelegate.h"
 #include "ads/loading/DVASlotIntermission.h"
 #include "ads/loading/DVASlotMediationManager.h"
+#include "ads/loading/DVASlotOwner.h"
 #include "ads/loading/DVASlotViewability.h"
 #include "ads/telemetry/DVACSI.h"
 #include "ads/telemetry/DVACSITimeRecorder.h"
@@ -94,23 +94,9 @@ public:
     // States 2 to 5.
     bool isMakingRequest() const;
 
-    DVASlotDelegate* slotDelegate() const { return m_slotDelegate.get(); }
-    void setSlotDelegate(platform::WeakPtr<DVASlotDelegate> delegate) { m_slotDelegate = delegate; }
-    DVASlotAdLoadDelegate* adLoadDelegate() const { return m_adLoadDelegate.get(); }
-    void setAdLoadDelegate(platform::WeakPtr<DVASlotAdLoadDelegate> delegate) { m_adLoadDelegate = delegate; }
-
-    DVASlotAdEventDelegate* adEventDelegate() const { return m_adEventDelegate.get(); }
-    void setAdEventDelegate(platform::WeakPtr<DVASlotAdEventDelegate> delegate)
-    {
-        m_adEventDelegate = delegate;
-    }
-    DVASlotAdResponseDelegate* adResponseDelegate() const { return m_adResponseDelegate.get(); }
-    void setAdResponseDelegate(platform::WeakPtr<DVASlotAdResponseDelegate> delegate)
-    {
-        m_adResponseDelegate = delegate;
-    }
-    DVASlotAdKeyDelegate* adKeyDelegate() const { return m_adKeyDelegate.get(); }
-    void setAdKeyDelegate(platform::WeakPtr<DVASlotAdKeyDelegate> delegate) { m_adKeyDelegate = delegate; }
+    // Who hears from and answers the slot (held weakly); null for none.
+    DVASlotOwner* owner() const { return m_owner.get(); }
+    void setOwner(platform::WeakPtr<DVASlotOwner> owner) { m_owner = owner; }
 
     const std::string& adUnitID() const { return m_adUnitID; }
     // Also names the slot's statistics.
@@ -376,9 +362,7 @@ private:
     // Counts this slot's load in flight once, however often it begins or ends.
     DVARequester m_requester;
     DVASlotState m_state{DVASlotState::Idle};
-    platform::WeakPtr<DVASlotDelegate> m_slotDelegate;
-    platform::WeakPtr<DVASlotAdLoadDelegate> m_adLoadDelegate;
-    platform::WeakPtr<DVASlotAdKeyDelegate> m_adKeyDelegate;
+    platform::WeakPtr<DVASlotOwner> m_owner;
     std::string m_adUnitID;
     std::shared_ptr<DVACorrelator> m_correlator;
     const std::shared_ptr<DVACSI> m_CSI{DVACSI::create()};
@@ -386,8 +370,6 @@ private:
     DVASlotStatistics m_slotStats;
     std::set<std::shared_ptr<DVAStatisticDictionary>> m_pendingAdStatistics;
     bool m_manualImpressionsEnabled{false};
-    platform::WeakPtr<DVASlotAdEventDelegate> m_adEventDelegate;
-    platform::WeakPtr<DVASlotAdResponseDelegate> m_adResponseDelegate;
     std::unique_ptr<platform::View> m_ownedAdView;
     platform::WeakPtr<DVASlotAdView> m_adView;
     std::shared_ptr<DVAAd> m_ad;

@@ -64,8 +64,8 @@ void DVASlot::adFinishedLoadingContent()
     didLoadAd();
     startImpressionMonitoring();
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
-    if (auto* loadDelegate = m_adLoadDelegate.get())
-        loadDelegate->slotFinishedLoadingAdContent(*this);
+    if (auto* owner = m_owner.get())
+        owner->slotFinishedLoadingAdContent(*this);
 }
 
 void DVASlot::didLoadAd()
@@ -146,7 +146,7 @@ void DVASlot::pingClickURLs()
     auto self = shared_from_this();
     if (m_ad)
         m_ad->pingClickURLs();
-    if (auto* owner = m_slotDelegate.get())
+    if (auto* owner = m_owner.get())
         owner->slotDidReceiveAdClick(*this);
 }
 
@@ -205,32 +205,32 @@ bool DVASlot::isDoruvaAdURL(const platform::URL& url)
 
 void DVASlot::adWillPresentScreen()
 {
-    if (auto* eventDelegate = m_adEventDelegate.get())
-        eventDelegate->slotWillPresentScreen(*this);
+    if (auto* owner = m_owner.get())
+        owner->slotWillPresentScreen(*this);
 }
 
 void DVASlot::adWillDismissScreen()
 {
-    if (auto* eventDelegate = m_adEventDelegate.get())
-        eventDelegate->slotWillDismissScreen(*this);
+    if (auto* owner = m_owner.get())
+        owner->slotWillDismissScreen(*this);
 }
 
 void DVASlot::adDidDismissScreen()
 {
-    if (auto* eventDelegate = m_adEventDelegate.get())
-        eventDelegate->slotDidDismissScreen(*this);
+    if (auto* owner = m_owner.get())
+        owner->slotDidDismissScreen(*this);
 }
 
 void DVASlot::adWillLeaveApplication()
 {
-    if (auto* eventDelegate = m_adEventDelegate.get())
-        eventDelegate->slotWillLeaveApplication(*this);
+    if (auto* owner = m_owner.get())
+        owner->slotWillLeaveApplication(*this);
 }
 
 void DVASlot::adDidLoadVideoWithSize(const platform::Size& size)
 {
-    if (auto* eventDelegate = m_adEventDelegate.get())
-        eventDelegate->slotDidLoadVideoWithSize(*this, size);
+    if (auto* owner = m_owner.get())
+        owner->slotDidLoadVideoWithSize(*this, size);
 }
 
 void DVASlot::setReloadInterval(double seconds)
@@ -278,7 +278,7 @@ void DVASlot::reloadCurrentRequest()
     auto self = shared_from_this();
     // A fired one-shot timer is spent.
     m_reloadTimer.reset();
-    auto* owner = m_slotDelegate.get();
+    auto* owner = m_owner.get();
     if (owner && owner->slotShouldReloadCurrentRequest(*this))
         return loadNextRequestWithAutoRefresh(true);
     scheduleAdReloadTimer();
@@ -356,7 +356,7 @@ void DVASlot::unloadAdView(DVADMSGAdView& adView)
 {
     MAIN_THREAD_ONLY();
     auto self = shared_from_this();
-    if (auto* owner = m_slotDelegate.get(); owner && owner->slotShouldReloadCurrentRequest(*this)) {
+    if (auto* owner = m_owner.get(); owner && owner->slotShouldReloadCurrentRequest(*this)) {
         reloadCurrentRequest();
         return;
     }
@@ -367,13 +367,13 @@ void DVASlot::unloadAdView(DVADMSGAdView& adView)
 
 void DVASlot::slotDidChangeAdMetadataWithInfo(const std::string& name, const std::string& info)
 {
-    if (auto* owner = m_slotDelegate.get())
+    if (auto* owner = m_owner.get())
         owner->slotDidChangeAdMetadataWithInfo(*this, name, info);
 }
 
 void DVASlot::slotDidReceiveAppEventWithInfo(const std::string& name, const std::optional<std::string>& info)
 {
-    if (auto* owner = m_slotDelegate.get())
+    if (auto* owner = m_owner.get())
         owner->slotDidReceiveAppEventWithInfo(*this, name, info);
 }
 

@@ -88,9 +88,9 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
     if (fingerprint)
         parameters.set("content_info", platform::Dictionary{{"fingerprint", *fingerprint}, {"v", 1}});
 
-    if (m_adKeyDelegate)
+    if (m_owner)
         DVASetObjectForKeyIfNotNil(parameters, "view_hierarchy",
-                                   m_adKeyDelegate->viewHierarchyInformationForSlot(*this));
+                                   m_owner->viewHierarchyInformationForSlot(*this));
     DVASetObjectForKeyIfNotNil(parameters, "eid",
                                DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
     if (DVASettingsBool("prefetch_enabled", false))
@@ -127,8 +127,8 @@ void DVASlot::addFormatAndSizes(platform::Dictionary& parameters)
         return;
     }
     std::vector<DVAAdSize> validSizes;
-    if (m_slotDelegate) {
-        for (const auto& size : m_slotDelegate->validAdSizes()) {
+    if (m_owner) {
+        for (const auto& size : m_owner->validAdSizes()) {
             if (DVAIsValidAdSize(size))
                 validSizes.push_back(size);
         }
@@ -152,10 +152,10 @@ void DVASlot::addFormatAndSizes(platform::Dictionary& parameters)
     // Where the owner does not say where the ad sits, the ad view's own frame tells (an empty one for
     // a slot without ad view).
     auto* adView = m_adView.get();
-    auto frame = m_slotDelegate ? m_slotDelegate->frame() : std::nullopt;
+    auto frame = m_owner ? m_owner->frame() : std::nullopt;
     if (!frame && adView)
         frame = adView->view().frame();
-    auto bounds = m_slotDelegate ? m_slotDelegate->bounds() : std::nullopt;
+    auto bounds = m_owner ? m_owner->bounds() : std::nullopt;
     if (!bounds && adView)
         bounds = adView->view().bounds();
     parameters.set("ad_frame", DVADictionaryFromRect(frame.value_or(platform::Rect()).standardized()));

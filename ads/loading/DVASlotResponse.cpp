@@ -19,6 +19,8 @@ namespace ads {
 
 namespace {
 
+struct AbsentOwner final : DVASlotOwner {};
+
 bool isZeroSize(const platform::Size& size)
 {
     return size == platform::Size();
@@ -84,12 +86,11 @@ void DVASlot::processAdResponse(const std::shared_ptr<DVAAd>& ad)
 
 void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
 {
-    if (auto* responseDelegate = m_adResponseDelegate.get()) {
-        std::optional<platform::Error> error;
-        bool process = responseDelegate->slotShouldProcessAdResponseError(*this, ad, error);
-        if (error)
-            return didFailToReceiveAdWithErrorShouldCancelPendingActions(error, false);
-        if (!process) {
+    if (auto* owner = m_owner.get()) {
+        auto handling = owner->slotShouldProcessAdResponseError(*this, ad);
+        if (handling.isError())
+            return didFailToReceiveAdWithErrorShouldCancelPendingActions(handling.releaseError(), false);
+        if (handling.value() == DVASlotAdResponseHandling::TakenByOwner) {
             didReceiveValidAd();
             DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
             return;
@@ -172,8 +173,8 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
             DVARequestErrorWithDescription(kDVAErrorMediationDataError,
                                            "A mediation response cannot answer a mediated request."),
             false);
-    if (auto* responseDelegate = m_adResponseDelegate.get())
-        responseDelegate->slotWillProcessMediatedAdResponse(*this, ad);
+    if (auto* owner = m_owner.get())
+        owner->slotWillProcessMediatedAdResponse(*this, ad);
     auto maker = DVARegisteredSlotMediationManagerMaker();
     if (!maker || !m_mediationManager)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(
@@ -241,19 +242,20 @@ void DVASlot::renderPendingCustomRenderingAd()
     auto pendingAd = std::move(m_pendingCustomRenderingAd);
     finishedLoadingAdResponse(pendingAd);
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
-    std::optional<platform::Error> error;
-    if (auto* owner = m_slotDelegate.get();
-        owner && owner->slotNotifyPublisherToRenderCustomRenderingAdError(*this, pendingAd, error))
+    // Without an owner the ad is refused as an owner that does not answer refuses it.
+    static AbsentOwner s_absentOwner;
+    DVASlotOwner& owner = m_owner ? *m_owner.get() : s_absentOwner;
+    auto rendered = owner.slotNotifyPublisherToRenderCustomRenderingAdError(*this, pendingAd);
+    if (!rendered.isError())
         return;
     m_ad = std::move(shownAd);
-    adFailedToReceiveContentWithError(error.value_or(DVARequestErrorWithDescription(
-        kDVAErrorInvalidArgument, "Custom rendered ad could not be rendered by delegate.")));
+    adFailedToReceiveContentWithError(rendered.releaseError());
 }
 
 void DVASlot::setViewForAdUsingView(platform::View& view)
 {
     platform::WeakPtr<platform::View> weakView(&view);
-    auto* owner = m_slotDelegate.get();
+    auto* owner = m_owner.get();
     if (owner)
         owner->slotDidReceiveAdView(*this, &view);
     if (!weakView)
@@ -296,7 +298,7 @@ bool DVASlot::validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
 DVAAdSize DVASlot::adSizeForMultiSizeAd() const
 {
     MAIN_THREAD_ONLY();
-    auto* owner = m_slotDelegate.get();
+    auto* owner = m_owner.get();
     std::vector<DVAAdSize> validAdSizes = owner ? owner->validAdSizes() : std::vector<DVAAdSize>();
     if (validAdSizes.empty())
         return kDVAAdSizeInvalid;
@@ -314,7 +316,7 @@ DVAAdSize DVASlot::adSizeForMultiSizeAd() const
 void DVASlot::updateContentSize(const platform::Size& size)
 {
     MAIN_THREAD_ONLY();
-    auto* owner = m_slotDelegate.get();
+    auto* owner = m_owner.get();
     if (!owner)
         return;
     const auto& ad = m_ad ? m_ad : m_loadingAd;

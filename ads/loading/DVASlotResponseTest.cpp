@@ -228,26 +228,14 @@ TEST(DVASlotResponseTest,
     }
 }
 
-TEST(DVASlotResponseTest, TheAdResponseDelegateMayTakeTheAdOrFailTheLoad)
+TEST(DVASlotResponseTest, TheOwnerMayTakeTheAdOrFailTheLoad)
 {
-    class ResponseDelegate final : public platform::Weakable, public DVASlotAdResponseDelegate {
-    public:
-        bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
-                                              std::optional<platform::Error>& error) override
-        {
-            error = refusal;
-            return false;
-        }
-        void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) override {}
-        std::optional<platform::Error> refusal;
-    };
     for (bool refuses : {false, true}) {
         SCOPED_TRACE(refuses ? "refuses" : "takes the ad");
         SlotFixture fixture(SlotKind::Banner);
-        ResponseDelegate responseDelegate;
+        fixture.m_owner.takesAds = true;
         if (refuses)
-            responseDelegate.refusal = DVARequestErrorWithDefaultDescription(kDVAErrorInvalidArgument);
-        fixture.m_slot->setAdResponseDelegate(&responseDelegate);
+            fixture.m_owner.responseRefusal = DVARequestErrorWithDefaultDescription(kDVAErrorInvalidArgument);
         ASSERT_TRUE(fixture.deliverFetchedAd());
         EXPECT_EQ(fixture.m_slot->state(), refuses ? DVASlotState::Failed : DVASlotState::ValidAd);
         EXPECT_EQ(fixture.failureCodes(),

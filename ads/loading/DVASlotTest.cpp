@@ -353,16 +353,6 @@ TEST_F(DVASlotTest, RequesterBookkeepingIsOneEntryPerSlot)
     ASSERT_TRUE(platform::spinUntil([&] { return application.currentAdRequestCount() == before; }));
 }
 
-class ViewHierarchy final : public platform::Weakable, public DVASlotAdKeyDelegate {
-public:
-    void cacheViewHierarchyInformationForSlot(DVASlot&) override { ++caches; }
-    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override
-    {
-        return platform::Dictionary{{"depth", 3}};
-    }
-    int caches{0};
-};
-
 TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
 {
     platform::UserDefaults defaults{std::filesystem::path()};
@@ -380,8 +370,7 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     EXPECT_EQ(bare.valueForKey("js"), platform::Value(DVARequest::sdkVersion())) << "the request's own keys";
 
     auto correlator = std::make_shared<DVACorrelator>();
-    ViewHierarchy hierarchy;
-    m_slot->setAdKeyDelegate(&hierarchy);
+    m_owner.hierarchy = platform::Dictionary{{"depth", 3}};
     m_slot->setCorrelator(correlator);
     m_slot->setAdUnitID("/6499/example/banner");
     m_slot->setManualImpressionsEnabled(true);
@@ -426,7 +415,7 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     EXPECT_FALSE(full.get("force_https"));
     EXPECT_FALSE(full.get("format"));
     EXPECT_TRUE(full.valueForKey("quality_signals").asDictionary()->get("app"));
-    EXPECT_EQ(hierarchy.caches, 1);
+    EXPECT_EQ(m_owner.hierarchyCaches, 1);
     DVASetUserDefaultsForTesting(nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAutoClickProtection.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/TestSupport.h"
@@ -197,18 +198,28 @@ public:
     int cancels{0};
 };
 
-class RecordingOwner final : public platform::Weakable,
-                             public DVASlotDelegate,
-                             public DVASlotAdLoadDelegate,
-                             public DVASlotAdEventDelegate {
+class RecordingOwner final : public platform::Weakable, public DVASlotOwner {
 public:
-    bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
-                                    std::optional<platform::Error>& error) override
+    // A refusal without an error of the test's own is an invalid request.
+    platform::ErrorOr<void> slotShouldLoadRequestError(DVASlot&, const DVARequest&) override
     {
-        error = refusal;
-        return allowsLoad;
+        if (allowsLoad)
+            return {};
+        return refusal.value_or(DVARequestErrorWithDefaultDescription(kDVAErrorInvalidRequest));
     }
     bool slotShouldPreemptInProgressRequest(DVASlot&) override { return preempts; }
+    platform::ErrorOr<DVASlotAdResponseHandling>
+    slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&) override
+    {
+        if (responseRefusal)
+            return *responseRefusal;
+        return takesAds ? DVASlotAdResponseHandling::TakenByOwner : DVASlotAdResponseHandling::Process;
+    }
+    void cacheViewHierarchyInformationForSlot(DVASlot&) override { ++hierarchyCaches; }
+    std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) override
+    {
+        return hierarchy;
+    }
     void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) override { ++willLoad; }
     void slotFinishedLoadingAdContent(DVASlot&) override { ++finished; }
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override
@@ -231,12 +242,16 @@ public:
     {
         contentSizes.push_back(size);
     }
-    bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>& ad,
-                                                           std::optional<platform::Error>& error) override
+    platform::ErrorOr<void>
+    slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot& slot,
+                                                      const std::shared_ptr<DVAAd>& ad) override
     {
         customRenderedAds.push_back(ad);
-        error = customRenderingRefusal;
-        return rendersCustomAds;
+        if (rendersCustomAds)
+            return {};
+        if (customRenderingRefusal)
+            return *customRenderingRefusal;
+        return DVASlotOwner::slotNotifyPublisherToRenderCustomRenderingAdError(slot, ad);
     }
     bool slotShouldReloadCurrentRequest(DVASlot&) override
     {
@@ -283,6 +298,10 @@ public:
     std::vector<std::string> events;
     bool allowsLoad{true};
     std::optional<platform::Error> refusal;
+    bool takesAds{false};
+    std::optional<platform::Error> responseRefusal;
+    int hierarchyCaches{0};
+    std::optional<platform::Dictionary> hierarchy;
     bool preempts{false};
     int willLoad{0};
     int finished{0};
@@ -302,9 +321,7 @@ struct SlotFixture {
         m_slot = DVASlot::create();
         if (kind == SlotKind::Banner)
             m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
-        m_slot->setSlotDelegate(&m_owner);
-        m_slot->setAdLoadDelegate(&m_owner);
-        m_slot->setAdEventDelegate(&m_owner);
+        m_slot->setOwner(&m_owner);
     }
     ~SlotFixture()
     {

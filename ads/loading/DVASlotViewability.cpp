@@ -477,13 +477,13 @@ int64_t DVASlot::adViewForcedOrientation()
 
 std::optional<platform::Rect> DVASlot::ownerFrameInInterface() const
 {
-    auto* delegate = slotDelegate();
+    auto* delegate = owner();
     return delegate ? delegate->frameInInterface() : std::nullopt;
 }
 
 void DVASlot::viewabilityDidLoadMRAIDAd()
 {
-    if (auto* delegate = slotDelegate())
+    if (auto* delegate = owner())
         delegate->slotDidLoadMRAIDAd(*this);
 }
 

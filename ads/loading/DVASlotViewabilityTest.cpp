@@ -449,7 +449,7 @@ TEST_F(DVASlotViewabilityTest, AfterTheSlotHasGoneNothingReachesIt)
     EXPECT_EQ(m_adView->pageCalls.size(), calls);
 }
 
-class RecordingSlotDelegate final : public platform::Weakable, public DVASlotDelegate {
+class RecordingSlotOwner final : public platform::Weakable, public DVASlotOwner {
 public:
     std::optional<Rect> frameInInterface() const override { return Rect(0, 430, 320, 50); }
     void slotDidLoadMRAIDAd(DVASlot&) override { ++MRAIDLoads; }
@@ -459,9 +459,9 @@ public:
 TEST_F(DVASlotViewabilityTest, TheSlotPassesItsOwnersAnswersOn)
 {
     auto slot = DVASlot::create();
-    RecordingSlotDelegate delegate;
+    RecordingSlotOwner delegate;
     EXPECT_EQ(slot->ownerFrameInInterface(), std::nullopt) << "no owner yet";
-    slot->setSlotDelegate(&delegate);
+    slot->setOwner(&delegate);
     EXPECT_EQ(slot->ownerFrameInInterface(), Rect(0, 430, 320, 50));
     slot->MRAIDAdDidLoad();
     EXPECT_EQ(delegate.MRAIDLoads, 1);

@@ -21,10 +21,7 @@ using namespace std::chrono_literals;
 
 // The owner of a slot's ad as the waterfall meets it: it makes connectors of its kind (or none), takes
 // banner views, takes networks' ads itself when it is an ad loader, and records how loads end.
-class RecordingOwner final : public platform::Weakable,
-                             public DVAAdMediationDelegate,
-                             public DVASlotDelegate,
-                             public DVASlotAdLoadDelegate {
+class RecordingOwner final : public platform::Weakable, public DVAAdMediationDelegate, public DVASlotOwner {
 public:
     std::shared_ptr<DVAMediationConnector>
     mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig& config,
@@ -73,8 +70,7 @@ protected:
         DVAMMediationTest::SetUp();
         m_slot = DVASlot::initWithoutAdView();
         m_slot->setAdUnitID("unit-1");
-        m_slot->setSlotDelegate(&m_owner);
-        m_slot->setAdLoadDelegate(&m_owner);
+        m_slot->setOwner(&m_owner);
         auto ad = std::make_shared<DVAAd>();
         ad->setMediationDelegate(&m_owner);
         m_slot->finishedLoadingAdResponse(ad);

@@ -140,10 +140,10 @@ void DVAMAdNetworkConnectorBanner::didDismissFullScreenModal()
 void DVAMAdNetworkConnectorBanner::didReceiveAppEventWithInfo(const std::string& name,
                                                               const std::optional<std::string>& info)
 {
-    auto owner = slot();
-    auto* slotDelegate = owner ? owner->slotDelegate() : nullptr;
-    if (slotDelegate && slotDelegate->respondsToSlotDidReceiveAppEventWithInfo())
-        return slotDelegate->slotDidReceiveAppEventWithInfo(*owner, name, info);
+    auto owningSlot = slot();
+    auto* slotOwner = owningSlot ? owningSlot->owner() : nullptr;
+    if (slotOwner && slotOwner->respondsToSlotDidReceiveAppEventWithInfo())
+        return slotOwner->slotDidReceiveAppEventWithInfo(*owningSlot, name, info);
     if (m_queuedAppEvents.size() >= kMaxQueuedAppEvents)
         return;
     platform::Dictionary event{{"name", name}};

@@ -19,7 +19,7 @@ protected:
     {
         DVAMMediationTest::SetUp();
         m_slot->setAdUnitID("unit-1");
-        m_slot->setAdEventDelegate(&m_slotEvents);
+        m_slot->setOwner(&m_slotEvents);
     }
 
     // A connector of the kind for the response's first network, set up and heard by the recorder.

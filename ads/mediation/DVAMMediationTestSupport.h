@@ -42,7 +42,7 @@ inline std::shared_ptr<DVAMConfig> DVAMConfigFromJSON(std::string json, const st
 }
 
 // Records the slot's screen events in the order told.
-class DVAMRecordingSlotEvents final : public platform::Weakable, public DVASlotAdEventDelegate {
+class DVAMRecordingSlotEvents final : public platform::Weakable, public DVASlotOwner {
 public:
     void slotWillPresentScreen(DVASlot&) override { events.push_back("will present"); }
     void slotWillDismissScreen(DVASlot&) override { events.push_back("will dismiss"); }

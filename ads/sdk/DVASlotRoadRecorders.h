@@ -17,9 +17,7 @@
 
 namespace ads {
 
-class DVARecordingBannerSlotOwner final : public platform::Weakable,
-                                          public DVASlotDelegate,
-                                          public DVASlotAdLoadDelegate {
+class DVARecordingBannerSlotOwner final : public platform::Weakable, public DVASlotOwner {
 public:
     int64_t requestedAdType() const override { return 1; }
     void slotFinishedLoadingAdContent(DVASlot&) override {}
@@ -52,8 +50,7 @@ inline std::shared_ptr<DVASlot> DVAStartBannerSlotLoad(DVARecordingBannerSlotOwn
                                                        const DVARequest& request = DVARequest())
 {
     auto slot = DVASlot::create();
-    slot->setSlotDelegate(&owner);
-    slot->setAdLoadDelegate(&owner);
+    slot->setOwner(&owner);
     slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
     slot->setAdUnitID(adUnitID);
     slot->loadRequest(request);

@@ -1,11 +1,13 @@
 #pragma once
 
-// The protocols through which a slot's owner (banner view, interstitial, ad loader, ...) hears from
-// and answers its slot. Optional methods are virtuals whose defaults do what an owner that does not
-// implement them gets. Main thread only; the slot holds each delegate weakly.
+// What a slot's owner (banner view, interstitial, ad loader, the native support page, ...) hears from
+// and answers its slot: one interface whose every method is optional. Each default does what an owner
+// that does not answer gets. The slot holds its owner weakly. Main thread only.
 
+#include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAdSize.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/Value.h"
 
@@ -26,28 +28,63 @@ class DVAAd;
 class DVARequest;
 class DVASlot;
 
-class DVASlotDelegate {
+// What becomes of an ad response the owner was asked about.
+enum class DVASlotAdResponseHandling {
+    Process,
+    // The owner took the ad (the ad loader with native ads).
+    TakenByOwner,
+};
+
+class DVASlotOwner {
 public:
-    // May refuse a load; a refusal without an error is reported as an invalid request.
-    virtual bool slotShouldLoadRequestError(DVASlot&, const DVARequest&,
-                                            std::optional<platform::Error>& error)
-    {
-        (void)error;
-        return true;
-    }
+    // Loading.
+    // A refusal is reported as the load's failure with the error given.
+    virtual platform::ErrorOr<void> slotShouldLoadRequestError(DVASlot&, const DVARequest&) { return {}; }
     // Whether a new load may replace the one in flight.
     virtual bool slotShouldPreemptInProgressRequest(DVASlot&) { return false; }
     virtual void slotWillLoadAdWithRequest(DVASlot&, const DVARequest&) {}
     // The kind of owner, as the SDK core is told it: 0 a plain ad, 1 a banner view, 2 an interstitial.
     virtual int64_t requestedAdType() const { return 0; }
+    // Asked when the reload timer fires; an owner that does not answer never refreshes.
+    virtual bool slotShouldReloadCurrentRequest(DVASlot&) { return false; }
+    // The view-hierarchy information sent with each request: gathered as a load starts, read as its
+    // parameters are made.
+    virtual void cacheViewHierarchyInformationForSlot(DVASlot&) {}
+    virtual std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&)
+    {
+        return std::nullopt;
+    }
+    // How the load ended.
+    virtual void slotFinishedLoadingAdContent(DVASlot&) {}
+    virtual void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error&) {}
+
+    // Responses.
+    // An error fails the load with it.
+    virtual platform::ErrorOr<DVASlotAdResponseHandling>
+    slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&)
+    {
+        return DVASlotAdResponseHandling::Process;
+    }
+    virtual void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) {}
+    // Whether the publisher renders the custom-rendered ad; a refusal gives its reason.
+    virtual platform::ErrorOr<void>
+    slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>&)
+    {
+        return DVARequestErrorWithDescription(kDVAErrorInvalidArgument,
+                                              "Custom rendered ad could not be rendered by delegate.");
+    }
+
+    // Placing and sizing.
     // Where the ad sits; nothing lets the slot use its ad view's.
     virtual std::optional<platform::Rect> frame() const { return std::nullopt; }
     virtual std::optional<platform::Rect> bounds() const { return std::nullopt; }
+    // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
+    // position; nothing when it does not say.
+    virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
     // The sizes a multi-size banner accepts; none when it has no list.
     virtual std::vector<DVAAdSize> validAdSizes() const { return {}; }
     // The size the owner asked for; nothing when it has none.
     virtual std::optional<DVAAdSize> adSize() const { return std::nullopt; }
-
     // A rendered ad view is put in place; null when a refused change of ad type leaves no view. The
     // owner adds the view to its tree (DVASlot::takeAdViewForPlacement) the first time.
     virtual void slotDidReceiveAdView(DVASlot&, platform::View* /*adView*/) {}
@@ -57,19 +94,12 @@ public:
     virtual void setAdSizeAndReload(const DVAAdSize&, bool /*reload*/) {}
     virtual void layoutSubviewsIfNeeded() {}
     virtual void slotContentSizeDidChange(DVASlot&, const platform::Size&) {}
-    // Whether the publisher renders the custom-rendered ad; a refusal may give its reason.
-    virtual bool slotNotifyPublisherToRenderCustomRenderingAdError(DVASlot&, const std::shared_ptr<DVAAd>&,
-                                                                   std::optional<platform::Error>& error)
-    {
-        (void)error;
-        return false;
-    }
-    // Asked when the reload timer fires; an owner that does not answer never refreshes.
-    virtual bool slotShouldReloadCurrentRequest(DVASlot&) { return false; }
-    virtual void slotDidReceiveAdClick(DVASlot&) {}
-    virtual void slotDidLoadMRAIDAd(DVASlot&) {}
     // The controller the owner presents full-screen content from; null when it has none.
     virtual platform::ViewController* rootViewController() const { return nullptr; }
+
+    // The ad's events.
+    virtual void slotDidReceiveAdClick(DVASlot&) {}
+    virtual void slotDidLoadMRAIDAd(DVASlot&) {}
     // Told by the ad's page (app events, ad metadata). An owner that answers app events says so.
     virtual bool respondsToSlotDidReceiveAppEventWithInfo() const { return false; }
     virtual void slotDidReceiveAppEventWithInfo(DVASlot&, const std::string& /*name*/,
@@ -80,27 +110,7 @@ public:
                                                  const std::string& /*info*/)
     {
     }
-    // Where the owner sits in the interface's coordinates, as MRAID creatives are told their default
-    // position; nothing when it does not say.
-    virtual std::optional<platform::Rect> frameInInterface() const { return std::nullopt; }
-
-protected:
-    ~DVASlotDelegate() = default;
-};
-
-// Supplies the view-hierarchy information sent with each request.
-class DVASlotAdKeyDelegate {
-public:
-    virtual void cacheViewHierarchyInformationForSlot(DVASlot&) = 0;
-    virtual std::optional<platform::Dictionary> viewHierarchyInformationForSlot(DVASlot&) = 0;
-
-protected:
-    ~DVASlotAdKeyDelegate() = default;
-};
-
-// Screens, video size, impressions and clicks of the slot's ad.
-class DVASlotAdEventDelegate {
-public:
+    // Screens, video size, impressions and clicks the ad view reports.
     virtual void slotWillPresentScreen(DVASlot&) {}
     virtual void slotWillDismissScreen(DVASlot&) {}
     virtual void slotDidDismissScreen(DVASlot&) {}
@@ -111,28 +121,7 @@ public:
     virtual void slotDidReceiveUnconfirmedClickWithClickInfo(DVASlot&, const platform::Dictionary&) {}
 
 protected:
-    ~DVASlotAdEventDelegate() = default;
-};
-
-// May take over the slot's ad responses (the ad loader).
-class DVASlotAdResponseDelegate {
-public:
-    // NO without an error: the delegate took the ad. An error fails the load.
-    virtual bool slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>&,
-                                                  std::optional<platform::Error>& error) = 0;
-    virtual void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>&) = 0;
-
-protected:
-    ~DVASlotAdResponseDelegate() = default;
-};
-
-class DVASlotAdLoadDelegate {
-public:
-    virtual void slotFinishedLoadingAdContent(DVASlot&) = 0;
-    virtual void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error&) = 0;
-
-protected:
-    ~DVASlotAdLoadDelegate() = default;
+    ~DVASlotOwner() = default;
 };
 
 } // namespace ads
