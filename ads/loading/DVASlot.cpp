@@ -78,9 +78,6 @@ DVASlot::~DVASlot()
 {
     if (m_adFetch)
         m_adFetch->cancel();
-    deactivateReloadTimer();
-    if (m_impressionMonitor)
-        m_impressionMonitor->setDelegate(nullptr);
     // The ad view may live on in its owner's tree; it tells nobody about this slot's ad any more.
     if (auto* adView = m_adView.get())
         adView->dropDelegate();
@@ -431,7 +428,7 @@ void DVASlot::loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<p
     if (ad->hasAdNetworkJavaScript())
         return loadAdNetworkJavaScriptRequest(ad);
     if (!m_adType.isInterstitial() && dynamic_cast<DVABannerAd*>(ad.get())) {
-        m_newAdSize = ad->size();
+        m_sizes.setNewAdSize(ad->size());
         setReloadInterval(ad->reloadInterval());
     }
     ad->setAdUnitID(m_adUnitID);
@@ -579,7 +576,7 @@ void DVASlot::cancelPendingAndFutureActions()
     MAIN_THREAD_ONLY();
     cancelPendingActions();
     m_owner = nullptr;
-    m_reloadable = false;
+    setReloadable(false);
     deactivateReloadTimer();
     setState(DVASlotState::Invalidated);
 }

@@ -9,8 +9,13 @@
 // slot that was invalidated (state 8) never loads again.
 //
 // The code is split by job: DVASlot.cpp the state machine and load road, DVASlotRequestParameters.cpp
-// the request parameters, DVASlotResponse.cpp response processing and sizes, DVASlotAdEvents.cpp
-// impressions, clicks, reload timer, app-state hooks and audio.
+// the request parameters, DVASlotResponse.cpp response processing, DVASlotEventLog.cpp the load's event
+// records, DVASlotAdEvents.cpp screen events, app-state and window hooks and audio. Four parts are
+// owned by the slot, each in files of its own behind a small host interface the slot implements:
+// - DVASlotViewability: Viewability reporting and the MRAID creative's events;
+// - DVASlotReloadTimer: the refresh timer;
+// - DVASlotImpressionsAndClicks: impression and click accounting;
+// - DVASlotSizeNegotiation: the sizes a request offers and a response asks for.
 //
 // Shared-owned so that the SDK core, the fetcher, its ad view's delegate and its timers can hold it
 // weakly while they work; its owner keeps the one strong reference. Main thread only (a load asked
@@ -24,13 +29,15 @@
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVACorrelator.h"
-#include "ads/loading/DVAImpressionMonitoring.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlotAdFetcher.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotImpressionsAndClicks.h"
 #include "ads/loading/DVASlotIntermission.h"
 #include "ads/loading/DVASlotMediationManager.h"
 #include "ads/loading/DVASlotOwner.h"
+#include "ads/loading/DVASlotReloadTimer.h"
+#include "ads/loading/DVASlotSizeNegotiation.h"
 #include "ads/loading/DVASlotViewability.h"
 #include "ads/telemetry/DVACSI.h"
 #include "ads/telemetry/DVACSITimeRecorder.h"
@@ -74,11 +81,14 @@ class DVASlot final : public DVASDKCoreControllerDelegate,
                       public DVADMSGSlot,
                       public DVASlotMediationState,
                       public DVASlotViewabilityHost,
+                      public DVASlotReloadTimerHost,
+                      public DVASlotImpressionsHost,
+                      public DVASlotSizeNegotiationHost,
                       public std::enable_shared_from_this<DVASlot> {
     struct PrivateTag {};
 
 public:
-    static constexpr double kDefaultReloadInterval = 60.0;
+    static constexpr double kDefaultReloadInterval = DVASlotReloadTimer::kDefaultInterval;
 
     // With an ad view from the registered maker when `createAdView` (none when no maker is registered
     // or no web view can be made).
@@ -95,7 +105,7 @@ public:
     bool isMakingRequest() const;
 
     // Who hears from and answers the slot (held weakly); null for none.
-    DVASlotOwner* owner() const { return m_owner.get(); }
+    DVASlotOwner* owner() const override { return m_owner.get(); }
     void setOwner(platform::WeakPtr<DVASlotOwner> owner) { m_owner = owner; }
 
     const std::string& adUnitID() const { return m_adUnitID; }
@@ -103,33 +113,36 @@ public:
     void setAdUnitID(std::string adUnitID);
     const std::shared_ptr<DVACorrelator>& correlator() const { return m_correlator; }
     void setCorrelator(std::shared_ptr<DVACorrelator> correlator) { m_correlator = std::move(correlator); }
-    bool manualImpressionsEnabled() const { return m_manualImpressionsEnabled; }
-    void setManualImpressionsEnabled(bool enabled) { m_manualImpressionsEnabled = enabled; }
+    bool manualImpressionsEnabled() const { return m_impressions.manualImpressionsEnabled(); }
+    void setManualImpressionsEnabled(bool enabled) { m_impressions.setManualImpressionsEnabled(enabled); }
     // Interstitial for a new slot; owners of banners set theirs.
-    const DVAAdType& adType() const { return m_adType; }
+    const DVAAdType& adType() const override { return m_adType; }
     // A change of type reloads the slot when asked to and it has ever loaded.
     void setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload);
     const DVARequest* nextRequest() const { return m_nextRequest.get(); }
     const DVARequest* loadingRequest() const { return m_loadingRequest.get(); }
     const std::optional<std::string>& requestID() const { return m_requestID; }
     bool hasAutoRefreshed() const { return m_hasAutoRefreshed; }
-    bool slotHasAttemptedAnAdRequestAtLeastOnce() const { return m_slotHasAttemptedAnAdRequestAtLeastOnce; }
+    bool slotHasAttemptedAnAdRequestAtLeastOnce() const override
+    {
+        return m_slotHasAttemptedAnAdRequestAtLeastOnce;
+    }
     const platform::Dictionary& applicationStatistics() const { return m_applicationStatistics; }
 
     // The rendering view; null for a slot made without one, or once its view tree destroyed it.
-    DVASlotAdView* adView() const { return m_adView.get(); }
+    DVASlotAdView* adView() const override { return m_adView.get(); }
     // Hands the ad view to the view tree that places it (once; null afterwards). The slot keeps it
     // weakly.
     std::unique_ptr<platform::View> takeAdViewForPlacement() { return std::move(m_ownedAdView); }
     // The ad shown, the ad being fetched or rendered, and a custom-rendering ad waiting for a placement.
-    const std::shared_ptr<DVAAd>& ad() const { return m_ad; }
-    const std::shared_ptr<DVAAd>& loadingAd() const { return m_loadingAd; }
+    const std::shared_ptr<DVAAd>& ad() const override { return m_ad; }
+    const std::shared_ptr<DVAAd>& loadingAd() const override { return m_loadingAd; }
     const std::shared_ptr<DVAAd>& pendingCustomRenderingAd() const { return m_pendingCustomRenderingAd; }
     // The size a response asked for (custom or multi-size); zero when none.
-    platform::Size newAdSize() const { return m_newAdSize; }
+    platform::Size newAdSize() const { return m_sizes.newAdSize(); }
     // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
     uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
-    bool viewHasMadeImpression() const { return m_viewHasMadeImpression; }
+    bool viewHasMadeImpression() const { return m_impressions.viewHasMadeImpression(); }
 
     // The event log of the load in flight: a new logger at every load (null while event logging is
     // off). The slot is the root its ad view and its owner log under.
@@ -162,10 +175,13 @@ public:
     void didFailToReceiveAdWithErrorShouldCancelPendingActions(std::optional<platform::Error> error,
                                                                bool cancelPendingActions);
     // The creative reported the size of its content.
-    void updateContentSize(const platform::Size& size);
-    DVAAdSize adSizeForMultiSizeAd() const;
+    void updateContentSize(const platform::Size& size) { m_sizes.updateContentSize(size); }
+    DVAAdSize adSizeForMultiSizeAd() const { return m_sizes.adSizeForMultiSizeAd(); }
     static bool validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
-                                                            const std::vector<DVAAdSize>& validAdSizes);
+                                                            const std::vector<DVAAdSize>& validAdSizes)
+    {
+        return DVASlotSizeNegotiation::validateAdResponseWithAdSizeAndValidAdSizes(size, validAdSizes);
+    }
     // The adapter class of the network whose ad is shown (ads that are not mediated name this SDK's
     // own adapter, kUnmediatedAdapterClassName); nothing until an ad is shown.
     static constexpr const char* kUnmediatedAdapterClassName = "DVAMAdapterDoruvaZuZidAds";
@@ -173,23 +189,29 @@ public:
     bool changeAdTypeTo(const DVAAdType& adType);
     // Puts the view that shows the ad in place through the owner and resizes the owner to the
     // response: the slot's ad view for a web ad, a network's own view for a mediated banner.
-    void setViewForAdUsingView(platform::View& view);
+    void setViewForAdUsingView(platform::View& view) { m_sizes.setViewForAdUsingView(view); }
     // A mediating interstitial's network shows its ad; nothing otherwise.
     void presentMediatedInterstitialFromRootViewController(platform::ViewController& rootViewController);
 
-    // Content, impressions and clicks.
+    // Content, impressions and clicks (DVASlotImpressionsAndClicks).
     void adFinishedLoadingContent();
-    void startImpressionMonitoring();
-    void didMakeAdImpression();
-    void pingManualTrackingURLs();
-    void adWasClicked() override;
+    void startImpressionMonitoring() { m_impressions.startImpressionMonitoring(); }
+    void didMakeAdImpression() { m_impressions.didMakeAdImpression(); }
+    void pingManualTrackingURLs() { m_impressions.pingManualTrackingURLs(); }
+    void adWasClicked() override { m_impressions.adWasClicked(); }
     // Pings the ad's click URLs and tells the owner.
-    void pingClickURLs();
-    void willLeaveAppDueToClick();
+    void pingClickURLs() { m_impressions.pingClickURLs(); }
+    void willLeaveAppDueToClick() { m_impressions.willLeaveAppDueToClick(); }
     // The address a click on `url` goes through.
-    platform::URL gestureClickURLWithURL(const platform::URL& url) override;
+    platform::URL gestureClickURLWithURL(const platform::URL& url) override
+    {
+        return m_impressions.gestureClickURLWithURL(url);
+    }
     // Whether the host is one of the ad servers' domains, or under one.
-    static bool isDoruvaAdURL(const platform::URL& url);
+    static bool isDoruvaAdURL(const platform::URL& url)
+    {
+        return DVASlotImpressionsAndClicks::isDoruvaAdURL(url);
+    }
 
     // Screen events from the ad view, passed on to the event delegate.
     void adWillPresentScreen();
@@ -198,15 +220,16 @@ public:
     void adWillLeaveApplication();
     void adDidLoadVideoWithSize(const platform::Size& size);
 
-    // Reload timer. Intervals below 1 s (and NaN) turn refresh off.
-    double reloadInterval() const { return m_reloadInterval; }
-    void setReloadInterval(double seconds);
-    bool reloadable() const { return m_reloadable; }
-    void setReloadable(bool reloadable) override { m_reloadable = reloadable; }
-    bool hasReloadTimer() const { return m_reloadTimer != nullptr; }
-    void scheduleAdReloadTimer() override;
-    void deactivateReloadTimer() override;
-    void reloadCurrentRequest();
+    // Reload timer (DVASlotReloadTimer). Intervals below 1 s (and NaN) turn refresh off.
+    double reloadInterval() const { return m_reloadTimer.interval(); }
+    void setReloadInterval(double seconds) { m_reloadTimer.setInterval(seconds); }
+    bool reloadable() const { return m_reloadTimer.reloadable(); }
+    void setReloadable(bool reloadable) override { m_reloadTimer.setReloadable(reloadable); }
+    bool hasReloadTimer() const { return m_reloadTimer.isScheduled(); }
+    void scheduleAdReloadTimer() override { m_reloadTimer.schedule(); }
+    void deactivateReloadTimer() override { m_reloadTimer.deactivate(); }
+    // When the timer fires: a reload the owner agrees to, else the timer again.
+    void reloadCurrentRequest() override;
     void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
     // The shown ad's content failed (a mediated network's own refresh, say): logged and told to the
     // load delegate.
@@ -299,23 +322,17 @@ public:
     void viewabilityDidLoadMRAIDAd() override;
     // End of the Viewability and MRAID block.
 
+    // DVASlotImpressionsHost.
+    void reportManualImpressionToMediatedNetwork() override;
+    void adDidMakeImpression() override;
+    void adClickWasPinged() override;
+    // DVASlotSizeNegotiationHost.
+    DVASlot& slotForOwner() override { return *this; }
+
 private:
-    // Hears the impression monitor for the slot: a monitor holds its delegate by a platform weak
-    // reference, which a shared-owned slot cannot give.
-    class ImpressionMonitorListener final : public platform::Weakable,
-                                            public DVAImpressionMonitoringDelegate {
-    public:
-        explicit ImpressionMonitorListener(DVASlot& slot) : m_slot(slot) {}
-        void impressionMonitorDidMonitorImpression(DVAImpressionMonitoring&) override;
-
-    private:
-        DVASlot& m_slot;
-    };
-
     // Binds the ad view (none when null or not an ad view) and the neighbours every slot has.
     static std::shared_ptr<DVASlot> createWithAdView(std::unique_ptr<platform::View> view);
     void setState(DVASlotState state);
-    void addFormatAndSizes(platform::Dictionary& parameters);
     void observeNotifications();
     void willRequestAdURL();
     void logTestAdInstructionsOnce();
@@ -350,8 +367,6 @@ private:
     void startedProcessingAd(const DVAAd& ad);
 
     // DVASlotAdEvents.cpp.
-    void didLoadAd();
-    void impressionMonitorDidMonitorImpression();
     void appWillBecomeInactive();
     void appDidBecomeActive();
     void adWillPresentFullScreen();
@@ -369,33 +384,28 @@ private:
     std::shared_ptr<DVACSITimeRecorder> m_adLoadActionTimeRecorder;
     DVASlotStatistics m_slotStats;
     std::set<std::shared_ptr<DVAStatisticDictionary>> m_pendingAdStatistics;
-    bool m_manualImpressionsEnabled{false};
     std::unique_ptr<platform::View> m_ownedAdView;
     platform::WeakPtr<DVASlotAdView> m_adView;
     std::shared_ptr<DVAAd> m_ad;
     std::shared_ptr<DVAAd> m_loadingAd;
     std::shared_ptr<DVAAd> m_pendingCustomRenderingAd;
-    platform::Size m_newAdSize;
     platform::WeakPtr<platform::View> m_placement;
     std::weak_ptr<DVASlotIntermission> m_intermission;
     uint64_t m_timeLastLoaded{0};
-    bool m_viewHasMadeImpression{false};
-    bool m_reloadable{false};
-    std::shared_ptr<platform::Timer> m_reloadTimer;
-    ImpressionMonitorListener m_impressionMonitorListener{*this};
-    std::unique_ptr<DVAImpressionMonitoring> m_impressionMonitor;
     std::vector<std::unique_ptr<platform::ObserverToken>> m_observers;
     DVAAdType m_adType{DVAAdType::interstitialAdType()};
     std::unique_ptr<DVARequest> m_nextRequest;
     std::unique_ptr<DVARequest> m_loadingRequest;
     std::optional<std::string> m_requestID;
-    double m_reloadInterval{kDefaultReloadInterval};
     bool m_hasAutoRefreshed{false};
     bool m_slotHasAttemptedAnAdRequestAtLeastOnce{false};
     platform::Dictionary m_applicationStatistics;
     std::unique_ptr<DVASlotAdFetch> m_adFetch;
     std::unique_ptr<DVASlotMediationManager> m_mediationManager;
-    // Viewability (DVASlotViewability.cpp): last, so it goes first and still finds the slot whole.
+    // The owned parts. Viewability last, so that it goes first and still finds the slot whole.
+    DVASlotReloadTimer m_reloadTimer{*this};
+    DVASlotImpressionsAndClicks m_impressions{*this};
+    DVASlotSizeNegotiation m_sizes{*this};
     DVASlotViewabilityOwner m_viewability{*this};
 };
 

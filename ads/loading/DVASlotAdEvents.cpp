@@ -1,7 +1,6 @@
-// What the slot does once an ad is shown: it counts the impression (when the impression monitor says
-// so) and the clicks, prepares click addresses, passes the ad view's screen events on, refreshes on a
-// one-shot timer that pauses while the app is inactive or a full-screen ad is up, and tells the page
-// the audio state.
+// What the slot does once an ad is shown: it starts its impression and click accounting, passes the ad
+// view's screen events on, pauses its reload timer while the app is inactive or a full-screen ad is
+// up, follows its owner's view into and out of windows, and tells the page the audio state.
 
 #include "ads/loading/DVASlot.h"
 
@@ -27,180 +26,34 @@
 
 namespace ads {
 
-namespace {
-
-// The ad servers' domains, used when the setting "as_domains" is empty.
-constexpr const char* kBuiltInAdDomains = "doruva.com,doruvasyndication.com,doruvaadservices.com";
-
-// Seconds below which a server's refresh rate turns refresh off.
-constexpr double kMinimumReloadInterval = 1.0;
-
-// The host itself or a subdomain of it: "ads.doruva.com" is under "doruva.com", "evildoruva.com" is not.
-bool hostIsUnderDomain(const std::string& host, const std::string& domain)
-{
-    if (host == domain)
-        return true;
-    return host.size() > domain.size() && host.ends_with(domain) &&
-           host[host.size() - domain.size() - 1] == '.';
-}
-
-// The gesture signal of a click on an ad server's address: a parameter derived from the address's
-// "ai" value, so the server can tell a click the SDK saw from a replayed one.
-bool fillGestureSignal(const std::string& adIdentifier, std::string& signal)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", DVAMurmurHash3x86_32(adIdentifier));
-    signal = std::string("gsig_") + text;
-    return true;
-}
-
-} // namespace
-
 void DVASlot::adFinishedLoadingContent()
 {
     MAIN_THREAD_ONLY();
     auto self = shared_from_this();
     logEventNamed("loading_succeeded");
-    didLoadAd();
-    startImpressionMonitoring();
+    m_impressions.adDidLoad();
     DVAApplication::sharedInstance().requesterDidEndRequest(m_requester);
     if (auto* owner = m_owner.get())
         owner->slotFinishedLoadingAdContent(*this);
 }
 
-void DVASlot::didLoadAd()
+void DVASlot::reportManualImpressionToMediatedNetwork()
 {
-    if (m_ad)
-        m_ad->pingDownloadedImpressionURLs();
-}
-
-void DVASlot::startImpressionMonitoring()
-{
-    MAIN_THREAD_ONLY();
-    // An interstitial's presenter reports its impression.
-    if (m_adType.isInterstitial())
-        return;
-    if (m_impressionMonitor)
-        m_impressionMonitor->setDelegate(nullptr);
-    m_impressionMonitor.reset();
-    auto maker = DVARegisteredImpressionMonitorMaker();
-    auto* adView = m_adView.get();
-    if (!maker || !adView || !m_ad)
-        return;
-    m_impressionMonitor = maker->makeImpressionMonitor(adView->view(), m_ad->impressionDefinition());
-    if (!m_impressionMonitor)
-        return;
-    m_impressionMonitor->setDelegate(&m_impressionMonitorListener);
-    m_impressionMonitor->startMonitoring();
-}
-
-void DVASlot::ImpressionMonitorListener::impressionMonitorDidMonitorImpression(DVAImpressionMonitoring&)
-{
-    m_slot.impressionMonitorDidMonitorImpression();
-}
-
-void DVASlot::impressionMonitorDidMonitorImpression()
-{
-    auto self = shared_from_this();
-    didMakeAdImpression();
-    // One impression per monitored ad. The monitor is still reporting: it goes on the next turn.
-    if (!m_impressionMonitor)
-        return;
-    m_impressionMonitor->setDelegate(nullptr);
-    platform::DispatchQueue::main().async(
-        [monitor = std::shared_ptr<DVAImpressionMonitoring>(std::move(m_impressionMonitor))] {});
-}
-
-void DVASlot::didMakeAdImpression()
-{
-    MAIN_THREAD_ONLY();
-    DVAApplication::sharedInstance().statistics().incrementNumberForKeyShouldNotifyDelegate("pimp", false);
-    if (m_ad)
-        m_ad->pingImpressionURLs();
-    m_viewHasMadeImpression = true;
-    startViewabilityReportingIfEnabled();
-}
-
-void DVASlot::pingManualTrackingURLs()
-{
-    MAIN_THREAD_ONLY();
-    if (m_ad)
-        m_ad->pingManualImpressionURLs();
-    if (isMediating() && m_mediationManager)
+    if (m_mediationManager)
         m_mediationManager->reportManualImpression();
 }
 
-void DVASlot::adWasClicked()
+void DVASlot::adDidMakeImpression()
 {
-    MAIN_THREAD_ONLY();
-    DVAApplication::sharedInstance().incrementTotalAdClickCount();
-    if (!m_ad)
-        return;
-    m_ad->statistics()->setObjectForKeyShouldNotifyDelegate(DVAMonotonicMilliseconds(), "tclickcurr", false);
-    m_ad->statistics()->incrementNumberForKeyShouldNotifyDelegate("pcc", true);
+    startViewabilityReportingIfEnabled();
 }
 
-void DVASlot::pingClickURLs()
+void DVASlot::adClickWasPinged()
 {
-    MAIN_THREAD_ONLY();
+    // The owner may let the slot go.
     auto self = shared_from_this();
-    if (m_ad)
-        m_ad->pingClickURLs();
     if (auto* owner = m_owner.get())
         owner->slotDidReceiveAdClick(*this);
-}
-
-void DVASlot::willLeaveAppDueToClick()
-{
-    MAIN_THREAD_ONLY();
-    if (!m_ad)
-        return;
-    m_ad->statistics()->setObjectForKeyShouldNotifyDelegate(true, "pclb", false);
-    DVAApplication::sharedInstance().willLeaveApplicationDueToClickOnAd(m_ad->statistics());
-}
-
-platform::URL DVASlot::gestureClickURLWithURL(const platform::URL& originalURL)
-{
-    MAIN_THREAD_ONLY();
-    if (DVANotification::isNotificationURL(originalURL) || originalURL.absoluteString() == "about:blank")
-        return originalURL;
-    auto url = originalURL;
-    if (auto segments = DVAURLPathSegmentsTwoAndThree(url); segments && m_ad)
-        m_ad->statistics()->setObjectForKeyShouldNotifyDelegate(*segments, "pit", false);
-    if (DVAAnalytics::sharedInstance() && DVASettingsBool("dvas:sai:click_navigation_enabled", false)) {
-        // A click the rewrite cannot keep still goes to the address the ad gave.
-        if (auto rewritten = DVAAnalyticsRewritePingURL({url}, DVAAnalytics::kAdClickEventName);
-            !rewritten.empty())
-            url = rewritten.front();
-    }
-    auto adIdentifier = DVAFirstQueryValueForName(url, "ai");
-    if (!isDoruvaAdURL(url) || !adIdentifier || adIdentifier->empty())
-        return url;
-    std::string signal;
-    if (!fillGestureSignal(*adIdentifier, signal))
-        return url;
-    return DVAURLByAppendingQueryParameters(url, {{signal, ""}}).value_or(url);
-}
-
-bool DVASlot::isDoruvaAdURL(const platform::URL& url)
-{
-    std::string domains;
-    if (auto setting = DVASettingsObject("as_domains"))
-        domains = setting->stringValue();
-    if (platform::trim(domains).empty())
-        domains = kBuiltInAdDomains;
-    std::string host = platform::lowercased(url.host());
-    if (host.empty())
-        return false;
-    std::string_view rest = domains;
-    while (!rest.empty()) {
-        size_t comma = rest.find(',');
-        std::string domain = platform::lowercased(platform::trim(rest.substr(0, comma)));
-        if (!domain.empty() && hostIsUnderDomain(host, domain))
-            return true;
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    return false;
 }
 
 void DVASlot::adWillPresentScreen()
@@ -233,37 +86,6 @@ void DVASlot::adDidLoadVideoWithSize(const platform::Size& size)
         owner->slotDidLoadVideoWithSize(*this, size);
 }
 
-void DVASlot::setReloadInterval(double seconds)
-{
-    MAIN_THREAD_ONLY();
-    // NaN fails the comparison too.
-    m_reloadInterval = seconds >= kMinimumReloadInterval ? seconds : 0;
-}
-
-void DVASlot::scheduleAdReloadTimer()
-{
-    MAIN_THREAD_ONLY();
-    deactivateReloadTimer();
-    if (!m_reloadable || !m_slotHasAttemptedAnAdRequestAtLeastOnce || !std::isfinite(m_reloadInterval) ||
-        m_reloadInterval <= 0)
-        return;
-    m_reloadTimer = DVACreateBlockTimer(
-        platform::Repeats::No,
-        [weakSelf = weak_from_this()](platform::Timer&) {
-            if (auto self = weakSelf.lock())
-                self->reloadCurrentRequest();
-        },
-        m_reloadInterval, 0);
-}
-
-void DVASlot::deactivateReloadTimer()
-{
-    MAIN_THREAD_ONLY();
-    if (m_reloadTimer)
-        m_reloadTimer->invalidate();
-    m_reloadTimer.reset();
-}
-
 void DVASlot::reloadCurrentRequest()
 {
     if (!platform::isMainThread()) {
@@ -273,11 +95,10 @@ void DVASlot::reloadCurrentRequest()
         });
         return;
     }
-    if (!m_reloadable)
+    if (!m_reloadTimer.reloadable())
         return;
     auto self = shared_from_this();
-    // A fired one-shot timer is spent.
-    m_reloadTimer.reset();
+    m_reloadTimer.forgetTimer();
     auto* owner = m_owner.get();
     if (owner && owner->slotShouldReloadCurrentRequest(*this))
         return loadNextRequestWithAutoRefresh(true);

@@ -19,18 +19,6 @@
 
 namespace ads {
 
-namespace {
-
-// Whole points; a publisher's size that is negative or no number reads as 0.
-std::string pointsText(double points)
-{
-    if (!std::isfinite(points) || points <= 0)
-        return "0";
-    return std::to_string(static_cast<unsigned long long>(std::min(points, 1e15)));
-}
-
-} // namespace
-
 platform::Dictionary DVASlot::requestParameters()
 {
     MAIN_THREAD_ONLY();
@@ -65,7 +53,7 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
 
     if (!m_adUnitID.empty())
         parameters.set("slotname", m_adUnitID);
-    addFormatAndSizes(parameters);
+    m_sizes.addFormatAndSizes(parameters);
     if (DVAIsFullWidthAdSize(m_adType.adSize())) {
         parameters.set("smart_w", "full");
         if (DVAIsSmartBannerAdSize(m_adType.adSize()))
@@ -74,7 +62,7 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
     DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
     if (auto* adView = m_adView.get())
         DVASetObjectForKeyIfNotNil(parameters, "ad_pos", adView->positionInMainScreen());
-    if (m_manualImpressionsEnabled)
+    if (manualImpressionsEnabled())
         parameters.set("d_imp_hdr", "1");
     if (DVASettingsBool("use_https", true))
         parameters.set("force_https", "1");
@@ -118,48 +106,6 @@ platform::Dictionary DVASlot::requestParametersForRequest(const DVARequest& requ
     DVASetObjectForKeyIfNotNil(parameters, "injected_params",
                                injected.objectForKeyedSubscript("request_params"));
     return parameters;
-}
-
-void DVASlot::addFormatAndSizes(platform::Dictionary& parameters)
-{
-    if (m_adType.isInterstitial()) {
-        parameters.set("format", "interstitial_mb");
-        return;
-    }
-    std::vector<DVAAdSize> validSizes;
-    if (m_owner) {
-        for (const auto& size : m_owner->validAdSizes()) {
-            if (DVAIsValidAdSize(size))
-                validSizes.push_back(size);
-        }
-    }
-    if (!validSizes.empty()) {
-        platform::Array texts;
-        platform::Array sizeArray;
-        std::string joined;
-        for (const auto& size : validSizes) {
-            platform::Size points = DVAResolveAdSizeToCGSize(size);
-            std::string text = pointsText(points.width) + "x" + pointsText(points.height);
-            joined += (joined.empty() ? "" : "|") + text;
-            sizeArray.emplace_back(DVAIsFluidAdSize(size) ? std::string("fluid") : text);
-        }
-        parameters.set("sz", joined);
-        parameters.set("sz_array", sizeArray);
-    } else if (DVAIsFluidAdSize(m_adType.adSize())) {
-        parameters.set("format", "320x50_mb");
-        parameters.set("fluid", "height");
-    }
-    // Where the owner does not say where the ad sits, the ad view's own frame tells (an empty one for
-    // a slot without ad view).
-    auto* adView = m_adView.get();
-    auto frame = m_owner ? m_owner->frame() : std::nullopt;
-    if (!frame && adView)
-        frame = adView->view().frame();
-    auto bounds = m_owner ? m_owner->bounds() : std::nullopt;
-    if (!bounds && adView)
-        bounds = adView->view().bounds();
-    parameters.set("ad_frame", DVADictionaryFromRect(frame.value_or(platform::Rect()).standardized()));
-    parameters.set("ad_bounds", DVADictionaryFromRect(bounds.value_or(platform::Rect()).standardized()));
 }
 
 } // namespace ads

@@ -1,6 +1,6 @@
 // The slot's response processing: a fetched response is rendered into the ad view, handed to the
-// mediation waterfall or to the publisher by its type, and the rendered view is put in place with
-// the size the response asked for.
+// mediation waterfall or to the publisher by its type, and the rendered view is put in place (with the
+// size the response asked for, by the slot's size negotiation).
 
 #include "ads/loading/DVASlot.h"
 
@@ -13,18 +13,11 @@
 #include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 
-#include <algorithm>
-
 namespace ads {
 
 namespace {
 
 struct AbsentOwner final : DVASlotOwner {};
-
-bool isZeroSize(const platform::Size& size)
-{
-    return size == platform::Size();
-}
 
 bool isBlank(const std::optional<std::string>& html)
 {
@@ -100,8 +93,9 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
     setReloadInterval(ad->reloadInterval());
     scheduleAdReloadTimer();
     if (ad->customAdSizeString()) {
-        m_newAdSize = m_adType.isInterstitial() ? platform::Size()
-                                                : DVAParseCGSizeFromSizeString(*ad->customAdSizeString());
+        m_sizes.setNewAdSize(m_adType.isInterstitial()
+                                 ? platform::Size()
+                                 : DVAParseCGSizeFromSizeString(*ad->customAdSizeString()));
     }
     auto* adView = m_adView.get();
     if (adView)
@@ -143,7 +137,7 @@ void DVASlot::finishedLoadingAdResponse(std::shared_ptr<DVAAd> ad)
     MAIN_THREAD_ONLY();
     m_ad = std::move(ad);
     m_loadingAd.reset();
-    m_viewHasMadeImpression = false;
+    m_impressions.forgetImpression();
     finishViewabilityReporting();
     if (m_ad)
         m_ad->pingDebugSignal();
@@ -200,11 +194,11 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
 
     finishedLoadingAdResponse(ad);
     if (ad->customAdSizeString())
-        m_newAdSize = DVAParseCGSizeFromSizeString(*ad->customAdSizeString());
+        m_sizes.setNewAdSize(DVAParseCGSizeFromSizeString(*ad->customAdSizeString()));
     // The waterfall looks for the response's size; the slot's own type stays.
     bool banner = !m_adType.isInterstitial();
-    DVAAdType adType = banner && !isZeroSize(m_newAdSize)
-                           ? DVAAdType::bannerAdTypeForSize(DVAMakeAdSizeFromCGSize(m_newAdSize))
+    DVAAdType adType = banner && m_sizes.hasNewAdSize()
+                           ? DVAAdType::bannerAdTypeForSize(DVAMakeAdSizeFromCGSize(m_sizes.newAdSize()))
                            : m_adType;
     m_mediationManager->mediateForAdTypeConfig(adType, config.value());
     if (!banner)
@@ -216,7 +210,7 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
 void DVASlot::processCustomRenderingAdResponse(const std::shared_ptr<DVAAd>& ad)
 {
     // Custom-rendered ads never refresh.
-    m_reloadable = false;
+    setReloadable(false);
     deactivateReloadTimer();
     m_pendingCustomRenderingAd = ad;
     if (m_placement)
@@ -250,84 +244,6 @@ void DVASlot::renderPendingCustomRenderingAd()
         return;
     m_ad = std::move(shownAd);
     adFailedToReceiveContentWithError(rendered.releaseError());
-}
-
-void DVASlot::setViewForAdUsingView(platform::View& view)
-{
-    platform::WeakPtr<platform::View> weakView(&view);
-    auto* owner = m_owner.get();
-    if (owner)
-        owner->slotDidReceiveAdView(*this, &view);
-    if (!weakView)
-        return;
-    // The response's size is the slot's ad view's to keep, whichever view shows the ad.
-    auto* adView = m_adView.get();
-    if (adView)
-        adView->setAdResponseSize({});
-
-    std::vector<DVAAdSize> validAdSizes = owner ? owner->validAdSizes() : std::vector<DVAAdSize>();
-    bool fluidAllowed = validateAdResponseWithAdSizeAndValidAdSizes(kDVAAdSizeFluid, validAdSizes);
-    std::optional<DVAAdSize> ownerAdSize = owner ? owner->adSize() : std::nullopt;
-    bool ownerSizeIsFluid = validAdSizes.empty() && ownerAdSize && DVAIsFluidAdSize(*ownerAdSize);
-    bool loadingAdIsFluid = m_loadingAd && m_loadingAd->isFluid();
-    if (adView && !loadingAdIsFluid && (fluidAllowed || ownerSizeIsFluid) && !isZeroSize(m_newAdSize))
-        adView->setAdResponseSize(m_newAdSize);
-
-    DVAAdSize size = adSizeForMultiSizeAd();
-    if (owner && !DVAAdSizesAreEqual(size, kDVAAdSizeInvalid)) {
-        owner->slotWillResizeToAdSize(*this, size);
-        if (owner->respondsToSetAdSizeAndReload()) {
-            if (weakView)
-                view.setHidden(true);
-            owner->setAdSizeAndReload(adSizeForMultiSizeAd(), false);
-        }
-    }
-    if (owner)
-        owner->layoutSubviewsIfNeeded();
-    m_newAdSize = {};
-}
-
-bool DVASlot::validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
-                                                          const std::vector<DVAAdSize>& validAdSizes)
-{
-    return std::any_of(validAdSizes.begin(), validAdSizes.end(), [&](const DVAAdSize& validSize) {
-        return DVAIsValidAdSize(validSize) && DVAAdSizesAreEqual(validSize, size);
-    });
-}
-
-DVAAdSize DVASlot::adSizeForMultiSizeAd() const
-{
-    MAIN_THREAD_ONLY();
-    auto* owner = m_owner.get();
-    std::vector<DVAAdSize> validAdSizes = owner ? owner->validAdSizes() : std::vector<DVAAdSize>();
-    if (validAdSizes.empty())
-        return kDVAAdSizeInvalid;
-    if (validateAdResponseWithAdSizeAndValidAdSizes(kDVAAdSizeFluid, validAdSizes)) {
-        auto bounds = owner->bounds();
-        return DVAMakeFluidAdSizeWithCGSize(bounds ? bounds->standardized().size : platform::Size());
-    }
-    DVAAdSize responseSize = DVAMakeAdSizeFromCGSize(m_newAdSize);
-    if (!isZeroSize(m_newAdSize) && validateAdResponseWithAdSizeAndValidAdSizes(responseSize, validAdSizes) &&
-        m_newAdSize != DVAResolveAdSizeToCGSize(m_adType.adSize()))
-        return responseSize;
-    return kDVAAdSizeInvalid;
-}
-
-void DVASlot::updateContentSize(const platform::Size& size)
-{
-    MAIN_THREAD_ONLY();
-    auto* owner = m_owner.get();
-    if (!owner)
-        return;
-    const auto& ad = m_ad ? m_ad : m_loadingAd;
-    bool fluid = ad && ad->isFluid();
-    platform::Size responseSize = m_adView ? m_adView->adResponseSize() : platform::Size();
-    if (isZeroSize(responseSize) && !fluid)
-        return;
-    auto bounds = owner->bounds();
-    platform::Size reported{bounds ? bounds->size.width : size.width,
-                            isZeroSize(responseSize) ? size.height : responseSize.height};
-    owner->slotContentSizeDidChange(*this, reported);
 }
 
 bool DVASlot::isMediating() const

@@ -459,7 +459,7 @@ std::shared_ptr<const DVAAd> DVASlot::viewabilityLoadingAd() const
 
 bool DVASlot::viewabilityAdHasMadeImpression() const
 {
-    return m_viewHasMadeImpression;
+    return viewHasMadeImpression();
 }
 
 bool DVASlot::hasIntermission() const
