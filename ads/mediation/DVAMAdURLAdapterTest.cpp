@@ -41,7 +41,7 @@ public:
 };
 
 // The owner of the waterfall's slot: the controller its networks present from.
-class PresentingOwner final : public platform::Weakable, public DVASlotDelegate {
+class PresentingOwner final : public platform::Weakable, public DVASlotOwner {
 public:
     platform::ViewController* rootViewController() const override { return &controller; }
     mutable platform::ViewController controller;
@@ -55,7 +55,7 @@ protected:
         DVARegisterSDKCoreAdURLBuilder(m_builder);
         DVARegisterSlotAdFetcher(m_fetcher);
         m_slot->setAdUnitID("unit-1");
-        m_slot->setSlotDelegate(&m_owner);
+        m_slot->setOwner(&m_owner);
         DVARequest request;
         request.setKeywords(std::vector<std::string>{"tea"});
         m_slot->loadRequest(request);

@@ -52,9 +52,7 @@ DVAMediaContent::DVAMediaContent(PrivateTag, std::optional<platform::Dictionary>
     MAIN_THREAD_ONLY();
     auto settings = DVASettingsObject("native_media_wv_config");
     m_slot = DVASlot::createWithWebViewSettings({}, settings ? settings->asDictionary() : nullptr);
-    m_slot->setAdLoadDelegate(platform::WeakPtr<DVASlotAdLoadDelegate>(this));
-    m_slot->setSlotDelegate(platform::WeakPtr<DVASlotDelegate>(this));
-    m_slot->setAdEventDelegate(platform::WeakPtr<DVASlotAdEventDelegate>(this));
+    m_slot->setOwner(platform::WeakPtr<DVASlotOwner>(this));
     m_slot->setReloadable(false);
     auto* adView = this->adView();
     if (!adView)

@@ -13,7 +13,7 @@
 #include "ads/display/DVAVideoControlling.h"
 #include "ads/loading/DVAAdLoaderOptions.h"
 #include "ads/loading/DVASlot.h"
-#include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotOwner.h"
 #include "ads/native/DVANativeAdImage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -69,9 +69,7 @@ public:
 
 class DVAMediaContent final : public platform::Weakable,
                               public DVAMediaContentDisplaying,
-                              public DVASlotAdEventDelegate,
-                              public DVASlotAdLoadDelegate,
-                              public DVASlotDelegate,
+                              public DVASlotOwner,
                               public std::enable_shared_from_this<DVAMediaContent> {
     struct PrivateTag {};
 
@@ -106,12 +104,10 @@ public:
     void setDelegate(platform::WeakPtr<DVAMediaContentDelegate> delegate) override { m_delegate = delegate; }
     void mediaViewDidMoveToWindow(platform::View* window) override;
 
-    // DVASlotDelegate: where the shown view is on the screen.
+    // DVASlotOwner: where the shown view is on the screen, how the load ended and the video's size.
     std::optional<platform::Rect> frameInInterface() const override;
-    // DVASlotAdLoadDelegate.
     void slotFinishedLoadingAdContent(DVASlot&) override;
     void slotDidFailToLoadAdContentWithError(DVASlot&, const platform::Error& error) override;
-    // DVASlotAdEventDelegate.
     void slotDidLoadVideoWithSize(DVASlot&, const platform::Size& size) override;
 
 private:

@@ -135,7 +135,7 @@ void DVANativeAd::setSlot(std::shared_ptr<DVASlot> slot)
     m_slot = std::move(slot);
     if (!m_slot)
         return;
-    m_slot->setAdEventDelegate(platform::WeakPtr<DVASlotAdEventDelegate>(this));
+    m_slot->setOwner(platform::WeakPtr<DVASlotOwner>(this));
     if (auto* adView = m_slot->adView() ? dynamic_cast<DVAAdView*>(&m_slot->adView()->view()) : nullptr)
         adView->setViewController(m_rootViewController.get());
 }

@@ -16,7 +16,7 @@
 #include "ads/loading/DVAAdLoaderConfiguration.h"
 #include "ads/loading/DVALoadable.h"
 #include "ads/loading/DVASlot.h"
-#include "ads/loading/DVASlotDelegate.h"
+#include "ads/loading/DVASlotOwner.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
@@ -81,7 +81,7 @@ protected:
 
 class DVANativeAd : public platform::Weakable,
                     public DVALoadable,
-                    public DVASlotAdEventDelegate,
+                    public DVASlotOwner,
                     public std::enable_shared_from_this<DVANativeAd> {
 public:
     using AssetLoadCompletionHandler = std::function<void(std::optional<platform::Error>)>;
@@ -105,7 +105,8 @@ public:
     {
         m_unconfirmedClickDelegate = delegate;
     }
-    platform::ViewController* rootViewController() const { return m_rootViewController.get(); }
+    // Also the controller the slot presents the ad's full-screen content from.
+    platform::ViewController* rootViewController() const override { return m_rootViewController.get(); }
     const std::optional<std::string>& adUnitID() const { return m_adUnitID; }
     // The ad's JSON as received.
     const platform::Dictionary& adConfiguration() const { return m_adConfiguration; }
@@ -221,7 +222,8 @@ public:
     // Forgets the waiting click and lets go of the confirming view.
     void resetUnconfirmedClick();
 
-    // DVASlotAdEventDelegate: the slot's screen events, impression and click reach the delegate.
+    // DVASlotOwner, once the ad has its slot: the slot's screen events, impression and click reach the
+    // delegate.
     void slotWillPresentScreen(DVASlot&) override;
     void slotWillDismissScreen(DVASlot&) override;
     void slotDidDismissScreen(DVASlot&) override;

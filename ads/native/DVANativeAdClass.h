@@ -28,10 +28,7 @@ public:
     std::string requiredDelegateProtocol() const override { return m_requiredDelegateProtocol; }
     platform::Dictionary requestParametersForAdLoader(const DVAAdLoader& adLoader) const override;
     // Every format accepts every loader.
-    bool canInitWithAdLoaderError(const DVAAdLoader&, std::optional<platform::Error>&) const override
-    {
-        return true;
-    }
+    platform::ErrorOr<void> canInitWithAdLoaderError(const DVAAdLoader&) const override { return {}; }
     std::shared_ptr<DVALoadable> initWithDictionaryOptions(const platform::Dictionary& dictionary,
                                                            const DVAAdConfiguration& options) const override;
 
