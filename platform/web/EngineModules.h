@@ -114,6 +114,7 @@
     X(webkit_web_view_load_html)                                                                             \
     X(webkit_web_view_load_request)                                                                          \
     X(webkit_web_view_reload)                                                                                \
+    X(webkit_web_view_set_background_color)                                                                  \
     X(webkit_web_view_set_zoom_level)                                                                        \
     X(webkit_web_view_stop_loading)                                                                          \
     X(webkit_web_view_terminate_web_process)

@@ -671,6 +671,7 @@ void WebKitGtkWebView::updatePlacement()
     if (!placed)
         return;
     gtk_widget_set_opacity(widget, shown ? 1 : 0);
+    updateBackground();
     gtk_widget_set_size_request(widget, static_cast<int>(std::lround(frame.size.width)),
                                 static_cast<int>(std::lround(frame.size.height)));
     double x = 0;
@@ -678,6 +679,18 @@ void WebKitGtkWebView::updatePlacement()
     gtk_fixed_get_child_position(GTK_FIXED(parent), widget, &x, &y);
     if (std::lround(x) != std::lround(frame.origin.x) || std::lround(y) != std::lround(frame.origin.y))
         gtk_fixed_move(GTK_FIXED(parent), widget, std::round(frame.origin.x), std::round(frame.origin.y));
+}
+
+// A view that is not opaque and whose background is clear lets what lies below it show through where
+// the page draws nothing (a creative over its video); any other view keeps the engine's white page.
+void WebKitGtkWebView::updateBackground()
+{
+    bool transparent = !isOpaque() && backgroundColor() && backgroundColor()->isClear();
+    if (transparent == m_transparentBackground)
+        return;
+    m_transparentBackground = transparent;
+    GdkRGBA color{1, 1, 1, transparent ? 0.0f : 1.0f};
+    engine().webkit_web_view_set_background_color(m_webView, &color);
 }
 
 void WebKitGtkWebView::failLoadWithoutEngine(const std::optional<URL>& url)

@@ -85,6 +85,8 @@ private:
     // widget's window begins (the app's window draws one whenever its views change) rather than on a
     // tick of its own, which would keep the window drawing: a still screen wakes no one.
     void updatePlacement();
+    // Takes the view's opacity and background to the engine's page background, as its place is updated.
+    void updateBackground();
     void stopFollowingFrames();
     // Makes the widget (and loads WebKitGTK) when there is none yet; false when WebKitGTK cannot be had.
     bool ensureWidget();
@@ -112,6 +114,7 @@ private:
     GdkFrameClock* m_frameClock{nullptr};
     unsigned long m_beforePaintSignal{0};
     bool m_loadFailed{false};
+    bool m_transparentBackground{false};
     // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
     int m_openDialogs{0};
     bool m_scalesPageToFit{false};

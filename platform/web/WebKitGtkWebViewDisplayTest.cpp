@@ -4,13 +4,19 @@
 
 #include "platform/web/WebKitGtkWebView.h"
 
+#include "platform/media/TestVideoClip.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePixels.h"
+#include "platform/ui/PlayerLayerView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 #include "platform/web/WebViewContractTests.h"
 
+#include <cairo.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +251,60 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageThatStopsAnsweringIsEnded)
     view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
                           url("/next.html"));
     ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
+}
+
+// An ad's video plays under its page in the app's window: where the page, whose background is clear,
+// draws nothing the video shows through; where it draws, its own colour shows.
+TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
+{
+    auto clip = std::filesystem::path(::testing::TempDir()) / "tpc-video-under-page.mp4";
+    ASSERT_TRUE(writeTestVideoClip(
+        clip, {.width = 160, .height = 90, .numberOfFrames = 3, .withSound = false, .pattern = "red"}));
+    auto host = WindowHost::create("video display test");
+    ASSERT_NE(host, nullptr);
+    Window window(Rect{0, 0, 320, 480});
+    window.setBackgroundColor(Color::whiteColor());
+    auto player = VideoPlayer::create();
+    player->replaceCurrentItemWithPlayerItem(VideoPlayerItem::createWithURL(URL::fileURL(clip)));
+    auto& video = window.addSubview(std::make_unique<PlayerLayerView>(Rect{0, 100, 320, 200}));
+    video.setVideoGravity(VideoGravity::ResizeAspectFill);
+    video.setPlayer(player);
+    auto& page = window.addSubview(std::make_unique<WebKitGtkWebView>());
+    page.setFrame(Rect{0, 100, 320, 200});
+    page.setOpaque(false);
+    page.setBackgroundColor(Color::clearColor());
+    window.makeKeyAndVisible();
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }, 5s));
+    page.loadHTMLString(
+        "<body style=\"margin:0;background:transparent\"><div style=\"height:50px;background:#0000ff\">"
+        "</div></body>",
+        URL::parse("https://ads.example.com/creative.html").value());
+    ASSERT_TRUE(spinUntil([&] { return video.isReadyForDisplay() && !page.isLoading(); }, 20s));
+
+    auto shot = std::filesystem::path(::testing::TempDir()) / "tpc-video-under-page.png";
+    auto blueAndRed = [&] {
+        host->setNeedsDisplay();
+        spinFor(50ms);
+        if (host->snapshot(shot).isError())
+            return false;
+        cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.c_str());
+        auto rgbAt = [&](int x, int y) {
+            auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+            return reinterpret_cast<std::uint32_t*>(row)[x] & 0xffffff;
+        };
+        bool shows = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && rgbAt(160, 120) == 0x0000ff &&
+                     (rgbAt(160, 250) >> 16) > 200 && (rgbAt(160, 250) & 0xffff) < 0x4040 &&
+                     rgbAt(160, 400) == 0xffffff;
+        cairo_surface_destroy(surface);
+        return shows;
+    };
+    // The page's first paint may come a few frames after its load ends.
+    EXPECT_TRUE(spinUntil(blueAndRed, 10s));
+    std::filesystem::remove(shot);
+    window.setHidden(true);
+    host.reset();
+    drainMainLoop();
 }
 
 } // namespace
