@@ -98,7 +98,9 @@ void PlayerLayerView::drawRect(const Rect&, GraphicsContext& context)
                                             CAIRO_FORMAT_RGB24, plane.width, plane.height, plane.stride);
     cairo_t* cairo = context.cairo();
     cairo_save(cairo);
-    cairo_rectangle(cairo, target.x(), target.y(), target.width(), target.height());
+    // A filling frame is cut off at the view's edges rather than drawn over its neighbours.
+    Rect shown = target.intersection(bounds());
+    cairo_rectangle(cairo, shown.x(), shown.y(), shown.width(), shown.height());
     cairo_clip(cairo);
     cairo_translate(cairo, target.x(), target.y());
     cairo_scale(cairo, target.width() / plane.width, target.height() / plane.height);

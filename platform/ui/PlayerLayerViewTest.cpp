@@ -68,7 +68,7 @@ TEST(PlayerLayerViewTest, ShowsTheCurrentItemsFrameByItsGravityAndFollowsTheItem
     auto player = FakeVideoPlayer::create();
     auto item = VideoPlayerItem::createWithURL(URL::parse("https://ads.example.com/clip.mp4").value());
     player->replaceCurrentItemWithPlayerItem(item);
-    View root(Rect{0, 0, 100, 100});
+    View root(Rect{0, 0, 150, 100});
     root.setBackgroundColor(Color::whiteColor());
     auto& view = root.addSubview(std::make_unique<PlayerLayerView>(Rect{0, 0, 100, 100}));
     view.setPlayer(player);
@@ -87,6 +87,7 @@ TEST(PlayerLayerViewTest, ShowsTheCurrentItemsFrameByItsGravityAndFollowsTheItem
     auto fill = Renderer::renderToImage(root);
     EXPECT_EQ(colorAt(*fill, 10, 10), red);
     EXPECT_EQ(colorAt(*fill, 90, 90), blue);
+    EXPECT_EQ(colorAt(*fill, 120, 50), white); // cut off at the view's edge
 
     // Another item: the old one's frame goes, and only the new item feeds the view.
     auto next = VideoPlayerItem::createWithURL(URL::parse("https://ads.example.com/next.mp4").value());

@@ -9,9 +9,11 @@
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePixels.h"
 #include "platform/ui/PlayerLayerView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/WebViewContractTests.h"
@@ -260,10 +262,16 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
     auto clip = std::filesystem::path(::testing::TempDir()) / "tpc-video-under-page.mp4";
     ASSERT_TRUE(writeTestVideoClip(
         clip, {.width = 160, .height = 90, .numberOfFrames = 3, .withSound = false, .pattern = "red"}));
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
     auto host = WindowHost::create("video display test");
     ASSERT_NE(host, nullptr);
+    // As in the app, the window is on screen before the ad's views come.
     Window window(Rect{0, 0, 320, 480});
     window.setBackgroundColor(Color::whiteColor());
+    window.makeKeyAndVisible();
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }, 5s));
     auto player = VideoPlayer::create();
     player->replaceCurrentItemWithPlayerItem(VideoPlayerItem::createWithURL(URL::fileURL(clip)));
     auto& video = window.addSubview(std::make_unique<PlayerLayerView>(Rect{0, 100, 320, 200}));
@@ -273,9 +281,6 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
     page.setFrame(Rect{0, 100, 320, 200});
     page.setOpaque(false);
     page.setBackgroundColor(Color::clearColor());
-    window.makeKeyAndVisible();
-    host->present();
-    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }, 5s));
     page.loadHTMLString(
         "<body style=\"margin:0;background:transparent\"><div style=\"height:50px;background:#0000ff\">"
         "</div></body>",
@@ -283,24 +288,29 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
     ASSERT_TRUE(spinUntil([&] { return video.isReadyForDisplay() && !page.isLoading(); }, 20s));
 
     auto shot = std::filesystem::path(::testing::TempDir()) / "tpc-video-under-page.png";
+    std::vector<std::uint32_t> seen{0, 0, 0};
+    std::string snapshotError;
     auto blueAndRed = [&] {
         host->setNeedsDisplay();
         spinFor(50ms);
-        if (host->snapshot(shot).isError())
+        if (auto written = host->snapshot(shot); written.isError()) {
+            snapshotError = written.error().localizedDescription();
             return false;
+        }
         cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.c_str());
         auto rgbAt = [&](int x, int y) {
             auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
             return reinterpret_cast<std::uint32_t*>(row)[x] & 0xffffff;
         };
-        bool shows = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && rgbAt(160, 120) == 0x0000ff &&
-                     (rgbAt(160, 250) >> 16) > 200 && (rgbAt(160, 250) & 0xffff) < 0x4040 &&
-                     rgbAt(160, 400) == 0xffffff;
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+            seen = {rgbAt(160, 120), rgbAt(160, 250), rgbAt(160, 400)};
         cairo_surface_destroy(surface);
-        return shows;
+        return seen[0] == 0x0000ff && (seen[1] >> 16) > 200 && (seen[1] & 0xffff) < 0x4040 &&
+               seen[2] == 0xffffff;
     };
     // The page's first paint may come a few frames after its load ends.
-    EXPECT_TRUE(spinUntil(blueAndRed, 10s));
+    EXPECT_TRUE(spinUntil(blueAndRed, 10s)) << std::hex << "page " << seen.at(0) << ", video " << seen.at(1)
+                                            << ", window " << seen.at(2) << " " << snapshotError;
     std::filesystem::remove(shot);
     window.setHidden(true);
     host.reset();
