@@ -9,6 +9,10 @@ namespace platform {
 
 namespace {
 
+// Products of a value and a timescale need 128 bits; g++ takes the compiler's own type in pedantic
+// builds only when it is marked as an extension.
+__extension__ typedef __int128 Int128;
+
 // Where a time sorts among the kinds: -infinity, numbers, +infinity, then the times that are no number.
 int kindRank(const MediaTime& time)
 {
@@ -35,8 +39,8 @@ std::optional<std::int64_t> valueOnTimescale(const MediaTime& time, std::int32_t
 {
     if (time.timescale == timescale)
         return time.value;
-    __int128 scaled = static_cast<__int128>(time.value) * timescale;
-    __int128 rounded = (scaled + (scaled >= 0 ? time.timescale / 2 : -(time.timescale / 2))) / time.timescale;
+    Int128 scaled = static_cast<Int128>(time.value) * timescale;
+    Int128 rounded = (scaled + (scaled >= 0 ? time.timescale / 2 : -(time.timescale / 2))) / time.timescale;
     if (rounded > std::numeric_limits<std::int64_t>::max() ||
         rounded < std::numeric_limits<std::int64_t>::min())
         return std::nullopt;
@@ -101,8 +105,8 @@ std::strong_ordering MediaTime::operator<=>(const MediaTime& other) const
         return rank <=> otherRank;
     if (epoch != other.epoch)
         return epoch <=> other.epoch;
-    __int128 left = static_cast<__int128>(value) * other.timescale;
-    __int128 right = static_cast<__int128>(other.value) * timescale;
+    Int128 left = static_cast<Int128>(value) * other.timescale;
+    Int128 right = static_cast<Int128>(other.value) * timescale;
     return left <=> right;
 }
 
