@@ -1,6 +1,5 @@
 #include "ads/mediation/DVAMAdNetworkConnector.h"
 
-#include "ads/foundation/DVALocation.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAValueHelpers.h"
@@ -9,8 +8,8 @@
 #include "ads/loading/DVARequest.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/VEDAderivOvo.h"
+#include "ads/mediation/DVAMConnectorSupport.h"
 #include "ads/mediation/DVAMEventTemplates.h"
-#include "ads/telemetry/DVAClickTrackerCollection.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/MainThread.h"
@@ -19,18 +18,6 @@
 namespace ads {
 
 namespace {
-
-constexpr const char* kShareLocationKey = "gwhirl_share_location";
-
-// The two lists one after the other; nothing when both are empty.
-std::optional<platform::Array> joinedTemplates(const std::optional<platform::Array>& first,
-                                               const std::optional<platform::Array>& second)
-{
-    platform::Array joined = first.value_or(platform::Array());
-    if (second)
-        joined.insert(joined.end(), second->begin(), second->end());
-    return joined.empty() ? std::nullopt : std::optional(std::move(joined));
-}
 
 std::optional<platform::Array> nonEmpty(const std::optional<platform::Array>& list)
 {
@@ -43,12 +30,9 @@ DVAMAdNetworkConnector::DVAMAdNetworkConnector(std::shared_ptr<const DVAMConfig>
                                                std::shared_ptr<const DVAMAdNetworkConfig> networkConfig)
     : m_mediationConfig(std::move(mediationConfig)), m_networkConfig(std::move(networkConfig))
 {
-    if (const auto& credentials = m_networkConfig->credentials()) {
-        const platform::Value* share = credentials->get(kShareLocationKey);
-        m_isLocationShared = share && share->asString() && *share->asString() == "1";
-        m_strippedCredentials = *credentials;
-        m_strippedCredentials->remove(kShareLocationKey);
-    }
+    auto credentials = DVAMNetworkCredentialsOf(*m_networkConfig);
+    m_strippedCredentials = std::move(credentials.credentials);
+    m_isLocationShared = credentials.isLocationShared;
 }
 
 DVAMAdNetworkConnector::~DVAMAdNetworkConnector()
@@ -211,7 +195,7 @@ void DVAMAdNetworkConnector::reportClick()
     if (m_clicked)
         return;
     m_clicked = true;
-    pingMediationURLs(joinedTemplates(m_mediationConfig->clickURLs(), m_networkConfig->clickURLs()),
+    pingMediationURLs(DVAMJoinedTemplates(m_mediationConfig->clickURLs(), m_networkConfig->clickURLs()),
                       DVAMEventTemplates::clickTemplate(), std::nullopt, std::nullopt, std::nullopt, "_ac");
 }
 
@@ -225,9 +209,10 @@ void DVAMAdNetworkConnector::reportImpression()
         exitCodes = owner->slotStats().adapterExitCodesParameter();
         owner->slotStats().resetTimingAdapters();
     }
-    pingMediationURLs(joinedTemplates(m_mediationConfig->impressionURLs(), m_networkConfig->impressionURLs()),
-                      DVAMEventTemplates::impressionTemplate(), std::move(durations), std::move(exitCodes),
-                      std::nullopt, "_ai");
+    pingMediationURLs(
+        DVAMJoinedTemplates(m_mediationConfig->impressionURLs(), m_networkConfig->impressionURLs()),
+        DVAMEventTemplates::impressionTemplate(), std::move(durations), std::move(exitCodes), std::nullopt,
+        "_ai");
 }
 
 void DVAMAdNetworkConnector::reportDownloadedImpression()
@@ -268,19 +253,12 @@ void DVAMAdNetworkConnector::pingMediationURLs(std::optional<platform::Array> te
                                                std::optional<std::string> exitCodes,
                                                std::optional<std::string> fillStatus, std::string eventType)
 {
-    // The collection ties click and impression URLs to the analytics bridge's event once they are
-    // expanded, so the templates go to it as the server gave them.
-    DVAClickTrackerCollection::sharedInstance().trackMediationURLsFromTemplates(
-        templates, defaultURL,
-        {.networkID = m_networkConfig->networkID(),
-         .allocationID = m_networkConfig->allocationID(),
-         .qData = m_mediationConfig->qdata().value_or(""),
-         .appKey = m_mediationConfig->appKey(),
-         .refresh = m_didNetworkRefresh,
-         .durations = std::move(durations),
-         .exitCodes = std::move(exitCodes),
-         .fillStatus = std::move(fillStatus),
-         .eventType = std::move(eventType)});
+    DVAMPingNetworkURLs(*m_mediationConfig, *m_networkConfig, templates, defaultURL,
+                        {.refresh = m_didNetworkRefresh,
+                         .durations = std::move(durations),
+                         .exitCodes = std::move(exitCodes),
+                         .fillStatus = std::move(fillStatus),
+                         .eventType = std::move(eventType)});
 }
 
 // The request's answers.
@@ -308,82 +286,6 @@ std::optional<std::string> DVAMAdNetworkConnector::publisherId() const
     return m_networkConfig->publisherID();
 }
 
-bool DVAMAdNetworkConnector::testMode() const
-{
-    if (auto ad = currentAd(); ad && ad->renderTestAdLabel())
-        return *ad->renderTestAdLabel();
-    const auto* request = loadingRequest();
-    return request && request->isATestDevice();
-}
-
-std::shared_ptr<DVAAdNetworkExtras> DVAMAdNetworkConnector::networkExtras() const
-{
-    const auto& adapterClass = m_networkConfig->adapterClass();
-    const auto* request = loadingRequest();
-    if (!adapterClass || !adapterClass->networkExtrasClassName || !request)
-        return nullptr;
-    return request->adNetworkExtrasFor(*adapterClass->networkExtrasClassName);
-}
-
-std::optional<bool> DVAMAdNetworkConnector::childDirectedTreatment() const
-{
-    const auto* request = loadingRequest();
-    return request ? request->childDirectedTreatment() : std::nullopt;
-}
-
-bool DVAMAdNetworkConnector::userHasLocation() const
-{
-    const auto* request = loadingRequest();
-    return m_isLocationShared && request && request->location() && request->location()->isPreciseLocation();
-}
-
-double DVAMAdNetworkConnector::userLatitude() const
-{
-    return userHasLocation() ? loadingRequest()->location()->latitude() : 0.0;
-}
-
-double DVAMAdNetworkConnector::userLongitude() const
-{
-    return userHasLocation() ? loadingRequest()->location()->longitude() : 0.0;
-}
-
-double DVAMAdNetworkConnector::userLocationAccuracyInMeters() const
-{
-    return userHasLocation() ? loadingRequest()->location()->accuracy() : 0.0;
-}
-
-std::optional<std::string> DVAMAdNetworkConnector::userLocationDescription() const
-{
-    const auto* request = loadingRequest();
-    if (!m_isLocationShared || !request || !request->location())
-        return std::nullopt;
-    return request->location()->locationDescription();
-}
-
-std::optional<std::vector<std::string>> DVAMAdNetworkConnector::userKeywords() const
-{
-    const auto* request = loadingRequest();
-    return request ? request->keywords() : std::nullopt;
-}
-
-int64_t DVAMAdNetworkConnector::userGender() const
-{
-    const auto* request = loadingRequest();
-    return request ? request->gender() : 0;
-}
-
-std::optional<platform::Date> DVAMAdNetworkConnector::userBirthday() const
-{
-    const auto* request = loadingRequest();
-    return request ? request->birthday() : std::nullopt;
-}
-
-std::optional<std::string> DVAMAdNetworkConnector::userRequestAgent() const
-{
-    const auto* request = loadingRequest();
-    return request ? request->requestAgent() : std::nullopt;
-}
-
 std::optional<platform::Dictionary> DVAMAdNetworkConnector::extras() const
 {
     return m_networkConfig->extras();
@@ -391,10 +293,7 @@ std::optional<platform::Dictionary> DVAMAdNetworkConnector::extras() const
 
 std::vector<std::vector<std::string>> DVAMAdNetworkConnector::adapterNames() const
 {
-    std::vector<std::vector<std::string>> names;
-    for (const auto& network : m_mediationConfig->adNetworkConfigs())
-        names.push_back(network->adapterList().value_or(std::vector<std::string>()));
-    return names;
+    return DVAMAdapterNamesOf(*m_mediationConfig);
 }
 
 std::optional<std::string> DVAMAdNetworkConnector::currentAdapterName() const

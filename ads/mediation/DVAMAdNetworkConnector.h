@@ -19,7 +19,7 @@
 #include "ads/mediation/DVAMAdNetworkAdapter.h"
 #include "ads/mediation/DVAMConfig.h"
 #include "ads/mediation/DVAMConnectorDelegate.h"
-#include "ads/mediation/DVAMediationAdRequest.h"
+#include "ads/mediation/DVAMRequestAnswers.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/WeakPtr.h"
 
@@ -47,7 +47,7 @@ inline constexpr const char* kDVAMAdNetworkConnectorDidRecordManualImpressionNot
     "DVAMAdNetworkConnectorDidRecordManualImpressionNotification";
 
 class DVAMAdNetworkConnector : public DVAMediationConnector,
-                               public DVAMediationAdRequestInternal,
+                               public DVAMRequestAnswers,
                                public std::enable_shared_from_this<DVAMAdNetworkConnector> {
 public:
     ~DVAMAdNetworkConnector() override;
@@ -79,7 +79,7 @@ public:
     // The network's last answer was its own refresh of an ad it had delivered.
     bool didNetworkRefresh() const { return m_didNetworkRefresh; }
     bool isClicked() const { return m_clicked; }
-    bool isLocationShared() const { return m_isLocationShared; }
+    bool isLocationShared() const override { return m_isLocationShared; }
 
     // Pings, each through the click trackers with the mediation macros filled in.
     // At most once per delivered ad.
@@ -90,25 +90,14 @@ public:
     void reportManualImpression();
     void reportFill();
 
-    // The request's answers (DVAMediationAdRequestInternal), read from the slot of the waterfall.
+    // The request's answers (DVAMediationAdRequestInternal), read from the slot of the waterfall; an
+    // imprecise location is not shared.
     std::optional<std::string> publisherId() const override;
     std::optional<platform::Dictionary> credentials() const override { return m_strippedCredentials; }
-    bool testMode() const override;
-    std::shared_ptr<DVAAdNetworkExtras> networkExtras() const override;
-    std::optional<bool> childDirectedTreatment() const override;
-    bool userHasLocation() const override;
-    double userLatitude() const override;
-    double userLongitude() const override;
-    double userLocationAccuracyInMeters() const override;
-    std::optional<std::string> userLocationDescription() const override;
-    std::optional<std::vector<std::string>> userKeywords() const override;
-    int64_t userGender() const override;
-    std::optional<platform::Date> userBirthday() const override;
     std::optional<platform::Dictionary> inlineAd() const override;
     std::optional<platform::Dictionary> extras() const override;
     std::vector<std::vector<std::string>> adapterNames() const override;
     std::optional<std::string> currentAdapterName() const override;
-    std::optional<std::string> userRequestAgent() const override;
     // The size of the slot's current ad, and its cropped-content threshold.
     platform::Size adSize() const;
     double croppedContentThreshold() const;
@@ -173,6 +162,15 @@ protected:
     void setClicked(bool clicked) { m_clicked = clicked; }
     // Fails the request through the connector's own failure road, a turn later, as an adapter would.
     void failOwnRequest(platform::Error error);
+
+    // DVAMRequestAnswers.
+    const DVARequest* answeredRequest() const override { return loadingRequest(); }
+    std::shared_ptr<DVAAd> answeredAd() const override { return currentAd(); }
+    std::shared_ptr<const DVAMAdapterClass> answeringAdapterClass() const override
+    {
+        return m_networkConfig->adapterClass();
+    }
+    bool sharesOnlyPreciseLocation() const override { return true; }
 
     // Runs `work` on the main loop when the adapter that called is still this connector's own.
     void afterHopFromAdapter(const DVAMAdNetworkAdapter& adapter,

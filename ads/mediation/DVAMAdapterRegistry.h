@@ -10,7 +10,9 @@
 
 #include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
 #include "ads/mediation/DVAMAdNetworkAdapter.h"
+#include "ads/mediation/DVAMRewardBasedVideoAdNetworkAdapter.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/Value.h"
 
 #include <functional>
 #include <map>
@@ -19,11 +21,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ads {
 
 class DVACustomEvent;
 class DVAMAdNetworkConnector;
+class DVAMRewardBasedVideoAdNetworkConnector;
 
 // The interface a registered class implements.
 enum class DVAMAdapterInterface {
@@ -48,6 +52,16 @@ struct DVAMAdapterClass {
     std::function<std::unique_ptr<DVAMAdNetworkAdapter>(std::weak_ptr<DVAMAdNetworkConnector>)> makeAdapter;
     // Makes an instance of a publisher's custom event (a class of interface Other).
     std::function<std::unique_ptr<DVACustomEvent>()> makeCustomEvent;
+    // Makes a rewarded video instance for a rewarded connector; set for classes that serve rewarded
+    // video (whichever interface the class registers as).
+    std::function<std::unique_ptr<DVAMRewardBasedVideoAdNetworkAdapter>(
+        std::weak_ptr<DVAMRewardBasedVideoAdNetworkConnector>)>
+        makeRewardBasedVideoAdapter;
+    // Optional: a rewarded video instance set up ahead of any load for the credentials of several
+    // entries of the app configuration at once.
+    std::function<std::unique_ptr<DVAMRewardBasedVideoAdNetworkAdapter>(
+        std::weak_ptr<DVAMRewardBasedVideoAdNetworkConnector>, std::vector<platform::Dictionary>)>
+        makeRewardBasedVideoAdapterWithCredentials;
 };
 
 class DVAMAdapterRegistry final : public DVAMAdNetworkAdapterLookup {
