@@ -3,9 +3,11 @@
 #include "ads/formats/DVAClickThroughOpener.h"
 #include "ads/formats/DVAInAppPurchaseTransactionReporter.h"
 #include "ads/formats/DVAInterstitialCache.h"
+#include "ads/formats/DVARewardBasedVideoAd.h"
 #include "ads/formats/DVAStoreKitProductInlineRenderer.h"
 #include "ads/formats/DVASystemAlertPresenter.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
+#include "ads/foundation/DVARewardBasedVideoAdProvider.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
@@ -19,6 +21,11 @@ public:
     {
         platform::DispatchQueue::main().async([] { DVAInterstitialCache::sharedInstance(); });
     }
+};
+
+class RewardBasedVideoAdProvider final : public DVARewardBasedVideoAdProvider {
+public:
+    void makeSharedInstance() override { DVARewardBasedVideoAd::sharedInstance(); }
 };
 
 class ClickThroughOpenerMaker final : public DVAOpenerMaker {
@@ -51,6 +58,7 @@ void registerFormats()
     DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
     DVARegisterInterstitialCacheProvider(std::make_shared<InterstitialCacheProvider>());
     DVARegisterInAppPurchaseReporting(std::make_shared<InAppPurchaseReporting>());
+    DVARegisterRewardBasedVideoAdProvider(std::make_shared<RewardBasedVideoAdProvider>());
     DVARegisterStoreKitProductInlineRendererMaker(
         std::make_shared<DVAStoreKitProductInlineRendererFactory>());
 }

@@ -237,7 +237,9 @@ void DVAInterstitial::slotDidFailToLoadAdContentWithError(DVASlot&, const platfo
 void DVAInterstitial::slotWillPresentScreen(DVASlot&)
 {
     m_screenWillPresentWasHeard = true;
-    if (auto* analytics = DVAAnalytics::sharedInstance(); analytics && !m_adUnitExposureBegan) {
+    // A mediation adapter's interstitial is its network's exposure, counted by the adapter's owner.
+    if (auto* analytics = DVAAnalytics::sharedInstance();
+        analytics && !m_isMediated && !m_adUnitExposureBegan) {
         m_adUnitExposureBegan = true;
         analytics->beginAdUnitExposure(m_adUnitID);
     }

@@ -103,6 +103,9 @@ public:
     virtual void presentFromRootViewController(platform::ViewController&);
     // The adapter class of the network whose ad it holds; nothing before an ad.
     std::optional<std::string> adNetworkClassName() const;
+    // A mediation adapter (or the rewarded ad) owns this interstitial and shows it for its network.
+    void setMediated() { m_isMediated = true; }
+    bool isMediated() const { return m_isMediated; }
     // Whether its delegate shows a rewarded video ad through it.
     bool showsRewardBasedVideoAd() const { return rewardBasedVideoAdDelegate(); }
 
@@ -171,6 +174,7 @@ private:
     // An analytics exposure of the ad unit is open, from the screen's start to its end.
     bool m_adUnitExposureBegan{false};
     bool m_hasBeenUsed{false};
+    bool m_isMediated{false};
     // The full-screen session told the app it began, since the last presentation started.
     bool m_screenWillPresentWasHeard{false};
     std::string m_adUnitID;
