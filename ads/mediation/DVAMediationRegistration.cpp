@@ -9,6 +9,7 @@
 #include "ads/mediation/DVAMAdapterHTML.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMEventTemplates.h"
+#include "ads/mediation/DVAMRewardBasedVideoAdWaterfall.h"
 #include "ads/mediation/DVAMUtilities.h"
 
 namespace ads {
@@ -77,6 +78,15 @@ public:
     }
 };
 
+class RewardBasedVideoAdMediationMaker final : public DVARewardBasedVideoAdMediationMaker {
+public:
+    std::unique_ptr<DVARewardBasedVideoAdMediation>
+    makeMediation(DVARewardBasedVideoAdMediationHost& host) override
+    {
+        return std::make_unique<DVAMRewardBasedVideoAdWaterfall>(host);
+    }
+};
+
 } // namespace
 
 void registerMediation(const std::optional<DVAAdServer>& adServer)
@@ -85,6 +95,7 @@ void registerMediation(const std::optional<DVAAdServer>& adServer)
     DVARegisterMAdNetworkAdapterLookup(std::make_shared<AdapterLookup>());
     DVARegisterSlotMediationManagerMaker(std::make_shared<SlotMediationManagerMaker>());
     DVARegisterMediationConnectorMaker(std::make_shared<ConnectorMaker>());
+    DVARegisterRewardBasedVideoAdMediationMaker(std::make_shared<RewardBasedVideoAdMediationMaker>());
     DVAMEventTemplates::setEventServer(adServer ? std::optional(adServer->baseURL()) : std::nullopt);
     // The SDK's own adapters.
     auto& adapters = DVAMAdapterRegistry::sharedInstance();

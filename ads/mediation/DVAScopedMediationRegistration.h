@@ -4,6 +4,7 @@
 // so a test that starts the mediation library leaves the next test the registrations it found. Holds
 // one restorer per interface registerMediation() registers.
 
+#include "ads/formats/DVARewardBasedVideoAdMediation.h"
 #include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVAAdMediationDelegate.h"
@@ -26,6 +27,7 @@ struct DVAScopedMediationRegistration {
     DVAScopedNeighbourRegistration<DVAMAdNetworkAdapterLookup> adapterLookup;
     DVAScopedNeighbourRegistration<DVASlotMediationManagerMaker> slotMediationManagerMaker;
     DVAScopedNeighbourRegistration<DVAMediationConnectorMaker> connectorMaker;
+    DVAScopedNeighbourRegistration<DVARewardBasedVideoAdMediationMaker> rewardBasedVideoAdMediationMaker;
     EventServer eventServer;
 };
 
