@@ -267,6 +267,10 @@ void DVABannerView::setAdUnitID(std::string adUnitID)
     m_slot->setAdUnitID(m_adUnitID);
     if (m_adExposureMonitor)
         m_adExposureMonitor->finishMonitoring();
+    m_adExposureMonitor.reset();
+    // A mediation adapter's banner is its network's exposure, reported by the banner that shows it.
+    if (m_isMediated)
+        return;
     m_adExposureMonitor = DVAAdExposureMonitor::create(this, m_slot->adUnitID());
     if (m_adExposureMonitor)
         m_adExposureMonitor->startMonitoring();

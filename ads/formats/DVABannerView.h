@@ -118,6 +118,10 @@ public:
     std::optional<platform::Dictionary> bannerKey() const;
     void setBannerKey(std::optional<platform::Dictionary> key);
 
+    // A mediation adapter owns this banner and shows it for its network; set before the ad unit.
+    void setMediated() { m_isMediated = true; }
+    bool isMediated() const { return m_isMediated; }
+
     // For the SDK's own code: sizes applied without the public rules.
     void setAdSizeFromExternalCGSize(const platform::Size& size);
     void resetVideoController();
@@ -272,6 +276,7 @@ private:
     SlotOwner m_slotOwner{*this};
     DVAFormatEventLog m_eventLog{"bannerview", [this] { return eventLogIdentity(); }};
     std::unique_ptr<DVAAdExposureMonitor> m_adExposureMonitor;
+    bool m_isMediated{false};
     std::unique_ptr<DVAAdConfiguration> m_adConfiguration;
     std::shared_ptr<DVASlot> m_slot;
     std::unique_ptr<DVAVideoController> m_videoController;

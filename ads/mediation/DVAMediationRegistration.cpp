@@ -6,6 +6,7 @@
 #include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMAdURLAdapter.h"
 #include "ads/mediation/DVAMAdapterCustomEvents.h"
+#include "ads/mediation/DVAMAdapterDoruvaZuZidAds.h"
 #include "ads/mediation/DVAMAdapterHTML.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMEventTemplates.h"
@@ -100,7 +101,7 @@ void registerMediation(const std::optional<DVAAdServer>& adServer)
     // The SDK's own adapters.
     auto& adapters = DVAMAdapterRegistry::sharedInstance();
     for (auto adapterClass : {DVAMAdapterCustomEvents::adapterClass(), DVAMAdapterHTML::adapterClass(),
-                              DVAMAdURLAdapter::adapterClass()})
+                              DVAMAdURLAdapter::adapterClass(), DVAMAdapterDoruvaZuZidAds::adapterClass()})
         adapters.registerAdapterClass(std::make_shared<const DVAMAdapterClass>(std::move(adapterClass)));
 }
 

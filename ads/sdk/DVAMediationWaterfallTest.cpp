@@ -168,5 +168,58 @@ TEST(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsI
     platform::drainMainLoop();
 }
 
+// The SDK's own network as two entries of a waterfall, served by its own adapter: the first entry's ad
+// unit has no ad, the second's banner is shown in the app's banner, its fill names both entries and its
+// impression counts once it is seen.
+TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheFirstHasNoAd)
+{
+    DVAScopedSettings settings;
+    DVAScopedRegistrations registrations;
+    DVAScopedMediationRegistration mediation;
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    registerSDKLibraries({.adServer = server->baseURL()});
+
+    platform::Window window;
+    window.setRootViewController(std::make_unique<platform::ViewController>());
+    window.makeKeyAndVisible();
+    auto& root = *window.rootViewController();
+    Delegate delegate;
+    auto& banner = root.view().addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
+    banner.setAdUnitID("tpc-own-waterfall-unit");
+    banner.setRootViewController(&root);
+    banner.setDelegate(&delegate);
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters(
+        {{"_requestUrl",
+          DVAURLValue(platform::URL::parse(server->url("/ads/own-network-waterfall.json")).releaseValue())}});
+    request.registerAdNetworkExtras(extras);
+    banner.loadRequest(request);
+
+    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.events.empty(); }));
+    EXPECT_EQ(delegate.events, std::vector<std::string>{"received"});
+    EXPECT_EQ(banner.adNetworkClassName(), "DVAMAdapterDoruvaZuZidAds");
+    auto* shown = dynamic_cast<DVABannerView*>(banner.rootAdView());
+    ASSERT_TRUE(shown) << "the own network's banner view is shown in the app's banner";
+    EXPECT_TRUE(shown->isMediated());
+    EXPECT_EQ(shown->adUnitID(), "tpc-own-banner");
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return server->requestsForPath("/sink/fill").size() == 1 &&
+               server->requestsForPath("/sink/impression").size() >= 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    const auto fill = server->requestsForPath("/sink/fill").at(0).query.value_or("");
+    EXPECT_TRUE(fill.starts_with("net=own-banner&status=7101.1.")) << fill;
+    EXPECT_NE(fill.find("_7102.0."), std::string::npos) << fill;
+    EXPECT_EQ(server->sinkHits("/sink/impression?net=own-banner&aec=1,0"), 1u);
+    EXPECT_TRUE(server->requestsForPath("/sink/nofill").empty());
+    EXPECT_EQ(server->requestsForPath("/ads/empty").size(), 1u);
+    EXPECT_EQ(server->requestsForPath("/ads/banner.html").size(), 1u);
+    banner.removeFromSuperview();
+    platform::drainMainLoop();
+}
+
 } // namespace
 } // namespace ads

@@ -1,0 +1,89 @@
+#include "ads/mediation/DVAMAdapterDoruvaZuZidAds.h"
+
+#include "ads/formats/ZARBannerView.h"
+#include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
+#include "ads/mediation/DVAMMediationTestSupport.h"
+#include "ads/mediation/DVAMRewardBasedVideoAdNetworkConnector.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+class DVAMAdapterDoruvaZuZidAdsTest : public DVAMMediationTest {
+protected:
+    std::shared_ptr<DVAMAdNetworkConnectorBanner> bannerConnectorFor(const std::string& json)
+    {
+        m_config = DVAMConfigFromJSON(json);
+        return DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(
+            m_config, m_config->adNetworkConfigs().front());
+    }
+
+    DVAMScopedAdapterClass m_adapterClass{DVAMAdapterDoruvaZuZidAds::adapterClass()};
+    std::shared_ptr<DVAMConfig> m_config;
+};
+
+// The entry's inlined ad chooses the banner: its "ad_size", else the response's default ad size, else
+// the size asked for; an ad that counts impressions by hand gets a ZAR banner. The banner loads for
+// the entry's ad unit as a mediated one that never refreshes itself.
+TEST_F(DVAMAdapterDoruvaZuZidAdsTest, TheEntryChoosesTheBannersSizeAndKind)
+{
+    struct Case {
+        const char* name;
+        const char* response;
+        platform::Size expected;
+        bool zar;
+    };
+    const Case cases[] = {
+        {"the ad's size",
+         R"({"ad_networks": [{"id": "n", "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "unit-a"},
+             "ad": {"ad_size": "300x250"}}], "default_ad_sz": "320x50"})",
+         {300, 250},
+         false},
+        {"the response's default size",
+         R"({"ad_networks": [{"id": "n", "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "unit-a"},
+             "ad": {"manual_impression_urls": []}}], "default_ad_sz": "320x50"})",
+         {320, 50},
+         true},
+        {"the size asked for",
+         R"({"ad_networks": [{"id": "n", "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "unit-a"}}],
+             "default_ad_sz": "320x50"})",
+         {728, 90},
+         false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto connector = bannerConnectorFor(testCase.response);
+        DVAMAdapterDoruvaZuZidAds adapter{std::weak_ptr<DVAMAdNetworkConnector>(connector)};
+        adapter.getBannerWithSize(kDVAAdSizeLeaderboard);
+        ASSERT_TRUE(adapter.bannerView());
+        EXPECT_EQ(adapter.bannerView()->adSize().size, testCase.expected);
+        EXPECT_EQ(dynamic_cast<ZARBannerView*>(adapter.bannerView()) != nullptr, testCase.zar);
+        EXPECT_TRUE(adapter.bannerView()->isMediated());
+        EXPECT_EQ(adapter.bannerView()->adUnitID(), "unit-a");
+    }
+}
+
+// The rewarded side answers its set-up before the call returns, and a load makes a rewarded ad of its
+// own for the entry's ad unit.
+TEST_F(DVAMAdapterDoruvaZuZidAdsTest, RewardedSetUpAnswersAtOnceAndALoadUsesAnAdOfItsOwn)
+{
+    m_config = DVAMConfigFromJSON(
+        R"({"ad_networks": [{"id": "n", "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "unit-r"}}]})");
+    auto connector = DVAMRewardBasedVideoAdNetworkConnector::create();
+    connector->setAdNetworkConfig(m_config->adNetworkConfigs().front());
+    connector->setMediationConfig(m_config);
+    connector->setUpAdapter();
+    auto* adapter = dynamic_cast<DVAMAdapterDoruvaZuZidAds*>(connector->adapter());
+    ASSERT_TRUE(adapter);
+
+    connector->requestRewardBasedVideoAd();
+    ASSERT_TRUE(adapter->rewardBasedVideoAd());
+    EXPECT_NE(adapter->rewardBasedVideoAd(), &DVARewardBasedVideoAd::sharedInstance());
+    EXPECT_EQ(adapter->rewardBasedVideoAd()->adUnitID(), "unit-r");
+    connector->stopLoadingRewardBasedVideoAd();
+    EXPECT_FALSE(adapter->rewardBasedVideoAd());
+}
+
+} // namespace
+} // namespace ads
