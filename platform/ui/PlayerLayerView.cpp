@@ -4,10 +4,8 @@
 #include "platform/media/VideoOutput.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/media/VideoPlayerItem.h"
-#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
-
-#include <cairo.h>
+#include "platform/ui/PixelBufferDrawing.h"
 
 namespace platform {
 
@@ -85,32 +83,9 @@ void PlayerLayerView::frameDidArrive()
 
 void PlayerLayerView::drawRect(const Rect&, GraphicsContext& context)
 {
-    if (!m_frame || m_frame->planes.empty())
-        return;
-    Rect target = videoRect();
-    if (target.isEmpty())
-        return;
-    const auto& plane = m_frame->planes[0];
-    // Cairo reads the frame where it lies; the surface lives only for this draw, while m_frame holds the
-    // bytes.
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(const_cast<unsigned char*>(plane.bytes.data()),
-                                            CAIRO_FORMAT_RGB24, plane.width, plane.height, plane.stride);
-    cairo_t* cairo = context.cairo();
-    cairo_save(cairo);
     // A filling frame is cut off at the view's edges rather than drawn over its neighbours.
-    Rect shown = target.intersection(bounds());
-    cairo_rectangle(cairo, shown.x(), shown.y(), shown.width(), shown.height());
-    cairo_clip(cairo);
-    cairo_translate(cairo, target.x(), target.y());
-    cairo_scale(cairo, target.width() / plane.width, target.height() / plane.height);
-    cairo_set_source_surface(cairo, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
-    // Filtering at the frame's edges reads its own border pixels, not the transparent outside.
-    cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
-    cairo_paint(cairo);
-    cairo_restore(cairo);
-    cairo_surface_destroy(surface);
+    if (m_frame)
+        drawPixelBuffer(context, *m_frame, videoRect(), bounds());
 }
 
 } // namespace platform
