@@ -8,6 +8,7 @@
 #include "ads/formats/DVASystemAlertPresenter.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
+#include "ads/foundation/DVAThreading.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace ads {
@@ -33,7 +34,8 @@ public:
     std::unique_ptr<DVAOpener> makeOpener() override { return std::make_unique<DVAClickThroughOpener>(); }
 };
 
-// The early activities and the publisher's switch reach the one reporter of the process.
+// The early activities and the publisher's switch reach the one reporter of the process, which lives
+// on the main thread; the publisher may throw the switch from any thread.
 class InAppPurchaseReporting final : public DVAInAppPurchaseReporting {
 public:
     bool shouldBeEnabled() override
@@ -46,7 +48,7 @@ public:
     }
     void disableReporting() override
     {
-        DVAInAppPurchaseTransactionReporter::sharedInstance().disableReporting();
+        DVARunOnMainThread([] { DVAInAppPurchaseTransactionReporter::sharedInstance().disableReporting(); });
     }
 };
 
