@@ -142,8 +142,14 @@ std::filesystem::path takeTour(const std::string& name, std::vector<std::string>
     auto folder =
         std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    std::vector<std::string> arguments{TPC_APP_EXECUTABLE, "--tour", folder.string(), "--ad-server",
-                                       server.url()};
+    // The banners' ad unit is answered with a waterfall of the SDK's own network, as ./run's is.
+    std::vector<std::string> arguments{TPC_APP_EXECUTABLE,
+                                       "--tour",
+                                       folder.string(),
+                                       "--ad-server",
+                                       server.url(),
+                                       "--banner-ad-unit",
+                                       "tpc-banner-0001/waterfall"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     auto argv = argumentVector(arguments);
     int status = -1;
@@ -246,6 +252,15 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
         EXPECT_EQ(server.requestsFor("mraid.js"), 0u) << "the creative's MRAID script is the SDK's";
         auto closed = folder / "02-mraid-banner-closed.png";
         EXPECT_NEAR(redAt(closed, 0.02, 1 - 35.0 / pictureHeight(closed)), 0x6a, 3);
+        // Each banner came through a waterfall of the SDK's own network served by its own adapter: the
+        // first entry's ad unit had no ad and the second's filled, so every fill ping names the first
+        // entry's no-fill before the second's fill, and every shown banner counted its network
+        // impression after both entries' exit codes.
+        EXPECT_GE(server.requestsFor("/sink/own-fill"), 2u);
+        EXPECT_EQ(server.requestsFor("/sink/own-fill?status=7201.1."), server.requestsFor("/sink/own-fill"));
+        EXPECT_EQ(server.requestsFor("_7202.0."), server.requestsFor("/sink/own-fill"));
+        EXPECT_GE(server.requestsFor("/sink/own-impression?aec=1,0"), 2u);
+        EXPECT_EQ(server.requestsFor("/sink/own-nofill"), 0u);
 
         if (device.options.empty()) {
             // The filter popup dims the search screen behind it to about half.
