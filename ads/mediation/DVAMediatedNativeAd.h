@@ -1,24 +1,28 @@
 #pragma once
 
-// A native ad a network's adapter delivered, wrapped for the ad loader: the adapter's ad and what the
-// adapter says it counts itself. Clicks and impressions it counts itself do not run the waterfall's
-// ping callbacks when the SDK sees them. Main thread only.
+// A native ad a network's adapter delivered, wrapped for the ad loader: the adapter's ad, what the
+// adapter says it counts itself, and the view the ad was last rendered in. The native formats report
+// impressions, clicks on assets, renders and untracking through it; each reaches the waterfall's ping
+// callbacks and then the adapter's ad (a unified ad's own operation, else a classic ad's delegate).
+// Clicks and impressions the adapter counts itself run the ping callbacks only when the adapter
+// announces them. Main thread only.
 
 #include "ads/loading/DVAAdMediationDelegate.h"
+#include "ads/mediation/DVAMAdapterNativeAd.h"
+#include "platform/foundation/WeakPtr.h"
+#include "platform/ui/View.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ads {
-
-// The native ad as an adapter's network describes it; the native formats read its assets.
-class DVAMAdapterNativeAd {
-public:
-    virtual ~DVAMAdapterNativeAd() = default;
-};
 
 class DVAMediatedNativeAd final : public DVAMediatedAd {
 public:
     explicit DVAMediatedNativeAd(std::shared_ptr<DVAMAdapterNativeAd> ad) : m_ad(std::move(ad)) {}
+    // A still-rendered view is untracked.
+    ~DVAMediatedNativeAd() override;
 
     const std::shared_ptr<DVAMAdapterNativeAd>& ad() const { return m_ad; }
     bool adapterHandlesUserClicks() const { return m_adapterHandlesUserClicks; }
@@ -27,26 +31,41 @@ public:
     void setAdapterHandlesUserImpressions(bool handles) { m_adapterHandlesUserImpressions = handles; }
     bool allowPublisherRenderedAttribution() const { return m_allowPublisherRenderedAttribution; }
     void setAllowPublisherRenderedAttribution(bool allow) { m_allowPublisherRenderedAttribution = allow; }
+    platform::View* renderedView() const { return m_renderedView.get(); }
 
-    void reportClick() override
-    {
-        if (!m_adapterHandlesUserClicks)
-            DVAMediatedAd::reportClick();
-    }
-    void reportImpression() override
-    {
-        if (!m_adapterHandlesUserImpressions)
-            DVAMediatedAd::reportImpression();
-    }
+    // The public native ad class that shows the adapter's ad ("DVANativeAppInstallAd",
+    // "DVANativeContentAd", "DVANativeCustomTemplateAd"); a unified ad with an advertiser shows as
+    // content, one without as app install. Nothing for an ad of no kind.
+    std::optional<std::string> nativeAdClass() const;
 
-    // FIXME: A mediated native ad becomes one of the native formats' ads once those formats exist.
+    // The SDK saw the impression or a click on an asset: unless the adapter counts it itself.
+    void reportImpression() override;
+    void reportClick() override;
+    void reportClickOnAssetWithNameViewViewController(const std::string& name, platform::View& view,
+                                                      platform::ViewController* viewController);
+    // The adapter announced a click or impression of its own: counted only when it counts them.
+    void reportAdNetworkClick();
+    void reportAdNetworkImpression();
+    // Rendering the same view again tells the adapter nothing; a new view untracks the previous one.
+    void reportMediatedAdRenderedInViewClickableAssetViewsNonclickableAssetViewsViewController(
+        platform::View& view, const DVAMAssetViews& clickable, const DVAMAssetViews& nonclickable,
+        platform::ViewController* viewController);
+    // Only for the view the ad is rendered in.
+    void reportMediatedAdShouldUntrackView(platform::View& view);
+
+    // FIXME: A mediated native ad becomes one of the native formats' ads once those formats take an
+    // adapter's ad.
     std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader&) override { return nullptr; }
 
 private:
+    bool isUnified() const;
+    void untrackRenderedView();
+
     std::shared_ptr<DVAMAdapterNativeAd> m_ad;
     bool m_adapterHandlesUserClicks{false};
     bool m_adapterHandlesUserImpressions{false};
     bool m_allowPublisherRenderedAttribution{false};
+    platform::WeakPtr<platform::View> m_renderedView;
 };
 
 } // namespace ads
