@@ -20,15 +20,18 @@ namespace {
 
 constexpr std::chrono::seconds watchdog{15};
 
-// Half a second of 320×240 SMPTE bars with sound.
+// Half a second of 320×240 SMPTE bars with sound, written once for the process and removed as it ends.
 const std::filesystem::path& clipPath()
 {
-    static const std::filesystem::path path = [] {
-        auto path = std::filesystem::path(::testing::TempDir()) / "tpc-video-player-clip.mp4";
-        EXPECT_TRUE(writeTestVideoClip(path));
-        return path;
-    }();
-    return path;
+    static const struct Clip {
+        Clip() : path(temporaryTestFilePath("tpc-video-player-clip", "mp4"))
+        {
+            EXPECT_TRUE(writeTestVideoClip(path));
+        }
+        ~Clip() { std::filesystem::remove(path); }
+        std::filesystem::path path;
+    } clip;
+    return clip.path;
 }
 
 std::vector<std::uint8_t> clipBytes()

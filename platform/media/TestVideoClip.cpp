@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 #include <string>
+#include <unistd.h>
 
 namespace platform {
 
@@ -38,6 +39,12 @@ bool writeTestVideoClip(const std::filesystem::path& path, const TestVideoClip& 
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return written;
+}
+
+std::filesystem::path temporaryTestFilePath(const std::string& name, const std::string& extension)
+{
+    return std::filesystem::temp_directory_path() /
+           (name + "-" + std::to_string(::getpid()) + "." + extension);
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 // Test support (platform_media_testsupport).
 
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -20,5 +21,9 @@ struct TestVideoClip {
 };
 
 bool writeTestVideoClip(const std::filesystem::path& path, const TestVideoClip& clip = {});
+
+// A file name of this process's own in the temporary folder ("name-<pid>.extension"), so test processes
+// running side by side never read each other's half-written files.
+std::filesystem::path temporaryTestFilePath(const std::string& name, const std::string& extension);
 
 } // namespace platform

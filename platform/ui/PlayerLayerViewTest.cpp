@@ -102,7 +102,7 @@ TEST(PlayerLayerViewTest, ShowsTheCurrentItemsFrameByItsGravityAndFollowsTheItem
 // The GStreamer player's first frame, in a snapshot made without any display.
 TEST(PlayerLayerViewTest, AGStreamerPlayersFrameShowsInAHeadlessSnapshot)
 {
-    auto path = std::filesystem::path(::testing::TempDir()) / "tpc-player-layer-clip.mp4";
+    auto path = temporaryTestFilePath("tpc-player-layer-clip", "mp4");
     ASSERT_TRUE(writeTestVideoClip(
         path, {.width = 160, .height = 90, .numberOfFrames = 3, .withSound = false, .pattern = "red"}));
     auto player = VideoPlayer::create();
@@ -113,6 +113,7 @@ TEST(PlayerLayerViewTest, AGStreamerPlayersFrameShowsInAHeadlessSnapshot)
     auto& view = root.addSubview(std::make_unique<PlayerLayerView>(Rect{0, 0, 160, 120}));
     view.setPlayer(player);
     ASSERT_TRUE(spinUntil([&] { return view.isReadyForDisplay(); }, std::chrono::seconds(15)));
+    std::filesystem::remove(path);
 
     auto snapshot = Renderer::renderToImage(root);
     Rgb middle = colorAt(*snapshot, 80, 60);

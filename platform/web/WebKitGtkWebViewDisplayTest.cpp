@@ -259,7 +259,7 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageThatStopsAnsweringIsEnded)
 // draws nothing the video shows through; where it draws, its own colour shows.
 TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
 {
-    auto clip = std::filesystem::path(::testing::TempDir()) / "tpc-video-under-page.mp4";
+    auto clip = temporaryTestFilePath("tpc-video-under-page", "mp4");
     ASSERT_TRUE(writeTestVideoClip(
         clip, {.width = 160, .height = 90, .numberOfFrames = 3, .withSound = false, .pattern = "red"}));
     Application::shared().resetForTesting();
@@ -287,7 +287,7 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
         URL::parse("https://ads.example.com/creative.html").value());
     ASSERT_TRUE(spinUntil([&] { return video.isReadyForDisplay() && !page.isLoading(); }, 20s));
 
-    auto shot = std::filesystem::path(::testing::TempDir()) / "tpc-video-under-page.png";
+    auto shot = temporaryTestFilePath("tpc-video-under-page", "png");
     std::vector<std::uint32_t> seen{0, 0, 0};
     std::string snapshotError;
     auto blueAndRed = [&] {
@@ -312,6 +312,7 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
     EXPECT_TRUE(spinUntil(blueAndRed, 10s)) << std::hex << "page " << seen.at(0) << ", video " << seen.at(1)
                                             << ", window " << seen.at(2) << " " << snapshotError;
     std::filesystem::remove(shot);
+    std::filesystem::remove(clip);
     window.setHidden(true);
     host.reset();
     drainMainLoop();
