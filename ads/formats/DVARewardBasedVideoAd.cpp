@@ -115,6 +115,7 @@ platform::Dictionary DVARewardBasedVideoAd::requestParameters()
     platform::Dictionary parameters = m_request ? m_request->parameters() : platform::Dictionary();
     if (!m_adUnitID.empty())
         parameters.set("slotname", m_adUnitID);
+    DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
     parameters.set("rbv", "1");
     parameters.set("format", "reward_mb");
     parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));

@@ -108,7 +108,8 @@ public:
     std::shared_ptr<DVACSITimeRecorder> adLoadActionTimeRecorder() const override { return nullptr; }
     platform::Dictionary requestParameters() override;
     int64_t requestedAdType() const override { return 2; }
-    void setRequestID(std::string) override {}
+    // The SDK core's ID of the ad call, sent back with the request's parameters.
+    void setRequestID(std::string requestID) override { m_requestID = std::move(requestID); }
     void loadAdURLWithParameters(const platform::Dictionary& parameters) override;
     void loadAdHeaders(const platform::Dictionary& ad, const platform::Dictionary& headers) override;
     void invalidJavaScriptRequest() override;
@@ -152,6 +153,7 @@ private:
     bool m_adUnitExposureBegan{false};
     std::string m_adUnitID;
     std::optional<std::string> m_userIdentifier;
+    std::optional<std::string> m_requestID;
     std::optional<std::string> m_adNetworkClassName;
     std::optional<platform::Dictionary> m_adMetadata;
     std::unique_ptr<DVARequest> m_request;

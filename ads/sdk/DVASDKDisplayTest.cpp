@@ -9,6 +9,7 @@
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/formats/DVARewardBasedVideoAd.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
@@ -279,6 +280,82 @@ TEST(DVASDKDisplayTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImpressi
         EXPECT_FALSE(interstitial.isReady());
 
         controller.reset();
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        platform::drainMainLoop();
+    }
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+// What a rewarded ad's delegate hears, in order.
+class RewardedRecorder final : public platform::Weakable, public DVARewardBasedVideoAdDelegate {
+public:
+    void rewardBasedVideoAdDidRewardUserWithReward(DVARewardBasedVideoAd&, const DVAAdReward& reward) override
+    {
+        calls.push_back("reward " + reward.type + " " + platform::Value(reward.amount).stringValue());
+    }
+    void rewardBasedVideoAdDidFailToLoadWithError(DVARewardBasedVideoAd&,
+                                                  const platform::Error& error) override
+    {
+        calls.push_back("failed " + error.localizedDescription());
+    }
+    void rewardBasedVideoAdDidReceiveAd(DVARewardBasedVideoAd&) override { calls.push_back("received"); }
+    void rewardBasedVideoAdDidOpen(DVARewardBasedVideoAd&) override { calls.push_back("open"); }
+    void rewardBasedVideoAdDidStartPlaying(DVARewardBasedVideoAd&) override { calls.push_back("start"); }
+    void rewardBasedVideoAdDidCompletePlaying(DVARewardBasedVideoAd&) override
+    {
+        calls.push_back("complete");
+    }
+    void rewardBasedVideoAdDidClose(DVARewardBasedVideoAd&) override { calls.push_back("close"); }
+    std::vector<std::string> calls;
+};
+
+// A rewarded ad's whole road on WebKitGTK: the core page answers the rewarded request with the loopback
+// server's rewarded creative, which shows full screen, plays to its end once it is on screen and grants
+// its reward; its impression counts as it shows, and its close button gives the screen back.
+TEST(DVASDKDisplayTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndCloses)
+{
+    WebKitHostWindow host;
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    {
+        startSDK({.adServer = (*server)->baseURL()});
+        platform::Window window(platform::Screen::main().bounds());
+        window.setRootViewController(std::make_unique<platform::ViewController>());
+        window.makeKeyAndVisible();
+        auto& screen = *window.rootViewController();
+
+        RewardedRecorder delegate;
+        auto rewarded = DVARewardBasedVideoAd::create();
+        rewarded->setDelegate(&delegate);
+        rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001");
+        // A web process takes a second or two to start, for the core page and again for the ad.
+        ASSERT_TRUE(platform::spinUntil([&] { return rewarded->isReady() || !delegate.calls.empty(); }, 60s));
+        ASSERT_EQ(delegate.calls.at(0), "received");
+        auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
+        EXPECT_EQ(sinkHits("/sink/impression?creative=rewarded"), 0u) << "not before it shows";
+
+        rewarded->presentFromRootViewController(screen);
+        EXPECT_FALSE(rewarded->isReady());
+        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 5; }, 20s))
+            << testing::PrintToString(delegate.calls);
+        EXPECT_EQ(delegate.calls,
+                  (std::vector<std::string>{"received", "open", "start", "reward coins 10", "complete"}));
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return sinkHits("/sink/impression?creative=rewarded") > 0; }, 10s));
+
+        auto controller = rewarded->interstitial()->viewController();
+        ASSERT_TRUE(controller && controller->closeButton());
+        controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 6; }, 10s));
+        EXPECT_EQ(delegate.calls.back(), "close");
+        EXPECT_EQ(screen.presentedViewController(), nullptr);
+        EXPECT_EQ(sinkHits("/sink/impression?creative=rewarded"), 1u);
+
+        controller.reset();
+        rewarded.reset();
         DVARegisterSDKCoreAdURLBuilder(nullptr);
         DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
