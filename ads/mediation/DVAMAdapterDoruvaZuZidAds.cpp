@@ -1,12 +1,18 @@
 #include "ads/mediation/DVAMAdapterDoruvaZuZidAds.h"
 
 #include "ads/formats/ZARBannerView.h"
+#include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAdLoaderOptions.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/mediation/DVAMAdNetworkConnector.h"
+#include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMMediationRequest.h"
 #include "ads/mediation/DVAMRewardBasedVideoAdNetworkConnector.h"
+#include "ads/mediation/DVAMediatedNativeAd.h"
+#include "ads/native/DVAAdTypeRegistry.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/ViewController.h"
 
@@ -240,6 +246,87 @@ void DVAMAdapterDoruvaZuZidAds::interstitialWillLeaveApplication(DVAInterstitial
 void DVAMAdapterDoruvaZuZidAds::interstitialDidReceiveAdClick(DVAInterstitial&)
 {
     tellConnector([&](DVAMAdNetworkConnector& connector) { connector.adapterDidGetAdClick(*this); });
+}
+
+// Native ads.
+
+void DVAMAdapterDoruvaZuZidAds::getNativeAdWithAdTypesOptions(
+    const std::vector<std::string>& adTypes,
+    const std::vector<std::shared_ptr<const DVAAdLoaderOptions>>& options)
+{
+    MAIN_THREAD_ONLY();
+    auto connector = m_connector.lock();
+    if (!connector)
+        return;
+    if (!dynamic_cast<DVAMAdNetworkConnectorNativeAd*>(connector.get()))
+        return connector->adapterDidFailAd(
+            *this, DVARequestErrorWithDescription(
+                       kDVAErrorInternalError,
+                       DVAFormat("Connector used %@ isn't a valid connector for requesting native ad",
+                                 {"DVAMAdNetworkConnectorNativeAd"})));
+    std::vector<std::string> handled;
+    for (const auto& adType : adTypes) {
+        auto adClass = DVAAdClassForAdTypeID(adType);
+        if (adClass && conformsToProtocol(adClass->requiredDelegateProtocol()))
+            handled.push_back(adType);
+    }
+    if (handled.empty())
+        return connector->adapterDidFailAd(
+            *this, DVARequestErrorWithDescription(
+                       kDVAErrorInternalError,
+                       DVAFormat("%@ can't handle any of the requested ad types. %@",
+                                 {kClassName, "(" + platform::joined(adTypes, ", ") + ")"})));
+    m_adLoader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions(
+        connector->publisherId().value_or(""), connector->viewControllerForPresentingModalView(), handled,
+        options);
+    m_adLoader->setDelegate(this);
+    auto request = DVARequestWithMediationAdRequest(*connector);
+    m_adLoader->loadRequest(request.get());
+}
+
+bool DVAMAdapterDoruvaZuZidAds::conformsToProtocol(std::string_view protocol) const
+{
+    return protocol == "DVANativeAppInstallAdLoaderDelegate" ||
+           protocol == "DVANativeContentAdLoaderDelegate" ||
+           protocol == kDVANativeCustomTemplateAdLoaderDelegate;
+}
+
+void DVAMAdapterDoruvaZuZidAds::adLoaderDidReceiveNativeAppInstallAd(
+    DVAAdLoader&, std::shared_ptr<DVANativeAppInstallAd> ad)
+{
+    adLoaderDidReceiveNativeAd(std::move(ad), DVAMAdapterNativeAdKind::AppInstall);
+}
+
+void DVAMAdapterDoruvaZuZidAds::adLoaderDidReceiveNativeContentAd(DVAAdLoader&,
+                                                                  std::shared_ptr<DVANativeContentAd> ad)
+{
+    adLoaderDidReceiveNativeAd(std::move(ad), DVAMAdapterNativeAdKind::Content);
+}
+
+void DVAMAdapterDoruvaZuZidAds::adLoaderDidReceiveNativeCustomTemplateAd(
+    DVAAdLoader&, std::shared_ptr<DVANativeCustomTemplateAd> ad)
+{
+    adLoaderDidReceiveNativeAd(std::move(ad), DVAMAdapterNativeAdKind::CustomTemplate);
+}
+
+void DVAMAdapterDoruvaZuZidAds::adLoaderDidReceiveNativeAd(std::shared_ptr<DVANativeAd> ad,
+                                                           DVAMAdapterNativeAdKind kind)
+{
+    tellConnector([&](DVAMAdNetworkConnector& connector) {
+        auto* native = dynamic_cast<DVAMAdNetworkConnectorNativeAd*>(&connector);
+        if (!native)
+            return connector.adapterDidFailAd(
+                *this, DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                                      "Invalid connector used for handling native ad."));
+        native->adapterDidReceiveMediatedNativeAd(*this,
+                                                  std::make_shared<DVAMOwnNativeAd>(std::move(ad), kind));
+    });
+}
+
+void DVAMAdapterDoruvaZuZidAds::adLoaderDidFailToReceiveAdWithError(DVAAdLoader&,
+                                                                    const platform::Error& error)
+{
+    tellConnector([&](DVAMAdNetworkConnector& connector) { connector.adapterDidFailAd(*this, error); });
 }
 
 void DVAMAdapterDoruvaZuZidAds::stopBeingDelegate()

@@ -2,7 +2,8 @@
 
 // The adapter through which a waterfall entry of the SDK's own ad network is served: it loads the ad
 // with the SDK's own public ad objects (a banner view, or a ZAR banner view when the entry's ad counts
-// impressions by hand; an interstitial; a rewarded video ad of its own) and relays their delegate events
+// impressions by hand; an interstitial; an ad loader for app-install, content and custom-template
+// native ads, which it hands on as they are; a rewarded video ad of its own) and relays their delegate events
 // to its connector. The requests it loads are rebuilt from the connector and say they are mediated, so
 // a mediation response to them is refused and waterfalls never nest. Its class name is also the network
 // the SDK's unmediated ads report.
@@ -15,9 +16,14 @@
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARewardBasedVideoAd.h"
+#include "ads/loading/DVAAdLoader.h"
 #include "ads/mediation/DVAMAdNetworkAdapter.h"
+#include "ads/mediation/DVAMAdapterNativeAd.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMRewardBasedVideoAdNetworkAdapter.h"
+#include "ads/native/DVANativeAppInstallAd.h"
+#include "ads/native/DVANativeContentAd.h"
+#include "ads/native/DVANativeCustomTemplateAd.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakPtr.h"
 
@@ -34,6 +40,10 @@ class DVAMAdapterDoruvaZuZidAds final : public platform::Weakable,
                                         public DVABannerViewDelegate,
                                         public DVAAppEventDelegate,
                                         public DVAInterstitialDelegate,
+                                        public DVAAdLoaderDelegate,
+                                        public DVANativeAppInstallAdLoaderDelegate,
+                                        public DVANativeContentAdLoaderDelegate,
+                                        public DVANativeCustomTemplateAdLoaderDelegate,
                                         public DVARewardBasedVideoAdDelegate {
 public:
     static constexpr const char* kClassName = "DVAMAdapterDoruvaZuZidAds";
@@ -49,6 +59,7 @@ public:
     DVABannerView* bannerView() const { return m_bannerView.get(); }
     DVAInterstitial* interstitial() const { return m_interstitial.get(); }
     DVARewardBasedVideoAd* rewardBasedVideoAd() const { return m_rewardBasedVideoAd.get(); }
+    DVAAdLoader* adLoader() const { return m_adLoader.get(); }
 
     // DVAMAdNetworkAdapter.
     void getBannerWithSize(const DVAAdSize& adSize) override;
@@ -57,6 +68,11 @@ public:
     void presentInterstitialFromRootViewController(platform::ViewController& rootViewController) override;
     std::optional<bool> handlesUserClicks() const override { return false; }
     std::optional<bool> handlesUserImpressions() const override { return false; }
+    // Only the classic kinds: a request for unified or banner ads alone fails.
+    bool respondsToGetNativeAdWithAdTypesOptions() const override { return true; }
+    void getNativeAdWithAdTypesOptions(
+        const std::vector<std::string>& adTypes,
+        const std::vector<std::shared_ptr<const DVAAdLoaderOptions>>& options) override;
     bool respondsToChangeAdSizeTo() const override { return true; }
     void changeAdSizeTo(const DVAAdSize& adSize) override;
 
@@ -86,6 +102,16 @@ public:
     void interstitialWillLeaveApplication(DVAInterstitial&) override;
     void interstitialDidReceiveAdClick(DVAInterstitial&) override;
 
+    // DVAAdLoaderDelegate and the native loader delegates.
+    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override;
+    bool conformsToProtocol(std::string_view protocol) const override;
+    std::string className() const override { return kClassName; }
+    void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
+                                              std::shared_ptr<DVANativeAppInstallAd> ad) override;
+    void adLoaderDidReceiveNativeContentAd(DVAAdLoader&, std::shared_ptr<DVANativeContentAd> ad) override;
+    void adLoaderDidReceiveNativeCustomTemplateAd(DVAAdLoader&,
+                                                  std::shared_ptr<DVANativeCustomTemplateAd> ad) override;
+
     // DVARewardBasedVideoAdDelegate.
     void rewardBasedVideoAdDidRewardUserWithReward(DVARewardBasedVideoAd&,
                                                    const DVAAdReward& reward) override;
@@ -107,6 +133,7 @@ private:
     // Whether the entry's ad wants a ZAR banner (the owner's loader asked for one, or the ad counts
     // impressions by hand).
     bool wantsZARBanner(const DVAMAdNetworkConnector& connector) const;
+    void adLoaderDidReceiveNativeAd(std::shared_ptr<DVANativeAd> ad, DVAMAdapterNativeAdKind kind);
     template<typename Call> void tellConnector(Call call);
     template<typename Call> void tellRewardedConnector(Call call);
 
@@ -116,6 +143,7 @@ private:
     std::unique_ptr<DVABannerView> m_ownedBannerView;
     platform::WeakPtr<DVABannerView> m_bannerView;
     std::unique_ptr<DVAInterstitial> m_interstitial;
+    std::unique_ptr<DVAAdLoader> m_adLoader;
     std::shared_ptr<DVARewardBasedVideoAd> m_rewardBasedVideoAd;
     std::unique_ptr<platform::ObserverToken> m_manualImpressionObserver;
 };

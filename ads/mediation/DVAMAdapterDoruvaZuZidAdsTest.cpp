@@ -2,8 +2,12 @@
 
 #include "ads/formats/ZARBannerView.h"
 #include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
+#include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
 #include "ads/mediation/DVAMRewardBasedVideoAdNetworkConnector.h"
+#include "ads/mediation/DVAMediatedNativeAd.h"
+#include "ads/native/DVANativeRegistration.h"
+#include "ads/native/DVAScopedNativeRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +87,62 @@ TEST_F(DVAMAdapterDoruvaZuZidAdsTest, RewardedSetUpAnswersAtOnceAndALoadUsesAnAd
     EXPECT_EQ(adapter->rewardBasedVideoAd()->adUnitID(), "unit-r");
     connector->stopLoadingRewardBasedVideoAd();
     EXPECT_FALSE(adapter->rewardBasedVideoAd());
+}
+
+// Native ads come through an ad loader of the adapter's own, for the classic kinds only; a request for
+// none of them, or on a connector that is not a native one, fails with its text.
+TEST_F(DVAMAdapterDoruvaZuZidAdsTest, NativeAdsLoadThroughAnAdLoaderForTheClassicKindsOnly)
+{
+    DVAScopedNativeRegistration nativeRegistration;
+    registerNative();
+    m_config = DVAMConfigFromJSON(
+        R"({"ad_networks": [{"id": "n", "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "unit-n"}}]})");
+    auto slot = DVASlot::initWithoutAdView();
+    DVAMRecordingConnectorDelegate delegate(slot);
+    auto native = DVAMAdNetworkConnectorNativeAd::initWithConfigNetworkConfig(
+        m_config, m_config->adNetworkConfigs().front());
+    native->setAdManager(&delegate);
+    native->setUpAdapter();
+    auto banner = DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(
+        m_config, m_config->adNetworkConfigs().front());
+    banner->setAdManager(&delegate);
+    banner->setUpAdapter();
+    auto* nativeAdapter = dynamic_cast<DVAMAdapterDoruvaZuZidAds*>(native->adapter());
+    auto* bannerAdapter = dynamic_cast<DVAMAdapterDoruvaZuZidAds*>(banner->adapter());
+    ASSERT_TRUE(nativeAdapter && bannerAdapter);
+
+    bannerAdapter->getNativeAdWithAdTypesOptions({"1"}, {});
+    nativeAdapter->getNativeAdWithAdTypesOptions({"6"}, {});
+    platform::drainMainLoop();
+    EXPECT_EQ(delegate.results,
+              (std::vector<std::string>{
+                  "failed 11 Connector used DVAMAdNetworkConnectorNativeAd isn't a valid connector for "
+                  "requesting native ad",
+                  "failed 11 DVAMAdapterDoruvaZuZidAds can't handle any of the requested ad types. (6)"}));
+    EXPECT_FALSE(nativeAdapter->adLoader());
+
+    nativeAdapter->getNativeAdWithAdTypesOptions({"1", "2", "6"}, {});
+    ASSERT_TRUE(nativeAdapter->adLoader());
+    ASSERT_TRUE(nativeAdapter->adLoader()->adLoaderConfiguration());
+    EXPECT_EQ(nativeAdapter->adLoader()->adLoaderConfiguration()->adTypes(),
+              (std::set<std::string>{"1", "2"}));
+    EXPECT_EQ(nativeAdapter->adLoader()->adUnitID(), "unit-n");
+}
+
+// The SDK's own native ad goes to the owner's loader as it is; the wrapper holds no ad afterwards.
+TEST_F(DVAMAdapterDoruvaZuZidAdsTest, TheSDKsOwnNativeAdGoesToTheLoaderAsItIs)
+{
+    DVAScopedNativeRegistration nativeRegistration;
+    registerNative();
+    auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("unit", nullptr, {"1"}, {});
+    std::shared_ptr<DVANativeAd> own;
+    DVAMediatedNativeAd wrapper(std::make_shared<DVAMOwnNativeAd>(own, DVAMAdapterNativeAdKind::Content));
+    EXPECT_EQ(wrapper.nativeAdClass(), "DVANativeContentAd");
+    EXPECT_EQ(wrapper.loadableAdForAdLoader(*loader), own);
+    EXPECT_FALSE(wrapper.ad());
+    DVAMediatedNativeAd other(std::make_shared<DVAMAdapterNativeAd>());
+    EXPECT_FALSE(other.loadableAdForAdLoader(*loader));
+    EXPECT_TRUE(other.ad());
 }
 
 } // namespace

@@ -1,10 +1,21 @@
 #include "ads/mediation/DVAMediatedNativeAd.h"
 
+#include "ads/native/DVANativeAd.h"
+
 namespace ads {
 
 DVAMediatedNativeAd::~DVAMediatedNativeAd()
 {
     untrackRenderedView();
+}
+
+std::shared_ptr<DVALoadable> DVAMediatedNativeAd::loadableAdForAdLoader(DVAAdLoader&)
+{
+    auto own = std::dynamic_pointer_cast<DVAMOwnNativeAd>(m_ad);
+    if (!own)
+        return nullptr;
+    m_ad = nullptr;
+    return own->nativeAd();
 }
 
 bool DVAMediatedNativeAd::isUnified() const

@@ -18,6 +18,24 @@
 
 namespace ads {
 
+class DVANativeAd;
+
+// One of the SDK's own native ads, as the SDK's own adapter delivers it: the ad loader gets the ad
+// itself.
+class DVAMOwnNativeAd final : public DVAMAdapterNativeAd {
+public:
+    DVAMOwnNativeAd(std::shared_ptr<DVANativeAd> ad, DVAMAdapterNativeAdKind kind)
+        : m_ad(std::move(ad)), m_kind(kind)
+    {
+    }
+    const std::shared_ptr<DVANativeAd>& nativeAd() const { return m_ad; }
+    std::optional<DVAMAdapterNativeAdKind> kind() const override { return m_kind; }
+
+private:
+    std::shared_ptr<DVANativeAd> m_ad;
+    DVAMAdapterNativeAdKind m_kind;
+};
+
 class DVAMediatedNativeAd final : public DVAMediatedAd {
 public:
     explicit DVAMediatedNativeAd(std::shared_ptr<DVAMAdapterNativeAd> ad) : m_ad(std::move(ad)) {}
@@ -53,9 +71,10 @@ public:
     // Only for the view the ad is rendered in.
     void reportMediatedAdShouldUntrackView(platform::View& view);
 
-    // FIXME: A mediated native ad becomes one of the native formats' ads once those formats take an
-    // adapter's ad.
-    std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader&) override { return nullptr; }
+    // The SDK's own native ad goes to the loader itself, and the wrapper holds no ad afterwards.
+    // FIXME: Another network's ad becomes one of the native formats' ads once those formats take an
+    // adapter's ad; until then it goes nowhere.
+    std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader&) override;
 
 private:
     bool isUnified() const;
