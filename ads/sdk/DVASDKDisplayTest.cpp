@@ -12,7 +12,9 @@
 #include "ads/formats/DVARewardBasedVideoAd.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/sdk/DVAAutoClickRoad.h"
 #include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASDK.h"
@@ -356,6 +358,70 @@ TEST(DVASDKDisplayTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndCloses)
 
         controller.reset();
         rewarded.reset();
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        platform::drainMainLoop();
+    }
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
+// The publisher's native loader, taking app-install ads.
+class AppInstallReceiver final : public platform::Weakable,
+                                 public DVAAdLoaderDelegate,
+                                 public DVANativeAppInstallAdLoaderDelegate {
+public:
+    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
+    {
+        failures.push_back(error.localizedDescription());
+    }
+    std::string className() const override { return "AppInstallReceiver"; }
+    bool conformsToProtocol(std::string_view protocol) const override
+    {
+        return protocol == kDVANativeAppInstallAdLoaderDelegate;
+    }
+    void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
+                                              std::shared_ptr<DVANativeAppInstallAd> ad) override
+    {
+        received = std::move(ad);
+    }
+    std::shared_ptr<DVANativeAppInstallAd> received;
+    std::vector<std::string> failures;
+};
+
+// A native loader's mediation response whose two entries are the SDK's own network: the first entry's
+// ad unit has no ad, the second's app-install ad comes through the SDK's own adapter and its ad loader,
+// on WebKitGTK, to the publisher's loader as the SDK's own native ad; the fill ping names both entries.
+TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterOneWithoutAnAd)
+{
+    WebKitHostWindow host;
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    {
+        startSDK({.adServer = (*server)->baseURL()});
+        platform::Window window(platform::Screen::main().bounds());
+        window.setRootViewController(std::make_unique<platform::ViewController>());
+        window.makeKeyAndVisible();
+        AppInstallReceiver receiver;
+        // The core page answers this ad unit with the mediation response.
+        auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions(
+            "tpc-native-0001/waterfall", window.rootViewController(), {"2"}, {});
+        loader->setDelegate(&receiver);
+        loader->loadRequest(nullptr);
+        // Web processes take a second or two to start: the core page and the support page.
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return receiver.received || !receiver.failures.empty(); }, 60s));
+        ASSERT_EQ(receiver.failures, std::vector<std::string>{});
+        EXPECT_TRUE(receiver.received->headline());
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return !(*server)->requestsForPath("/sink/own-native-fill").empty(); }, 10s));
+        const auto fill = (*server)->requestsForPath("/sink/own-native-fill").at(0).query.value_or("");
+        EXPECT_TRUE(fill.starts_with("status=7401.1.")) << fill;
+        EXPECT_NE(fill.find("_7402.0."), std::string::npos) << fill;
+        EXPECT_TRUE((*server)->requestsForPath("/sink/own-native-nofill").empty());
+
+        loader.reset();
         DVARegisterSDKCoreAdURLBuilder(nullptr);
         DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
