@@ -1,7 +1,7 @@
 #include "ads/core/DVAAdRefreshDMSGHandler.h"
 
 #include "ads/core/DVARecordingDMSGTargets.h"
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ads/core/DVAAnalyticsDMSGHandler.h"
 
 #include "ads/core/DVARecordingDMSGTargets.h"
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/Json.h"
 

@@ -3,6 +3,7 @@
 #include "ads/core/DVADMSGViewController.h"
 #include "ads/core/DVARecordingDMSGTargets.h"
 #include "ads/core/DVATouchSignals.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/ViewController.h"
 
@@ -37,11 +38,11 @@ protected:
 
 TEST_F(DVADefaultDMSGHandlerTest, ATrackingAddressIsPingedOnceAsGiven)
 {
+    DVAScopedRegistrations registrations;
     auto tracking = std::make_shared<DVARecordingClickURLTracking>();
     DVARegisterClickURLTracking(tracking);
     EXPECT_TRUE(send("dmsg://ad/httpTrack?u=https%3A%2F%2Ftrack.example.test%2Fp%3Fa%3D1"));
     EXPECT_TRUE(send("dmsg://ad/httpTrack"));
-    DVARegisterClickURLTracking(nullptr);
     EXPECT_EQ(tracking->tracked, std::vector<std::string>{"https://track.example.test/p?a=1"});
 }
 

@@ -1,7 +1,7 @@
 #include "ads/core/DVAMRAIDDMSGHandler.h"
 
 #include "ads/core/DVARecordingDMSGTargets.h"
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>

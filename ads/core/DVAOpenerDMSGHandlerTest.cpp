@@ -1,6 +1,7 @@
 #include "ads/core/DVAOpenerDMSGHandler.h"
 
 #include "ads/core/DVARecordingDMSGTargets.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 
@@ -17,13 +18,13 @@ protected:
         m_opener.adView = &m_adView;
         DVARegisterClickURLTracking(m_tracking);
     }
-    ~DVAOpenerDMSGHandlerTest() override { DVARegisterClickURLTracking(nullptr); }
 
     bool send(const std::string& url)
     {
         return m_handler.handleRequest(platform::URL::parse(url).value(), &m_adView);
     }
 
+    DVAScopedRegistrations m_registrations;
     std::vector<std::string> m_opened;
     DVARecordingDMSGSlot<> m_slot;
     DVARecordingDMSGAdView m_adView;

@@ -4,6 +4,8 @@
 #include "ads/core/DVAResourceCollectionSwitch.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
@@ -21,19 +23,17 @@ protected:
         : m_root(std::filesystem::temp_directory_path() / ("dva-constants-" + std::to_string(::getpid()))),
           m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()}})
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
     }
     ~DVASDKCoreConstantsTest() override
     {
         platform::drainMainLoop();
         m_application.reset();
-        DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
     }
 
     std::filesystem::path m_root;
     platform::ScopedEnvironment m_environment;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
 };
 
@@ -82,9 +82,9 @@ TEST_F(DVASDKCoreConstantsTest, SessionTimeoutIsKeptInSecondsUnderItsUnprefixedK
     };
     const Case cases[] = {{"30000", 30.0}, {"0", std::nullopt}, {"-5", std::nullopt}, {"soon", std::nullopt}};
     for (const auto& testCase : cases) {
-        m_userDefaults.removeObjectForKey(kDVASessionTimeoutKey);
+        m_settings.userDefaults().removeObjectForKey(kDVASessionTimeoutKey);
         DVAStoreSDKCoreConstants({{kDVASessionTimeoutKey, testCase.delivered}}, *m_application);
-        auto stored = m_userDefaults.objectForKey(kDVASessionTimeoutKey);
+        auto stored = m_settings.userDefaults().objectForKey(kDVASessionTimeoutKey);
         EXPECT_EQ(stored ? std::optional<double>(stored->doubleValue()) : std::nullopt, testCase.stored)
             << testCase.delivered;
         EXPECT_FALSE(DVASettingsObject(kDVASessionTimeoutKey)) << testCase.delivered;
@@ -115,6 +115,7 @@ TEST_F(DVASDKCoreConstantsTest, OnlyADisableOfOneSwitchesTheMRAIDImplementationO
 
 TEST_F(DVASDKCoreConstantsTest, AGreedyConstantSetsTheResourceCollectionsOnlyWhenPresent)
 {
+    DVAScopedRegistrations registrations;
     struct RecordingSwitch final : DVAResourceCollectionSwitch {
         void setGreedyCollectionEnabled(bool enabled) override { settings.push_back(enabled); }
         std::vector<bool> settings;
@@ -124,7 +125,6 @@ TEST_F(DVASDKCoreConstantsTest, AGreedyConstantSetsTheResourceCollectionsOnlyWhe
     DVAStoreSDKCoreConstants({{"sb_greedy", "0"}}, *m_application);
     DVAStoreSDKCoreConstants({}, *m_application);
     DVAStoreSDKCoreConstants({{"sb_greedy", true}}, *m_application);
-    DVARegisterResourceCollectionSwitch(nullptr);
     EXPECT_EQ(recording->settings, (std::vector<bool>{false, true}));
 }
 
@@ -242,9 +242,9 @@ TEST_F(DVASDKCoreConstantsTest, TheNameSpacedPairIsWrittenOnlyUnderASafePrefix)
         withPrefix.set("ns_prefix", testCase.prefix);
         DVAStoreSDKCoreConstants(withPrefix, *m_application);
         std::string prefix = testCase.prefix;
-        EXPECT_EQ(m_userDefaults.objectForKey(prefix + "efs"),
+        EXPECT_EQ(m_settings.userDefaults().objectForKey(prefix + "efs"),
                   testCase.written ? std::optional(platform::Value("E")) : std::nullopt);
-        EXPECT_EQ(m_userDefaults.objectForKey(prefix + "dns_domain_set"),
+        EXPECT_EQ(m_settings.userDefaults().objectForKey(prefix + "dns_domain_set"),
                   testCase.written ? std::optional(platform::Value(platform::Array{"a.test", "b.test"}))
                                    : std::nullopt);
     }

@@ -37,8 +37,6 @@ constexpr const char* settingsPath = "/mads/app-settings.json";
 // own core page; the controller is the registered command runner, as the SDK's start makes it.
 class DVASDKCoreControllerTest : public DVASDKCorePageTest {
 protected:
-    ~DVASDKCoreControllerTest() override { DVARegisterPinger(nullptr); }
-
     void start(std::optional<std::string> page = std::nullopt)
     {
         DVASDKCorePageTest::start(std::move(page));
@@ -110,7 +108,8 @@ TEST_F(DVASDKCoreControllerTest, OnceThePageHasDeliveredItsConstantsAForegroundE
     // Answered 204: nothing is kept for a retry.
     ASSERT_TRUE(spinUntil([&] {
         pinger->lockQueue()->sync([] {});
-        return m_userDefaults.dictionaryForKey("doruva_fp")
+        return m_settings.userDefaults()
+            .dictionaryForKey("doruva_fp")
             .value_or(platform::Dictionary{{"x", 1}})
             .isEmpty();
     }));

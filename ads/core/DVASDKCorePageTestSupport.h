@@ -8,6 +8,8 @@
 
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
@@ -43,16 +45,13 @@ protected:
         : m_root(std::filesystem::temp_directory_path() / ("dva-core-" + std::to_string(::getpid()))),
           m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()}})
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
     }
     ~DVASDKCorePageTest() override
     {
-        DVARegisterSDKCoreCommandRunner(nullptr);
         m_controller.reset();
         platform::drainMainLoop();
         m_server.reset();
         m_application.reset();
-        DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
     }
 
@@ -179,10 +178,11 @@ protected:
         platform::drainMainLoop();
     }
 
+    DVAScopedRegistrations m_registrations;
     platform::ScopedManualClock m_clock;
     std::filesystem::path m_root;
     platform::ScopedEnvironment m_environment;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
     std::unique_ptr<adserver::AdServer> m_server;
     // The controller's draws, when a test sets them before start().

@@ -111,12 +111,13 @@ DVASDKCoreTestAdViewMaker::makeSDKCoreAdView(std::weak_ptr<DVASDKCoreAdViewEvent
 
 void DVASDKCoreTestAdViewEnvironment::SetUp()
 {
+    m_registration.emplace();
     DVARegisterSDKCoreAdViewMaker(std::make_shared<DVASDKCoreTestAdViewMaker>());
 }
 
 void DVASDKCoreTestAdViewEnvironment::TearDown()
 {
-    DVARegisterSDKCoreAdViewMaker(nullptr);
+    m_registration.reset();
 }
 
 } // namespace ads

@@ -7,6 +7,7 @@
 // maker for a whole test program. Test support (ads_core_testsupport); main thread only.
 
 #include "ads/core/DVASDKCoreAdView.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ class DVASDKCoreTestAdViewEnvironment final : public testing::Environment {
 public:
     void SetUp() override;
     void TearDown() override;
+
+private:
+    std::optional<DVAScopedNeighbourRegistration<DVASDKCoreAdViewMaker>> m_registration;
 };
 
 } // namespace ads

@@ -1,6 +1,6 @@
 #include "ads/core/DVASDKCoreWebViewExperiment.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 
 #include <gtest/gtest.h>
 

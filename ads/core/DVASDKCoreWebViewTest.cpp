@@ -3,6 +3,7 @@
 #include "ads/core/DVARecordedLog.h"
 #include "ads/core/DVARecordingSDKCoreDMSGHandlerDelegate.h"
 #include "ads/core/DVASDKCoreTestAdView.h"
+#include "ads/foundation/DVAScopedSettings.h"
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAJSON.h"
@@ -46,7 +47,6 @@ class DVASDKCoreWebViewTest : public testing::Test {
 protected:
     DVASDKCoreWebViewTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         m_coreWebView->SDKCoreDMSGHandler().setDelegate(m_delegate);
         m_coreWebView->SDKCoreDMSGHandler().setApplication(m_application);
     }
@@ -55,7 +55,6 @@ protected:
         platform::drainMainLoop();
         m_coreWebView.reset();
         m_application.reset();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     platform::RecordingWebView& page() { return *m_page; }
@@ -85,7 +84,7 @@ protected:
     }
 
     platform::ScopedManualClock m_clock;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
     std::shared_ptr<DVARecordingSDKCoreDMSGHandlerDelegate> m_delegate =
         std::make_shared<DVARecordingSDKCoreDMSGHandlerDelegate>();

@@ -1,7 +1,7 @@
 #include "ads/display/DVAAdExposureMonitor.h"
 
 #include "ads/core/DVASDKCoreConstants.h"
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"

@@ -1,8 +1,8 @@
 #include "ads/display/DVAAdURLStash.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>

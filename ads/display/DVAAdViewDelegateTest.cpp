@@ -7,6 +7,7 @@
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/display/DVAViewController.h"
 #include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"
@@ -357,6 +358,7 @@ TEST_F(DVAAdViewDelegateTest, DeeplinkPlusOpensTheFallbackWhenThePrimaryCannotBe
 
 TEST_F(DVAAdViewDelegateTest, DeeplinkPlusPingsTheTrackersOfTheAddressItOpens)
 {
+    DVAScopedRegistrations registrations;
     struct Case {
         const char* name;
         std::string query;
@@ -409,7 +411,6 @@ TEST_F(DVAAdViewDelegateTest, DeeplinkPlusPingsTheTrackersOfTheAddressItOpens)
     EXPECT_FALSE(
         navigate("deeplink+://elsewhere?primaryUrl=https%3A%2F%2Fa.example.test%2F" + primaryTrackers));
     EXPECT_TRUE(tracking->tracked.empty()) << "another host is no deeplink";
-    DVARegisterClickURLTracking(nullptr);
     platform::Application::shared().setURLLauncherForTesting(nullptr);
 }
 

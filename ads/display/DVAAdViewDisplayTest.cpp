@@ -10,6 +10,7 @@
 #include "ads/display/DVABannerAdViewDelegate.h"
 #include "ads/display/DVADisplayHostWindow.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAViewHelpers.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVAAdType.h"
@@ -223,6 +224,7 @@ std::string networkScriptCreative(const adserver::AdServer& server)
 
 TEST(DVAAdViewDisplayTest, AnAdNetworksScriptThatDrawsIsSeenToRenderWithinTwoChecks)
 {
+    DVAScopedRegistrations registrations;
     DVAScopedSettings settings;
     DVADisplayHostWindow host(320, 480);
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
@@ -269,7 +271,6 @@ TEST(DVAAdViewDisplayTest, AnAdNetworksScriptThatDrawsIsSeenToRenderWithinTwoChe
         adView.removeFromSuperview();
         slot.reset();
     }
-    DVARegisterSlotAdViewMaker(nullptr);
 }
 
 } // namespace

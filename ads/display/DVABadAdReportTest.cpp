@@ -1,6 +1,6 @@
 #include "ads/display/DVABadAdReport.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"

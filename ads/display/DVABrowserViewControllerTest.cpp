@@ -5,6 +5,7 @@
 #include "ads/display/DVAFullScreenTestSupport.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/display/DVAWebKitWebView.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -53,7 +54,6 @@ protected:
     }
     ~DVABrowserViewControllerTest() override
     {
-        DVARegisterOpenerMaker(nullptr);
         if (m_window.rootViewController()->presentedViewController())
             m_window.rootViewController()->dismissViewControllerAnimated(false);
         platform::drainMainLoop();
@@ -77,6 +77,7 @@ protected:
         return m_slot.statistics->objectForKeyedSubscript(key);
     }
 
+    DVAScopedRegistrations m_registrations;
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
     DVARecordingWebViewFactory m_factory;

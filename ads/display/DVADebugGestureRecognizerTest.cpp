@@ -1,7 +1,7 @@
 #include "ads/display/DVATwoFingersLongPressGestureRecognizer.h"
 #include "ads/display/DVAWiggleGestureRecognizer.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Touch.h"

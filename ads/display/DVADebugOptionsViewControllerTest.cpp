@@ -1,7 +1,7 @@
 #include "ads/display/DVADebugOptionsViewController.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/Pasteboard.h"

@@ -3,7 +3,7 @@
 // What the display library's tests share (beside the core's in-memory settings store): platform web
 // views that are recording doubles the test can reach. Main thread only.
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAd.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"

@@ -4,7 +4,7 @@
 // from, for the tests of full-screen sessions, controllers and presenters. Test support; main thread
 // only.
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"

@@ -2,6 +2,7 @@
 
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/display/DVADisplayRegistration.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVAViewabilityMonitoring.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -85,6 +86,7 @@ TEST_F(DVAImpressionMonitorTest, TheImpressionDefinitionSaysWhenTheAdCountsAsSee
 
 TEST_F(DVAImpressionMonitorTest, SamplesAtTheIntervalTheCorePageSet)
 {
+    DVAScopedRegistrations registrations;
     auto pageURL = platform::URL::parse("https://ads.example/page.html").releaseValue();
     auto controller = DVASDKCoreController::create({.pageURL = pageURL});
     controller->setViewabilitySamplingInterval(1.5);
@@ -97,8 +99,6 @@ TEST_F(DVAImpressionMonitorTest, SamplesAtTheIntervalTheCorePageSet)
     EXPECT_EQ(m_delegate.impressions, 0);
     m_clock.advance(1ms);
     EXPECT_EQ(m_delegate.impressions, 1);
-
-    DVARegisterSDKCoreController(nullptr);
 }
 
 TEST_F(DVAImpressionMonitorTest, AViewThatGoesEndsMonitoringWithoutAnImpression)
@@ -144,6 +144,7 @@ TEST_F(DVAImpressionMonitorTest, ADelegateMayLetTheMonitorGoOnItsImpression)
 
 TEST_F(DVAImpressionMonitorTest, TheDisplayLibraryRegistersTheSlotsMakers)
 {
+    DVAScopedRegistrations registrations;
     registerDisplay();
     auto viewabilityMaker = DVARegisteredViewabilityMonitorMaker();
     ASSERT_TRUE(viewabilityMaker);
@@ -157,10 +158,6 @@ TEST_F(DVAImpressionMonitorTest, TheDisplayLibraryRegistersTheSlotsMakers)
     monitor->setDelegate(&m_delegate);
     monitor->startMonitoring();
     EXPECT_EQ(m_delegate.impressions, 1);
-
-    DVARegisterImpressionMonitorMaker(nullptr);
-    DVARegisterViewabilityMonitorMaker(nullptr);
-    DVARegisterSDKCoreAdViewMaker(nullptr);
 }
 
 } // namespace

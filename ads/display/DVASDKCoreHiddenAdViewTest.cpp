@@ -6,6 +6,7 @@
 #include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "tools/adserver/AdServer.h"
@@ -38,7 +39,6 @@ protected:
     {
         m_coreWebView.reset();
         platform::drainMainLoop();
-        DVARegisterSDKCoreAdViewMaker(nullptr);
     }
 
     platform::RecordingWebView& page() { return *m_page; }
@@ -63,6 +63,7 @@ protected:
         platform::drainMainLoop();
     }
 
+    DVAScopedRegistrations m_registrations;
     DVAScopedSettings m_settings;
     platform::RecordingWebView* m_page{nullptr};
     std::shared_ptr<DVASDKCoreWebView> m_coreWebView = DVASDKCoreWebView::create(url(pageURLText), [this] {
@@ -137,6 +138,7 @@ TEST_F(DVASDKCoreHiddenAdViewTest, TheCorePageRunsOnlyItsOwnNavigationsAndOpensN
 // settings give by default: with no message handler, the page's messages come as navigations.
 TEST(DVASDKCoreHiddenAdViewPageTest, TheServedCorePageLoadsAndAnswersThroughNavigations)
 {
+    DVAScopedRegistrations registrations;
     DVAScopedSettings settings;
     registerDisplay();
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
@@ -153,13 +155,13 @@ TEST(DVASDKCoreHiddenAdViewPageTest, TheServedCorePageLoadsAndAnswersThroughNavi
     EXPECT_EQ(constants->constants[0].valueForKey("ping_interval").stringValue(), "60");
     coreWebView.reset();
     platform::drainMainLoop();
-    DVARegisterSDKCoreAdViewMaker(nullptr);
 }
 
 // The SDK-core controller's web view experiment replaces the web view class key the settings give the
 // core page, and leaves the rest of their configuration as it is.
 TEST(DVASDKCoreHiddenAdViewExperimentTest, TheExperimentsArmPicksTheCorePagesWebView)
 {
+    DVAScopedRegistrations registrations;
     struct Case {
         const char* name;
         const char* fraction;
@@ -203,7 +205,6 @@ TEST(DVASDKCoreHiddenAdViewExperimentTest, TheExperimentsArmPicksTheCorePagesWeb
             << "only the newer engine takes the page's messages through the handler";
         controller.reset();
         platform::drainMainLoop();
-        DVARegisterSDKCoreAdViewMaker(nullptr);
     }
 }
 

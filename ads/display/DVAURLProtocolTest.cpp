@@ -1,11 +1,11 @@
 #include "ads/display/DVAURLProtocol.h"
 
 #include "ads/core/DVAMRAIDInterceptor.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASafeBrowsingReporter.h"
 #include "platform/net/URLSession.h"
 #include "platform/runloop/TestSupport.h"

@@ -3,6 +3,7 @@
 #include "ads/display/DVAAdWebsiteDataStore.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/telemetry/DVALogbookAdViewCommandExecutor.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,7 @@ TEST(DVAWebViewConfigurationTest, ACopyKeepsItsFlagsWhenTheSettingsChangeAndMake
 
 TEST(DVAWebViewConfigurationTest, TheLogbookPageIsBuiltFromItsOwnSettings)
 {
+    DVAScopedRegistrations registrations;
     DVAScopedSettings settings;
     settings.set(DVAWebViewConfiguration::kLogbookSettingsName,
                  platform::Dictionary{{"media_req_action", true}});

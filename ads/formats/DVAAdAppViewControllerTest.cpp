@@ -1,11 +1,12 @@
 #include "ads/formats/DVAAdAppViewController.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/display/DVATransparentOverlayPresenter.h"
 #include "ads/formats/DVAAdAppAdViewDelegate.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVAClocks.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Button.h"
@@ -330,6 +331,7 @@ TEST_F(DVAAdAppViewControllerTest, ATransparentBackgroundShowsTheAdOverTheAppIns
 
 TEST_F(DVAAdAppViewControllerTest, ALoadedAdStaysWhileTheUserIsAwayInAnAppItOpened)
 {
+    DVAScopedRegistrations registrations;
     class RecordingOpenerMaker final : public DVAOpenerMaker {
     public:
         std::unique_ptr<DVAOpener> makeOpener() override
@@ -373,7 +375,6 @@ TEST_F(DVAAdAppViewControllerTest, ALoadedAdStaysWhileTheUserIsAwayInAnAppItOpen
         m_slot->setOwner(&m_owner);
         m_slot->finishedLoadingAdResponse(m_ad);
     }
-    DVARegisterOpenerMaker(nullptr);
 }
 
 } // namespace

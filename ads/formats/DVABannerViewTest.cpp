@@ -5,7 +5,9 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdLoaderOptions.h"
 #include "ads/loading/DVASlot.h"
@@ -73,17 +75,10 @@ protected:
         platform::Screen::main().resetForTesting();
         platform::Device::current().resetForTesting();
         platform::Screen::main().setPortraitSize({375, 667});
-        DVASetUserDefaultsForTesting(&m_settings);
         DVARegisterSDKCoreAdURLBuilder(m_builder);
         DVARegisterSlotAdViewMaker(m_adViews);
     }
-    void TearDown() override
-    {
-        DVARegisterSlotAdViewMaker(nullptr);
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVASetUserDefaultsForTesting(nullptr);
-        platform::Device::current().resetForTesting();
-    }
+    void TearDown() override { platform::Device::current().resetForTesting(); }
 
     std::unique_ptr<DVABannerView> configuredBanner(DVAAdSize size = kDVAAdSizeSmartBannerPortrait)
     {
@@ -93,7 +88,8 @@ protected:
         return banner;
     }
 
-    platform::UserDefaults m_settings{std::filesystem::path()};
+    DVAScopedRegistrations m_registrations;
+    DVAScopedSettings m_settings;
     std::shared_ptr<CountingAdURLBuilder> m_builder{std::make_shared<CountingAdURLBuilder>()};
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
     std::unique_ptr<RecordingDelegate> m_controller{std::make_unique<RecordingDelegate>()};

@@ -10,6 +10,7 @@
 #include "ads/formats/DVAScopedFormatsRegistration.h"
 #include "ads/formats/DVAStoreKitProduct.h"
 #include "ads/formats/DVASupplementalAdAppViewController.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "platform/runloop/ManualClock.h"
@@ -123,6 +124,7 @@ protected:
 
 TEST_F(DVAClickThroughOpenerTest, TheSDKsStartMakesItTheOpenerOfEveryAdView)
 {
+    DVAScopedRegistrations registrations;
     DVARegisterOpenerMaker(nullptr);
     EXPECT_EQ(DVAMakeOpener(), nullptr);
     registerFormats();

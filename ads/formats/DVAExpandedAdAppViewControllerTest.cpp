@@ -1,9 +1,9 @@
 #include "ads/formats/DVAExpandedAdAppViewController.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAAdAppAdViewDelegate.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/ui/ImageView.h"
 

@@ -34,21 +34,20 @@ public:
     DVARecordingWebViewFactory factory;
 };
 
-// Registers the recording maker for as long as it lives.
+// Registers the recording maker for as long as it lives, then puts back the maker that was there.
 class DVARecordingSlotAdViews {
 public:
     DVARecordingSlotAdViews() { DVARegisterSlotAdViewMaker(maker); }
-    ~DVARecordingSlotAdViews()
-    {
-        DVARegisterSlotAdViewMaker(nullptr);
-        platform::drainMainLoop();
-    }
+    ~DVARecordingSlotAdViews() { platform::drainMainLoop(); }
     DVARecordingSlotAdViews(const DVARecordingSlotAdViews&) = delete;
     DVARecordingSlotAdViews& operator=(const DVARecordingSlotAdViews&) = delete;
 
     platform::RecordingWebView& lastPage() { return maker->factory.last(); }
 
     std::shared_ptr<DVARecordingWebAdViewMaker> maker = std::make_shared<DVARecordingWebAdViewMaker>();
+
+private:
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_registration;
 };
 
 // A visible window whose plain root controller full-screen ads are presented from.

@@ -1,9 +1,9 @@
 #include "ads/formats/DVAInAppPurchaseTransactionReporter.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAInAppPurchaseRecords.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAPingerService.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/runloop/TestSupport.h"

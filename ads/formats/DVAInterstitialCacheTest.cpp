@@ -1,11 +1,11 @@
 #include "ads/formats/DVAInterstitialCache.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialPoolRefillPolicies.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAExtras.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,9 +1,9 @@
 #include "ads/formats/DVAInterstitialOwner.h"
 
 #include "ads/core/DVADelayPageDMSGHandlers.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/ManualClock.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 #include "ads/core/DVARecordedLog.h"
 #include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Button.h"

@@ -1,9 +1,9 @@
 #include "ads/formats/DVAInterstitialViewController.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"

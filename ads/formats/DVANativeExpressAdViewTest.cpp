@@ -1,7 +1,7 @@
 #include "ads/formats/DVANativeExpressAdView.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVARequest.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"

@@ -2,10 +2,10 @@
 
 #include "ads/core/DVARecordedLog.h"
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVALoadingRegistration.h"
 #include "ads/loading/DVASlot.h"

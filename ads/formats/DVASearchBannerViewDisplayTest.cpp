@@ -2,9 +2,9 @@
 // height message, sent as a dmsg navigation the way the search-ads page sends it, sizes the search ad,
 // and a message with no usable height changes nothing.
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVADisplayHostWindow.h"
 #include "ads/formats/DVADynamicHeightSearchBannerView.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "ads/formats/DVASearchBannerView.h"
 
 #include "ads/core/DVARecordedLog.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVADynamicHeightSearchRequest.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"

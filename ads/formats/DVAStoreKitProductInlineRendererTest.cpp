@@ -2,11 +2,11 @@
 
 #include "ads/core/DVAAnimateViewDMSGHandler.h"
 #include "ads/core/DVARecordingDMSGTargets.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/formats/DVAScopedFormatsRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"

@@ -1,10 +1,10 @@
 #include "ads/formats/DVAStoreKitProduct.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVAOverlayProxy.h"
 #include "ads/display/DVARecordingOpener.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/formats/DVAStoreKitProductOpener.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FakeStoreCatalog.h"

@@ -1,7 +1,7 @@
 #include "ads/formats/DVASupplementalAdAppViewController.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 
 #include <gtest/gtest.h>

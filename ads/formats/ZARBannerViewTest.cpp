@@ -1,8 +1,8 @@
 #include "ads/formats/ZARBannerView.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/TestSupport.h"

@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAApplication.h"
 
 #include "ads/foundation/DVAContentQueue.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
@@ -72,7 +73,6 @@ protected:
     DVAApplicationContentHashingTest()
     {
         platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         auto root = std::make_unique<platform::ViewController>();
         auto& view = root->view();
         view.addSubview(std::make_unique<platform::Label>())
@@ -95,7 +95,6 @@ protected:
         platform::drainMainLoop();
         m_window.reset();
         platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     // Waits for the traversal that makes the content with this sequence number to be queued.
@@ -123,7 +122,7 @@ protected:
     }
 
     platform::ScopedManualClock m_clock;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<platform::Window> m_window =
         std::make_unique<platform::Window>(platform::Rect(0, 0, 320, 480));
     platform::RecordingWebView* m_webView{nullptr};

@@ -6,12 +6,14 @@
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/foundation/DVARewardBasedVideoAdProvider.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -68,19 +70,6 @@ public:
         DVARegisterRewardBasedVideoAdProvider(
             std::make_shared<SingletonProvider<DVARewardBasedVideoAdProvider>>(*self,
                                                                                "makeRewardBasedVideoAd"));
-    }
-
-    static void unregisterEach()
-    {
-        DVARegisterPinger(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
-        DVARegisterURLProtocolRegistrar(nullptr);
-        DVARegisterInAppPurchaseReporting(nullptr);
-        DVARegisterRequestSignalProvider(nullptr);
-        DVARegisterAdURLStashProvider(nullptr);
-        DVARegisterCrashReporterProvider(nullptr);
-        DVARegisterInterstitialCacheProvider(nullptr);
-        DVARegisterRewardBasedVideoAdProvider(nullptr);
     }
 
     void registerURLProtocol() override { record("registerURLProtocol"); }
@@ -144,15 +133,11 @@ protected:
           m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()},
                          {"XDG_DATA_HOME", (m_root / "data").string()}})
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         RecordingNeighbours::registerEach(m_neighbours);
     }
     ~DVAApplicationTest() override
     {
         platform::drainMainLoop();
-        RecordingNeighbours::unregisterEach();
-        DVARegisterShim(nullptr);
-        DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
     }
 
@@ -180,10 +165,11 @@ protected:
             .integerValue();
     }
 
+    DVAScopedRegistrations m_registrations;
     platform::ScopedManualClock m_clock;
     std::filesystem::path m_root;
     platform::ScopedEnvironment m_environment;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<RecordingNeighbours> m_neighbours = std::make_shared<RecordingNeighbours>();
 };
 
@@ -268,12 +254,12 @@ TEST_F(DVAApplicationTest, SessionRules)
     EXPECT_TRUE(application->shouldBeginNewSession());
 
     // The delivered timeout is stored in seconds and used as such.
-    m_userDefaults.setDoubleForKey(60, "dvas:app_activity_tracker:app_session_timeout_ms");
+    m_settings.userDefaults().setDoubleForKey(60, "dvas:app_activity_tracker:app_session_timeout_ms");
     application->willResignActive();
     m_clock.advance(61s);
     EXPECT_TRUE(application->shouldBeginNewSession());
     for (double bad : {0.0, -5.0}) {
-        m_userDefaults.setDoubleForKey(bad, "dvas:app_activity_tracker:app_session_timeout_ms");
+        m_settings.userDefaults().setDoubleForKey(bad, "dvas:app_activity_tracker:app_session_timeout_ms");
         EXPECT_FALSE(application->shouldBeginNewSession()) << bad;
     }
 

@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAApplication.h"
 
 #include "ads/foundation/DVAForcedAdOrientationProvider.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -27,7 +28,6 @@ protected:
     DVAApplicationWindowsTest()
     {
         platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         platform::Application::shared().setURLLauncherForTesting([this](const std::string& url) {
             m_launched.push_back(url);
             return true;
@@ -37,12 +37,11 @@ protected:
     {
         platform::drainMainLoop();
         platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     platform::URL url(std::string_view text) { return platform::URL::parse(text).releaseValue(); }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
     std::vector<std::string> m_launched;
 };

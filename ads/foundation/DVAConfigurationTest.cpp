@@ -1,5 +1,6 @@
 #include "ads/foundation/DVAConfiguration.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -110,12 +111,11 @@ TEST(DVAConfigurationTest, DecodesStrictly)
 
 TEST(DVASettingsTest, ReadsWithCallSiteDefaultsAndClampsServerNumbers)
 {
-    platform::UserDefaults userDefaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&userDefaults);
+    DVAScopedSettings settings;
     EXPECT_EQ(DVASettingsDouble("traversal_interval", 10.0), 10.0);
     EXPECT_TRUE(DVASettingsBool("missing", true));
     DVASetSettingsObject("traversal_interval", 2.5);
-    EXPECT_EQ(userDefaults.doubleForKey("/doruva/ads/traversal_interval"), 2.5);
+    EXPECT_EQ(settings.userDefaults().doubleForKey("/doruva/ads/traversal_interval"), 2.5);
     EXPECT_EQ(DVASettingsDouble("traversal_interval", 10.0), 2.5);
     for (auto bad : {platform::Value(0), platform::Value(-3), platform::Value("x"),
                      platform::Value(platform::Array{})}) {
@@ -125,7 +125,6 @@ TEST(DVASettingsTest, ReadsWithCallSiteDefaultsAndClampsServerNumbers)
     }
     DVARemoveSettingsObject("traversal_interval");
     EXPECT_FALSE(DVASettingsObject("traversal_interval"));
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

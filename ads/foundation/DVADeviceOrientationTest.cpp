@@ -1,5 +1,6 @@
 #include "ads/foundation/DVADevice.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -12,16 +13,14 @@ namespace {
 
 class DVADeviceOrientationTest : public testing::Test {
 protected:
-    DVADeviceOrientationTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
     ~DVADeviceOrientationTest() override
     {
         platform::Application::shared().resetForTesting();
         platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
         platform::drainMainLoop();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVADeviceOrientationTest, FollowsTheStatusBarIntoTheRequestParameters)

@@ -1,6 +1,8 @@
 #include "ads/foundation/DVADevice.h"
 
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "platform/foundation/Bundle.h"
@@ -44,7 +46,6 @@ protected:
         platform::Application::shared().setURLLauncherForTesting(
             [](const std::string&) { return false; },
             [](const std::string& scheme) { return scheme != "mailto"; });
-        DVASetUserDefaultsForTesting(&m_userDefaults);
     }
     ~DVADeviceStaticParametersTest() override
     {
@@ -55,7 +56,6 @@ protected:
         platform::Screen::main().resetForTesting();
         platform::Device::current().resetForTesting();
         platform::drainMainLoop();
-        DVASetUserDefaultsForTesting(nullptr);
         platform::Bundle::setMainForTesting(m_originalBundle);
         std::filesystem::remove_all(m_bundle);
     }
@@ -78,7 +78,7 @@ protected:
     std::filesystem::path m_originalBundle = platform::Bundle::main().resourcePath();
     std::filesystem::path m_bundle =
         std::filesystem::temp_directory_path() / ("dva-device-" + std::to_string(::getpid()));
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<platform::Window> m_window;
 };
 
@@ -265,6 +265,7 @@ TEST_F(DVADeviceStaticParametersTest, PhoneAndTextCapabilities)
 
 TEST_F(DVADeviceStaticParametersTest, SettingsGateThePurchaseAndIdentifierSignals)
 {
+    DVAScopedRegistrations registrations;
     auto device = DVADevice::create();
     auto parameters = device->parameters();
     // No purchases on this platform; reported unless the server turns the signal off.
@@ -281,7 +282,6 @@ TEST_F(DVADeviceStaticParametersTest, SettingsGateThePurchaseAndIdentifierSignal
     DVASetSettingsObject("dvas:idfa_lat_in_adrequest:enabled", true);
     DVARegisterShim(std::make_shared<ShimWithParameters>());
     parameters = device->parameters();
-    DVARegisterShim(nullptr);
     EXPECT_EQ(text(parameters, "cap_noiap"), "<absent>");
     EXPECT_EQ(parameters.valueForKey("_shim"), platform::Value(platform::Dictionary{{"host", "1"}}));
     // Tracking is limited: the identifier reads as zeros.

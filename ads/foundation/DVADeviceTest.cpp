@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAInjectedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/SystemVersion.h"
 #include "platform/runloop/TestSupport.h"
@@ -64,8 +65,7 @@ TEST(DVADeviceTest, AudioRoutesAreGenericCodesAndArchitectureIsReal)
 
 TEST(DVADeviceTest, WithTheVolumeViewSettingTheVolumeIsReadFromTheSystemVolumeView)
 {
-    platform::UserDefaults userDefaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&userDefaults);
+    DVAScopedSettings userDefaults;
     auto& session = platform::AudioSession::sharedInstance();
     session.setOutputVolume(0.4f);
     auto device = DVADevice::create();
@@ -94,7 +94,6 @@ TEST(DVADeviceTest, WithTheVolumeViewSettingTheVolumeIsReadFromTheSystemVolumeVi
     EXPECT_FLOAT_EQ(device->audioVolume(), 0.5f);
 
     session.setOutputVolume(1.0f);
-    DVASetUserDefaultsForTesting(nullptr);
     DVAApplication::resetPlaceholderViewForTesting();
 }
 

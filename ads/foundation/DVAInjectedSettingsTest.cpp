@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAAlertPresenter.h"
 #include "ads/foundation/DVAEncoding.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/crypto/SigningKey.h"
 #include "platform/foundation/Json.h"
@@ -118,14 +119,13 @@ public:
 
 class DVAInjectedSettingsFlowTest : public testing::Test {
 protected:
-    void TearDown() override { DVARegisterAlertPresenter(nullptr); }
-
     std::shared_ptr<DVAInjectedSettings> makeSettings(std::optional<std::string> certificate)
     {
         return DVAInjectedSettings::create(
             {&m_pasteboard, std::move(certificate), std::string(bundleIdentifier)});
     }
 
+    DVAScopedRegistrations m_registrations;
     platform::Pasteboard m_pasteboard;
 };
 

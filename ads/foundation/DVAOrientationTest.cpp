@@ -1,5 +1,6 @@
 #include "ads/foundation/DVAOrientation.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/SystemVersion.h"
 
@@ -70,14 +71,12 @@ TEST(DVAOrientationTest, OrientationsMapToNamesAndBits)
 
 TEST(DVAOrientationTest, FollowsAppOrientationsOnlyWhenTheSettingSaysSo)
 {
-    platform::UserDefaults userDefaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&userDefaults);
+    DVAScopedSettings userDefaults;
     EXPECT_FALSE(DVAUsesAppSupportedOrientations());
     DVASetSettingsObject("vc_so_app_orient", "1");
     EXPECT_TRUE(DVAUsesAppSupportedOrientations());
     DVASetSettingsObject("vc_so_app_orient", 0);
     EXPECT_FALSE(DVAUsesAppSupportedOrientations());
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 TEST(DVAOrientationTest, RectanglesAndSizesBecomeDictionaries)

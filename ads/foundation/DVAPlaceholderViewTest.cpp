@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAPlaceholderView.h"
 
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -13,17 +14,12 @@ namespace {
 
 class DVAPlaceholderViewTest : public testing::Test {
 protected:
-    DVAPlaceholderViewTest()
-    {
-        platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(&m_userDefaults);
-    }
+    DVAPlaceholderViewTest() { platform::Application::shared().resetForTesting(); }
     ~DVAPlaceholderViewTest() override
     {
         DVAApplication::resetPlaceholderViewForTesting();
         platform::drainMainLoop();
         platform::Application::shared().resetForTesting();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     // A shown window holding one ordinary view, so index 0 means "behind the app's views".
@@ -39,7 +35,7 @@ protected:
         return view.superview() == &window && window.subviews().front() == &view;
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVAPlaceholderViewTest, FollowsTheMainWindowAndStaysAtItsBack)

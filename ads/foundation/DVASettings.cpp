@@ -18,9 +18,9 @@ platform::UserDefaults& DVAUserDefaults()
     return platform::UserDefaults::standard();
 }
 
-void DVASetUserDefaultsForTesting(platform::UserDefaults* userDefaults)
+platform::UserDefaults* DVASetUserDefaultsForTesting(platform::UserDefaults* userDefaults)
 {
-    s_testUserDefaults.store(userDefaults);
+    return s_testUserDefaults.exchange(userDefaults);
 }
 
 std::string DVASettingsKey(std::string_view name)

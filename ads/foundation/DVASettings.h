@@ -20,8 +20,9 @@ inline constexpr const char* kDVASDKCoreDidUpdateConstantsNotification = "DVASDK
 
 // The user defaults the SDK keeps its state in: the standard ones, or a test's store.
 platform::UserDefaults& DVAUserDefaults();
-// Tests pass an in-memory store, and null to go back to the standard one.
-void DVASetUserDefaultsForTesting(platform::UserDefaults* userDefaults);
+// Tests pass an in-memory store, and null to go back to the standard one; the store that was there
+// comes back. Tests hold a DVAScopedSettings rather than calling this themselves.
+platform::UserDefaults* DVASetUserDefaultsForTesting(platform::UserDefaults* userDefaults);
 
 std::string DVASettingsKey(std::string_view name);
 std::optional<platform::Value> DVASettingsObject(std::string_view name);

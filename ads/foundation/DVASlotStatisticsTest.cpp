@@ -1,5 +1,6 @@
 #include "ads/foundation/DVASlotStatistics.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
@@ -15,11 +16,8 @@ using namespace std::chrono_literals;
 
 class DVASlotStatisticsTest : public testing::Test {
 protected:
-    DVASlotStatisticsTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVASlotStatisticsTest() override { DVASetUserDefaultsForTesting(nullptr); }
-
     platform::ScopedManualClock m_clock;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVASlotStatisticsTest, TimingsReportElapsedTimeSafely)
@@ -85,10 +83,10 @@ TEST_F(DVASlotStatisticsTest, PersistsPerAdUnitAndLoadsOnce)
         statistics.endTimingAdapterWithExitCode(7);
         (void)statistics.statistics();
     }
-    auto stored = m_userDefaults.dictionaryForKey("doruva_stats_unit-2");
+    auto stored = m_settings.userDefaults().dictionaryForKey("doruva_stats_unit-2");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->valueForKey("adapter_exit"), platform::Value(platform::Array{"7"}));
-    EXPECT_TRUE(m_userDefaults.dictionaryForKey("doruva_timing_unit-2"));
+    EXPECT_TRUE(m_settings.userDefaults().dictionaryForKey("doruva_timing_unit-2"));
 
     auto core = DVAStatisticsCore::create();
     core->appendStringToArrayForKey("memory", "other");
@@ -110,7 +108,7 @@ TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProce
     {
         // Saves run as the main loop hands them off, so the count is read right after a drain.
         platform::UserDefaults userDefaults(file, [](std::function<void()> save) { save(); });
-        DVASetUserDefaultsForTesting(&userDefaults);
+        DVAScopedSettings settings(userDefaults);
         auto core = DVAStatisticsCore::create();
         core->setIdentifier("unit-3");
         for (int index = 0; index < 20; ++index)
@@ -125,7 +123,6 @@ TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProce
         core->appendStringToArrayForKey("last", "adapter_exit");
         core->applicationWillTerminate();
         EXPECT_EQ(userDefaults.fileWriteCount(), 2u);
-        DVASetUserDefaultsForTesting(nullptr);
     }
     platform::UserDefaults reread(file);
     auto stored = reread.dictionaryForKey("doruva_stats_unit-3");

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlotAdFetcher.h"
@@ -50,7 +51,6 @@ class DVAAdFetcherTest : public testing::Test {
 protected:
     DVAAdFetcherTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVAURLConnection::clearCache();
         auto started = adserver::AdServer::start({});
         EXPECT_FALSE(started.isError());
@@ -60,7 +60,6 @@ protected:
     {
         platform::drainMainLoop();
         m_server.reset();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     // Applies headers to a new ad the way a fetch does, without loading anything.
@@ -91,7 +90,7 @@ protected:
         return ad;
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<adserver::AdServer> m_server;
     std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<DVAAdFetcher> m_fetcher;

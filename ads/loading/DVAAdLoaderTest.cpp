@@ -1,8 +1,9 @@
 #include "ads/loading/DVAAdLoader.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdFetcher.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVAMediationTestSupport.h"
@@ -190,11 +191,7 @@ protected:
         m_settings.set("native_ad_support_url", "https://ads.example/native-ad-support.html");
         DVARegisterNativeAdClasses(m_classes);
     }
-    ~DVAAdLoaderTest() override
-    {
-        m_loader.reset();
-        DVARegisterNativeAdClasses(nullptr);
-    }
+    ~DVAAdLoaderTest() override { m_loader.reset(); }
 
     void makeLoader(std::vector<std::string> adTypes,
                     std::vector<std::shared_ptr<const DVAAdLoaderOptions>> options = {},
@@ -243,6 +240,7 @@ protected:
     }
     const DVARequest& loadingRequest() { return *m_loader->slot()->loadingRequest(); }
 
+    DVAScopedRegistrations m_registrations;
     DVAScopedSettings m_settings;
     DVAScopedRecordingAdTracking m_tracking;
     SlotFixture m_fixture;

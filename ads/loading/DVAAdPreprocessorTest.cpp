@@ -1,7 +1,7 @@
 #include "ads/loading/DVAAdPreprocessor.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,5 +1,6 @@
 #include "ads/loading/DVAAd.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVABannerAd.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
@@ -272,8 +273,7 @@ TEST(DVAAdTest, ClicksPingEveryTimeAndImpressionsOnce)
 
 TEST(DVAAdTest, WithTheAnalyticsLibraryClickAndImpressionPingsCarryItsAdEventID)
 {
-    platform::UserDefaults defaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&defaults);
+    DVAScopedSettings defaults;
     {
         DVAScopedRecordingAdTracking tracking;
         DVARecordingAnalyticsLibrary library;
@@ -300,7 +300,6 @@ TEST(DVAAdTest, WithTheAnalyticsLibraryClickAndImpressionPingsCarryItsAdEventID)
         // The ad keeps its own click URL for the next click.
         EXPECT_EQ(keys(ad->clickURLs()), (std::vector<std::string>{"https://c.test/a"}));
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 TEST(DVAAdTest, URLsAddedLaterJoinTheSetsAndOnlyWebOnesAreKept)

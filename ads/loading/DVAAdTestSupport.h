@@ -43,10 +43,10 @@ public:
 class DVAScopedRecordingAdTracking {
 public:
     DVAScopedRecordingAdTracking() { DVARegisterAdTracking(m_tracking); }
-    ~DVAScopedRecordingAdTracking() { DVARegisterAdTracking(nullptr); }
     DVARecordingAdTracking* operator->() const { return m_tracking.get(); }
 
 private:
+    DVAScopedNeighbourRegistration<DVAAdTracking> m_registration;
     std::shared_ptr<DVARecordingAdTracking> m_tracking = std::make_shared<DVARecordingAdTracking>();
 };
 

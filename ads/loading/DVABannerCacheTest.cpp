@@ -1,5 +1,6 @@
 #include "ads/loading/DVABannerCache.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVABannerPool.h"
 #include "ads/loading/DVARequest.h"
@@ -45,10 +46,7 @@ private:
 
 class DVABannerCacheTest : public testing::Test, public SlotFixture {
 protected:
-    DVABannerCacheTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVABannerCacheTest() override { DVASetUserDefaultsForTesting(nullptr); }
-
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     DVABannerCache m_cache;
     DVARequest m_request;
     platform::ViewController m_firstRoot;

@@ -1,5 +1,7 @@
 #include "ads/loading/DVALoadingRegistration.h"
 
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVAAdTracking.h"
@@ -15,8 +17,8 @@ namespace {
 // The ad model's tracking URLs reach the server through the click trackers registered here.
 TEST(DVALoadingRegistrationTest, AnAdsClickAndImpressionPingsReachTheServer)
 {
-    platform::UserDefaults userDefaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&userDefaults);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings userDefaults;
     DVASetSettingsObject("enable_http_web_view_pings", false);
     auto started = adserver::AdServer::start({});
     ASSERT_FALSE(started.isError());
@@ -37,10 +39,8 @@ TEST(DVALoadingRegistrationTest, AnAdsClickAndImpressionPingsReachTheServer)
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
 
-    DVARegisterAdTracking(nullptr);
     platform::drainMainLoop();
     server.reset();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ads/loading/DVARequestSignal.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
 
@@ -32,14 +33,9 @@ private:
 
 class DVARequestSignalTest : public testing::Test {
 protected:
-    DVARequestSignalTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVARequestSignalTest() override
-    {
-        DVASetRequestSignalRoutineForTesting(nullptr);
-        DVASetUserDefaultsForTesting(nullptr);
-    }
+    ~DVARequestSignalTest() override { DVASetRequestSignalRoutineForTesting(nullptr); }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVARequestSignalTest, OnlyOneWellFormedEntryBecomesADictionary)

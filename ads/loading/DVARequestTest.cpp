@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVANetwork.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/services/AdvertisingIdentifier.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 class DVARequestTest : public testing::Test {
 protected:
-    DVARequestTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVARequestTest() override { DVASetUserDefaultsForTesting(nullptr); }
-
     // The request's own keys: without the device's and the network's, and without the process-wide
     // banner flags another test may have raised.
     static std::set<std::string> ownKeys(const platform::Dictionary& parameters)
@@ -38,7 +36,7 @@ protected:
         return extras;
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVARequestTest, EmptyRequestSendsOnlyWhatIsAlwaysThere)

@@ -2,6 +2,7 @@
 
 #include "ads/core/DVADMSGViewController.h"
 #include "ads/core/DVANotification.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVASlotTestSupport.h"
@@ -29,11 +30,8 @@ platform::URL url(std::string_view text)
 
 class ScopedSettings {
 public:
-    ScopedSettings() { DVASetUserDefaultsForTesting(&m_defaults); }
-    ~ScopedSettings() { DVASetUserDefaultsForTesting(nullptr); }
-
 private:
-    platform::UserDefaults m_defaults{std::filesystem::path()};
+    DVAScopedSettings m_defaults;
 };
 
 // A banner slot with an ad on show whose owner agrees to every refresh, on a manual clock.

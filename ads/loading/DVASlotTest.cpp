@@ -5,7 +5,9 @@
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVALocationService.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVASlotTestSupport.h"
@@ -355,8 +357,7 @@ TEST_F(DVASlotTest, RequesterBookkeepingIsOneEntryPerSlot)
 
 TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
 {
-    platform::UserDefaults defaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&defaults);
+    DVAScopedSettings defaults;
     auto bare = m_slot->requestParametersForRequest(DVARequest());
     for (const char* key : {"correlation_id", "slotname", "sz", "sz_array", "ad_frame", "smart_w",
                             "request_id", "d_imp_hdr", "content_info", "view_hierarchy", "eid",
@@ -416,7 +417,6 @@ TEST_F(DVASlotTest, RequestParametersOfAnEmptyAndAFullSlot)
     EXPECT_FALSE(full.get("format"));
     EXPECT_TRUE(full.valueForKey("quality_signals").asDictionary()->get("app"));
     EXPECT_EQ(m_owner.hierarchyCaches, 1);
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 TEST_F(DVASlotTest, RequestsCarryWhereTheAdSitsAndWhereTheDeviceIs)
@@ -465,8 +465,7 @@ TEST_F(DVASlotTest, RequestsCarryWhereTheAdSitsAndWhereTheDeviceIs)
 
 TEST_F(DVASlotTest, RequestsCarryTheAnalyticsIdentifiersAndTheCrashReportingSwitch)
 {
-    platform::UserDefaults defaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&defaults);
+    DVAScopedSettings defaults;
     {
         DVARecordingAnalyticsLibrary library;
         DVACrashReporter::setReportingEnabled(false);
@@ -480,7 +479,6 @@ TEST_F(DVASlotTest, RequestsCarryTheAnalyticsIdentifiersAndTheCrashReportingSwit
         EXPECT_EQ(library.record().events[0].name, "_aq");
         EXPECT_EQ(library.record().events[0].parameters, (platform::Dictionary{{"_aeid", "aeid-1"}}));
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 TEST_F(DVASlotTest, OnlyInvalidSizesStillSendFrames)
@@ -581,12 +579,12 @@ TEST_F(DVASlotTest, InvalidatingTakesTheAdViewOutOfItsOwnersTree)
 
 TEST(DVASlotWithoutAdViewTest, ASlotMadeWithoutAdViewHasNone)
 {
+    DVAScopedRegistrations registrations;
     auto maker = std::make_shared<DVARecordingSlotAdViewMaker>();
     DVARegisterSlotAdViewMaker(maker);
     auto slot = DVASlot::initWithoutAdView();
     EXPECT_FALSE(slot->adView());
     EXPECT_TRUE(maker->made.empty());
-    DVARegisterSlotAdViewMaker(nullptr);
 }
 
 // A slot's load timings go to the configured report server once the load has ended, with the ad's

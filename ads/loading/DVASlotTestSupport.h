@@ -7,6 +7,7 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAutoClickProtection.h"
 #include "ads/loading/DVASlot.h"
@@ -326,10 +327,6 @@ struct SlotFixture {
     ~SlotFixture()
     {
         m_slot.reset();
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSlotAdFetcher(nullptr);
-        DVARegisterSlotAdViewMaker(nullptr);
-        DVARegisterImpressionMonitorMaker(nullptr);
         DVAApplication::sharedInstance().didBecomeActive();
         platform::drainMainLoop();
     }
@@ -374,6 +371,7 @@ struct SlotFixture {
         return codes;
     }
 
+    DVAScopedRegistrations m_registrations;
     std::shared_ptr<RecordingAdURLBuilder> m_builder{std::make_shared<RecordingAdURLBuilder>()};
     std::shared_ptr<RecordingFetcher> m_fetcher{std::make_shared<RecordingFetcher>()};
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViewMaker{

@@ -2,6 +2,7 @@
 
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVASDKCoreWebView.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
@@ -147,8 +148,6 @@ protected:
     {
         m_viewability->slotWillGo();
         m_viewability.reset();
-        DVARegisterViewabilityMonitorMaker(nullptr);
-        DVARegisterSDKCoreController(nullptr);
         m_controller.reset();
         platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
         platform::drainMainLoop();
@@ -156,6 +155,7 @@ protected:
 
     std::vector<std::string> scripts() const { return m_adView->names("script"); }
 
+    DVAScopedRegistrations m_registrations;
     platform::Window m_window{Rect(0, 0, 320, 480)};
     DVARecordingSlotAdView* m_adView;
     TestHost m_host;
@@ -472,6 +472,7 @@ TEST_F(DVASlotViewabilityTest, TheSlotPassesItsOwnersAnswersOn)
 
 TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNextAd)
 {
+    DVAScopedRegistrations registrations;
     SlotFixture fixture(SlotKind::Banner);
     auto maker = std::make_shared<RecordingMonitorMaker>();
     DVARegisterViewabilityMonitorMaker(maker);
@@ -499,9 +500,6 @@ TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNext
     fixture.finishRendering();
     EXPECT_FALSE(viewability.isMeasuring()) << "a new ad ends the measurement";
     EXPECT_EQ(viewability.SDKCoreWebView(), nullptr);
-
-    DVARegisterViewabilityMonitorMaker(nullptr);
-    DVARegisterSDKCoreController(nullptr);
 }
 
 // A slot of the kind whose ad has made its impression and is measured, with the Viewability monitor
@@ -517,12 +515,8 @@ struct MeasuredSlot {
         fixture.finishRendering();
         fixture.m_slot->didMakeAdImpression();
     }
-    ~MeasuredSlot()
-    {
-        DVARegisterViewabilityMonitorMaker(nullptr);
-        DVARegisterSDKCoreController(nullptr);
-    }
-
+    // Made first, so that it puts the registrations back last.
+    DVAScopedRegistrations registrations;
     SlotFixture fixture;
     std::shared_ptr<RecordingMonitorMaker> maker = std::make_shared<RecordingMonitorMaker>();
     std::shared_ptr<DVASDKCoreController> controller = DVASDKCoreController::create(

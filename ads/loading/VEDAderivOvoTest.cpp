@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVACorrelator.h"
 #include "ads/telemetry/DVACrashReporter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,6 +17,7 @@ namespace {
 
 TEST(VEDAderivOvoTest, EveryRequestCarriesThePublishersVolumeAndMuteSwitch)
 {
+    DVAScopedRegistrations registrations;
     auto& publisher = VEDAderivOvo::sharedInstance();
     VEDAderivOvo::registerPublisherAudio();
     int changes = 0;
@@ -53,11 +55,11 @@ TEST(VEDAderivOvoTest, EveryRequestCarriesThePublishersVolumeAndMuteSwitch)
 
     publisher.setApplicationVolume(1.0f);
     publisher.setApplicationMuted(false);
-    DVARegisterPublisherAudio(nullptr);
 }
 
 TEST(VEDAderivOvoTest, ThePublishersSwitchesTurnCrashAndPurchaseReportingOff)
 {
+    DVAScopedRegistrations registrations;
     class Purchases final : public DVAInAppPurchaseReporting {
     public:
         bool shouldBeEnabled() override { return true; }

@@ -1,9 +1,9 @@
 #include "ads/mediation/DVAMConfig.h"
 
 #include "ads/core/DVARecordedLog.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // library registered against it; a slot owner that records its screen events; and helpers that read
 // a mediation response. Main thread only.
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/mediation/DVAMConfig.h"

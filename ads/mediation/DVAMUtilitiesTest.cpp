@@ -1,6 +1,6 @@
 #include "ads/mediation/DVAMUtilities.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/mediation/DVAScopedMediationRegistration.h"

@@ -1,6 +1,6 @@
 #include "ads/mediation/DVAMediationRegistration.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "ads/mediation/DVAMEventTemplates.h"

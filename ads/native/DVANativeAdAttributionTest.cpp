@@ -3,7 +3,7 @@
 #include "ads/native/DVANativeAdAttributionView.h"
 #include "ads/native/DVANativeTestSupport.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/ImageView.h"
 #include "tools/adserver/AdServer.h"

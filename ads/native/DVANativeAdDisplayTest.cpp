@@ -8,7 +8,9 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
@@ -126,12 +128,12 @@ void tap(platform::Window& window, platform::View& view)
 
 TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountTheirImpressionAndClick)
 {
+    DVAScopedRegistrations registrations;
     platform::Application::shared().resetForTesting();
     platform::Screen::main().resetForTesting();
     auto host = platform::WindowHost::create("native ad display test");
     ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
@@ -254,13 +256,10 @@ TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountThei
         screen.appInstall.reset();
         unifiedLoader.reset();
         appInstallLoader.reset();
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
     }
     host.reset();
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "ads/native/DVANativeTestSupport.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Image.h"
 #include "tools/adserver/AdServer.h"

@@ -1,13 +1,14 @@
 #include "ads/native/DVANativeAd.h"
 
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/native/DVANativeTestSupport.h"
 
 #include "ads/core/DVARecordedLog.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/core/DVATouchSignals.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -60,7 +61,6 @@ platform::Dictionary contentAdJSON()
 class DVANativeAdTest : public testing::Test {
 protected:
     void SetUp() override { DVARegisterSlotAdViewMaker(m_adViews); }
-    void TearDown() override { DVARegisterSlotAdViewMaker(nullptr); }
 
     std::shared_ptr<DVATestNativeAd> makeAd(platform::Dictionary json = contentAdJSON(),
                                             std::set<std::string> required = {},
@@ -75,6 +75,7 @@ protected:
     DVARecordingSlotAdView& page() { return *m_adViews->made.back(); }
     std::vector<std::string> scripts() { return page().names("script"); }
 
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     platform::ScopedManualClock m_clock;
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};

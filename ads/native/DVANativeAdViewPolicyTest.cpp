@@ -1,10 +1,11 @@
 #include "ads/native/DVANativeAdViewPolicy.h"
 
 #include "ads/core/DVARecordedLog.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/formats/DVAVideoController.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "ads/native/DVAMediaView.h"
 #include "ads/native/DVANativeAdAttributionView.h"
@@ -119,7 +120,6 @@ protected:
     {
         m_policy.reset();
         platform::drainMainLoop();
-        DVARegisterSlotAdViewMaker(nullptr);
         platform::WebView::setFactoryForTesting(nullptr);
     }
 
@@ -155,6 +155,7 @@ protected:
         m_window.sendTouch(platform::TouchPhase::Ended, inWindow, 0.05);
     }
 
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     platform::ScopedManualClock m_clock;
     std::unique_ptr<adserver::AdServer> m_server;

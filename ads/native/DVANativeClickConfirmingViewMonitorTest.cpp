@@ -1,6 +1,7 @@
 #include "ads/native/DVANativeClickConfirmingViewMonitor.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "ads/native/DVANativeAdViewPolicy.h"
 #include "ads/native/DVANativeTestSupport.h"
@@ -29,11 +30,7 @@ protected:
         m_otherView = &m_window.addSubview(std::make_unique<View>(Rect(0, 400, 320, 50)));
         m_window.setVisible(true);
     }
-    ~DVANativeClickConfirmingViewMonitorTest() override
-    {
-        platform::drainMainLoop();
-        DVARegisterSlotAdViewMaker(nullptr);
-    }
+    ~DVANativeClickConfirmingViewMonitorTest() override { platform::drainMainLoop(); }
 
     std::shared_ptr<DVATestNativeAd> makeWaitingAd(const char* clickID)
     {
@@ -56,6 +53,7 @@ protected:
         m_window.sendTouch(platform::TouchPhase::Ended, center, 0.05);
     }
 
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
     platform::Window m_window{Rect(0, 0, 320, 480)};

@@ -1,7 +1,8 @@
 #include "ads/native/DVANativeCustomTemplateAd.h"
 
 #include "ads/core/DVARecordedLog.h"
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "ads/native/DVANativeTestSupport.h"
@@ -22,11 +23,7 @@ protected:
         m_server = adserver::AdServer::start({}).releaseValue();
         m_server->addFixture("/img/hero.png", {.contentType = "image/png", .body = DVATestPNGBytes(40, 20)});
     }
-    void TearDown() override
-    {
-        platform::drainMainLoop();
-        DVARegisterSlotAdViewMaker(nullptr);
-    }
+    void TearDown() override { platform::drainMainLoop(); }
 
     // A template of the publisher's with a title, a caption that is no string, a hero image and a
     // badge image that need not load.
@@ -62,6 +59,7 @@ protected:
     }
     DVARecordingSlotAdView& page() { return *m_adViews->made.back(); }
 
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
     std::unique_ptr<adserver::AdServer> m_server;

@@ -1,11 +1,12 @@
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
 #include "ads/native/DVANativeContentAd.h"
 #include "ads/native/DVANativeContentAdView.h"
 
 #include "ads/core/DVARecordedLog.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "ads/native/DVANativeTestSupport.h"
@@ -37,11 +38,7 @@ protected:
                              {.contentType = "image/png", .body = DVATestPNGBytes(30, 30)});
         m_server->addFixture("/img/gone.png", {.status = 404, .body = "<html>Not Found</html>"});
     }
-    void TearDown() override
-    {
-        platform::drainMainLoop();
-        DVARegisterSlotAdViewMaker(nullptr);
-    }
+    void TearDown() override { platform::drainMainLoop(); }
 
     platform::Dictionary image(const char* path, bool required = true) const
     {
@@ -90,6 +87,7 @@ protected:
         return count;
     }
 
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
     std::unique_ptr<adserver::AdServer> m_server;

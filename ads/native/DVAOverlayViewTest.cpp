@@ -1,7 +1,7 @@
 #include "ads/native/DVAOverlayView.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "ads/native/DVAUnifiedNativeAd.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/native/DVAUnifiedNativeAdView.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlotTestSupport.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeClickConfirmingViewMonitor.h"
@@ -52,11 +53,7 @@ class SilentDelegate final : public platform::Weakable, public DVAUnifiedNativeA
 class DVAUnifiedNativeAdTest : public testing::Test {
 protected:
     void SetUp() override { DVARegisterSlotAdViewMaker(m_adViews); }
-    void TearDown() override
-    {
-        platform::drainMainLoop();
-        DVARegisterSlotAdViewMaker(nullptr);
-    }
+    void TearDown() override { platform::drainMainLoop(); }
 
     std::shared_ptr<DVAUnifiedNativeAd> wrap(std::shared_ptr<DVANativeAd> internal)
     {
@@ -66,6 +63,7 @@ protected:
         return unified;
     }
 
+    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
     const DVAUnifiedNativeAd* m_sender{nullptr};

@@ -7,7 +7,9 @@
 // attempt made the ad malicious (only malicious ads are reported by default). Main thread only.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/DVASDK.h"
@@ -83,8 +85,8 @@ inline void DVAExpectAutoClickIsBlockedReportedAndPinged(const adserver::AdServe
 // records what it is asked to open; checks the road and takes it all down again, whatever it found.
 inline void DVAExpectAutoClickBlockedOnTheLoopbackServer(std::chrono::milliseconds loadTimeout)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings settings;
     std::vector<std::string> launched;
     platform::Application::shared().setURLLauncherForTesting([&](const std::string& url) {
         launched.push_back(url);
@@ -97,13 +99,10 @@ inline void DVAExpectAutoClickBlockedOnTheLoopbackServer(std::chrono::millisecon
     if (!server.isError()) {
         startSDK({.adServer = (*server)->baseURL()});
         DVAExpectAutoClickIsBlockedReportedAndPinged(**server, *endpoint, launched, loadTimeout);
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
     }
     platform::URLProtocol::unregisterProtocol(endpoint);
     platform::Application::shared().setURLLauncherForTesting(nullptr);
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace ads

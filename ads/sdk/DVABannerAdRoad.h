@@ -9,7 +9,9 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/display/DVABrowserViewController.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/sdk/DVASDK.h"
@@ -99,18 +101,15 @@ inline void DVAExpectBannerAdRoadReachesTheSinks(adserver::AdServer& server,
 inline void DVAExpectBannerAdRoadOnTheLoopbackServer(std::chrono::milliseconds loadTimeout,
                                                      const DVAAdPageTap& pageTap)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     EXPECT_FALSE(server.isError());
     if (!server.isError()) {
         startSDK({.adServer = (*server)->baseURL()});
         DVAExpectBannerAdRoadReachesTheSinks(**server, loadTimeout, pageTap);
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace ads

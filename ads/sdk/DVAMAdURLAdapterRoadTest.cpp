@@ -4,9 +4,9 @@
 // interstitial is ready with the adapter as its network. Headless: the ad runs on the script-only
 // engine.
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAExtras.h"
 #include "ads/mediation/DVAScopedMediationRegistration.h"
 #include "ads/sdk/DVASDK.h"

@@ -11,7 +11,9 @@
 #include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAExpandedAdAppViewController.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/sdk/DVASDK.h"
@@ -115,7 +117,6 @@ protected:
         platform::Screen::main().resetForTesting();
         m_host = platform::WindowHost::create("MRAID banner display test");
         ASSERT_NE(m_host, nullptr) << "the display test needs DISPLAY";
-        DVASetUserDefaultsForTesting(&m_settings);
         auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
         ASSERT_FALSE(server.isError());
         m_server = std::move(server.value());
@@ -165,15 +166,12 @@ protected:
     }
     void TearDown() override
     {
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         if (m_banner)
             (void)m_banner->removeFromSuperview();
         platform::drainMainLoop();
         m_host.reset();
         m_server.reset();
         platform::drainMainLoop();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     // A tap delivered by the window the way a person's click is: the ad view marks the touch and the
@@ -266,7 +264,8 @@ protected:
         platform::drainMainLoop();
     }
 
-    platform::UserDefaults m_settings{std::filesystem::path()};
+    DVAScopedRegistrations m_registrations;
+    DVAScopedSettings m_settings;
     std::unique_ptr<platform::WindowHost> m_host;
     std::unique_ptr<adserver::AdServer> m_server;
     platform::Window m_window;

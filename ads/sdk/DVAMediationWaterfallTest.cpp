@@ -3,10 +3,10 @@
 // second fills; the test adapters stand for the two networks. The server's sinks count what the
 // waterfall reports, and the slot's CSI report names both networks with their times.
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAExtras.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/mediation/DVAMTestAdapter.h"

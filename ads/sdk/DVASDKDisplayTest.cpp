@@ -10,7 +10,9 @@
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/formats/DVARewardBasedVideoAd.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVARequest.h"
@@ -71,9 +73,9 @@ private:
 
 TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
 {
+    DVAScopedRegistrations registrations;
     WebKitHostWindow window;
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     {
@@ -107,14 +109,10 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotsFirstLoadFetchesTheAdURLTheCo
             platform::spinUntil([&] { return DVASettingsObject("csi_reporting_url").has_value(); }, 10s));
         EXPECT_EQ(DVASettingsObject("csi_reporting_url"), platform::Value((*server)->url("/csi")));
 
-        DVARegisterSlotAdFetcher(nullptr);
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         slot.reset();
         controller.reset();
         platform::drainMainLoop();
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // The whole road of one banner ad with the core page and the ad on WebKitGTK, as the app shows them;
@@ -173,12 +171,12 @@ bool snapshotShowsTheCreativeAt(platform::WindowHost& host, platform::Point poin
 // through the whole SDK, shows the HTML ad's pixels and counts its one impression.
 TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression)
 {
+    DVAScopedRegistrations registrations;
     platform::Application::shared().resetForTesting();
     platform::Screen::main().resetForTesting();
     auto host = platform::WindowHost::create("banner display test");
     ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     {
@@ -218,14 +216,11 @@ TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression
         platform::spinFor(100ms);
         EXPECT_EQ((*server)->sinkHits("/sink/impression?creative=banner"), 1u);
 
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         banner.removeFromSuperview();
         platform::drainMainLoop();
     }
     host.reset();
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // The interstitial's whole road on WebKitGTK, as the app's back button takes it: the loopback server's
@@ -233,9 +228,9 @@ TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression
 // and closes with its close button.
 TEST(DVASDKDisplayTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImpressionAndClosesWithItsButton)
 {
+    DVAScopedRegistrations registrations;
     WebKitHostWindow host;
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     {
@@ -282,11 +277,8 @@ TEST(DVASDKDisplayTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImpressi
         EXPECT_FALSE(interstitial.isReady());
 
         controller.reset();
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // What a rewarded ad's delegate hears, in order.
@@ -317,9 +309,9 @@ public:
 // its reward; its impression counts as it shows, and its close button gives the screen back.
 TEST(DVASDKDisplayTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndCloses)
 {
+    DVAScopedRegistrations registrations;
     WebKitHostWindow host;
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     {
@@ -358,11 +350,8 @@ TEST(DVASDKDisplayTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndCloses)
 
         controller.reset();
         rewarded.reset();
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // The publisher's native loader, taking app-install ads.

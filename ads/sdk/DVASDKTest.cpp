@@ -8,9 +8,11 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVAPublisherAudio.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAAdPreprocessor.h"
@@ -63,8 +65,7 @@ public:
 // how often the early activities ran inside the launch and once the main loop went on.
 [[noreturn]] void launchAndReportTheEarlyActivities()
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     startSDK({});
     auto neighbours = std::make_shared<RecordingNeighbours>();
     DVARegisterCrashReporterProvider(neighbours);
@@ -121,8 +122,8 @@ TEST(DVASDKTest, AnAdServerThatIsRefusedIsUsedByNoLibrary)
 // the page delivers, and the banner slot fetches the ad URL the page built for it.
 TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     startSDK({.adServer = (*server)->baseURL()});
@@ -149,12 +150,8 @@ TEST(DVASDKTest, ABannerSlotsFirstLoadFetchesTheAdURLTheCorePageBuilt)
                   DVAWebViewConfiguration::kWebKitClassKey);
     }
 
-    DVARegisterSlotAdFetcher(nullptr);
-    DVARegisterSDKCoreAdURLBuilder(nullptr);
-    DVARegisterSDKCoreCommandRunner(nullptr);
     slot.reset();
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // The whole road of one banner ad, headless: the ad and its landing page load on the script-only
@@ -175,8 +172,8 @@ TEST(DVASDKTest, ACreativeThatNavigatesBeforeATouchIsBlockedReportedAndPinged)
 // ad shows with the test-ad label the request asked for and the response headers it carried.
 TEST(DVASDKTest, AnAdTheRequestCarriesIsShownWithItsLabelAndHeadersWithoutAnAdRequest)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings settings;
     DVASetSettingsObject("dvas:webviewTestAdLabel:enabled", true);
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
@@ -208,11 +205,7 @@ TEST(DVASDKTest, AnAdTheRequestCarriesIsShownWithItsLabelAndHeadersWithoutAnAdRe
         })) << "the test-ad label";
         slot.reset();
     }
-    DVARegisterSDKCoreAdURLBuilder(nullptr);
-    DVARegisterSDKCoreCommandRunner(nullptr);
-    DVARegisterSDKCoreController(nullptr);
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // The names of the timings the server's "/csi" reports of the action carried, from their "it" lists
@@ -243,8 +236,8 @@ std::set<std::string> reportedTimings(const adserver::AdServer& server, const st
 // SDK-core web view's report of its page load when the SDK goes.
 TEST(DVASDKTest, TheCSIReportsOfABannerLoadCarryItsSixTimings)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings settings;
     DVASetSettingsObject("csi_reporting_probability", 1);
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
@@ -265,14 +258,13 @@ TEST(DVASDKTest, TheCSIReportsOfABannerLoadCarryItsSixTimings)
     platform::spinUntil([&] { return reportedTimings(**server, "load_ad_ios") == six; }, 10s);
     EXPECT_EQ(reportedTimings(**server, "load_ad_ios"), six);
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 // Our own support page, found beside the core page, rewrites a native entry on the script-only engine.
 TEST(DVASDKTest, ANativeEntryComesBackFromTheSupportPageAsTheConfigurationOfItsAd)
 {
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedRegistrations registrations;
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     startSDK({.adServer = (*server)->baseURL()});
@@ -300,10 +292,7 @@ TEST(DVASDKTest, ANativeEntryComesBackFromTheSupportPageAsTheConfigurationOfItsA
     EXPECT_EQ(*configuration->asDictionary()->get("sdk_version"), platform::Value("7.31.0"));
 
     preprocessor.reset();
-    DVARegisterSDKCoreAdURLBuilder(nullptr);
-    DVARegisterSDKCoreCommandRunner(nullptr);
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

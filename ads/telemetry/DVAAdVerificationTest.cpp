@@ -1,6 +1,7 @@
 #include "ads/telemetry/DVAAdVerification.h"
 
 #include "ads/foundation/DVASDKVersion.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/UserDefaults.h"
@@ -102,7 +103,6 @@ class DVAAdVerificationTest : public testing::Test {
 protected:
     DVAAdVerificationTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVASetSettingsObject("omid_enabled", true);
         DVAAdVerification::resetForTesting();
     }
@@ -117,7 +117,6 @@ protected:
         registry.registerClass<DVAStubsForOMIDAdSession>(kOMIDAdSessionClassName, nullptr);
         registry.registerClass<DVAStubsForOMIDAdEvents>(kOMIDAdEventsClassName, nullptr);
         DVAAdVerification::resetForTesting();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     enum class AdEventsClass { Present, Missing };
@@ -141,7 +140,7 @@ protected:
         registry.registerClass<DVAStubsForOMIDAdEvents>(kOMIDAdEventsClassName, adEventsFactory);
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<Library> m_library = std::make_shared<Library>();
     platform::RecordingWebView m_webView;
 };

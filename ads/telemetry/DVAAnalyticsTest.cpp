@@ -1,5 +1,6 @@
 #include "ads/telemetry/DVAAnalytics.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,14 +30,9 @@ std::vector<std::string> strings(const std::vector<platform::URL>& urls)
 
 class DVAAnalyticsTest : public testing::Test {
 protected:
-    DVAAnalyticsTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVAAnalyticsTest() override
-    {
-        DVAAnalytics::resetForTesting();
-        DVASetUserDefaultsForTesting(nullptr);
-    }
+    ~DVAAnalyticsTest() override { DVAAnalytics::resetForTesting(); }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVAAnalyticsTest, WithTheSwitchOffThereIsNoBridgeAndEverythingPassesUnchanged)

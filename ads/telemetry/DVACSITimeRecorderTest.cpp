@@ -1,5 +1,6 @@
 #include "ads/telemetry/DVACSITimeRecorder.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVACSI.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -111,8 +112,7 @@ TEST_F(DVACSITimeRecorderTest, ExperimentIDsAndParametersKeepWhatTheyAreGiven)
 // of the action gets the same recorder and no variable is lost.
 TEST(DVACSIThreadsTest, ConcurrentLookupsShareOneRecorderAndLoseNoVariable)
 {
-    platform::UserDefaults userDefaults{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&userDefaults);
+    DVAScopedSettings userDefaults;
     DVASetSettingsObject("csi_reporting_probability", 1);
     auto csi = DVACSI::create();
     constexpr int threadCount = 8;
@@ -137,7 +137,6 @@ TEST(DVACSIThreadsTest, ConcurrentLookupsShareOneRecorderAndLoseNoVariable)
     for (const auto& recorder : seen)
         EXPECT_EQ(recorder, seen[0]);
     EXPECT_EQ(seen[0]->completedVariables().size(), static_cast<size_t>(threadCount * variablesPerThread));
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ads/telemetry/DVAClickTracker.h"
 
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
@@ -124,6 +125,7 @@ public:
 
 TEST_F(DVAClickTrackerTest, MediationTemplatesAreExpandedOneSequenceNumberEachAndTracked)
 {
+    DVAScopedRegistrations registrations;
     DVARegisterMediationURLExpander(std::make_shared<AppendingExpander>());
     DVAClickTrackerCollection collection;
     const DVAMediationTrackingValues values{.appKey = "unit", .refresh = true};
@@ -170,11 +172,11 @@ TEST_F(DVAClickTrackerTest, MediationTemplatesAreExpandedOneSequenceNumberEachAn
         }
         EXPECT_EQ(tracked, std::multiset<std::string>(testCase.tracked.begin(), testCase.tracked.end()));
     }
-    DVARegisterMediationURLExpander(nullptr);
 }
 
 TEST_F(DVAClickTrackerTest, MediationClicksAndImpressionsCarryTheAnalyticsAdEventID)
 {
+    DVAScopedRegistrations registrations;
     DVARegisterMediationURLExpander(std::make_shared<AppendingExpander>());
     {
         DVARecordingAnalyticsLibrary library;
@@ -204,7 +206,6 @@ TEST_F(DVAClickTrackerTest, MediationClicksAndImpressionsCarryTheAnalyticsAdEven
             EXPECT_EQ(library.record().events.size(), testCase.adEventID ? 1u : 0u);
         }
     }
-    DVARegisterMediationURLExpander(nullptr);
 }
 
 TEST_F(DVAClickTrackerTest, TheDebugSignalGoesOnlyInDebugModeAndCarriesTheDeviceOnlyOverTLS)

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVASDKVersion.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVAPingTestSupport.h"
@@ -82,7 +83,6 @@ class DVACrashReporterTest : public testing::Test {
 protected:
     DVACrashReporterTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVACrashReporter::setReportURL(reportEndpoint());
         DVACrashReporter::refreshReportContext();
         std::filesystem::create_directories(m_folder);
@@ -91,11 +91,10 @@ protected:
     {
         DVACrashReporter::setReportURL(std::nullopt);
         DVACrashReporter::refreshReportContext();
-        DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_folder);
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::filesystem::path m_folder =
         std::filesystem::temp_directory_path() / ("dva-crash-reporter-test-" + std::to_string(::getpid()));
     std::filesystem::path m_sideFile = m_folder / DVACrashReporter::kSideFileName;
@@ -296,7 +295,7 @@ TEST(DVACrashReporterDeathTest, AThreadDyingWithTheSettingsLockHeldIsReportedAtT
             // status tells.
             ::alarm(20);
             platform::UserDefaults userDefaults(settingsFile);
-            DVASetUserDefaultsForTesting(&userDefaults);
+            DVAScopedSettings settings(userDefaults);
             DVACrashReporter::setReportURL(reportURL);
             std::set_terminate([] {
                 std::fputs("the previous handler ran\n", stderr);
@@ -317,7 +316,7 @@ TEST(DVACrashReporterDeathTest, AThreadDyingWithTheSettingsLockHeldIsReportedAtT
     ::unsetenv("DVA_CRASH_TEST_REPORT_URL");
 
     platform::UserDefaults userDefaults(settingsFile);
-    DVASetUserDefaultsForTesting(&userDefaults);
+    std::optional<DVAScopedSettings> settings(std::in_place, userDefaults);
     DVASetSettingsObject("enable_http_web_view_pings", false);
     auto pinger = DVAPinger::create();
     DVACrashReporter::create(pinger, folder / DVACrashReporter::kSideFileName);
@@ -329,7 +328,7 @@ TEST(DVACrashReporterDeathTest, AThreadDyingWithTheSettingsLockHeldIsReportedAtT
     EXPECT_NE(query.find("excn=std%3A%3Alogic_error"), std::string::npos) << query;
     EXPECT_NE(query.find("eids=11%2C12"), std::string::npos) << query;
     platform::drainMainLoop();
-    DVASetUserDefaultsForTesting(&environment.userDefaults());
+    settings.reset();
     std::filesystem::remove_all(folder);
 }
 

@@ -1,5 +1,6 @@
 #include "ads/telemetry/DVALogbookLogger.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVABufferedLogbookLogger.h"
 #include "ads/telemetry/DVALogbook.h"
@@ -17,15 +18,12 @@ namespace {
 
 class DVALogbookSettingsTest : public testing::Test {
 protected:
-    DVALogbookSettingsTest() { DVASetUserDefaultsForTesting(&m_userDefaults); }
-    ~DVALogbookSettingsTest() override { DVASetUserDefaultsForTesting(nullptr); }
-
     static void configure(platform::Dictionary config)
     {
         DVASetSettingsObject(kDVALogbookConfigSettingName, std::move(config));
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
 };
 
 TEST_F(DVALogbookSettingsTest, TheConfigurationReadsItsDefaultsAndClampsServerNumbers)

@@ -4,6 +4,7 @@
 // batch it is handed to /sink/logbook), the test's own settings and cache folder, and readers of what the
 // script uploaded. Header-only; test programs only.
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVALogbook.h"
 #include "platform/foundation/Json.h"
@@ -29,12 +30,10 @@ protected:
         : m_root(std::filesystem::temp_directory_path() / ("dva-logbook-" + std::to_string(::getpid()))),
           m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()}})
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
     }
     ~DVALogbookServerTest() override
     {
         platform::drainMainLoop();
-        DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
     }
 
@@ -119,7 +118,7 @@ protected:
 
     std::filesystem::path m_root;
     platform::ScopedEnvironment m_environment;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<adserver::AdServer> m_server =
         adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES}).releaseValue();
     // Serves the script and takes its uploads: the test's own server, or the process's one.

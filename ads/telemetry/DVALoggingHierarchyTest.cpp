@@ -1,5 +1,6 @@
 #include "ads/telemetry/DVALoggingHierarchy.h"
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVALogbook.h"
 #include "ads/telemetry/DVALogbookLogger.h"
@@ -15,14 +16,12 @@ class DVALoggingHierarchyTest : public testing::Test {
 protected:
     DVALoggingHierarchyTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVASetSettingsObject(kDVALogbookConfigSettingName, platform::Dictionary{{"enabled", true}});
     }
-    ~DVALoggingHierarchyTest() override { DVASetUserDefaultsForTesting(nullptr); }
 
     std::shared_ptr<DVALogbookLogger> makeLogger() { return DVALogbookLogger::create(m_logbook); }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::shared_ptr<DVALogbook> m_logbook = DVALogbook::create();
     DVALoggingHierarchy m_hierarchy;
 };

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALogger.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/UserDefaults.h"
@@ -30,7 +31,6 @@ class DVANetworkLoggerTest : public testing::Test {
 protected:
     DVANetworkLoggerTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVALogger::sharedInstance().setLineWriter([this](const std::string& line) {
             platform::MutexLocker lock(m_mutex);
             m_lines.push_back(line.substr(kMark.size()));
@@ -40,7 +40,6 @@ protected:
     {
         logger().waitForLogging();
         DVALogger::sharedInstance().setLineWriter({});
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     static DVANetworkLogger& logger() { return DVANetworkLogger::sharedInstance(); }
@@ -71,7 +70,7 @@ protected:
         return events;
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     platform::Mutex m_mutex;
     std::vector<std::string> m_lines GUARDED_BY(m_mutex);
 };

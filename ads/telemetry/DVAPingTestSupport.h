@@ -4,6 +4,7 @@
 // (the loopback server speaks plain http, which would otherwise take the web view), and a loopback ad
 // server with the fixtures a test adds. Main thread.
 
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
@@ -21,7 +22,6 @@ class DVAPingTestEnvironment {
 public:
     DVAPingTestEnvironment()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVASetSettingsObject("enable_http_web_view_pings", false);
         auto started = adserver::AdServer::start({});
         EXPECT_FALSE(started.isError());
@@ -31,16 +31,15 @@ public:
     {
         platform::drainMainLoop();
         m_server.reset();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
-    platform::UserDefaults& userDefaults() { return m_userDefaults; }
+    platform::UserDefaults& userDefaults() { return m_settings.userDefaults(); }
     adserver::AdServer& server() { return *m_server; }
     std::string url(std::string_view path) const { return m_server->url(path); }
     size_t requestCount(std::string_view path) const { return m_server->requestsForPath(path).size(); }
 
 private:
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<adserver::AdServer> m_server;
 };
 

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAInjectedSettings.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVANetworkLogger.h"
 #include "platform/foundation/Mutex.h"
@@ -153,7 +154,6 @@ class DVAURLConnectionTest : public testing::Test {
 protected:
     DVAURLConnectionTest()
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         DVAURLConnection::clearCache();
         auto started = adserver::AdServer::start({});
         EXPECT_FALSE(started.isError());
@@ -174,7 +174,6 @@ protected:
         m_connection.reset();
         platform::drainMainLoop();
         m_server.reset();
-        DVASetUserDefaultsForTesting(nullptr);
     }
 
     platform::URLRequest request(std::string_view path) const
@@ -193,7 +192,7 @@ protected:
         return m_delegate->notices;
     }
 
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<adserver::AdServer> m_server;
     std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<DVAURLConnection> m_connection = DVAURLConnection::create();

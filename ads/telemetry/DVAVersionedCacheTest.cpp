@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/foundation/UserDefaults.h"
@@ -43,7 +44,6 @@ protected:
         : m_root(std::filesystem::temp_directory_path() / ("dva-versioned-" + std::to_string(::getpid()))),
           m_environment({{"XDG_CACHE_HOME", (m_root / "cache").string()}})
     {
-        DVASetUserDefaultsForTesting(&m_userDefaults);
         m_server->addFixture("/logbook/v1.js", {.body = "var logbook = 1;"});
         m_server->addFixture("/logbook/v2.js", {.body = "var logbook = 2;"});
         m_server->addFixture("/logbook/slow.js", {.failure = adserver::FixtureFailure::Hang});
@@ -54,7 +54,6 @@ protected:
     ~DVAVersionedCacheTest() override
     {
         platform::drainMainLoop();
-        DVASetUserDefaultsForTesting(nullptr);
         std::filesystem::remove_all(m_root);
     }
 
@@ -80,7 +79,7 @@ protected:
 
     std::filesystem::path m_root;
     platform::ScopedEnvironment m_environment;
-    platform::UserDefaults m_userDefaults{std::filesystem::path()};
+    DVAScopedSettings m_settings;
     std::unique_ptr<adserver::AdServer> m_server = adserver::AdServer::start({}).releaseValue();
 };
 
@@ -100,7 +99,7 @@ TEST_F(DVAVersionedCacheTest, ANewVersionReplacesTheOldOneAndIsFoundAgainByTheNe
     EXPECT_EQ(text(cache->cacheData()), "var logbook = 2;");
     EXPECT_FALSE(std::filesystem::exists(firstFile)) << "the previous version's file goes";
     EXPECT_EQ(
-        m_userDefaults.objectForKey(cache->userDefaultsKey()),
+        m_settings.userDefaults().objectForKey(cache->userDefaultsKey()),
         platform::Value(platform::Dictionary{
             {"url", platform::URL::fileURL(fileOfVersion(*cache, "2")).absoluteString()}, {"version", "2"}}));
 
@@ -156,7 +155,7 @@ TEST_F(DVAVersionedCacheTest, AFailedDownloadKeepsThePreviousVersion)
     };
     auto cache = DVAVersionedCache::create(kLogbookScript);
     ASSERT_EQ(update(*cache, "/logbook/v1.js", "1"), std::nullopt);
-    auto record = m_userDefaults.objectForKey(cache->userDefaultsKey());
+    auto record = m_settings.userDefaults().objectForKey(cache->userDefaultsKey());
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);
         auto error = update(*cache, testCase.path, "2");
@@ -166,7 +165,7 @@ TEST_F(DVAVersionedCacheTest, AFailedDownloadKeepsThePreviousVersion)
         }
         EXPECT_EQ(cache->version(), "1");
         EXPECT_EQ(text(cache->cacheData()), "var logbook = 1;");
-        EXPECT_EQ(m_userDefaults.objectForKey(cache->userDefaultsKey()), record);
+        EXPECT_EQ(m_settings.userDefaults().objectForKey(cache->userDefaultsKey()), record);
         EXPECT_TRUE(std::filesystem::exists(fileOfVersion(*cache, "1")));
         EXPECT_FALSE(std::filesystem::exists(fileOfVersion(*cache, "2")));
     }
@@ -181,7 +180,7 @@ TEST_F(DVAVersionedCacheTest, ARecordWithoutItsFileOrOutsideTheCacheFolderGivesA
 
     auto outside = m_root / "elsewhere.js";
     std::ofstream(outside) << "not ours";
-    m_userDefaults.setObjectForKey(
+    m_settings.userDefaults().setObjectForKey(
         platform::Value(platform::Dictionary{{"url", platform::URL::fileURL(outside).absoluteString()},
                                              {"version", "9"}}),
         cache->userDefaultsKey());
