@@ -476,7 +476,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& p
     if (decoded.isError() || !decoded->asDictionary()) {
         std::string reason =
             decoded.isError() ? decoded.error().localizedDescription() : "Not a JSON object.";
-        replyToFetch("", false, reason, 0, "", {});
+        replyToFetch({.reason = reason});
         return;
     }
     const auto& request = *decoded->asDictionary();
@@ -491,7 +491,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& p
             m_fetchesInProgress.insert(requestID);
     }
     if (isFull) {
-        replyToFetch(requestID, false, "Too many fetches in progress.", 0, "", {});
+        replyToFetch({.requestID = requestID, .reason = "Too many fetches in progress."});
         return;
     }
     std::string urlString = request.valueForKey("url").stringValue();
@@ -504,7 +504,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& p
         }
         auto error = DVARequestErrorWithDescription(
             kDVAErrorInternalError, DVAFormat("Invalid URL (%@) requested for fetching", {urlString}));
-        replyToFetch(requestID, false, error.localizedDescription(), 0, "", {});
+        replyToFetch({.requestID = requestID, .reason = error.localizedDescription()});
         return;
     }
     // Members are read in place: a pointer into a temporary copy would dangle.
@@ -538,7 +538,7 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& p
                 self->m_fetchesInProgress.erase(requestID);
             }
             if (result.isError()) {
-                self->replyToFetch(requestID, false, result.error().localizedDescription(), 0, "", {});
+                self->replyToFetch({.requestID = requestID, .reason = result.error().localizedDescription()});
                 return;
             }
             int status = result->response.statusCode();
@@ -547,44 +547,53 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& p
             for (const auto& [key, value] : result->response.allHeaderFields())
                 responseHeaders.push_back(platform::Dictionary{{"key", key}, {"value", value}});
             if (status >= 200 && status <= 299) {
-                self->replyToFetch(requestID, true, "", 200, responseBody, responseHeaders);
+                self->replyToFetch({.requestID = requestID,
+                                    .success = true,
+                                    .responseCode = 200,
+                                    .body = std::move(responseBody),
+                                    .headers = std::move(responseHeaders)});
                 return;
             }
-            self->replyToFetch(requestID, false, DVARequestErrorFixedText(kDVAErrorNetworkError), status,
-                               responseBody, responseHeaders);
+            self->replyToFetch({.requestID = requestID,
+                                .reason = DVARequestErrorFixedText(kDVAErrorNetworkError),
+                                .responseCode = status,
+                                .body = std::move(responseBody),
+                                .headers = std::move(responseHeaders)});
         });
     task->resume();
 }
 
-void DVASDKCoreDMSGHandler::replyToFetch(const std::string& requestID, bool success,
-                                         const std::string& reason, int64_t responseCode,
-                                         const std::string& body, const platform::Array& headers)
+void DVASDKCoreDMSGHandler::replyToFetch(const FetchReply& reply)
 {
     // The reply travels as JSON text, which cannot carry bytes that are not UTF-8: the page hears that its
     // fetch failed, and why, rather than nothing it could match to its request.
-    if (!platform::isValidUtf8(body))
-        return replyToFetch(requestID, false, "The response body is not UTF-8 text.", responseCode, "", {});
-    platform::Dictionary reply{
-        {"success", success ? "true" : "false"},
-        {"response", platform::Dictionary{{"response_code", responseCode},
-                                          {"body", body},
-                                          {"http_request_id", requestID},
-                                          {"headers", headers}}},
+    if (!platform::isValidUtf8(reply.body))
+        return replyToFetch({.requestID = reply.requestID,
+                             .reason = "The response body is not UTF-8 text.",
+                             .responseCode = reply.responseCode});
+    platform::Dictionary message{
+        {"success", reply.success ? "true" : "false"},
+        {"response", platform::Dictionary{{"response_code", reply.responseCode},
+                                          {"body", reply.body},
+                                          {"http_request_id", reply.requestID},
+                                          {"headers", reply.headers}}},
     };
-    if (!success)
-        reply.set("reason", reason);
+    if (!reply.success)
+        message.set("reason", reply.reason);
     // The reply is JSON data for the page (U+2028 and U+2029 escaped), never spliced script text.
-    auto json = DVAJSONStringFromObject(reply, platform::JsonStyle::Compact);
+    auto json = DVAJSONStringFromObject(message, platform::JsonStyle::Compact);
     if (json.isError()) {
         // A header that is not UTF-8: the same failure, told without the parts that cannot be sent.
-        if (!body.empty() || !headers.empty())
-            return replyToFetch(requestID, false, json.error().localizedDescription(), responseCode, "", {});
+        if (!reply.body.empty() || !reply.headers.empty())
+            return replyToFetch({.requestID = reply.requestID,
+                                 .reason = json.error().localizedDescription(),
+                                 .responseCode = reply.responseCode});
         DVALogWithLevel(1, "Fetch %@ failed and could not be answered: %@",
-                        {requestID, json.error().localizedDescription()});
+                        {reply.requestID, json.error().localizedDescription()});
         return;
     }
-    if (!success)
-        DVALogWithLevel(1, "Fetch %@ failed: %@", {requestID, reason});
+    if (!reply.success)
+        DVALogWithLevel(1, "Fetch %@ failed: %@", {reply.requestID, reply.reason});
     enqueueReply("ZEVA_ReceiveMessage('fetchHttpRequestCompleted', " + *json + ")");
 }
 

@@ -113,8 +113,17 @@ private:
     void resourceCacheDidFailCachingWithError(DVAResourceCache&, const platform::Error&) override;
     void notifyResourceCacheStatus(DVAResourceCache&, const std::string& status, bool cachingInProgress,
                                    const std::optional<platform::Error>&);
-    void replyToFetch(const std::string& requestID, bool success, const std::string& reason,
-                      int64_t responseCode, const std::string& body, const platform::Array& headers);
+    // What the page hears of one of its fetches: a success with the server's answer, or a failure with
+    // its reason and whatever the server answered.
+    struct FetchReply {
+        std::string requestID;
+        bool success{false};
+        std::string reason;
+        int64_t responseCode{0};
+        std::string body;
+        platform::Array headers;
+    };
+    void replyToFetch(const FetchReply& reply);
     void notifyCacheDictionaryFileDictionaryError(const platform::Dictionary& cache,
                                                   const platform::Dictionary& file,
                                                   const std::optional<std::string>& error);
