@@ -382,9 +382,9 @@ public:
 // on WebKitGTK, to the publisher's loader as the SDK's own native ad; the fill ping names both entries.
 TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterOneWithoutAnAd)
 {
+    DVAScopedRegistrations registrations;
     WebKitHostWindow host;
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
+    DVAScopedSettings settings;
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     {
@@ -411,11 +411,8 @@ TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterO
         EXPECT_TRUE((*server)->requestsForPath("/sink/own-native-nofill").empty());
 
         loader.reset();
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
         platform::drainMainLoop();
     }
-    DVASetUserDefaultsForTesting(nullptr);
 }
 
 } // namespace
