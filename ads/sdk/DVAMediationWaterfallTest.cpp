@@ -221,5 +221,53 @@ TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheFir
     platform::drainMainLoop();
 }
 
+// The SDK's own network as two entries of an interstitial's waterfall: the first entry's ad has none to
+// show, the second's interstitial is ready through the SDK's own adapter and shows full screen when
+// the app presents, counting the entry's impression then.
+TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntrysInterstitial)
+{
+    DVAScopedSettings settings;
+    DVAScopedRegistrations registrations;
+    DVAScopedMediationRegistration mediation;
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    registerSDKLibraries({.adServer = server->baseURL()});
+    platform::Window window;
+    window.setRootViewController(std::make_unique<platform::ViewController>());
+    window.makeKeyAndVisible();
+
+    DVARecordingInterstitialDelegate delegate;
+    DVAInterstitial interstitial("tpc-own-waterfall-interstitial");
+    interstitial.setDelegate(&delegate);
+    DVARequest request;
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters(
+        {{"_requestUrl",
+          DVAURLValue(
+              platform::URL::parse(server->url("/ads/own-network-interstitial.json")).releaseValue())}});
+    request.registerAdNetworkExtras(extras);
+    interstitial.loadRequest(request);
+    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.calls.empty(); }));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
+    EXPECT_EQ(interstitial.adNetworkClassName(), "DVAMAdapterDoruvaZuZidAds");
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return server->requestsForPath("/sink/fill").size() == 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    const auto fill = server->requestsForPath("/sink/fill").at(0).query.value_or("");
+    EXPECT_TRUE(fill.starts_with("net=own-interstitial&status=7601.1.")) << fill;
+    EXPECT_TRUE(server->requestsForPath("/sink/impression").empty()) << "not before it shows";
+
+    interstitial.presentFromRootViewController(*window.rootViewController());
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 2; }));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"received", "will present"}));
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return server->sinkHits("/sink/impression?net=own-interstitial") == 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    platform::drainMainLoop();
+}
+
 } // namespace
 } // namespace ads

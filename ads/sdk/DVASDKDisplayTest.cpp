@@ -415,5 +415,55 @@ TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterO
     }
 }
 
+// A rewarded ad's waterfall of the SDK's own network on WebKitGTK: the first entry's ad unit has no ad,
+// the second's rewarded creative loads through the SDK's own adapter into a rewarded ad of its own;
+// presented, it plays and rewards, and the entry's fill, impression, start and reward pings reach the
+// server.
+TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesARewardedEntryAfterOneWithoutAnAd)
+{
+    WebKitHostWindow host;
+    platform::UserDefaults settings{std::filesystem::path()};
+    DVASetUserDefaultsForTesting(&settings);
+    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(server.isError());
+    {
+        startSDK({.adServer = (*server)->baseURL()});
+        platform::Window window(platform::Screen::main().bounds());
+        window.setRootViewController(std::make_unique<platform::ViewController>());
+        window.makeKeyAndVisible();
+        auto& screen = *window.rootViewController();
+
+        RewardedRecorder delegate;
+        auto rewarded = DVARewardBasedVideoAd::create();
+        rewarded->setDelegate(&delegate);
+        // The core page answers this ad unit with the mediation response.
+        rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001/waterfall");
+        ASSERT_TRUE(platform::spinUntil([&] { return rewarded->isReady() || !delegate.calls.empty(); }, 60s));
+        ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"});
+        EXPECT_EQ(rewarded->adNetworkClassName(), "DVAMAdapterDoruvaZuZidAds");
+
+        rewarded->presentFromRootViewController(screen);
+        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 5; }, 20s))
+            << testing::PrintToString(delegate.calls);
+        EXPECT_EQ(delegate.calls,
+                  (std::vector<std::string>{"received", "open", "start", "reward coins 10", "complete"}));
+        auto requests = [&](std::string_view path) { return (*server)->requestsForPath(path); };
+        ASSERT_TRUE(platform::spinUntil([&] { return !requests("/sink/own-rewarded-reward").empty(); }, 10s));
+        const auto fill = requests("/sink/own-rewarded-fill").at(0).query.value_or("");
+        EXPECT_TRUE(fill.starts_with("status=7501.1.")) << fill;
+        EXPECT_NE(fill.find("_7502.0."), std::string::npos) << fill;
+        EXPECT_EQ(requests("/sink/own-rewarded-impression").size(), 1u);
+        EXPECT_EQ(requests("/sink/own-rewarded-start").size(), 1u);
+        EXPECT_EQ(requests("/sink/own-rewarded-reward").at(0).query, "item=coins&amount=10");
+        EXPECT_TRUE(requests("/sink/own-rewarded-nofill").empty());
+
+        rewarded.reset();
+        DVARegisterSDKCoreAdURLBuilder(nullptr);
+        DVARegisterSDKCoreCommandRunner(nullptr);
+        platform::drainMainLoop();
+    }
+    DVASetUserDefaultsForTesting(nullptr);
+}
+
 } // namespace
 } // namespace ads
