@@ -9,8 +9,7 @@
 #include "ads/display/DVASDKCoreHiddenAdView.h"
 #include "ads/display/DVAURLProtocol.h"
 #include "ads/display/DVAViewabilityMonitor.h"
-#include "ads/foundation/DVAAdURLStashProvider.h"
-#include "ads/foundation/DVAURLProtocolRegistrar.h"
+#include "ads/foundation/DVADisplayEarlyActivities.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/telemetry/DVALogbookAdViewCommandExecutor.h"
 
@@ -88,13 +87,9 @@ public:
     }
 };
 
-class AdURLStashProvider final : public DVAAdURLStashProvider {
+class EarlyActivities final : public DVADisplayEarlyActivities {
 public:
-    void makeSharedInstance() override { (void)DVAAdURLStash::sharedInstance(); }
-};
-
-class URLProtocolRegistrar final : public DVAURLProtocolRegistrar {
-public:
+    void makeAdURLStash() override { (void)DVAAdURLStash::sharedInstance(); }
     void registerURLProtocol() override { DVARegisterURLProtocol(); }
 };
 
@@ -108,9 +103,8 @@ void registerDisplay()
     DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
     DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
     DVARegisterResourceCollectionSwitch(std::make_shared<ResourceCollectionSwitch>());
-    DVARegisterAdURLStashProvider(std::make_shared<AdURLStashProvider>());
+    DVARegisterDisplayEarlyActivities(std::make_shared<EarlyActivities>());
     DVARegisterLogbookWebViewConfigurationMaker(std::make_shared<LogbookWebViewConfigurationMaker>());
-    DVARegisterURLProtocolRegistrar(std::make_shared<URLProtocolRegistrar>());
 }
 
 } // namespace ads

@@ -1,9 +1,9 @@
 #include "ads/foundation/DVAApplication.h"
 
-#include "ads/foundation/DVAAdURLStashProvider.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVADisplayEarlyActivities.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInjectedSettings.h"
@@ -17,7 +17,6 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAThreading.h"
-#include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "platform/crypto/SecureRandom.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -194,10 +193,10 @@ void DVAApplication::runEarlyActivities()
     MAIN_THREAD_ONLY();
     if (m_hasRunEarlyActivities.load())
         return;
-    if (auto stash = DVARegisteredAdURLStashProvider())
-        stash->makeSharedInstance();
-    if (auto protocol = DVARegisteredURLProtocolRegistrar())
-        protocol->registerURLProtocol();
+    if (auto display = DVARegisteredDisplayEarlyActivities()) {
+        display->makeAdURLStash();
+        display->registerURLProtocol();
+    }
     DVADevice::sharedInstance().cacheStaticParameters();
     if (auto temporary = DVATemporaryDirectoryURL(false);
         !temporary.isError() && platform::fileExists(*temporary)) {

@@ -1,8 +1,8 @@
 #include "ads/foundation/DVAApplication.h"
 
-#include "ads/foundation/DVAAdURLStashProvider.h"
 #include "ads/foundation/DVACrashReporterProvider.h"
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVADisplayEarlyActivities.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInterstitialCacheProvider.h"
@@ -17,7 +17,6 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAURLHelpers.h"
-#include "ads/foundation/DVAURLProtocolRegistrar.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/runloop/Clock.h"
@@ -38,11 +37,11 @@ using namespace std::chrono_literals;
 // Recording doubles of the neighbours the application calls, registered one by one.
 class RecordingNeighbours : public DVAPingerService,
                             public DVASDKCoreCommandRunner,
-                            public DVAURLProtocolRegistrar,
+                            public DVADisplayEarlyActivities,
                             public DVAInAppPurchaseReporting,
                             public DVARequestSignalProvider {
 public:
-    // The four singleton providers share a method name, so each is a double of its own.
+    // The three singleton providers share a method name, so each is a double of its own.
     template<typename Provider> class SingletonProvider : public Provider {
     public:
         SingletonProvider(RecordingNeighbours& log, std::string name) : m_log(log), m_name(std::move(name)) {}
@@ -57,11 +56,9 @@ public:
     {
         DVARegisterPinger(self);
         DVARegisterSDKCoreCommandRunner(self);
-        DVARegisterURLProtocolRegistrar(self);
+        DVARegisterDisplayEarlyActivities(self);
         DVARegisterInAppPurchaseReporting(self);
         DVARegisterRequestSignalProvider(self);
-        DVARegisterAdURLStashProvider(
-            std::make_shared<SingletonProvider<DVAAdURLStashProvider>>(*self, "makeAdURLStash"));
         DVARegisterCrashReporterProvider(
             std::make_shared<SingletonProvider<DVACrashReporterProvider>>(*self, "makeCrashReporter"));
         DVARegisterInterstitialCacheProvider(
@@ -72,6 +69,7 @@ public:
                                                                                "makeRewardBasedVideoAd"));
     }
 
+    void makeAdURLStash() override { record("makeAdURLStash"); }
     void registerURLProtocol() override { record("registerURLProtocol"); }
     bool shouldBeEnabled() override { return true; }
     void enableReporting() override { record("enableInAppPurchaseReporting"); }
