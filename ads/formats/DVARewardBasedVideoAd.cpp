@@ -8,7 +8,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/DVAAd.h"
-#include "ads/telemetry/DVAAdVerification.h"
+#include "ads/loading/DVAAdRequestCapabilities.h"
 #include "ads/telemetry/DVAAnalytics.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
@@ -118,16 +118,7 @@ platform::Dictionary DVARewardBasedVideoAd::requestParameters()
     DVASetObjectForKeyIfNotNil(parameters, "request_id", m_requestID);
     parameters.set("rbv", "1");
     parameters.set("format", "reward_mb");
-    parameters.set("sai", DVAStringFromBool(DVASettingsBool("dvas:sai:enabled", false)));
-    if (auto* analytics = DVAAnalytics::sharedInstance()) {
-        DVAAddAnalyticsRequestParameters(parameters);
-        // The request counts as an analytics event of its own, tied to the id it carries.
-        if (const auto* adEventID = parameters.get("fbs_aeid"); adEventID && adEventID->asString())
-            analytics->logEventWithNameAdEventIDParameters("_aq", *adEventID->asString(), std::nullopt);
-    }
-    DVASetObjectForKeyIfNotNil(parameters, "extra_caps", DVASettingsObject("dvas:sdk_core_constants:caps"));
-    if (auto* verification = DVAAdVerification::sharedInstance())
-        parameters.set("omid_v", verification->OMIDVersion());
+    DVAAddAdRequestCapabilityParameters(parameters);
     DVASetObjectForKeyIfNotNil(parameters, "eid",
                                DVAUserDefaults().stringForKey(DVASettingsKey("experiment_id_string")));
     return parameters;

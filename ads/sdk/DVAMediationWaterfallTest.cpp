@@ -37,16 +37,55 @@ public:
     std::vector<std::string> events;
 };
 
-TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBanner)
+// The SDK's libraries registered against the loopback ad server and its fixtures; settings and
+// registrations go back to what they were when the test goes.
+class DVAMediationWaterfallTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+        ASSERT_FALSE(started.isError());
+        m_server = started.releaseValue();
+        registerSDKLibraries({.adServer = m_server->baseURL()});
+    }
+
+    // A request whose slot loads the server's response at the path instead of asking for an ad.
+    DVARequest requestFor(std::string_view path) const
+    {
+        auto extras = std::make_shared<DVAExtras>();
+        extras->setAdditionalParameters(
+            {{"_requestUrl", DVAURLValue(platform::URL::parse(m_server->url(path)).releaseValue())}});
+        DVARequest request;
+        request.registerAdNetworkExtras(extras);
+        return request;
+    }
+
+    // A banner on the window's screen, heard by m_bannerDelegate, loading the server's response at the
+    // path.
+    DVABannerView& loadBanner(std::string adUnitID, std::string_view path)
+    {
+        m_window.setRootViewController(std::make_unique<platform::ViewController>());
+        m_window.makeKeyAndVisible();
+        auto& root = *m_window.rootViewController();
+        auto& banner = root.view().addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
+        banner.setAdUnitID(std::move(adUnitID));
+        banner.setRootViewController(&root);
+        banner.setDelegate(&m_bannerDelegate);
+        banner.loadRequest(requestFor(path));
+        return banner;
+    }
+
+    DVAScopedSettings m_settings;
+    DVAScopedRegistrations m_registrations;
+    DVAScopedMediationRegistration m_mediation;
+    std::unique_ptr<adserver::AdServer> m_server;
+    Delegate m_bannerDelegate;
+    platform::Window m_window;
+};
+
+TEST_F(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBanner)
 {
-    DVAScopedSettings settings;
-    settings.set("csi_reporting_probability", 1.0);
-    DVAScopedRegistrations registrations;
-    DVAScopedMediationRegistration mediation;
-    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(started.isError());
-    auto server = started.releaseValue();
-    registerSDKLibraries({.adServer = server->baseURL()});
+    m_settings.set("csi_reporting_probability", 1.0);
     auto slowNetwork = std::make_shared<DVAMTestAdapterRecord>();
     slowNetwork->answer = DVAMTestAdapterAnswer::Nothing;
     auto fillingNetwork = std::make_shared<DVAMTestAdapterRecord>();
@@ -55,22 +94,8 @@ TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBann
         DVAMTestAdapter::adapterClass("FillingNetworkAdapter", fillingNetwork));
     platform::ScopedManualClock clock;
 
-    platform::Window window;
-    window.setRootViewController(std::make_unique<platform::ViewController>());
-    window.makeKeyAndVisible();
-    auto& root = *window.rootViewController();
-    Delegate delegate;
-    auto& banner = root.view().addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
-    banner.setAdUnitID("tpc-waterfall-unit");
-    banner.setRootViewController(&root);
-    banner.setDelegate(&delegate);
-    DVARequest request;
-    auto extras = std::make_shared<DVAExtras>();
-    extras->setAdditionalParameters(
-        {{"_requestUrl",
-          DVAURLValue(platform::URL::parse(server->url("/ads/mediation-waterfall.json")).releaseValue())}});
-    request.registerAdNetworkExtras(extras);
-    banner.loadRequest(request);
+    auto& banner = loadBanner("tpc-waterfall-unit", "/ads/mediation-waterfall.json");
+    auto& delegate = m_bannerDelegate;
 
     ASSERT_TRUE(platform::spinUntil([&] { return !slowNetwork->calls.empty() || !delegate.events.empty(); }));
     EXPECT_EQ(slowNetwork->calls, std::vector<std::string>{"banner 320x50"});
@@ -87,7 +112,7 @@ TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBann
     // its allocation and time; the impression carries both networks' exit codes and times.
     auto sinkHitsOf = [&](std::string_view path) {
         std::size_t hits = 0;
-        for (const auto& [pathAndQuery, count] : server->sinkCounts())
+        for (const auto& [pathAndQuery, count] : m_server->sinkCounts())
             if (pathAndQuery.starts_with(path))
                 hits += count;
         return hits;
@@ -96,16 +121,16 @@ TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBann
         return sinkHitsOf("/sink/fill") == 1 && sinkHitsOf("/sink/impression") == 2 &&
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
-    EXPECT_EQ(server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
-    EXPECT_EQ(server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0"), 1u);
-    EXPECT_EQ(server->sinkHits("/sink/impression?net=response&q=tpc-waterfall"), 1u);
+    EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+    EXPECT_EQ(m_server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0"), 1u);
+    EXPECT_EQ(m_server->sinkHits("/sink/impression?net=response&q=tpc-waterfall"), 1u);
     EXPECT_EQ(sinkHitsOf("/sink/nofill"), 0u);
 
     // The slot's timings go out as it goes.
     banner.removeFromSuperview();
     std::string timings;
     EXPECT_TRUE(platform::spinUntil([&] {
-        for (const auto& report : server->requestsForPath("/csi"))
+        for (const auto& report : m_server->requestsForPath("/csi"))
             if (report.query && report.query->find("mediation_network_succeed") != std::string::npos)
                 timings = *report.query;
         return !timings.empty();
@@ -119,15 +144,8 @@ TEST(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBann
 
 // The same response for an interstitial: the second network's interstitial is ready, presents itself
 // when the app presents, and its impression counts then.
-TEST(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsItself)
+TEST_F(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsItself)
 {
-    DVAScopedSettings settings;
-    DVAScopedRegistrations registrations;
-    DVAScopedMediationRegistration mediation;
-    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(started.isError());
-    auto server = started.releaseValue();
-    registerSDKLibraries({.adServer = server->baseURL()});
     auto slowNetwork = std::make_shared<DVAMTestAdapterRecord>();
     slowNetwork->answer = DVAMTestAdapterAnswer::Nothing;
     auto fillingNetwork = std::make_shared<DVAMTestAdapterRecord>();
@@ -139,12 +157,7 @@ TEST(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsI
     DVARecordingInterstitialDelegate delegate;
     DVAInterstitial interstitial("tpc-waterfall-interstitial");
     interstitial.setDelegate(&delegate);
-    DVARequest request;
-    auto extras = std::make_shared<DVAExtras>();
-    extras->setAdditionalParameters(
-        {{"_requestUrl",
-          DVAURLValue(platform::URL::parse(server->url("/ads/mediation-waterfall.json")).releaseValue())}});
-    request.registerAdNetworkExtras(extras);
+    auto request = requestFor("/ads/mediation-waterfall.json");
     interstitial.loadRequest(request);
     ASSERT_TRUE(platform::spinUntil([&] { return !slowNetwork->calls.empty() || !delegate.calls.empty(); }));
     EXPECT_EQ(slowNetwork->calls, std::vector<std::string>{"interstitial"});
@@ -159,44 +172,22 @@ TEST(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsI
     EXPECT_EQ(fillingNetwork->calls, (std::vector<std::string>{"interstitial", "present"}));
     fillingNetwork->lastInstance()->presentAndDismissInterstitial(true);
     ASSERT_TRUE(platform::spinUntil([&] {
-        return server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0") == 1 &&
+        return m_server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0") == 1 &&
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
-    EXPECT_EQ(server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+    EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
     platform::drainMainLoop();
 }
 
 // The SDK's own network as two entries of a waterfall, served by its own adapter: the first entry's ad
 // unit has no ad, the second's banner is shown in the app's banner, its fill names both entries and its
 // impression counts once it is seen.
-TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheFirstHasNoAd)
+TEST_F(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheFirstHasNoAd)
 {
-    DVAScopedSettings settings;
-    DVAScopedRegistrations registrations;
-    DVAScopedMediationRegistration mediation;
-    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(started.isError());
-    auto server = started.releaseValue();
-    registerSDKLibraries({.adServer = server->baseURL()});
-
-    platform::Window window;
-    window.setRootViewController(std::make_unique<platform::ViewController>());
-    window.makeKeyAndVisible();
-    auto& root = *window.rootViewController();
-    Delegate delegate;
-    auto& banner = root.view().addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
-    banner.setAdUnitID("tpc-own-waterfall-unit");
-    banner.setRootViewController(&root);
-    banner.setDelegate(&delegate);
-    DVARequest request;
-    auto extras = std::make_shared<DVAExtras>();
-    extras->setAdditionalParameters(
-        {{"_requestUrl",
-          DVAURLValue(platform::URL::parse(server->url("/ads/own-network-waterfall.json")).releaseValue())}});
-    request.registerAdNetworkExtras(extras);
-    banner.loadRequest(request);
+    auto& banner = loadBanner("tpc-own-waterfall-unit", "/ads/own-network-waterfall.json");
+    auto& delegate = m_bannerDelegate;
 
     ASSERT_TRUE(platform::spinUntil([&] { return !delegate.events.empty(); }));
     EXPECT_EQ(delegate.events, std::vector<std::string>{"received"});
@@ -206,17 +197,17 @@ TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheFir
     EXPECT_TRUE(shown->isMediated());
     EXPECT_EQ(shown->adUnitID(), "tpc-own-banner");
     EXPECT_TRUE(platform::spinUntil([&] {
-        return server->requestsForPath("/sink/fill").size() == 1 &&
-               server->requestsForPath("/sink/impression").size() >= 1 &&
+        return m_server->requestsForPath("/sink/fill").size() == 1 &&
+               m_server->requestsForPath("/sink/impression").size() >= 1 &&
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
-    const auto fill = server->requestsForPath("/sink/fill").at(0).query.value_or("");
+    const auto fill = m_server->requestsForPath("/sink/fill").at(0).query.value_or("");
     EXPECT_TRUE(fill.starts_with("net=own-banner&status=7101.1.")) << fill;
     EXPECT_NE(fill.find("_7102.0."), std::string::npos) << fill;
-    EXPECT_EQ(server->sinkHits("/sink/impression?net=own-banner&aec=1,0"), 1u);
-    EXPECT_TRUE(server->requestsForPath("/sink/nofill").empty());
-    EXPECT_EQ(server->requestsForPath("/ads/empty").size(), 1u);
-    EXPECT_EQ(server->requestsForPath("/ads/banner.html").size(), 1u);
+    EXPECT_EQ(m_server->sinkHits("/sink/impression?net=own-banner&aec=1,0"), 1u);
+    EXPECT_TRUE(m_server->requestsForPath("/sink/nofill").empty());
+    EXPECT_EQ(m_server->requestsForPath("/ads/empty").size(), 1u);
+    EXPECT_EQ(m_server->requestsForPath("/ads/banner.html").size(), 1u);
     banner.removeFromSuperview();
     platform::drainMainLoop();
 }
@@ -224,15 +215,8 @@ TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheFir
 // The SDK's own network as two entries of an interstitial's waterfall: the first entry's ad has none to
 // show, the second's interstitial is ready through the SDK's own adapter and shows full screen when
 // the app presents, counting the entry's impression then.
-TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntrysInterstitial)
+TEST_F(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntrysInterstitial)
 {
-    DVAScopedSettings settings;
-    DVAScopedRegistrations registrations;
-    DVAScopedMediationRegistration mediation;
-    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(started.isError());
-    auto server = started.releaseValue();
-    registerSDKLibraries({.adServer = server->baseURL()});
     platform::Window window;
     window.setRootViewController(std::make_unique<platform::ViewController>());
     window.makeKeyAndVisible();
@@ -240,30 +224,23 @@ TEST(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntrysInterstiti
     DVARecordingInterstitialDelegate delegate;
     DVAInterstitial interstitial("tpc-own-waterfall-interstitial");
     interstitial.setDelegate(&delegate);
-    DVARequest request;
-    auto extras = std::make_shared<DVAExtras>();
-    extras->setAdditionalParameters(
-        {{"_requestUrl",
-          DVAURLValue(
-              platform::URL::parse(server->url("/ads/own-network-interstitial.json")).releaseValue())}});
-    request.registerAdNetworkExtras(extras);
-    interstitial.loadRequest(request);
+    interstitial.loadRequest(requestFor("/ads/own-network-interstitial.json"));
     ASSERT_TRUE(platform::spinUntil([&] { return !delegate.calls.empty(); }));
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
     EXPECT_EQ(interstitial.adNetworkClassName(), "DVAMAdapterDoruvaZuZidAds");
     EXPECT_TRUE(platform::spinUntil([&] {
-        return server->requestsForPath("/sink/fill").size() == 1 &&
+        return m_server->requestsForPath("/sink/fill").size() == 1 &&
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
-    const auto fill = server->requestsForPath("/sink/fill").at(0).query.value_or("");
+    const auto fill = m_server->requestsForPath("/sink/fill").at(0).query.value_or("");
     EXPECT_TRUE(fill.starts_with("net=own-interstitial&status=7601.1.")) << fill;
-    EXPECT_TRUE(server->requestsForPath("/sink/impression").empty()) << "not before it shows";
+    EXPECT_TRUE(m_server->requestsForPath("/sink/impression").empty()) << "not before it shows";
 
     interstitial.presentFromRootViewController(*window.rootViewController());
     ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 2; }));
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"received", "will present"}));
     EXPECT_TRUE(platform::spinUntil([&] {
-        return server->sinkHits("/sink/impression?net=own-interstitial") == 1 &&
+        return m_server->sinkHits("/sink/impression?net=own-interstitial") == 1 &&
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
     platform::drainMainLoop();

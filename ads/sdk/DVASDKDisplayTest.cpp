@@ -223,62 +223,73 @@ TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression
     platform::drainMainLoop();
 }
 
+// The SDK started against the loopback ad server with its core page on WebKitGTK, and a window whose
+// root controller full-screen ads are presented from, as the app has them.
+class DVASDKFullEngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+        ASSERT_FALSE(server.isError());
+        m_server = server.releaseValue();
+        startSDK({.adServer = m_server->baseURL()});
+        m_window.setRootViewController(std::make_unique<platform::ViewController>());
+        m_window.makeKeyAndVisible();
+    }
+    void TearDown() override { platform::drainMainLoop(); }
+
+    platform::ViewController& screen() { return *m_window.rootViewController(); }
+
+    DVAScopedRegistrations m_registrations;
+    WebKitHostWindow m_host;
+    DVAScopedSettings m_settings;
+    std::unique_ptr<adserver::AdServer> m_server;
+    platform::Window m_window{platform::Screen::main().bounds()};
+};
+
 // The interstitial's whole road on WebKitGTK, as the app's back button takes it: the loopback server's
 // HTML ad loads, is shown full screen over the app's screen, counts its impression as it is presented
 // and closes with its close button.
-TEST(DVASDKDisplayTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImpressionAndClosesWithItsButton)
+TEST_F(DVASDKFullEngineTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImpressionAndClosesWithItsButton)
 {
-    DVAScopedRegistrations registrations;
-    WebKitHostWindow host;
-    DVAScopedSettings settings;
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(server.isError());
-    {
-        startSDK({.adServer = (*server)->baseURL()});
-        platform::Window window(platform::Screen::main().bounds());
-        window.setRootViewController(std::make_unique<platform::ViewController>());
-        window.makeKeyAndVisible();
-        auto& screen = *window.rootViewController();
+    auto& screen = this->screen();
 
-        DVARecordingInterstitialDelegate delegate;
-        delegate.knowsFailedPresentation = true;
-        DVAInterstitial interstitial("tpc-interstitial-0001");
-        interstitial.setDelegate(&delegate);
-        interstitial.loadRequest(DVARequest());
-        // A web process takes a second or two to start, for the core page and again for the ad.
-        ASSERT_TRUE(
-            platform::spinUntil([&] { return interstitial.isReady() || !delegate.calls.empty(); }, 60s));
-        ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"})
-            << (delegate.failures.empty() ? "" : delegate.failures[0].localizedDescription());
-        auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
-        EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 0u) << "not before it shows";
+    DVARecordingInterstitialDelegate delegate;
+    delegate.knowsFailedPresentation = true;
+    DVAInterstitial interstitial("tpc-interstitial-0001");
+    interstitial.setDelegate(&delegate);
+    interstitial.loadRequest(DVARequest());
+    // A web process takes a second or two to start, for the core page and again for the ad.
+    ASSERT_TRUE(platform::spinUntil([&] { return interstitial.isReady() || !delegate.calls.empty(); }, 60s));
+    ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"})
+        << (delegate.failures.empty() ? "" : delegate.failures[0].localizedDescription());
+    auto sinkHits = [&](std::string_view sink) { return m_server->sinkHits(sink); };
+    EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 0u) << "not before it shows";
 
-        interstitial.presentFromRootViewController(screen);
-        auto controller = interstitial.viewController();
-        ASSERT_TRUE(controller);
-        ASSERT_TRUE(platform::spinUntil([&] { return controller->isAppeared(); }, 10s));
-        EXPECT_EQ(screen.presentedViewController(), controller.get());
-        EXPECT_EQ(delegate.calls, (std::vector<std::string>{"received", "will present"}));
-        ASSERT_TRUE(controller->adView());
-        EXPECT_EQ(controller->adView()->superview(), &controller->view());
-        ASSERT_TRUE(
-            platform::spinUntil([&] { return sinkHits("/sink/impression?creative=interstitial") > 0; }, 10s));
+    interstitial.presentFromRootViewController(screen);
+    auto controller = interstitial.viewController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(platform::spinUntil([&] { return controller->isAppeared(); }, 10s));
+    EXPECT_EQ(screen.presentedViewController(), controller.get());
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"received", "will present"}));
+    ASSERT_TRUE(controller->adView());
+    EXPECT_EQ(controller->adView()->superview(), &controller->view());
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return sinkHits("/sink/impression?creative=interstitial") > 0; }, 10s));
 
-        auto* closeButton = controller->closeButton();
-        ASSERT_TRUE(closeButton && closeButton->window()) << "the close button is on screen";
-        closeButton->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
-        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 4; }, 10s));
-        EXPECT_EQ(delegate.calls,
-                  (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
-        EXPECT_EQ(screen.presentedViewController(), nullptr);
-        EXPECT_EQ(controller->adView(), nullptr) << "the closed ad's web view went";
-        platform::spinFor(20ms);
-        EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 1u);
-        EXPECT_FALSE(interstitial.isReady());
+    auto* closeButton = controller->closeButton();
+    ASSERT_TRUE(closeButton && closeButton->window()) << "the close button is on screen";
+    closeButton->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 4; }, 10s));
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
+    EXPECT_EQ(screen.presentedViewController(), nullptr);
+    EXPECT_EQ(controller->adView(), nullptr) << "the closed ad's web view went";
+    platform::spinFor(20ms);
+    EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 1u);
+    EXPECT_FALSE(interstitial.isReady());
 
-        controller.reset();
-        platform::drainMainLoop();
-    }
+    controller.reset();
 }
 
 // What a rewarded ad's delegate hears, in order.
@@ -307,51 +318,38 @@ public:
 // A rewarded ad's whole road on WebKitGTK: the core page answers the rewarded request with the loopback
 // server's rewarded creative, which shows full screen, plays to its end once it is on screen and grants
 // its reward; its impression counts as it shows, and its close button gives the screen back.
-TEST(DVASDKDisplayTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndCloses)
+TEST_F(DVASDKFullEngineTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndCloses)
 {
-    DVAScopedRegistrations registrations;
-    WebKitHostWindow host;
-    DVAScopedSettings settings;
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(server.isError());
-    {
-        startSDK({.adServer = (*server)->baseURL()});
-        platform::Window window(platform::Screen::main().bounds());
-        window.setRootViewController(std::make_unique<platform::ViewController>());
-        window.makeKeyAndVisible();
-        auto& screen = *window.rootViewController();
+    auto& screen = this->screen();
 
-        RewardedRecorder delegate;
-        auto rewarded = DVARewardBasedVideoAd::create();
-        rewarded->setDelegate(&delegate);
-        rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001");
-        // A web process takes a second or two to start, for the core page and again for the ad.
-        ASSERT_TRUE(platform::spinUntil([&] { return rewarded->isReady() || !delegate.calls.empty(); }, 60s));
-        ASSERT_EQ(delegate.calls.at(0), "received");
-        auto sinkHits = [&](std::string_view sink) { return (*server)->sinkHits(sink); };
-        EXPECT_EQ(sinkHits("/sink/impression?creative=rewarded"), 0u) << "not before it shows";
+    RewardedRecorder delegate;
+    auto rewarded = DVARewardBasedVideoAd::create();
+    rewarded->setDelegate(&delegate);
+    rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001");
+    // A web process takes a second or two to start, for the core page and again for the ad.
+    ASSERT_TRUE(platform::spinUntil([&] { return rewarded->isReady() || !delegate.calls.empty(); }, 60s));
+    ASSERT_EQ(delegate.calls.at(0), "received");
+    auto sinkHits = [&](std::string_view sink) { return m_server->sinkHits(sink); };
+    EXPECT_EQ(sinkHits("/sink/impression?creative=rewarded"), 0u) << "not before it shows";
 
-        rewarded->presentFromRootViewController(screen);
-        EXPECT_FALSE(rewarded->isReady());
-        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 5; }, 20s))
-            << testing::PrintToString(delegate.calls);
-        EXPECT_EQ(delegate.calls,
-                  (std::vector<std::string>{"received", "open", "start", "reward coins 10", "complete"}));
-        ASSERT_TRUE(
-            platform::spinUntil([&] { return sinkHits("/sink/impression?creative=rewarded") > 0; }, 10s));
+    rewarded->presentFromRootViewController(screen);
+    EXPECT_FALSE(rewarded->isReady());
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 5; }, 20s))
+        << testing::PrintToString(delegate.calls);
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"received", "open", "start", "reward coins 10", "complete"}));
+    ASSERT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/impression?creative=rewarded") > 0; }, 10s));
 
-        auto controller = rewarded->interstitial()->viewController();
-        ASSERT_TRUE(controller && controller->closeButton());
-        controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
-        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 6; }, 10s));
-        EXPECT_EQ(delegate.calls.back(), "close");
-        EXPECT_EQ(screen.presentedViewController(), nullptr);
-        EXPECT_EQ(sinkHits("/sink/impression?creative=rewarded"), 1u);
+    auto controller = rewarded->interstitial()->viewController();
+    ASSERT_TRUE(controller && controller->closeButton());
+    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 6; }, 10s));
+    EXPECT_EQ(delegate.calls.back(), "close");
+    EXPECT_EQ(screen.presentedViewController(), nullptr);
+    EXPECT_EQ(sinkHits("/sink/impression?creative=rewarded"), 1u);
 
-        controller.reset();
-        rewarded.reset();
-        platform::drainMainLoop();
-    }
+    controller.reset();
+    rewarded.reset();
 }
 
 // The publisher's native loader, taking app-install ads.
@@ -380,89 +378,61 @@ public:
 // A native loader's mediation response whose two entries are the SDK's own network: the first entry's
 // ad unit has no ad, the second's app-install ad comes through the SDK's own adapter and its ad loader,
 // on WebKitGTK, to the publisher's loader as the SDK's own native ad; the fill ping names both entries.
-TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterOneWithoutAnAd)
+TEST_F(DVASDKFullEngineTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterOneWithoutAnAd)
 {
-    DVAScopedRegistrations registrations;
-    WebKitHostWindow host;
-    DVAScopedSettings settings;
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(server.isError());
-    {
-        startSDK({.adServer = (*server)->baseURL()});
-        platform::Window window(platform::Screen::main().bounds());
-        window.setRootViewController(std::make_unique<platform::ViewController>());
-        window.makeKeyAndVisible();
-        AppInstallReceiver receiver;
-        // The core page answers this ad unit with the mediation response.
-        auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions(
-            "tpc-native-0001/waterfall", window.rootViewController(), {"2"}, {});
-        loader->setDelegate(&receiver);
-        loader->loadRequest(nullptr);
-        // Web processes take a second or two to start: the core page and the support page.
-        ASSERT_TRUE(
-            platform::spinUntil([&] { return receiver.received || !receiver.failures.empty(); }, 60s));
-        ASSERT_EQ(receiver.failures, std::vector<std::string>{});
-        EXPECT_TRUE(receiver.received->headline());
-        ASSERT_TRUE(platform::spinUntil(
-            [&] { return !(*server)->requestsForPath("/sink/own-native-fill").empty(); }, 10s));
-        const auto fill = (*server)->requestsForPath("/sink/own-native-fill").at(0).query.value_or("");
-        EXPECT_TRUE(fill.starts_with("status=7401.1.")) << fill;
-        EXPECT_NE(fill.find("_7402.0."), std::string::npos) << fill;
-        EXPECT_TRUE((*server)->requestsForPath("/sink/own-native-nofill").empty());
+    AppInstallReceiver receiver;
+    // The core page answers this ad unit with the mediation response.
+    auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-native-0001/waterfall",
+                                                                                &screen(), {"2"}, {});
+    loader->setDelegate(&receiver);
+    loader->loadRequest(nullptr);
+    // Web processes take a second or two to start: the core page and the support page.
+    ASSERT_TRUE(platform::spinUntil([&] { return receiver.received || !receiver.failures.empty(); }, 60s));
+    ASSERT_EQ(receiver.failures, std::vector<std::string>{});
+    EXPECT_TRUE(receiver.received->headline());
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return !m_server->requestsForPath("/sink/own-native-fill").empty(); }, 10s));
+    const auto fill = m_server->requestsForPath("/sink/own-native-fill").at(0).query.value_or("");
+    EXPECT_TRUE(fill.starts_with("status=7401.1.")) << fill;
+    EXPECT_NE(fill.find("_7402.0."), std::string::npos) << fill;
+    EXPECT_TRUE(m_server->requestsForPath("/sink/own-native-nofill").empty());
 
-        loader.reset();
-        platform::drainMainLoop();
-    }
+    loader.reset();
 }
 
 // A rewarded ad's waterfall of the SDK's own network on WebKitGTK: the first entry's ad unit has no ad,
 // the second's rewarded creative loads through the SDK's own adapter into a rewarded ad of its own;
 // presented, it plays and rewards, and the entry's fill, impression, start and reward pings reach the
 // server.
-TEST(DVASDKDisplayTest, OnTheFullEngineTheSDKsOwnAdapterServesARewardedEntryAfterOneWithoutAnAd)
+TEST_F(DVASDKFullEngineTest, OnTheFullEngineTheSDKsOwnAdapterServesARewardedEntryAfterOneWithoutAnAd)
 {
-    WebKitHostWindow host;
-    platform::UserDefaults settings{std::filesystem::path()};
-    DVASetUserDefaultsForTesting(&settings);
-    auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(server.isError());
-    {
-        startSDK({.adServer = (*server)->baseURL()});
-        platform::Window window(platform::Screen::main().bounds());
-        window.setRootViewController(std::make_unique<platform::ViewController>());
-        window.makeKeyAndVisible();
-        auto& screen = *window.rootViewController();
+    auto& screen = this->screen();
 
-        RewardedRecorder delegate;
-        auto rewarded = DVARewardBasedVideoAd::create();
-        rewarded->setDelegate(&delegate);
-        // The core page answers this ad unit with the mediation response.
-        rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001/waterfall");
-        ASSERT_TRUE(platform::spinUntil([&] { return rewarded->isReady() || !delegate.calls.empty(); }, 60s));
-        ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"});
-        EXPECT_EQ(rewarded->adNetworkClassName(), "DVAMAdapterDoruvaZuZidAds");
+    RewardedRecorder delegate;
+    auto rewarded = DVARewardBasedVideoAd::create();
+    rewarded->setDelegate(&delegate);
+    // The core page answers this ad unit with the mediation response.
+    rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001/waterfall");
+    ASSERT_TRUE(platform::spinUntil([&] { return rewarded->isReady() || !delegate.calls.empty(); }, 60s));
+    ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"});
+    EXPECT_EQ(rewarded->adNetworkClassName(), "DVAMAdapterDoruvaZuZidAds");
 
-        rewarded->presentFromRootViewController(screen);
-        ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 5; }, 20s))
-            << testing::PrintToString(delegate.calls);
-        EXPECT_EQ(delegate.calls,
-                  (std::vector<std::string>{"received", "open", "start", "reward coins 10", "complete"}));
-        auto requests = [&](std::string_view path) { return (*server)->requestsForPath(path); };
-        ASSERT_TRUE(platform::spinUntil([&] { return !requests("/sink/own-rewarded-reward").empty(); }, 10s));
-        const auto fill = requests("/sink/own-rewarded-fill").at(0).query.value_or("");
-        EXPECT_TRUE(fill.starts_with("status=7501.1.")) << fill;
-        EXPECT_NE(fill.find("_7502.0."), std::string::npos) << fill;
-        EXPECT_EQ(requests("/sink/own-rewarded-impression").size(), 1u);
-        EXPECT_EQ(requests("/sink/own-rewarded-start").size(), 1u);
-        EXPECT_EQ(requests("/sink/own-rewarded-reward").at(0).query, "item=coins&amount=10");
-        EXPECT_TRUE(requests("/sink/own-rewarded-nofill").empty());
+    rewarded->presentFromRootViewController(screen);
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() >= 5; }, 20s))
+        << testing::PrintToString(delegate.calls);
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"received", "open", "start", "reward coins 10", "complete"}));
+    auto requests = [&](std::string_view path) { return m_server->requestsForPath(path); };
+    ASSERT_TRUE(platform::spinUntil([&] { return !requests("/sink/own-rewarded-reward").empty(); }, 10s));
+    const auto fill = requests("/sink/own-rewarded-fill").at(0).query.value_or("");
+    EXPECT_TRUE(fill.starts_with("status=7501.1.")) << fill;
+    EXPECT_NE(fill.find("_7502.0."), std::string::npos) << fill;
+    EXPECT_EQ(requests("/sink/own-rewarded-impression").size(), 1u);
+    EXPECT_EQ(requests("/sink/own-rewarded-start").size(), 1u);
+    EXPECT_EQ(requests("/sink/own-rewarded-reward").at(0).query, "item=coins&amount=10");
+    EXPECT_TRUE(requests("/sink/own-rewarded-nofill").empty());
 
-        rewarded.reset();
-        DVARegisterSDKCoreAdURLBuilder(nullptr);
-        DVARegisterSDKCoreCommandRunner(nullptr);
-        platform::drainMainLoop();
-    }
-    DVASetUserDefaultsForTesting(nullptr);
+    rewarded.reset();
 }
 
 } // namespace
