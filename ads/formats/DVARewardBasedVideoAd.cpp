@@ -195,6 +195,11 @@ void DVARewardBasedVideoAd::loadFetchedAd(const std::shared_ptr<DVAAd>& ad)
     case DVAAdResponseType::HTML:
         return loadInterstitialWithAd(ad);
     case DVAAdResponseType::Mediation:
+        // A request that a mediation adapter made is one network's step of a waterfall already; a
+        // waterfall inside it could nest without end.
+        if (isMediatedRequest())
+            return failedToLoadAdWithError(DVARequestErrorWithDescription(
+                kDVAErrorMediationDataError, "A mediation response cannot answer a mediated request."));
         if (auto* waterfall = mediation())
             return waterfall->processMediationAd(ad);
         return failedToLoadAdWithError(DVARequestErrorWithDescription(
@@ -203,6 +208,12 @@ void DVARewardBasedVideoAd::loadFetchedAd(const std::shared_ptr<DVAAd>& ad)
         return failedToLoadAdWithError(
             DVARequestErrorWithDescription(kDVAErrorInternalError, "Invalid ad response."));
     }
+}
+
+bool DVARewardBasedVideoAd::isMediatedRequest() const
+{
+    auto parameters = m_request ? m_request->networkExtrasAdditionalParameters() : std::nullopt;
+    return parameters && parameters->get("gw");
 }
 
 void DVARewardBasedVideoAd::loadInterstitialWithAd(const std::shared_ptr<DVAAd>& ad)

@@ -140,6 +140,8 @@ private:
     bool loadAdFromExtras();
     void fetchAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<platform::Dictionary>& headers);
     void loadFetchedAd(const std::shared_ptr<DVAAd>& ad);
+    // Whether a mediation adapter made the request being loaded ("gw" in its extras).
+    bool isMediatedRequest() const;
     void loadInterstitialWithAd(const std::shared_ptr<DVAAd>& ad);
     void adLoadedSuccessfully();
     void failedToLoadAdWithError(const platform::Error& error);

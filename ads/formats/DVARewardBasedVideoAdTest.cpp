@@ -211,5 +211,24 @@ TEST_F(DVARewardBasedVideoAdTest, EachFailureHasItsCodeAndText)
     EXPECT_FALSE(m_rewarded->isLoading());
 }
 
+// A rewarded ad that a mediation adapter loads is one network's step of a waterfall: a mediation
+// response to it is refused rather than starting a waterfall inside the waterfall.
+TEST_F(DVARewardBasedVideoAdTest, AMediatedRequestRefusesAMediationResponse)
+{
+    auto extras = std::make_shared<DVAExtras>();
+    extras->setAdditionalParameters({{"gw", "1"}});
+    DVARequest mediated;
+    mediated.registerAdNetworkExtras(std::move(extras));
+    m_rewarded->loadRequestWithAdUnitID(mediated, "rewarded-unit");
+    m_delegate.calls.clear();
+
+    auto ad = std::make_shared<DVAAd>();
+    ad->setResponseType(DVAAdResponseType::Mediation);
+    auto fetcher = DVAAdFetcher::create();
+    m_rewarded->adFetcherDidFetchAd(*fetcher, ad);
+    EXPECT_EQ(m_delegate.calls,
+              std::vector<std::string>{"failed 7 A mediation response cannot answer a mediated request."});
+}
+
 } // namespace
 } // namespace ads
