@@ -223,8 +223,8 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
     g_object_set(playbin, "volume", static_cast<double>(effectiveVolume()), nullptr);
     if (pipeline->road) {
         g_signal_connect(playbin, "source-setup",
-                         G_CALLBACK(+[](GstElement*, GstElement* source, gpointer road) {
-                             static_cast<GStreamerSourceRoad*>(road)->attach(source);
+                         G_CALLBACK(+[](GstElement*, GstElement* source, gpointer sourceRoad) {
+                             static_cast<GStreamerSourceRoad*>(sourceRoad)->attach(source);
                          }),
                          pipeline->road.get());
     }
