@@ -43,6 +43,7 @@ DVAMAdNetworkConnector::~DVAMAdNetworkConnector()
 void DVAMAdNetworkConnector::setAdLoaderConfiguration(const DVAAdLoaderConfiguration& configuration)
 {
     m_adLoaderAdTypes = configuration.adTypes();
+    m_adLoaderClassRequestParameters = configuration.adClassRequestParameters();
     m_adLoaderOptions.clear();
     if (const auto& options = configuration.adConfiguration().options()) {
         for (const auto& [className, option] : *options)

@@ -65,6 +65,11 @@ public:
     {
         return m_adLoaderOptions;
     }
+    // The loader's request parameters of each ad class, by class name.
+    const platform::Dictionary& adLoaderClassRequestParameters() const
+    {
+        return m_adLoaderClassRequestParameters;
+    }
     void setAdLoaderConfiguration(const DVAAdLoaderConfiguration& configuration);
     // Makes the adapter of the network's class (none without a class).
     void setUpAdapter();
@@ -191,6 +196,7 @@ private:
     platform::WeakPtr<DVAMConnectorDelegate> m_adManager;
     std::set<std::string> m_adLoaderAdTypes;
     std::vector<std::shared_ptr<const DVAAdLoaderOptions>> m_adLoaderOptions;
+    platform::Dictionary m_adLoaderClassRequestParameters;
     std::unique_ptr<DVAMAdNetworkAdapter> m_adapter;
 };
 

@@ -291,6 +291,19 @@ bool DVAMAdapterDoruvaZuZidAds::conformsToProtocol(std::string_view protocol) co
            protocol == kDVANativeCustomTemplateAdLoaderDelegate;
 }
 
+platform::Array DVAMAdapterDoruvaZuZidAds::nativeCustomTemplateIDsForAdLoader(const DVAAdLoader&)
+{
+    auto connector = m_connector.lock();
+    if (!connector)
+        return {};
+    const platform::Value* parameters =
+        connector->adLoaderClassRequestParameters().get("DVANativeCustomTemplateAd");
+    const platform::Value* ids = parameters && parameters->isDictionary()
+                                     ? parameters->asDictionary()->get("custom_template_ids")
+                                     : nullptr;
+    return ids && ids->isArray() ? *ids->asArray() : platform::Array();
+}
+
 void DVAMAdapterDoruvaZuZidAds::adLoaderDidReceiveNativeAppInstallAd(
     DVAAdLoader&, std::shared_ptr<DVANativeAppInstallAd> ad)
 {

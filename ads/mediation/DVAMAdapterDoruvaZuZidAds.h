@@ -105,6 +105,8 @@ public:
     // DVAAdLoaderDelegate and the native loader delegates.
     void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override;
     bool conformsToProtocol(std::string_view protocol) const override;
+    // The custom template ids the publisher's loader asked for; none when it asked for none.
+    platform::Array nativeCustomTemplateIDsForAdLoader(const DVAAdLoader&) override;
     std::string className() const override { return kClassName; }
     void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
                                               std::shared_ptr<DVANativeAppInstallAd> ad) override;

@@ -1,6 +1,7 @@
 #include "ads/mediation/DVAMAdapterDoruvaZuZidAds.h"
 
 #include "ads/formats/ZARBannerView.h"
+#include "ads/loading/DVAAdLoaderConfiguration.h"
 #include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
 #include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
@@ -121,7 +122,17 @@ TEST_F(DVAMAdapterDoruvaZuZidAdsTest, NativeAdsLoadThroughAnAdLoaderForTheClassi
                   "failed 11 DVAMAdapterDoruvaZuZidAds can't handle any of the requested ad types. (6)"}));
     EXPECT_FALSE(nativeAdapter->adLoader());
 
+    // Custom template ads are asked for by the ids the publisher's loader asked for.
+    auto publisherConfiguration = DVAAdLoaderConfiguration::initWithAdTypesOptions({"3"}, {});
+    ASSERT_TRUE(publisherConfiguration);
+    publisherConfiguration->setAdClassRequestParameters(
+        {{"DVANativeCustomTemplateAd",
+          platform::Dictionary{{"custom_template_ids", platform::Array{"10063170"}}}}});
+    native->setAdLoaderConfiguration(*publisherConfiguration);
+
     nativeAdapter->getNativeAdWithAdTypesOptions({"1", "2", "6"}, {});
+    EXPECT_EQ(nativeAdapter->nativeCustomTemplateIDsForAdLoader(*nativeAdapter->adLoader()),
+              platform::Array{"10063170"});
     ASSERT_TRUE(nativeAdapter->adLoader());
     ASSERT_TRUE(nativeAdapter->adLoader()->adLoaderConfiguration());
     EXPECT_EQ(nativeAdapter->adLoader()->adLoaderConfiguration()->adTypes(),
