@@ -25,7 +25,7 @@ std::string describe(const platform::Rect& rect)
 }
 
 // An ad view, with or without a video player view, that records each call as a line.
-class AnimatedAdView final : public DVADMSGAdView, public DVAVideoPlayerView {
+class AnimatedAdView final : public DVADMSGAdView, public DVADMSGVideoPlayerView {
 public:
     explicit AnimatedAdView(std::vector<std::string>& calls) : m_calls(calls) {}
 
@@ -38,7 +38,7 @@ public:
     {
         m_calls.push_back("cached " + describe(frame));
     }
-    DVAVideoPlayerView* videoPlayerView() override { return hasPlayerView ? this : nullptr; }
+    DVADMSGVideoPlayerView* videoPlayerView() override { return hasPlayerView ? this : nullptr; }
     void setFrame(const platform::Rect& frame) override
     {
         m_calls.push_back(std::string(platform::Animation::isInsideAnimationBlock() ? "animated " : "") +

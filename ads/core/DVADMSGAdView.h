@@ -21,13 +21,13 @@ class ViewController;
 
 namespace ads {
 
-class DVAAdViewVideoController;
+class DVADMSGVideoController;
 class DVAPrecacheDMSGHandler;
 class DVARewardBasedVideoAdDMSGHandlerDelegate;
 class DVAResourceCache;
 class DVAVideoConfiguration;
-class DVAVideoPlayer;
-class DVAVideoPlayerView;
+class DVADMSGVideoPlayer;
+class DVADMSGVideoPlayerView;
 
 // The ad view's Viewability reporter, as the Viewability messages start and stop it.
 class DVADMSGViewabilityReporting {
@@ -66,9 +66,9 @@ public:
     }
 
     // The native video player the page drives, and what belongs to it; the video library provides them.
-    virtual DVAVideoPlayer* videoPlayer() { return nullptr; }
-    virtual DVAVideoPlayerView* videoPlayerView() { return nullptr; }
-    virtual DVAAdViewVideoController* videoController() { return nullptr; }
+    virtual DVADMSGVideoPlayer* videoPlayer() { return nullptr; }
+    virtual DVADMSGVideoPlayerView* videoPlayerView() { return nullptr; }
+    virtual DVADMSGVideoController* videoController() { return nullptr; }
     virtual DVAPrecacheDMSGHandler* precacheDMSGHandler() { return nullptr; }
     virtual std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const { return nullptr; }
     virtual void setVideoConfiguration(std::shared_ptr<DVAVideoConfiguration>) {}

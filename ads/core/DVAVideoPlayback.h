@@ -1,9 +1,10 @@
 #pragma once
 
-// What the video messages of an ad's page drive: the ad view's native video player, the view that shows
-// it and the ad view's video controller, which keeps the state of a video the page plays itself. The
-// video library implements them and the ad view hands them out; until then an ad view has none, and the
-// messages that need one do nothing. Main thread only.
+// What the video messages of an ad's page drive, as the message handlers reach it: the ad view's native
+// video player, the view that shows it and the ad view's video controller, which keeps the state of a
+// video the page plays itself. The video library's DVAVideoPlayer, player views and
+// DVAAdViewVideoController implement them and the ad view hands them out; without that library an ad
+// view has none, and the messages that need one do nothing. Main thread only.
 
 #include "platform/foundation/Geometry.h"
 
@@ -11,7 +12,7 @@
 
 namespace ads {
 
-class DVAVideoPlayer {
+class DVADMSGVideoPlayer {
 public:
     virtual void load() = 0;
     virtual void playNativePlayerUserInitiated(bool userInitiated) = 0;
@@ -22,10 +23,10 @@ public:
     virtual void seekToTime(double seconds) = 0;
 
 protected:
-    ~DVAVideoPlayer() = default;
+    ~DVADMSGVideoPlayer() = default;
 };
 
-class DVAVideoPlayerView {
+class DVADMSGVideoPlayerView {
 public:
     virtual void disableVideoPlaybackOptimization() = 0;
     virtual void resetVideoPlaybackOptimization() = 0;
@@ -37,10 +38,10 @@ public:
     virtual void handleUserTouchMovedByVector(platform::Point /*vector*/) {}
 
 protected:
-    ~DVAVideoPlayerView() = default;
+    ~DVADMSGVideoPlayerView() = default;
 };
 
-class DVAAdViewVideoController {
+class DVADMSGVideoController {
 public:
     virtual void setHasVideoContent(bool) = 0;
     virtual void setVideoDuration(float seconds) = 0;
@@ -53,7 +54,7 @@ public:
     virtual void setClickToExpandEnabled(bool) = 0;
 
 protected:
-    ~DVAAdViewVideoController() = default;
+    ~DVADMSGVideoController() = default;
 };
 
 } // namespace ads

@@ -26,13 +26,13 @@ std::string flag(bool value)
 
 // An ad view with a player, its view and a video controller, all recording each call as a line.
 class VideoAdView final : public DVADMSGAdView,
-                          public DVAVideoPlayer,
-                          public DVAVideoPlayerView,
-                          public DVAAdViewVideoController {
+                          public DVADMSGVideoPlayer,
+                          public DVADMSGVideoPlayerView,
+                          public DVADMSGVideoController {
 public:
-    DVAVideoPlayer* videoPlayer() override { return hasPlayer ? this : nullptr; }
-    DVAVideoPlayerView* videoPlayerView() override { return hasPlayer ? this : nullptr; }
-    DVAAdViewVideoController* videoController() override { return hasController ? this : nullptr; }
+    DVADMSGVideoPlayer* videoPlayer() override { return hasPlayer ? this : nullptr; }
+    DVADMSGVideoPlayerView* videoPlayerView() override { return hasPlayer ? this : nullptr; }
+    DVADMSGVideoController* videoController() override { return hasController ? this : nullptr; }
     DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return precache.get(); }
     void setSpherical(bool spherical) override { record("spherical " + flag(spherical)); }
     std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const override { return configuration; }

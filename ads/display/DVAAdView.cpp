@@ -1,6 +1,7 @@
 #include "ads/display/DVAAdView.h"
 
 #include "ads/core/DVAMRAIDInterceptor.h"
+#include "ads/core/DVAVideoPlayback.h"
 #include "ads/display/DVAAdURLStash.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVAAdViewLoadReport.h"
@@ -348,6 +349,9 @@ void DVAAdView::willLoadHTML()
     cancelAndSuspendEventQueue();
     DVAAdURLStash::sharedInstance().adViewWillLoadRootContent(*this);
     adRenderingStarted();
+    // A new page has yet to say whether it plays a video.
+    if (m_video)
+        m_video->videoController().setHasVideoContent(false);
 }
 
 void DVAAdView::adRenderingStarted()

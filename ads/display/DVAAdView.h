@@ -78,9 +78,9 @@ public:
     DVAPrecacheDMSGHandler* precacheDMSGHandler() override { return m_precacheDMSGHandler.get(); }
     void setCachedVideoPlayerFrame(const platform::Rect& frame) override;
     // The ad view's native video, when it has one (DVAAdViewVideo).
-    DVAVideoPlayer* videoPlayer() override;
-    DVAVideoPlayerView* videoPlayerView() override;
-    DVAAdViewVideoController* videoController() override;
+    DVADMSGVideoPlayer* videoPlayer() override;
+    DVADMSGVideoPlayerView* videoPlayerView() override;
+    DVADMSGVideoController* videoController() override;
     std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const override;
     void setVideoConfiguration(std::shared_ptr<DVAVideoConfiguration>) override;
     void setSpherical(bool) override;

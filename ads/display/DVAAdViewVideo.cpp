@@ -48,19 +48,19 @@ void DVAAdView::enableVideoPlaybackOptimization()
     m_video->optimizeVideoPlayback();
 }
 
-DVAVideoPlayer* DVAAdViewDMSGTarget::videoPlayer()
+DVADMSGVideoPlayer* DVAAdViewDMSGTarget::videoPlayer()
 {
     auto* video = m_adView.video();
     return video ? video->videoPlayer() : nullptr;
 }
 
-DVAVideoPlayerView* DVAAdViewDMSGTarget::videoPlayerView()
+DVADMSGVideoPlayerView* DVAAdViewDMSGTarget::videoPlayerView()
 {
     auto* video = m_adView.video();
     return video ? video->videoPlayerView() : nullptr;
 }
 
-DVAAdViewVideoController* DVAAdViewDMSGTarget::videoController()
+DVADMSGVideoController* DVAAdViewDMSGTarget::videoController()
 {
     auto* video = m_adView.video();
     return video ? &video->videoController() : nullptr;

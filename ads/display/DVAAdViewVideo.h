@@ -16,22 +16,22 @@
 namespace ads {
 
 class DVAAdView;
-class DVAAdViewVideoController;
+class DVADMSGVideoController;
 class DVAResourceCache;
 class DVAVideoConfiguration;
 class DVAVideoControlling;
-class DVAVideoPlayer;
-class DVAVideoPlayerView;
+class DVADMSGVideoPlayer;
+class DVADMSGVideoPlayerView;
 
 class DVAAdViewVideo {
 public:
     virtual ~DVAAdViewVideo() = default;
 
     // Null while no video is set up.
-    virtual DVAVideoPlayer* videoPlayer() = 0;
-    virtual DVAVideoPlayerView* videoPlayerView() = 0;
+    virtual DVADMSGVideoPlayer* videoPlayer() = 0;
+    virtual DVADMSGVideoPlayerView* videoPlayerView() = 0;
     // Told of the page's video by its messages.
-    virtual DVAAdViewVideoController& videoController() = 0;
+    virtual DVADMSGVideoController& videoController() = 0;
     // The same controller as the publisher's video controller reads and commands it.
     virtual std::shared_ptr<DVAVideoControlling> publisherVideoController() = 0;
     virtual std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const = 0;

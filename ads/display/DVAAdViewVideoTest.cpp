@@ -14,15 +14,15 @@ namespace {
 
 // Writes down every call the ad view and its page's messages make on the video, as one line each.
 class RecordingVideo final : public DVAAdViewVideo,
-                             public DVAVideoPlayer,
-                             public DVAVideoPlayerView,
-                             public DVAAdViewVideoController {
+                             public DVADMSGVideoPlayer,
+                             public DVADMSGVideoPlayerView,
+                             public DVADMSGVideoController {
 public:
     explicit RecordingVideo(std::vector<std::string>& calls) : m_calls(calls) {}
 
-    DVAVideoPlayer* videoPlayer() override { return hasPlayer ? this : nullptr; }
-    DVAVideoPlayerView* videoPlayerView() override { return hasPlayer ? this : nullptr; }
-    DVAAdViewVideoController& videoController() override { return *this; }
+    DVADMSGVideoPlayer* videoPlayer() override { return hasPlayer ? this : nullptr; }
+    DVADMSGVideoPlayerView* videoPlayerView() override { return hasPlayer ? this : nullptr; }
+    DVADMSGVideoController& videoController() override { return *this; }
     std::shared_ptr<DVAVideoControlling> publisherVideoController() override { return nullptr; }
     std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const override { return nullptr; }
     void setVideoConfiguration(std::shared_ptr<DVAVideoConfiguration>) override {}

@@ -1,19 +1,17 @@
 #pragma once
 
-// What the publisher asks of the video in the ads it loads, and the interface of every controller
-// that serves an ad's video (the ad view's own, mediated native ads'); the public DVAVideoController
-// of the formats forwards to one of them. Plain declarations; each controller says its threads.
+// The interface of every controller that serves an ad's video (the ad view's own, mediated native
+// ads', and the public DVAVideoController of the formats, which forwards to one of them), and the
+// events such a controller reports to the public controller that holds it. Main thread only.
+
+#include "ads/loading/DVAAdLoaderOptions.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <cstdint>
 
 namespace ads {
 
-// The publisher's options; the defaults are those of an ad loaded without any.
-struct DVAVideoOptions {
-    bool startMuted{true};
-    bool customControlsRequested{false};
-    bool clickToExpandRequested{false};
-};
+class DVAVideoControlling;
 
 // Playback state codes as the ad's script reports them; other values are kept but mean nothing.
 enum DVAVideoPlaybackState : int64_t {
@@ -22,6 +20,19 @@ enum DVAVideoPlaybackState : int64_t {
     kDVAVideoPlaybackStatePlayingAgain = 2,
     kDVAVideoPlaybackStatePaused = 3,
     kDVAVideoPlaybackStateEnded = 4,
+};
+
+// Told by an internal controller, as it happens, of a change in its video's playback.
+class DVAAdViewVideoControllerDelegate {
+public:
+    virtual void adViewVideoControllerDidPlayVideo(DVAVideoControlling&) = 0;
+    virtual void adViewVideoControllerDidPauseVideo(DVAVideoControlling&) = 0;
+    virtual void adViewVideoControllerDidEndVideoPlayback(DVAVideoControlling&) = 0;
+    virtual void adViewVideoControllerDidMuteVideo(DVAVideoControlling&) = 0;
+    virtual void adViewVideoControllerDidUnmuteVideo(DVAVideoControlling&) = 0;
+
+protected:
+    ~DVAAdViewVideoControllerDelegate() = default;
 };
 
 class DVAVideoControlling {
@@ -38,6 +49,10 @@ public:
     virtual bool customControlsEnabled() const = 0;
     virtual int64_t videoPlaybackState() const = 0;
     virtual bool clickToExpandEnabled() const = 0;
+
+    // Who hears this controller's playback events; held weakly. A controller that reports none
+    // ignores it.
+    virtual void setControllerDelegate(platform::WeakPtr<DVAAdViewVideoControllerDelegate>) {}
 };
 
 } // namespace ads

@@ -92,7 +92,7 @@ void DVABannerView::commonInitWithAdSize(const DVAAdSize& adSize)
     m_slot->setReloadable(true);
     m_slot->setOwner(&m_slotOwner);
     m_slot->setPlacement(this);
-    m_videoController = std::make_unique<DVAVideoController>();
+    m_videoController = std::make_shared<DVAVideoController>();
     if (auto adView = m_slot->takeAdViewForPlacement()) {
         adView->setAutoresizingMask(platform::AutoresizingMask::None);
         m_rootAdView = &addSubview(std::move(adView));
@@ -382,10 +382,20 @@ void DVABannerView::setBannerKey(std::optional<platform::Dictionary> key)
 void DVABannerView::resetVideoController()
 {
     MAIN_THREAD_ONLY();
-    auto* adView = dynamic_cast<DVAAdView*>(m_rootAdView.get());
-    auto* video = adView ? adView->video() : nullptr;
-    m_videoController->setInternalVideoController(video ? video->publisherVideoController() : nullptr);
-    m_videoController->setInitialStateWithVideoOptions(nullptr);
+    std::shared_ptr<DVAVideoControlling> served;
+    if (auto* adView = dynamic_cast<DVAAdView*>(m_rootAdView.get()); adView && adView->video())
+        served = adView->video()->publisherVideoController();
+    else if (auto* banner = dynamic_cast<DVABannerView*>(m_rootAdView.get()))
+        served = banner->m_videoController;
+    m_videoController->setInternalVideoController(std::move(served));
+    m_videoController->setInitialStateWithVideoOptions(videoOptions());
+}
+
+const DVAVideoOptions* DVABannerView::videoOptions() const
+{
+    if (!m_adConfiguration)
+        return nullptr;
+    return dynamic_cast<const DVAVideoOptions*>(m_adConfiguration->optionNamed("DVAVideoOptions").get());
 }
 
 platform::ErrorOr<void> DVABannerView::slotShouldLoadRequestError(DVASlot&, const DVARequest&)

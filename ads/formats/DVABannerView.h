@@ -27,6 +27,7 @@ class DVAAdExposureMonitor;
 class DVAAdLoaderOptions;
 class DVABannerView;
 class DVAVideoController;
+class DVAVideoOptions;
 
 // Told what becomes of a banner's loads. Every method is optional and runs on the main thread.
 class DVABannerViewDelegate {
@@ -124,7 +125,11 @@ public:
 
     // For the SDK's own code: sizes applied without the public rules.
     void setAdSizeFromExternalCGSize(const platform::Size& size);
+    // The public video controller serves the shown ad's (the ad view's, or a banner view's that shows
+    // a mediated ad), and the ad's script hears the publisher's video options.
     void resetVideoController();
+    // The publisher's video options among the ad options; null when none were given.
+    const DVAVideoOptions* videoOptions() const;
 
     // What the banner hears from and answers its slot (through its slot owner, below).
     platform::ErrorOr<void> slotShouldLoadRequestError(DVASlot&, const DVARequest&);
@@ -279,7 +284,8 @@ private:
     bool m_isMediated{false};
     std::unique_ptr<DVAAdConfiguration> m_adConfiguration;
     std::shared_ptr<DVASlot> m_slot;
-    std::unique_ptr<DVAVideoController> m_videoController;
+    // Shared, since a banner that shows this banner serves its ad's video through this controller.
+    std::shared_ptr<DVAVideoController> m_videoController;
     platform::WeakPtr<platform::View> m_rootAdView;
     bool m_hasLoadedAd{false};
     bool m_hasInitialized{false};

@@ -18,6 +18,14 @@ std::optional<platform::Dictionary> DVANativeAdImageAdLoaderOptions::requestPara
     return parameters;
 }
 
+std::optional<platform::Dictionary> DVAVideoOptions::requestParameters() const
+{
+    auto flag = [](bool on) { return on ? "1" : "0"; };
+    return platform::Dictionary{
+        {"video", platform::Dictionary{{"startMuted", flag(startMuted)},
+                                       {"clickToExpandRequested", flag(clickToExpandRequested)}}}};
+}
+
 std::optional<platform::Dictionary> ZARBannerViewOptions::requestParameters() const
 {
     if (!enableManualImpressions)

@@ -67,6 +67,24 @@ public:
     int64_t preferredAdChoicesPosition{0};
 };
 
+// What the publisher asks of the video in the ads it loads; the defaults are those of an ad loaded
+// without any. Only the start-muted and click-to-expand wishes travel with the request; the ad's script
+// hears all three once the ad has loaded (DVAVideoControlling::setInitialStateWithVideoOptions).
+class DVAVideoOptions final : public DVAAdLoaderOptions {
+public:
+    std::string className() const override { return "DVAVideoOptions"; }
+    std::shared_ptr<DVAAdLoaderOptions> copy() const override
+    {
+        return std::make_shared<DVAVideoOptions>(*this);
+    }
+    // {"video": {"startMuted": "1" or "0", "clickToExpandRequested": "1" or "0"}}.
+    std::optional<platform::Dictionary> requestParameters() const override;
+
+    bool startMuted{true};
+    bool customControlsRequested{false};
+    bool clickToExpandRequested{false};
+};
+
 class DVACorrelatorAdLoaderOptions final : public DVAAdLoaderOptions {
 public:
     std::string className() const override { return "DVACorrelatorAdLoaderOptions"; }

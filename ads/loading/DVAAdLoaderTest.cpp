@@ -437,6 +437,30 @@ TEST(DVAAdLoaderOptionsTest, OptionsGiveTheirRequestParametersAndOnlyTheFirstOfA
     }
 }
 
+// The video wishes travel as texts inside one "video" entry; custom controls stay with the app.
+TEST(DVAAdLoaderOptionsTest, VideoOptionsAskForMutedStartAndClickToExpandInTheRequest)
+{
+    auto video = [](bool startMuted, bool customControls, bool clickToExpand) {
+        auto options = std::make_shared<DVAVideoOptions>();
+        options->startMuted = startMuted;
+        options->customControlsRequested = customControls;
+        options->clickToExpandRequested = clickToExpand;
+        return options;
+    };
+    EXPECT_EQ(DVAAdConfiguration({std::make_shared<DVAVideoOptions>()}).requestParameters(),
+              platform::Dictionary(
+                  {{"video", platform::Dictionary{{"startMuted", "1"}, {"clickToExpandRequested", "0"}}}}))
+        << "the defaults";
+    EXPECT_EQ(video(false, true, true)->requestParameters(),
+              platform::Dictionary(
+                  {{"video", platform::Dictionary{{"startMuted", "0"}, {"clickToExpandRequested", "1"}}}}));
+    auto copy = std::dynamic_pointer_cast<DVAVideoOptions>(video(false, true, true)->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->startMuted);
+    EXPECT_TRUE(copy->customControlsRequested);
+    EXPECT_TRUE(copy->clickToExpandRequested);
+}
+
 // A network's ad, as the mediation library hands it over.
 class TestMediatedAd final : public DVAMediatedAd {
 public:

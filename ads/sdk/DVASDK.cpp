@@ -11,6 +11,7 @@
 #include "ads/mediation/DVAMediationRegistration.h"
 #include "ads/native/DVANativeRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
+#include "ads/video/DVAVideoRegistration.h"
 #include "platform/crypto/CryptoWarmUp.h"
 #include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/MainThread.h"
@@ -58,6 +59,7 @@ void registerSDKLibraries(const DVASDKOptions& options)
     registerFormats();
     registerNative();
     registerMediation(adServer);
+    registerVideo();
 }
 
 } // namespace ads

@@ -1,0 +1,12 @@
+#pragma once
+
+// Registers with the libraries below everything the video library implements for them: the native
+// video every ad view made from now on owns. Called once by the SDK's start-up, on the main thread.
+// Tests that call it hold a DVAScopedVideoRegistration, which must name every interface registered
+// here.
+
+namespace ads {
+
+void registerVideo();
+
+} // namespace ads
