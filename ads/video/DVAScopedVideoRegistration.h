@@ -5,11 +5,18 @@
 
 #include "ads/display/DVAAdViewVideo.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/loading/VEDAderivOvo.h"
 
 namespace ads {
 
 struct DVAScopedVideoRegistration {
+    struct AudioVideoManager {
+        std::shared_ptr<DVAAudioVideoManager> saved{VEDAderivOvo::sharedInstance().audioVideoManager()};
+        ~AudioVideoManager() { VEDAderivOvo::sharedInstance().setAudioVideoManager(saved); }
+    };
+
     DVAScopedNeighbourRegistration<DVAAdViewVideoMaker> adViewVideoMaker;
+    AudioVideoManager audioVideoManager;
 };
 
 } // namespace ads

@@ -1,6 +1,8 @@
 #include "ads/video/DVAVideoRegistration.h"
 
+#include "ads/loading/VEDAderivOvo.h"
 #include "ads/video/DVAAdViewVideoPresentation.h"
+#include "ads/video/DVAAudioVideoManager.h"
 
 namespace ads {
 
@@ -19,6 +21,9 @@ public:
 void registerVideo()
 {
     DVARegisterAdViewVideoMaker(std::make_shared<AdViewVideoMaker>());
+    auto& sdk = VEDAderivOvo::sharedInstance();
+    if (!sdk.audioVideoManager())
+        sdk.setAudioVideoManager(DVAAudioVideoManager::create());
 }
 
 } // namespace ads
