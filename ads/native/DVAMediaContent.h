@@ -31,18 +31,6 @@ namespace ads {
 class DVAAdView;
 class DVAMediaContentDisplaying;
 
-// The publisher's video options, as an ad loader takes them (under the name "DVAVideoOptions").
-class DVAVideoAdLoaderOptions final : public DVAAdLoaderOptions {
-public:
-    std::string className() const override { return "DVAVideoOptions"; }
-    std::shared_ptr<DVAAdLoaderOptions> copy() const override
-    {
-        return std::make_shared<DVAVideoAdLoaderOptions>(*this);
-    }
-
-    DVAVideoOptions videoOptions;
-};
-
 class DVAMediaContentDelegate {
 public:
     virtual void mediaContentDidLoadVideoWithSize(DVAMediaContentDisplaying&, const platform::Size&) {}

@@ -110,10 +110,9 @@ DVANativeCustomTemplateAd::DVANativeCustomTemplateAd(const platform::Dictionary&
     }
     if (const platform::Value* video = adJSON.get("video"); video && video->asDictionary()) {
         auto videoOptions =
-            std::dynamic_pointer_cast<DVAVideoAdLoaderOptions>(options.optionNamed("DVAVideoOptions"));
+            std::dynamic_pointer_cast<DVAVideoOptions>(options.optionNamed("DVAVideoOptions"));
         m_mediaContent = DVAMediaContent::initWithVideoDictionaryPlaceholderImageVideoOptions(
-            *video->asDictionary(), nullptr,
-            videoOptions ? std::optional(videoOptions->videoOptions) : std::nullopt);
+            *video->asDictionary(), nullptr, videoOptions ? std::optional(*videoOptions) : std::nullopt);
     }
 }
 

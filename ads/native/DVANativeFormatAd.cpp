@@ -69,10 +69,10 @@ DVANativeFormatAd::DVANativeFormatAd(const platform::Dictionary& adJSON, const D
     m_attribution = DVANativeAdAttribution::initWithDictionary(dictionaryForKey(adJSON, "attribution"));
     if (const platform::Dictionary* video = dictionaryForKey(adJSON, "video")) {
         auto videoOptions =
-            std::dynamic_pointer_cast<DVAVideoAdLoaderOptions>(options.optionNamed("DVAVideoOptions"));
+            std::dynamic_pointer_cast<DVAVideoOptions>(options.optionNamed("DVAVideoOptions"));
         m_mediaContent = DVAMediaContent::initWithVideoDictionaryPlaceholderImageVideoOptions(
             *video, m_nativeAdImages.empty() ? nullptr : m_nativeAdImages.front(),
-            videoOptions ? std::optional(videoOptions->videoOptions) : std::nullopt);
+            videoOptions ? std::optional(*videoOptions) : std::nullopt);
     }
     m_overlayView.reset(std::make_unique<DVAOverlayView>());
     m_publisherOwnedAdViewAllowed = boolForKey(adJSON, "allow_pub_owned_ad_view");
