@@ -9,16 +9,12 @@
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/video/DVAScopedVideoRegistration.h"
 #include "ads/video/DVAVideoRegistration.h"
+#include "ads/video/DVAVideoTestPage.h"
 
 #include <gtest/gtest.h>
 
 namespace ads {
 namespace {
-
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
 
 class RecordingPublisher final : public platform::Weakable, public DVAVideoControllerDelegate {
 public:
@@ -31,61 +27,28 @@ public:
     std::vector<std::string> events;
 };
 
-// The "pubVideoCmd" messages a page got, in order.
-std::vector<platform::Value> publisherCommands(const platform::RecordingWebView& page)
-{
-    std::vector<platform::Value> commands;
-    for (const auto& call : page.functionCalls()) {
-        if (call.arguments.size() == 2 && call.arguments[0].stringValue() == "pubVideoCmd")
-            commands.push_back(call.arguments[1]);
-    }
-    return commands;
-}
-
 // An ad view made with the video library registered, showing a page, and the publisher's controller
 // serving its video.
 class DVAAdViewVideoControllerTest : public testing::Test {
 protected:
     DVAAdViewVideoControllerTest()
     {
-        registerVideo();
-        m_adView = DVAAdView::create({0, 0, 320, 50}, {}, m_factory.factory());
-        m_adView->setDelegate(&m_delegate);
-        loadPage();
         m_publicController.setDelegate(&m_publisher);
-        m_publicController.setInternalVideoController(m_adView->video()->publisherVideoController());
-    }
-    ~DVAAdViewVideoControllerTest() override
-    {
-        m_adView.reset();
-        platform::drainMainLoop();
-    }
-    void loadPage()
-    {
-        m_adView->loadHTMLStringBaseURL("<p>ad</p>", url("https://ads.example.test/creative"));
-        m_factory.last().simulateStartLoad(url("https://ads.example.test/creative"));
-        m_factory.last().simulateFinishLoad();
-        platform::drainMainLoop();
-    }
-    // The page's message, as its script sends it.
-    void send(std::string_view message)
-    {
-        EXPECT_FALSE(
-            m_factory.last().simulateNavigation({.request = platform::URLRequest(url(message)),
-                                                 .navigationType = platform::NavigationType::Other}));
-        platform::drainMainLoop();
+        m_publicController.setInternalVideoController(m_page->adView->video()->publisherVideoController());
     }
     DVAAdViewVideoController& controller()
     {
-        return static_cast<DVAAdViewVideoController&>(*m_adView->video()->publisherVideoController());
+        return static_cast<DVAAdViewVideoController&>(*m_page->adView->video()->publisherVideoController());
     }
 
     DVAScopedSettings m_settings;
     DVAScopedCoreRegistration m_coreRegistration;
     DVAScopedVideoRegistration m_videoRegistration;
-    DVARecordingWebViewFactory m_factory;
     DVAAdViewDelegate m_delegate;
-    std::unique_ptr<DVAAdView> m_adView;
+    std::unique_ptr<DVAVideoTestPage> m_page = [this] {
+        registerVideo();
+        return std::make_unique<DVAVideoTestPage>(m_delegate);
+    }();
     RecordingPublisher m_publisher;
     DVAVideoController m_publicController;
 };
@@ -113,7 +76,7 @@ TEST_F(DVAAdViewVideoControllerTest, ThePagesMetadataSetsTheStateAndOnlyChangesR
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.message);
-        send(std::string("dmsg://ad/videoMeta?") + step.message);
+        m_page->send(std::string("dmsg://ad/videoMeta?") + step.message);
         EXPECT_EQ(m_publicController.videoPlaybackState(), step.state);
         EXPECT_EQ(m_publisher.takeEvents(), step.events);
     }
@@ -122,7 +85,7 @@ TEST_F(DVAAdViewVideoControllerTest, ThePagesMetadataSetsTheStateAndOnlyChangesR
     EXPECT_DOUBLE_EQ(controller().videoDuration(), 12.5);
     EXPECT_DOUBLE_EQ(controller().currentPlaybackTime(), 2);
 
-    loadPage();
+    m_page->load();
     EXPECT_FALSE(m_publicController.hasVideoContent()) << "a new page has yet to say";
 }
 
@@ -139,20 +102,20 @@ TEST_F(DVAAdViewVideoControllerTest, ThePublishersCommandsReachThePageAsPubVideo
     options.customControlsRequested = true;
     m_publicController.setInitialStateWithVideoOptions(&options);
     platform::drainMainLoop();
-    EXPECT_EQ(publisherCommands(m_factory.last()), (std::vector<platform::Value>{
-                                                       platform::Dictionary{{"action", "play"}},
-                                                       platform::Dictionary{{"action", "pause"}},
-                                                       platform::Dictionary{{"action", "mute"}},
-                                                       platform::Dictionary{{"action", "unmute"}},
-                                                       platform::Dictionary{{"action", "initialState"},
-                                                                            {"muteStart", "1"},
-                                                                            {"customControlsRequested", 0},
-                                                                            {"clickToExpandRequested", 0}},
-                                                       platform::Dictionary{{"action", "initialState"},
-                                                                            {"muteStart", "0"},
-                                                                            {"customControlsRequested", 1},
-                                                                            {"clickToExpandRequested", 0}},
-                                                   }));
+    EXPECT_EQ(m_page->messages("pubVideoCmd"), (std::vector<platform::Dictionary>{
+                                                   platform::Dictionary{{"action", "play"}},
+                                                   platform::Dictionary{{"action", "pause"}},
+                                                   platform::Dictionary{{"action", "mute"}},
+                                                   platform::Dictionary{{"action", "unmute"}},
+                                                   platform::Dictionary{{"action", "initialState"},
+                                                                        {"muteStart", "1"},
+                                                                        {"customControlsRequested", 0},
+                                                                        {"clickToExpandRequested", 0}},
+                                                   platform::Dictionary{{"action", "initialState"},
+                                                                        {"muteStart", "0"},
+                                                                        {"customControlsRequested", 1},
+                                                                        {"clickToExpandRequested", 0}},
+                                               }));
     EXPECT_TRUE(m_publisher.events.empty());
     EXPECT_FALSE(controller().videoMuted());
 }
@@ -176,8 +139,9 @@ TEST_F(DVAAdViewVideoControllerTest, ControlsNeedTheAdsAllowanceAndThePublishers
         options.customControlsRequested = row.customRequested;
         options.clickToExpandRequested = row.expandRequested;
         m_publicController.setInitialStateWithVideoOptions(&options);
-        send(std::string("dmsg://ad/videoMeta?customControlsAllowed=") + (row.customAllowed ? "1" : "0") +
-             "&clickToExpandAllowed=" + (row.expandAllowed ? "1" : "0"));
+        m_page->send(std::string("dmsg://ad/videoMeta?customControlsAllowed=") +
+                     (row.customAllowed ? "1" : "0") +
+                     "&clickToExpandAllowed=" + (row.expandAllowed ? "1" : "0"));
         EXPECT_EQ(m_publicController.customControlsEnabled(), row.customEnabled);
         EXPECT_EQ(m_publicController.clickToExpandEnabled(), row.expandEnabled);
     }
@@ -206,7 +170,8 @@ private:
 TEST_F(DVAAdViewVideoControllerTest, TheBannersPublicControllerServesItsAdViewsVideoWithTheOptions)
 {
     DVAScopedNeighbourRegistration<DVASlotAdViewMaker> slotAdViews;
-    DVARegisterSlotAdViewMaker(std::make_shared<RecordingSlotAdViewMaker>(m_factory));
+    DVARecordingWebViewFactory factory;
+    DVARegisterSlotAdViewMaker(std::make_shared<RecordingSlotAdViewMaker>(factory));
     DVABannerView banner(kDVAAdSizeSmartBannerPortrait);
     auto options = std::make_shared<DVAVideoOptions>();
     options->startMuted = false;
@@ -214,18 +179,22 @@ TEST_F(DVAAdViewVideoControllerTest, TheBannersPublicControllerServesItsAdViewsV
     banner.setAdOptions({options});
     RecordingPublisher publisher;
     banner.videoController().setDelegate(&publisher);
-    auto& page = m_factory.last();
+    auto& page = factory.last();
 
     banner.resetVideoController();
     platform::drainMainLoop();
-    EXPECT_EQ(publisherCommands(page),
-              (std::vector<platform::Value>{platform::Dictionary{{"action", "initialState"},
-                                                                 {"muteStart", "0"},
-                                                                 {"customControlsRequested", 0},
-                                                                 {"clickToExpandRequested", 1}}}));
-    EXPECT_TRUE(
-        page.simulateNavigation({.request = platform::URLRequest(url("dmsg://ad/videoMeta?playbackState=1")),
-                                 .navigationType = platform::NavigationType::Other}) == false);
+    std::vector<platform::Value> commands;
+    for (const auto& call : page.functionCalls()) {
+        if (call.arguments.size() == 2 && call.arguments[0].stringValue() == "pubVideoCmd")
+            commands.push_back(call.arguments[1]);
+    }
+    EXPECT_EQ(commands, (std::vector<platform::Value>{platform::Dictionary{{"action", "initialState"},
+                                                                           {"muteStart", "0"},
+                                                                           {"customControlsRequested", 0},
+                                                                           {"clickToExpandRequested", 1}}}));
+    EXPECT_FALSE(page.simulateNavigation(
+        {.request = platform::URLRequest(DVATestURL("dmsg://ad/videoMeta?playbackState=1")),
+         .navigationType = platform::NavigationType::Other}));
     platform::drainMainLoop();
     EXPECT_EQ(publisher.events, std::vector<std::string>{"play"});
 }

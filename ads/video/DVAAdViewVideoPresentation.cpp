@@ -1,15 +1,27 @@
 #include "ads/video/DVAAdViewVideoPresentation.h"
 
+#include "ads/display/DVAAdView.h"
+#include "ads/display/DVAAdViewEventDelegate.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/telemetry/DVAResourceCache.h"
 #include "ads/video/DVAAdViewVideoController.h"
+
+#include <numbers>
 
 namespace ads {
 
 DVAAdViewVideoPresentation::DVAAdViewVideoPresentation(DVAAdView& adView)
-    : m_controller(std::make_shared<DVAAdViewVideoController>(adView))
+    : m_adView(adView), m_controller(std::make_shared<DVAAdViewVideoController>(adView))
 {
 }
 
+// The player stops its video as it goes; the view goes with the ad view's tree.
 DVAAdViewVideoPresentation::~DVAAdViewVideoPresentation() = default;
+
+DVADMSGVideoPlayerView* DVAAdViewVideoPresentation::videoPlayerView()
+{
+    return m_playerView.get();
+}
 
 DVADMSGVideoController& DVAAdViewVideoPresentation::videoController()
 {
@@ -19,6 +31,115 @@ DVADMSGVideoController& DVAAdViewVideoPresentation::videoController()
 std::shared_ptr<DVAVideoControlling> DVAAdViewVideoPresentation::publisherVideoController()
 {
     return m_controller;
+}
+
+void DVAAdViewVideoPresentation::setUpVideoPlayerWithURLResourceCacheConfiguration(
+    const std::optional<platform::URL>& url, std::shared_ptr<DVAResourceCache> resourceCache,
+    std::shared_ptr<DVAVideoConfiguration> configuration)
+{
+    m_adView.videoLoadStartedWithURL(url);
+    removeVideoPlayerView();
+    m_player = std::make_unique<DVAVideoPlayer>(m_adView);
+    m_adView.createdVideoPlayer(m_player->loggingObject());
+    m_player->setDelegate(this);
+    auto source = url;
+    if (!source && resourceCache)
+        source = resourceCache->request().url();
+    m_player->setSourceURLResourceCacheVideoConfiguration(source, std::move(resourceCache),
+                                                          std::move(configuration));
+}
+
+void DVAAdViewVideoPresentation::pauseVideo()
+{
+    if (m_player)
+        m_player->pause();
+}
+
+void DVAAdViewVideoPresentation::playerDidLoadURLWithAVPlayer(DVAVideoPlayer& player,
+                                                              const std::optional<platform::URL>& url,
+                                                              const std::shared_ptr<platform::VideoPlayer>&)
+{
+    m_adView.videoLoadSucceededWithURL(url);
+    if (!url)
+        return;
+    createViewForPlayer(player.player());
+    if (auto* delegate = m_adView.delegate())
+        delegate->adViewDidLoadVideoWithSize(m_adView, player.videoSize());
+}
+
+} // namespace ads
+
+namespace ads {
+
+void DVAAdViewVideoPresentation::createViewForPlayer(const std::shared_ptr<platform::VideoPlayer>& player)
+{
+    removeVideoPlayerView();
+    if (m_spherical) {
+        // FIXME: No 360-degree renderer yet: spherical video plays flat, and the page is told.
+        m_adView.openGLVideoRenderingStarted();
+        auto error = DVARequestErrorWithDescription(11, "Failed to create spherical renderer.");
+        m_adView.openGLVideoRenderingFailedWithError(error);
+        notifySphericalVideoRenderingFailedWithError(error);
+        m_spherical = false;
+    }
+    m_adView.videoRenderingStarted();
+    auto view = std::make_unique<DVAVideoPlayerView>(m_adView.bounds());
+    view->setUpWithPlayer(player);
+    auto& inserted = *view;
+    m_adView.insertSubviewAt(std::move(view), 0);
+    m_playerView = &inserted;
+    m_adView.videoRenderingSucceeded();
+    m_adView.setNeedsLayout();
+}
+
+void DVAAdViewVideoPresentation::removeVideoPlayerView()
+{
+    if (auto* view = m_playerView.get())
+        view->removeFromSuperview();
+    m_playerView = nullptr;
+}
+
+void DVAAdViewVideoPresentation::notifySphericalVideoRenderingFailedWithError(const platform::Error& error)
+{
+    m_adView.postJSNotificationUserInfo("onVideoEvent",
+                                        platform::Dictionary{{"event", "spherical_rendering_failed"},
+                                                             {"error", error.localizedDescription()}});
+}
+
+void DVAAdViewVideoPresentation::setVideoPlayerFrame(const platform::Rect& frame)
+{
+    auto* view = m_playerView.get();
+    if (!view)
+        return;
+    view->setFrame(frame == platform::Rect{} ? m_adView.bounds() : frame);
+}
+
+void DVAAdViewVideoPresentation::hideVideo()
+{
+    if (auto* view = m_playerView.get())
+        view->setHidden(true);
+}
+
+void DVAAdViewVideoPresentation::showVideo()
+{
+    if (auto* view = m_playerView.get())
+        view->setHidden(false);
+}
+
+void DVAAdViewVideoPresentation::rotateVideoToDegrees(double degrees)
+{
+    auto* view = m_playerView.get();
+    if (!view)
+        return;
+    float radians = static_cast<float>(degrees * std::numbers::pi / 180);
+    view->setTransform(platform::AffineTransform::rotation(radians));
+    m_adView.setNeedsLayout();
+}
+
+void DVAAdViewVideoPresentation::optimizeVideoPlayback()
+{
+    if (auto* view = m_playerView.get())
+        view->optimizeVideoForAdVisibility(m_adView.visible());
 }
 
 } // namespace ads

@@ -1,11 +1,13 @@
 #pragma once
 
 // The ad view's native video, as the video library gives it to every ad view: the ad view's video
-// controller, which the publisher's controller serves from, and the configuration and shape the
-// page's video messages set. Made by the maker registerVideo() registers, owned by its ad view, which
-// outlives it. Main thread only.
+// controller, which the publisher's controller serves from, the player the page's video messages set
+// up and drive, and the configuration and shape those messages set. Made by the maker registerVideo()
+// registers, owned by its ad view, which outlives it. Main thread only.
 
 #include "ads/display/DVAAdViewVideo.h"
+#include "ads/video/DVAVideoPlayer.h"
+#include "ads/video/DVAVideoPlayerView.h"
 
 #include <memory>
 
@@ -13,14 +15,15 @@ namespace ads {
 
 class DVAAdViewVideoController;
 
-class DVAAdViewVideoPresentation final : public DVAAdViewVideo {
+class DVAAdViewVideoPresentation final : public platform::Weakable,
+                                         public DVAAdViewVideo,
+                                         public DVAVideoPlayerDelegate {
 public:
     explicit DVAAdViewVideoPresentation(DVAAdView& adView);
     ~DVAAdViewVideoPresentation() override;
 
-    // FIXME: No native player yet: the page's own video is all an ad view shows.
-    DVADMSGVideoPlayer* videoPlayer() override { return nullptr; }
-    DVADMSGVideoPlayerView* videoPlayerView() override { return nullptr; }
+    DVADMSGVideoPlayer* videoPlayer() override { return m_player.get(); }
+    DVADMSGVideoPlayerView* videoPlayerView() override;
     DVADMSGVideoController& videoController() override;
     std::shared_ptr<DVAVideoControlling> publisherVideoController() override;
     std::shared_ptr<DVAVideoConfiguration> videoConfiguration() const override { return m_configuration; }
@@ -30,21 +33,37 @@ public:
     }
     bool isSpherical() const { return m_spherical; }
     void setSpherical(bool spherical) override { m_spherical = spherical; }
+    // A new player replaces the current one; without a URL it plays the cache's request's.
     void setUpVideoPlayerWithURLResourceCacheConfiguration(const std::optional<platform::URL>&,
                                                            std::shared_ptr<DVAResourceCache>,
-                                                           std::shared_ptr<DVAVideoConfiguration>) override
-    {
-    }
-    void setVideoPlayerFrame(const platform::Rect&) override {}
-    void hideVideo() override {}
-    void showVideo() override {}
-    void pauseVideo() override {}
-    void rotateVideoToDegrees(double) override {}
-    void optimizeVideoPlayback() override {}
+                                                           std::shared_ptr<DVAVideoConfiguration>) override;
+    // A zero rectangle fills the ad view.
+    void setVideoPlayerFrame(const platform::Rect&) override;
+    void hideVideo() override;
+    void showVideo() override;
+    // Tells the page its video paused; playback itself is the page's to stop.
+    void pauseVideo() override;
+    void rotateVideoToDegrees(double) override;
+    void optimizeVideoPlayback() override;
+
+    DVAVideoPlayer* player() const { return m_player.get(); }
+    DVAVideoPlayerView* playerView() const { return m_playerView.get(); }
+
+    void playerDidLoadURLWithAVPlayer(DVAVideoPlayer&, const std::optional<platform::URL>&,
+                                      const std::shared_ptr<platform::VideoPlayer>&) override;
 
 private:
+    // The view goes under the page, the ad view's bottom subview, replacing any earlier one.
+    void createViewForPlayer(const std::shared_ptr<platform::VideoPlayer>&);
+    void removeVideoPlayerView();
+    void notifySphericalVideoRenderingFailedWithError(const platform::Error&);
+
+    DVAAdView& m_adView;
     std::shared_ptr<DVAAdViewVideoController> m_controller;
     std::shared_ptr<DVAVideoConfiguration> m_configuration;
+    std::unique_ptr<DVAVideoPlayer> m_player;
+    // Owned by the ad view's view tree.
+    platform::WeakPtr<DVAVideoPlayerView> m_playerView;
     bool m_spherical{false};
 };
 

@@ -1,0 +1,94 @@
+#include "ads/video/DVAAdViewVideoPresentation.h"
+
+#include "ads/core/DVAScopedCoreRegistration.h"
+#include "ads/foundation/DVADevice.h"
+#include "ads/video/DVAScopedVideoRegistration.h"
+#include "ads/video/DVAVideoPlayerView.h"
+#include "ads/video/DVAVideoRegistration.h"
+#include "ads/video/DVAVideoTestPage.h"
+#include "platform/media/FakeVideoPlayer.h"
+#include "platform/media/VideoPlayerItem.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+class SizeRecordingAdViewDelegate final : public DVAAdViewDelegate {
+public:
+    void adViewDidLoadVideoWithSize(DVAAdView&, const platform::Size& size) override
+    {
+        sizes.push_back(size);
+    }
+    std::vector<platform::Size> sizes;
+};
+
+// The page's video messages set up and drive the ad view's player, and the page hears it back.
+TEST(DVAAdViewVideoPresentationTest, ThePagesVideoMessagesPlayItsVideoAndThePageHearsIt)
+{
+    DVAScopedSettings settings;
+    DVAScopedCoreRegistration coreRegistration;
+    DVAScopedVideoRegistration videoRegistration;
+    platform::ScopedFakeVideoPlayerFactory fakePlayers;
+    registerVideo();
+    SizeRecordingAdViewDelegate delegate;
+    auto page = std::make_unique<DVAVideoTestPage>(delegate);
+    auto& adView = page->adView;
+    auto send = [&](std::string_view message) { page->send(message); };
+
+    send("dmsg://ad/video?action=new&x=0&y=0&w=320&h=180");
+    auto* presentation = static_cast<DVAAdViewVideoPresentation*>(adView->video());
+    ASSERT_TRUE(presentation->player());
+    send("dmsg://ad/video?action=src&src=https%3A%2F%2Fcdn.example.test%2Fclip.mp4");
+    auto fake = std::static_pointer_cast<platform::FakeVideoPlayer>(presentation->player()->player());
+    ASSERT_TRUE(fake->currentItem());
+    EXPECT_EQ(fake->currentItem()->asset()->url().absoluteString(), "https://cdn.example.test/clip.mp4");
+    EXPECT_EQ(fakePlayers.livePlayers().size(), 1u) << "the player of \"new\" went with its source";
+
+    auto item = fake->currentItem();
+    item->setVideoTracks({{.naturalSize = {640, 360}}});
+    item->setDuration(platform::MediaTime::make(5, 1));
+    item->setPlaybackLikelyToKeepUp(true);
+    platform::drainMainLoop();
+    double density = DVADevice::sharedInstance().mainScreenDensity();
+    const std::vector<platform::Size> expectedSizes{{640 / density, 360 / density}};
+    EXPECT_EQ(delegate.sizes, expectedSizes);
+
+    // The video shows under the page, filling the ad view until the page places it.
+    auto* view = presentation->playerView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(adView->subviews().front(), view);
+    EXPECT_EQ(view->player(), fake);
+    EXPECT_TRUE(view->playbackOptimizationEnabled());
+    send("dmsg://ad/video?action=position&x=10&y=20&w=160&h=90");
+    adView->layoutIfNeeded();
+    EXPECT_EQ(view->frame(), platform::Rect(10, 20, 160, 90));
+    send("dmsg://ad/video?action=hide");
+    EXPECT_TRUE(view->isHidden());
+    send("dmsg://ad/video?action=show");
+    EXPECT_FALSE(view->isHidden());
+
+    // An ad out of sight gives its item back while more players are loaded than allowed.
+    settings.set("dvas:video_max_loaded_player", 0);
+    adView->setVisible(false);
+    EXPECT_FALSE(fake->currentItem());
+    adView->setVisible(true);
+    EXPECT_EQ(fake->currentItem(), item);
+
+    send("dmsg://ad/video?action=play&user_initiated=1");
+    EXPECT_GT(fake->rate(), 0);
+    adView->pauseVideo();
+    EXPECT_GT(fake->rate(), 0) << "the page decides whether to stop";
+    send("dmsg://ad/video?action=volume&volume=0.5");
+    EXPECT_EQ(fake->volume(), 0.5f);
+    send("dmsg://ad/video?action=pause");
+    EXPECT_EQ(fake->rate(), 0);
+    EXPECT_EQ(page->videoEvents(), (std::vector<std::string>{"canplaythrough", "play", "pause", "pause"}));
+
+    fake.reset();
+    page.reset();
+    EXPECT_TRUE(fakePlayers.livePlayers().empty()) << "the player goes with its ad view";
+}
+
+} // namespace
+} // namespace ads

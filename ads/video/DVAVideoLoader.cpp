@@ -1,0 +1,308 @@
+#include "ads/video/DVAVideoLoader.h"
+
+#include "ads/core/DVADCacheURLLoader.h"
+#include "ads/core/DVASDKCoreController.h"
+#include "ads/core/DVAVideoConfiguration.h"
+#include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVAThreading.h"
+#include "ads/telemetry/DVAResourceCache.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/media/VideoPlayerItem.h"
+#include "platform/runloop/MainThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace ads {
+namespace {
+
+constexpr const char* kStreamScheme = "dva-stream";
+// The most read from the cache file in one piece while serving a request.
+constexpr std::int64_t kReadChunkBytes = 1 << 20;
+
+// The platform player reads a cached file under a name that says nothing of where the file lives.
+platform::URL makeStreamURL()
+{
+    static std::atomic<std::uint64_t> s_nextStream{1};
+    return platform::URL::parse(std::string(kStreamScheme) + "://cached-video/" +
+                                std::to_string(s_nextStream++))
+        .releaseValue();
+}
+
+platform::Error canceledError()
+{
+    return DVARequestErrorWithDescription(11, "Video loading has been explicitly canceled.");
+}
+
+} // namespace
+
+std::shared_ptr<DVAVideoLoader> DVAVideoLoader::create()
+{
+    return std::make_shared<DVAVideoLoader>(PrivateTag{});
+}
+
+DVAVideoLoader::DVAVideoLoader(PrivateTag)
+    : m_resourceLoaderQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("video-loader"),
+                                                          platform::QualityOfService::UserInitiated))
+{
+}
+
+DVAVideoLoader::~DVAVideoLoader()
+{
+    cancel();
+}
+
+void DVAVideoLoader::loadURLResourceCacheConfiguration(const std::optional<platform::URL>& url,
+                                                       std::shared_ptr<DVAResourceCache> resourceCache,
+                                                       std::shared_ptr<DVAVideoConfiguration> configuration)
+{
+    MAIN_THREAD_ONLY();
+    if (m_hasBeenUsed)
+        return notifyVideoLoaderFailedToLoadURLWithError(
+            url, DVARequestErrorWithDescription(11, "Video loader already used."));
+    m_hasBeenUsed = true;
+    m_sourceURL = url;
+    m_configuration = std::move(configuration);
+    // FIXME: Ranged loading under advance buffering control (a cache given, or the configuration asking
+    // for it) plays the cached file or the plain URL until the asset-loading item exists.
+    if (resourceCache)
+        return loadCachedFile(std::move(resourceCache));
+    if (url && url->scheme() == "dcache")
+        return loadDCacheURL(*url);
+    loadStandardURL(url);
+}
+
+void DVAVideoLoader::loadStandardURL(const std::optional<platform::URL>& url)
+{
+    if (url)
+        m_playerItem = platform::VideoPlayerItem::createWithURL(*url);
+    notifyVideoLoaderDidStartLoadingURL();
+}
+
+void DVAVideoLoader::loadDCacheURL(const platform::URL& url)
+{
+    m_dcacheURLLoader = std::make_unique<DVADCacheURLLoader>(DVARegisteredSDKCoreController());
+    m_dcacheURLLoader->loadDCacheURLWithCompletionBlock(
+        url, [weakLoader = weak_from_this()](const platform::URL&, std::shared_ptr<DVAResourceCache> cache,
+                                             const std::optional<platform::Error>& error) {
+            auto loader = weakLoader.lock();
+            if (!loader)
+                return;
+            if (!cache || error)
+                return loader->notifyVideoLoaderFailedToLoadURLWithError(
+                    loader->m_sourceURL, error.value_or(DVARequestErrorWithDefaultDescription(11)));
+            loader->loadCachedFile(std::move(cache));
+        });
+}
+
+void DVAVideoLoader::loadCachedFile(std::shared_ptr<DVAResourceCache> cache)
+{
+    {
+        platform::MutexLocker lock(m_mutex);
+        m_pendingRequests.clear();
+        m_resourceCache = std::move(cache);
+    }
+    m_cachedResourceAsset = platform::URLAsset::create(makeStreamURL());
+    m_cachedResourceAsset->resourceLoader().setDelegate(weak_from_this(), m_resourceLoaderQueue);
+    m_playerItem = platform::VideoPlayerItem::create(m_cachedResourceAsset);
+    notifyVideoLoaderDidStartLoadingURL();
+}
+
+bool DVAVideoLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(
+    platform::AssetResourceLoader&, const std::shared_ptr<platform::AssetResourceLoadingRequest>& request)
+{
+    if (request->url().scheme() != kStreamScheme)
+        return false;
+    std::shared_ptr<DVAResourceCache> cache;
+    {
+        platform::MutexLocker lock(m_mutex);
+        cache = m_resourceCache;
+    }
+    if (!cache)
+        return false;
+    std::optional<platform::Error> error;
+    switch (serveRequest(*request, *cache, error)) {
+    case Served::Completed:
+        request->finishLoading();
+        break;
+    case Served::Failed:
+        failServingWithError(*request, *error);
+        break;
+    case Served::Waiting: {
+        platform::MutexLocker lock(m_mutex);
+        m_pendingRequests.push_back(request);
+        platform::DispatchQueue::main().async([weakLoader = weak_from_this()] {
+            if (auto loader = weakLoader.lock())
+                loader->observeResourceCacheUpdates();
+        });
+        break;
+    }
+    }
+    return true;
+}
+
+void DVAVideoLoader::resourceLoaderDidCancelLoadingRequest(
+    platform::AssetResourceLoader&, const std::shared_ptr<platform::AssetResourceLoadingRequest>& request)
+{
+    platform::MutexLocker lock(m_mutex);
+    std::erase(m_pendingRequests, request);
+    // The observation ends on the main loop, at the next update that finds nothing waiting.
+}
+
+DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadingRequest& request,
+                                                    const DVAResourceCache& cache,
+                                                    std::optional<platform::Error>& error)
+{
+    if (request.wantsContentInformation()) {
+        request.setContentInformation({.contentType = cache.contentType().value_or(""),
+                                       .contentLength = cache.contentLength(),
+                                       .byteRangeAccessSupported = true});
+    }
+    const auto& dataRequest = request.dataRequest();
+    if (!dataRequest) {
+        // What the request asks is known once the download's headers are in.
+        return cache.responseHeadersReceived() || cache.completed() ? Served::Completed : Served::Waiting;
+    }
+    std::int64_t end = dataRequest->requestedOffset + dataRequest->requestedLength;
+    if (dataRequest->requestsAllDataToEndOfResource) {
+        end = cache.completed()           ? cache.cachedContentSize()
+              : cache.contentLength() > 0 ? cache.contentLength()
+                                          : std::numeric_limits<std::int64_t>::max();
+    }
+    for (;;) {
+        std::int64_t start = request.currentOffset();
+        if (start >= end)
+            return Served::Completed;
+        std::int64_t available = cache.cachedContentSize();
+        if (available <= start)
+            return cache.completed() ? Served::Completed : Served::Waiting;
+        std::int64_t length = std::min({end - start, available - start, kReadChunkBytes});
+        auto data =
+            cache.dataWithRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(length));
+        if (data.isError()) {
+            error = data.releaseError();
+            return Served::Failed;
+        }
+        if (!data.value() || data.value()->empty())
+            return Served::Waiting;
+        request.respondWithData(*data.value());
+    }
+}
+
+void DVAVideoLoader::failServingWithError(platform::AssetResourceLoadingRequest& request,
+                                          const platform::Error& error)
+{
+    request.finishLoadingWithError(error);
+    platform::DispatchQueue::main().async([weakLoader = weak_from_this(), error] {
+        auto loader = weakLoader.lock();
+        if (!loader)
+            return;
+        loader->cancel();
+        loader->notifyVideoLoaderFailedToLoadURLWithError(loader->m_sourceURL, error);
+    });
+}
+
+void DVAVideoLoader::observeResourceCacheUpdates()
+{
+    MAIN_THREAD_ONLY();
+    std::shared_ptr<DVAResourceCache> cache;
+    {
+        platform::MutexLocker lock(m_mutex);
+        cache = m_resourceCache;
+    }
+    if (!cache)
+        return;
+    if (!m_resourceCacheObservation && !cache->completed()) {
+        m_resourceCacheObservation = platform::NotificationCenter::defaultCenter().addObserver(
+            kDVAResourceCacheDidUpdateCacheNotification, cache.get(),
+            [this](const platform::Notification&) { resourceCacheDidUpdateCache(); });
+    }
+    // A download that ended before the observation began sends no more updates.
+    if (cache->completed() || !cache->valid())
+        resourceCacheDidUpdateCache();
+}
+
+void DVAVideoLoader::resourceCacheDidUpdateCache()
+{
+    MAIN_THREAD_ONLY();
+    std::shared_ptr<DVAResourceCache> cache;
+    std::vector<std::shared_ptr<platform::AssetResourceLoadingRequest>> pending;
+    {
+        platform::MutexLocker lock(m_mutex);
+        cache = m_resourceCache;
+        pending = m_pendingRequests;
+    }
+    if (!cache)
+        return;
+    for (const auto& request : pending) {
+        std::optional<platform::Error> error;
+        auto served = serveRequest(*request, *cache, error);
+        if (served == Served::Failed) {
+            request->finishLoadingWithError(*error);
+            cancel();
+            return notifyVideoLoaderFailedToLoadURLWithError(m_sourceURL, *error);
+        }
+        if (served == Served::Waiting)
+            continue;
+        {
+            platform::MutexLocker lock(m_mutex);
+            std::erase(m_pendingRequests, request);
+        }
+        request->finishLoading();
+    }
+    platform::MutexLocker lock(m_mutex);
+    if (m_pendingRequests.empty())
+        m_resourceCacheObservation.reset();
+}
+
+void DVAVideoLoader::cancel()
+{
+    m_resourceCacheObservation.reset();
+    if (m_cachedResourceAsset)
+        m_cachedResourceAsset->resourceLoader().setDelegate({}, nullptr);
+    std::vector<std::shared_ptr<platform::AssetResourceLoadingRequest>> pending;
+    {
+        platform::MutexLocker lock(m_mutex);
+        pending = std::exchange(m_pendingRequests, {});
+    }
+    for (const auto& request : pending)
+        request->finishLoadingWithError(canceledError());
+    m_dcacheURLLoader.reset();
+}
+
+void DVAVideoLoader::notifyVideoLoaderDidStartLoadingURL()
+{
+    if (m_hasNotifiedVideoLoadingStarted)
+        return;
+    auto delegate = m_delegate;
+    if (!m_playerItem) {
+        if (auto* listener = delegate.get())
+            listener->videoLoaderDidStartedLoadingURL(*this, m_sourceURL);
+        return;
+    }
+    m_hasNotifiedVideoLoadingStarted = true;
+    m_playerItem->asset()->loadValuesAsynchronously(
+        [weakLoader = weak_from_this(), delegate, url = m_sourceURL] {
+            auto loader = weakLoader.lock();
+            if (auto* listener = delegate.get(); loader && listener)
+                listener->videoLoaderDidStartedLoadingURL(*loader, url);
+        });
+}
+
+void DVAVideoLoader::notifyVideoLoaderFailedToLoadURLWithError(const std::optional<platform::URL>& url,
+                                                               const platform::Error& error)
+{
+    if (m_hasNotifiedVideoLoadingFailed)
+        return;
+    m_hasNotifiedVideoLoadingFailed = true;
+    platform::DispatchQueue::main().async([weakLoader = weak_from_this(), url, error] {
+        auto loader = weakLoader.lock();
+        if (!loader)
+            return;
+        if (auto* listener = loader->m_delegate.get())
+            listener->videoLoaderDidFailToLoadURLWithError(*loader, url, error);
+    });
+}
+
+} // namespace ads

@@ -1,0 +1,230 @@
+#include "ads/video/DVAVideoLoader.h"
+
+#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAFiles.h"
+#include "ads/telemetry/DVAResourceCache.h"
+#include "platform/media/VideoPlayerItem.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace ads {
+namespace {
+
+platform::URL url(std::string_view text)
+{
+    return platform::URL::parse(text).releaseValue();
+}
+
+// A body whose every byte tells its offset apart from its neighbours', so a range read from the wrong
+// place shows.
+std::string patternedBody(std::size_t length)
+{
+    std::string body(length, '\0');
+    for (std::size_t index = 0; index < length; ++index)
+        body[index] = static_cast<char>((index * 7 + index / 251) & 0xff);
+    return body;
+}
+
+class RecordingPlayer final : public platform::Weakable, public DVAVideoLoaderDelegate {
+public:
+    void videoLoaderDidStartedLoadingURL(DVAVideoLoader&, const std::optional<platform::URL>& url) override
+    {
+        reports.push_back("started " + (url ? url->absoluteString() : std::string()));
+    }
+    void videoLoaderDidFailToLoadURLWithError(DVAVideoLoader&, const std::optional<platform::URL>& url,
+                                              const platform::Error& error) override
+    {
+        reports.push_back("failed " + (url ? url->absoluteString() : std::string()) + ": " +
+                          error.localizedDescription());
+    }
+    std::vector<std::string> reports;
+};
+
+// A read of the platform player's, and what it got back so far.
+struct PlayerRead {
+    PlayerRead(bool contentInformation,
+               std::optional<platform::AssetResourceLoadingRequest::DataRequest> data,
+               const platform::URL& url)
+        : request(std::make_shared<platform::AssetResourceLoadingRequest>(url, contentInformation, data))
+    {
+    }
+    void collect()
+    {
+        auto answer = request->takeAnswer();
+        if (answer.contentInformation)
+            information = answer.contentInformation;
+        bytes.append(answer.data.begin(), answer.data.end());
+        if (!answer.data.empty())
+            ++pieces;
+        finished = answer.finished;
+        error = answer.error;
+    }
+    std::shared_ptr<platform::AssetResourceLoadingRequest> request;
+    std::optional<platform::AssetResourceLoadingRequest::ContentInformation> information;
+    std::string bytes;
+    int pieces{0};
+    bool finished{false};
+    std::optional<platform::Error> error;
+};
+
+class DVAVideoLoaderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto folder = DVACacheDirectoryURL("video-loader-test-" + std::to_string(::getpid()));
+        ASSERT_FALSE(folder.isError());
+        m_folder = *folder;
+        m_server = adserver::AdServer::start({}).releaseValue();
+        m_loader->setDelegate(&m_player);
+    }
+    void TearDown() override
+    {
+        m_loader.reset();
+        platform::drainMainLoop();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    // A download of the body at 10 000 bytes a second of the manual clock, started.
+    std::shared_ptr<DVAResourceCache> startedDownload(const std::string& body)
+    {
+        m_server->addFixture("/clip.mp4",
+                             {.contentType = "video/mp4", .body = body, .throttleBytesPerSecond = 10'000});
+        auto cache = DVAResourceCache::create(platform::URLRequest(url(m_server->url("/clip.mp4"))),
+                                              m_folder / "clip", DVARemoveFileOnDealloc::Yes);
+        cache->start();
+        EXPECT_TRUE(platform::spinUntil([&] { return !m_server->requestsForPath("/clip.mp4").empty(); }));
+        return cache;
+    }
+    void read(PlayerRead& playerRead)
+    {
+        m_loader->playerItem()->asset()->resourceLoader().startRequest(playerRead.request);
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    std::filesystem::path m_folder;
+    std::unique_ptr<adserver::AdServer> m_server;
+    RecordingPlayer m_player;
+    std::shared_ptr<DVAVideoLoader> m_loader = DVAVideoLoader::create();
+};
+
+// The player reads the file under a name that gives nothing of it away; a read past what has arrived
+// waits, takes what comes in pieces, and finishes once its last byte is there.
+TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForTheirBytes)
+{
+    auto body = patternedBody(20'000);
+    auto cache = startedDownload(body);
+    m_loader->loadURLResourceCacheConfiguration(url("https://cdn.example.test/clip.mp4"), cache, nullptr);
+    ASSERT_TRUE(m_loader->playerItem());
+    const auto& streamURL = m_loader->playerItem()->asset()->url();
+    EXPECT_EQ(streamURL.scheme(), "dva-stream");
+    EXPECT_EQ(streamURL.absoluteString().find(m_folder.string()), std::string::npos);
+    ASSERT_TRUE(platform::spinUntil([&] { return !m_player.reports.empty(); }));
+    EXPECT_EQ(m_player.reports, std::vector<std::string>{"started https://cdn.example.test/clip.mp4"});
+
+    PlayerRead range(
+        true,
+        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 1000, .requestedLength = 2500},
+        streamURL);
+    read(range);
+    while (!range.finished) {
+        auto held = cache->cachedContentSize();
+        m_clock.advance(100ms);
+        ASSERT_TRUE(platform::spinUntil([&] {
+            range.collect();
+            return range.finished || cache->cachedContentSize() > held;
+        }));
+        platform::drainMainLoop();
+        range.collect();
+    }
+    EXPECT_FALSE(range.error);
+    EXPECT_EQ(range.bytes, body.substr(1000, 2500));
+    EXPECT_GT(range.pieces, 1) << "served as the bytes came";
+    ASSERT_TRUE(range.information);
+    EXPECT_EQ(range.information->contentType, "video/mp4");
+    EXPECT_EQ(range.information->contentLength, 20'000);
+    EXPECT_TRUE(range.information->byteRangeAccessSupported);
+
+    // A read of what is held finishes at once.
+    PlayerRead held(
+        false,
+        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 0, .requestedLength = 100},
+        streamURL);
+    read(held);
+    ASSERT_TRUE(platform::spinUntil([&] {
+        held.collect();
+        return held.finished;
+    }));
+    EXPECT_EQ(held.bytes, body.substr(0, 100));
+}
+
+// Cancelling fails every read still waiting; later downloads reach no read.
+TEST_F(DVAVideoLoaderTest, CancellingFailsTheWaitingReads)
+{
+    auto cache = startedDownload(patternedBody(20'000));
+    m_loader->loadURLResourceCacheConfiguration(std::nullopt, cache, nullptr);
+    const auto& streamURL = m_loader->playerItem()->asset()->url();
+    PlayerRead first(
+        false,
+        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 5000, .requestedLength = 10},
+        streamURL);
+    PlayerRead second(
+        false,
+        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 9000, .requestedLength = 10},
+        streamURL);
+    read(first);
+    read(second);
+    platform::spinFor(5ms);
+    platform::drainMainLoop();
+    m_loader->cancel();
+    first.collect();
+    second.collect();
+    for (const auto* waiting : {&first, &second}) {
+        EXPECT_TRUE(waiting->finished);
+        ASSERT_TRUE(waiting->error);
+        EXPECT_EQ(waiting->error->localizedDescription(), "Video loading has been explicitly canceled.");
+    }
+    m_clock.advance(1s);
+    platform::spinFor(5ms);
+    platform::drainMainLoop();
+    EXPECT_TRUE(first.bytes.empty());
+}
+
+// A loader loads once: the second load fails and the first goes on, reported once.
+TEST_F(DVAVideoLoaderTest, AnOrdinaryURLBecomesAPlainItemAndALoaderLoadsOnce)
+{
+    m_loader->loadURLResourceCacheConfiguration(url("https://cdn.example.test/a.mp4"), nullptr, nullptr);
+    ASSERT_TRUE(m_loader->playerItem());
+    EXPECT_EQ(m_loader->playerItem()->asset()->url().absoluteString(), "https://cdn.example.test/a.mp4");
+    auto item = m_loader->playerItem();
+    m_loader->loadURLResourceCacheConfiguration(url("https://cdn.example.test/b.mp4"), nullptr, nullptr);
+    ASSERT_TRUE(platform::spinUntil([&] { return m_player.reports.size() == 2; }));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_loader->playerItem(), item);
+    std::sort(m_player.reports.begin(), m_player.reports.end());
+    EXPECT_EQ(m_player.reports,
+              (std::vector<std::string>{"failed https://cdn.example.test/b.mp4: Video loader already used.",
+                                        "started https://cdn.example.test/a.mp4"}));
+}
+
+// Without the SDK core nothing resolves a "dcache" URL: the load fails with the resolver's error.
+TEST_F(DVAVideoLoaderTest, ADCacheURLThatDoesNotResolveFails)
+{
+    auto dcache = url("dcache://video?url=https%3A%2F%2Fcdn.example.test%2Fc.mp4");
+    m_loader->loadURLResourceCacheConfiguration(dcache, nullptr, nullptr);
+    ASSERT_TRUE(platform::spinUntil([&] { return !m_player.reports.empty(); }));
+    EXPECT_EQ(m_player.reports.front().rfind("failed " + dcache.absoluteString(), 0), 0u)
+        << m_player.reports.front();
+    EXPECT_FALSE(m_loader->playerItem());
+}
+
+} // namespace
+} // namespace ads
