@@ -1,6 +1,6 @@
 #include "ads/core/DVAVideoConfiguration.h"
 
-#include "ads/core/DVAScopedSettings.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/ui/Device.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ads/video/DVAAudioVideoManager.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAAudioSession.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeVideoPlayer.h"
 #include "platform/services/AudioSession.h"

@@ -1,7 +1,7 @@
 #include "ads/video/DVAVideoLoader.h"
 
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/telemetry/DVAResourceCache.h"
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/ManualClock.h"

@@ -2,8 +2,8 @@
 // ad server into a resource cache, played through the loader's opaque stream to its end.
 
 #include "ads/core/DVAScopedCoreRegistration.h"
-#include "ads/core/DVAScopedSettings.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/telemetry/DVAResourceCache.h"
 #include "ads/video/DVAScopedVideoRegistration.h"
 #include "ads/video/DVAVideoPlayer.h"
