@@ -51,7 +51,8 @@ TEST(DVAAdViewVideoPresentationTest, ThePagesVideoMessagesPlayItsVideoAndThePage
     item->setPlaybackLikelyToKeepUp(true);
     platform::drainMainLoop();
     double density = DVADevice::sharedInstance().mainScreenDensity();
-    const std::vector<platform::Size> expectedSizes{{640 / density, 360 / density}};
+    double pixelsPerPoint = density > 0 ? density : 1;
+    const std::vector<platform::Size> expectedSizes{{640 / pixelsPerPoint, 360 / pixelsPerPoint}};
     EXPECT_EQ(delegate.sizes, expectedSizes);
 
     // The video shows under the page, filling the ad view until the page places it.

@@ -117,6 +117,10 @@ bool DVAVideoLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(
     std::shared_ptr<DVAResourceCache> cache;
     {
         platform::MutexLocker lock(m_mutex);
+        if (m_cancelled) {
+            request->finishLoadingWithError(canceledError());
+            return true;
+        }
         cache = m_resourceCache;
     }
     if (!cache)
@@ -131,6 +135,10 @@ bool DVAVideoLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(
         break;
     case Served::Waiting: {
         platform::MutexLocker lock(m_mutex);
+        if (m_cancelled) {
+            request->finishLoadingWithError(canceledError());
+            break;
+        }
         m_pendingRequests.push_back(request);
         platform::DispatchQueue::main().async([weakLoader = weak_from_this()] {
             if (auto loader = weakLoader.lock())
@@ -264,6 +272,7 @@ void DVAVideoLoader::cancel()
     std::vector<std::shared_ptr<platform::AssetResourceLoadingRequest>> pending;
     {
         platform::MutexLocker lock(m_mutex);
+        m_cancelled = true;
         pending = std::exchange(m_pendingRequests, {});
     }
     for (const auto& request : pending)

@@ -100,6 +100,8 @@ private:
     mutable platform::Mutex m_mutex;
     std::shared_ptr<DVAResourceCache> m_resourceCache GUARDED_BY(m_mutex);
     std::vector<std::shared_ptr<platform::AssetResourceLoadingRequest>> m_pendingRequests GUARDED_BY(m_mutex);
+    // A read that reaches the loader after it was cancelled fails at once instead of waiting for ever.
+    bool m_cancelled GUARDED_BY(m_mutex){false};
 };
 
 } // namespace ads

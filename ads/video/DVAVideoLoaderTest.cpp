@@ -185,8 +185,12 @@ TEST_F(DVAVideoLoaderTest, CancellingFailsTheWaitingReads)
     platform::spinFor(5ms);
     platform::drainMainLoop();
     m_loader->cancel();
-    first.collect();
-    second.collect();
+    // A read still on its way to the loader fails too, once it arrives.
+    ASSERT_TRUE(platform::spinUntil([&] {
+        first.collect();
+        second.collect();
+        return first.finished && second.finished;
+    }));
     for (const auto* waiting : {&first, &second}) {
         EXPECT_TRUE(waiting->finished);
         ASSERT_TRUE(waiting->error);

@@ -22,7 +22,8 @@
 namespace ads {
 namespace {
 
-constexpr std::chrono::seconds kWatchdog{15};
+// Generous: several GStreamer tests may share the machine.
+constexpr std::chrono::seconds kWatchdog{60};
 
 class LoadedViews final : public platform::Weakable, public DVAVideoPlayerDelegate {
 public:

@@ -121,11 +121,13 @@ TEST_F(DVAVideoPlayerTest, ThePageHearsThePlayersEventsOnceTheItemIsReady)
     std::erase_if(events,
                   [](const auto& event) { return event.valueForKey("event").stringValue() == "timeupdate"; });
     ASSERT_EQ(events.size(), 1u);
+    // Sizes are in points: pixels over the screen's density (one while the density is unknown).
     double density = DVADevice::sharedInstance().mainScreenDensity();
+    double pixelsPerPoint = density > 0 ? density : 1;
     EXPECT_EQ(events[0], (platform::Dictionary{{"event", "canplaythrough"},
                                                {"duration", "12.500000"},
-                                               {"videoWidth", 1280.0 / density},
-                                               {"videoHeight", 720.0 / density},
+                                               {"videoWidth", 1280.0 / pixelsPerPoint},
+                                               {"videoHeight", 720.0 / pixelsPerPoint},
                                                {"screenDensity", density}}));
     EXPECT_EQ(m_delegate.loaded, std::vector<std::string>{"https://cdn.example.test/clip.mp4"});
 
