@@ -12,14 +12,15 @@ namespace {
 // Each step waits (with the driver's watchdog) for what it shows: the driver lets animations finish
 // before every command, and `expect` waits for a view to be on screen. A screen with a banner waits
 // for its ad where an ad server serves one ("{banner}" lines); only the ad's web content gets a moment
-// more, since it paints in the web engine's own process, which the driver cannot watch. Where the
-// server serves interstitials, going back first shows one ("{interstitial NAME}" lines): the tour
-// gives its page, loading out of sight, time to be ready before going back. On the home screen a tap
-// on the served banner opens its landing page in the in-app browser ("{banner tap}"): the browser's
-// Reload button stands where its loading mark stood once the page has loaded, and the page gets the
-// web content's moment to paint; Done closes it. The server's next banner, on the phrase list, is an
-// expandable MRAID creative: a tap expands it full screen and its close button brings it back into
-// its strip ("{MRAID banner tap}").
+// more, since it paints in the web engine's own process, which the driver cannot watch (a banner that
+// came through a waterfall moves its web view into the window as it arrives, hence three seconds).
+// Where the server serves interstitials, going back first shows one ("{interstitial NAME}" lines): the
+// tour gives its page, loading out of sight, time to be ready before going back. On the home screen a
+// tap on the served banner opens its landing page in the in-app browser ("{banner tap}"): the
+// browser's Reload button stands where its loading mark stood once the page has loaded, and the page
+// gets the web content's moment to paint; Done closes it. The server's next banner, on the phrase
+// list, is an expandable MRAID creative: a tap expands it full screen and its close button brings it
+// back into its strip ("{MRAID banner tap}").
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
 {banner}
@@ -95,7 +96,7 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
     std::filesystem::create_directories(folder, error);
     bool served = banners == TourBanners::Served;
     std::string script = tourScript;
-    replaceAll(script, "{banner}\n", served ? "expect \"Advertisement\"\nwait 1500\n" : "");
+    replaceAll(script, "{banner}\n", served ? "expect \"Advertisement\"\nwait 3000\n" : "");
     replaceAll(script, "{banner tap}\n",
                served ? "tap \"Advertisement\"\nexpect \"Reload\"\nwait 1500\n"
                         "snapshot 01-banner-landing-page.png\ntap \"Done\"\n"
