@@ -345,6 +345,9 @@ void DVAAdView::configureAsBannerAdView()
 
 void DVAAdView::willLoadHTML()
 {
+    // Each ad's page has a budget of its own: the drops of a page ended for flooding would otherwise
+    // carry over, and a later flood in this view would only ever be refused, never ended.
+    m_trafficBudget = DVAPageTrafficBudget();
     setBackgroundColor(platform::Color::clearColor());
     cancelAndSuspendEventQueue();
     DVAAdURLStash::sharedInstance().adViewWillLoadRootContent(*this);

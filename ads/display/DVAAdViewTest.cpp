@@ -184,7 +184,8 @@ TEST_F(DVAAdViewTest, LoadFailuresReachTheDelegateButCancelledOnesOnlyWhenAsked)
 
 // A page that floods the app with navigations and messages (here dmsg navigations, as hidden frames
 // re-pointed every tick make them) has the excess refused, then its web process ended, which the
-// delegate hears as a crash: the ad fails. A page within the budget loses nothing.
+// delegate hears as a crash: the ad fails. A page within the budget loses nothing, and the next ad's page
+// in the same view has a budget of its own.
 TEST_F(DVAAdViewTest, APageThatFloodsTheAppIsEndedAsACrashedOne)
 {
     m_adView->setAd(content("<p>flood</p>"));
@@ -217,6 +218,11 @@ TEST_F(DVAAdViewTest, APageThatFloodsTheAppIsEndedAsACrashedOne)
     }
     EXPECT_EQ(allowed, 1000);
     EXPECT_EQ(std::ranges::count(page().calls(), "terminateWebContentProcess"), 1);
+
+    // A flood from a later ad in the same view is ended as well: each ad's page counts from nothing.
+    for (int index = 0; index < 1000; ++index)
+        navigate(index);
+    EXPECT_EQ(std::ranges::count(page().calls(), "terminateWebContentProcess"), 2);
 }
 
 TEST_F(DVAAdViewTest, CreativesLoadOnlyWithAnHttpBase)
