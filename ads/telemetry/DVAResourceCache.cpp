@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ads {
@@ -245,7 +246,18 @@ void DVAResourceCache::startOnLockQueue()
         running.byFile[key] = weak_from_this();
         state.ownsRunningEntry = true;
     }
-    state.fileDescriptor = ::open(m_fileURL.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Non-blocking, as a FIFO in the file's place would otherwise hold this queue (and every reader of
+    // the cache waiting on it) until some reader came; it, and anything else that is no regular file,
+    // is refused and left where it is.
+    state.fileDescriptor =
+        ::open(m_fileURL.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat status {};
+    if (state.fileDescriptor >= 0 &&
+        (::fstat(state.fileDescriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(state.fileDescriptor);
+        state.fileDescriptor = -1;
+        errno = EINVAL;
+    }
     if (state.fileDescriptor < 0) {
         cachingDidCompleteWithError(internalError("Failed to get file handle for writing data to file " +
                                                   m_fileURL.string() + ": " + std::strerror(errno)));

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVARequestError.h"
+#include "platform/foundation/FifoForTesting.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URLProtocol.h"
 #include "platform/runloop/ManualClock.h"
@@ -344,6 +345,29 @@ TEST_F(DVAResourceCacheTest, AFullDiskFailsTheDownloadAndDeletesThePartialFile)
         << delegate->error->localizedDescription();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(cache->valid());
+}
+
+// A FIFO where the download's file belongs (a damaged cache folder) fails the download at once and is left
+// alone: opening it for writing would wait for a reader, holding the cache's queue and every reader of
+// the cache with it.
+TEST_F(DVAResourceCacheTest, AFifoInPlaceOfTheFileFailsTheDownloadWithoutWaiting)
+{
+    m_protocol->blocks = {"video bytes"};
+    auto path = m_folder / "fifo";
+    ASSERT_TRUE(platform::makeFifoForTesting(path));
+    auto cache =
+        DVAResourceCache::create(requestFor("test-cache://host/fifo"), path, DVARemoveFileOnDealloc::No);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    cache->setDelegate(delegate);
+    // The start runs on the cache's queue, and a read of the cache waits for it.
+    EXPECT_TRUE(platform::returnsWithoutWaitingOnFifo(path, [&] {
+        cache->start();
+        EXPECT_FALSE(cache->valid());
+    }));
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate->ended; }));
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->code(), kDVAErrorInternalError);
+    EXPECT_TRUE(std::filesystem::is_fifo(path)) << "left where it is";
 }
 
 TEST_F(DVAResourceCacheTest, TwoCachesNeverWriteOneFileAtOnce)
