@@ -93,8 +93,9 @@ TEST_F(DVAInterstitialCacheTest, RequestsShareAPoolByAdUnitAndTheSchemasFields)
         auto baseKey = DVAInterstitialRequestKey::forRequest(base, "unit-a");
         auto key = DVAInterstitialRequestKey::forRequest(testCase.request, testCase.unit);
         ASSERT_EQ(key.has_value(), testCase.samePool.has_value());
-        if (key)
+        if (key) {
             EXPECT_EQ(*key == *baseKey, *testCase.samePool);
+        }
     }
 }
 

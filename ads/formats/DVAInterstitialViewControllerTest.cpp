@@ -188,9 +188,10 @@ TEST_F(DVAInterstitialViewControllerTest, InASplitScreenAWindowThatCropsTheAdClo
         window.setFrame({{0, 0}, testCase.window});
         window.layoutIfNeeded();
         DVAPresentingWindow::settle();
-        if (testCase.splitScreen && !testCase.closes)
+        if (testCase.splitScreen && !testCase.closes) {
             EXPECT_EQ(controller->adView()->frame().size, testCase.window)
                 << "the ad takes the window's size";
+        }
         EXPECT_EQ(window.rootViewController()->presentedViewController() == nullptr, testCase.closes);
     }
 }

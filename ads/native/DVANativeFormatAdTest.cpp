@@ -195,8 +195,9 @@ TEST_F(DVANativeFormatAdTest, AssetsLoadByTheRequiredRule)
         auto failing = DVANativeAppInstallAd::initWithDictionaryOptions(json, DVAAdConfiguration({}));
         failing->setSlot(DVASlot::create());
         EXPECT_EQ(loadAssets(*failing), testCase.outcome);
-        if (std::string_view(testCase.outcome) == "ok")
+        if (std::string_view(testCase.outcome) == "ok") {
             EXPECT_EQ(failing->images().size(), testCase.images);
+        }
     }
 }
 
@@ -378,9 +379,10 @@ TEST_F(DVANativeFormatAdTest, AFormatViewReportsWhetherItsMediaViewShowsAPlaying
         EXPECT_EQ(uses ? std::optional<int>(static_cast<int>(uses->integerValue())) : std::nullopt,
                   testCase.usesMediaView);
         platform::drainMainLoop();
-        if (testCase.withMediaView)
+        if (testCase.withMediaView) {
             EXPECT_EQ(mediaView.mediaContent(), media)
                 << "the media view shows the ad's media on a later turn";
+        }
     }
 }
 
