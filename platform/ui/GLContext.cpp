@@ -14,13 +14,13 @@ EGLDisplay surfacelessDisplay()
     static EGLDisplay display = [] {
         if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
             return EGL_NO_DISPLAY;
-        EGLDisplay display =
+        EGLDisplay opened =
             eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         EGLint major = 0;
         EGLint minor = 0;
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+        if (opened == EGL_NO_DISPLAY || !eglInitialize(opened, &major, &minor))
             return EGL_NO_DISPLAY;
-        return display;
+        return opened;
     }();
     return display;
 }
