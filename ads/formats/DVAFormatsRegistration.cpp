@@ -6,8 +6,7 @@
 #include "ads/formats/DVARewardBasedVideoAd.h"
 #include "ads/formats/DVAStoreKitProductInlineRenderer.h"
 #include "ads/formats/DVASystemAlertPresenter.h"
-#include "ads/foundation/DVAInterstitialCacheProvider.h"
-#include "ads/foundation/DVARewardBasedVideoAdProvider.h"
+#include "ads/foundation/DVAFormatsEarlyActivities.h"
 #include "ads/foundation/DVAThreading.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -15,18 +14,14 @@ namespace ads {
 
 namespace {
 
-// The early activities ask from a global queue; the cache and its slots live on the main thread.
-class InterstitialCacheProvider final : public DVAInterstitialCacheProvider {
+class EarlyActivities final : public DVAFormatsEarlyActivities {
 public:
-    void makeSharedInstance() override
+    // The early activities ask from a global queue; the cache and its slots live on the main thread.
+    void makeInterstitialCache() override
     {
         platform::DispatchQueue::main().async([] { DVAInterstitialCache::sharedInstance(); });
     }
-};
-
-class RewardBasedVideoAdProvider final : public DVARewardBasedVideoAdProvider {
-public:
-    void makeSharedInstance() override { DVARewardBasedVideoAd::sharedInstance(); }
+    void makeRewardBasedVideoAd() override { DVARewardBasedVideoAd::sharedInstance(); }
 };
 
 class ClickThroughOpenerMaker final : public DVAOpenerMaker {
@@ -58,9 +53,8 @@ void registerFormats()
 {
     DVARegisterAlertPresenter(std::make_shared<DVASystemAlertPresenter>());
     DVARegisterOpenerMaker(std::make_shared<ClickThroughOpenerMaker>());
-    DVARegisterInterstitialCacheProvider(std::make_shared<InterstitialCacheProvider>());
+    DVARegisterFormatsEarlyActivities(std::make_shared<EarlyActivities>());
     DVARegisterInAppPurchaseReporting(std::make_shared<InAppPurchaseReporting>());
-    DVARegisterRewardBasedVideoAdProvider(std::make_shared<RewardBasedVideoAdProvider>());
     DVARegisterStoreKitProductInlineRendererMaker(
         std::make_shared<DVAStoreKitProductInlineRendererFactory>());
 }

@@ -7,7 +7,7 @@
 #include "ads/core/DVAStoreKitProductInlineRendering.h"
 #include "ads/display/DVAOpener.h"
 #include "ads/foundation/DVAAlertPresenter.h"
-#include "ads/foundation/DVAInterstitialCacheProvider.h"
+#include "ads/foundation/DVAFormatsEarlyActivities.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 
 namespace ads {
@@ -15,7 +15,7 @@ namespace ads {
 struct DVAScopedFormatsRegistration {
     DVAScopedNeighbourRegistration<DVAAlertPresenter> alertPresenter;
     DVAScopedNeighbourRegistration<DVAOpenerMaker> openerMaker;
-    DVAScopedNeighbourRegistration<DVAInterstitialCacheProvider> interstitialCacheProvider;
+    DVAScopedNeighbourRegistration<DVAFormatsEarlyActivities> earlyActivities;
     DVAScopedNeighbourRegistration<DVAStoreKitProductInlineRendererMaker> storeKitProductInlineRendererMaker;
 };
 

@@ -5,14 +5,13 @@
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVADisplayEarlyActivities.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAFormatsEarlyActivities.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
 #include "ads/foundation/DVAInjectedSettings.h"
-#include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequester.h"
-#include "ads/foundation/DVARewardBasedVideoAdProvider.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
@@ -232,11 +231,11 @@ void DVAApplication::runAdditionalEarlyActivities()
         if (DVASettingsBool("content_url_enabled", false))
             self->startContentHashing();
         auto poolSetting = DVASettingsObject("dvas:interstitial_ad_pool:enabled");
-        auto cache = DVARegisteredInterstitialCacheProvider();
-        if (cache && poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())
-            platform::DispatchQueue::global().async([cache] { cache->makeSharedInstance(); });
-        if (auto rewardedVideo = DVARegisteredRewardBasedVideoAdProvider())
-            rewardedVideo->makeSharedInstance();
+        auto formats = DVARegisteredFormatsEarlyActivities();
+        if (formats && poolSetting && poolSetting->stringValue() != "" && poolSetting->boolValue())
+            platform::DispatchQueue::global().async([formats] { formats->makeInterstitialCache(); });
+        if (formats)
+            formats->makeRewardBasedVideoAd();
         if (self->configuration()->objectForKeyedSubscript("app_id"))
             self->refreshServerSideConfiguration();
         self->m_hasRunAdditionalEarlyActivities.store(true);

@@ -4,13 +4,12 @@
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVADisplayEarlyActivities.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAFormatsEarlyActivities.h"
 #include "ads/foundation/DVAInAppPurchaseReporting.h"
-#include "ads/foundation/DVAInterstitialCacheProvider.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
 #include "ads/foundation/DVARequester.h"
-#include "ads/foundation/DVARewardBasedVideoAdProvider.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVAScopedSettings.h"
@@ -38,20 +37,11 @@ using namespace std::chrono_literals;
 class RecordingNeighbours : public DVAPingerService,
                             public DVASDKCoreCommandRunner,
                             public DVADisplayEarlyActivities,
+                            public DVAFormatsEarlyActivities,
+                            public DVACrashReporterProvider,
                             public DVAInAppPurchaseReporting,
                             public DVARequestSignalProvider {
 public:
-    // The three singleton providers share a method name, so each is a double of its own.
-    template<typename Provider> class SingletonProvider : public Provider {
-    public:
-        SingletonProvider(RecordingNeighbours& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-        void makeSharedInstance() override { m_log.record(m_name); }
-
-    private:
-        RecordingNeighbours& m_log;
-        std::string m_name;
-    };
-
     static void registerEach(const std::shared_ptr<RecordingNeighbours>& self)
     {
         DVARegisterPinger(self);
@@ -59,17 +49,14 @@ public:
         DVARegisterDisplayEarlyActivities(self);
         DVARegisterInAppPurchaseReporting(self);
         DVARegisterRequestSignalProvider(self);
-        DVARegisterCrashReporterProvider(
-            std::make_shared<SingletonProvider<DVACrashReporterProvider>>(*self, "makeCrashReporter"));
-        DVARegisterInterstitialCacheProvider(
-            std::make_shared<SingletonProvider<DVAInterstitialCacheProvider>>(*self,
-                                                                              "makeInterstitialCache"));
-        DVARegisterRewardBasedVideoAdProvider(
-            std::make_shared<SingletonProvider<DVARewardBasedVideoAdProvider>>(*self,
-                                                                               "makeRewardBasedVideoAd"));
+        DVARegisterFormatsEarlyActivities(self);
+        DVARegisterCrashReporterProvider(self);
     }
 
     void makeAdURLStash() override { record("makeAdURLStash"); }
+    void makeInterstitialCache() override { record("makeInterstitialCache"); }
+    void makeRewardBasedVideoAd() override { record("makeRewardBasedVideoAd"); }
+    void makeSharedInstance() override { record("makeCrashReporter"); }
     void registerURLProtocol() override { record("registerURLProtocol"); }
     bool shouldBeEnabled() override { return true; }
     void enableReporting() override { record("enableInAppPurchaseReporting"); }
