@@ -1,5 +1,7 @@
 #include "ads/mediation/DVAMRewardBasedVideoAdWaterfall.h"
 
+#include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVAConfiguration.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
@@ -182,6 +184,39 @@ TEST_F(DVAMRewardBasedVideoAdWaterfallTest, TheShownAdsEventsAndTheRewardChoice)
                                                            "complete", testCase.expected, "close"}));
     }
     EXPECT_EQ(std::count(m_first->calls.begin(), m_first->calls.end(), "present"), 4);
+}
+
+// With the early set-up setting on and a refreshed app configuration that lists rewarded networks, the
+// adapters are set up ahead of any load, one per class for all its entries (other formats' networks
+// are left alone), and a later response reuses the connector.
+TEST_F(DVAMRewardBasedVideoAdWaterfallTest, AdaptersAreSetUpAheadFromTheAppConfiguration)
+{
+    using platform::Array;
+    using platform::Dictionary;
+    m_settings.set("dvas:rbv_cld_early_set_up", true);
+    auto networks = [](Array list) { return Dictionary{{"ad_networks", std::move(list)}}; };
+    DVAApplication::sharedInstance().configuration()->addEntriesFromDictionaryPriority(
+        {{"app_config_refreshed_since_app_start", true},
+         {"ad_unit_id_settings",
+          Array{
+              Dictionary{{"format", "banner"},
+                         {"mediation_config", networks({Dictionary{{"adapters", Array{"SecondRewarded"}}}})}},
+              Dictionary{
+                  {"format", "rewarded"},
+                  {"mediation_config", networks({Dictionary{{"adapters", Array{"FirstRewarded"}},
+                                                            {"data", Dictionary{{"pubid", "p1"}}}},
+                                                 Dictionary{{"adapters", Array{"FirstRewarded"}},
+                                                            {"data", Dictionary{{"pubid", "p2"}}}}})}}}}},
+        1000);
+    m_waterfall.startObservingApplicationConfiguration();
+    platform::drainMainLoop();
+    EXPECT_EQ(m_first->calls, (std::vector<std::string>{"for 2 entries", "set up"}));
+    EXPECT_TRUE(m_second->calls.empty());
+
+    process(R"({"ad_networks": [{"id": "n1", "adapters": ["FirstRewarded"], "data": {"pubid": "p9"}}]})");
+    EXPECT_EQ(m_first->calls, (std::vector<std::string>{"for 2 entries", "set up", "request"}));
+    EXPECT_EQ(m_host.events, std::vector<std::string>{"received FirstRewarded"});
+    EXPECT_EQ(m_waterfall.connectors().at("FirstRewarded")->publisherId(), "p9");
 }
 
 } // namespace
