@@ -1,5 +1,6 @@
 #include "ads/formats/DVAInAppPurchaseTransactionReporter.h"
 
+#include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/formats/DVAInAppPurchaseRecords.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAPingerService.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ads {
@@ -244,6 +246,27 @@ TEST_F(DVAInAppPurchaseTransactionReporterTest,
     EXPECT_EQ(pings[1].url, "https://ads.doruva.com/pagead/conversion/?appversion=&bundleid=&currency_code="
                             "&iap_source=auto&lat=&osversion=&price=&quantity=1&rdid=&sdkversion=&sku=a%20b"
                             "&timestamp=1.000000&transaction_id=T");
+}
+
+} // namespace
+} // namespace ads
+
+namespace ads {
+namespace {
+
+// The publisher's switch may be thrown from any thread; it reaches the process's reporter, which lives
+// on the main thread, there.
+TEST(DVAInAppPurchaseReportingRegistrationTest, ThePublishersSwitchFromAnotherThreadReachesTheReporter)
+{
+    DVAScopedRegistrations registrations;
+    registerFormats();
+    auto reporting = DVARegisteredInAppPurchaseReporting();
+    ASSERT_TRUE(reporting);
+    std::thread publisher([reporting] { reporting->disableReporting(); });
+    publisher.join();
+    EXPECT_TRUE(platform::spinUntil(
+        [] { return DVAInAppPurchaseTransactionReporter::sharedInstance().wasDisabled(); }));
+    EXPECT_FALSE(reporting->shouldBeEnabled());
 }
 
 } // namespace
