@@ -142,14 +142,17 @@ std::filesystem::path takeTour(const std::string& name, std::vector<std::string>
     auto folder =
         std::filesystem::temp_directory_path() / ("tour-test-" + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    // The banners' ad unit is answered with a waterfall of the SDK's own network, as ./run's is.
+    // The banners' ad unit is answered with a waterfall of the SDK's own network, and the
+    // interstitials' with an entry the SDK's Ad URL adapter serves, as ./run's are.
     std::vector<std::string> arguments{TPC_APP_EXECUTABLE,
                                        "--tour",
                                        folder.string(),
                                        "--ad-server",
                                        server.url(),
                                        "--banner-ad-unit",
-                                       "tpc-banner-0001/waterfall"};
+                                       "tpc-banner-0001/waterfall",
+                                       "--interstitial-ad-unit",
+                                       "tpc-interstitial-0001/ad-url"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     auto argv = argumentVector(arguments);
     int status = -1;
@@ -238,8 +241,11 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
         EXPECT_TRUE(shows("08-search-filtered", "你好！"));
         for (auto* row : {"Rate us", "Share App", "Our More Apps"})
             EXPECT_TRUE(shows("10-side-menu", row)) << row;
-        // Both interstitials counted their impression once, as they were shown.
+        // Both interstitials counted their impression once, as they were shown. Every interstitial
+        // loaded (shown or not) came through the Ad URL adapter: its entry's fill ping says it filled.
         EXPECT_EQ(server.requestsFor("/sink/impression?creative=interstitial"), 2u);
+        EXPECT_GE(server.requestsFor("/sink/fill?net=own-ads&status=7101.0."), 2u);
+        EXPECT_EQ(server.requestsFor("/sink/nofill?"), 0u);
         // The tap on the home banner showed its landing page (#0b8043) in the in-app browser, counted
         // one click and loaded the page once; Done closed it, so the tour went on.
         EXPECT_NEAR(redAt(folder / "01-banner-landing-page.png", 0.5, 0.5), 0x0b, 3);
