@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -421,14 +422,23 @@ TEST_F(DVAPingerTest, AStoreReadFromDiskIsHeldToTheCapsNewEntriesMeet)
     for (auto& [retryURL, entry] : kept)
         EXPECT_NE(retryURL.find("many="), std::string::npos) << retryURL.substr(0, 80);
     EXPECT_TRUE(spinUntil([&] { return requestCount("/broken") == kept.size(); }));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("dropped 7 groups and 26 retry URLs"), std::string::npos) << lines[0];
+    // Said once; other lines (the network log, at its debug level) may come with it.
+    auto dropped = std::ranges::count_if(
+        lines, [](const std::string& line) { return line.find("dropped") != std::string::npos; });
+    EXPECT_EQ(dropped, 1);
+    auto said = std::ranges::find_if(
+        lines, [](const std::string& line) { return line.find("dropped") != std::string::npos; });
+    ASSERT_NE(said, lines.end());
+    EXPECT_NE(said->find("dropped 7 groups and 26 retry URLs"), std::string::npos) << *said;
 
     // What was written back keeps the caps: the next pass drops nothing more.
     lines.clear();
     m_pinger->lockQueue()->sync([pinger = m_pinger] { pinger->pingRetryURLs(); });
     EXPECT_EQ(m_userDefaults.arrayForKey(DVAPinger::kRetryGroupKeysKey)->size(),
               DVAPinger::kMaximumRetryGroupCount);
+    // The pings' answers are logged with the test's clock on the network's thread: the test ends (and
+    // its clock with it) only once every ping has had its answer.
+    EXPECT_TRUE(spinUntil([&] { return m_pinger->pingsInFlightCount() == 0; }));
 }
 
 TEST_F(DVAPingerTest, PingsThatAreNotHttpsGoThroughTheWebViewWhenAllowed)
