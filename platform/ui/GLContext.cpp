@@ -11,7 +11,7 @@ namespace {
 
 EGLDisplay surfacelessDisplay()
 {
-    static EGLDisplay display = [] {
+    static EGLDisplay initialized = [] {
         if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
             return EGL_NO_DISPLAY;
         EGLDisplay opened =
@@ -22,7 +22,7 @@ EGLDisplay surfacelessDisplay()
             return EGL_NO_DISPLAY;
         return opened;
     }();
-    return display;
+    return initialized;
 }
 
 } // namespace
