@@ -8,6 +8,7 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/TestSupport.h"
+#include "tools/adserver/AdServer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -191,6 +192,31 @@ TEST_F(GStreamerVideoPlayerTest, AnItemTakenOutAndPutBackResumesWhereItStood)
         },
         watchdog));
     EXPECT_NEAR(frame->presentationTime.seconds(), 0.3, 0.034);
+}
+
+// An ad's clip over http from the loopback server, read by the player itself, seeking by ranges.
+TEST_F(GStreamerVideoPlayerTest, PlaysAClipServedOverHttp)
+{
+    auto server = adserver::AdServer::start({});
+    ASSERT_FALSE(server.isError());
+    auto bytes = clipBytes();
+    adserver::Fixture clip;
+    clip.contentType = "video/mp4";
+    clip.body = std::string(bytes.begin(), bytes.end());
+    (*server)->addFixture("/videos/clip.mp4", clip);
+    auto item = VideoPlayerItem::createWithURL(URL::parse((*server)->url("/videos/clip.mp4")).value());
+    auto output = VideoOutput::create(PixelFormat::BGRA);
+    item->addOutput(output);
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    EXPECT_NEAR(item->duration().seconds(), 0.5, 0.05);
+    ASSERT_TRUE(nextFrame(*output));
+    std::optional<bool> sought;
+    player->seekToTime(MediaTime::make(2, 5), MediaTime::zero(), MediaTime::zero(),
+                       [&](bool done) { sought = done; });
+    ASSERT_TRUE(spinUntil([&] { return sought.has_value(); }, watchdog));
+    EXPECT_TRUE(*sought);
+    EXPECT_NEAR(player->currentTime().seconds(), 0.4, 0.034);
 }
 
 TEST_F(GStreamerVideoPlayerTest, AnAppSchemeIsReadOnlyThroughItsDelegate)
