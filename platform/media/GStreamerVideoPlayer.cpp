@@ -34,6 +34,14 @@ MediaTime nanoseconds(gint64 value)
     return MediaTime::make(value, GST_SECOND);
 }
 
+// A numeric time in GStreamer's nanoseconds, held within what they can count (a time asked for before
+// the duration is known is not clamped to it yet).
+gint64 nanosecondsOf(const MediaTime& time)
+{
+    constexpr double largest = static_cast<double>(G_MAXINT64 / 2);
+    return static_cast<gint64>(std::clamp(time.seconds() * GST_SECOND, 0.0, largest));
+}
+
 // The transform that turns a stored frame upright, from the stream's orientation tag.
 AffineTransform transformForOrientation(const std::string& orientation)
 {
@@ -97,13 +105,13 @@ struct GStreamerVideoPlayer::Pipeline {
     bool waitingForData{false};
     bool sawBufferingBelowFull{false};
     double appliedRate{1};
-    // The seek the pipeline is carrying out, for the player's bookkeeping; 0 for one of its own.
-    std::optional<std::uint64_t> seekInFlight;
     struct Seek {
         std::uint64_t identifier;
         MediaTime time;
         bool exact;
     };
+    // A seek asked by the player's caller that the pipeline is carrying out.
+    std::optional<Seek> seekInFlight;
     // A seek asked for before the pipeline could seek.
     std::optional<Seek> seekBeforePreroll;
 
@@ -295,12 +303,12 @@ void GStreamerVideoPlayer::handle(GstMessage* message)
             didPreroll();
             break;
         }
-        if (m_pipeline->seekInFlight) {
-            auto identifier = *std::exchange(m_pipeline->seekInFlight, std::nullopt);
-            MediaTime position = queryPosition();
-            if (position.isNumeric())
-                m_pipeline->item->setCurrentTime(position);
-            seekDidFinish(identifier, true);
+        if (auto seek = std::exchange(m_pipeline->seekInFlight, std::nullopt)) {
+            // An exact seek is where it was asked to be (a seek to the very end has no frame to ask the
+            // position of); another lands where the pipeline found a key frame.
+            MediaTime position = seek->exact ? seek->time : queryPosition();
+            m_pipeline->item->setCurrentTime(position.isNumeric() ? position : seek->time);
+            seekDidFinish(seek->identifier, true);
         }
         break;
     case GST_MESSAGE_EOS:
@@ -342,14 +350,13 @@ void GStreamerVideoPlayer::didPreroll()
         return;
     // A seek asked for while opening wins over where the item stood when it last left a player.
     if (auto seek = std::exchange(pipeline.seekBeforePreroll, std::nullopt)) {
-        if (startSeek(seek->time.value * GST_SECOND / seek->time.timescale, pipeline.appliedRate,
-                      seek->exact))
-            pipeline.seekInFlight = seek->identifier;
+        if (startSeek(nanosecondsOf(seek->time), pipeline.appliedRate, seek->exact))
+            pipeline.seekInFlight = seek;
         else
             seekDidFinish(seek->identifier, false);
     } else if (item->currentTime() > MediaTime::zero()) {
         MediaTime resume = item->currentTime();
-        startSeek(resume.value * GST_SECOND / resume.timescale, pipeline.appliedRate, true);
+        startSeek(nanosecondsOf(resume), pipeline.appliedRate, true);
     }
     applyPlayingState();
 }
@@ -433,7 +440,7 @@ void GStreamerVideoPlayer::applyPlayingState()
     }
     if (rate() != pipeline.appliedRate) {
         MediaTime position = queryPosition();
-        gint64 at = position.isNumeric() ? position.value * GST_SECOND / position.timescale : 0;
+        gint64 at = position.isNumeric() ? nanosecondsOf(position) : 0;
         startSeek(at, rate(), true);
     }
     gst_element_set_state(pipeline.playbin, GST_STATE_PLAYING);
@@ -461,11 +468,11 @@ void GStreamerVideoPlayer::seekCurrentItem(std::uint64_t seekIdentifier, MediaTi
         pipeline.seekBeforePreroll = Pipeline::Seek{seekIdentifier, time, exact};
         return;
     }
-    if (!startSeek(time.value * GST_SECOND / time.timescale, pipeline.appliedRate, exact)) {
+    if (!startSeek(nanosecondsOf(time), pipeline.appliedRate, exact)) {
         seekDidFinish(seekIdentifier, false);
         return;
     }
-    pipeline.seekInFlight = seekIdentifier;
+    pipeline.seekInFlight = Pipeline::Seek{seekIdentifier, time, exact};
     applyPlayingState();
 }
 
@@ -507,7 +514,7 @@ std::vector<MediaTimeRange> GStreamerVideoPlayer::queryLoadedRanges() const
     if (!duration.isNumeric() || duration <= MediaTime::zero())
         return {};
     auto span = [&](double from, double to) {
-        gint64 total = duration.value * GST_SECOND / duration.timescale;
+        gint64 total = nanosecondsOf(duration);
         auto start = static_cast<gint64>(std::clamp(from, 0.0, 1.0) * static_cast<double>(total));
         auto end = static_cast<gint64>(std::clamp(to, 0.0, 1.0) * static_cast<double>(total));
         return MediaTimeRange{nanoseconds(start), nanoseconds(std::max(end - start, gint64{0}))};
