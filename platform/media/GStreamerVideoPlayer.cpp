@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <gst/gst.h>
 #include <optional>
 #include <string>
@@ -38,8 +39,10 @@ MediaTime nanoseconds(gint64 value)
 // the duration is known is not clamped to it yet).
 gint64 nanosecondsOf(const MediaTime& time)
 {
+    if (time.timescale == GST_SECOND)
+        return std::max<gint64>(time.value, 0);
     constexpr double largest = static_cast<double>(G_MAXINT64 / 2);
-    return static_cast<gint64>(std::clamp(time.seconds() * GST_SECOND, 0.0, largest));
+    return static_cast<gint64>(std::clamp(std::round(time.seconds() * GST_SECOND), 0.0, largest));
 }
 
 // The transform that turns a stored frame upright, from the stream's orientation tag.
