@@ -36,10 +36,10 @@ double millisecondsSince(Clock::time_point start)
 const std::filesystem::path& clipPath()
 {
     static const std::filesystem::path path = [] {
-        auto path = std::filesystem::temp_directory_path() /
+        auto clip = std::filesystem::temp_directory_path() /
                     ("tpc-video-benchmark-" + std::to_string(getpid()) + ".mp4");
-        platform::writeTestVideoClip(path, {.width = 640, .height = 360, .numberOfFrames = 30});
-        return path;
+        platform::writeTestVideoClip(clip, {.width = 640, .height = 360, .numberOfFrames = 30});
+        return clip;
     }();
     return path;
 }
