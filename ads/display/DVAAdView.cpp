@@ -503,6 +503,13 @@ void DVAAdView::executeJavaScriptAsynchronouslyFromString(std::string script)
         [script = std::move(script)](DVAWebView& webView) { webView.evaluateJavaScriptFromString(script); });
 }
 
+void DVAAdView::callScriptFunctionAsynchronously(const std::string& functionPath, platform::Array arguments)
+{
+    runOnPageLater([functionPath, arguments = std::move(arguments)](DVAWebView& webView) {
+        webView.callScriptFunction(functionPath, arguments);
+    });
+}
+
 void DVAAdView::runOnPageLater(std::function<void(DVAWebView&)> action)
 {
     platform::WeakPtr<DVAAdView> weakThis(this);

@@ -242,6 +242,9 @@ public:
                                     const std::optional<platform::Dictionary>& userInfo) override;
     // Runs the script on the page later on the main loop (after the setting "dvas:js_async_delay_time").
     void executeJavaScriptAsynchronouslyFromString(std::string script) override;
+    // Calls the page function later on the main loop, as a script runs, with its arguments as JSON data.
+    void callScriptFunctionAsynchronously(const std::string& functionPath,
+                                          platform::Array arguments) override;
 
     // The ad view's place in the event log: the slot that binds it links it under the load's root,
     // and each page it begins to load reports to that load's logger.

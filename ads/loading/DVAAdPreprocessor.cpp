@@ -1,7 +1,6 @@
 #include "ads/loading/DVAAdPreprocessor.h"
 
 #include "ads/core/DVASDKCoreController.h"
-#include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASDKVersion.h"
@@ -74,10 +73,9 @@ std::optional<platform::URL> DVAAdPreprocessor::supportHTMLURL()
     return supportPageBesideCorePage();
 }
 
-std::string DVAAdPreprocessor::environmentJSONString()
+platform::Dictionary DVAAdPreprocessor::environment()
 {
-    auto text = dva_JSONStringPretty(platform::Dictionary{{"sdk_version", kDVASDKVersionNumber}}, false);
-    return text.isError() ? "{}" : text.value();
+    return {{"sdk_version", kDVASDKVersionNumber}};
 }
 
 void DVAAdPreprocessor::preprocessNativeAdJSONCompletionHandler(std::string nativeAdJSON,
@@ -85,14 +83,14 @@ void DVAAdPreprocessor::preprocessNativeAdJSONCompletionHandler(std::string nati
 {
     MAIN_THREAD_ONLY();
     m_completionHandler = std::move(completionHandler);
-    // The entry reaches the page's script as a literal: only JSON we wrote ourselves goes there.
+    // The entry reaches the page's script as JSON data we wrote ourselves, never as received.
     auto entry = platform::parseJson(nativeAdJSON);
     if (entry.isError()) {
         callAndClearCompletionHandlerWithAdConfigurationSlotError(
             std::nullopt, nullptr, DVARequestErrorWithDefaultDescription(kDVAErrorReceivedInvalidResponse));
         return;
     }
-    m_nativeAdJSON = platform::toJson(entry.value());
+    m_nativeAdEntry = entry.releaseValue();
     auto pageURL = supportHTMLURL();
     if (!pageURL) {
         callAndClearCompletionHandlerWithAdConfigurationSlotError(
@@ -112,8 +110,8 @@ void DVAAdPreprocessor::handleJavaScriptLoadedNotification()
     auto* adView = m_slot->adView();
     if (!adView || !m_completionHandler)
         return;
-    adView->executeJavaScriptAsynchronouslyFromString("doruva.zeva.nativeAds.preProcessJsonDmsg(" +
-                                                      m_nativeAdJSON + ", " + environmentJSONString() + ")");
+    adView->callScriptFunctionAsynchronously("doruva.zeva.nativeAds.preProcessJsonDmsg",
+                                             {m_nativeAdEntry, platform::Value(environment())});
 }
 
 void DVAAdPreprocessor::handlePreprocessorNotification(const platform::Notification& notification)

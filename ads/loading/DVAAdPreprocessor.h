@@ -48,8 +48,8 @@ public:
     // The setting "native_ad_support_url" when it is a URL, else the page beside the registered core
     // page; nothing when neither exists.
     static std::optional<platform::URL> supportHTMLURL();
-    // {"sdk_version": "7.31.0"} as compact JSON.
-    static std::string environmentJSONString();
+    // {"sdk_version": "7.31.0"}: what the page's preprocessing is told of the SDK.
+    static platform::Dictionary environment();
 
     // Starts the preprocessing of one entry (JSON text). An entry that is not JSON fails at once.
     void preprocessNativeAdJSONCompletionHandler(std::string nativeAdJSON,
@@ -73,7 +73,7 @@ private:
     std::shared_ptr<DVASlot> m_slot;
     CompletionHandler m_completionHandler;
     // The entry as JSON text written by us, never as it was received.
-    std::string m_nativeAdJSON;
+    platform::Value m_nativeAdEntry;
     std::unique_ptr<platform::ObserverToken> m_javaScriptLoadedObserver;
     std::unique_ptr<platform::ObserverToken> m_preprocessorObserver;
     platform::Cancellable m_timeout;

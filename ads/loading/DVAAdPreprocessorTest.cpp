@@ -4,6 +4,7 @@
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"
 
@@ -55,7 +56,17 @@ protected:
         platform::NotificationCenter::defaultCenter().post(
             message, sender ? sender : static_cast<const platform::View*>(&page()), std::move(parameters));
     }
-    std::vector<std::string> scripts() const { return m_fixture.m_adViewMaker->made.back()->names("script"); }
+    // Each script function the page was asked to call, with its arguments as the JSON text the page gets.
+    std::vector<std::string> scriptCalls() const
+    {
+        std::vector<std::string> calls;
+        for (const auto& call : m_fixture.m_adViewMaker->made.back()->pageCalls) {
+            EXPECT_NE(call.kind, "script") << "no script text is made for the page: " << call.name;
+            if (call.kind == "call")
+                calls.push_back(call.name + " " + platform::toJson(platform::Value(call.arguments)));
+        }
+        return calls;
+    }
     const Outcome& onlyOutcome()
     {
         platform::drainMainLoop();
@@ -80,9 +91,9 @@ TEST_F(DVAAdPreprocessorTest, LoadsTheSupportPageHandsItTheEntryAndAnswersWithTh
     loadPage();
 
     send("jsLoaded");
-    ASSERT_EQ(scripts().size(), 1u);
-    EXPECT_EQ(scripts()[0],
-              R"(doruva.zeva.nativeAds.preProcessJsonDmsg({"ads":[]}, {"sdk_version":"7.31.0"}))");
+    ASSERT_EQ(scriptCalls().size(), 1u);
+    EXPECT_EQ(scriptCalls()[0],
+              R"(doruva.zeva.nativeAds.preProcessJsonDmsg [{"ads":[]},{"sdk_version":"7.31.0"}])");
     send("nativeAdPreProcess", {{"success", R"({"ads":[{"type":"1"}]})"}});
     EXPECT_TRUE(m_outcomes.empty()) << "the handler runs on a later turn of the main loop";
 
@@ -107,10 +118,10 @@ TEST_F(DVAAdPreprocessorTest, ThePageGetsTheEntryAsJSONWeWroteNeverAsReceived)
           "b\", \"a\":[1, 2]}");
     loadPage();
     send("jsLoaded");
-    ASSERT_EQ(scripts().size(), 1u);
+    ASSERT_EQ(scriptCalls().size(), 1u);
     EXPECT_EQ(
-        scripts()[0],
-        R"(doruva.zeva.nativeAds.preProcessJsonDmsg({"a":[1,2],"z":"a\u2028b"}, {"sdk_version":"7.31.0"}))");
+        scriptCalls()[0],
+        R"(doruva.zeva.nativeAds.preProcessJsonDmsg [{"a":[1,2],"z":"a\u2028b"},{"sdk_version":"7.31.0"}])");
 }
 
 TEST_F(DVAAdPreprocessorTest, AnEntryThatIsNotJSONFailsWithoutLoadingThePage)
@@ -130,7 +141,7 @@ TEST_F(DVAAdPreprocessorTest, MessagesFromAnotherAdViewAreNotThePages)
     send("jsLoaded", {}, &otherAdView);
     send("nativeAdPreProcess", {{"success", "{}"}}, &otherAdView);
     platform::drainMainLoop();
-    EXPECT_TRUE(scripts().empty());
+    EXPECT_TRUE(scriptCalls().empty());
     EXPECT_TRUE(m_outcomes.empty());
 }
 

@@ -62,6 +62,10 @@ public:
     virtual void dispatchSDKEventParameters(const std::string& name,
                                             const std::optional<platform::Dictionary>& parameters) = 0;
     virtual void executeJavaScriptAsynchronouslyFromString(std::string script) = 0;
+    // Calls a function of the page later with its arguments handed over as JSON data: only the function
+    // path, which our own code names, becomes script text, never a value from an ad.
+    virtual void callScriptFunctionAsynchronously(const std::string& functionPath,
+                                                  platform::Array arguments) = 0;
 
     // The delegate that binds the ad view to the slot (held weakly) and turns its load events into
     // slot events; the ad view owns it, and a new one replaces the old.

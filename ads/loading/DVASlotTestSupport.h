@@ -29,9 +29,10 @@ public:
     using platform::View::View;
 
     struct PageCall {
-        std::string kind; // "post", "dispatch" or "script"
-        std::string name; // the script itself for "script"
+        std::string kind; // "post", "dispatch", "script" or "call"
+        std::string name; // the script itself for "script", the function path for "call"
         platform::Dictionary parameters;
+        platform::Array arguments; // of a "call"
     };
     std::vector<std::string> names(const std::string& kind) const
     {
@@ -83,6 +84,10 @@ public:
     void executeJavaScriptAsynchronouslyFromString(std::string script) override
     {
         pageCalls.push_back({"script", std::move(script), {}});
+    }
+    void callScriptFunctionAsynchronously(const std::string& functionPath, platform::Array arguments) override
+    {
+        pageCalls.push_back({"call", functionPath, {}, std::move(arguments)});
     }
     void useBannerAdViewDelegate(const std::shared_ptr<DVASlot>&) override { delegates.push_back("banner"); }
     void useAdNetworkJavaScriptAdViewDelegate(const std::shared_ptr<DVASlot>&,

@@ -1,7 +1,6 @@
 #include "ads/native/DVAMediaContent.h"
 
 #include "ads/display/DVAAdView.h"
-#include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
@@ -10,6 +9,7 @@
 #include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/loading/DVAExtras.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Json.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/ImageView.h"
@@ -136,14 +136,14 @@ void DVAMediaContent::handleJavaScriptLoadedNotification()
     auto* adView = this->adView();
     if (!adView || !m_configuration)
         return;
-    auto json = dva_JSONStringPretty(*m_configuration, true);
-    if (json.isError()) {
+    if (!platform::isJsonSafe(platform::Value(*m_configuration))) {
         return notifyVideoLoadCompletedWithError(DVARequestErrorWithDescription(
             kDVAErrorInternalError, DVAFormat("Vast video response (%@) can't be JSON encoded.",
                                               {platform::Value(*m_configuration).description()})));
     }
-    adView->executeJavaScriptAsynchronouslyFromString("doruva.zeva.nativeAds.renderVideo(" + json.value() +
-                                                      ");");
+    // The video's description reaches the page as JSON data, never as script text.
+    adView->callScriptFunctionAsynchronously("doruva.zeva.nativeAds.renderVideo",
+                                             {platform::Value(*m_configuration)});
 }
 
 platform::ViewSlot* DVAMediaContent::mediaView()

@@ -4,7 +4,6 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/display/DVADisplayTestSupport.h"
-#include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAScopedSettings.h"
@@ -76,19 +75,17 @@ TEST_F(DVAMediaContentTest, TheVideoPageLoadsOnceAndRendersTheVideoDescriptionAs
     ASSERT_EQ(m_fetcher->urls,
               std::vector<std::string>{"https://ads.example/sdk/native-ad-video-support.html"});
 
-    // The page says its native script is there: the description goes to it as a JSON argument.
+    // The page says its native script is there: the description goes to it as a JSON argument, no
+    // script text made of it.
     platform::NotificationCenter::defaultCenter().post("jsLoaded", &adViewOf(*content).view());
     m_clock.advance(std::chrono::milliseconds(100));
     platform::drainMainLoop();
-    auto& scripts = m_webViews.last().evaluatedScripts();
-    ASSERT_FALSE(scripts.empty());
-    const std::string prefix = "doruva.zeva.nativeAds.renderVideo(";
-    ASSERT_TRUE(scripts.back().starts_with(prefix + "{\n")) << "pretty JSON: " << scripts.back();
-    ASSERT_TRUE(scripts.back().ends_with(");"));
-    auto argument = dva_decodedJSONObject(
-        std::string_view(scripts.back()).substr(prefix.size(), scripts.back().size() - prefix.size() - 2));
-    ASSERT_FALSE(argument.isError());
-    EXPECT_EQ(argument.value(), platform::Value(vastVideo()));
+    auto& calls = m_webViews.last().functionCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().functionPath, "doruva.zeva.nativeAds.renderVideo");
+    EXPECT_EQ(calls.back().arguments, platform::Array{platform::Value(vastVideo())});
+    for (const auto& script : m_webViews.last().evaluatedScripts())
+        EXPECT_EQ(script.find("VAST"), std::string::npos) << script;
 
     content->slotFinishedLoadingAdContent(*content->slot());
     platform::drainMainLoop();

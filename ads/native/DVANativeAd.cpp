@@ -6,7 +6,6 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAClocks.h"
-#include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASDKVersion.h"
@@ -15,6 +14,7 @@
 #include "ads/loading/DVAAdLoaderOptions.h"
 #include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/telemetry/DVADebugSignal.h"
+#include "platform/foundation/Json.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
 
@@ -149,20 +149,14 @@ void DVANativeAd::setRootViewController(platform::ViewController* rootViewContro
         adView->setViewController(rootViewController);
 }
 
-void DVANativeAd::runScriptOnSlotAdView(std::string script)
-{
-    if (auto* adView = m_slot ? m_slot->adView() : nullptr)
-        adView->executeJavaScriptAsynchronouslyFromString(std::move(script));
-}
-
 void DVANativeAd::callScriptFunctionWithJSON(std::string_view function, const platform::Dictionary& argument)
 {
-    // Our own JSON writer escapes whatever could end the literal early, so the ad's values reach the
-    // script as data.
-    auto json = dva_JSONStringPretty(argument, false);
-    if (json.isError())
+    // The ad's values reach the script as JSON data, never as script text; a value JSON cannot carry
+    // (a publisher's date, say) drops the call.
+    auto* adView = m_slot ? m_slot->adView() : nullptr;
+    if (!adView || !platform::isJsonSafe(platform::Value(argument)))
         return;
-    runScriptOnSlotAdView(std::string(function) + "(" + json.value() + ")");
+    adView->callScriptFunctionAsynchronously(std::string(function), {platform::Value(argument)});
 }
 
 // Clicks and impressions.

@@ -238,9 +238,6 @@ protected:
     // Reads the common keys of the ad's JSON and the AdChoices corner of the options.
     DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
 
-    // Runs the script on the slot's ad view; nothing without one.
-    void runScriptOnSlotAdView(std::string script);
-
 private:
     void forwardToDelegate(void (DVANativeAdDelegate::*event)(DVANativeAd&));
     void notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded();

@@ -10,6 +10,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "platform/foundation/Json.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
@@ -73,7 +74,17 @@ protected:
         return ad;
     }
     DVARecordingSlotAdView& page() { return *m_adViews->made.back(); }
-    std::vector<std::string> scripts() { return page().names("script"); }
+    // Each script function the page was asked to call, with its arguments as the JSON text the page gets.
+    std::vector<std::string> scriptCalls()
+    {
+        std::vector<std::string> calls;
+        for (const auto& call : page().pageCalls) {
+            EXPECT_NE(call.kind, "script") << "no script text is made for the page: " << call.name;
+            if (call.kind == "call")
+                calls.push_back(call.name + " " + platform::toJson(platform::Value(call.arguments)));
+        }
+        return calls;
+    }
 
     DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
@@ -185,18 +196,18 @@ TEST_F(DVANativeAdTest, AClickReachesTheNativeScriptAsOneJSONArgument)
     ad->performClickOnViewAssetNameEnvironment(
         nullptr, "1001", {{"click_signal", platform::Dictionary{{"asset_id", "1001"}}}});
 
-    // Worked out by hand: keys in byte order, the manual clock's wall time 1,700,000,000 s in
-    // milliseconds, and the line separator escaped so the literal cannot end early.
-    ASSERT_EQ(scripts().size(), 1u);
-    EXPECT_EQ(
-        scripts()[0],
-        "doruva.zeva.nativeAds.handleClickDmsg({\"ad\":{\"headline\":\"Say \\\"ni hao\\\"\\u2028</script>\"},"
-        "\"click\":{\"asset\":\"1001\",\"custom_one_point_five_click_eligible\":false,"
-        "\"sdk_version\":\"7.31.0\",\"template\":\"1\",\"timestamp\":1700000000000},"
-        "\"click_signal\":{\"asset_id\":\"1001\"}})");
+    // Worked out by hand: keys in byte order and the manual clock's wall time 1,700,000,000 s in
+    // milliseconds. The ad's text travels as data, quotes, line separator and all.
+    ASSERT_EQ(scriptCalls().size(), 1u);
+    EXPECT_EQ(scriptCalls()[0],
+              "doruva.zeva.nativeAds.handleClickDmsg [{\"ad\":{\"headline\":\"Say \\\"ni "
+              "hao\\\"\\u2028</script>\"},"
+              "\"click\":{\"asset\":\"1001\",\"custom_one_point_five_click_eligible\":false,"
+              "\"sdk_version\":\"7.31.0\",\"template\":\"1\",\"timestamp\":1700000000000},"
+              "\"click_signal\":{\"asset_id\":\"1001\"}}]");
 
     ad->performClickOnViewAssetNameEnvironment(nullptr, std::nullopt, {});
-    EXPECT_EQ(scripts().size(), 1u) << "a click without an asset name sends nothing";
+    EXPECT_EQ(scriptCalls().size(), 1u) << "a click without an asset name sends nothing";
 }
 
 TEST_F(DVANativeAdTest, TheImpressionAndTheDownloadedImpressionAreEachSentOnce)
@@ -209,12 +220,12 @@ TEST_F(DVANativeAdTest, TheImpressionAndTheDownloadedImpressionAreEachSentOnce)
     ad->pingDownloadedImpressionURLs();
     ad->pingDownloadedImpressionURLs();
 
-    EXPECT_EQ(scripts(),
+    EXPECT_EQ(scriptCalls(),
               (std::vector<std::string>{
-                  "doruva.zeva.nativeAds.handleImpressionPing({\"ad\":{\"allow_pub_event_reporting\":"
-                  "{\"impression_reporting\":true},\"headline\":\"x\"},\"ad_view_signal\":{}})",
-                  "doruva.zeva.nativeAds.handleDownloadedImpressionPing({\"ad\":{\"allow_pub_event_"
-                  "reporting\":{\"impression_reporting\":true},\"headline\":\"x\"}})",
+                  "doruva.zeva.nativeAds.handleImpressionPing [{\"ad\":{\"allow_pub_event_reporting\":"
+                  "{\"impression_reporting\":true},\"headline\":\"x\"},\"ad_view_signal\":{}}]",
+                  "doruva.zeva.nativeAds.handleDownloadedImpressionPing [{\"ad\":{\"allow_pub_event_"
+                  "reporting\":{\"impression_reporting\":true},\"headline\":\"x\"}}]",
               }));
 }
 
@@ -254,9 +265,9 @@ TEST_F(DVANativeAdTest, PublisherReportsNeedTheirServerFlagAndData)
 
     allowed->performClickWithData(
         platform::Dictionary{{"click_signal", platform::Dictionary{{"asset_id", "1003"}}}});
-    ASSERT_EQ(scripts().size(), 1u);
-    EXPECT_NE(scripts()[0].find("\"asset\":\"1003\""), std::string::npos);
-    EXPECT_NE(scripts()[0].find("\"provided_signals\":{\"click_signal\""), std::string::npos);
+    ASSERT_EQ(scriptCalls().size(), 1u);
+    EXPECT_NE(scriptCalls()[0].find("\"asset\":\"1003\""), std::string::npos);
+    EXPECT_NE(scriptCalls()[0].find("\"provided_signals\":{\"click_signal\""), std::string::npos);
 }
 
 TEST_F(DVANativeAdTest, AnUnconfirmedClickWaitsUntilConfirmedOrCancelledByAnotherClick)
@@ -289,8 +300,8 @@ TEST_F(DVANativeAdTest, AnUnconfirmedClickWaitsUntilConfirmedOrCancelledByAnothe
     EXPECT_FALSE(ad->clickNeedsConfirming());
     EXPECT_EQ(m_delegate.events,
               (std::vector<std::string>{"unconfirmed 1001", "unconfirmed 1002", "cancelled"}));
-    ASSERT_EQ(scripts().size(), 1u) << "the cancelling click is sent as a click";
-    EXPECT_NE(scripts()[0].find("\"custom_one_point_five_click_eligible\":true"), std::string::npos);
+    ASSERT_EQ(scriptCalls().size(), 1u) << "the cancelling click is sent as a click";
+    EXPECT_NE(scriptCalls()[0].find("\"custom_one_point_five_click_eligible\":true"), std::string::npos);
 
     m_settings.set(DVANativeAd::kOnePointFiveClickSetting, false);
     EXPECT_FALSE(ad->isCustomOnePointFiveClickEligible()) << "the setting overrides server and publisher";

@@ -133,18 +133,18 @@ protected:
     // The asset id of each click the ads sent their native script, in order.
     std::vector<std::string> clicks() const
     {
-        std::vector<std::string> scripts;
+        std::vector<std::string> assets;
         for (auto* page : m_pages) {
-            auto pageScripts = page->names("script");
-            scripts.insert(scripts.end(), pageScripts.begin(), pageScripts.end());
+            auto pageAssets = DVAClickedAssets(*page);
+            assets.insert(assets.end(), pageAssets.begin(), pageAssets.end());
         }
-        return DVAClickedAssets(scripts);
+        return assets;
     }
     std::size_t impressions() const
     {
         std::size_t count = 0;
         for (auto* page : m_pages)
-            count += DVANativeScriptCalls(page->names("script"), "handleImpressionPing").size();
+            count += DVANativeScriptCalls(*page, "handleImpressionPing").size();
         return count;
     }
     // A tap in ad-view coordinates.

@@ -126,9 +126,9 @@ TEST_F(DVANativeClickConfirmingViewMonitorTest, AnAssetViewConfirmsThroughTheCli
     tap(*m_headline);
     EXPECT_EQ(confirmations(ad), 1u);
     auto& page = dynamic_cast<DVARecordingSlotAdView&>(ad->slot()->adView()->view());
-    EXPECT_TRUE(DVAClickedAssets(page.names("script")).empty()) << "the confirming tap is no new click";
+    EXPECT_TRUE(DVAClickedAssets(page).empty()) << "the confirming tap is no new click";
     tap(*m_headline);
-    EXPECT_EQ(DVAClickedAssets(page.names("script")), std::vector<std::string>{"1001"});
+    EXPECT_EQ(DVAClickedAssets(page), std::vector<std::string>{"1001"});
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(DVANativeCustomTemplateAdTest, ClicksAndTheirHandlers)
     ad->performClickOnAssetWithKey("hero");
     EXPECT_EQ(log.take(),
               std::vector<std::string>{"<Doruva> Asset is unavailable. Cannot perform click on \"hero\"."});
-    EXPECT_TRUE(DVAClickedAssets(page().names("script")).empty());
+    EXPECT_TRUE(DVAClickedAssets(page()).empty());
 
     std::vector<std::string> handled;
     ad->performClickOnAssetWithKeyCustomClickHandler("headline", [&] { handled.push_back("deprecated"); });
@@ -162,7 +162,7 @@ TEST_F(DVANativeCustomTemplateAdTest, ClicksAndTheirHandlers)
     EXPECT_EQ(log.take(),
               std::vector<std::string>{
                   "<Doruva> Still processing prior click event. This click event will be ignored."});
-    auto clicks = DVANativeScriptCalls(page().names("script"), "handleClickDmsg");
+    auto clicks = DVANativeScriptCalls(page(), "handleClickDmsg");
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].valueForKey("has_custom_click_handler"), platform::Value(true));
 
@@ -180,7 +180,7 @@ TEST_F(DVANativeCustomTemplateAdTest, ClicksAndTheirHandlers)
         << "the older handler runs once";
 
     ad->recordImpression();
-    EXPECT_EQ(DVANativeScriptCalls(page().names("script"), "handleImpressionPing").size(), 1u);
+    EXPECT_EQ(DVANativeScriptCalls(page(), "handleImpressionPing").size(), 1u);
 }
 
 } // namespace

@@ -318,9 +318,7 @@ TEST_F(DVANativeFormatAdTest, TheFormatClassesGiveTheirRequestParametersAndReach
     ad->adLoaderDidReceiveAd(*loader);
     ASSERT_EQ(delegate.received.size(), 1u);
     EXPECT_EQ(delegate.received[0].get(), ad.get());
-    EXPECT_EQ(DVANativeScriptCalls(m_adViews->made.back()->names("script"), "handleDownloadedImpressionPing")
-                  .size(),
-              1u);
+    EXPECT_EQ(DVANativeScriptCalls(*m_adViews->made.back(), "handleDownloadedImpressionPing").size(), 1u);
 }
 
 class PlayingMedia final : public DVAMediaContentDisplaying {

@@ -5,8 +5,7 @@
 // and the JSON arguments of the native script calls an ad's page was asked to make. Test support
 // (ads_native_testsupport); main thread.
 
-#include "ads/foundation/DVAJSON.h"
-#include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "ads/native/DVANativeAd.h"
 #include "platform/ui/Image.h"
 
@@ -68,29 +67,27 @@ private:
     std::set<std::string> m_requiredAssets;
 };
 
-// The argument of each call of the native script function the scripts make, in order ("handleClickDmsg"
-// gives the click messages).
-inline std::vector<platform::Dictionary> DVANativeScriptCalls(const std::vector<std::string>& scripts,
+// The argument of each call of the native script function the page was asked to make, in order
+// ("handleClickDmsg" gives the click messages). A call with anything but one dictionary gives an empty one.
+inline std::vector<platform::Dictionary> DVANativeScriptCalls(const DVARecordingSlotAdView& page,
                                                               std::string_view function)
 {
     std::vector<platform::Dictionary> arguments;
-    std::string prefix = "doruva.zeva.nativeAds." + std::string(function) + "(";
-    for (const auto& script : scripts) {
-        if (!script.starts_with(prefix) || !script.ends_with(")"))
+    for (const auto& call : page.callsNamed("doruva.zeva.nativeAds." + std::string(function))) {
+        if (call.kind != "call")
             continue;
-        auto argument = dva_decodedJSONObject(
-            std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 1));
-        if (!argument.isError() && argument->asDictionary())
-            arguments.push_back(*argument->asDictionary());
+        const platform::Dictionary* argument =
+            call.arguments.size() == 1 ? call.arguments[0].asDictionary() : nullptr;
+        arguments.push_back(argument ? *argument : platform::Dictionary());
     }
     return arguments;
 }
 
 // The asset of each click message, in order.
-inline std::vector<std::string> DVAClickedAssets(const std::vector<std::string>& scripts)
+inline std::vector<std::string> DVAClickedAssets(const DVARecordingSlotAdView& page)
 {
     std::vector<std::string> assets;
-    for (const auto& message : DVANativeScriptCalls(scripts, "handleClickDmsg")) {
+    for (const auto& message : DVANativeScriptCalls(page, "handleClickDmsg")) {
         const platform::Value* click = message.get("click");
         const std::string* asset =
             click && click->asDictionary() ? click->asDictionary()->getString("asset") : nullptr;

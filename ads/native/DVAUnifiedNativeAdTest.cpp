@@ -160,7 +160,7 @@ TEST_F(DVAUnifiedNativeAdTest, TheUnifiedViewBindsTheInternalAdWithItsOwnIDs)
         << "the internal ad is not told of the unified view's policy";
 
     view.nativeAdViewPolicy()->handleTapAtLocation({10, 10});
-    EXPECT_EQ(DVAClickedAssets(m_adViews->made.back()->names("script")), std::vector<std::string>{"3001"});
+    EXPECT_EQ(DVAClickedAssets(*m_adViews->made.back()), std::vector<std::string>{"3001"});
 }
 
 } // namespace
