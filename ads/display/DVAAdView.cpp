@@ -117,8 +117,11 @@ void DVAAdView::reset()
     m_webView->setClipsToBounds(true);
     setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
                         platform::AutoresizingMask::FlexibleHeight);
+    // Not opaque with a clear background, the ad view and its page alike: what the page leaves unpainted
+    // shows what lies beneath (an overlay over a native ad leaves the ad in sight).
     setOpaque(false);
     setBackgroundColor(platform::Color::clearColor());
+    m_webView->webView().setDrawsBackground(false);
     m_scrollEnabled = true;
 }
 

@@ -30,7 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace ads {
@@ -117,6 +120,23 @@ bool near(uint32_t rgb, uint32_t expected)
             return false;
     }
     return true;
+}
+
+// Takes snapshots of the window until one shows what `shows` looks for in it: web pages paint in their
+// own processes, some frames after they load. False when none does before the watchdog.
+bool snapshotUntil(platform::WindowHost& host, const std::filesystem::path& png,
+                   const std::function<bool()>& shows)
+{
+    auto nextSnapshot = std::chrono::steady_clock::now();
+    return platform::spinUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() < nextSnapshot)
+                return false;
+            nextSnapshot = std::chrono::steady_clock::now() + 100ms;
+            host.setNeedsDisplay();
+            return !host.snapshot(png).isError() && shows();
+        },
+        20s);
 }
 
 void tap(platform::Window& window, platform::View& view)
@@ -206,9 +226,10 @@ TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountThei
         auto output = std::filesystem::path("test-output");
         std::filesystem::create_directories(output);
         auto cards = output / "native-ads.png";
-        platform::spinFor(1500ms);
-        host->setNeedsDisplay();
-        ASSERT_FALSE(host->snapshot(cards).isError());
+        auto mediaFrame = unifiedCard.media->convertRectToView(unifiedCard.media->bounds(), nullptr);
+        EXPECT_TRUE(snapshotUntil(*host, cards, [&] {
+            return near(pixelOf(cards, {mediaFrame.minX() + 10, mediaFrame.minY() + 10}), 0x202124);
+        })) << "the video page in the media view";
         for (DVANativeAdViewBase* view : {static_cast<DVANativeAdViewBase*>(&unifiedView),
                                           static_cast<DVANativeAdViewBase*>(&appInstallView)}) {
             SCOPED_TRACE(view->className());
@@ -223,9 +244,6 @@ TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountThei
         }
         auto iconFrame = appInstallCard.icon->convertRectToView(appInstallCard.icon->bounds(), nullptr);
         EXPECT_TRUE(near(pixelOf(cards, iconFrame.center()), 0x1a73e8)) << "the decoded icon";
-        auto mediaFrame = unifiedCard.media->convertRectToView(unifiedCard.media->bounds(), nullptr);
-        EXPECT_TRUE(near(pixelOf(cards, {mediaFrame.minX() + 10, mediaFrame.minY() + 10}), 0x202124))
-            << "the video page in the media view";
 
         // A tap on the headline: one click, through the native script to the click sink.
         tap(window, *unifiedCard.headline);
@@ -243,12 +261,16 @@ TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountThei
         EXPECT_EQ(overlay->overlayIdentifier(), "native-unified-store-bar");
         EXPECT_EQ(overlay->superview(), &unifiedView);
         auto withOverlay = output / "native-ads-overlay.png";
-        platform::spinFor(1500ms);
-        host->setNeedsDisplay();
-        ASSERT_FALSE(host->snapshot(withOverlay).isError());
         auto unifiedFrame = unifiedView.convertRectToView(unifiedView.bounds(), nullptr);
-        EXPECT_TRUE(near(pixelOf(withOverlay, {unifiedFrame.midX(), unifiedFrame.maxY() - 20}), 0x1a73e8))
-            << "the overlay's store bar along the card's bottom";
+        EXPECT_TRUE(snapshotUntil(*host, withOverlay, [&] {
+            return near(pixelOf(withOverlay, {unifiedFrame.midX(), unifiedFrame.maxY() - 20}), 0x1a73e8);
+        })) << "the overlay's store bar along the card's bottom";
+        // The overlay page paints nothing elsewhere: the card stays in sight under it.
+        auto unifiedIconFrame = unifiedCard.icon->convertRectToView(unifiedCard.icon->bounds(), nullptr);
+        EXPECT_TRUE(near(pixelOf(withOverlay, unifiedIconFrame.center()), 0x1a73e8))
+            << "the icon under the overlay";
+        EXPECT_TRUE(near(pixelOf(withOverlay, {mediaFrame.minX() + 10, mediaFrame.minY() + 10}), 0x202124))
+            << "the media view under the overlay";
 
         unifiedView.removeFromSuperview();
         appInstallView.removeFromSuperview();

@@ -505,6 +505,7 @@ bool WebKitGtkWebView::ensureWidget()
 
     m_webView = makeWidget(settings);
     g_object_unref(settings);
+    drawsBackgroundDidChange();
 
     g_signal_connect(m_webView, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(m_webView, "load-changed", G_CALLBACK(Signals::loadChanged), this);
@@ -526,6 +527,14 @@ bool WebKitGtkWebView::ensureWidget()
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
     placeInWindowLayer();
     return true;
+}
+
+void WebKitGtkWebView::drawsBackgroundDidChange()
+{
+    if (!m_webView)
+        return;
+    GdkRGBA background = drawsBackground() ? GdkRGBA{1, 1, 1, 1} : GdkRGBA{0, 0, 0, 0};
+    engine().webkit_web_view_set_background_color(m_webView, &background);
 }
 
 void WebKitGtkWebView::fitPageToWidth()

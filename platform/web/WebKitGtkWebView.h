@@ -81,6 +81,7 @@ private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
                                      ScriptCompletion) override;
     void clickPageAtPoint(const Point&) override;
+    void drawsBackgroundDidChange() override;
     // Moves, sizes and shows the widget to match this view in its window. Run as every frame of the
     // widget's window begins (the app's window draws one whenever its views change) rather than on a
     // tick of its own, which would keep the window drawing: a still screen wakes no one.

@@ -161,6 +161,14 @@ bool WebView::isScriptFunctionPath(std::string_view path)
     return !path.empty() && !atStart;
 }
 
+void WebView::setDrawsBackground(bool drawsBackground)
+{
+    if (m_drawsBackground == drawsBackground)
+        return;
+    m_drawsBackground = drawsBackground;
+    drawsBackgroundDidChange();
+}
+
 void WebView::callScriptFunction(const std::string& functionPath, const Array& arguments,
                                  ScriptCompletion completion)
 {

@@ -121,6 +121,11 @@ public:
     // Whether the engine paints the page (the script-only engine lays out and paints nothing). The
     // engines draw outside the view tree, so a picture of the tree shows none of a page's pixels.
     virtual bool drawsPixels() const { return false; }
+    // Whether the engine paints its own white background under the page (the default). Without it the
+    // parts of the page that paint nothing show the views beneath, as a web view that is not opaque and
+    // has a clear background does on the phone.
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool drawsBackground);
     // The engine's picture of the visible page, at the view's size, handed over later on the main
     // thread. What the page leaves unpainted stays transparent, so the picture holds only what the page
     // drew. Null when the engine draws no pixels or the picture could not be taken (a view in no window).
@@ -135,6 +140,8 @@ protected:
     // Clicks the page's element at the point (in this view's coordinates). An engine that lays out
     // no page has no element there and ignores it.
     virtual void clickPageAtPoint(const Point&) {}
+    // The engine follows drawsBackground().
+    virtual void drawsBackgroundDidChange() {}
 
     static const URISchemeHandler* uriSchemeHandler(std::string_view scheme);
     static void
@@ -152,6 +159,7 @@ protected:
 private:
     WeakPtr<WebViewDelegate> m_delegate;
     std::optional<Point> m_tapStart;
+    bool m_drawsBackground{true};
 };
 
 } // namespace platform
