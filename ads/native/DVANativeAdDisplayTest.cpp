@@ -139,6 +139,15 @@ bool snapshotUntil(platform::WindowHost& host, const std::filesystem::path& png,
         20s);
 }
 
+// The path of every request the server saw, in order, for a failure's message.
+std::string requestsSeen(const adserver::AdServer& server)
+{
+    std::string paths;
+    for (const auto& request : server.requests())
+        paths += "\n  " + request.url;
+    return paths;
+}
+
 void tap(platform::Window& window, platform::View& view)
 {
     auto center = view.convertPointToView(view.bounds().center(), &window);
@@ -178,7 +187,10 @@ TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountThei
         appInstallLoader->loadRequest(nullptr);
         // Web processes take a second or two to start: the core page, each support page, each video page.
         ASSERT_TRUE(platform::spinUntil(
-            [&] { return (screen.unified && screen.appInstall) || !screen.failures.empty(); }, 60s));
+            [&] { return (screen.unified && screen.appInstall) || !screen.failures.empty(); }, 60s))
+            << "unified: " << static_cast<bool>(screen.unified)
+            << ", app install: " << static_cast<bool>(screen.appInstall) << "; the server saw"
+            << requestsSeen(**server);
         ASSERT_EQ(screen.failures, std::vector<std::string>{});
         EXPECT_EQ(sinkHits("/sink/impression?creative=native-unified"), 0u) << "not before it shows";
 
