@@ -1,13 +1,11 @@
 #include "ads/loading/DVASlotViewability.h"
 
-#include "ads/core/DVASDKCoreController.h"
-#include "ads/foundation/DVAApplication.h"
+#include "ads/core/DVASDKCoreWebView.h"
 #include "ads/foundation/DVADevice.h"
 #include "ads/foundation/DVAForcedAdOrientationProvider.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVASDKVersion.h"
-#include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAViewHelpers.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
@@ -135,13 +133,7 @@ void DVASlotViewability::startViewabilityReporting()
         m_measurementReceivers |= kSDKCoreWebViewReceiver;
     if (!m_viewabilityMonitor)
         createViewabilityMonitor();
-    if (!m_SDKCoreWebView) {
-        if (auto controller = DVARegisteredSDKCoreController()) {
-            m_viewabilityID = DVAApplication::sharedInstance().nextViewabilityID();
-            m_SDKCoreWebView = controller->SDKCoreWebViewForViewabilityProcessing();
-            m_SDKCoreWebView->setViewabilityObserverForViewabilityID(weak_from_this(), m_viewabilityID);
-        }
-    }
+    m_SDKCoreWebViewLoan.borrow(weak_from_this());
     if (!m_viewabilityMonitor)
         return;
     // The sample reaches the receivers at once; the monitor then samples for as long as the view is
@@ -179,15 +171,15 @@ void DVASlotViewability::viewabilityMonitorDidRefresh(DVAViewabilityMonitoring& 
 void DVASlotViewability::sendViewabilityState(DVAViewabilityMonitoring& monitor, bool unloaded)
 {
     auto command = viewabilityJSCommandWithParams(
-        monitor.viewabilityStateWithIDIsMRAIDEnabledUnloaded(m_viewabilityID, isMRAIDEnabled(), unloaded));
+        monitor.viewabilityStateWithIDIsMRAIDEnabledUnloaded(viewabilityID(), isMRAIDEnabled(), unloaded));
     if (!command)
         return;
     if (m_measurementReceivers & kAdViewReceiver) {
         if (auto* adView = m_host->viewabilityAdView())
             adView->executeJavaScriptAsynchronouslyFromString(*command);
     }
-    if ((m_measurementReceivers & kSDKCoreWebViewReceiver) && m_SDKCoreWebView)
-        m_SDKCoreWebView->enqueueJavaScriptCommand(*command);
+    if ((m_measurementReceivers & kSDKCoreWebViewReceiver) && SDKCoreWebView())
+        SDKCoreWebView()->enqueueJavaScriptCommand(*command);
 }
 
 std::optional<std::string>
@@ -213,13 +205,7 @@ void DVASlotViewability::finishViewabilityReporting()
 
 void DVASlotViewability::returnSDKCoreWebView()
 {
-    if (!m_SDKCoreWebView)
-        return;
-    m_SDKCoreWebView->removeViewabilityObserverForViewabilityID(m_viewabilityID);
-    if (auto controller = DVARegisteredSDKCoreController())
-        controller->finishedUsingSDKCoreWebViewForViewabilityProcessing(std::move(m_SDKCoreWebView));
-    // The core page's last reference goes on the main thread.
-    DVAReleaseOnMainThread(std::move(m_SDKCoreWebView));
+    m_SDKCoreWebViewLoan.giveBack();
 }
 
 void DVASlotViewability::unloadViewabilityMonitor()

@@ -12,6 +12,7 @@
 // slotWillGo() before it goes, which gives back what was borrowed. Main thread only.
 
 #include "ads/core/DVAAdViewViewabilityMonitoring.h"
+#include "ads/core/DVAViewabilitySDKCoreWebViewLoan.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVAViewabilityMonitoring.h"
 #include "platform/foundation/Geometry.h"
@@ -78,9 +79,12 @@ public:
 
     // Bit 1: the SDK-core page receives updates; bit 2: the creative's page does.
     uint64_t measurementReceivers() const { return m_measurementReceivers; }
-    uint64_t viewabilityID() const { return m_viewabilityID; }
+    uint64_t viewabilityID() const { return m_SDKCoreWebViewLoan.viewabilityID(); }
     bool isMeasuring() const { return m_viewabilityMonitor != nullptr; }
-    const std::shared_ptr<DVASDKCoreWebView>& SDKCoreWebView() const { return m_SDKCoreWebView; }
+    const std::shared_ptr<DVASDKCoreWebView>& SDKCoreWebView() const
+    {
+        return m_SDKCoreWebViewLoan.webView();
+    }
     // The last visibility the page reported for an MRAID ad.
     bool monitoredViewVisible() const { return m_monitoredViewVisible; }
     bool isListeningToDeviceOrientationChangeEvent() const { return m_orientationObserver != nullptr; }
@@ -141,8 +145,7 @@ private:
     DVASlotViewabilityHost* m_host;
     uint64_t m_measurementReceivers{0};
     std::unique_ptr<DVAViewabilityMonitoring> m_viewabilityMonitor;
-    uint64_t m_viewabilityID{0};
-    std::shared_ptr<DVASDKCoreWebView> m_SDKCoreWebView;
+    DVAViewabilitySDKCoreWebViewLoan m_SDKCoreWebViewLoan;
     bool m_monitoredViewVisible{false};
     platform::Rect m_usableInterfaceFrame;
     platform::Rect m_creativeWebViewFrame;

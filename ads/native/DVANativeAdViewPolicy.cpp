@@ -1,11 +1,9 @@
 #include "ads/native/DVANativeAdViewPolicy.h"
 
-#include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAViewabilityMonitor.h"
 #include "ads/formats/DVAVideoController.h"
-#include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAColors.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVASettings.h"
@@ -728,13 +726,7 @@ void DVANativeAdViewPolicy::startViewabilityReportingIfEnabled()
         return;
     if (!m_viewabilityMonitor)
         createViewabilityMonitor();
-    if (!m_SDKCoreWebView) {
-        if (auto controller = DVARegisteredSDKCoreController()) {
-            m_viewabilityID = DVAApplication::sharedInstance().nextViewabilityID();
-            m_SDKCoreWebView = controller->SDKCoreWebViewForViewabilityProcessing();
-            m_SDKCoreWebView->setViewabilityObserverForViewabilityID(weak_from_this(), m_viewabilityID);
-        }
-    }
+    m_SDKCoreWebViewLoan.borrow(weak_from_this());
     if (!m_viewabilityMonitor)
         return;
     m_viewabilityMonitor->sample();
@@ -770,12 +762,14 @@ void DVANativeAdViewPolicy::viewabilityMonitorDidRefresh(DVAViewabilityMonitorin
 
 void DVANativeAdViewPolicy::enqueueJSCommandWithUnloaded(bool unloaded)
 {
-    if (!m_viewabilityMonitor || !m_SDKCoreWebView)
+    auto& SDKCoreWebView = m_SDKCoreWebViewLoan.webView();
+    if (!m_viewabilityMonitor || !SDKCoreWebView)
         return;
     auto command = DVASlotViewability::viewabilityJSCommandWithParams(
-        m_viewabilityMonitor->viewabilityStateWithIDIsMRAIDEnabledUnloaded(m_viewabilityID, false, unloaded));
+        m_viewabilityMonitor->viewabilityStateWithIDIsMRAIDEnabledUnloaded(
+            m_SDKCoreWebViewLoan.viewabilityID(), false, unloaded));
     if (command)
-        m_SDKCoreWebView->enqueueJavaScriptCommand(*command);
+        SDKCoreWebView->enqueueJavaScriptCommand(*command);
 }
 
 void DVANativeAdViewPolicy::viewabilityMonitoringDidStop(uint64_t receiver)
@@ -793,12 +787,7 @@ void DVANativeAdViewPolicy::finishViewabilityReporting()
         m_viewabilityMonitor->stopMonitoring();
         m_viewabilityMonitor.reset();
     }
-    if (!m_SDKCoreWebView)
-        return;
-    m_SDKCoreWebView->removeViewabilityObserverForViewabilityID(m_viewabilityID);
-    if (auto controller = DVARegisteredSDKCoreController())
-        controller->finishedUsingSDKCoreWebViewForViewabilityProcessing(std::move(m_SDKCoreWebView));
-    m_SDKCoreWebView.reset();
+    m_SDKCoreWebViewLoan.giveBack();
 }
 
 void DVANativeAdViewPolicy::finishAdExposureMonitoring()

@@ -16,6 +16,7 @@
 // only.
 
 #include "ads/core/DVAAdViewViewabilityMonitoring.h"
+#include "ads/core/DVAViewabilitySDKCoreWebViewLoan.h"
 #include "ads/display/DVAAdExposureMonitor.h"
 #include "ads/display/DVAGestureRecognizer.h"
 #include "ads/display/DVAImpressionMonitor.h"
@@ -198,8 +199,7 @@ private:
     platform::WeakPtr<platform::GestureRecognizer> m_touchGestureRecognizer;
     const bool m_isAdViewOwnedByPublisher;
     std::unique_ptr<DVAViewabilityMonitoring> m_viewabilityMonitor;
-    uint64_t m_viewabilityID{0};
-    std::shared_ptr<DVASDKCoreWebView> m_SDKCoreWebView;
+    DVAViewabilitySDKCoreWebViewLoan m_SDKCoreWebViewLoan;
     std::vector<std::unique_ptr<platform::ObserverToken>> m_applicationObservers;
     std::unique_ptr<platform::ObserverToken> m_videoClickObserver;
     bool m_adChoicesViewClickable{true};
