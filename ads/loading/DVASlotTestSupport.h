@@ -179,12 +179,14 @@ public:
     std::vector<std::weak_ptr<DVASDKCoreControllerDelegate>> requesters;
 };
 
-class RecordingFetcher : public DVASlotAdFetcher {
+// A fetch keeps its fetcher: a slot let go late (its last owner a queued call) may still cancel it
+// after the test has put the registrations back.
+class RecordingFetcher : public DVASlotAdFetcher, public std::enable_shared_from_this<RecordingFetcher> {
 public:
     struct Fetch : DVASlotAdFetch {
-        explicit Fetch(RecordingFetcher& fetcher) : fetcher(fetcher) {}
-        void cancel() override { ++fetcher.cancels; }
-        RecordingFetcher& fetcher;
+        explicit Fetch(std::shared_ptr<RecordingFetcher> fetcher) : fetcher(std::move(fetcher)) {}
+        void cancel() override { ++fetcher->cancels; }
+        std::shared_ptr<RecordingFetcher> fetcher;
     };
     std::unique_ptr<DVASlotAdFetch>
     fetchRemainingContentForAdHeadersDelegate(std::shared_ptr<DVAAd> ad,
@@ -195,7 +197,7 @@ public:
         urls.push_back(ad->adURL() ? ad->adURL()->absoluteString() : "");
         ads.push_back(std::move(ad));
         delegates.push_back(std::move(delegate));
-        return std::make_unique<Fetch>(*this);
+        return std::make_unique<Fetch>(shared_from_this());
     }
     std::vector<std::string> urls;
     std::vector<std::shared_ptr<DVAAd>> ads;
