@@ -163,6 +163,10 @@ DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadi
                                                     std::optional<platform::Error>& error)
 {
     if (request.wantsContentInformation()) {
+        // The type and length come with the download's headers: answered before them, the player would
+        // take an empty type and a zero length for the truth, even once the bytes are in.
+        if (!cache.responseHeadersReceived() && !cache.completed())
+            return Served::Waiting;
         request.setContentInformation({.contentType = cache.contentType().value_or(""),
                                        .contentLength = cache.contentLength(),
                                        .byteRangeAccessSupported = true});
@@ -226,9 +230,9 @@ void DVAVideoLoader::observeResourceCacheUpdates()
             kDVAResourceCacheDidUpdateCacheNotification, cache.get(),
             [this](const platform::Notification&) { resourceCacheDidUpdateCache(); });
     }
-    // A download that ended before the observation began sends no more updates.
-    if (cache->completed() || !cache->valid())
-        resourceCacheDidUpdateCache();
+    // Bytes written (or a download ended) between the read's wait and the observation sent their update
+    // to no one, so what arrived meanwhile is served now.
+    resourceCacheDidUpdateCache();
 }
 
 void DVAVideoLoader::resourceCacheDidUpdateCache()

@@ -135,6 +135,14 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
         platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 1000, .requestedLength = 2500},
         streamURL);
     read(range);
+    // One step of the download brings the headers and only bytes below the range: the read learns what
+    // it reads before any of its bytes, and is with the loader before more come.
+    m_clock.advance(100ms);
+    ASSERT_TRUE(platform::spinUntil([&] {
+        range.collect();
+        return range.information.has_value();
+    }));
+    EXPECT_TRUE(range.bytes.empty());
     while (!range.finished) {
         auto held = cache->cachedContentSize();
         m_clock.advance(100ms);
