@@ -1,17 +1,9 @@
 #include "platform/ui/DisplayLink.h"
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/runloop/Clock.h"
-#include "platform/runloop/Timer.h"
 #include "platform/ui/RenderThread.h"
 
 namespace platform {
-
-namespace {
-
-constexpr std::chrono::milliseconds frameInterval{16};
-
-} // namespace
 
 std::shared_ptr<DisplayLink> DisplayLink::create(std::shared_ptr<RenderThread> thread, Callback callback)
 {
@@ -24,10 +16,11 @@ DisplayLink::DisplayLink(PrivateTag, std::shared_ptr<RenderThread> thread, Callb
 {
 }
 
+// The last owner may let go on the render thread; the listener belongs to the main thread.
 DisplayLink::~DisplayLink()
 {
-    if (m_timer)
-        m_timer->invalidate();
+    if (m_frames)
+        runOnMainThread([frames = std::shared_ptr<FrameClock::Listener>(std::move(m_frames))] {});
 }
 
 void DisplayLink::setPaused(bool paused)
@@ -40,7 +33,7 @@ void DisplayLink::setPaused(bool paused)
     }
     runOnMainThread([weakThis = weak_from_this()] {
         if (auto link = weakThis.lock())
-            link->updateTimer();
+            link->updateListening();
     });
 }
 
@@ -58,31 +51,30 @@ void DisplayLink::invalidate()
     }
     runOnMainThread([weakThis = weak_from_this()] {
         if (auto link = weakThis.lock())
-            link->updateTimer();
+            link->updateListening();
     });
 }
 
-void DisplayLink::updateTimer()
+void DisplayLink::updateListening()
 {
     bool runs = false;
     {
         MutexLocker locker(m_mutex);
         runs = m_callback && !m_paused;
     }
-    if (runs == (m_timer != nullptr))
+    if (runs == (m_frames != nullptr))
         return;
     if (!runs) {
-        m_timer->invalidate();
-        m_timer = nullptr;
+        m_frames = nullptr;
         return;
     }
-    m_timer = Timer::scheduled(frameInterval, Repeats::Yes, [weakThis = weak_from_this()](Timer&) {
+    m_frames = FrameClock::listen([weakThis = weak_from_this()](double timestamp, double duration) {
         if (auto link = weakThis.lock())
-            link->tick();
+            link->tick(timestamp, duration);
     });
 }
 
-void DisplayLink::tick()
+void DisplayLink::tick(double timestamp, double duration)
 {
     auto thread = m_thread.lock();
     {
@@ -91,8 +83,7 @@ void DisplayLink::tick()
             return;
         m_tickPending = true;
     }
-    double timestamp = static_cast<double>(Clock::current().monotonicMilliseconds()) / 1000;
-    thread->performAsync([weakThis = weak_from_this(), timestamp] {
+    thread->performAsync([weakThis = weak_from_this(), timestamp, duration] {
         auto link = weakThis.lock();
         if (!link)
             return;
@@ -104,7 +95,7 @@ void DisplayLink::tick()
                 callback = link->m_callback;
         }
         if (callback)
-            (*callback)(timestamp, frameDuration);
+            (*callback)(timestamp, duration);
     });
 }
 

@@ -1,13 +1,15 @@
-// Paces drawing on a render thread: once a display frame (sixty times a second, on the run loop's clock,
-// so a manual clock drives it in tests) it calls back there with the frame's timestamp and duration in
-// seconds. A frame the thread has not got to yet is not doubled: a slow thread skips frames. Made
-// paused.
+// Paces drawing on a render thread: at each frame of the FrameClock (the window's frame clock in a
+// window; headless, sixty times a second on the run loop's clock, so a manual clock drives it in tests)
+// it calls back there with the frame's timestamp and duration in seconds. A frame the thread has not
+// got to yet is not doubled: a slow thread skips frames. Made paused; only a link that is neither
+// paused nor invalidated listens to the frame clock, so paused links cost nothing.
 //
 // Shared by its owner and the ticks in flight. setPaused(), isPaused() and invalidate() may be called
 // from any thread; invalidated on the render thread, it calls back no more once invalidate() returns.
 #pragma once
 
 #include "platform/foundation/Mutex.h"
+#include "platform/ui/FrameClock.h"
 
 #include <functional>
 #include <memory>
@@ -15,14 +17,12 @@
 namespace platform {
 
 class RenderThread;
-class Timer;
 
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
     struct PrivateTag {};
 
 public:
     using Callback = std::function<void(double timestamp, double duration)>;
-    static constexpr double frameDuration = 1.0 / 60;
 
     static std::shared_ptr<DisplayLink> create(std::shared_ptr<RenderThread>, Callback);
     DisplayLink(PrivateTag, std::shared_ptr<RenderThread>, Callback);
@@ -35,9 +35,9 @@ public:
     void invalidate();
 
 private:
-    // Main thread: runs the frame timer while the link is live and unpaused.
-    void updateTimer();
-    void tick();
+    // Main thread: listens to the frame clock while the link is live and unpaused.
+    void updateListening();
+    void tick(double timestamp, double duration);
 
     const std::weak_ptr<RenderThread> m_thread;
     mutable Mutex m_mutex;
@@ -45,7 +45,7 @@ private:
     bool m_paused GUARDED_BY(m_mutex) = true;
     bool m_tickPending GUARDED_BY(m_mutex) = false;
     // Main thread only.
-    std::shared_ptr<Timer> m_timer;
+    std::unique_ptr<FrameClock::Listener> m_frames;
 };
 
 } // namespace platform

@@ -36,13 +36,26 @@ Size GLView::drawableSize() const
 
 void GLView::presentPixelBuffer(std::shared_ptr<const PixelBuffer> picture)
 {
+    Presented::present(m_presented, std::move(picture));
+}
+
+std::function<void(std::shared_ptr<const PixelBuffer>)> GLView::pictureSink() const
+{
+    return [presented = m_presented](std::shared_ptr<const PixelBuffer> picture) {
+        Presented::present(presented, std::move(picture));
+    };
+}
+
+void GLView::Presented::present(const std::shared_ptr<Presented>& presented,
+                                std::shared_ptr<const PixelBuffer> picture)
+{
     {
-        MutexLocker locker(m_presented->mutex);
-        m_presented->picture = std::move(picture);
-        if (std::exchange(m_presented->redrawPosted, true))
+        MutexLocker locker(presented->mutex);
+        presented->picture = std::move(picture);
+        if (std::exchange(presented->redrawPosted, true))
             return;
     }
-    DispatchQueue::main().async([presented = m_presented] {
+    DispatchQueue::main().async([presented] {
         {
             MutexLocker locker(presented->mutex);
             presented->redrawPosted = false;

@@ -34,6 +34,9 @@ public:
 
     // Shows the picture at the next redraw.
     void presentPixelBuffer(std::shared_ptr<const PixelBuffer>);
+    // The same from a drawing thread that may outlive the view: once the view is gone the pictures go
+    // nowhere. Any thread.
+    std::function<void(std::shared_ptr<const PixelBuffer>)> pictureSink() const;
     bool hasPicture() const;
 
     // Called with each drag's movement since the last one.
@@ -49,6 +52,8 @@ private:
         std::shared_ptr<const PixelBuffer> picture GUARDED_BY(mutex);
         bool redrawPosted GUARDED_BY(mutex) = false;
         WeakPtr<GLView> view;
+
+        static void present(const std::shared_ptr<Presented>&, std::shared_ptr<const PixelBuffer>);
     };
 
     double m_contentScaleFactor;

@@ -6,6 +6,7 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FrameClock.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
@@ -165,6 +166,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     Animation::setFrameHandler([self] { self->queueDraw(); });
     Pasteboard::general().connectToDesktopClipboard();
     s_currentHost = self;
+    FrameClock::windowHostDidChange();
     if (Application::shared().isIdleTimerDisabled())
         host->setIdleInhibited(true);
     return host;
@@ -172,8 +174,10 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
 
 WindowHost::~WindowHost()
 {
-    if (s_currentHost == this)
+    if (s_currentHost == this) {
         s_currentHost = nullptr;
+        FrameClock::windowHostDidChange();
+    }
     Pasteboard::general().disconnectFromDesktopClipboard();
     Application::shared().setNeedsDisplayHandler({});
     Animation::setFrameHandler({});
@@ -188,6 +192,32 @@ WindowHost::~WindowHost()
     }
     if (m_application)
         g_object_unref(m_application);
+}
+
+unsigned WindowHost::addTickCallback(std::function<void(double timestamp, double duration)> callback)
+{
+    MAIN_THREAD_ONLY();
+    using Callback = std::function<void(double, double)>;
+    auto tick = +[](GtkWidget*, GdkFrameClock* clock, gpointer data) -> gboolean {
+        double duration = 1.0 / 60;
+        gint64 refreshInterval = 0;
+        gdk_frame_clock_get_refresh_info(clock, gdk_frame_clock_get_frame_time(clock), &refreshInterval,
+                                         nullptr);
+        if (refreshInterval > 0)
+            duration = static_cast<double>(refreshInterval) / G_USEC_PER_SEC;
+        double timestamp = static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / G_USEC_PER_SEC;
+        (*static_cast<Callback*>(data))(timestamp, duration);
+        return G_SOURCE_CONTINUE;
+    };
+    return gtk_widget_add_tick_callback(m_drawingArea, tick, new Callback(std::move(callback)),
+                                        [](gpointer data) { delete static_cast<Callback*>(data); });
+}
+
+void WindowHost::removeTickCallback(unsigned identifier)
+{
+    MAIN_THREAD_ONLY();
+    if (identifier)
+        gtk_widget_remove_tick_callback(m_drawingArea, identifier);
 }
 
 void WindowHost::setIdleInhibited(bool inhibited)

@@ -56,6 +56,12 @@ public:
     // Whether the desktop took the request.
     bool isIdleInhibitedByDesktop() const { return m_idleInhibitCookie != 0; }
 
+    // Calls back at every frame of the window's frame clock, with the frame's time and the time to the
+    // next one in seconds, until removed by the answered id. The clock ticks only while the window is
+    // on screen. (FrameClock is the way in for everyone else.)
+    unsigned addTickCallback(std::function<void(double timestamp, double duration)>);
+    void removeTickCallback(unsigned identifier);
+
     // For widgets laid over the drawing (web views): a GtkFixed covering the screen.
     GtkWidget* overlayLayer() const { return m_fixed; }
     GtkWidget* drawingArea() const { return m_drawingArea; }
