@@ -1,14 +1,15 @@
-// One frame of GL drawing on a render thread, as the 360-degree view draws it: a frame-sized texture
-// uploaded, a full-screen quad drawn and the pixels read back for the view tree, on EGL's surfaceless
-// platform (no display needed).
+// One frame of 360-degree video on the view's render thread, as the view draws it: a 1280×640 NV12
+// panorama uploaded into the shader's textures, the view projected into a 640×360 framebuffer and its
+// pixels read back for the view tree, on EGL's surfaceless platform (no display needed).
+#include "ads/video/DVAGLSphericalShader.h"
 #include "bench/Percentile.h"
 #include "platform/media/VideoOutput.h"
 #include "platform/ui/GLContext.h"
 #include "platform/ui/GLView.h"
+#include "platform/ui/OpenGLES.h"
 #include "platform/ui/RenderThread.h"
 
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <vector>
@@ -22,28 +23,20 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-constexpr const char* vertexSource = R"(
-attribute vec3 position;
-varying vec2 uv;
-void main() { uv = position.xy * 0.5 + 0.5; gl_Position = vec4(position, 1.0); }
-)";
-constexpr const char* fragmentSource = R"(
-precision mediump float;
-varying vec2 uv;
-uniform sampler2D frame;
-void main() { gl_FragColor = vec4(texture2D(frame, uv).rrr, 1.0); }
-)";
-
-GLuint compiled(GLenum type, const char* source)
+platform::PixelBuffer greyPanorama(int width, int height)
 {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
+    platform::PixelBuffer frame;
+    frame.format = platform::PixelFormat::NV12;
+    frame.width = width;
+    frame.height = height;
+    frame.matrix = platform::YCbCrMatrix::ITU_R_709;
+    frame.planes.push_back({std::vector<std::uint8_t>(width * height, 128), width, width, height});
+    frame.planes.push_back(
+        {std::vector<std::uint8_t>(width * height / 2, 128), width, width / 2, height / 2});
+    return frame;
 }
 
-// One frame as the 360-degree view draws it, at a 640×360 drawable from a 1280×640 frame's luma.
-void BM_GLFrameOnRenderThread(benchmark::State& state)
+void BM_SphericalFrameOnRenderThread(benchmark::State& state)
 {
     auto context = platform::GLContext::create();
     if (!context) {
@@ -52,21 +45,18 @@ void BM_GLFrameOnRenderThread(benchmark::State& state)
     }
     auto thread = platform::RenderThread::create("bench.GLView.RenderThread");
     std::unique_ptr<platform::GLFramebuffer> framebuffer;
-    GLuint program = 0;
-    GLuint texture = 0;
-    std::vector<std::uint8_t> luma(1280 * 640, 128);
+    std::unique_ptr<ads::DVAGLSphericalShader> shader;
     thread->performAndWait([&] {
         context->makeCurrent();
         framebuffer = platform::GLFramebuffer::create(640, 360);
-        program = glCreateProgram();
-        glAttachShader(program, compiled(GL_VERTEX_SHADER, vertexSource));
-        glAttachShader(program, compiled(GL_FRAGMENT_SHADER, fragmentSource));
-        glBindAttribLocation(program, 0, "position");
-        glLinkProgram(program);
-        glGenTextures(1, &texture);
+        shader = ads::DVAGLSphericalShader::create(0.2, 0.2);
     });
+    if (!framebuffer || !shader) {
+        state.SkipWithError("no framebuffer or shader");
+        return;
+    }
+    const auto frame = greyPanorama(1280, 640);
     platform::GLView view(platform::Rect{0, 0, 640, 360});
-    static const GLfloat quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
     std::vector<double> frames;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -74,24 +64,15 @@ void BM_GLFrameOnRenderThread(benchmark::State& state)
             framebuffer->bind();
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
-            glUseProgram(program);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 1280, 640, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                         luma.data());
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, quad);
-            glEnableVertexAttribArray(0);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            // A drag between frames, so every frame looks somewhere new.
+            shader->handleUserTouchMovedByVector({1, 0});
+            shader->displayPixelBufferInViewPortRect(&frame, {0, 0, 640, 360});
             view.presentPixelBuffer(framebuffer->readPixels());
         });
         frames.push_back(millisecondsSince(start));
     }
     thread->performAndWait([&] {
-        glDeleteTextures(1, &texture);
-        glDeleteProgram(program);
+        shader.reset();
         framebuffer.reset();
         context->clearCurrent();
     });
@@ -99,6 +80,6 @@ void BM_GLFrameOnRenderThread(benchmark::State& state)
     state.counters["frameP50Ms"] = bench::percentile(frames, 0.5);
     state.counters["frameP95Ms"] = bench::percentile(frames, 0.95);
 }
-BENCHMARK(BM_GLFrameOnRenderThread)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SphericalFrameOnRenderThread)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

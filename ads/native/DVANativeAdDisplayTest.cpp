@@ -8,6 +8,7 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/display/DVAWindowSnapshotTestSupport.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVAScopedSettings.h"
@@ -29,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,48 +95,6 @@ template<typename AdView> Card layOutCard(AdView& view)
     view.setMediaView(card.media);
     view.setCallToActionView(card.callToAction);
     return card;
-}
-
-// The colour of one pixel of a PNG file, as 0xRRGGBB.
-uint32_t pixelOf(const std::filesystem::path& png, platform::Point point)
-{
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
-    uint32_t rgb = 0;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        auto* row = cairo_image_surface_get_data(surface) +
-                    static_cast<int>(point.y) * cairo_image_surface_get_stride(surface);
-        rgb = reinterpret_cast<uint32_t*>(row)[static_cast<int>(point.x)] & 0xffffff;
-    }
-    cairo_surface_destroy(surface);
-    return rgb;
-}
-
-bool near(uint32_t rgb, uint32_t expected)
-{
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((rgb >> shift) & 0xff) - static_cast<int>((expected >> shift) & 0xff)) >
-            24)
-            return false;
-    }
-    return true;
-}
-
-// Takes snapshots of the window until one shows what `shows` looks for in it: web pages paint in their
-// own processes, some frames after they load. False when none does before the watchdog.
-bool snapshotUntil(platform::WindowHost& host, const std::filesystem::path& png,
-                   const std::function<bool()>& shows)
-{
-    auto nextSnapshot = std::chrono::steady_clock::now();
-    return platform::spinUntil(
-        [&] {
-            if (std::chrono::steady_clock::now() < nextSnapshot)
-                return false;
-            nextSnapshot = std::chrono::steady_clock::now() + 100ms;
-            host.setNeedsDisplay();
-            return !host.snapshot(png).isError() && shows();
-        },
-        20s);
 }
 
 // The path of every request the server saw, in order, for a failure's message.

@@ -75,8 +75,13 @@ void DVAAdViewVideoPresentation::createViewForPlayer(const std::shared_ptr<platf
 {
     removeVideoPlayerView();
     if (m_spherical) {
-        // FIXME: No 360-degree renderer yet: spherical video plays flat, and the page is told.
         m_adView.openGLVideoRenderingStarted();
+        if (auto view = DVAVideoPlayerGLView::create(m_adView.bounds())) {
+            view->setDelegate(this);
+            view->setUpWithPlayer(player);
+            insertPlayerView(std::move(view));
+            return;
+        }
         auto error = DVARequestErrorWithDescription(11, "Failed to create spherical renderer.");
         m_adView.openGLVideoRenderingFailedWithError(error);
         notifySphericalVideoRenderingFailedWithError(error);
@@ -85,18 +90,44 @@ void DVAAdViewVideoPresentation::createViewForPlayer(const std::shared_ptr<platf
     m_adView.videoRenderingStarted();
     auto view = std::make_unique<DVAVideoPlayerView>(m_adView.bounds());
     view->setUpWithPlayer(player);
-    auto& inserted = *view;
-    m_adView.insertSubviewAt(std::move(view), 0);
-    m_playerView = &inserted;
+    insertPlayerView(std::move(view));
     m_adView.videoRenderingSucceeded();
+}
+
+void DVAAdViewVideoPresentation::insertPlayerView(std::unique_ptr<DVAVideoRendering> view)
+{
+    m_playerView = view.get();
+    m_adView.insertSubviewAt(std::move(view), 0);
     m_adView.setNeedsLayout();
 }
 
 void DVAAdViewVideoPresentation::removeVideoPlayerView()
 {
+    if (auto* spherical = sphericalPlayerView()) {
+        spherical->setUpWithPlayer(nullptr);
+        spherical->setDelegate(nullptr);
+    }
     if (auto* view = m_playerView.get())
         view->removeFromSuperview();
     m_playerView = nullptr;
+}
+
+void DVAAdViewVideoPresentation::videoPlayerGLViewDidSetUpVideoPlayer(
+    DVAVideoPlayerGLView&, const std::shared_ptr<platform::VideoPlayer>&)
+{
+    m_adView.openGLVideoRenderingSucceeded();
+}
+
+void DVAAdViewVideoPresentation::videoPlayerGLViewDidFailToSetupVideoPlayerWithError(
+    DVAVideoPlayerGLView& view, const std::shared_ptr<platform::VideoPlayer>& player,
+    const platform::Error& error)
+{
+    m_adView.openGLVideoRenderingFailedWithError(error);
+    if (m_playerView.get() != &view)
+        return;
+    notifySphericalVideoRenderingFailedWithError(error);
+    m_spherical = false;
+    createViewForPlayer(player);
 }
 
 void DVAAdViewVideoPresentation::notifySphericalVideoRenderingFailedWithError(const platform::Error& error)

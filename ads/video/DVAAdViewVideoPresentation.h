@@ -7,6 +7,7 @@
 
 #include "ads/display/DVAAdViewVideo.h"
 #include "ads/video/DVAVideoPlayer.h"
+#include "ads/video/DVAVideoPlayerGLView.h"
 #include "ads/video/DVAVideoPlayerView.h"
 
 #include <memory>
@@ -17,7 +18,8 @@ class DVAAdViewVideoController;
 
 class DVAAdViewVideoPresentation final : public platform::Weakable,
                                          public DVAAdViewVideo,
-                                         public DVAVideoPlayerDelegate {
+                                         public DVAVideoPlayerDelegate,
+                                         public DVAVideoPlayerGLViewDelegate {
 public:
     explicit DVAAdViewVideoPresentation(DVAAdView& adView);
     ~DVAAdViewVideoPresentation() override;
@@ -47,14 +49,27 @@ public:
     void optimizeVideoPlayback() override;
 
     DVAVideoPlayer* player() const { return m_player.get(); }
-    DVAVideoPlayerView* playerView() const { return m_playerView.get(); }
+    // The current player view when it shows flat video, or 360-degree video.
+    DVAVideoPlayerView* playerView() const { return dynamic_cast<DVAVideoPlayerView*>(m_playerView.get()); }
+    DVAVideoPlayerGLView* sphericalPlayerView() const
+    {
+        return dynamic_cast<DVAVideoPlayerGLView*>(m_playerView.get());
+    }
 
     void playerDidLoadURLWithAVPlayer(DVAVideoPlayer&, const std::optional<platform::URL>&,
                                       const std::shared_ptr<platform::VideoPlayer>&) override;
+    void videoPlayerGLViewDidSetUpVideoPlayer(DVAVideoPlayerGLView&,
+                                              const std::shared_ptr<platform::VideoPlayer>&) override;
+    // A failure of the current view turns the video flat; one of a view already replaced is only logged.
+    void videoPlayerGLViewDidFailToSetupVideoPlayerWithError(DVAVideoPlayerGLView&,
+                                                             const std::shared_ptr<platform::VideoPlayer>&,
+                                                             const platform::Error&) override;
 
 private:
-    // The view goes under the page, the ad view's bottom subview, replacing any earlier one.
+    // The view goes under the page, the ad view's bottom subview, replacing any earlier one: a
+    // 360-degree one for spherical video while one can be made, else a flat one.
     void createViewForPlayer(const std::shared_ptr<platform::VideoPlayer>&);
+    void insertPlayerView(std::unique_ptr<DVAVideoRendering>);
     void removeVideoPlayerView();
     void notifySphericalVideoRenderingFailedWithError(const platform::Error&);
 
@@ -63,7 +78,7 @@ private:
     std::shared_ptr<DVAVideoConfiguration> m_configuration;
     std::unique_ptr<DVAVideoPlayer> m_player;
     // Owned by the ad view's view tree.
-    platform::WeakPtr<DVAVideoPlayerView> m_playerView;
+    platform::WeakPtr<DVAVideoRendering> m_playerView;
     bool m_spherical{false};
 };
 

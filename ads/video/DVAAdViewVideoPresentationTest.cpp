@@ -2,6 +2,7 @@
 
 #include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/foundation/DVADevice.h"
+#include "ads/foundation/DVARequestError.h"
 #include "ads/video/DVAScopedVideoRegistration.h"
 #include "ads/video/DVAVideoPlayerView.h"
 #include "ads/video/DVAVideoRegistration.h"
@@ -23,16 +24,30 @@ public:
     std::vector<platform::Size> sizes;
 };
 
-// The page's video messages set up and drive the ad view's player, and the page hears it back.
-TEST(DVAAdViewVideoPresentationTest, ThePagesVideoMessagesPlayItsVideoAndThePageHearsIt)
-{
+// The video library started for an ad view on a page of its own, every registration put back after.
+struct VideoPage {
     DVAScopedSettings settings;
     DVAScopedCoreRegistration coreRegistration;
     DVAScopedVideoRegistration videoRegistration;
     platform::ScopedFakeVideoPlayerFactory fakePlayers;
-    registerVideo();
     SizeRecordingAdViewDelegate delegate;
-    auto page = std::make_unique<DVAVideoTestPage>(delegate);
+    std::unique_ptr<DVAVideoTestPage> page;
+
+    VideoPage()
+    {
+        registerVideo();
+        page = std::make_unique<DVAVideoTestPage>(delegate);
+    }
+};
+
+// The page's video messages set up and drive the ad view's player, and the page hears it back.
+TEST(DVAAdViewVideoPresentationTest, ThePagesVideoMessagesPlayItsVideoAndThePageHearsIt)
+{
+    VideoPage video;
+    auto& settings = video.settings;
+    auto& fakePlayers = video.fakePlayers;
+    auto& delegate = video.delegate;
+    auto& page = video.page;
     auto& adView = page->adView;
     auto send = [&](std::string_view message) { page->send(message); };
 
@@ -89,6 +104,58 @@ TEST(DVAAdViewVideoPresentationTest, ThePagesVideoMessagesPlayItsVideoAndThePage
     fake.reset();
     page.reset();
     EXPECT_TRUE(fakePlayers.livePlayers().empty()) << "the player goes with its ad view";
+}
+
+// Spherical video shows in the 360-degree view; when that view cannot set its player up, the page hears
+// why and the video goes on flat. A failure of a view already replaced changes nothing.
+TEST(DVAAdViewVideoPresentationTest, SphericalVideoShowsIn360DegreesAndTurnsFlatWhenItsViewFails)
+{
+    VideoPage video;
+    auto& page = video.page;
+    auto& adView = page->adView;
+
+    page->send("dmsg://ad/video?action=new&x=0&y=0&w=320&h=180&spherical=1");
+    page->send("dmsg://ad/video?action=src&src=https%3A%2F%2Fcdn.example.test%2F360.mp4");
+    auto* presentation = static_cast<DVAAdViewVideoPresentation*>(adView->video());
+    auto fake = std::static_pointer_cast<platform::FakeVideoPlayer>(presentation->player()->player());
+    fake->currentItem()->setVideoTracks({{.naturalSize = {1280, 640}}});
+    fake->currentItem()->setDuration(platform::MediaTime::make(5, 1));
+    fake->currentItem()->setPlaybackLikelyToKeepUp(true);
+    platform::drainMainLoop();
+    auto* spherical = presentation->sphericalPlayerView();
+    ASSERT_TRUE(spherical) << "an OpenGL ES 2 context on EGL";
+    EXPECT_EQ(adView->subviews().front(), spherical);
+    EXPECT_EQ(spherical->currentPlayer(), fake);
+    EXPECT_EQ(spherical->delegate(), presentation);
+    EXPECT_FALSE(presentation->playerView());
+
+    auto stale = DVAVideoPlayerGLView::create({0, 0, 10, 10});
+    ASSERT_TRUE(stale);
+    auto failure = DVAErrorWithDomainCodeDescription("com.doruva.ads.dva_videoplayer_glview", -1,
+                                                     "Failed to create spherical shader.");
+    auto sphericalFailures = [&] {
+        auto events = page->messages("onVideoEvent");
+        std::erase_if(events, [](const platform::Dictionary& event) {
+            return event.valueForKey("event").stringValue() != "spherical_rendering_failed";
+        });
+        return events;
+    };
+    presentation->videoPlayerGLViewDidFailToSetupVideoPlayerWithError(*stale, fake, failure);
+    platform::drainMainLoop();
+    EXPECT_EQ(presentation->sphericalPlayerView(), spherical);
+    EXPECT_TRUE(sphericalFailures().empty());
+
+    presentation->videoPlayerGLViewDidFailToSetupVideoPlayerWithError(*spherical, fake, failure);
+    platform::drainMainLoop();
+    EXPECT_FALSE(presentation->sphericalPlayerView());
+    EXPECT_FALSE(presentation->isSpherical());
+    auto* flat = presentation->playerView();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->player(), fake);
+    EXPECT_EQ(adView->subviews().front(), flat);
+    auto failures = sphericalFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].valueForKey("error").stringValue(), "Failed to create spherical shader.");
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace ads {
 
-DVAVideoPlayerView::DVAVideoPlayerView(const platform::Rect& frame) : View(frame) {}
+DVAVideoPlayerView::DVAVideoPlayerView(const platform::Rect& frame) : DVAVideoRendering(frame) {}
 
 DVAVideoPlayerView::~DVAVideoPlayerView() = default;
 

@@ -7,8 +7,7 @@
 //
 // Owned by the ad view's view tree; main thread only.
 
-#include "ads/core/DVAVideoPlayback.h"
-#include "platform/ui/View.h"
+#include "ads/video/DVAVideoRendering.h"
 
 #include <memory>
 
@@ -20,7 +19,7 @@ class VideoPlayerItem;
 
 namespace ads {
 
-class DVAVideoPlayerView final : public platform::View, public DVADMSGVideoPlayerView {
+class DVAVideoPlayerView final : public DVAVideoRendering {
 public:
     explicit DVAVideoPlayerView(const platform::Rect& frame);
     ~DVAVideoPlayerView() override;
@@ -28,7 +27,7 @@ public:
     std::string_view className() const override { return "DVAVideoPlayerView"; }
 
     // Remembers the player's current item as the one to put back; null lets the player go.
-    void setUpWithPlayer(std::shared_ptr<platform::VideoPlayer>);
+    void setUpWithPlayer(std::shared_ptr<platform::VideoPlayer>) override;
     const std::shared_ptr<platform::VideoPlayer>& player() const { return m_player; }
 
     bool playbackOptimizationEnabled() const { return m_playbackOptimizationEnabled; }
@@ -36,8 +35,7 @@ public:
     void disableVideoPlaybackOptimization() override { m_playbackOptimizationEnabled = false; }
     // Puts the remembered item back into the player when it holds another.
     void resetVideoPlaybackOptimization() override;
-    void optimizeVideoForAdVisibility(bool visible);
-    void setFrame(const platform::Rect& frame) override { View::setFrame(frame); }
+    void optimizeVideoForAdVisibility(bool visible) override;
 
 private:
     std::shared_ptr<platform::VideoPlayer> m_player;
