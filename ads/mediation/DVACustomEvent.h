@@ -11,6 +11,7 @@
 
 #include "ads/loading/DVAAdSize.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
 
 #include <memory>
@@ -67,6 +68,10 @@ public:
     virtual void customEventInterstitialWillDismiss(DVACustomEventInterstitial&) = 0;
     virtual void customEventInterstitialDidDismiss(DVACustomEventInterstitial&) = 0;
     virtual void customEventInterstitialWillLeaveApplication(DVACustomEventInterstitial&) = 0;
+    // The older form of the received report, which also passed the ad; the ad is not needed, since the
+    // custom event presents it itself.
+    virtual void customEventInterstitialDidReceiveAd(DVACustomEventInterstitial&,
+                                                     const platform::Value& ad) = 0;
 
 protected:
     ~DVACustomEventInterstitialDelegate() = default;

@@ -10,6 +10,7 @@
 
 #include "ads/loading/DVAAdSize.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ public:
     // Optional: the shown banner takes a new size itself.
     virtual bool respondsToChangeAdSizeTo() const { return false; }
     virtual void changeAdSizeTo(const DVAAdSize&) {}
+    // From the interface's older form, which nothing asks any more: whether the adapter's banners may
+    // change with the response's transition (DVAMConfig::bannerAnimationType, 0 to 8). An adapter that
+    // does not say allows every one, as the SDK's own adapters do.
+    virtual bool isBannerAnimationOK(int64_t /*animationType*/) const { return true; }
 };
 
 } // namespace ads

@@ -254,6 +254,12 @@ void DVAMAdapterCustomEvents::customEventInterstitialDidReceiveAd(DVACustomEvent
     withConnector([&](DVAMAdNetworkConnector& connector) { connector.adapterDidReceiveInterstitial(*this); });
 }
 
+void DVAMAdapterCustomEvents::customEventInterstitialDidReceiveAd(DVACustomEventInterstitial& interstitial,
+                                                                  const platform::Value&)
+{
+    customEventInterstitialDidReceiveAd(interstitial);
+}
+
 void DVAMAdapterCustomEvents::customEventInterstitialDidFailAd(DVACustomEventInterstitial&,
                                                                const std::optional<platform::Error>& error)
 {

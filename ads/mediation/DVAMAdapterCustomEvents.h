@@ -77,6 +77,7 @@ public:
     void customEventInterstitialWillDismiss(DVACustomEventInterstitial&) override;
     void customEventInterstitialDidDismiss(DVACustomEventInterstitial&) override;
     void customEventInterstitialWillLeaveApplication(DVACustomEventInterstitial&) override;
+    void customEventInterstitialDidReceiveAd(DVACustomEventInterstitial&, const platform::Value&) override;
 
     // DVACustomEventNativeAdDelegate: a native ad reaches only a native connector.
     void customEventNativeAdDidReceiveMediatedNativeAd(DVACustomEventNativeAd&,

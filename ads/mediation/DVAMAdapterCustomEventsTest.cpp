@@ -20,6 +20,8 @@ struct CustomEventLog {
     std::vector<std::string> calls;
     std::optional<platform::Dictionary> extras;
     bool answerAtOnce{false};
+    // The interstitial answers in the older form, which passes its ad too.
+    bool answerWithTheAd{false};
 };
 
 class BannerEvent final : public DVACustomEventBanner {
@@ -52,7 +54,12 @@ public:
     {
         m_log.calls.push_back("interstitial " + parameter.value_or("(none)") + " " +
                               label.value_or("(none)"));
-        delegate()->customEventInterstitialDidReceiveAd(*this);
+        if (m_log.answerWithTheAd)
+            delegate()->customEventInterstitialDidReceiveAd(
+                *this, platform::Value::object(std::make_shared<std::string>("network interstitial"),
+                                               "NetworkInterstitial"));
+        else
+            delegate()->customEventInterstitialDidReceiveAd(*this);
     }
     void presentFromRootViewController(platform::ViewController&) override
     {
@@ -233,6 +240,11 @@ TEST_F(DVAMAdapterCustomEventsTest, AFailureWithoutAnErrorIsAnErrorAndANativeAdN
     auto interstitial =
         ask<DVAMAdNetworkConnectorInterstitial>(R"({"class_name": "PubInterstitial", "label": "a"})");
     EXPECT_EQ(m_delegate.results, std::vector<std::string>{"interstitial"});
+    m_log.answerWithTheAd = true;
+    m_delegate.results.clear();
+    ask<DVAMAdNetworkConnectorInterstitial>(R"({"class_name": "PubInterstitial"})");
+    EXPECT_EQ(m_delegate.results, std::vector<std::string>{"interstitial"})
+        << "the older form counts the same";
     auto& adapter = *dynamic_cast<DVAMAdapterCustomEvents*>(connector->adapter());
     m_delegate.results.clear();
     adapter.customEventBannerDidFailAd(*banner, std::nullopt);

@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
+#include "ads/mediation/DVAMConfig.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/mediation/DVAScopedMediationRegistration.h"
 #include "ads/telemetry/DVAClickTrackerCollection.h"
@@ -37,6 +38,17 @@ TEST(DVAMediationRegistrationTest, MediationEventsReachTheAdServerAndAdaptersAre
     // The SDK's own adapters come with the library.
     const std::set<std::string> ownAdapters{"DVAMAdURLAdapter", "DVAMAdapterCustomEvents", "DVAMAdapterHTML"};
     EXPECT_EQ(lookup->availableAdapterNamesInSet(ownAdapters), ownAdapters);
+    // They take every banner transition a response names.
+    for (const auto& name :
+         {"DVAMAdURLAdapter", "DVAMAdapterCustomEvents", "DVAMAdapterHTML", "DVAMAdapterDoruvaZuZidAds"}) {
+        SCOPED_TRACE(name);
+        auto adapterClass = DVAMAdapterRegistry::sharedInstance().adapterClassNamed(name);
+        ASSERT_TRUE(adapterClass && adapterClass->makeAdapter);
+        auto own = adapterClass->makeAdapter({});
+        for (int64_t animationType = 0; animationType <= DVAMConfig::kDefaultBannerAnimationType;
+             ++animationType)
+            EXPECT_TRUE(own->isBannerAnimationOK(animationType));
+    }
 
     DVAClickTrackerCollection collection;
     collection.trackMediationURLsFromTemplates(
