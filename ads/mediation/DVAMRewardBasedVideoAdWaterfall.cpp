@@ -380,7 +380,8 @@ void DVAMRewardBasedVideoAdWaterfall::connectorDidRewardUserWithReward(
             "_ar", std::nullopt,
             platform::Dictionary{{"_ai", m_host.adUnitID()},
                                  {"type", reward.type},
-                                 {"value", static_cast<int64_t>(reward.amount)}});
+                                 // Whole, and within range however large the amount.
+                                 {"value", platform::Value(reward.amount).integerValue()}});
     connector.pingRewardedUserURLsWithRewardUserIdentifier(reward, m_host.userIdentifier());
     m_host.mediatedAdDidRewardUserWithReward(reward);
 }

@@ -6,10 +6,13 @@
 #include "ads/loading/DVARequest.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
 #include "ads/mediation/DVAMTestRewardedAdapter.h"
+#include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace ads {
 namespace {
@@ -184,6 +187,47 @@ TEST_F(DVAMRewardBasedVideoAdWaterfallTest, TheShownAdsEventsAndTheRewardChoice)
                                                            "complete", testCase.expected, "close"}));
     }
     EXPECT_EQ(std::count(m_first->calls.begin(), m_first->calls.end(), "present"), 4);
+}
+
+// With the server's switch on, a reward is also the analytics event "_ar", naming the ad unit, the
+// reward's type and its whole amount; an amount beyond the largest whole number gives that number. With
+// the switch off there is no event.
+TEST_F(DVAMRewardBasedVideoAdWaterfallTest, TheRewardIsAnAnalyticsEventWhenTheServerAsksForIt)
+{
+    DVARecordingAnalyticsLibrary analytics;
+    struct Case {
+        const char* name;
+        bool enabled;
+        const char* amount;
+        std::optional<int64_t> value;
+    };
+    const Case cases[] = {
+        {"a whole amount", true, "7", 7},
+        {"a part of one is cut off", true, "2.75", 2},
+        {"a huge amount", true, "1e30", std::numeric_limits<int64_t>::max()},
+        {"the switch off", false, "7", std::nullopt},
+    };
+    platform::ViewController root;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_settings.set("dvas:sai:enable_ad_reward_event", testCase.enabled);
+        analytics.record().events.clear();
+        process(std::string(R"({"ad_networks": [{"id": "n1", "adapters": ["FirstRewarded"]}],)") +
+                R"( "settings": {"rewards": [{"rb_type": "gems", "rb_amount": )" + testCase.amount + "}]}}");
+        m_waterfall.presentFromRootViewController(root);
+        m_first->lastInstance()->playToTheEnd(std::nullopt);
+        platform::drainMainLoop();
+        if (!testCase.value) {
+            EXPECT_TRUE(analytics.record().events.empty());
+            continue;
+        }
+        ASSERT_EQ(analytics.record().events.size(), 1u);
+        EXPECT_EQ(analytics.record().events[0].origin, "am");
+        EXPECT_EQ(analytics.record().events[0].name, "_ar");
+        EXPECT_EQ(
+            analytics.record().events[0].parameters,
+            (platform::Dictionary{{"_ai", "rewarded-unit"}, {"type", "gems"}, {"value", *testCase.value}}));
+    }
 }
 
 // With the early set-up setting on and a refreshed app configuration that lists rewarded networks, the

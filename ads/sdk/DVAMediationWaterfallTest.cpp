@@ -6,9 +6,12 @@
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/formats/ZARBannerView.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAExtras.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
+#include "ads/mediation/DVAMMediationTestSupport.h"
 #include "ads/mediation/DVAMTestAdapter.h"
 #include "ads/mediation/DVAScopedMediationRegistration.h"
 #include "ads/sdk/DVASDK.h"
@@ -37,6 +40,20 @@ public:
     std::vector<std::string> events;
 };
 
+// The two networks of the server's mediation-waterfall.json, standing in for their adapters while
+// this lives: the first never answers, the second fills. Time moves only when the test moves it.
+struct TwoNetworks {
+    std::shared_ptr<DVAMTestAdapterRecord> slow = [] {
+        auto record = std::make_shared<DVAMTestAdapterRecord>();
+        record->answer = DVAMTestAdapterAnswer::Nothing;
+        return record;
+    }();
+    std::shared_ptr<DVAMTestAdapterRecord> filling = std::make_shared<DVAMTestAdapterRecord>();
+    DVAMScopedAdapterClass slowClass{DVAMTestAdapter::adapterClass("SlowNetworkAdapter", slow)};
+    DVAMScopedAdapterClass fillingClass{DVAMTestAdapter::adapterClass("FillingNetworkAdapter", filling)};
+    platform::ScopedManualClock clock;
+};
+
 // The SDK's libraries registered against the loopback ad server and its fixtures; settings and
 // registrations go back to what they were when the test goes.
 class DVAMediationWaterfallTest : public testing::Test {
@@ -60,17 +77,23 @@ protected:
         return request;
     }
 
-    // A banner on the window's screen, heard by m_bannerDelegate, loading the server's response at the
-    // path.
-    DVABannerView& loadBanner(std::string adUnitID, std::string_view path)
+    // A banner of the kind on the window's screen, heard by m_bannerDelegate, not loaded yet.
+    template<typename Banner = DVABannerView> Banner& addBanner(std::string adUnitID)
     {
         m_window.setRootViewController(std::make_unique<platform::ViewController>());
         m_window.makeKeyAndVisible();
         auto& root = *m_window.rootViewController();
-        auto& banner = root.view().addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
+        auto& banner = root.view().addSubview(std::make_unique<Banner>(kDVAAdSizeBanner));
         banner.setAdUnitID(std::move(adUnitID));
         banner.setRootViewController(&root);
         banner.setDelegate(&m_bannerDelegate);
+        return banner;
+    }
+
+    // A banner on the window's screen loading the server's response at the path.
+    DVABannerView& loadBanner(std::string adUnitID, std::string_view path)
+    {
+        auto& banner = addBanner(std::move(adUnitID));
         banner.loadRequest(requestFor(path));
         return banner;
     }
@@ -86,26 +109,21 @@ protected:
 TEST_F(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBanner)
 {
     m_settings.set("csi_reporting_probability", 1.0);
-    auto slowNetwork = std::make_shared<DVAMTestAdapterRecord>();
-    slowNetwork->answer = DVAMTestAdapterAnswer::Nothing;
-    auto fillingNetwork = std::make_shared<DVAMTestAdapterRecord>();
-    DVAMScopedAdapterClass slowClass(DVAMTestAdapter::adapterClass("SlowNetworkAdapter", slowNetwork));
-    DVAMScopedAdapterClass fillingClass(
-        DVAMTestAdapter::adapterClass("FillingNetworkAdapter", fillingNetwork));
-    platform::ScopedManualClock clock;
+    TwoNetworks networks;
 
     auto& banner = loadBanner("tpc-waterfall-unit", "/ads/mediation-waterfall.json");
     auto& delegate = m_bannerDelegate;
 
-    ASSERT_TRUE(platform::spinUntil([&] { return !slowNetwork->calls.empty() || !delegate.events.empty(); }));
-    EXPECT_EQ(slowNetwork->calls, std::vector<std::string>{"banner 320x50"});
-    EXPECT_TRUE(fillingNetwork->calls.empty());
-    clock.advance(500ms);
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return !networks.slow->calls.empty() || !delegate.events.empty(); }));
+    EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"banner 320x50"});
+    EXPECT_TRUE(networks.filling->calls.empty());
+    networks.clock.advance(500ms);
     ASSERT_TRUE(platform::spinUntil([&] { return !delegate.events.empty(); }));
     EXPECT_EQ(delegate.events, std::vector<std::string>{"received"});
-    EXPECT_EQ(fillingNetwork->calls, std::vector<std::string>{"banner 320x50"});
-    ASSERT_EQ(fillingNetwork->views.size(), 1u);
-    EXPECT_EQ(banner.rootAdView(), fillingNetwork->views[0].get());
+    EXPECT_EQ(networks.filling->calls, std::vector<std::string>{"banner 320x50"});
+    ASSERT_EQ(networks.filling->views.size(), 1u);
+    EXPECT_EQ(banner.rootAdView(), networks.filling->views[0].get());
     EXPECT_EQ(banner.adNetworkClassName(), "FillingNetworkAdapter");
 
     // The fill names the first network's time-out (status 2) and the second's fill (0), each with
@@ -146,22 +164,17 @@ TEST_F(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBa
 // when the app presents, and its impression counts then.
 TEST_F(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresentsItself)
 {
-    auto slowNetwork = std::make_shared<DVAMTestAdapterRecord>();
-    slowNetwork->answer = DVAMTestAdapterAnswer::Nothing;
-    auto fillingNetwork = std::make_shared<DVAMTestAdapterRecord>();
-    DVAMScopedAdapterClass slowClass(DVAMTestAdapter::adapterClass("SlowNetworkAdapter", slowNetwork));
-    DVAMScopedAdapterClass fillingClass(
-        DVAMTestAdapter::adapterClass("FillingNetworkAdapter", fillingNetwork));
-    platform::ScopedManualClock clock;
+    TwoNetworks networks;
 
     DVARecordingInterstitialDelegate delegate;
     DVAInterstitial interstitial("tpc-waterfall-interstitial");
     interstitial.setDelegate(&delegate);
     auto request = requestFor("/ads/mediation-waterfall.json");
     interstitial.loadRequest(request);
-    ASSERT_TRUE(platform::spinUntil([&] { return !slowNetwork->calls.empty() || !delegate.calls.empty(); }));
-    EXPECT_EQ(slowNetwork->calls, std::vector<std::string>{"interstitial"});
-    clock.advance(500ms);
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return !networks.slow->calls.empty() || !delegate.calls.empty(); }));
+    EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"interstitial"});
+    networks.clock.advance(500ms);
     ASSERT_TRUE(platform::spinUntil([&] { return !delegate.calls.empty(); }));
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
     EXPECT_TRUE(interstitial.isReady());
@@ -169,8 +182,8 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresent
 
     platform::ViewController root;
     interstitial.presentFromRootViewController(root);
-    EXPECT_EQ(fillingNetwork->calls, (std::vector<std::string>{"interstitial", "present"}));
-    fillingNetwork->lastInstance()->presentAndDismissInterstitial(true);
+    EXPECT_EQ(networks.filling->calls, (std::vector<std::string>{"interstitial", "present"}));
+    networks.filling->lastInstance()->presentAndDismissInterstitial(true);
     ASSERT_TRUE(platform::spinUntil([&] {
         return m_server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0") == 1 &&
                platform::Application::shared().backgroundTaskCount() == 0;
@@ -244,6 +257,66 @@ TEST_F(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntrysIntersti
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
     platform::drainMainLoop();
+}
+
+// A publisher who counts impressions by hand: the SDK's own network serves the entry that says so with
+// a ZAR banner of its own, and the impression the publisher records on its banner reaches the manual
+// impression URLs of that banner's ad.
+TEST_F(DVAMediationWaterfallTest, APublishersManualImpressionReachesTheOwnNetworksAd)
+{
+    auto& banner = addBanner<ZARBannerView>("tpc-own-manual-unit");
+    banner.setEnableManualImpressions(true);
+    banner.loadRequest(requestFor("/ads/own-network-manual-impression.json"));
+    ASSERT_TRUE(platform::spinUntil([&] { return !m_bannerDelegate.events.empty(); }));
+    EXPECT_EQ(m_bannerDelegate.events, std::vector<std::string>{"received"});
+    EXPECT_TRUE(dynamic_cast<ZARBannerView*>(banner.rootAdView())) << "the own network's banner is a ZAR one";
+    constexpr std::string_view manualPing = "/sink/manual?creative=banner";
+    EXPECT_EQ(m_server->sinkHits(manualPing), 0u);
+
+    banner.recordImpression();
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return m_server->sinkHits(manualPing) == 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    banner.removeFromSuperview();
+    platform::drainMainLoop();
+}
+
+// Once the SDK's own adapter has stopped being its connector's delegate, a manual impression reported
+// on that connector no longer reaches the adapter's ZAR banner; the live adapter's banner still counts
+// it.
+TEST_F(DVAMediationWaterfallTest, AStoppedOwnAdapterNoLongerHearsManualImpressions)
+{
+    auto config = DVAMConfigFromJSON(R"({"ad_networks": [{"id": "own-manual",
+        "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "tpc-own-banner"},
+        "ad": {"ad_url": "{{base}}/ads/banner.html", "manual_impression_urls": []}}]})",
+                                     m_server->baseURL());
+    ASSERT_TRUE(config);
+    auto slot = DVASlot::initWithoutAdView();
+    DVAMRecordingConnectorDelegate waterfall(slot);
+    auto loadedConnector = [&] {
+        auto connector = DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(
+            config, config->adNetworkConfigs().front());
+        connector->setAdManager(&waterfall);
+        connector->setUpAdapter();
+        connector->getAdFromAdapterWithType(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner));
+        return connector;
+    };
+    auto stopped = loadedConnector();
+    auto live = loadedConnector();
+    ASSERT_TRUE(platform::spinUntil([&] { return waterfall.results.size() == 2; }));
+    EXPECT_EQ(waterfall.results, (std::vector<std::string>{"view", "view"}));
+
+    stopped->askAdapterToStopBeingDelegate();
+    stopped->reportManualImpression();
+    live->reportManualImpression();
+    constexpr std::string_view manualPing = "/sink/manual?creative=banner";
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return m_server->sinkHits(manualPing) >= 1 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    platform::drainMainLoop();
+    EXPECT_EQ(m_server->sinkHits(manualPing), 1u);
 }
 
 } // namespace
