@@ -3,6 +3,7 @@
 #include "ads/core/DVARecordedLog.h"
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
+#include "ads/formats/DVARecordingRewardedDelegate.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAScopedSettings.h"
@@ -15,32 +16,6 @@
 
 namespace ads {
 namespace {
-
-class RecordingRewardedDelegate final : public platform::Weakable, public DVARewardBasedVideoAdDelegate {
-public:
-    void rewardBasedVideoAdDidRewardUserWithReward(DVARewardBasedVideoAd&, const DVAAdReward& reward) override
-    {
-        calls.push_back("reward " + reward.type + " " + platform::Value(reward.amount).stringValue());
-    }
-    void rewardBasedVideoAdDidFailToLoadWithError(DVARewardBasedVideoAd&,
-                                                  const platform::Error& error) override
-    {
-        calls.push_back("failed " + std::to_string(error.code()) + " " + error.localizedDescription());
-    }
-    void rewardBasedVideoAdDidReceiveAd(DVARewardBasedVideoAd&) override { calls.push_back("received"); }
-    void rewardBasedVideoAdDidOpen(DVARewardBasedVideoAd&) override { calls.push_back("open"); }
-    void rewardBasedVideoAdDidStartPlaying(DVARewardBasedVideoAd&) override { calls.push_back("start"); }
-    void rewardBasedVideoAdDidCompletePlaying(DVARewardBasedVideoAd&) override
-    {
-        calls.push_back("complete");
-    }
-    void rewardBasedVideoAdDidClose(DVARewardBasedVideoAd&) override { calls.push_back("close"); }
-    void rewardBasedVideoAdWillLeaveApplication(DVARewardBasedVideoAd&) override { calls.push_back("leave"); }
-    void rewardBasedVideoAdDidReceiveAdClick(DVARewardBasedVideoAd&) override { calls.push_back("click"); }
-    void rewardBasedVideoAdMetadataDidChange(DVARewardBasedVideoAd&) override { calls.push_back("metadata"); }
-
-    std::vector<std::string> calls;
-};
 
 // A request that carries the web ad to show, as debug tools and tests give one.
 DVARequest requestCarrying(platform::Dictionary ad)
@@ -84,7 +59,7 @@ protected:
     DVAScopedRegistrations m_registrations;
     DVARecordingSlotAdViews m_adViews;
     DVARecordedLog m_log;
-    RecordingRewardedDelegate m_delegate;
+    DVARecordingRewardedDelegate m_delegate;
     std::shared_ptr<DVARewardBasedVideoAd> m_rewarded{DVARewardBasedVideoAd::create()};
 };
 

@@ -9,6 +9,7 @@
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/formats/DVARecordingRewardedDelegate.h"
 #include "ads/formats/DVARewardBasedVideoAd.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
@@ -292,29 +293,6 @@ TEST_F(DVASDKFullEngineTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImp
     controller.reset();
 }
 
-// What a rewarded ad's delegate hears, in order.
-class RewardedRecorder final : public platform::Weakable, public DVARewardBasedVideoAdDelegate {
-public:
-    void rewardBasedVideoAdDidRewardUserWithReward(DVARewardBasedVideoAd&, const DVAAdReward& reward) override
-    {
-        calls.push_back("reward " + reward.type + " " + platform::Value(reward.amount).stringValue());
-    }
-    void rewardBasedVideoAdDidFailToLoadWithError(DVARewardBasedVideoAd&,
-                                                  const platform::Error& error) override
-    {
-        calls.push_back("failed " + error.localizedDescription());
-    }
-    void rewardBasedVideoAdDidReceiveAd(DVARewardBasedVideoAd&) override { calls.push_back("received"); }
-    void rewardBasedVideoAdDidOpen(DVARewardBasedVideoAd&) override { calls.push_back("open"); }
-    void rewardBasedVideoAdDidStartPlaying(DVARewardBasedVideoAd&) override { calls.push_back("start"); }
-    void rewardBasedVideoAdDidCompletePlaying(DVARewardBasedVideoAd&) override
-    {
-        calls.push_back("complete");
-    }
-    void rewardBasedVideoAdDidClose(DVARewardBasedVideoAd&) override { calls.push_back("close"); }
-    std::vector<std::string> calls;
-};
-
 // A rewarded ad's whole road on WebKitGTK: the core page answers the rewarded request with the loopback
 // server's rewarded creative, which shows full screen, plays to its end once it is on screen and grants
 // its reward; its impression counts as it shows, and its close button gives the screen back.
@@ -322,7 +300,8 @@ TEST_F(DVASDKFullEngineTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndClose
 {
     auto& screen = this->screen();
 
-    RewardedRecorder delegate;
+    DVARecordingRewardedDelegate delegate;
+    delegate.recordsMetadata = false;
     auto rewarded = DVARewardBasedVideoAd::create();
     rewarded->setDelegate(&delegate);
     rewarded->loadRequestWithAdUnitID(DVARequest(), "tpc-rewarded-0001");
@@ -408,7 +387,8 @@ TEST_F(DVASDKFullEngineTest, OnTheFullEngineTheSDKsOwnAdapterServesARewardedEntr
 {
     auto& screen = this->screen();
 
-    RewardedRecorder delegate;
+    DVARecordingRewardedDelegate delegate;
+    delegate.recordsMetadata = false;
     auto rewarded = DVARewardBasedVideoAd::create();
     rewarded->setDelegate(&delegate);
     // The core page answers this ad unit with the mediation response.
