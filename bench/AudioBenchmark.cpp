@@ -5,6 +5,7 @@
 // Runs with the output GST_AUDIO_SINK names (fakesink when unset, so it needs no sound device).
 #include "app/JsonManager.h"
 #include "app/PhrasesVC.h"
+#include "bench/PeerPlaybin.h"
 #include "bench/Percentile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/StringUtilities.h"
@@ -17,9 +18,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,23 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// When the first buffer of the current tap reached a sink; any streaming thread may write it.
-std::atomic<Clock::rep> s_firstBuffer{0};
-
-GstPadProbeReturn bufferArrived(GstPad*, GstPadProbeInfo*, gpointer)
-{
-    Clock::rep none = 0;
-    s_firstBuffer.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    return GST_PAD_PROBE_OK;
-}
-
-void watchFirstBuffer(GstElement* sink)
-{
-    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, bufferArrived, nullptr, nullptr);
-        gst_object_unref(pad);
-    }
-}
+// When the first buffer of the current tap reached a sink.
+bench::FirstBufferWatch s_firstBuffer;
 
 // The default output, with every sink it makes watched for its first buffer.
 class WatchedOutput : public platform::AudioOutput {
@@ -52,7 +36,7 @@ public:
     GstElement* createSink() override
     {
         GstElement* sink = AudioOutput::createSink();
-        watchFirstBuffer(sink);
+        s_firstBuffer.watch(sink);
         return sink;
     }
 };
@@ -60,29 +44,18 @@ public:
 // Milliseconds from `tap` to the first buffer, the main loop turning meanwhile.
 double millisecondsToFirstBuffer(Clock::time_point tap)
 {
-    if (!platform::spinUntil([] { return s_firstBuffer.load() != 0; }, std::chrono::seconds(5)))
-        return -1;
-    Clock::time_point arrived{Clock::duration(s_firstBuffer.load())};
-    return std::chrono::duration<double, std::milli>(arrived - tap).count();
+    return s_firstBuffer.millisecondsFrom(tap, std::chrono::seconds(5));
 }
 
 // The peer: a playbin made for the tap, as bare as GStreamer allows, into the same sink factory.
 double bareplaybinTap(const std::filesystem::path& file)
 {
-    s_firstBuffer = 0;
+    s_firstBuffer.reset();
     auto tap = Clock::now();
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
-    g_object_set(playbin, "uri", uri, nullptr);
-    g_free(uri);
-    const char* factory = std::getenv("GST_AUDIO_SINK");
-    GstElement* sink = gst_element_factory_make(factory && *factory ? factory : "autoaudiosink", nullptr);
-    watchFirstBuffer(sink);
-    g_object_set(playbin, "audio-sink", sink, nullptr);
+    GstElement* playbin = bench::makePeerPlaybin(file, "autoaudiosink", &s_firstBuffer);
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     double milliseconds = millisecondsToFirstBuffer(tap);
-    gst_element_set_state(playbin, GST_STATE_NULL);
-    gst_object_unref(playbin);
+    bench::endPlaybin(playbin);
     return milliseconds;
 }
 
@@ -111,7 +84,7 @@ void BM_TapToFirstBuffer(benchmark::State& state)
     std::vector<double> taps, blocked, peers;
     std::unique_ptr<platform::AudioPlayer> playing;
     for (auto _ : state) {
-        s_firstBuffer = 0;
+        s_firstBuffer.reset();
         auto tap = Clock::now();
         playing = app::playPhrase(*phrase, speed);
         blocked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tap).count());
@@ -151,7 +124,7 @@ void BM_PreparedPlayerToFirstBuffer(benchmark::State& state)
         player.value()->prepareToPlay();
         platform::drainMainLoop();
         state.ResumeTiming();
-        s_firstBuffer = 0;
+        s_firstBuffer.reset();
         auto tap = Clock::now();
         player.value()->play();
         taps.push_back(millisecondsToFirstBuffer(tap));
@@ -173,11 +146,11 @@ void BM_HalfSpeedOnThePhrasesPlayer(benchmark::State& state)
     std::vector<double> taps, blocked;
     for (auto _ : state) {
         state.PauseTiming();
-        s_firstBuffer = 0;
+        s_firstBuffer.reset();
         auto player = app::playPhrase(*phrase, platform::PlaybackSpeed::Normal);
         millisecondsToFirstBuffer(Clock::now());
         state.ResumeTiming();
-        s_firstBuffer = 0;
+        s_firstBuffer.reset();
         auto tap = Clock::now();
         player = app::playPhrase(*phrase, platform::PlaybackSpeed::Half, std::move(player));
         blocked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tap).count());
@@ -195,11 +168,6 @@ BENCHMARK(BM_HalfSpeedOnThePhrasesPlayer)->Iterations(30)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    // No sound device is needed to time the way to one.
-    setenv("GST_AUDIO_SINK", "fakesink", 0);
-    gst_init(&argc, &argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runMediaBenchmarks(argc, argv);
     return 0;
 }

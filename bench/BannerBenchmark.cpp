@@ -8,17 +8,12 @@
 // work, timed on the thread's CPU clock). The core page, and both web processes, are started before
 // timing, as in a running app. Aim: ≤ 1.2× the peer. Needs a display (skipped without one).
 #include "ads/formats/DVABannerView.h"
-#include "ads/sdk/DVASDK.h"
 #include "bench/BannerScreen.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/PaintedWebView.h"
 #include "bench/Percentile.h"
-#include "bench/SDKBenchmarkEnvironment.h"
+#include "bench/SDKWindowBenchmarkEnvironment.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowHost.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -118,28 +113,14 @@ private:
 
 void BM_BannerRequestToPaintedAd(benchmark::State& state)
 {
-    auto host = platform::WindowHost::create("banner benchmark");
-    if (!host) {
-        state.SkipWithError("no display");
+    bench::SDKWindowBenchmarkEnvironment environment(state, "banner benchmark",
+                                                     std::make_unique<bench::BannerScreen>());
+    if (!environment.isReady())
         return;
-    }
-    if (platform::loadWebKitEngine().isError()) {
-        state.SkipWithError("no WebKitGTK module");
-        return;
-    }
-    bench::SDKBenchmarkEnvironment environment(state);
-    if (!environment.server())
-        return;
-    ads::startSDK({.adServer = environment.server()->baseURL()});
-    platform::Window window;
-    window.setRootViewController(std::make_unique<bench::BannerScreen>());
-    auto& screen = static_cast<bench::BannerScreen&>(*window.rootViewController());
-    window.makeKeyAndVisible();
-    host->present();
-    bench::measureMainLoopSlices([&] { return host->isMapped(); });
+    auto& screen = static_cast<bench::BannerScreen&>(environment.rootViewController());
 
-    BannerLoads banners(screen, host->overlayLayer());
-    BareViewLoads peer(host->overlayLayer(), environment.server()->url("/ads/banner.html"));
+    BannerLoads banners(screen, environment.layer());
+    BareViewLoads peer(environment.layer(), environment.server().url("/ads/banner.html"));
     // The first of each loads the core page and starts the web process, as the app's first screen does.
     if (!banners.load().succeeded || !peer.load().succeeded) {
         state.SkipWithError("the first banner did not load");
@@ -168,8 +149,6 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
         state.counters["mainThreadCpuP50Ms"] = bench::percentile(ours, 0.5);
         state.counters["mainThreadCpuMaxMs"] = *std::ranges::max_element(ours);
     }
-    host.reset();
-    platform::drainMainLoop();
 }
 BENCHMARK(BM_BannerRequestToPaintedAd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -5,18 +5,14 @@
 // the peer. Needs a display (skipped without one).
 #include "ads/display/DVAAdView.h"
 #include "ads/formats/DVAAdAppViewController.h"
-#include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialViewController.h"
-#include "ads/sdk/DVASDK.h"
+#include "bench/BenchmarkInterstitial.h"
 #include "bench/PaintedWebView.h"
 #include "bench/Percentile.h"
-#include "bench/SDKBenchmarkEnvironment.h"
+#include "bench/SDKWindowBenchmarkEnvironment.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,17 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Delegate final : public platform::Weakable, public ads::DVAInterstitialDelegate {
-public:
-    void interstitialDidFailToReceiveAdWithError(ads::DVAInterstitial&, const platform::Error&) override
-    {
-        failed = true;
-    }
-    void interstitialDidDismissScreen(ads::DVAInterstitial&) override { dismissed = true; }
-    bool failed{false};
-    bool dismissed{false};
-};
-
 double millisecondsSince(std::chrono::steady_clock::time_point began)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
@@ -48,13 +33,10 @@ double millisecondsSince(std::chrono::steady_clock::time_point began)
 // none when a step did not come.
 std::optional<double> tapToPainted(platform::ViewController& screen, GtkWidget* layer)
 {
-    Delegate delegate;
-    ads::DVAInterstitial interstitial("tpc-interstitial-0001");
-    interstitial.setDelegate(&delegate);
-    interstitial.loadRequest(ads::DVARequest());
-    if (!platform::spinUntil([&] { return interstitial.isReady() || delegate.failed; }, 60s) ||
-        delegate.failed)
+    bench::BenchmarkInterstitial shown;
+    if (!shown.load())
         return std::nullopt;
+    auto& interstitial = shown.interstitial();
     auto controller = interstitial.viewController();
     GtkWidget* widget =
         controller && controller->adView() ? bench::webWidgetIn(*controller->adView()) : nullptr;
@@ -64,53 +46,37 @@ std::optional<double> tapToPainted(platform::ViewController& screen, GtkWidget* 
     interstitial.presentFromRootViewController(screen);
     auto painted = bench::waitUntilPainted(widget, layer);
     double milliseconds = millisecondsSince(began);
-    if (!platform::spinUntil([&] { return controller->isAppeared(); }, 10s))
-        return std::nullopt;
-    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
-    if (!platform::spinUntil([&] { return delegate.dismissed; }, 10s) || !painted.finished)
+    if (!shown.close() || !painted.finished)
         return std::nullopt;
     return milliseconds;
 }
 
 void BM_InterstitialTapToPainted(benchmark::State& state)
 {
-    auto host = platform::WindowHost::create("interstitial benchmark");
-    if (!host) {
-        state.SkipWithError("no display");
+    bench::SDKWindowBenchmarkEnvironment environment(state, "interstitial benchmark",
+                                                     std::make_unique<platform::ViewController>());
+    if (!environment.isReady())
         return;
-    }
-    if (platform::loadWebKitEngine().isError()) {
-        state.SkipWithError("no WebKitGTK module");
-        return;
-    }
-    bench::SDKBenchmarkEnvironment environment(state);
-    if (!environment.server())
-        return;
-    ads::startSDK({.adServer = environment.server()->baseURL()});
-    platform::Window window(platform::Screen::main().bounds());
-    window.setRootViewController(std::make_unique<platform::ViewController>());
-    window.makeKeyAndVisible();
-    host->present();
-    bench::measureMainLoopSlices([&] { return host->isMapped(); });
+    auto& screen = environment.rootViewController();
+    GtkWidget* layer = environment.layer();
 
     auto size = platform::Screen::main().bounds().size;
-    bench::BareWebKitView peer(host->overlayLayer(), static_cast<int>(std::lround(size.width)),
+    bench::BareWebKitView peer(layer, static_cast<int>(std::lround(size.width)),
                                static_cast<int>(std::lround(size.height)), nullptr);
-    peer.load(environment.server()->url("/ads/interstitial.html"));
+    peer.load(environment.server().url("/ads/interstitial.html"));
     auto loaded = bench::measureMainLoopSlices([&] { return peer.finished() || peer.failed(); }, 60s);
     // The first of ours loads the core page and starts the web process, as the app's first screen does.
-    if (!loaded.finished || peer.failed() ||
-        !tapToPainted(*window.rootViewController(), host->overlayLayer())) {
+    if (!loaded.finished || peer.failed() || !tapToPainted(screen, layer)) {
         state.SkipWithError("the first interstitial did not load");
         return;
     }
     std::vector<double> ours;
     std::vector<double> peers;
     for (auto _ : state) {
-        auto result = tapToPainted(*window.rootViewController(), host->overlayLayer());
+        auto result = tapToPainted(screen, layer);
         auto began = std::chrono::steady_clock::now();
         peer.show();
-        auto painted = bench::waitUntilPainted(peer.widget(), host->overlayLayer());
+        auto painted = bench::waitUntilPainted(peer.widget(), layer);
         double peerMilliseconds = millisecondsSince(began);
         peer.hide();
         platform::drainMainLoop();
@@ -127,8 +93,6 @@ void BM_InterstitialTapToPainted(benchmark::State& state)
         state.counters["peerWallP50Ms"] = bench::percentile(peers, 0.5);
         state.counters["ratio"] = bench::percentile(ours, 0.5) / bench::percentile(peers, 0.5);
     }
-    host.reset();
-    platform::drainMainLoop();
 }
 BENCHMARK(BM_InterstitialTapToPainted)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

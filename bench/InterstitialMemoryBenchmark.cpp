@@ -8,15 +8,13 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/formats/DVABannerView.h"
-#include "ads/formats/DVAInterstitial.h"
-#include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/sdk/DVASDK.h"
 #include "bench/BannerScreen.h"
+#include "bench/BenchmarkInterstitial.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebKitGtkWebView.h"
@@ -67,33 +65,14 @@ double descendantsPssKilobytes(const std::string& pid)
     return total;
 }
 
-class Delegate final : public platform::Weakable, public ads::DVAInterstitialDelegate {
-public:
-    void interstitialDidFailToReceiveAdWithError(ads::DVAInterstitial&, const platform::Error&) override
-    {
-        failed = true;
-    }
-    void interstitialDidDismissScreen(ads::DVAInterstitial&) override { dismissed = true; }
-    bool failed{false};
-    bool dismissed{false};
-};
-
 // Loads, shows and closes one interstitial; false when any step did not come.
 bool showAndClose(platform::ViewController& screen)
 {
-    Delegate delegate;
-    ads::DVAInterstitial interstitial("tpc-interstitial-0001");
-    interstitial.setDelegate(&delegate);
-    interstitial.loadRequest(ads::DVARequest());
-    if (!platform::spinUntil([&] { return interstitial.isReady() || delegate.failed; }, 60s) ||
-        delegate.failed)
+    bench::BenchmarkInterstitial shown;
+    if (!shown.load())
         return false;
-    interstitial.presentFromRootViewController(screen);
-    auto controller = interstitial.viewController();
-    if (!platform::spinUntil([&] { return controller->isAppeared(); }, 10s))
-        return false;
-    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
-    return platform::spinUntil([&] { return delegate.dismissed; }, 10s);
+    shown.interstitial().presentFromRootViewController(screen);
+    return shown.close();
 }
 
 // Shows and closes the interstitials over a window of the app's, reading the memory on the way.

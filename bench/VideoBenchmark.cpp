@@ -8,6 +8,7 @@
 #include "ads/video/DVAAdViewVideoPresentation.h"
 #include "ads/video/DVAScopedVideoRegistration.h"
 #include "ads/video/DVAVideoRegistration.h"
+#include "bench/PeerPlaybin.h"
 #include "bench/Percentile.h"
 #include "platform/media/TestVideoClip.h"
 #include "platform/runloop/TestSupport.h"
@@ -16,9 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -63,44 +62,21 @@ double sdkStart(ads::DVAAdView& adView)
     return millisecondsSince(start);
 }
 
-std::atomic<Clock::rep> s_firstFrame{0};
-
-GstPadProbeReturn frameArrived(GstPad*, GstPadProbeInfo*, gpointer)
-{
-    Clock::rep none = 0;
-    s_firstFrame.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    return GST_PAD_PROBE_OK;
-}
-
 // The peer: a playbin made for the start, its frames into an appsink set as GStreamer advises.
 double bareStart()
 {
-    s_firstFrame = 0;
+    bench::FirstBufferWatch firstFrame;
     auto start = Clock::now();
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    gchar* uri = gst_filename_to_uri(clipPath().c_str(), nullptr);
-    g_object_set(playbin, "uri", uri, nullptr);
-    g_free(uri);
+    GstElement* playbin = bench::makePeerPlaybin(clipPath(), "fakesink");
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRA");
     g_object_set(sink, "caps", caps, "wait-on-eos", FALSE, "drop", TRUE, "max-buffers", 1u, nullptr);
     gst_caps_unref(caps);
-    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, frameArrived, nullptr, nullptr);
-        gst_object_unref(pad);
-    }
+    firstFrame.watch(sink);
     g_object_set(playbin, "video-sink", sink, nullptr);
-    const char* audio = std::getenv("GST_AUDIO_SINK");
-    g_object_set(playbin, "audio-sink",
-                 gst_element_factory_make(audio && *audio ? audio : "fakesink", nullptr), nullptr);
     gst_element_set_state(playbin, GST_STATE_PAUSED);
-    double milliseconds = -1;
-    if (platform::spinUntil([] { return s_firstFrame.load() != 0; }, kWatchdog)) {
-        Clock::time_point arrived{Clock::duration(s_firstFrame.load())};
-        milliseconds = std::chrono::duration<double, std::milli>(arrived - start).count();
-    }
-    gst_element_set_state(playbin, GST_STATE_NULL);
-    gst_object_unref(playbin);
+    double milliseconds = firstFrame.millisecondsFrom(start, kWatchdog);
+    bench::endPlaybin(playbin);
     return milliseconds;
 }
 
@@ -129,11 +105,7 @@ BENCHMARK(BM_VideoStartToFirstFrame)->Iterations(20)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    setenv("GST_AUDIO_SINK", "fakesink", 0);
-    gst_init(&argc, &argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runMediaBenchmarks(argc, argv);
     std::filesystem::remove(clipPath());
     return 0;
 }

@@ -6,7 +6,9 @@
 
 #include "ads/formats/DVAInterstitial.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ads {
@@ -27,6 +29,9 @@ public:
     bool respondsToInterstitialDidFailToPresentScreen() const override { return knowsFailedPresentation; }
     void interstitialWillDismissScreen(DVAInterstitial&) override { calls.push_back("will dismiss"); }
     void interstitialDidDismissScreen(DVAInterstitial&) override { calls.push_back("did dismiss"); }
+
+    bool hasFailed() const { return !failures.empty(); }
+    bool heard(std::string_view call) const { return std::ranges::find(calls, call) != calls.end(); }
 
     // Whether it answers to a failed presentation itself.
     bool knowsFailedPresentation{false};
