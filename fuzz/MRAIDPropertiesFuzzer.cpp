@@ -5,9 +5,8 @@
 
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVAMRAIDResizeProperties.h"
-#include "ads/core/DVANotification.h"
 #include "fuzz/FuzzCheck.h"
-#include "platform/foundation/URL.h"
+#include "fuzz/FuzzNotification.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,11 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto url = platform::URL::parse(text);
-    if (url.isError())
-        return 0;
-    auto notification = ads::DVANotification::initWithNotificationURL(*url);
+    auto notification =
+        fuzzNotificationFromURLText(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!notification)
         return 0;
     const auto& parameters = notification->parameters();

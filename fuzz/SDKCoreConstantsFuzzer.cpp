@@ -3,12 +3,11 @@
 // the form their readers expect, a name-spaced key exists only under a safe prefix, and the
 // controller's live settings are positive, finite numbers.
 
-#include "ads/core/DVANotification.h"
 #include "ads/core/DVASDKCoreConstants.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVASettings.h"
 #include "fuzz/FuzzCheck.h"
-#include "platform/foundation/URL.h"
+#include "fuzz/FuzzNotification.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <cmath>
@@ -57,10 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string query(reinterpret_cast<const char*>(data), size);
-    auto url = platform::URL::parse("dmsg://sdk-core/loadSdkConstants?" + query);
-    if (url.isError())
-        return 0;
-    auto notification = ads::DVANotification::initWithNotificationURL(*url);
+    auto notification = fuzzNotificationFromURLText("dmsg://sdk-core/loadSdkConstants?" + query);
     if (!notification)
         return 0;
     const auto& constants = notification->parameters();
