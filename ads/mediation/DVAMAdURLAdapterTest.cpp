@@ -41,12 +41,6 @@ public:
 };
 
 // The owner of the waterfall's slot: the controller its networks present from.
-class PresentingOwner final : public platform::Weakable, public DVASlotOwner {
-public:
-    platform::ViewController* rootViewController() const override { return &controller; }
-    mutable platform::ViewController controller;
-};
-
 class DVAMAdURLAdapterTest : public DVAMMediationTest {
 protected:
     void SetUp() override
@@ -83,7 +77,7 @@ protected:
     std::shared_ptr<RecordingAdURLBuilder> m_builder = std::make_shared<RecordingAdURLBuilder>();
     std::shared_ptr<RecordingFetcher> m_fetcher = std::make_shared<RecordingFetcher>();
     DVAMScopedAdapterClass m_adapterClass{DVAMAdURLAdapter::adapterClass()};
-    PresentingOwner m_owner;
+    DVAMPresentingSlotOwner m_owner;
     std::shared_ptr<DVASlot> m_slot{DVASlot::initWithoutAdView()};
     DVAMRecordingConnectorDelegate m_delegate{m_slot};
     std::shared_ptr<DVAMConfig> m_config;

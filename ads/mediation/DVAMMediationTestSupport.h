@@ -16,6 +16,7 @@
 #include "ads/mediation/DVAScopedMediationRegistration.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,13 @@ public:
     void slotWillLeaveApplication(DVASlot&) override { events.push_back("will leave"); }
 
     std::vector<std::string> events;
+};
+
+// A slot's owner that names the controller ads are presented from, as a screen's ad does.
+class DVAMPresentingSlotOwner final : public platform::Weakable, public DVASlotOwner {
+public:
+    platform::ViewController* rootViewController() const override { return &controller; }
+    mutable platform::ViewController controller;
 };
 
 // What the waterfall is told by a connector, in the order told.

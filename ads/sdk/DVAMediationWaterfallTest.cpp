@@ -292,7 +292,9 @@ TEST_F(DVAMediationWaterfallTest, AStoppedOwnAdapterNoLongerHearsManualImpressio
         "ad": {"ad_url": "{{base}}/ads/banner.html", "manual_impression_urls": []}}]})",
                                      m_server->baseURL());
     ASSERT_TRUE(config);
+    DVAMPresentingSlotOwner owner;
     auto slot = DVASlot::initWithoutAdView();
+    slot->setOwner(&owner);
     DVAMRecordingConnectorDelegate waterfall(slot);
     auto loadedConnector = [&] {
         auto connector = DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(
