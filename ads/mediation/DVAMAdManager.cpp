@@ -287,6 +287,10 @@ void DVAMAdManager::adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkCon
         m_receivedConnector || !mediatedAd)
         return;
     auto held = std::static_pointer_cast<DVAMAdNetworkConnector>(connector.shared_from_this());
+    // The network answered with an ad, as a banner or an interstitial network does: its timing ends
+    // here, so the fill and impression pings list it with the networks before it.
+    if (auto owner = slot())
+        owner->slotStats().endTimingAdapterWithExitCode(AdReceived);
     endCSITimingWithSucceededAdapter(connector.currentAdapterName());
     auto owner = slot();
     auto* delegate = mediationDelegate();

@@ -6,11 +6,13 @@
 // offers, and the rest do what "not offered" does (nothing, or no answer). The SDK's native formats
 // read the assets. Made by an adapter, shared with the mediated ad that wraps it; main thread only.
 
+#include "ads/native/DVANativeAdMediation.h"
 #include "platform/foundation/Value.h"
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class View;
@@ -21,21 +23,22 @@ class ViewSlot;
 namespace ads {
 
 class DVAMAdapterNativeAd;
+class DVANativeAdImage;
 
 enum class DVAMAdapterNativeAdKind { AppInstall, Content, CustomTemplate, Unified };
 
 // The asset views of a rendered ad, by asset name.
-using DVAMAssetViews = std::map<std::string, platform::View*>;
+using DVAMAssetViews = DVANativeAssetViews;
 
 // What the adapter of a classic native ad hears about it.
 class DVAMediatedNativeAdDelegate {
 public:
     virtual ~DVAMediatedNativeAdDelegate() = default;
     virtual void mediatedNativeAdDidRecordImpression(DVAMAdapterNativeAd&) {}
-    virtual void mediatedNativeAdDidRecordClickOnAssetWithNameViewViewController(DVAMAdapterNativeAd&,
-                                                                                 const std::string& /*name*/,
-                                                                                 platform::View&,
-                                                                                 platform::ViewController*)
+    // The asset name and the view are missing when the publisher reported the click.
+    virtual void mediatedNativeAdDidRecordClickOnAssetWithNameViewViewController(
+        DVAMAdapterNativeAd&, const std::optional<std::string>& /*name*/, platform::View*,
+        platform::ViewController*)
     {
     }
     // A delegate that takes the asset views says so; any other hears the shorter form.
@@ -60,9 +63,23 @@ public:
     virtual std::optional<DVAMAdapterNativeAdKind> kind() const { return std::nullopt; }
     // A classic ad's delegate; null for none.
     virtual DVAMediatedNativeAdDelegate* mediatedNativeAdDelegate() const { return nullptr; }
-    virtual std::optional<std::string> advertiser() const { return std::nullopt; }
     virtual platform::Dictionary extraAssets() const { return {}; }
-    // The network's own media view, kept by the ad; null when it offers none.
+
+    // The assets. An app-install ad offers the headline, images, body, icon, call to action, star
+    // rating, store and price; a content ad the headline, body, images, logo, call to action and
+    // advertiser; a unified ad all but the logo.
+    virtual std::optional<std::string> headline() const { return std::nullopt; }
+    virtual std::vector<std::shared_ptr<DVANativeAdImage>> images() const { return {}; }
+    virtual std::optional<std::string> body() const { return std::nullopt; }
+    virtual std::shared_ptr<DVANativeAdImage> icon() const { return nullptr; }
+    virtual std::shared_ptr<DVANativeAdImage> logo() const { return nullptr; }
+    virtual std::optional<std::string> callToAction() const { return std::nullopt; }
+    virtual std::optional<double> starRating() const { return std::nullopt; }
+    virtual std::optional<std::string> store() const { return std::nullopt; }
+    virtual std::optional<std::string> price() const { return std::nullopt; }
+    virtual std::optional<std::string> advertiser() const { return std::nullopt; }
+    // The network's own AdChoices and media views, kept by the ad; null when it offers none.
+    virtual platform::ViewSlot* adChoicesView() { return nullptr; }
     virtual platform::ViewSlot* mediaView() { return nullptr; }
     // Nothing: the ad does not say.
     virtual std::optional<bool> hasVideoContent() const { return std::nullopt; }
@@ -77,8 +94,8 @@ public:
     virtual bool respondsToDidRecordImpression() const { return false; }
     virtual void didRecordImpression() {}
     virtual bool respondsToDidRecordClickOnAsset() const { return false; }
-    virtual void didRecordClickOnAssetWithNameViewViewController(const std::string& /*name*/, platform::View&,
-                                                                 platform::ViewController*)
+    virtual void didRecordClickOnAssetWithNameViewViewController(const std::optional<std::string>& /*name*/,
+                                                                 platform::View*, platform::ViewController*)
     {
     }
     virtual bool respondsToDidUntrackView() const { return false; }

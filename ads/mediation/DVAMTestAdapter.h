@@ -3,13 +3,15 @@
 // Test support (ads_mediation_testsupport; never linked into the app): an ad-network adapter whose
 // answers a test scripts. Each registered test class keeps a record of every instance it made and of
 // what they were asked; an instance answers its connector at once when asked for an ad (a banner view,
-// a ready interstitial, a native ad, a no-fill, an error of the network's own), or never, as a network that
-// times out. Tests drive the instance's later events (clicks, refreshes, app events, presentation) through
-// the record. Main thread only.
+// a ready interstitial, an app-install native ad, a no-fill, an error of the network's own), or never, as a
+// network that times out. Tests drive the instance's later events (clicks, refreshes, app events,
+// presentation) through the record. Main thread only.
 
 #include "ads/foundation/DVARequestError.h"
 #include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
+#include "ads/native/DVANativeAdImage.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -31,6 +33,38 @@ enum class DVAMTestAdapterAnswer {
 
 class DVAMTestAdapter;
 
+// A network's native ad as the test adapter delivers it: an app-install ad (or another kind) with a
+// headline, a call to action, a body, an advertiser for the content kind, and a ready icon or logo.
+// Tests announce its events through the notification source.
+class DVAMTestNativeAd final : public DVAMAdapterNativeAd {
+public:
+    explicit DVAMTestNativeAd(DVAMAdapterNativeAdKind kind = DVAMAdapterNativeAdKind::AppInstall)
+        : m_kind(kind),
+          m_image(DVANativeAdImage::initWithImage(platform::Image::createFilled({40, 40}, 0xff2a6f97)))
+    {
+    }
+
+    std::optional<DVAMAdapterNativeAdKind> kind() const override { return m_kind; }
+    platform::Dictionary extraAssets() const override { return {{"network_rank", "2"}}; }
+    std::optional<std::string> headline() const override { return "Tones in ten minutes a day"; }
+    std::optional<std::string> body() const override { return "Drill the four tones with native speakers."; }
+    std::optional<std::string> callToAction() const override { return "Install"; }
+    std::optional<double> starRating() const override { return 4.5; }
+    std::optional<std::string> store() const override { return "App Store"; }
+    std::optional<std::string> price() const override { return "Free"; }
+    std::optional<std::string> advertiser() const override
+    {
+        return m_kind == DVAMAdapterNativeAdKind::Content ? std::optional<std::string>("Tone Academy")
+                                                          : std::nullopt;
+    }
+    std::shared_ptr<DVANativeAdImage> icon() const override { return m_image; }
+    std::shared_ptr<DVANativeAdImage> logo() const override { return m_image; }
+
+private:
+    DVAMAdapterNativeAdKind m_kind;
+    std::shared_ptr<DVANativeAdImage> m_image;
+};
+
 // Everything the instances of one test class were asked and made.
 struct DVAMTestAdapterRecord {
     DVAMTestAdapterAnswer answer{DVAMTestAdapterAnswer::Fill};
@@ -39,6 +73,8 @@ struct DVAMTestAdapterRecord {
     // Every instance made, alive or not; only the alive ones are reachable.
     std::vector<std::weak_ptr<DVAMTestAdapter>> instances;
     std::vector<platform::WeakPtr<platform::View>> views;
+    // The native ads delivered, while someone keeps them.
+    std::vector<std::weak_ptr<DVAMTestNativeAd>> nativeAds;
 
     // The newest instance while its connector keeps it; null once it is gone.
     DVAMTestAdapter* lastInstance() const
@@ -104,8 +140,12 @@ public:
             call += " " + type;
         m_record->calls.push_back(call);
         answer([&](DVAMAdNetworkConnector& connector) {
-            if (auto* native = dynamic_cast<DVAMAdNetworkConnectorNativeAd*>(&connector))
-                native->adapterDidReceiveMediatedNativeAd(*this, std::make_shared<DVAMAdapterNativeAd>());
+            auto* native = dynamic_cast<DVAMAdNetworkConnectorNativeAd*>(&connector);
+            if (!native)
+                return;
+            auto ad = std::make_shared<DVAMTestNativeAd>();
+            m_record->nativeAds.push_back(ad);
+            native->adapterDidReceiveMediatedNativeAd(*this, std::move(ad));
         });
     }
     bool respondsToChangeAdSizeTo() const override { return true; }

@@ -1,6 +1,9 @@
 #include "ads/mediation/DVAMediatedNativeAd.h"
 
-#include "ads/native/DVANativeAd.h"
+#include "ads/loading/DVAAdLoader.h"
+#include "ads/mediation/DVAMediationNativeAdMediaContent.h"
+#include "ads/native/DVANativeAppInstallAd.h"
+#include "ads/native/DVANativeContentAd.h"
 
 namespace ads {
 
@@ -9,13 +12,55 @@ DVAMediatedNativeAd::~DVAMediatedNativeAd()
     untrackRenderedView();
 }
 
-std::shared_ptr<DVALoadable> DVAMediatedNativeAd::loadableAdForAdLoader(DVAAdLoader&)
+std::shared_ptr<DVALoadable> DVAMediatedNativeAd::loadableAdForAdLoader(DVAAdLoader& adLoader)
 {
-    auto own = std::dynamic_pointer_cast<DVAMOwnNativeAd>(m_ad);
-    if (!own)
-        return nullptr;
-    m_ad = nullptr;
-    return own->nativeAd();
+    auto nativeAd = nativeAdForAdLoader(adLoader);
+    if (nativeAd)
+        nativeAd->setPublisherRenderAdChoicesAllowed(m_allowPublisherRenderedAttribution);
+    return nativeAd;
+}
+
+std::shared_ptr<DVANativeAd> DVAMediatedNativeAd::nativeAdForAdLoader(const DVAAdLoader& adLoader)
+{
+    if (auto own = std::dynamic_pointer_cast<DVAMOwnNativeAd>(m_ad)) {
+        m_ad = nullptr;
+        if (own->nativeAd())
+            own->nativeAd()->setMediatedNativeAd(weak_from_this().lock(), adNetworkClassName());
+        return own->nativeAd();
+    }
+    const auto* loaderConfiguration = adLoader.adLoaderConfiguration();
+    const DVAAdConfiguration options =
+        loaderConfiguration ? loaderConfiguration->adConfiguration() : DVAAdConfiguration({});
+    const auto adClass = nativeAdClass();
+    if (adClass == "DVANativeAppInstallAd")
+        return DVANativeAppInstallAd::initWithMediatedNativeAdOptions(shared_from_this(), assets(false),
+                                                                      options);
+    if (adClass == "DVANativeContentAd")
+        return DVANativeContentAd::initWithMediatedNativeAdOptions(shared_from_this(), assets(true), options);
+    // A custom template ad never comes from another network.
+    return nullptr;
+}
+
+DVANativeAdMediatedAssets DVAMediatedNativeAd::assets(bool asContentAd) const
+{
+    DVANativeAdMediatedAssets assets{
+        .adNetworkClassName = adNetworkClassName(),
+        .extraAssets = m_ad->extraAssets(),
+        .headline = m_ad->headline(),
+        .callToAction = m_ad->callToAction(),
+        .body = m_ad->body(),
+        .store = m_ad->store(),
+        .price = m_ad->price(),
+        .advertiser = m_ad->advertiser(),
+        .starRating = m_ad->starRating().value_or(0),
+        .images = m_ad->images(),
+        // A unified ad has no logo: a content ad made from one shows its icon.
+        .iconOrLogo = asContentAd && !isUnified() ? m_ad->logo() : m_ad->icon(),
+        .adChoicesView = m_ad->adChoicesView(),
+        .mediaContent = std::make_shared<DVAMediationNativeAdMediaContent>(m_ad),
+        .notificationObject = m_ad.get(),
+    };
+    return assets;
 }
 
 bool DVAMediatedNativeAd::isUnified() const
@@ -63,7 +108,7 @@ void DVAMediatedNativeAd::reportClick()
 }
 
 void DVAMediatedNativeAd::reportClickOnAssetWithNameViewViewController(
-    const std::string& name, platform::View& view, platform::ViewController* viewController)
+    const std::optional<std::string>& name, platform::View* view, platform::ViewController* viewController)
 {
     if (m_adapterHandlesUserClicks)
         return;

@@ -5,22 +5,13 @@
 // (impression, click, screen and leave events); the mediation video controller the last three. Classic
 // and unified ads announce alike. Any thread: observers that touch state hop to the main loop.
 
+#include "ads/native/DVANativeAdMediation.h"
+
 namespace ads {
 
 class DVAMAdapterNativeAd;
 
-inline constexpr const char* kDVAMediatedNativeAdDidRecordImpressionNotification =
-    "DVAMediatedNativeAdDidRecordImpressionNotification";
-inline constexpr const char* kDVAMediatedNativeAdDidRecordClickNotification =
-    "DVAMediatedNativeAdDidRecordClickNotification";
-inline constexpr const char* kDVAMediatedNativeAdWillPresentScreenNotification =
-    "DVAMediatedNativeAdWillPresentScreenNotification";
-inline constexpr const char* kDVAMediatedNativeAdWillDismissScreenNotification =
-    "DVAMediatedNativeAdWillDismissScreenNotification";
-inline constexpr const char* kDVAMediatedNativeAdDidDismissScreenNotification =
-    "DVAMediatedNativeAdDidDismissScreenNotification";
-inline constexpr const char* kDVAMediatedNativeAdWillLeaveApplicationNotification =
-    "DVAMediatedNativeAdWillLeaveApplicationNotification";
+// The first six names live with the native ad that observes them (DVANativeAdMediation.h).
 inline constexpr const char* kDVAMediatedNativeAdDidPlayVideoNotification =
     "DVAMediatedNativeAdDidPlayVideoNotification";
 inline constexpr const char* kDVAMediatedNativeAdDidPauseVideoNotification =

@@ -50,12 +50,12 @@ void DVAMediationNativeAdVideoController::setVideoPlaybackState(int64_t state)
     auto* delegate = m_delegate.get();
     if (!delegate)
         return;
-    if (state == 1 || state == 2)
-        delegate->mediationNativeAdVideoControllerDidPlayVideo(*this);
-    else if (state == 3)
-        delegate->mediationNativeAdVideoControllerDidPauseVideo(*this);
-    else if (state == 4)
-        delegate->mediationNativeAdVideoControllerDidEndVideoPlayback(*this);
+    if (state == kDVAVideoPlaybackStatePlaying || state == kDVAVideoPlaybackStatePlayingAgain)
+        delegate->adViewVideoControllerDidPlayVideo(*this);
+    else if (state == kDVAVideoPlaybackStatePaused)
+        delegate->adViewVideoControllerDidPauseVideo(*this);
+    else if (state == kDVAVideoPlaybackStateEnded)
+        delegate->adViewVideoControllerDidEndVideoPlayback(*this);
 }
 
 } // namespace ads

@@ -3,9 +3,10 @@
 // The video controller of a mediated native ad, for the publisher's video controller: the adapter's
 // own media view plays the video, so commands do nothing, and the state follows the play, pause and
 // end notifications the adapter announces for its ad (only when the ad says it has video). A state
-// change is told to the delegate once. Made shared-owned by the ad's media content; observes the
-// adapter's ad, which it keeps; the delegate is held weakly. Main thread only: notices posted on
-// another thread are handled on the main loop.
+// change is told once to the public controller that serves it (DVAVideoController sets itself as the
+// controller delegate), which relays it to the publisher. Made shared-owned by the ad's media content;
+// observes the adapter's ad, which it keeps; the public controller is held weakly, so the two make no
+// cycle. Main thread only: notices posted on another thread are handled on the main loop.
 
 #include "ads/display/DVAVideoControlling.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,17 +19,6 @@
 namespace ads {
 
 class DVAMAdapterNativeAd;
-class DVAMediationNativeAdVideoController;
-
-class DVAMediationNativeAdVideoControllerDelegate {
-public:
-    virtual void mediationNativeAdVideoControllerDidPlayVideo(DVAMediationNativeAdVideoController&) {}
-    virtual void mediationNativeAdVideoControllerDidPauseVideo(DVAMediationNativeAdVideoController&) {}
-    virtual void mediationNativeAdVideoControllerDidEndVideoPlayback(DVAMediationNativeAdVideoController&) {}
-
-protected:
-    ~DVAMediationNativeAdVideoControllerDelegate() = default;
-};
 
 class DVAMediationNativeAdVideoController final
     : public DVAVideoControlling,
@@ -40,10 +30,6 @@ public:
     create(std::shared_ptr<DVAMAdapterNativeAd> ad);
     DVAMediationNativeAdVideoController(PrivateTag, std::shared_ptr<DVAMAdapterNativeAd> ad);
 
-    void setDelegate(platform::WeakPtr<DVAMediationNativeAdVideoControllerDelegate> delegate)
-    {
-        m_delegate = delegate;
-    }
     void setVideoPlaybackState(int64_t state);
 
     // DVAVideoControlling.
@@ -56,6 +42,11 @@ public:
     bool customControlsEnabled() const override { return false; }
     int64_t videoPlaybackState() const override { return m_videoPlaybackState; }
     bool clickToExpandEnabled() const override { return false; }
+    // Hears play (states 1 and 2), pause (3) and end (4); never mute or unmute.
+    void setControllerDelegate(platform::WeakPtr<DVAAdViewVideoControllerDelegate> delegate) override
+    {
+        m_delegate = delegate;
+    }
 
 private:
     void observeVideoNotifications();
@@ -63,7 +54,7 @@ private:
     std::shared_ptr<DVAMAdapterNativeAd> m_ad;
     bool m_hasVideoContent{false};
     int64_t m_videoPlaybackState{0};
-    platform::WeakPtr<DVAMediationNativeAdVideoControllerDelegate> m_delegate;
+    platform::WeakPtr<DVAAdViewVideoControllerDelegate> m_delegate;
     std::vector<std::unique_ptr<platform::ObserverToken>> m_observers;
 };
 

@@ -86,6 +86,7 @@ std::optional<platform::Array> DVANativeAdStatisticsForAdUnit(const std::string&
 DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options)
     : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("native-ad"))),
       m_adNetworkClassName(DVASlot::kUnmediatedAdapterClassName), m_adConfiguration(adJSON),
+      m_hasAdConfiguration(true),
       m_clickConfirmingViewMonitor(std::make_unique<DVANativeClickConfirmingViewMonitor>(*this))
 {
     if (const platform::Dictionary* tracking = dictionaryForKey(adJSON, "tracking_urls_and_actions")) {
@@ -110,9 +111,66 @@ DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfigur
     m_publisherTouchReportingAllowed = boolForKey(eventReporting, "touch_reporting");
     m_publisherImpressionReportingAllowed = boolForKey(eventReporting, "impression_reporting");
     m_customOnePointFiveClickWhitelisted = boolForKey(&adJSON, "custom_one_point_five_click_enabled");
+    readAttributionCorner(options);
+}
+
+DVANativeAd::DVANativeAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                         const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options)
+    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("native-ad"))),
+      m_adNetworkClassName(assets.adNetworkClassName), m_adConfiguration(), m_hasAdConfiguration(false),
+      m_extraAssets(assets.extraAssets), m_mediatedNativeAd(std::move(mediatedNativeAd)),
+      m_mediatedNotificationObject(assets.notificationObject),
+      m_clickConfirmingViewMonitor(std::make_unique<DVANativeClickConfirmingViewMonitor>(*this))
+{
+    readAttributionCorner(options);
+}
+
+void DVANativeAd::readAttributionCorner(const DVAAdConfiguration& options)
+{
     auto viewOptions = options.optionNamed("DVANativeAdViewAdOptions");
     if (auto* adViewOptions = dynamic_cast<DVANativeAdViewAdOptions*>(viewOptions.get()))
         m_attributionCorner = adViewOptions->preferredAdChoicesPosition;
+}
+
+void DVANativeAd::setMediatedNativeAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                      std::string adNetworkClassName)
+{
+    MAIN_THREAD_ONLY();
+    m_mediatedNativeAd = std::move(mediatedNativeAd);
+    m_adNetworkClassName = std::move(adNetworkClassName);
+}
+
+void DVANativeAd::observeNotificationsFromMediatedNativeAd()
+{
+    if (!m_mediatedNotificationObject || !m_mediatedNativeAd)
+        return;
+    using Handler = void (*)(DVANativeAd&);
+    const std::pair<const char*, Handler> handlers[] = {
+        {kDVAMediatedNativeAdDidRecordImpressionNotification,
+         [](DVANativeAd& ad) { ad.m_mediatedNativeAd->reportAdNetworkImpression(); }},
+        {kDVAMediatedNativeAdDidRecordClickNotification,
+         [](DVANativeAd& ad) { ad.m_mediatedNativeAd->reportAdNetworkClick(); }},
+        {kDVAMediatedNativeAdWillPresentScreenNotification,
+         [](DVANativeAd& ad) { ad.forwardToDelegate(&DVANativeAdDelegate::nativeAdWillPresentScreen); }},
+        {kDVAMediatedNativeAdWillDismissScreenNotification,
+         [](DVANativeAd& ad) { ad.forwardToDelegate(&DVANativeAdDelegate::nativeAdWillDismissScreen); }},
+        {kDVAMediatedNativeAdDidDismissScreenNotification,
+         [](DVANativeAd& ad) { ad.forwardToDelegate(&DVANativeAdDelegate::nativeAdDidDismissScreen); }},
+        {kDVAMediatedNativeAdWillLeaveApplicationNotification,
+         [](DVANativeAd& ad) { ad.forwardToDelegate(&DVANativeAdDelegate::nativeAdWillLeaveApplication); }},
+    };
+    for (const auto& [name, handler] : handlers) {
+        m_mediatedAdObservers.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            name, m_mediatedNotificationObject,
+            [weakSelf = weak_from_this(), handle = handler](const platform::Notification&) {
+                // Adapters may announce from any thread; the ad and the waterfall's callbacks live on
+                // the main thread, as does every publisher callback.
+                DVARunOnMainThread([weakSelf, handle] {
+                    if (auto self = weakSelf.lock())
+                        handle(*self);
+                });
+            }));
+    }
 }
 
 DVANativeAd::~DVANativeAd()
@@ -154,7 +212,7 @@ void DVANativeAd::callScriptFunctionWithJSON(std::string_view function, const pl
     // The ad's values reach the script as JSON data, never as script text; a value JSON cannot carry
     // (a publisher's date, say) drops the call.
     auto* adView = m_slot ? m_slot->adView() : nullptr;
-    if (!adView || !platform::isJsonSafe(platform::Value(argument)))
+    if (!m_hasAdConfiguration || !adView || !platform::isJsonSafe(platform::Value(argument)))
         return;
     adView->callScriptFunctionAsynchronously(std::string(function), {platform::Value(argument)});
 }
@@ -166,7 +224,13 @@ void DVANativeAd::performClickOnViewAssetNameEnvironment(platform::View* view,
                                                          const platform::Dictionary& environment)
 {
     MAIN_THREAD_ONLY();
-    if (!assetName)
+    if (m_mediatedNativeAd) {
+        if (m_mediatedNativeAd->adapterHandlesUserClicks())
+            return;
+        m_mediatedNativeAd->reportClickOnAssetWithNameViewViewController(assetName, view,
+                                                                         m_rootViewController.get());
+    }
+    if (!assetName || !m_hasAdConfiguration)
         return;
     if (view && clickNeedsConfirming()) {
         if (view == m_clickConfirmingViewMonitor->clickConfirmingView())
@@ -192,8 +256,12 @@ void DVANativeAd::recordImpressionWithEnvironment(const platform::Dictionary& en
     if (m_hasRecordedImpression)
         return;
     m_hasRecordedImpression = true;
+    if (m_mediatedNativeAd && m_mediatedNativeAd->adapterHandlesUserImpressions())
+        return;
     DVASendDebugSignal(m_slot ? std::optional(m_slot->adUnitID()) : std::nullopt,
                        m_debugSignalInformation.value_or(""));
+    if (m_mediatedNativeAd)
+        m_mediatedNativeAd->reportImpression();
     platform::Dictionary message = environment;
     message.set("ad", m_adConfiguration);
     callScriptFunctionWithJSON("doruva.zeva.nativeAds.handleImpressionPing", message);
@@ -254,6 +322,23 @@ bool DVANativeAd::recordImpressionWithData(const std::optional<platform::Diction
     }
     recordImpressionWithEnvironment({{"provided_signals", *impressionData}});
     return m_hasRecordedImpression;
+}
+
+void DVANativeAd::reportDidLoadInViewClickableAssetViewsNonclickableAssetViews(
+    platform::View& view, const DVANativeAssetViews& clickable, const DVANativeAssetViews& nonclickable)
+{
+    MAIN_THREAD_ONLY();
+    if (m_mediatedNativeAd)
+        m_mediatedNativeAd
+            ->reportMediatedAdRenderedInViewClickableAssetViewsNonclickableAssetViewsViewController(
+                view, clickable, nonclickable, m_rootViewController.get());
+}
+
+void DVANativeAd::reportDidUnloadFromView(platform::View& view)
+{
+    MAIN_THREAD_ONLY();
+    if (m_mediatedNativeAd)
+        m_mediatedNativeAd->reportMediatedAdShouldUntrackView(view);
 }
 
 void DVANativeAd::reportIsMediaContentRendered(bool usesMediaView)

@@ -17,7 +17,9 @@
 #include "ads/loading/DVALoadable.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotOwner.h"
+#include "ads/native/DVANativeAdMediation.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
@@ -112,6 +114,14 @@ public:
     const platform::Dictionary& adConfiguration() const { return m_adConfiguration; }
     const std::shared_ptr<DVASlot>& slot() const { return m_slot; }
     const std::string& adNetworkClassName() const { return m_adNetworkClassName; }
+    // A mediated ad's extra assets; empty for an ad the ad server rendered.
+    const platform::Dictionary& extraAssets() const { return m_extraAssets; }
+
+    // The mediated ad this one reports through: the network's ad it was built from, or, for an ad the
+    // SDK's own adapter served, the wrapper the waterfall hung its callbacks on. Null otherwise.
+    const std::shared_ptr<DVANativeAdMediation>& mediatedNativeAd() const { return m_mediatedNativeAd; }
+    void setMediatedNativeAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                             std::string adNetworkClassName);
 
     // From the ad's JSON.
     const std::set<std::string>& thirdPartyClickTrackingURLs() const { return m_thirdPartyClickTrackingURLs; }
@@ -185,6 +195,12 @@ public:
     // Whether the ad has recorded its impression afterwards.
     bool recordImpressionWithData(const std::optional<platform::Dictionary>& impressionData);
 
+    // A view policy bound the ad to a view, or let it go: the mediated ad hears it; nothing happens for
+    // an ad the ad server rendered.
+    void reportDidLoadInViewClickableAssetViewsNonclickableAssetViews(
+        platform::View& view, const DVANativeAssetViews& clickable, const DVANativeAssetViews& nonclickable);
+    void reportDidUnloadFromView(platform::View& view);
+
     // The ad's statistics record (the format views report whether the media view is used); filed with
     // the application's native-ad statistics when the ad goes. Nothing is recorded before the ad unit
     // id is set.
@@ -237,8 +253,16 @@ public:
 protected:
     // Reads the common keys of the ad's JSON and the AdChoices corner of the options.
     DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
+    // An ad built from a network's ad: no JSON, so no script call is ever made; the mediated ad hears
+    // the clicks and the impression.
+    DVANativeAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options);
+    // The network's announcements of its ad's impression and click reach the mediated ad, its screen
+    // events the delegate, each on the main thread. Called once the ad is shared-owned.
+    void observeNotificationsFromMediatedNativeAd();
 
 private:
+    void readAttributionCorner(const DVAAdConfiguration& options);
     void forwardToDelegate(void (DVANativeAdDelegate::*event)(DVANativeAd&));
     void notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded();
     void callAndClearAssetLoadCompletionHandlersWithError(const std::optional<platform::Error>& error);
@@ -273,6 +297,12 @@ private:
     std::string m_adNetworkClassName;
     std::optional<std::string> m_adUnitID;
     const platform::Dictionary m_adConfiguration;
+    // False for an ad built from a network's ad, which has no JSON.
+    const bool m_hasAdConfiguration;
+    platform::Dictionary m_extraAssets;
+    std::shared_ptr<DVANativeAdMediation> m_mediatedNativeAd;
+    const void* m_mediatedNotificationObject{nullptr};
+    std::vector<std::unique_ptr<platform::ObserverToken>> m_mediatedAdObservers;
     std::shared_ptr<DVASlot> m_slot;
     std::set<std::string> m_thirdPartyClickTrackingURLs;
     std::optional<std::string> m_doruvaClickTrackingURLString;

@@ -179,6 +179,8 @@ void DVANativeAdViewPolicy::unregisterAdView()
     MAIN_THREAD_ONLY();
     // The recognisers hold this policy; it lives on through the calls below.
     auto keepAlive = shared_from_this();
+    if (auto* adView = m_adView.get(); adView && m_nativeAd)
+        m_nativeAd->reportDidUnloadFromView(*adView);
     for (auto* recognizer : {m_singleTap.get(), m_touchGestureRecognizer.get()}) {
         if (recognizer && recognizer->view())
             platform::removeGestureRecognizer(*recognizer->view(), *recognizer);
@@ -291,6 +293,8 @@ void DVANativeAdViewPolicy::setNativeAd(std::shared_ptr<DVANativeAd> nativeAd)
     MAIN_THREAD_ONLY();
     if (nativeAd == m_nativeAd)
         return;
+    if (auto* adView = m_adView.get(); adView && m_nativeAd)
+        m_nativeAd->reportDidUnloadFromView(*adView);
     // The badge and the overlay belong to the ad that goes: they go back to it.
     takeBackAdViews();
     m_nativeAd = std::move(nativeAd);
@@ -309,6 +313,17 @@ void DVANativeAdViewPolicy::setNativeAd(std::shared_ptr<DVANativeAd> nativeAd)
     m_adExposureMonitor = DVAAdExposureMonitor::create(m_adView.get(), m_nativeAd->adUnitID());
     if (m_adExposureMonitor)
         m_adExposureMonitor->startMonitoring();
+    if (auto* adView = m_adView.get()) {
+        auto plain = [](const std::map<std::string, WeakView>& views) {
+            DVANativeAssetViews plainViews;
+            for (const auto& [assetID, view] : views)
+                if (view)
+                    plainViews.emplace(assetID, view.get());
+            return plainViews;
+        };
+        m_nativeAd->reportDidLoadInViewClickableAssetViewsNonclickableAssetViews(
+            *adView, plain(m_clickableAssetViews), plain(m_nonclickableAssetViews));
+    }
     platform::DispatchQueue::main().async([weakSelf = weak_from_this()] {
         if (auto self = weakSelf.lock())
             self->handleImpressionTracking();

@@ -29,6 +29,26 @@ DVANativeAppInstallAd::DVANativeAppInstallAd(const platform::Dictionary& adJSON,
         m_starRating = rating->doubleValue();
 }
 
+std::shared_ptr<DVANativeAppInstallAd>
+DVANativeAppInstallAd::initWithMediatedNativeAdOptions(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                                       const DVANativeAdMediatedAssets& assets,
+                                                       const DVAAdConfiguration& options)
+{
+    auto ad = std::make_shared<DVANativeAppInstallAd>(std::move(mediatedNativeAd), assets, options);
+    if (!ad->headline() || !ad->callToAction() || !ad->icon())
+        return nullptr;
+    ad->observeNotificationsFromMediatedNativeAd();
+    return ad;
+}
+
+DVANativeAppInstallAd::DVANativeAppInstallAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                             const DVANativeAdMediatedAssets& assets,
+                                             const DVAAdConfiguration& options)
+    : DVANativeFormatAd(std::move(mediatedNativeAd), assets, options, "icon"), m_store(assets.store),
+      m_price(assets.price), m_starRating(assets.starRating)
+{
+}
+
 std::shared_ptr<DVALoadableClass> DVANativeAppInstallAd::loadableClass()
 {
     static const auto adClass = std::make_shared<DVANativeAdClass>(

@@ -36,6 +36,13 @@ public:
     initWithDictionaryOptions(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
     DVANativeAppInstallAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
 
+    // Null when the network's ad lacks the headline, the call to action or the icon.
+    static std::shared_ptr<DVANativeAppInstallAd>
+    initWithMediatedNativeAdOptions(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                    const DVANativeAdMediatedAssets& assets,
+                                    const DVAAdConfiguration& options);
+    DVANativeAppInstallAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                          const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options);
     // The class the ad loader knows the format by.
     static std::shared_ptr<DVALoadableClass> loadableClass();
 

@@ -22,6 +22,25 @@ DVANativeContentAd::DVANativeContentAd(const platform::Dictionary& adJSON, const
         m_advertiser = *advertiser;
 }
 
+std::shared_ptr<DVANativeContentAd>
+DVANativeContentAd::initWithMediatedNativeAdOptions(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                                    const DVANativeAdMediatedAssets& assets,
+                                                    const DVAAdConfiguration& options)
+{
+    auto ad = std::make_shared<DVANativeContentAd>(std::move(mediatedNativeAd), assets, options);
+    if (!ad->headline() || !ad->body())
+        return nullptr;
+    ad->observeNotificationsFromMediatedNativeAd();
+    return ad;
+}
+
+DVANativeContentAd::DVANativeContentAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                       const DVANativeAdMediatedAssets& assets,
+                                       const DVAAdConfiguration& options)
+    : DVANativeFormatAd(std::move(mediatedNativeAd), assets, options, "logo"), m_advertiser(assets.advertiser)
+{
+}
+
 std::shared_ptr<DVALoadableClass> DVANativeContentAd::loadableClass()
 {
     static const auto adClass = std::make_shared<DVANativeAdClass>(

@@ -34,6 +34,13 @@ public:
                                                                          const DVAAdConfiguration& options);
     DVANativeContentAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
 
+    // Null when the network's ad lacks the headline or the body.
+    static std::shared_ptr<DVANativeContentAd>
+    initWithMediatedNativeAdOptions(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                    const DVANativeAdMediatedAssets& assets,
+                                    const DVAAdConfiguration& options);
+    DVANativeContentAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                       const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options);
     // The class the ad loader knows the format by.
     static std::shared_ptr<DVALoadableClass> loadableClass();
 

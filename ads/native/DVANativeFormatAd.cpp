@@ -78,6 +78,17 @@ DVANativeFormatAd::DVANativeFormatAd(const platform::Dictionary& adJSON, const D
     m_publisherOwnedAdViewAllowed = boolForKey(adJSON, "allow_pub_owned_ad_view");
 }
 
+DVANativeFormatAd::DVANativeFormatAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                     const DVANativeAdMediatedAssets& assets,
+                                     const DVAAdConfiguration& options, const char* iconOrLogoAssetName)
+    : DVANativeAd(std::move(mediatedNativeAd), assets, options), m_availableNativeAdImages(assets.images),
+      m_videoController(std::make_unique<DVAVideoController>()), m_headline(assets.headline),
+      m_callToAction(assets.callToAction), m_body(assets.body), m_iconOrLogo(assets.iconOrLogo),
+      m_iconOrLogoAssetName(iconOrLogoAssetName), m_mediaContent(assets.mediaContent),
+      m_mediatedAdChoicesView(assets.adChoicesView)
+{
+}
+
 DVANativeFormatAd::~DVANativeFormatAd() = default;
 
 DVAOverlayView* DVANativeFormatAd::overlayView() const
@@ -96,6 +107,8 @@ std::set<std::string> DVANativeFormatAd::requiredAssets() const
 
 platform::ViewSlot* DVANativeFormatAd::adChoicesContentView()
 {
+    if (!m_adChoicesContentView && m_mediatedAdChoicesView)
+        return m_mediatedAdChoicesView;
     if (!m_adChoicesContentView && m_attribution)
         m_adChoicesContentView.reset(DVANativeAdAttributionView::initWithAttribution(*m_attribution));
     return m_adChoicesContentView ? &m_adChoicesContentView : nullptr;

@@ -76,7 +76,7 @@ public:
 
     // DVANativeAd.
     std::set<std::string> requiredAssets() const override;
-    // The stored view; else, with an attribution, a badge made from it.
+    // The stored view; else a network's own; else, with an attribution, a badge made from it.
     platform::ViewSlot* adChoicesContentView() override;
     platform::ViewSlot* overlayViewSlot() override { return &m_overlayView; }
     std::shared_ptr<DVAMediaContentDisplaying> mediaContent() const override { return m_mediaContent; }
@@ -89,6 +89,11 @@ protected:
     // app-install format, "secondary_image" for the content format).
     DVANativeFormatAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options,
                       const char* iconOrLogoKey, const char* iconOrLogoAssetName);
+    // A network's ad: its images are shown as they are, its AdChoices view and media content are the
+    // network's own; there is no overlay and no attribution.
+    DVANativeFormatAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                      const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options,
+                      const char* iconOrLogoAssetName);
 
     virtual DVANativeFormatAssetIDs assetIDs() const = 0;
     // The format's own required names.
@@ -114,6 +119,8 @@ private:
     std::shared_ptr<DVANativeAdImage> m_adChoicesIcon;
     std::shared_ptr<DVAMediaContentDisplaying> m_mediaContent;
     platform::ViewSlot m_adChoicesContentView;
+    // A network's own AdChoices view, kept by its ad, which the mediated ad keeps.
+    platform::ViewSlot* m_mediatedAdChoicesView{nullptr};
 };
 
 } // namespace ads

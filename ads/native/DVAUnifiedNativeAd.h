@@ -97,6 +97,7 @@ public:
     DVAVideoController* videoController() const { return m_internalNativeAd->videoController(); }
     const std::shared_ptr<DVANativeAdImage>& adChoicesIcon() const { return m_adChoicesIcon; }
     const std::string& adNetworkClassName() const { return m_adNetworkClassName; }
+    const platform::Dictionary& extraAssets() const { return m_internalNativeAd->extraAssets(); }
 
     DVAUnifiedNativeAdDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAUnifiedNativeAdDelegate> delegate) { m_delegate = delegate; }

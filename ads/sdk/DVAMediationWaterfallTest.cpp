@@ -1,19 +1,24 @@
-// The mediation waterfall on the loopback ad server, as the app's banner meets it: the banner's
-// request fetches a mediation response, whose first network never answers and times out, and whose
-// second fills; the test adapters stand for the two networks. The server's sinks count what the
-// waterfall reports, and the slot's CSI report names both networks with their times.
+// The mediation waterfall on the loopback ad server, as the app's banner, an interstitial and a
+// native ad loader meet it: the request fetches a mediation response, whose first network never
+// answers and times out, and whose second fills; the test adapters stand for the two networks. The
+// server's sinks count what the waterfall reports, and the slot's CSI report names both networks with
+// their times.
 
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/formats/ZARBannerView.h"
 #include "ads/foundation/DVAScopedSettings.h"
+#include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVAExtras.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
 #include "ads/mediation/DVAMMediationTestSupport.h"
 #include "ads/mediation/DVAMTestAdapter.h"
+#include "ads/mediation/DVAMediatedNativeAdNotificationSource.h"
 #include "ads/mediation/DVAScopedMediationRegistration.h"
+#include "ads/native/DVANativeAppInstallAd.h"
+#include "ads/native/DVANativeAppInstallAdView.h"
 #include "ads/sdk/DVASDK.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/runloop/ManualClock.h"
@@ -24,6 +29,8 @@
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ads {
 namespace {
@@ -37,6 +44,30 @@ public:
     {
         events.push_back("failed " + std::to_string(error.code()));
     }
+    std::vector<std::string> events;
+};
+
+// The publisher's native loader, taking app-install ads.
+class AppInstallReceiver final : public platform::Weakable,
+                                 public DVAAdLoaderDelegate,
+                                 public DVANativeAppInstallAdLoaderDelegate {
+public:
+    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
+    {
+        events.push_back("failed " + std::to_string(error.code()));
+    }
+    std::string className() const override { return "AppInstallReceiver"; }
+    bool conformsToProtocol(std::string_view protocol) const override
+    {
+        return protocol == kDVANativeAppInstallAdLoaderDelegate;
+    }
+    void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
+                                              std::shared_ptr<DVANativeAppInstallAd> ad) override
+    {
+        events.push_back("received");
+        received = std::move(ad);
+    }
+    std::shared_ptr<DVANativeAppInstallAd> received;
     std::vector<std::string> events;
 };
 
@@ -191,6 +222,81 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresent
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
     EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+    platform::drainMainLoop();
+}
+
+// The same response for a native ad loader: the second network's app-install ad becomes the publisher's
+// app-install ad. Shown in the publisher's view it counts its impression and tells the network where
+// it is rendered; a tap on its headline counts a click (the network does not count them itself).
+TEST_F(DVAMediationWaterfallTest, TheSecondNetworksNativeAdReachesTheLoaderAsAnAppInstallAd)
+{
+    TwoNetworks networks;
+    m_window.setRootViewController(std::make_unique<platform::ViewController>());
+    m_window.makeKeyAndVisible();
+    auto& root = *m_window.rootViewController();
+
+    AppInstallReceiver receiver;
+    auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-waterfall-native", &root,
+                                                                                {"2"}, {});
+    loader->setDelegate(&receiver);
+    auto request = requestFor("/ads/mediation-waterfall.json");
+    loader->loadRequest(&request);
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return !networks.slow->calls.empty() || !receiver.events.empty(); }));
+    EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"native 2"});
+    EXPECT_TRUE(networks.filling->calls.empty());
+    networks.clock.advance(500ms);
+    ASSERT_TRUE(platform::spinUntil([&] { return !receiver.events.empty(); }));
+    ASSERT_EQ(receiver.events, std::vector<std::string>{"received"});
+    auto& ad = *receiver.received;
+    auto sinkHitsOf = [&](std::string_view path) {
+        std::size_t hits = 0;
+        for (const auto& [pathAndQuery, count] : m_server->sinkCounts())
+            if (pathAndQuery.starts_with(path))
+                hits += count;
+        return hits;
+    };
+    EXPECT_EQ(ad.headline(), "Tones in ten minutes a day");
+    EXPECT_EQ(ad.callToAction(), "Install");
+    EXPECT_TRUE(ad.icon());
+    EXPECT_EQ(ad.adNetworkClassName(), "FillingNetworkAdapter");
+    EXPECT_EQ(ad.extraAssets(), (platform::Dictionary{{"network_rank", "2"}}));
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return sinkHitsOf("/sink/fill") == 1 && platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+    EXPECT_EQ(sinkHitsOf("/sink/impression"), 0u) << "not before it is seen";
+
+    auto& view = root.view().addSubview(std::make_unique<DVANativeAppInstallAdView>());
+    view.setFrame({{0, 0}, {320, 120}});
+    auto& headline = view.addSubview(std::make_unique<platform::View>(platform::Rect{{8, 8}, {300, 24}}));
+    view.setHeadlineView(&headline);
+    view.setNativeAppInstallAd(receiver.received);
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return sinkHitsOf("/sink/impression") == 2 &&
+               platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    std::vector<std::string> impressions;
+    for (const auto& request : m_server->requestsForPath("/sink/impression"))
+        impressions.push_back(request.query.value_or(""));
+    std::sort(impressions.begin(), impressions.end());
+    EXPECT_EQ(impressions, (std::vector<std::string>{"net=filling-network&aec=3,0&adt=500,0",
+                                                     "net=response&q=tpc-waterfall"}));
+
+    ad.performClickOnViewAssetNameEnvironment(&headline, "2001", {});
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return sinkHitsOf("/sink/click") == 1 && platform::Application::shared().backgroundTaskCount() == 0;
+    }));
+    EXPECT_EQ(m_server->sinkHits("/sink/click?net=filling-network"), 1u);
+    // The network's own announcement of a click counts nothing more.
+    auto networkAd = networks.filling->nativeAds.at(0).lock();
+    ASSERT_TRUE(networkAd);
+    DVAMediatedNativeAdNotificationSource::mediatedNativeAdDidRecordClick(*networkAd);
+    platform::drainMainLoop();
+    EXPECT_EQ(sinkHitsOf("/sink/click"), 1u);
+
+    view.removeFromSuperview();
+    loader.reset();
     platform::drainMainLoop();
 }
 
