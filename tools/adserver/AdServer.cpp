@@ -6,11 +6,11 @@
 #include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "tools/adserver/ByteRangeAnswer.h"
 
 #include <libsoup/soup.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace adserver {
 
@@ -23,59 +23,6 @@ namespace {
 constexpr const char* serverErrorDomain = "AdServer";
 // Throttled bodies go out in ten slices a second.
 constexpr auto throttleInterval = std::chrono::milliseconds(100);
-
-struct ByteRange {
-    std::size_t first{0};
-    std::size_t last{0};
-};
-
-std::optional<std::size_t> parseNumber(std::string_view text)
-{
-    std::size_t number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return number;
-}
-
-enum class RangeRequest { Whole, Partial, Unsatisfiable };
-
-// One "bytes=first-last", "bytes=first-" or "bytes=-suffix" range. Anything else (several ranges,
-// other units, bad syntax) is answered with the whole body, as a server may.
-RangeRequest parseRange(const char* header, std::size_t length, ByteRange& range)
-{
-    if (!header)
-        return RangeRequest::Whole;
-    std::string_view text = header;
-    if (!text.starts_with("bytes=") || text.find(',') != std::string_view::npos)
-        return RangeRequest::Whole;
-    text.remove_prefix(6);
-    auto dash = text.find('-');
-    if (dash == std::string_view::npos)
-        return RangeRequest::Whole;
-    auto firstText = text.substr(0, dash);
-    auto lastText = text.substr(dash + 1);
-    if (firstText.empty()) {
-        auto suffix = parseNumber(lastText);
-        if (!suffix)
-            return RangeRequest::Whole;
-        if (*suffix == 0 || length == 0)
-            return RangeRequest::Unsatisfiable;
-        range = {length - std::min(*suffix, length), length - 1};
-        return RangeRequest::Partial;
-    }
-    auto first = parseNumber(firstText);
-    auto last =
-        lastText.empty() ? std::optional<std::size_t>(length ? length - 1 : 0) : parseNumber(lastText);
-    if (!first || !last)
-        return RangeRequest::Whole;
-    if (*first >= length)
-        return RangeRequest::Unsatisfiable;
-    if (*last < *first)
-        return RangeRequest::Whole;
-    range = {*first, std::min(*last, length - 1)};
-    return RangeRequest::Partial;
-}
 
 } // namespace
 
@@ -340,27 +287,14 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
                                      withBase(*fixture.redirectLocation).c_str());
     } else if (status == SOUP_STATUS_OK) {
         soup_message_headers_replace(responseHeaders, "Accept-Ranges", "bytes");
-        ByteRange range;
-        auto total = body.size();
-        auto* rangeHeader =
+        auto* rangeField =
             soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Range");
-        switch (parseRange(rangeHeader, total, range)) {
-        case RangeRequest::Whole:
-            break;
-        case RangeRequest::Partial:
-            status = SOUP_STATUS_PARTIAL_CONTENT;
-            body = body.substr(range.first, range.last - range.first + 1);
-            soup_message_headers_set_content_range(responseHeaders, static_cast<goffset>(range.first),
-                                                   static_cast<goffset>(range.last),
-                                                   static_cast<goffset>(total));
-            break;
-        case RangeRequest::Unsatisfiable:
-            status = SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE;
-            soup_message_headers_replace(responseHeaders, "Content-Range",
-                                         ("bytes */" + std::to_string(total)).c_str());
-            body.clear();
-            break;
-        }
+        auto ranged =
+            answerRange(rangeField ? std::optional<std::string_view>(rangeField) : std::nullopt, body);
+        status = ranged.status;
+        if (ranged.contentRange)
+            soup_message_headers_replace(responseHeaders, "Content-Range", ranged.contentRange->c_str());
+        body = std::string(ranged.body);
     }
     for (auto& [name, value] : fixture.headers)
         soup_message_headers_append(responseHeaders, name.c_str(), withBase(value).c_str());
