@@ -10,9 +10,12 @@ namespace platform {
 class AudioPlayer;
 
 // What a player reports to its output as it changes state; a recording output keeps them for tests.
+// Sound players report every change; video players report when their sound starts (Play) and stops
+// (Pause, Finish at the end, Stop when the video goes while it plays).
 struct AudioEvent {
     enum class Kind { Prepare, Play, Pause, Stop, Finish };
     Kind kind;
+    // The sound file's path, or the video item's URL.
     std::string path;
     double rate;
     double volume;

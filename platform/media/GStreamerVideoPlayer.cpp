@@ -85,6 +85,8 @@ private:
     void poll();
 
     void applyPlayingState();
+    // Sets the pipeline playing or paused and tells the audio output when its sound starts or stops.
+    void setPipelinePlaying(bool playing);
     bool startSeek(gint64 position, double rate, bool exact);
     MediaTime queryPosition() const;
     MediaTime queryDuration() const;
@@ -103,6 +105,9 @@ struct GStreamerVideoPlayer::Pipeline {
     std::unique_ptr<GStreamerFrameSink> frames;
     std::shared_ptr<Timer> pollTimer;
     std::unique_ptr<ObserverToken> outputsObservation;
+    // Where the sound goes, and what was last reported to it while the sound plays.
+    std::shared_ptr<AudioOutput> audioOutput;
+    std::optional<AudioEvent> sounding;
     bool prerolled{false};
     bool ended{false};
     bool waitingForData{false};
@@ -130,6 +135,9 @@ struct GStreamerVideoPlayer::Pipeline {
             gst_element_set_state(playbin, GST_STATE_NULL);
             gst_object_unref(playbin);
         }
+        if (sounding)
+            audioOutput->playerDidReport(
+                {AudioEvent::Kind::Stop, sounding->path, sounding->rate, sounding->volume});
     }
 };
 
@@ -225,7 +233,8 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
     GstElement* videoSink = pipeline->frames->createAppsink();
     g_object_set(playbin, "video-sink", videoSink, nullptr);
     gst_object_unref(videoSink);
-    GstElement* audioSink = AudioOutput::defaultOutput()->createSink();
+    pipeline->audioOutput = AudioOutput::defaultOutput();
+    GstElement* audioSink = pipeline->audioOutput->createSink();
     g_object_set(playbin, "audio-sink", audioSink, nullptr);
     gst_object_unref(audioSink);
     // Stretching in time rather than resampling keeps voices at their pitch at other rates.
@@ -370,6 +379,9 @@ void GStreamerVideoPlayer::didReachEnd()
     pipeline.ended = true;
     auto item = pipeline.item;
     gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+    if (auto sounded = std::exchange(pipeline.sounding, std::nullopt))
+        pipeline.audioOutput->playerDidReport(
+            {AudioEvent::Kind::Finish, sounded->path, sounded->rate, sounded->volume});
     MediaTime duration = item->duration();
     if (duration.isNumeric())
         timeDidAdvance(duration);
@@ -394,7 +406,7 @@ void GStreamerVideoPlayer::didBuffer(int percent)
         if (m_pipeline.get() != buffering || rate() == 0 || pipeline.waitingForData)
             return;
         pipeline.waitingForData = true;
-        gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+        setPipelinePlaying(false);
         if (automaticallyWaitsToMinimizeStalling())
             setTimeControlStatus(VideoPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate);
         else
@@ -438,7 +450,7 @@ void GStreamerVideoPlayer::applyPlayingState()
 {
     auto& pipeline = *m_pipeline;
     if (rate() == 0 || pipeline.ended || pipeline.waitingForData) {
-        gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+        setPipelinePlaying(false);
         return;
     }
     if (rate() != pipeline.appliedRate) {
@@ -446,7 +458,19 @@ void GStreamerVideoPlayer::applyPlayingState()
         gint64 at = position.isNumeric() ? nanosecondsOf(position) : 0;
         startSeek(at, rate(), true);
     }
-    gst_element_set_state(pipeline.playbin, GST_STATE_PLAYING);
+    setPipelinePlaying(true);
+}
+
+void GStreamerVideoPlayer::setPipelinePlaying(bool playing)
+{
+    auto& pipeline = *m_pipeline;
+    gst_element_set_state(pipeline.playbin, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (playing == pipeline.sounding.has_value())
+        return;
+    AudioEvent event{playing ? AudioEvent::Kind::Play : AudioEvent::Kind::Pause,
+                     pipeline.item->asset()->url().absoluteString(), rate(), effectiveVolume()};
+    pipeline.sounding = playing ? std::optional(event) : std::nullopt;
+    pipeline.audioOutput->playerDidReport(event);
 }
 
 void GStreamerVideoPlayer::effectiveVolumeDidChange(float effectiveVolume)

@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/media/AssetResourceLoader.h"
+#include "platform/media/RecordingAudioOutput.h"
 #include "platform/media/TestVideoClip.h"
 #include "platform/media/VideoOutput.h"
 #include "platform/media/VideoPlayer.h"
@@ -136,6 +137,42 @@ TEST_F(GStreamerVideoPlayerTest, PlaysAClipFromAFileToItsEnd)
     ASSERT_GE(times.size(), 2u);
     EXPECT_EQ(times.front(), 0); // starting
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+// The sound goes to the audio output, which hears when it starts and stops: a pause, the end, and a
+// player let go while it plays.
+TEST_F(GStreamerVideoPlayerTest, TheAudioOutputHearsTheSoundStartAndStop)
+{
+    auto output = std::make_shared<RecordingAudioOutput>();
+    AudioOutput::setDefaultOutput(output);
+    auto url = URL::fileURL(clipPath());
+    auto item = VideoPlayerItem::createWithURL(url);
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    auto kinds = [&] {
+        std::vector<AudioEvent::Kind> kinds;
+        for (const auto& event : output->events()) {
+            EXPECT_EQ(event.path, url.absoluteString());
+            kinds.push_back(event.kind);
+        }
+        return kinds;
+    };
+    using enum AudioEvent::Kind;
+    EXPECT_EQ(kinds(), std::vector<AudioEvent::Kind>{}) << "a paused video makes no sound";
+
+    player->setRate(1);
+    player->setRate(0);
+    player->setRate(1);
+    ASSERT_TRUE(spinUntil([&] { return kinds().size() == 4; }, watchdog));
+    EXPECT_EQ(kinds(), (std::vector{Play, Pause, Play, Finish}));
+
+    bool sought = false;
+    player->seekToTime(MediaTime::zero(), MediaTime::zero(), MediaTime::zero(), [&](bool) { sought = true; });
+    ASSERT_TRUE(spinUntil([&] { return sought; }, watchdog));
+    player->setRate(1);
+    player.reset();
+    EXPECT_EQ(kinds(), (std::vector{Play, Pause, Play, Finish, Play, Stop}));
+    AudioOutput::setDefaultOutput(nullptr);
 }
 
 TEST_F(GStreamerVideoPlayerTest, SeeksAreClampedAndExactSeeksLandOnTheirFrame)

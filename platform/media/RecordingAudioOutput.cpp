@@ -7,7 +7,7 @@ namespace platform {
 GstElement* RecordingAudioOutput::createSink()
 {
     GstElement* sink = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
-    g_object_set(sink, "sync", FALSE, "signal-handoffs", TRUE, nullptr);
+    g_object_set(sink, "sync", m_pace == Pace::RealTime, "signal-handoffs", TRUE, nullptr);
     // The sink never outlives the players of this output: they hold the output shared.
     g_signal_connect(sink, "handoff", G_CALLBACK(didReceiveBuffer), this);
     return sink;

@@ -9,11 +9,15 @@
 namespace platform {
 
 // A silent output for tests: it keeps every state change its players report and measures how much
-// sound reached it, running as fast as the pipeline can so a test never waits for real playback.
+// sound reached it, running as fast as the pipeline can so a test never waits for real playback, or
+// at the pace of a sound device, for tests that see whether sound is still coming.
 // Test support (platform_media_testsupport).
 // Events are recorded on the main thread; the rendered length is counted on the streaming threads.
 class RecordingAudioOutput : public AudioOutput {
 public:
+    enum class Pace { AsFastAsPossible, RealTime };
+    explicit RecordingAudioOutput(Pace pace = Pace::AsFastAsPossible) : m_pace(pace) {}
+
     GstElement* createSink() override;
     void playerDidReport(const AudioEvent&) override;
 
@@ -26,6 +30,7 @@ public:
 private:
     static void didReceiveBuffer(GstElement*, void* buffer, void* pad, RecordingAudioOutput*);
 
+    const Pace m_pace;
     std::vector<AudioEvent> m_events;
     std::atomic<uint64_t> m_renderedNanoseconds{0};
 };
