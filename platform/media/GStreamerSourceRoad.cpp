@@ -11,6 +11,9 @@ namespace {
 
 // The element's queue: enough to ride out a slow answer, small enough that a seek drops little.
 constexpr guint64 appsrcQueueBytes = 512 * 1024;
+// How long the element may wait for bytes before that counts as a stall: answers from a cache that is
+// still downloading arrive in bursts, and pausing at every short gap would stutter.
+constexpr std::chrono::milliseconds starvingGracePeriod{250};
 
 } // namespace
 
@@ -136,6 +139,8 @@ void GStreamerSourceRoad::pump()
     std::int64_t offset = 0;
     bool ended = false;
     bool failedEarly = false;
+    bool starving = false;
+    bool fedAgain = false;
     {
         MutexLocker locker(m_mutex);
         if (m_closed || m_ended || !m_appsrc || !m_wantsData)
@@ -156,8 +161,16 @@ void GStreamerSourceRoad::pump()
                 m_request = nullptr;
                 m_ended = ended = answer.error || failedEarly || m_nextOffset >= m_information.contentLength;
             }
+            starving = answer.data.empty() && !answer.finished && !m_starvingCheckScheduled && !m_starving;
+            m_starvingCheckScheduled = m_starvingCheckScheduled || starving;
+        }
+        if (m_starving && (m_nextOffset > offset || ended)) {
+            m_starving = false;
+            fedAgain = true;
         }
     }
+    if (starving)
+        scheduleStarvingCheck(offset);
     if (requestToStart) {
         m_asset->resourceLoader().startRequest(requestToStart);
         return;
@@ -167,6 +180,8 @@ void GStreamerSourceRoad::pump()
         GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(offset);
         gst_app_src_push_buffer(appsrc, buffer);
     }
+    if (fedAgain)
+        postBuffering(appsrc, 100);
     if (answer.error || failedEarly) {
         std::string description =
             answer.error ? answer.error->localizedDescription() : "The resource ended early.";
@@ -180,6 +195,42 @@ void GStreamerSourceRoad::pump()
     // A finished request leaves the rest of the resource to the next one.
     if (answer.finished)
         schedulePump();
+}
+
+void GStreamerSourceRoad::scheduleStarvingCheck(std::int64_t offset)
+{
+    m_pumpQueue->asyncAfter(starvingGracePeriod, [weakRoad = weak_from_this(), offset] {
+        if (auto road = weakRoad.lock())
+            road->checkStarving(offset);
+    });
+}
+
+void GStreamerSourceRoad::checkStarving(std::int64_t offset)
+{
+    // Held while posting, so a pump feeding the element again posts its 100 % after this 0 %.
+    MutexLocker push(m_pushMutex);
+    GstAppSrc* appsrc = nullptr;
+    {
+        MutexLocker locker(m_mutex);
+        if (m_closed || m_ended || !m_appsrc || !m_wantsData) {
+            m_starvingCheckScheduled = false;
+            return;
+        }
+        // Bytes came since, or the element still has some queued: watch on from where they stopped.
+        if (m_nextOffset != offset || gst_app_src_get_current_level_bytes(m_appsrc) > 0) {
+            scheduleStarvingCheck(m_nextOffset);
+            return;
+        }
+        m_starvingCheckScheduled = false;
+        m_starving = true;
+        appsrc = m_appsrc;
+    }
+    postBuffering(appsrc, 0);
+}
+
+void GStreamerSourceRoad::postBuffering(GstAppSrc* appsrc, int percent)
+{
+    gst_element_post_message(GST_ELEMENT(appsrc), gst_message_new_buffering(GST_OBJECT(appsrc), percent));
 }
 
 } // namespace platform

@@ -14,6 +14,11 @@ typedef struct _GstAppSrc GstAppSrc;
 // seek-data); the road turns each run of reads into one loading request from that offset to the end and
 // pushes what the delegate answers. A seek cancels the request in flight. The URL is never opened.
 //
+// The element's queue running dry while the delegate has nothing more to give (a download that stalls)
+// is told to the pipeline as a network source tells it: buffering at 0 % once the queue has stayed empty
+// for a grace period on the current Clock, and at 100 % when bytes come again (or the resource ends), so
+// the player notices the stall and resumes.
+//
 // Shared between the player (main thread), the pipeline's streaming thread and the delegate's thread;
 // every method may be called from any of them. The pipeline must be stopped (state NULL) before the last
 // owner lets go. (Private to platform/media.)
@@ -53,6 +58,11 @@ private:
     // Moves what the delegate answered into the element while it wants data; starts a request when none
     // is in flight. Holds m_pushMutex while pushing, so a seek never lets older bytes in after it.
     void pump();
+    // Tells the pipeline the element starves (0) or is fed again (100).
+    static void postBuffering(GstAppSrc*, int percent);
+    // After the grace period: still wanting data with nothing pushed since `offset` is a stall.
+    void scheduleStarvingCheck(std::int64_t offset);
+    void checkStarving(std::int64_t offset);
     std::shared_ptr<AssetResourceLoadingRequest> makeRequest(std::int64_t offset) REQUIRES(m_mutex);
 
     const std::shared_ptr<URLAsset> m_asset;
@@ -66,6 +76,9 @@ private:
     bool m_wantsData GUARDED_BY(m_mutex) = false;
     bool m_closed GUARDED_BY(m_mutex) = false;
     bool m_ended GUARDED_BY(m_mutex) = false;
+    // A grace period is running for the queue that ran dry, or the stall was told to the pipeline.
+    bool m_starvingCheckScheduled GUARDED_BY(m_mutex) = false;
+    bool m_starving GUARDED_BY(m_mutex) = false;
     std::int64_t m_firstOffset GUARDED_BY(m_mutex) = 0;
     std::int64_t m_nextOffset GUARDED_BY(m_mutex) = 0;
     // Where the request in flight began.

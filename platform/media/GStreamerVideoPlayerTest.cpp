@@ -8,6 +8,7 @@
 #include "platform/media/VideoOutput.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/media/VideoPlayerItem.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "tools/adserver/AdServer.h"
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 
 using namespace platform;
 
@@ -42,10 +44,14 @@ std::vector<std::uint8_t> clipBytes()
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Serves one resource from memory, in chunks, as an app's own loader would from a cache file.
+// Serves one resource from memory, in chunks, as an app's own loader would from a cache file; or, as a
+// download that stalls, only its first bytes until released.
 class MemoryResourceServer : public AssetResourceLoaderDelegate {
 public:
-    explicit MemoryResourceServer(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit MemoryResourceServer(std::vector<std::uint8_t> bytes, std::optional<std::size_t> stallAfter = {})
+        : m_bytes(std::move(bytes)), m_available(stallAfter.value_or(m_bytes.size()))
+    {
+    }
 
     bool resourceLoaderShouldWaitForLoadingOfRequestedResource(
         AssetResourceLoader&, const std::shared_ptr<AssetResourceLoadingRequest>& request) override
@@ -57,26 +63,58 @@ public:
         }
         if (request->wantsContentInformation())
             request->setContentInformation({"video/mp4", static_cast<std::int64_t>(m_bytes.size()), true});
-        if (const auto& range = request->dataRequest()) {
-            auto size = static_cast<std::int64_t>(m_bytes.size());
-            std::int64_t end = range->requestsAllDataToEndOfResource
-                                   ? size
-                                   : std::min(size, range->requestedOffset + range->requestedLength);
-            for (std::int64_t offset = request->currentOffset(); offset < end;
-                 offset = request->currentOffset()) {
-                std::int64_t chunk = std::min<std::int64_t>(64 * 1024, end - offset);
-                request->respondWithData(std::span(m_bytes.data() + offset, static_cast<std::size_t>(chunk)));
-            }
-        }
-        request->finishLoading();
+        std::lock_guard lock(m_mutex);
+        if (serve(*request))
+            request->finishLoading();
+        else
+            m_waiting.push_back(request);
         return true;
+    }
+    void resourceLoaderDidCancelLoadingRequest(
+        AssetResourceLoader&, const std::shared_ptr<AssetResourceLoadingRequest>& request) override
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_waiting, request);
+    }
+
+    // Every byte from now on; the requests that waited get the rest.
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_available = m_bytes.size();
+        for (const auto& request : std::exchange(m_waiting, {})) {
+            serve(*request);
+            request->finishLoading();
+        }
     }
 
     std::atomic<int> requestCount{0};
     std::optional<Error> failure;
 
 private:
+    // Responds with what is available of the request; true when that is all of it.
+    bool serve(AssetResourceLoadingRequest& request)
+    {
+        const auto& range = request.dataRequest();
+        if (!range)
+            return true;
+        auto size = static_cast<std::int64_t>(m_bytes.size());
+        std::int64_t end = range->requestsAllDataToEndOfResource
+                               ? size
+                               : std::min(size, range->requestedOffset + range->requestedLength);
+        auto available = std::min(end, static_cast<std::int64_t>(m_available));
+        for (std::int64_t offset = request.currentOffset(); offset < available;
+             offset = request.currentOffset()) {
+            std::int64_t chunk = std::min<std::int64_t>(64 * 1024, available - offset);
+            request.respondWithData(std::span(m_bytes.data() + offset, static_cast<std::size_t>(chunk)));
+        }
+        return available == end;
+    }
+
     std::vector<std::uint8_t> m_bytes;
+    std::mutex m_mutex;
+    std::size_t m_available;
+    std::vector<std::shared_ptr<AssetResourceLoadingRequest>> m_waiting;
 };
 
 class GStreamerVideoPlayerTest : public ::testing::Test {
@@ -298,4 +336,40 @@ TEST_F(GStreamerVideoPlayerTest, AnAppSchemeIsReadOnlyThroughItsDelegate)
     player->replaceCurrentItemWithPlayerItem(broken);
     ASSERT_TRUE(becomes(broken, VideoPlayerItemStatus::Failed));
     EXPECT_EQ(broken->error()->localizedDescription(), "The cache file is gone.");
+}
+
+// A resource whose bytes stop coming stalls playback as a network stream does: once the element has
+// waited a grace period (on the clock) with nothing to play, the item's buffer is empty and a player
+// that does not wait stops; when the bytes come again it plays on to the end.
+TEST_F(GStreamerVideoPlayerTest, AnAppSchemeWhoseBytesStopComingStallsUntilTheyComeAgain)
+{
+    ScopedManualClock clock;
+    auto bytes = clipBytes();
+    auto server = std::make_shared<MemoryResourceServer>(bytes, bytes.size() * 6 / 10);
+    auto asset = URLAsset::create(URL::parse("dva-stream://5e2a90d4").value());
+    asset->resourceLoader().setDelegate(server, DispatchQueue::createSerial("test.stalling-server"));
+    auto item = VideoPlayerItem::create(asset);
+    player->setAutomaticallyWaitsToMinimizeStalling(false);
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
+    int ends = 0;
+    auto endObservation = NotificationCenter::defaultCenter().addObserver(
+        VideoPlayerItem::didPlayToEndTimeNotification, item.get(), [&](const Notification&) { ++ends; });
+
+    player->setRate(1);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            clock.advance(std::chrono::milliseconds(50));
+            return player->rate() == 0;
+        },
+        watchdog));
+    EXPECT_TRUE(item->isPlaybackBufferEmpty());
+    EXPECT_FALSE(item->isPlaybackLikelyToKeepUp());
+    EXPECT_EQ(ends, 0);
+
+    server->release();
+    ASSERT_TRUE(spinUntil([&] { return item->isPlaybackLikelyToKeepUp(); }, watchdog));
+    player->setRate(1);
+    ASSERT_TRUE(spinUntil([&] { return ends == 1; }, watchdog));
 }
