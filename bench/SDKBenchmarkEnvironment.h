@@ -1,5 +1,6 @@
 // What a benchmark of the ads SDK runs against: the SDK's settings in memory, and the loopback ad server
-// serving its fixtures. A benchmark whose server does not start is skipped. Main thread only.
+// serving its fixtures, in this process's main loop unless the benchmark runs against a server of its
+// own. A benchmark whose server does not start is skipped. Main thread only.
 #pragma once
 
 #include "ads/foundation/DVASettings.h"
@@ -17,9 +18,13 @@ namespace bench {
 
 class SDKBenchmarkEnvironment {
 public:
-    explicit SDKBenchmarkEnvironment(benchmark::State& state)
+    enum class Server { InProcess, Elsewhere };
+
+    explicit SDKBenchmarkEnvironment(benchmark::State& state, Server server = Server::InProcess)
     {
         ads::DVASetUserDefaultsForTesting(&m_settings);
+        if (server == Server::Elsewhere)
+            return;
         auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
         if (started.isError())
             state.SkipWithError("the ad server did not start");
@@ -30,7 +35,7 @@ public:
     SDKBenchmarkEnvironment(const SDKBenchmarkEnvironment&) = delete;
     SDKBenchmarkEnvironment& operator=(const SDKBenchmarkEnvironment&) = delete;
 
-    // Null when it did not start.
+    // Null when it did not start or runs elsewhere.
     adserver::AdServer* server() const { return m_server.get(); }
 
     // Turns the main loop for a tenth of a second, standing in for the app's launch before its first

@@ -7,6 +7,10 @@
 // of the main loop between starting the SDK and launching stands in for the app's launch. The peer, run
 // first in the same process (the SDK starts once per process), is the same launch without the SDK:
 // an empty screen, no banner; its first second is what any app's main thread does.
+//
+// The app's ad server is another machine; with TPC_AD_SERVER naming a loopback server run as a program
+// of its own (as bench/sdk_first_second.sh does) the server's work stays out of the main thread
+// measured. Without it the server runs in this process's main loop and its answers count too.
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/sdk/BannerLaunchDelegate.h"
 #include "ads/sdk/DVASDK.h"
@@ -20,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -39,10 +45,14 @@ public:
 
 void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
 {
-    bench::SDKBenchmarkEnvironment environment(state);
+    const char* serverElsewhere = std::getenv("TPC_AD_SERVER");
+    bench::SDKBenchmarkEnvironment environment(
+        state, serverElsewhere ? bench::SDKBenchmarkEnvironment::Server::Elsewhere
+                               : bench::SDKBenchmarkEnvironment::Server::InProcess);
     auto* server = environment.server();
-    if (!server)
+    if (!server && !serverElsewhere)
         return;
+    const std::string adServer = serverElsewhere ? std::string(serverElsewhere) : server->baseURL();
     bench::MainLoopSlices peer;
     bench::MainLoopSlices slices;
     for (auto _ : state) {
@@ -52,14 +62,15 @@ void BM_SDKFirstSecondAfterLaunch(benchmark::State& state)
         peerApplication.finishLaunching();
         peer = bench::measureMainLoopSlices([] { return false; }, std::chrono::seconds(1));
         peerApplication.resetForTesting();
-        ads::startSDK({.adServer = server->baseURL() + "/"});
+        ads::startSDK({.adServer = adServer + "/"});
         bench::SDKBenchmarkEnvironment::standInForTheLaunch();
         auto& application = platform::Application::shared();
         application.setDelegate(std::make_unique<ads::BannerLaunchDelegate>());
         application.finishLaunching();
         slices = bench::measureMainLoopSlices([] { return false; }, std::chrono::seconds(1));
     }
-    if (server->requestsForPath(ads::DVASDKCoreController::kSDKCorePagePath).empty())
+    // A server elsewhere keeps its own log, which the script reads.
+    if (server && server->requestsForPath(ads::DVASDKCoreController::kSDKCorePagePath).empty())
         state.SkipWithError("the SDK never asked for its core page");
     state.counters["longestSliceMs"] = slices.longestMs;
     state.counters["longestSliceCpuMs"] = slices.longestCpuMs;

@@ -3,7 +3,8 @@
 # each run of sdk_launch_benchmark times its peer (the same launch without the SDK, an empty screen)
 # and then the SDK's launch, turn about. Prints the medians of the main thread's CPU in all and its
 # longest slice, on the thread's CPU clock and on the wall clock, for the SDK and its peer, with the
-# load average the runs saw.
+# load average the runs saw. The loopback ad server runs as a program of its own, as the app's server is
+# elsewhere, so its work is not counted as the main thread's.
 #
 #   bench/sdk_first_second.sh [RUNS]   (default 10; release build)
 set -euo pipefail
@@ -11,16 +12,21 @@ cd "$(dirname "$0")/.."
 runs="${1:-10}"
 source bench/windowed.sh
 benchmark="$build/bench/sdk_launch_benchmark"
-require_built "$benchmark"
+require_built "$benchmark" "$adserver"
+start_ad_server
+export TPC_AD_SERVER="$ad_server"
 
 # The value of one of the benchmark's counters ("mainThreadCpuMs=10.2 …") in its output.
 counter() { grep -o "\b$1=[0-9.e+-]*" "$home/out" | cut -d= -f2; }
 counters=(mainThreadCpuMs longestSliceCpuMs mainThreadMs longestSliceMs peerMainThreadCpuMs peerLongestSliceCpuMs)
 loads=()
+core_page_requests() { grep -c '/mads/static/sdk/native/sdk-core-v40.html' "$home/adserver.log" || true; }
 for _ in $(seq "$runs"); do
   loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  before=$(core_page_requests)
   "$benchmark" >"$home/out" 2>&1
   grep -q 'ERROR' "$home/out" && { grep 'ERROR' "$home/out" >&2; exit 1; }
+  (( $(core_page_requests) > before )) || { echo "the SDK never asked for its core page" >&2; exit 1; }
   for name in "${counters[@]}"; do counter "$name" >>"$home/$name"; done
 done
 m() { median <"$home/$1"; }
