@@ -403,14 +403,17 @@ void DVAResourceCache::cachingDidCompleteWithError(std::optional<platform::Error
         running.byFile.erase(normalisedPath(m_fileURL));
         state.ownsRunningEntry = false;
     }
-    if (error) {
-        notifyDelegate([error = *error](DVAResourceCacheDelegate& delegate, DVAResourceCache& cache) {
-            delegate.resourceCacheDidFailCachingWithError(cache, error);
-        });
-        return;
-    }
-    notifyDelegate([](DVAResourceCacheDelegate& delegate, DVAResourceCache& cache) {
-        delegate.resourceCacheDidSucceedCaching(cache);
+    // The update also tells a reader waiting for bytes that will never come (a body whose length no
+    // header gave, a download cut short) that the file is done.
+    platform::DispatchQueue::main().async([self = shared_from_this(), delegate = state.delegate, error] {
+        if (auto strongDelegate = delegate.lock()) {
+            if (error)
+                strongDelegate->resourceCacheDidFailCachingWithError(*self, *error);
+            else
+                strongDelegate->resourceCacheDidSucceedCaching(*self);
+        }
+        platform::NotificationCenter::defaultCenter().post(kDVAResourceCacheDidUpdateCacheNotification,
+                                                           self.get());
     });
 }
 

@@ -43,7 +43,8 @@ namespace ads {
 
 class DVAResourceCache;
 
-// Posted on the main queue after each block of data written, with the cache as the object.
+// Posted on the main queue after each block of data written and once when the download ends, with the
+// cache as the object.
 inline constexpr const char* kDVAResourceCacheDidUpdateCacheNotification =
     "DVAResourceCacheDidUpdateCacheNotification";
 

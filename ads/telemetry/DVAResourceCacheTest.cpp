@@ -164,7 +164,8 @@ TEST_F(DVAResourceCacheTest, ATenMegabyteDownloadIsReadByRangesWhileItLoads)
     EXPECT_GT(readsWhileLoading, 10);
     EXPECT_EQ(delegate->notices, (std::vector<std::string>{"start", "response", "succeed"}));
     EXPECT_GT(updates, 10);
-    EXPECT_EQ(delegate->dataNotices, updates);
+    // One update for each block written and one for the end.
+    EXPECT_EQ(delegate->dataNotices + 1, updates);
     EXPECT_TRUE(cache->valid());
     EXPECT_EQ(cache->contentType(), "application/octet-stream");
     EXPECT_EQ(cache->networkSpeedInBytesPerSecond(), -1.0);

@@ -162,6 +162,13 @@ DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadi
                                                     const DVAResourceCache& cache,
                                                     std::optional<platform::Error>& error)
 {
+    // A download that failed has deleted its file: what it held is gone, and what it lacked never comes.
+    auto failed = [&] {
+        error = DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError);
+        return Served::Failed;
+    };
+    if (cache.completed() && !cache.valid())
+        return failed();
     if (request.wantsContentInformation()) {
         // The type and length come with the download's headers: answered before them, the player would
         // take an empty type and a zero length for the truth, even once the bytes are in.
@@ -187,8 +194,12 @@ DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadi
         if (start >= end)
             return Served::Completed;
         std::int64_t available = cache.cachedContentSize();
-        if (available <= start)
-            return cache.completed() ? Served::Completed : Served::Waiting;
+        if (available <= start) {
+            // Validity is settled once the download has ended.
+            if (!cache.completed())
+                return Served::Waiting;
+            return cache.valid() ? Served::Completed : failed();
+        }
         std::int64_t length = std::min({end - start, available - start, kReadChunkBytes});
         auto data =
             cache.dataWithRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(length));

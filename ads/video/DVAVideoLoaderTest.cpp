@@ -3,6 +3,7 @@
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/telemetry/DVAResourceCache.h"
+#include "ads/video/DVAPlayerReadTestSupport.h"
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -22,16 +23,6 @@ platform::URL url(std::string_view text)
     return platform::URL::parse(text).releaseValue();
 }
 
-// A body whose every byte tells its offset apart from its neighbours', so a range read from the wrong
-// place shows.
-std::string patternedBody(std::size_t length)
-{
-    std::string body(length, '\0');
-    for (std::size_t index = 0; index < length; ++index)
-        body[index] = static_cast<char>((index * 7 + index / 251) & 0xff);
-    return body;
-}
-
 class RecordingPlayer final : public platform::Weakable, public DVAVideoLoaderDelegate {
 public:
     void videoLoaderDidStartedLoadingURL(DVAVideoLoader&, const std::optional<platform::URL>& url) override
@@ -45,33 +36,6 @@ public:
                           error.localizedDescription());
     }
     std::vector<std::string> reports;
-};
-
-// A read of the platform player's, and what it got back so far.
-struct PlayerRead {
-    PlayerRead(bool contentInformation,
-               std::optional<platform::AssetResourceLoadingRequest::DataRequest> data,
-               const platform::URL& url)
-        : request(std::make_shared<platform::AssetResourceLoadingRequest>(url, contentInformation, data))
-    {
-    }
-    void collect()
-    {
-        auto answer = request->takeAnswer();
-        if (answer.contentInformation)
-            information = answer.contentInformation;
-        bytes.append(answer.data.begin(), answer.data.end());
-        if (!answer.data.empty())
-            ++pieces;
-        finished = answer.finished;
-        error = answer.error;
-    }
-    std::shared_ptr<platform::AssetResourceLoadingRequest> request;
-    std::optional<platform::AssetResourceLoadingRequest::ContentInformation> information;
-    std::string bytes;
-    int pieces{0};
-    bool finished{false};
-    std::optional<platform::Error> error;
 };
 
 class DVAVideoLoaderTest : public testing::Test {
@@ -92,18 +56,22 @@ protected:
         std::filesystem::remove_all(m_folder, ignored);
     }
 
-    // A download of the body at 10 000 bytes a second of the manual clock, started.
-    std::shared_ptr<DVAResourceCache> startedDownload(const std::string& body)
+    // A download of the body at 10 000 bytes a second of the manual clock (or as the fixture says),
+    // started.
+    std::shared_ptr<DVAResourceCache> startedDownload(const std::string& body, adserver::Fixture fixture = {})
     {
-        m_server->addFixture("/clip.mp4",
-                             {.contentType = "video/mp4", .body = body, .throttleBytesPerSecond = 10'000});
+        fixture.contentType = "video/mp4";
+        fixture.body = body;
+        if (!fixture.throttleBytesPerSecond)
+            fixture.throttleBytesPerSecond = 10'000;
+        m_server->addFixture("/clip.mp4", fixture);
         auto cache = DVAResourceCache::create(platform::URLRequest(url(m_server->url("/clip.mp4"))),
                                               m_folder / "clip", DVARemoveFileOnDealloc::Yes);
         cache->start();
         EXPECT_TRUE(platform::spinUntil([&] { return !m_server->requestsForPath("/clip.mp4").empty(); }));
         return cache;
     }
-    void read(PlayerRead& playerRead)
+    void read(DVAPlayerRead& playerRead)
     {
         m_loader->playerItem()->asset()->resourceLoader().startRequest(playerRead.request);
     }
@@ -120,7 +88,7 @@ protected:
 // waits, takes what comes in pieces, and finishes once its last byte is there.
 TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForTheirBytes)
 {
-    auto body = patternedBody(20'000);
+    auto body = DVAPatternedBody(20'000);
     auto cache = startedDownload(body);
     m_loader->loadURLResourceCacheConfiguration(url("https://cdn.example.test/clip.mp4"), cache, nullptr);
     ASSERT_TRUE(m_loader->playerItem());
@@ -130,7 +98,7 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
     ASSERT_TRUE(platform::spinUntil([&] { return !m_player.reports.empty(); }));
     EXPECT_EQ(m_player.reports, std::vector<std::string>{"started https://cdn.example.test/clip.mp4"});
 
-    PlayerRead range(
+    DVAPlayerRead range(
         true,
         platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 1000, .requestedLength = 2500},
         streamURL);
@@ -162,7 +130,7 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
     EXPECT_TRUE(range.information->byteRangeAccessSupported);
 
     // A read of what is held finishes at once.
-    PlayerRead held(
+    DVAPlayerRead held(
         false,
         platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 0, .requestedLength = 100},
         streamURL);
@@ -174,17 +142,73 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
     EXPECT_EQ(held.bytes, body.substr(0, 100));
 }
 
+// A body whose length no header gives ends only when the download does: a read to its end, holding
+// every byte, finishes then.
+TEST_F(DVAVideoLoaderTest, AReadToTheEndOfABodyOfUnknownLengthFinishesWhenTheDownloadEnds)
+{
+    auto body = DVAPatternedBody(3'000);
+    auto cache = startedDownload(body, {.chunked = true});
+    m_loader->loadURLResourceCacheConfiguration(std::nullopt, cache, nullptr);
+    DVAPlayerRead whole(
+        true, platform::AssetResourceLoadingRequest::DataRequest{.requestsAllDataToEndOfResource = true},
+        m_loader->playerItem()->asset()->url());
+    read(whole);
+    while (cache->cachedContentSize() < static_cast<std::int64_t>(body.size())) {
+        auto held = cache->cachedContentSize();
+        m_clock.advance(100ms);
+        ASSERT_TRUE(platform::spinUntil([&] { return cache->cachedContentSize() > held; }));
+    }
+    platform::drainMainLoop();
+    whole.collect();
+    EXPECT_EQ(whole.bytes, body);
+    EXPECT_FALSE(whole.finished) << "nothing yet says the body is whole";
+
+    m_clock.advance(100ms);
+    ASSERT_TRUE(platform::spinUntil([&] {
+        whole.collect();
+        return whole.finished;
+    }));
+    EXPECT_FALSE(whole.error);
+    EXPECT_EQ(whole.bytes, body);
+    ASSERT_TRUE(whole.information);
+    EXPECT_EQ(whole.information->contentLength, 0);
+}
+
+// A download cut short fails the reads it cannot serve, and the load with them, instead of ending them
+// early as if the video ended there.
+TEST_F(DVAVideoLoaderTest, ADownloadCutShortFailsTheReadsAndTheLoad)
+{
+    auto cache = startedDownload(DVAPatternedBody(20'000),
+                                 {.failure = adserver::FixtureFailure::CutBody, .cutAfterBytes = 5'000});
+    m_loader->loadURLResourceCacheConfiguration(url("https://cdn.example.test/cut.mp4"), cache, nullptr);
+    DVAPlayerRead beyond(
+        false,
+        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 6'000, .requestedLength = 100},
+        m_loader->playerItem()->asset()->url());
+    read(beyond);
+    ASSERT_TRUE(platform::spinUntil([&] {
+        beyond.collect();
+        return beyond.finished;
+    }));
+    ASSERT_TRUE(beyond.error);
+    EXPECT_TRUE(beyond.bytes.empty());
+    ASSERT_TRUE(platform::spinUntil([&] { return m_player.reports.size() == 2; }));
+    std::sort(m_player.reports.begin(), m_player.reports.end());
+    EXPECT_EQ(m_player.reports.front().rfind("failed https://cdn.example.test/cut.mp4: ", 0), 0u)
+        << m_player.reports.front();
+}
+
 // Cancelling fails every read still waiting; later downloads reach no read.
 TEST_F(DVAVideoLoaderTest, CancellingFailsTheWaitingReads)
 {
-    auto cache = startedDownload(patternedBody(20'000));
+    auto cache = startedDownload(DVAPatternedBody(20'000));
     m_loader->loadURLResourceCacheConfiguration(std::nullopt, cache, nullptr);
     const auto& streamURL = m_loader->playerItem()->asset()->url();
-    PlayerRead first(
+    DVAPlayerRead first(
         false,
         platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 5000, .requestedLength = 10},
         streamURL);
-    PlayerRead second(
+    DVAPlayerRead second(
         false,
         platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 9000, .requestedLength = 10},
         streamURL);

@@ -34,6 +34,7 @@ struct AdServer::Response {
     std::string body;
     std::size_t sent{0};
     std::size_t chunkSize{0};
+    bool chunked{false};
     platform::Cancellable timer;
     bool finished{false};
 
@@ -325,8 +326,12 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
     }
 
     soup_message_headers_set_content_type(responseHeaders, contentType.c_str(), nullptr);
-    soup_message_headers_set_content_length(responseHeaders, static_cast<goffset>(body.size()));
+    if (fixture.chunked)
+        soup_message_headers_set_encoding(responseHeaders, SOUP_ENCODING_CHUNKED);
+    else
+        soup_message_headers_set_content_length(responseHeaders, static_cast<goffset>(body.size()));
     auto response = keepPending(message);
+    response->chunked = fixture.chunked;
     response->body = std::move(body);
     response->chunkSize = std::max<std::size_t>(1, fixture.throttleBytesPerSecond / 10);
     soup_server_message_pause(message);
@@ -378,9 +383,10 @@ void AdServer::sendNextChunk(const std::shared_ptr<Response>& response)
     }
     auto* body = soup_server_message_get_response_body(response->message);
     auto length = std::min(response->chunkSize, response->body.size() - response->sent);
-    soup_message_body_append(body, SOUP_MEMORY_COPY, response->body.data() + response->sent, length);
+    if (length > 0)
+        soup_message_body_append(body, SOUP_MEMORY_COPY, response->body.data() + response->sent, length);
     response->sent += length;
-    bool complete = response->sent == response->body.size();
+    bool complete = response->sent == response->body.size() && (!response->chunked || length == 0);
     if (complete)
         soup_message_body_complete(body);
     soup_server_message_unpause(response->message);
@@ -457,6 +463,7 @@ Counting sinks
     "body": "text",                    inline body instead of the route file
     "delayMs": 250,                    wait this long before answering
     "throttleBytesPerSecond": 1000,    send the body in slices at this rate
+    "chunked": true,                   a throttled body goes chunked, with no length, its end a slice late
     "redirect": "/other/route",        redirect there (status 302 unless "status" is 3xx)
     "failure": "hang",                 "hang": never answer; "close": drop the connection unanswered;
                                        "cut": announce the body's whole length, send only the first

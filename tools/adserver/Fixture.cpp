@@ -71,6 +71,12 @@ ErrorOr<void> readKey(Fixture& fixture, const std::string& key, const Value& val
             static_cast<std::size_t>(TRY(nonNegativeInteger(value, key, 1'000'000'000)));
         return {};
     }
+    if (key == "chunked") {
+        if (!value.isBool())
+            return fixtureError("\"chunked\" must be true or false");
+        fixture.chunked = value.boolValue();
+        return {};
+    }
     if (key == "redirect") {
         fixture.redirectLocation = TRY(text(value, key));
         return {};

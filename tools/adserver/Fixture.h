@@ -39,6 +39,9 @@ struct Fixture {
     std::chrono::milliseconds delay{0};
     // Zero sends the body at once.
     std::size_t throttleBytesPerSecond{0};
+    // A throttled body goes out chunked, announcing no length; its end comes one slice after its last
+    // bytes, as from a server that learns only then that nothing follows.
+    bool chunked{false};
     // Answered with `status` when that is a 3xx code, else with 302.
     std::optional<std::string> redirectLocation;
     FixtureFailure failure{FixtureFailure::None};
