@@ -4,8 +4,12 @@
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/core/DVAVideoConfiguration.h"
 #include "ads/foundation/DVARequestError.h"
+#include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
+#include "ads/telemetry/DVALoggingHierarchy.h"
 #include "ads/telemetry/DVAResourceCache.h"
+#include "ads/video/DVAAssetLoadingVideoPlayerItem.h"
+#include "ads/video/DVAVideoAssetLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/MainThread.h"
@@ -37,14 +41,14 @@ platform::Error canceledError()
 
 } // namespace
 
-std::shared_ptr<DVAVideoLoader> DVAVideoLoader::create()
+std::shared_ptr<DVAVideoLoader> DVAVideoLoader::create(platform::WeakPtr<DVAAssetLoadingPlayer> player)
 {
-    return std::make_shared<DVAVideoLoader>(PrivateTag{});
+    return std::make_shared<DVAVideoLoader>(PrivateTag{}, player);
 }
 
-DVAVideoLoader::DVAVideoLoader(PrivateTag)
-    : m_resourceLoaderQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("video-loader"),
-                                                          platform::QualityOfService::UserInitiated))
+DVAVideoLoader::DVAVideoLoader(PrivateTag, platform::WeakPtr<DVAAssetLoadingPlayer> player)
+    : m_player(player), m_resourceLoaderQueue(DVACreateDispatchQueueWithQoS(
+                            DVAQueueLabel("video-loader"), platform::QualityOfService::UserInitiated))
 {
 }
 
@@ -64,8 +68,9 @@ void DVAVideoLoader::loadURLResourceCacheConfiguration(const std::optional<platf
     m_hasBeenUsed = true;
     m_sourceURL = url;
     m_configuration = std::move(configuration);
-    // FIXME: Ranged loading under advance buffering control (a cache given, or the configuration asking
-    // for it) plays the cached file or the plain URL until the asset-loading item exists.
+    // A cache is streamed as it downloads unless the buffer paces the loading.
+    if (resourceCache && m_configuration && m_configuration->enableAdvanceBufferingControl())
+        return loadWithAdvanceControl(url, std::move(resourceCache));
     if (resourceCache)
         return loadCachedFile(std::move(resourceCache));
     if (url && url->scheme() == "dcache")
@@ -75,23 +80,43 @@ void DVAVideoLoader::loadURLResourceCacheConfiguration(const std::optional<platf
 
 void DVAVideoLoader::loadStandardURL(const std::optional<platform::URL>& url)
 {
+    if (url && m_configuration && m_configuration->enableAdvanceBufferingControl())
+        return loadWithAdvanceControl(url, nullptr);
     if (url)
         m_playerItem = platform::VideoPlayerItem::createWithURL(*url);
     notifyVideoLoaderDidStartLoadingURL();
 }
 
+void DVAVideoLoader::loadWithAdvanceControl(const std::optional<platform::URL>& url,
+                                            std::shared_ptr<DVAResourceCache> resourceCache)
+{
+    auto assetLoader = std::make_unique<DVAVideoAssetLoader>(url, std::move(resourceCache), m_configuration);
+    DVALoggingHierarchy::sharedInstance().linkObjectWithChildObjects(m_loggingObject,
+                                                                     {&assetLoader->loggingObject()});
+    assetLoader->resetEventLogger();
+    m_assetLoadingPlayerItem =
+        DVAAssetLoadingVideoPlayerItem::create(m_sourceURL, std::move(assetLoader), m_configuration);
+    m_assetLoadingPlayerItem->setPlayer(m_player);
+    m_playerItem = m_assetLoadingPlayerItem->playerItem();
+    notifyVideoLoaderDidStartLoadingURL();
+}
+
 void DVAVideoLoader::loadDCacheURL(const platform::URL& url)
 {
+    bool useAdvanceControl = DVASettingsBool("dvas:dcache_should_use_advance_video_control", false);
     m_dcacheURLLoader = std::make_unique<DVADCacheURLLoader>(DVARegisteredSDKCoreController());
     m_dcacheURLLoader->loadDCacheURLWithCompletionBlock(
-        url, [weakLoader = weak_from_this()](const platform::URL&, std::shared_ptr<DVAResourceCache> cache,
-                                             const std::optional<platform::Error>& error) {
+        url, [weakLoader = weak_from_this(), useAdvanceControl](const platform::URL&,
+                                                                std::shared_ptr<DVAResourceCache> cache,
+                                                                const std::optional<platform::Error>& error) {
             auto loader = weakLoader.lock();
             if (!loader)
                 return;
             if (!cache || error)
                 return loader->notifyVideoLoaderFailedToLoadURLWithError(
                     loader->m_sourceURL, error.value_or(DVARequestErrorWithDefaultDescription(11)));
+            if (useAdvanceControl)
+                return loader->loadWithAdvanceControl(loader->m_sourceURL, std::move(cache));
             loader->loadCachedFile(std::move(cache));
         });
 }

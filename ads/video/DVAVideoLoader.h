@@ -1,15 +1,18 @@
 #pragma once
 
-// Turns one video source URL into a player item for the ad's video player, by one of three roads: a
-// plain item for an ordinary URL; a "dcache" URL resolved through the SDK core's cache; and a file
-// downloaded (or still downloading) into a DVAResourceCache, which the platform player reads through
-// this loader under an opaque "dva-stream" URL, waiting where the download has not yet arrived. It
+// Turns one video source URL into a player item for the ad's video player, by one of four roads: a
+// plain item for an ordinary URL; an asset-loading item that plays from ranged downloads paced by the
+// buffer, when the configuration turns on advance buffering control; a "dcache" URL resolved through
+// the SDK core's cache; and a file downloaded (or still downloading) into a DVAResourceCache, which the
+// platform player reads through this loader under an opaque "dva-stream" URL, waiting where the
+// download has not yet arrived. It
 // tells its delegate (the player) once that loading started, or once that it failed, on the main
 // queue. A loader loads once; cancelling (or its end) fails every read still waiting.
 //
 // Shared-owned by its player; main thread, but for the platform player's reads, which come on the
 // loader's own queue. The waiting reads are locked; the cache's updates are handled on the main loop.
 
+#include "ads/telemetry/DVALoggingHierarchy.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -28,6 +31,8 @@ class VideoPlayerItem;
 
 namespace ads {
 
+class DVAAssetLoadingPlayer;
+class DVAAssetLoadingVideoPlayerItem;
 class DVADCacheURLLoader;
 class DVAResourceCache;
 class DVAVideoConfiguration;
@@ -48,17 +53,20 @@ class DVAVideoLoader final : public platform::AssetResourceLoaderDelegate,
     struct PrivateTag {};
 
 public:
-    static std::shared_ptr<DVAVideoLoader> create();
-    explicit DVAVideoLoader(PrivateTag);
+    // The player's playback paces the ranged road; it is held weakly.
+    static std::shared_ptr<DVAVideoLoader> create(platform::WeakPtr<DVAAssetLoadingPlayer> player = nullptr);
+    DVAVideoLoader(PrivateTag, platform::WeakPtr<DVAAssetLoadingPlayer>);
     ~DVAVideoLoader() override;
 
     DVAVideoLoaderDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAVideoLoaderDelegate> delegate) { m_delegate = delegate; }
     bool hasBeenUsed() const { return m_hasBeenUsed; }
+    const DVALoggingHierarchyObject& loggingObject() const { return m_loggingObject; }
     // Null until a road has made it.
     const std::shared_ptr<platform::VideoPlayerItem>& playerItem() const { return m_playerItem; }
 
-    // With a cache, plays what it downloads; a second load fails and leaves the first alone.
+    // With a cache, plays what it downloads (under advance buffering control, from byte 0, with ranged
+    // downloads where it falls short); a second load fails and leaves the first alone.
     void loadURLResourceCacheConfiguration(const std::optional<platform::URL>& url,
                                            std::shared_ptr<DVAResourceCache> resourceCache,
                                            std::shared_ptr<DVAVideoConfiguration> configuration);
@@ -75,6 +83,7 @@ private:
     enum class Served { Waiting, Completed, Failed };
 
     void loadStandardURL(const std::optional<platform::URL>&);
+    void loadWithAdvanceControl(const std::optional<platform::URL>&, std::shared_ptr<DVAResourceCache>);
     void loadDCacheURL(const platform::URL&);
     void loadCachedFile(std::shared_ptr<DVAResourceCache>);
     static Served serveRequest(platform::AssetResourceLoadingRequest&, const DVAResourceCache&,
@@ -86,8 +95,11 @@ private:
     void notifyVideoLoaderFailedToLoadURLWithError(const std::optional<platform::URL>&,
                                                    const platform::Error&);
 
+    DVALoggingHierarchyObject m_loggingObject;
     std::optional<platform::URL> m_sourceURL;
     std::shared_ptr<DVAVideoConfiguration> m_configuration;
+    platform::WeakPtr<DVAAssetLoadingPlayer> m_player;
+    std::shared_ptr<DVAAssetLoadingVideoPlayerItem> m_assetLoadingPlayerItem;
     std::unique_ptr<DVADCacheURLLoader> m_dcacheURLLoader;
     bool m_hasBeenUsed{false};
     bool m_hasNotifiedVideoLoadingStarted{false};

@@ -128,7 +128,9 @@ void DVAVideoPlayer::setSourceURLResourceCacheVideoConfiguration(
         DVAAdURLStash::sharedInstance().adViewWillLoadURLRequest(adView, platform::URLRequest(*url));
     m_configuration = std::move(configuration);
     m_hasPostedCanPlayThrough = false;
-    m_videoLoader = DVAVideoLoader::create();
+    m_videoLoader = DVAVideoLoader::create(this);
+    DVALoggingHierarchy::sharedInstance().linkObjectWithChildObjects(m_loggingObject,
+                                                                     {&m_videoLoader->loggingObject()});
     m_videoLoader->setDelegate(this);
     m_videoLoader->loadURLResourceCacheConfiguration(url, std::move(resourceCache), m_configuration);
 }

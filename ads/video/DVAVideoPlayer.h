@@ -13,6 +13,7 @@
 
 #include "ads/core/DVAVideoPlayback.h"
 #include "ads/telemetry/DVALoggingHierarchy.h"
+#include "ads/video/DVAAssetLoadingVideoPlayerItem.h"
 #include "ads/video/DVAVideoLoader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -49,16 +50,17 @@ protected:
 
 class DVAVideoPlayer final : public platform::Weakable,
                              public DVADMSGVideoPlayer,
-                             public DVAVideoLoaderDelegate {
+                             public DVAVideoLoaderDelegate,
+                             public DVAAssetLoadingPlayer {
 public:
     explicit DVAVideoPlayer(DVAAdView& adView);
     ~DVAVideoPlayer() override;
 
     DVAVideoPlayerDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAVideoPlayerDelegate> delegate) { m_delegate = delegate; }
-    const std::shared_ptr<platform::VideoPlayer>& player() const { return m_player; }
+    const std::shared_ptr<platform::VideoPlayer>& player() const override { return m_player; }
     const std::optional<platform::URL>& sourceURL() const { return m_sourceURL; }
-    bool hasPostedCanPlayThrough() const { return m_hasPostedCanPlayThrough; }
+    bool hasPostedCanPlayThrough() const override { return m_hasPostedCanPlayThrough; }
     const DVALoggingHierarchyObject& loggingObject() const { return m_loggingObject; }
 
     // Starts loading the source; the previous item plays on until the new one is delivered.

@@ -89,7 +89,7 @@ TEST(FixtureTest, ReadsEveryKeyAndRefusesMistakes)
 {
     auto fixture = Fixture::parse(
         R"({"status": 503, "headers": {"x-zeva-ad-size": "320x50"}, "contentType": "text/plain",
-        "body": "busy", "delayMs": 250, "throttleBytesPerSecond": 1000, "redirect": "/elsewhere", "failure": "hang"})");
+        "body": "busy", "delayMs": 250, "throttleBytesPerSecond": 1000, "chunked": true, "redirect": "/elsewhere", "failure": "hang"})");
     ASSERT_FALSE(fixture.isError()) << fixture.error().debugDescription();
     EXPECT_EQ(fixture->status, 503);
     ASSERT_EQ(fixture->headers.size(), 1u);
@@ -98,6 +98,7 @@ TEST(FixtureTest, ReadsEveryKeyAndRefusesMistakes)
     EXPECT_EQ(fixture->body, "busy");
     EXPECT_EQ(fixture->delay, 250ms);
     EXPECT_EQ(fixture->throttleBytesPerSecond, 1000u);
+    EXPECT_TRUE(fixture->chunked);
     EXPECT_EQ(fixture->redirectLocation, "/elsewhere");
     EXPECT_EQ(fixture->failure, FixtureFailure::Hang);
     auto cut = Fixture::parse(R"({"failure": "cut-chunked", "cutAfterBytes": 600})");
@@ -107,7 +108,7 @@ TEST(FixtureTest, ReadsEveryKeyAndRefusesMistakes)
 
     for (auto* broken :
          {"[]", "{\"stauts\": 200}", "{\"status\": \"200\"}", "{\"status\": 42}", "{\"status\": 200.5}",
-          "{\"delayMs\": -1}", "{\"delayMs\": true}", "{\"cutAfterBytes\": -600}",
+          "{\"delayMs\": -1}", "{\"delayMs\": true}", "{\"cutAfterBytes\": -600}", "{\"chunked\": 1}",
           "{\"headers\": {\"a\": 1}}", "{\"failure\": \"explode\"}", "{"})
         EXPECT_TRUE(Fixture::parse(broken).isError()) << broken;
 }
