@@ -60,25 +60,20 @@ std::optional<platform::Array> DVAMTrackingURLsFor(const platform::Dictionary& d
     return list;
 }
 
-std::shared_ptr<DVAMAdNetworkConfig>
-DVAMAdNetworkConfig::initWithDictionary(const platform::Dictionary& dictionary,
-                                        std::optional<platform::Error>& error)
+platform::ErrorOr<std::shared_ptr<DVAMAdNetworkConfig>>
+DVAMAdNetworkConfig::initWithDictionary(const platform::Dictionary& dictionary)
 {
     const platform::Value* identifier = dictionary.get("id");
-    if (!identifier) {
-        error = DVARequestErrorWithDescription(
+    if (!identifier)
+        return DVARequestErrorWithDescription(
             kDVAErrorMediationDataError,
             "The ZuZid Mediation response was invalid: An ad network config has no network ID.");
-        return nullptr;
-    }
     // Text and numbers only: a bool is a number, as the server's JSON library sees it.
     auto networkID = DVAMIdentifierText(identifier);
-    if (!networkID) {
-        error = DVARequestErrorWithDescription(
+    if (!networkID)
+        return DVARequestErrorWithDescription(
             kDVAErrorMediationDataError,
             "The ZuZid Mediation response was invalid: An ad network config has an invalid network ID.");
-        return nullptr;
-    }
 
     auto config = std::make_shared<DVAMAdNetworkConfig>(PrivateTag{});
     config->m_networkID = std::move(*networkID);
@@ -104,11 +99,11 @@ DVAMAdNetworkConfig::initWithDictionary(const platform::Dictionary& dictionary,
         config->m_responseType = *responseType;
     config->m_slotSizes = DVAMArrayFor(dictionary, "slot_sizes");
     config->m_timeout = timeoutFor(dictionary);
-    config->readAdapterClass(error);
+    config->readAdapterClass();
     return config;
 }
 
-void DVAMAdNetworkConfig::readAdapterClass(std::optional<platform::Error>& error)
+void DVAMAdNetworkConfig::readAdapterClass()
 {
     const std::vector<std::string> names = m_adapterList.value_or(std::vector<std::string>());
     std::vector<std::string> oldAPINames;
@@ -132,15 +127,15 @@ void DVAMAdNetworkConfig::readAdapterClass(std::optional<platform::Error>& error
             oldAPINames.size() == 1
                 ? "Ad network adapter %@ implements an old API. Please update the adapter.%@"
                 : "Ad network adapters (%@) implement an old API. Please update the adapters.%@";
-        error = DVARequestErrorWithDescription(
+        m_adapterListError = DVARequestErrorWithDescription(
             kDVAErrorMediationAdapterError,
             DVAFormat(format, {platform::joined(oldAPINames, ", "),
                                m_adapterClass ? "" : " No valid adapters found for this ad network."}));
         return;
     }
     if (!m_adapterClass)
-        error = DVARequestErrorWithDescription(kDVAErrorMediationAdapterError,
-                                               errorMessageForMissingAdapterClasses(names));
+        m_adapterListError = DVARequestErrorWithDescription(kDVAErrorMediationAdapterError,
+                                                            errorMessageForMissingAdapterClasses(names));
 }
 
 std::optional<std::string> DVAMAdNetworkConfig::adapterClassName() const

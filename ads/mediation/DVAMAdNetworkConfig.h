@@ -8,6 +8,7 @@
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
@@ -31,10 +32,10 @@ class DVAMAdNetworkConfig final : public DVAMediationNetworkConfig,
     struct PrivateTag {};
 
 public:
-    // Null with a code-7 error for an entry without a usable "id". An entry can also come back with a
-    // code-8 error: no usable adapter among those it names, or adapters of the old interface.
-    static std::shared_ptr<DVAMAdNetworkConfig> initWithDictionary(const platform::Dictionary& dictionary,
-                                                                   std::optional<platform::Error>& error);
+    // A code-7 error for an entry without a usable "id". An entry whose adapter list is of no use, or
+    // names adapters of the old interface, still reads: it carries that as its adapterListError().
+    static platform::ErrorOr<std::shared_ptr<DVAMAdNetworkConfig>>
+    initWithDictionary(const platform::Dictionary& dictionary);
     explicit DVAMAdNetworkConfig(PrivateTag) {}
 
     const std::string& networkID() const { return m_networkID; }
@@ -48,6 +49,9 @@ public:
     const std::shared_ptr<const DVAMAdapterClass>& adapterClass() const { return m_adapterClass; }
     // The adapter class's name; nothing without a class.
     std::optional<std::string> adapterClassName() const;
+    // Code 8: no usable class among the names the entry lists, or names of the old adapter interface
+    // (whether or not a later name served). Its text is empty for an entry that lists no names.
+    const std::optional<platform::Error>& adapterListError() const { return m_adapterListError; }
     // A number from the server is kept as its decimal text.
     const std::optional<std::string>& allocationID() const { return m_allocationID; }
     const std::optional<platform::Array>& impressionURLs() const { return m_impressionURLs; }
@@ -73,7 +77,7 @@ public:
     std::string description() const;
 
 private:
-    void readAdapterClass(std::optional<platform::Error>& error);
+    void readAdapterClass();
 
     std::string m_networkID;
     std::optional<platform::Dictionary> m_credentials;
@@ -81,6 +85,7 @@ private:
     std::optional<platform::Dictionary> m_ad;
     std::optional<std::vector<std::string>> m_adapterList;
     std::shared_ptr<const DVAMAdapterClass> m_adapterClass;
+    std::optional<platform::Error> m_adapterListError;
     std::optional<std::string> m_allocationID;
     std::optional<platform::Array> m_impressionURLs;
     std::optional<platform::Array> m_clickURLs;

@@ -54,17 +54,14 @@ std::optional<platform::Error> DVAMConfig::parseConfig(const platform::Dictionar
             continue;
         if (m_adNetworkConfigs.size() == kDVAMMaxAdNetworkConfigs)
             break;
-        std::optional<platform::Error> error;
-        auto networkConfig = DVAMAdNetworkConfig::initWithDictionary(*dictionary, error);
-        if (networkConfig)
-            m_adNetworkConfigs.push_back(std::move(networkConfig));
-        if (!error)
-            continue;
-        if (error->code() != kDVAErrorMediationAdapterError)
-            return error;
+        auto networkConfig = DVAMAdNetworkConfig::initWithDictionary(*dictionary);
+        if (networkConfig.isError())
+            return networkConfig.releaseError();
         // An entry that lists no adapters at all has nothing to say.
-        if (!error->localizedDescription().empty())
+        if (const auto& error = (*networkConfig)->adapterListError();
+            error && !error->localizedDescription().empty())
             DVALogger::sharedInstance().logPublicMessage(error->localizedDescription());
+        m_adNetworkConfigs.push_back(networkConfig.releaseValue());
     }
 
     m_defaultAdSize = textFor(configDict, "default_ad_sz");

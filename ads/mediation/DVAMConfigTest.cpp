@@ -191,22 +191,26 @@ TEST_F(DVAMConfigTest, TheAdapterIsTheFirstUsableRegisteredClass)
         const char* adapters;
         std::optional<std::string> adapterClass;
         std::optional<std::string> message;
+        bool adapterListError;
     };
     const Case cases[] = {
-        {R"(["Missing", "UsableAdapter"])", "UsableAdapter", std::nullopt},
-        {R"(["RewardedAdapter", "UsableAdapter"])", "RewardedAdapter", std::nullopt},
+        {R"(["Missing", "UsableAdapter"])", "UsableAdapter", std::nullopt, false},
+        {R"(["RewardedAdapter", "UsableAdapter"])", "RewardedAdapter", std::nullopt, false},
         {R"(["OldAdapter"])", std::nullopt,
-         "Ad network adapter OldAdapter implements an old API. Please update the adapter." + noValid},
+         "Ad network adapter OldAdapter implements an old API. Please update the adapter." + noValid, true},
         {R"(["OldAdapter", "OlderAdapter", "UsableAdapter"])", "UsableAdapter",
-         "Ad network adapters (OldAdapter, OlderAdapter) implement an old API. Please update the adapters."},
+         "Ad network adapters (OldAdapter, OlderAdapter) implement an old API. Please update the adapters.",
+         true},
         {R"(["SomeCustomEvent"])", std::nullopt,
-         "Ad network adapter SomeCustomEvent implements an old API. Please update the adapter." + noValid},
+         "Ad network adapter SomeCustomEvent implements an old API. Please update the adapter." + noValid,
+         true},
         {R"(["Missing", 7, "AlsoMissing"])", std::nullopt,
          "Cannot find an ad network adapter with the name(s): Missing,AlsoMissing. Remember to link all "
          "required "
          "ad network adapters and SDKs, and set -ObjC in the 'Other Linker Flags' setting of your build "
-         "target."},
-        {R"([])", std::nullopt, std::nullopt},
+         "target.",
+         true},
+        {R"([])", std::nullopt, std::nullopt, true},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.adapters);
@@ -214,7 +218,13 @@ TEST_F(DVAMConfigTest, TheAdapterIsTheFirstUsableRegisteredClass)
         auto config = configFromJSON(std::string(R"({"ad_networks": [{"id": "n", "adapters": )") +
                                      testCase.adapters + "}]}");
         ASSERT_EQ(config->adNetworkConfigs().size(), 1u);
-        EXPECT_EQ(config->adNetworkConfigs()[0]->adapterClassName(), testCase.adapterClass);
+        const auto& network = *config->adNetworkConfigs()[0];
+        EXPECT_EQ(network.adapterClassName(), testCase.adapterClass);
+        EXPECT_EQ(network.adapterListError().has_value(), testCase.adapterListError);
+        if (const auto& error = network.adapterListError()) {
+            EXPECT_EQ(error->code(), kDVAErrorMediationAdapterError);
+            EXPECT_EQ(error->localizedDescription(), testCase.message.value_or(""));
+        }
         auto lines = log.take();
         if (testCase.message)
             EXPECT_EQ(lines, std::vector<std::string>{"<Doruva> " + *testCase.message});

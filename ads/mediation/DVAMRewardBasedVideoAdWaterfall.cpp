@@ -446,10 +446,9 @@ void DVAMRewardBasedVideoAdWaterfall::setUpAdaptersFromApplicationConfiguration(
             platform::Dictionary entry = *network.asDictionary();
             if (!entry.get("id"))
                 entry.set("id", "{TBD}");
-            std::optional<platform::Error> error;
-            auto networkConfig = DVAMAdNetworkConfig::initWithDictionary(entry, error);
-            if (networkConfig && networkConfig->adapterClassName())
-                networkConfigs.push_back(std::move(networkConfig));
+            auto networkConfig = DVAMAdNetworkConfig::initWithDictionary(entry);
+            if (!networkConfig.isError() && (*networkConfig)->adapterClassName())
+                networkConfigs.push_back(networkConfig.releaseValue());
         }
     }
     if (networkConfigs.empty())
