@@ -15,7 +15,7 @@
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVAAdType.h"
 #include "ads/loading/DVASlot.h"
-#include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
@@ -190,7 +190,7 @@ TEST(DVAAdViewDisplayTest, AFloodingCreativeIsEndedWhileTheAppKeepsDrawing)
 }
 
 // Banner ad views on WebKitGTK, as the SDK's display library makes them.
-class WebKitSlotAdViewMaker final : public DVASlotAdViewMaker {
+class WebKitSlotAdViewMaker final : public DVASlotDisplayMaker {
 public:
     std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
     {
@@ -230,7 +230,7 @@ TEST(DVAAdViewDisplayTest, AnAdNetworksScriptThatDrawsIsSeenToRenderWithinTwoChe
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
     auto maker = std::make_shared<WebKitSlotAdViewMaker>();
-    DVARegisterSlotAdViewMaker(maker);
+    DVARegisterSlotDisplayMaker(maker);
     {
         platform::Window window({0, 0, 320, 480});
         window.makeKeyAndVisible();

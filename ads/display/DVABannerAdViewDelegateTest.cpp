@@ -3,10 +3,10 @@
 #include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVARecordingWebAdViewMaker.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVARequest.h"
-#include "ads/loading/DVASlotAdView.h"
 #include "ads/telemetry/DVACSIReporter.h"
 #include "platform/runloop/ManualClock.h"
 
@@ -21,18 +21,6 @@ platform::URL url(std::string_view text)
 {
     return platform::URL::parse(text).releaseValue();
 }
-
-// Makes the slot's ad views over recording platform web views.
-class RecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
-public:
-    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
-    {
-        auto adView = DVAAdView::create(frame, {}, factory.factory());
-        adView->configureAsBannerAdView();
-        return adView;
-    }
-    DVARecordingWebViewFactory factory;
-};
 
 class RecordingLoadDelegate final : public platform::Weakable, public DVASlotOwner {
 public:
@@ -50,7 +38,7 @@ class DVABannerAdViewDelegateTest : public testing::Test {
 protected:
     DVABannerAdViewDelegateTest()
     {
-        DVARegisterSlotAdViewMaker(m_maker);
+        DVARegisterSlotDisplayMaker(m_maker);
         // The slot's CSI hub is sampled in, so it keeps the page's timings; no report server is
         // configured, so nothing is sent.
         m_settings.set("csi_reporting_probability", 1);
@@ -89,7 +77,7 @@ protected:
     platform::ScopedManualClock m_clock;
     DVAScopedSettings m_settings;
     DVAScopedCoreRegistration m_coreRegistration;
-    std::shared_ptr<RecordingSlotAdViewMaker> m_maker = std::make_shared<RecordingSlotAdViewMaker>();
+    std::shared_ptr<DVARecordingWebAdViewMaker> m_maker = std::make_shared<DVARecordingWebAdViewMaker>();
     RecordingLoadDelegate m_loadDelegate;
     std::shared_ptr<DVASlot> m_slot;
 };

@@ -10,7 +10,7 @@
 #include "ads/display/DVAURLProtocol.h"
 #include "ads/display/DVAViewabilityMonitor.h"
 #include "ads/foundation/DVADisplayEarlyActivities.h"
-#include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "ads/telemetry/DVALogbookAdViewCommandExecutor.h"
 
 namespace ads {
@@ -27,7 +27,7 @@ public:
     }
 };
 
-class SlotAdViewMaker final : public DVASlotAdViewMaker {
+class SlotDisplayMaker final : public DVASlotDisplayMaker {
 public:
     std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
     {
@@ -39,6 +39,17 @@ public:
     {
         return makeAdView(frame, DVAWebViewConfiguration(settings));
     }
+    std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
+                                                                   int64_t impressionDefinition) override
+    {
+        return std::make_unique<DVAImpressionMonitor>(view, impressionDefinition);
+    }
+    std::unique_ptr<DVAViewabilityMonitoring>
+    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
+                           const std::optional<platform::Dictionary>& viewabilityConfiguration) override
+    {
+        return std::make_unique<DVAViewabilityMonitor>(view, adFormat, viewabilityConfiguration);
+    }
 
 private:
     static std::unique_ptr<platform::View> makeAdView(const platform::Rect& frame,
@@ -48,25 +59,6 @@ private:
         if (adView)
             adView->configureAsBannerAdView();
         return adView;
-    }
-};
-
-class ImpressionMonitorMaker final : public DVAImpressionMonitorMaker {
-public:
-    std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
-                                                                   int64_t impressionDefinition) override
-    {
-        return std::make_unique<DVAImpressionMonitor>(view, impressionDefinition);
-    }
-};
-
-class ViewabilityMonitorMaker final : public DVAViewabilityMonitorMaker {
-public:
-    std::unique_ptr<DVAViewabilityMonitoring>
-    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
-                           const std::optional<platform::Dictionary>& viewabilityConfiguration) override
-    {
-        return std::make_unique<DVAViewabilityMonitor>(view, adFormat, viewabilityConfiguration);
     }
 };
 
@@ -99,9 +91,7 @@ void registerDisplay()
 {
     DVAMRAIDInterceptor::registerURISchemeHandler();
     DVARegisterSDKCoreAdViewMaker(std::make_shared<SDKCoreAdViewMaker>());
-    DVARegisterSlotAdViewMaker(std::make_shared<SlotAdViewMaker>());
-    DVARegisterImpressionMonitorMaker(std::make_shared<ImpressionMonitorMaker>());
-    DVARegisterViewabilityMonitorMaker(std::make_shared<ViewabilityMonitorMaker>());
+    DVARegisterSlotDisplayMaker(std::make_shared<SlotDisplayMaker>());
     DVARegisterResourceCollectionSwitch(std::make_shared<ResourceCollectionSwitch>());
     DVARegisterDisplayEarlyActivities(std::make_shared<EarlyActivities>());
     DVARegisterLogbookWebViewConfigurationMaker(std::make_shared<LogbookWebViewConfigurationMaker>());

@@ -5,7 +5,7 @@
 // SDK's Viewability interval), any other definition never. Tells its delegate once per start, then
 // stops sampling.
 //
-// Made for the slot through DVAImpressionMonitorMaker and owned by it; holds its view and its
+// Made for the slot through DVASlotDisplayMaker and owned by it; holds its view and its
 // delegate weakly and stops once either goes away. Main thread only.
 
 #include "ads/display/DVAViewMonitor.h"

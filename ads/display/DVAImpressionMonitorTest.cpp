@@ -3,7 +3,7 @@
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
-#include "ads/loading/DVAViewabilityMonitoring.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Window.h"
@@ -146,13 +146,11 @@ TEST_F(DVAImpressionMonitorTest, TheDisplayLibraryRegistersTheSlotsMakers)
 {
     DVAScopedRegistrations registrations;
     registerDisplay();
-    auto viewabilityMaker = DVARegisteredViewabilityMonitorMaker();
-    ASSERT_TRUE(viewabilityMaker);
-    auto viewabilityMonitor = viewabilityMaker->makeViewabilityMonitor(*m_ad, "banner_mb", std::nullopt);
+    auto maker = DVARegisteredSlotDisplayMaker();
+    ASSERT_TRUE(maker);
+    auto viewabilityMonitor = maker->makeViewabilityMonitor(*m_ad, "banner_mb", std::nullopt);
     EXPECT_EQ(viewabilityMonitor->monitoredView(), m_ad);
 
-    auto maker = DVARegisteredImpressionMonitorMaker();
-    ASSERT_TRUE(maker);
     showAd();
     auto monitor = maker->makeImpressionMonitor(*m_ad, DVAImpressionMonitor::kImpressionDefinitionVisible);
     monitor->setDelegate(&m_delegate);

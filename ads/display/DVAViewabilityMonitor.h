@@ -4,7 +4,7 @@
 // state the Viewability script is sent: where the ad is on the screen, how much of it shows, the
 // screen, and the audio state.
 //
-// Made for the slot through DVAViewabilityMonitorMaker and owned by it; holds its view and its delegate
+// Made for the slot through DVASlotDisplayMaker and owned by it; holds its view and its delegate
 // weakly and stops sampling once either goes away. Main thread only, except that the last sample may be read
 // from any thread.
 

@@ -76,7 +76,7 @@ protected:
         platform::Device::current().resetForTesting();
         platform::Screen::main().setPortraitSize({375, 667});
         DVARegisterSDKCoreAdURLBuilder(m_builder);
-        DVARegisterSlotAdViewMaker(m_adViews);
+        DVARegisterSlotDisplayMaker(m_adViews);
     }
     void TearDown() override { platform::Device::current().resetForTesting(); }
 
@@ -91,7 +91,7 @@ protected:
     DVAScopedRegistrations m_registrations;
     DVAScopedSettings m_settings;
     std::shared_ptr<CountingAdURLBuilder> m_builder{std::make_shared<CountingAdURLBuilder>()};
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     std::unique_ptr<RecordingDelegate> m_controller{std::make_unique<RecordingDelegate>()};
 };
 

@@ -6,8 +6,9 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVARecordingWebAdViewMaker.h"
 #include "ads/loading/DVAMediationTestSupport.h"
-#include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ViewController.h"
@@ -19,25 +20,10 @@
 
 namespace ads {
 
-class DVARecordingWebAdViewMaker final : public DVASlotAdViewMaker {
-public:
-    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
-    {
-        return DVAAdView::create(frame, {}, factory.factory());
-    }
-    std::unique_ptr<platform::View>
-    makeSlotAdViewWithWebViewSettings(const platform::Rect& frame,
-                                      const platform::Dictionary* settings) override
-    {
-        return DVAAdView::create(frame, DVAWebViewConfiguration(settings), factory.factory());
-    }
-    DVARecordingWebViewFactory factory;
-};
-
 // Registers the recording maker for as long as it lives, then puts back the maker that was there.
 class DVARecordingSlotAdViews {
 public:
-    DVARecordingSlotAdViews() { DVARegisterSlotAdViewMaker(maker); }
+    DVARecordingSlotAdViews() { DVARegisterSlotDisplayMaker(maker); }
     ~DVARecordingSlotAdViews() { platform::drainMainLoop(); }
     DVARecordingSlotAdViews(const DVARecordingSlotAdViews&) = delete;
     DVARecordingSlotAdViews& operator=(const DVARecordingSlotAdViews&) = delete;
@@ -47,7 +33,7 @@ public:
     std::shared_ptr<DVARecordingWebAdViewMaker> maker = std::make_shared<DVARecordingWebAdViewMaker>();
 
 private:
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_registration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_registration;
 };
 
 // A visible window whose plain root controller full-screen ads are presented from.

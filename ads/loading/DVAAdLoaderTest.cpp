@@ -219,8 +219,8 @@ protected:
     void preprocess(std::size_t index, const platform::Dictionary& ad)
     {
         // The fixture's own slot made the first ad view; each entry's preprocessor one more.
-        ASSERT_LT(index + 1, m_fixture.m_adViewMaker->made.size());
-        auto* page = static_cast<const platform::View*>(m_fixture.m_adViewMaker->made[index + 1]);
+        ASSERT_LT(index + 1, m_fixture.m_display->adViews.size());
+        auto* page = static_cast<const platform::View*>(m_fixture.m_display->adViews[index + 1]);
         platform::Dictionary answer{{"ads", platform::Array{ad}}};
         platform::NotificationCenter::defaultCenter().post("nativeAdPreProcess", page,
                                                            {{"success", platform::toJson(answer)}});

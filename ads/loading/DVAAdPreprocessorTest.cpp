@@ -50,7 +50,7 @@ protected:
         slot.didLoadAdHTMLInWebView();
         slot.adFinishedLoadingContent();
     }
-    DVARecordingSlotAdView& page() { return *m_fixture.m_adViewMaker->made.back(); }
+    DVARecordingSlotAdView& page() { return *m_fixture.m_display->adViews.back(); }
     void send(const char* message, platform::Dictionary parameters = {}, const void* sender = nullptr)
     {
         platform::NotificationCenter::defaultCenter().post(
@@ -60,7 +60,7 @@ protected:
     std::vector<std::string> scriptCalls() const
     {
         std::vector<std::string> calls;
-        for (const auto& call : m_fixture.m_adViewMaker->made.back()->pageCalls) {
+        for (const auto& call : m_fixture.m_display->adViews.back()->pageCalls) {
             EXPECT_NE(call.kind, "script") << "no script text is made for the page: " << call.name;
             if (call.kind == "call")
                 calls.push_back(call.name + " " + platform::toJson(platform::Value(call.arguments)));

@@ -16,6 +16,7 @@
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/loading/DVABannerAd.h"
 #include "ads/loading/DVAExtras.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "ads/loading/VEDAderivOvo.h"
 #include "ads/telemetry/DVACSIReporter.h"
 #include "ads/telemetry/DVALogbookEvents.h"
@@ -38,7 +39,7 @@ constexpr int64_t kLastRequestedAdUnitIDPriority = 999;
 
 std::shared_ptr<DVASlot> DVASlot::create(const platform::Rect& frame, bool createAdView)
 {
-    auto maker = createAdView ? DVARegisteredSlotAdViewMaker() : nullptr;
+    auto maker = createAdView ? DVARegisteredSlotDisplayMaker() : nullptr;
     return createWithAdView(maker ? maker->makeSlotAdView(frame) : nullptr);
 }
 
@@ -47,7 +48,7 @@ std::shared_ptr<DVASlot> DVASlot::createWithWebViewSettings(const platform::Rect
 {
     if (!webViewSettings)
         return create(frame);
-    auto maker = DVARegisteredSlotAdViewMaker();
+    auto maker = DVARegisteredSlotDisplayMaker();
     return createWithAdView(maker ? maker->makeSlotAdViewWithWebViewSettings(frame, webViewSettings)
                                   : nullptr);
 }

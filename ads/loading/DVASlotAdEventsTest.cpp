@@ -175,10 +175,10 @@ TEST_F(DVASlotAdEventsTest, TheImpressionMonitorWatchesTheAdViewByTheAdsDefiniti
             ad.addImpressionURLsFromArray({url("https://ads.example/imp")});
             ad.addDownloadedImpressionURLsFromArray({url("https://ads.example/downloaded")});
         }));
-        EXPECT_TRUE(fixture.m_monitorMaker->made.empty());
+        EXPECT_TRUE(fixture.m_display->impressionMonitors.empty());
         fixture.finishRendering();
-        ASSERT_EQ(fixture.m_monitorMaker->made.size(), 1u);
-        auto* monitor = fixture.m_monitorMaker->made.back();
+        ASSERT_EQ(fixture.m_display->impressionMonitors.size(), 1u);
+        auto* monitor = fixture.m_display->impressionMonitors.back();
         EXPECT_EQ(monitor->view, &fixture.adView());
         EXPECT_EQ(monitor->impressionDefinition, definition);
         EXPECT_EQ(monitor->starts, 1);
@@ -201,7 +201,7 @@ TEST_F(DVASlotAdEventsTest, AnInterstitialSlotLeavesItsImpressionToItsPresenter)
     SlotFixture fixture(SlotKind::Interstitial);
     ASSERT_TRUE(fixture.deliverFetchedAd());
     fixture.finishRendering();
-    EXPECT_TRUE(fixture.m_monitorMaker->made.empty());
+    EXPECT_TRUE(fixture.m_display->impressionMonitors.empty());
 }
 
 TEST_F(DVASlotAdEventsTest, ClicksAreCountedOnTheAdAndPingedOnce)

@@ -3,14 +3,13 @@
 // What the slot needs of the ad view it renders into: show an ad, steer its page (scrolling, the
 // debug dialog, the opener's auto-click protection, script events), read and reset the user's touch, and bind
 // it to the slot through the ad-view delegate that turns its load events into slot events. The display
-// library's ad view implements it, and registers the maker that makes one; with none registered, a slot has
-// no ad view and cannot render.
+// library's ad view implements it, and the slot has one made through DVASlotDisplayMaker; with none, a slot
+// cannot render.
 //
 // The ad view is a platform::View: the slot owns it until its owner places it in a view tree, then
 // keeps it weakly. The ad view owns the delegate the slot binds it to. Main thread only.
 
 #include "ads/core/DVADMSGAdView.h"
-#include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/loading/DVAAd.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/URL.h"
@@ -87,30 +86,6 @@ protected:
 inline DVASlotAdView* DVASlotAdViewOfView(platform::View& view)
 {
     return dynamic_cast<DVASlotAdView*>(&view);
-}
-
-class DVASlotAdViewMaker {
-public:
-    virtual ~DVASlotAdViewMaker() = default;
-    // A banner ad view; null when no web view can be made.
-    virtual std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) = 0;
-    // The same, its web view built from a settings dictionary of its owner's (keys as the SDK core
-    // delivers them for each use of web views) instead of the banner's.
-    virtual std::unique_ptr<platform::View> makeSlotAdViewWithWebViewSettings(const platform::Rect& frame,
-                                                                              const platform::Dictionary*)
-    {
-        return makeSlotAdView(frame);
-    }
-};
-
-inline void DVARegisterSlotAdViewMaker(std::shared_ptr<DVASlotAdViewMaker> maker)
-{
-    DVANeighbourRegistration<DVASlotAdViewMaker>::set(std::move(maker));
-}
-
-inline std::shared_ptr<DVASlotAdViewMaker> DVARegisteredSlotAdViewMaker()
-{
-    return DVANeighbourRegistration<DVASlotAdViewMaker>::get();
 }
 
 } // namespace ads

@@ -8,6 +8,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "ads/telemetry/DVAAnalytics.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
@@ -69,7 +70,7 @@ void DVASlotImpressionsAndClicks::startImpressionMonitoring()
     if (m_host.isInterstitial())
         return;
     stopImpressionMonitoring();
-    auto maker = DVARegisteredImpressionMonitorMaker();
+    auto maker = DVARegisteredSlotDisplayMaker();
     auto* adView = m_host.adView();
     const auto& ad = m_host.ad();
     if (!maker || !adView || !ad)

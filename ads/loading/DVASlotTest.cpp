@@ -543,7 +543,7 @@ TEST_F(DVASlotTest, DescriptionNamesTheAdUnit)
 
 TEST_F(DVASlotTest, TheOwnersTreeTakesTheAdViewAndTheSlotKeepsItOnlyWeakly)
 {
-    auto* made = m_adViewMaker->made.back();
+    auto* made = m_display->adViews.back();
     ASSERT_EQ(m_slot->adView(), made);
     EXPECT_EQ(made->delegates, std::vector<std::string>{"banner"});
     {
@@ -569,7 +569,7 @@ TEST_F(DVASlotTest, InvalidatingTakesTheAdViewOutOfItsOwnersTree)
     platform::View owner;
     auto& adView = owner.addSubview(m_slot->takeAdViewForPlacement());
     EXPECT_EQ(owner.subviewCount(), 1u);
-    auto* made = m_adViewMaker->made.back();
+    auto* made = m_display->adViews.back();
     EXPECT_EQ(&adView, made);
     m_slot->invalidate();
     EXPECT_EQ(owner.subviewCount(), 0u);
@@ -580,11 +580,11 @@ TEST_F(DVASlotTest, InvalidatingTakesTheAdViewOutOfItsOwnersTree)
 TEST(DVASlotWithoutAdViewTest, ASlotMadeWithoutAdViewHasNone)
 {
     DVAScopedRegistrations registrations;
-    auto maker = std::make_shared<DVARecordingSlotAdViewMaker>();
-    DVARegisterSlotAdViewMaker(maker);
+    auto maker = std::make_shared<DVARecordingSlotDisplayMaker>();
+    DVARegisterSlotDisplayMaker(maker);
     auto slot = DVASlot::initWithoutAdView();
     EXPECT_FALSE(slot->adView());
-    EXPECT_TRUE(maker->made.empty());
+    EXPECT_TRUE(maker->adViews.empty());
 }
 
 // A slot's load timings go to the configured report server once the load has ended, with the ad's

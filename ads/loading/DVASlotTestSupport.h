@@ -1,9 +1,9 @@
 #pragma once
 
 // What the slot's tests stand in for around a slot: the SDK core that builds ad URLs, the fetcher,
-// the ad view, the impression monitor and the owner, each recording what it is asked; and a fixture
-// that registers them while one slot lives. Main thread only; included by the loading library's
-// tests alone.
+// the ad view and monitors the display library makes, and the owner, each recording what it is
+// asked; and a fixture that registers them while one slot lives. Main thread only; included by the
+// loading library's tests alone.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/foundation/DVAApplication.h"
@@ -11,6 +11,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAutoClickProtection.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,18 +115,6 @@ private:
     platform::Size m_adResponseSize;
 };
 
-class DVARecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
-public:
-    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
-    {
-        auto view = std::make_unique<DVARecordingSlotAdView>(frame);
-        made.push_back(view.get());
-        return view;
-    }
-    // Owned by their slots or view trees.
-    std::vector<DVARecordingSlotAdView*> made;
-};
-
 // A monitor the test fires; it records how it was made and started.
 class DVARecordingImpressionMonitor final : public DVAImpressionMonitoring {
 public:
@@ -152,19 +141,75 @@ private:
     platform::WeakPtr<DVAImpressionMonitoringDelegate> m_delegate;
 };
 
-class DVARecordingImpressionMonitorMaker final : public DVAImpressionMonitorMaker {
+// A Viewability monitor whose state is the arguments it was asked with.
+class DVARecordingViewabilityMonitor final : public DVAViewabilityMonitoring {
 public:
+    explicit DVARecordingViewabilityMonitor(platform::View& view) : m_view(view) {}
+    platform::View* monitoredView() const override { return m_view.get(); }
+    void setDelegate(std::weak_ptr<DVAViewabilityMonitoringDelegate> delegate) override
+    {
+        this->delegate = std::move(delegate);
+    }
+    void sample() override
+    {
+        ++samples;
+        if (auto live = delegate.lock())
+            live->viewabilityMonitorDidRefresh(*this);
+    }
+    void startMonitoring() override { monitoring = true; }
+    void stopMonitoring() override { monitoring = false; }
+    platform::Dictionary viewabilityStateWithIDIsMRAIDEnabledUnloaded(uint64_t viewabilityID,
+                                                                      bool isMRAIDEnabled,
+                                                                      bool unloaded) override
+    {
+        return {
+            {"units", platform::Array{platform::Dictionary{
+                          {"hashCode", viewabilityID}, {"mraid", isMRAIDEnabled}, {"unloaded", unloaded}}}}};
+    }
+
+    std::weak_ptr<DVAViewabilityMonitoringDelegate> delegate;
+    int samples{0};
+    bool monitoring{false};
+
+private:
+    platform::WeakPtr<platform::View> m_view;
+};
+
+// Makes the slot's recording ad views and monitors, and remembers each one made. They are owned by
+// their slots or view trees, which may have let them go: only the last of each is reached.
+class DVARecordingSlotDisplayMaker final : public DVASlotDisplayMaker {
+public:
+    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
+    {
+        auto view = std::make_unique<DVARecordingSlotAdView>(frame);
+        adViews.push_back(view.get());
+        return view;
+    }
     std::unique_ptr<DVAImpressionMonitoring> makeImpressionMonitor(platform::View& view,
                                                                    int64_t impressionDefinition) override
     {
         auto monitor = std::make_unique<DVARecordingImpressionMonitor>();
         monitor->view = &view;
         monitor->impressionDefinition = impressionDefinition;
-        made.push_back(monitor.get());
+        impressionMonitors.push_back(monitor.get());
         return monitor;
     }
-    // Owned by the slot, which may have let them go: only the last is reached.
-    std::vector<DVARecordingImpressionMonitor*> made;
+    std::unique_ptr<DVAViewabilityMonitoring>
+    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
+                           const std::optional<platform::Dictionary>& viewabilityConfiguration) override
+    {
+        viewabilityFormats.push_back(adFormat);
+        viewabilityConfigurations.push_back(viewabilityConfiguration);
+        auto monitor = std::make_unique<DVARecordingViewabilityMonitor>(view);
+        lastViewabilityMonitor = monitor.get();
+        return monitor;
+    }
+
+    std::vector<DVARecordingSlotAdView*> adViews;
+    std::vector<DVARecordingImpressionMonitor*> impressionMonitors;
+    std::vector<std::string> viewabilityFormats;
+    std::vector<std::optional<platform::Dictionary>> viewabilityConfigurations;
+    DVARecordingViewabilityMonitor* lastViewabilityMonitor{nullptr};
 };
 
 namespace {
@@ -324,8 +369,7 @@ struct SlotFixture {
     {
         DVARegisterSDKCoreAdURLBuilder(m_builder);
         DVARegisterSlotAdFetcher(m_fetcher);
-        DVARegisterSlotAdViewMaker(m_adViewMaker);
-        DVARegisterImpressionMonitorMaker(m_monitorMaker);
+        DVARegisterSlotDisplayMaker(m_display);
         m_slot = DVASlot::create();
         if (kind == SlotKind::Banner)
             m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
@@ -361,7 +405,7 @@ struct SlotFixture {
         m_slot->didLoadAdHTMLInWebView();
         m_slot->adFinishedLoadingContent();
     }
-    DVARecordingSlotAdView& adView() { return *m_adViewMaker->made.back(); }
+    DVARecordingSlotAdView& adView() { return *m_display->adViews.back(); }
 
     void load() { m_slot->loadRequest(DVARequest()); }
     DVASDKCoreControllerDelegate& lastRequester()
@@ -381,10 +425,7 @@ struct SlotFixture {
     DVAScopedRegistrations m_registrations;
     std::shared_ptr<RecordingAdURLBuilder> m_builder{std::make_shared<RecordingAdURLBuilder>()};
     std::shared_ptr<RecordingFetcher> m_fetcher{std::make_shared<RecordingFetcher>()};
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViewMaker{
-        std::make_shared<DVARecordingSlotAdViewMaker>()};
-    std::shared_ptr<DVARecordingImpressionMonitorMaker> m_monitorMaker{
-        std::make_shared<DVARecordingImpressionMonitorMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_display{std::make_shared<DVARecordingSlotDisplayMaker>()};
     RecordingOwner m_owner;
     std::shared_ptr<DVASlot> m_slot;
 };

@@ -9,6 +9,7 @@
 #include "ads/foundation/DVAViewHelpers.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -146,7 +147,7 @@ void DVASlotViewability::startViewabilityReporting()
 
 void DVASlotViewability::createViewabilityMonitor()
 {
-    auto maker = DVARegisteredViewabilityMonitorMaker();
+    auto maker = DVARegisteredSlotDisplayMaker();
     auto* adView = m_host->viewabilityAdView();
     if (!maker || !adView)
         return;

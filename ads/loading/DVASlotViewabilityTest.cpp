@@ -30,56 +30,6 @@ using platform::Value;
 constexpr uint64_t kCorePage = 1;
 constexpr uint64_t kAdPage = 2;
 
-// A Viewability monitor whose state is the arguments it was asked with.
-class RecordingMonitor final : public DVAViewabilityMonitoring {
-public:
-    explicit RecordingMonitor(platform::View& view) : m_view(view) {}
-    platform::View* monitoredView() const override { return m_view.get(); }
-    void setDelegate(std::weak_ptr<DVAViewabilityMonitoringDelegate> delegate) override
-    {
-        this->delegate = std::move(delegate);
-    }
-    void sample() override
-    {
-        ++samples;
-        if (auto live = delegate.lock())
-            live->viewabilityMonitorDidRefresh(*this);
-    }
-    void startMonitoring() override { monitoring = true; }
-    void stopMonitoring() override { monitoring = false; }
-    Dictionary viewabilityStateWithIDIsMRAIDEnabledUnloaded(uint64_t viewabilityID, bool isMRAIDEnabled,
-                                                            bool unloaded) override
-    {
-        return {
-            {"units", platform::Array{Dictionary{
-                          {"hashCode", viewabilityID}, {"mraid", isMRAIDEnabled}, {"unloaded", unloaded}}}}};
-    }
-
-    std::weak_ptr<DVAViewabilityMonitoringDelegate> delegate;
-    int samples{0};
-    bool monitoring{false};
-
-private:
-    platform::WeakPtr<platform::View> m_view;
-};
-
-class RecordingMonitorMaker final : public DVAViewabilityMonitorMaker {
-public:
-    std::unique_ptr<DVAViewabilityMonitoring>
-    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
-                           const std::optional<Dictionary>& viewabilityConfiguration) override
-    {
-        formats.push_back(adFormat);
-        configurations.push_back(viewabilityConfiguration);
-        auto monitor = std::make_unique<RecordingMonitor>(view);
-        last = monitor.get();
-        return monitor;
-    }
-    std::vector<std::string> formats;
-    std::vector<std::optional<Dictionary>> configurations;
-    RecordingMonitor* last{nullptr};
-};
-
 class TestHost final : public DVASlotViewabilityHost {
 public:
     DVASlotAdView* viewabilityAdView() override { return adView; }
@@ -141,7 +91,7 @@ protected:
         m_adView = &m_window.addSubview(std::make_unique<DVARecordingSlotAdView>(Rect(0, 0, 320, 50)));
         m_window.setVisible(true);
         m_host.adView = m_adView;
-        DVARegisterViewabilityMonitorMaker(m_maker);
+        DVARegisterSlotDisplayMaker(m_maker);
         DVARegisterSDKCoreController(m_controller);
     }
     ~DVASlotViewabilityTest() override
@@ -159,7 +109,7 @@ protected:
     platform::Window m_window{Rect(0, 0, 320, 480)};
     DVARecordingSlotAdView* m_adView;
     TestHost m_host;
-    std::shared_ptr<RecordingMonitorMaker> m_maker = std::make_shared<RecordingMonitorMaker>();
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_maker = std::make_shared<DVARecordingSlotDisplayMaker>();
     std::shared_ptr<DVASDKCoreController> m_controller = DVASDKCoreController::create(
         {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue()});
     std::shared_ptr<DVASlotViewability> m_viewability = DVASlotViewability::create(m_host);
@@ -226,10 +176,10 @@ TEST_F(DVASlotViewabilityTest, EachSampleGoesToTheReceiversAsAJSONArgument)
 
     EXPECT_EQ(m_viewability->measurementReceivers(), kCorePage | kAdPage)
         << "the configurations add the core page";
-    EXPECT_EQ(m_maker->formats, std::vector<std::string>{"banner_mb"});
-    EXPECT_EQ(m_maker->configurations.at(0), (Dictionary{{"vendor", "x"}}));
-    ASSERT_TRUE(m_maker->last);
-    EXPECT_TRUE(m_maker->last->monitoring) << "the ad view is in a window";
+    EXPECT_EQ(m_maker->viewabilityFormats, std::vector<std::string>{"banner_mb"});
+    EXPECT_EQ(m_maker->viewabilityConfigurations.at(0), (Dictionary{{"vendor", "x"}}));
+    ASSERT_TRUE(m_maker->lastViewabilityMonitor);
+    EXPECT_TRUE(m_maker->lastViewabilityMonitor->monitoring) << "the ad view is in a window";
     ASSERT_EQ(scripts().size(), 1u) << "the first sample is sent at once";
     auto unit = unitOf(scripts()[0]);
     EXPECT_EQ(unit.valueForKey("hashCode"), Value(m_viewability->viewabilityID()));
@@ -243,7 +193,7 @@ TEST_F(DVASlotViewabilityTest, StoppingTheLastReceiverEndsMeasuringAndGivesTheCo
 {
     m_host.current = adWithViewabilityConfigurations();
     m_viewability->viewabilityMonitoringStarted(kAdPage);
-    auto* monitor = m_maker->last;
+    auto* monitor = m_maker->lastViewabilityMonitor;
     std::weak_ptr<DVASDKCoreWebView> corePage = m_viewability->SDKCoreWebView();
 
     m_viewability->viewabilityMonitoringDidStop(kCorePage);
@@ -474,8 +424,7 @@ TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNext
 {
     DVAScopedRegistrations registrations;
     SlotFixture fixture(SlotKind::Banner);
-    auto maker = std::make_shared<RecordingMonitorMaker>();
-    DVARegisterViewabilityMonitorMaker(maker);
+    auto& maker = fixture.m_display;
     auto controller = DVASDKCoreController::create(
         {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue()});
     DVARegisterSDKCoreController(controller);
@@ -488,10 +437,10 @@ TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNext
     auto& viewability = fixture.m_slot->viewability();
     EXPECT_FALSE(viewability.isMeasuring()) << "not before the impression";
 
-    ASSERT_TRUE(fixture.m_monitorMaker->made.back()->reportImpression());
+    ASSERT_TRUE(maker->impressionMonitors.back()->reportImpression());
     EXPECT_TRUE(viewability.isMeasuring());
-    EXPECT_EQ(maker->last->monitoredView(), &fixture.adView());
-    EXPECT_EQ(maker->formats, std::vector<std::string>{"banner_mb"});
+    EXPECT_EQ(maker->lastViewabilityMonitor->monitoredView(), &fixture.adView());
+    EXPECT_EQ(maker->viewabilityFormats, std::vector<std::string>{"banner_mb"});
     EXPECT_EQ(viewability.measurementReceivers(), kCorePage) << "the ad's configurations ask the core page";
     ASSERT_TRUE(viewability.SDKCoreWebView());
     EXPECT_TRUE(fixture.adView().names("script").empty()) << "the ad's own page did not ask";
@@ -507,7 +456,6 @@ TEST(DVASlotViewabilitySlotTest, ASlotMeasuresItsAdFromTheImpressionUntilTheNext
 struct MeasuredSlot {
     explicit MeasuredSlot(SlotKind kind) : fixture(kind)
     {
-        DVARegisterViewabilityMonitorMaker(maker);
         DVARegisterSDKCoreController(controller);
         fixture.deliverFetchedAd([](DVAAd& ad) {
             ad.setViewabilityConfigurations(Dictionary{{"vendor", "x"}});
@@ -518,7 +466,6 @@ struct MeasuredSlot {
     // Made first, so that it puts the registrations back last.
     DVAScopedRegistrations registrations;
     SlotFixture fixture;
-    std::shared_ptr<RecordingMonitorMaker> maker = std::make_shared<RecordingMonitorMaker>();
     std::shared_ptr<DVASDKCoreController> controller = DVASDKCoreController::create(
         {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue()});
 };
@@ -527,7 +474,7 @@ TEST(DVASlotViewabilitySlotTest, ABannerMeasuredBeforeItIsInAWindowSamplesFromWh
 {
     MeasuredSlot measured(SlotKind::Banner);
     auto& slot = *measured.fixture.m_slot;
-    auto* monitor = measured.maker->last;
+    auto* monitor = measured.fixture.m_display->lastViewabilityMonitor;
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(monitor->samples, 1) << "one sample at the impression";
     EXPECT_FALSE(monitor->monitoring) << "the banner is in no window yet";
@@ -553,7 +500,7 @@ TEST(DVASlotViewabilitySlotTest, AFullScreenAdSamplesWhileItsViewIsOnScreen)
 {
     MeasuredSlot measured(SlotKind::Interstitial);
     auto& slot = *measured.fixture.m_slot;
-    auto* monitor = measured.maker->last;
+    auto* monitor = measured.fixture.m_display->lastViewabilityMonitor;
     ASSERT_NE(monitor, nullptr);
     EXPECT_FALSE(monitor->monitoring);
     slot.interstitialViewWillAppear();

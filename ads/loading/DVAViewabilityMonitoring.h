@@ -2,13 +2,11 @@
 
 // What the slot needs of a Viewability monitor: the last sample of its ad's view, and the Viewability
 // state built from it that the slot sends to the Viewability script after each sample. The display
-// library, which samples view geometry, implements the maker and registers it at start-up; with none
-// registered the slot measures nothing.
+// library, which samples view geometry, makes monitors through DVASlotDisplayMaker.
 //
-// Registration and lookup may happen on any thread; monitors are made, driven and report on the main
-// thread. A monitor holds its view and its delegate weakly and stops sampling once either goes away.
+// Monitors are made, driven and report on the main thread. A monitor holds its view and its delegate
+// weakly and stops sampling once either goes away.
 
-#include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -47,25 +45,5 @@ public:
                                                                               bool isMRAIDEnabled,
                                                                               bool unloaded) = 0;
 };
-
-class DVAViewabilityMonitorMaker {
-public:
-    virtual ~DVAViewabilityMonitorMaker() = default;
-    // The format names the kind of ad ("banner_mb", "interstitial_mb"); the configuration is the ad
-    // response's, passed through to the state.
-    virtual std::unique_ptr<DVAViewabilityMonitoring>
-    makeViewabilityMonitor(platform::View& view, const std::string& adFormat,
-                           const std::optional<platform::Dictionary>& viewabilityConfiguration) = 0;
-};
-
-inline void DVARegisterViewabilityMonitorMaker(std::shared_ptr<DVAViewabilityMonitorMaker> maker)
-{
-    DVANeighbourRegistration<DVAViewabilityMonitorMaker>::set(std::move(maker));
-}
-
-inline std::shared_ptr<DVAViewabilityMonitorMaker> DVARegisteredViewabilityMonitorMaker()
-{
-    return DVANeighbourRegistration<DVAViewabilityMonitorMaker>::get();
-}
 
 } // namespace ads

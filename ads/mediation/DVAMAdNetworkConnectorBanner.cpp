@@ -3,6 +3,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "ads/mediation/DVAMediatedBannerAd.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -87,7 +88,7 @@ void DVAMAdNetworkConnectorBanner::monitorImpressionOfView(platform::View& view)
     if (m_impressionMonitor)
         m_impressionMonitor->setDelegate(nullptr);
     m_impressionMonitor.reset();
-    auto maker = DVARegisteredImpressionMonitorMaker();
+    auto maker = DVARegisteredSlotDisplayMaker();
     if (!maker)
         return;
     m_impressionMonitor = maker->makeImpressionMonitor(view, mediationConfig()->impressionDefinition());

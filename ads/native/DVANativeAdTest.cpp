@@ -61,7 +61,7 @@ platform::Dictionary contentAdJSON()
 
 class DVANativeAdTest : public testing::Test {
 protected:
-    void SetUp() override { DVARegisterSlotAdViewMaker(m_adViews); }
+    void SetUp() override { DVARegisterSlotDisplayMaker(m_adViews); }
 
     std::shared_ptr<DVATestNativeAd> makeAd(platform::Dictionary json = contentAdJSON(),
                                             std::set<std::string> required = {},
@@ -73,7 +73,7 @@ protected:
         ad->setUnconfirmedClickDelegate(&m_delegate);
         return ad;
     }
-    DVARecordingSlotAdView& page() { return *m_adViews->made.back(); }
+    DVARecordingSlotAdView& page() { return *m_adViews->adViews.back(); }
     // Each script function the page was asked to call, with its arguments as the JSON text the page gets.
     std::vector<std::string> scriptCalls()
     {
@@ -86,10 +86,10 @@ protected:
         return calls;
     }
 
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     platform::ScopedManualClock m_clock;
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     RecordingDelegate m_delegate;
 };
 

@@ -102,7 +102,7 @@ protected:
     DVANativeAdViewPolicyTest()
     {
         platform::WebView::setFactoryForTesting(m_webViews.factory());
-        DVARegisterSlotAdViewMaker(m_adViews);
+        DVARegisterSlotDisplayMaker(m_adViews);
         m_server = adserver::AdServer::start({}).releaseValue();
         m_server->addFixture("/adchoices.png", {.contentType = "image/png", .body = DVATestPNGBytes(32, 32)});
         m_adView = &m_window.addSubview(std::make_unique<View>(Rect(0, 100, 320, 250)));
@@ -127,7 +127,7 @@ protected:
     {
         auto ad = std::make_shared<TestAd>(json);
         ad->setSlot(DVASlot::create());
-        m_pages.push_back(m_adViews->made.back());
+        m_pages.push_back(m_adViews->adViews.back());
         return ad;
     }
     // The asset id of each click the ads sent their native script, in order.
@@ -155,12 +155,12 @@ protected:
         m_window.sendTouch(platform::TouchPhase::Ended, inWindow, 0.05);
     }
 
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
     platform::ScopedManualClock m_clock;
     std::unique_ptr<adserver::AdServer> m_server;
     DVARecordingWebViewFactory m_webViews;
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     std::vector<DVARecordingSlotAdView*> m_pages;
     platform::Window m_window{Rect(0, 0, 320, 480)};
     View* m_adView;

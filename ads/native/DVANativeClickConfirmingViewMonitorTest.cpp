@@ -23,7 +23,7 @@ class DVANativeClickConfirmingViewMonitorTest : public testing::Test {
 protected:
     DVANativeClickConfirmingViewMonitorTest()
     {
-        DVARegisterSlotAdViewMaker(m_adViews);
+        DVARegisterSlotDisplayMaker(m_adViews);
         m_adView = &m_window.addSubview(std::make_unique<View>(Rect(0, 0, 320, 250)));
         m_headline = &m_adView->addSubview(std::make_unique<platform::Label>(Rect(10, 10, 300, 30)));
         m_confirmButton = &m_window.addSubview(std::make_unique<View>(Rect(0, 300, 320, 50)));
@@ -53,9 +53,9 @@ protected:
         m_window.sendTouch(platform::TouchPhase::Ended, center, 0.05);
     }
 
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     platform::Window m_window{Rect(0, 0, 320, 480)};
     View* m_adView;
     View* m_headline;

@@ -19,7 +19,7 @@ class DVANativeCustomTemplateAdTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        DVARegisterSlotAdViewMaker(m_adViews);
+        DVARegisterSlotDisplayMaker(m_adViews);
         m_server = adserver::AdServer::start({}).releaseValue();
         m_server->addFixture("/img/hero.png", {.contentType = "image/png", .body = DVATestPNGBytes(40, 20)});
     }
@@ -57,11 +57,11 @@ protected:
             ad->setSlot(DVASlot::create());
         return ad;
     }
-    DVARecordingSlotAdView& page() { return *m_adViews->made.back(); }
+    DVARecordingSlotAdView& page() { return *m_adViews->adViews.back(); }
 
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     std::unique_ptr<adserver::AdServer> m_server;
 };
 

@@ -27,7 +27,7 @@ class DVANativeFormatAdTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        DVARegisterSlotAdViewMaker(m_adViews);
+        DVARegisterSlotDisplayMaker(m_adViews);
         m_server = adserver::AdServer::start({}).releaseValue();
         m_server->addFixture("/img/icon.png", {.contentType = "image/png", .body = DVATestPNGBytes(64, 64)});
         m_server->addFixture("/img/main.jpg",
@@ -87,9 +87,9 @@ protected:
         return count;
     }
 
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     std::unique_ptr<adserver::AdServer> m_server;
 };
 
@@ -318,7 +318,7 @@ TEST_F(DVANativeFormatAdTest, TheFormatClassesGiveTheirRequestParametersAndReach
     ad->adLoaderDidReceiveAd(*loader);
     ASSERT_EQ(delegate.received.size(), 1u);
     EXPECT_EQ(delegate.received[0].get(), ad.get());
-    EXPECT_EQ(DVANativeScriptCalls(*m_adViews->made.back(), "handleDownloadedImpressionPing").size(), 1u);
+    EXPECT_EQ(DVANativeScriptCalls(*m_adViews->adViews.back(), "handleDownloadedImpressionPing").size(), 1u);
 }
 
 class PlayingMedia final : public DVAMediaContentDisplaying {

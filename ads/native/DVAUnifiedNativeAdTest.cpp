@@ -52,7 +52,7 @@ class SilentDelegate final : public platform::Weakable, public DVAUnifiedNativeA
 
 class DVAUnifiedNativeAdTest : public testing::Test {
 protected:
-    void SetUp() override { DVARegisterSlotAdViewMaker(m_adViews); }
+    void SetUp() override { DVARegisterSlotDisplayMaker(m_adViews); }
     void TearDown() override { platform::drainMainLoop(); }
 
     std::shared_ptr<DVAUnifiedNativeAd> wrap(std::shared_ptr<DVANativeAd> internal)
@@ -63,9 +63,9 @@ protected:
         return unified;
     }
 
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> m_adViewMakerRegistration;
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> m_adViewMakerRegistration;
     DVAScopedSettings m_settings;
-    std::shared_ptr<DVARecordingSlotAdViewMaker> m_adViews{std::make_shared<DVARecordingSlotAdViewMaker>()};
+    std::shared_ptr<DVARecordingSlotDisplayMaker> m_adViews{std::make_shared<DVARecordingSlotDisplayMaker>()};
     const DVAUnifiedNativeAd* m_sender{nullptr};
     RecordingUnifiedDelegate m_delegate{m_sender};
 };
@@ -160,7 +160,7 @@ TEST_F(DVAUnifiedNativeAdTest, TheUnifiedViewBindsTheInternalAdWithItsOwnIDs)
         << "the internal ad is not told of the unified view's policy";
 
     view.nativeAdViewPolicy()->handleTapAtLocation({10, 10});
-    EXPECT_EQ(DVAClickedAssets(*m_adViews->made.back()), std::vector<std::string>{"3001"});
+    EXPECT_EQ(DVAClickedAssets(*m_adViews->adViews.back()), std::vector<std::string>{"3001"});
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVADisplayTestSupport.h"
+#include "ads/display/DVARecordingWebAdViewMaker.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAVideoController.h"
-#include "ads/loading/DVASlotAdView.h"
+#include "ads/loading/DVASlotDisplayMaker.h"
 #include "ads/video/DVAScopedVideoRegistration.h"
 #include "ads/video/DVAVideoRegistration.h"
 #include "ads/video/DVAVideoTestPage.h"
@@ -147,31 +148,13 @@ TEST_F(DVAAdViewVideoControllerTest, ControlsNeedTheAdsAllowanceAndThePublishers
     }
 }
 
-// A slot's ad view as the banner shows it, made on the recording engine.
-class RecordingSlotAdViewMaker final : public DVASlotAdViewMaker {
-public:
-    explicit RecordingSlotAdViewMaker(DVARecordingWebViewFactory& factory) : m_factory(factory) {}
-    std::unique_ptr<platform::View> makeSlotAdView(const platform::Rect& frame) override
-    {
-        return DVAAdView::create(frame, {}, m_factory.factory());
-    }
-    std::unique_ptr<platform::View> makeSlotAdViewWithWebViewSettings(const platform::Rect& frame,
-                                                                      const platform::Dictionary*) override
-    {
-        return makeSlotAdView(frame);
-    }
-
-private:
-    DVARecordingWebViewFactory& m_factory;
-};
-
 // Once the banner's ad has loaded, its public controller serves the ad view's video, and the page
 // hears the publisher's video options.
 TEST_F(DVAAdViewVideoControllerTest, TheBannersPublicControllerServesItsAdViewsVideoWithTheOptions)
 {
-    DVAScopedNeighbourRegistration<DVASlotAdViewMaker> slotAdViews;
-    DVARecordingWebViewFactory factory;
-    DVARegisterSlotAdViewMaker(std::make_shared<RecordingSlotAdViewMaker>(factory));
+    DVAScopedNeighbourRegistration<DVASlotDisplayMaker> slotAdViews;
+    auto maker = std::make_shared<DVARecordingWebAdViewMaker>();
+    DVARegisterSlotDisplayMaker(maker);
     DVABannerView banner(kDVAAdSizeSmartBannerPortrait);
     auto options = std::make_shared<DVAVideoOptions>();
     options->startMuted = false;
@@ -179,7 +162,7 @@ TEST_F(DVAAdViewVideoControllerTest, TheBannersPublicControllerServesItsAdViewsV
     banner.setAdOptions({options});
     RecordingPublisher publisher;
     banner.videoController().setDelegate(&publisher);
-    auto& page = factory.last();
+    auto& page = maker->factory.last();
 
     banner.resetVideoController();
     platform::drainMainLoop();
