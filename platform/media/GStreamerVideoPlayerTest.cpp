@@ -179,11 +179,11 @@ TEST_F(GStreamerVideoPlayerTest, PlaysAClipFromAFileToItsEnd)
 
 // The sound goes to the audio output, which hears when it starts and stops: a pause, the end, and a
 // player let go while it plays.
-// Off for now: with the fake audio sink the tests use, playing again after a pause often leaves the
-// pipeline standing at its first frame, so the end never comes. The player must be mended first.
-TEST_F(GStreamerVideoPlayerTest, DISABLED_TheAudioOutputHearsTheSoundStartAndStop)
+// The output keeps a sound device's pace: a sink that runs ahead of the clock finishes the sound long
+// before the picture, and after a pause the pipeline may then stand at its first frame.
+TEST_F(GStreamerVideoPlayerTest, TheAudioOutputHearsTheSoundStartAndStop)
 {
-    auto output = std::make_shared<RecordingAudioOutput>();
+    auto output = std::make_shared<RecordingAudioOutput>(RecordingAudioOutput::Pace::RealTime);
     AudioOutput::setDefaultOutput(output);
     auto url = URL::fileURL(clipPath());
     auto item = VideoPlayerItem::createWithURL(url);
