@@ -1,7 +1,12 @@
 #include "app/Tour.h"
 
+#include "app/BaseVC.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/media/AudioOutput.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SlideMenuController.h"
+#include "platform/ui/Window.h"
 
 #include <fstream>
 
@@ -15,9 +20,9 @@ namespace {
 // more, since it paints in the web engine's own process, which the driver cannot watch (a banner that
 // came through a waterfall moves its web view into the window as it arrives, hence three seconds).
 // Where the server serves interstitials, going back first shows one ("{interstitial NAME}" lines): the
-// tour gives its page, loading out of sight, time to be ready before going back. On the home screen a
-// tap on the served banner opens its landing page in the in-app browser ("{banner tap}"): the
-// browser's Reload button stands where its loading mark stood once the page has loaded, and the page
+// tour waits until the screen's interstitial, loading out of sight, is ready before going back. On the
+// home screen a tap on the served banner opens its landing page in the in-app browser ("{banner tap}"):
+// the browser's Reload button stands where its loading mark stood once the page has loaded, and the page
 // gets the web content's moment to paint; Done closes it. The server's next banner, on the phrase
 // list, is an expandable MRAID creative: a tap expands it full screen and its close button brings it
 // back into its strip ("{MRAID banner tap}").
@@ -80,6 +85,19 @@ void replaceAll(std::string& text, std::string_view placeholder, std::string_vie
 
 } // namespace
 
+std::unique_ptr<platform::ScriptDriver::Condition> makeTourConditions()
+{
+    return std::make_unique<platform::ScriptDriver::Condition>("interstitial ready", [] {
+        auto* window = platform::Application::shared().keyWindow();
+        auto* menu =
+            window ? dynamic_cast<platform::SlideMenuController*>(window->rootViewController()) : nullptr;
+        auto* navigation =
+            menu ? dynamic_cast<platform::NavigationController*>(menu->mainViewController()) : nullptr;
+        auto* screen = navigation ? dynamic_cast<BaseVC*>(navigation->topViewController()) : nullptr;
+        return screen && screen->interstitial() && screen->interstitial()->isReady();
+    });
+}
+
 void recordTourAudio(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -112,11 +130,11 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
         auto end = script.find("}\n", at);
         auto name =
             script.substr(at + interstitialPlaceholder.size(), end - at - interstitialPlaceholder.size());
-        std::string steps =
-            banners == TourBanners::Served
-                ? "wait 3000\ntap \"back\"\nexpect \"Close Advertisement\"\nwait 1000\nsnapshot " + name +
-                      ".png\ntap \"Close Advertisement\"\n"
-                : "";
+        std::string steps;
+        if (banners == TourBanners::Served)
+            steps = "until \"interstitial ready\"\ntap \"back\"\nexpect \"Close Advertisement\"\nwait 1000\n"
+                    "snapshot " +
+                    name + ".png\ntap \"Close Advertisement\"\n";
         script.replace(at, end + 2 - at, steps);
     }
     auto path = folder / "tour.script";

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/ui/ScriptDriver.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace app {
 
@@ -17,6 +19,11 @@ enum class TourBanners {
 };
 platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::path& folder,
                                                          TourBanners banners);
+
+// What the tour's script waits for that no view shows: "interstitial ready", the front screen's
+// interstitial loaded (out of sight), so that going back shows it however long loading took. Known
+// to the script while the answer lives.
+std::unique_ptr<platform::ScriptDriver::Condition> makeTourConditions();
 
 // What the players do while the tour runs, one line per event ("play greetings1.mp3 rate 1 volume 1"),
 // appended to audio.log in the folder, while the sound still goes to the audio device (or the silent

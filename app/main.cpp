@@ -36,6 +36,7 @@ int main(int argc, char** argv)
 
     std::vector<std::string> platformArguments{argc > 0 ? argv[0] : "tonalPhraseCompanion"};
     platformArguments.insert(platformArguments.end(), arguments.begin(), arguments.end());
+    std::unique_ptr<platform::ScriptDriver::Condition> tourConditions;
     if (tourDirectory) {
         auto script =
             app::writeTourScript(*tourDirectory, app::configuration().adServer ? app::TourBanners::Served
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
             return 1;
         }
         app::recordTourAudio(*tourDirectory);
+        tourConditions = app::makeTourConditions();
         platformArguments.insert(platformArguments.end(),
                                  {"--script", script->string(), "--snapshot-dir", tourDirectory->string()});
     }

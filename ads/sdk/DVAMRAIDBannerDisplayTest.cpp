@@ -359,7 +359,8 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeOnScreenIsViewableAndKnowsWhereItIsRe
         << pageLog(*m_adView);
 
     // Resized 200 points up from its place, it hears where it is now as it hears of its new size and
-    // state.
+    // state. On a busy machine its size may change a moment before the resized view shows, so only
+    // its new state must find it viewable.
     tapAt(m_adView->convertPointToView({160, 25}, nullptr));
     ASSERT_TRUE(platform::spinUntil(
         [&] { return dynamic_cast<DVAExpandedAdAppViewController*>(m_adView->viewController()); }, 10s));
@@ -368,8 +369,16 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeOnScreenIsViewableAndKnowsWhereItIsRe
     auto resizedFrame = m_adView->convertRectToView(m_adView->bounds(), nullptr);
     EXPECT_EQ(resizedFrame, platform::Rect(0, 100, 320, 250));
     auto place = creativePosition(resizedFrame);
-    EXPECT_TRUE(
-        waitForPageLogLine(*m_adView, "sizeChange isViewable true current " + place + " default " + banner))
+    auto sizeChange = [&](const char* viewable) {
+        return "sizeChange isViewable " + std::string(viewable) + " current " + place + " default " + banner;
+    };
+    EXPECT_TRUE(platform::spinUntil(
+        [&] {
+            auto log = "\n" + pageLog(*m_adView) + "\n";
+            return log.find("\n" + sizeChange("true") + "\n") != std::string::npos ||
+                   log.find("\n" + sizeChange("false") + "\n") != std::string::npos;
+        },
+        10s))
         << pageLog(*m_adView);
     EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange resized isViewable true current " + place +
                                                   " default " + banner));

@@ -510,7 +510,8 @@ TEST(ScriptDriverTest, ParsesCommandsAndRefusesMistakes)
     EXPECT_EQ(commands->at(0).text, "Rate us");
     EXPECT_EQ(commands->at(1).numbers, (std::vector<double>{10, 20}));
     EXPECT_EQ(commands->at(6).line, 9);
-    for (const char* bad : {"tap", "tap 1 x", "wait -5", "fly 1 2", "snapshot ../escape.png", "drag 1 2 3"})
+    for (const char* bad :
+         {"tap", "tap 1 x", "wait -5", "fly 1 2", "snapshot ../escape.png", "drag 1 2 3", "until"})
         EXPECT_TRUE(ScriptDriver::parse(bad).isError()) << bad;
 }
 
@@ -605,6 +606,23 @@ TEST_F(ScriptDriverWaitTest, ATapWaitsForItsViewToAppear)
     EXPECT_EQ(run(*driver), std::optional<bool>(true));
     ASSERT_EQ(m_tapTimes.size(), 1u);
     EXPECT_GE(m_tapTimes[0] - start, 400);
+}
+
+TEST_F(ScriptDriverWaitTest, UntilWaitsForTheApplicationsConditionAndFailsOnAnUnknownOne)
+{
+    addButton("After");
+    const int64_t start = m_clock.monotonicMilliseconds();
+    bool loaded = false;
+    ScriptDriver::Condition adLoaded("ad loaded", [&] { return loaded; });
+    auto later = RunLoop::main().performAfterDelay(std::chrono::milliseconds(400), [&] { loaded = true; });
+    auto driver = makeDriver("until \"ad loaded\"\ntap \"After\"\n");
+    EXPECT_EQ(run(*driver), std::optional<bool>(true));
+    ASSERT_EQ(m_tapTimes.size(), 1u);
+    EXPECT_GE(m_tapTimes[0] - start, 400);
+
+    auto unknown = makeDriver("until \"never registered\"\ntap \"After\"\n");
+    EXPECT_EQ(run(*unknown, std::chrono::milliseconds(200)), std::optional<bool>(false));
+    EXPECT_EQ(m_tapTimes.size(), 1u);
 }
 
 TEST_F(ScriptDriverWaitTest, ATapWaitsUntilNoAnimationIsUnfinished)

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace platform {
@@ -86,7 +87,33 @@ Window* frontWindowAt(const Point& point)
     return nullptr;
 }
 
+std::map<std::string, std::function<bool()>>& conditions()
+{
+    static std::map<std::string, std::function<bool()>> registered;
+    return registered;
+}
+
 } // namespace
+
+ScriptDriver::Condition::Condition(std::string name, std::function<bool()> holds) : m_name(std::move(name))
+{
+    MAIN_THREAD_ONLY();
+    conditions()[m_name] = std::move(holds);
+}
+
+ScriptDriver::Condition::~Condition()
+{
+    conditions().erase(m_name);
+}
+
+std::optional<bool> ScriptDriver::Condition::evaluate(const std::string& name)
+{
+    MAIN_THREAD_ONLY();
+    auto found = conditions().find(name);
+    if (found == conditions().end())
+        return std::nullopt;
+    return found->second();
+}
 
 ErrorOr<std::vector<ScriptDriver::Command>> ScriptDriver::parse(std::string_view script)
 {
@@ -131,6 +158,9 @@ ErrorOr<std::vector<ScriptDriver::Command>> ScriptDriver::parse(std::string_view
                 return scriptError(lineNumber, "a wait cannot be negative");
         } else if (verb == "type" && parts.size() == 2) {
             command.kind = Command::Kind::Type;
+            command.text = parts[1];
+        } else if (verb == "until" && parts.size() == 2) {
+            command.kind = Command::Kind::Until;
             command.text = parts[1];
         } else if ((verb == "snapshot" || verb == "expect") && parts.size() == 2) {
             command.kind = verb == "snapshot" ? Command::Kind::Snapshot : Command::Kind::Expect;
@@ -205,6 +235,9 @@ std::optional<std::string> ScriptDriver::awaited(const Command& command) const
     bool needsView = command.kind == Command::Kind::TapLabel || command.kind == Command::Kind::Expect;
     if (needsView && !findLabelled(command.text))
         return "a view labelled \"" + command.text + "\"";
+    // An unknown condition runs at once, and fails there.
+    if (command.kind == Command::Kind::Until && Condition::evaluate(command.text) == false)
+        return "\"" + command.text + "\"";
     return std::nullopt;
 }
 
@@ -343,6 +376,10 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
     case Command::Kind::Expect:
         if (!findLabelled(command.text))
             return scriptError(command.line, "expected a view labelled \"" + command.text + "\"");
+        return {};
+    case Command::Kind::Until:
+        if (Condition::evaluate(command.text) != true)
+            return scriptError(command.line, "no condition \"" + command.text + "\" holds");
         return {};
     }
     return {};

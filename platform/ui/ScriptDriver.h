@@ -10,6 +10,7 @@
 //   snapshot NAME.png        the screen, into the snapshot folder, and NAME.txt beside it: the texts
 //                            it shows, one a line, "\t[cut]" after one cut short (ScreenTexts.h)
 //   expect "Label"           wait until such a view is on screen
+//   until "condition"        wait until the application's condition of that name holds (Condition)
 //   # …                      a comment
 // Commands run in order on the main loop. Before each one (but `wait`) the driver waits until no
 // animation is unfinished, and for `tap "Label"` and `expect` until the view is on screen, so a
@@ -38,11 +39,27 @@ class WindowHost;
 class ScriptDriver {
 public:
     struct Command {
-        enum class Kind { TapLabel, TapPoint, Drag, Scroll, Type, Wait, Snapshot, Expect };
+        enum class Kind { TapLabel, TapPoint, Drag, Scroll, Type, Wait, Snapshot, Expect, Until };
         Kind kind;
         int line{0};
         std::string text;
         std::vector<double> numbers;
+    };
+
+    // A yes-or-no the application answers for `until "NAME"`, for what no view on screen shows (an ad
+    // loaded out of sight); known to scripts while the object lives. Main thread only.
+    class Condition {
+    public:
+        Condition(std::string name, std::function<bool()> holds);
+        ~Condition();
+        Condition(const Condition&) = delete;
+        Condition& operator=(const Condition&) = delete;
+
+        // Whether the condition of that name holds; nothing when none has that name.
+        static std::optional<bool> evaluate(const std::string& name);
+
+    private:
+        std::string m_name;
     };
 
     // Parses the whole script first, so a typo fails before anything runs.
