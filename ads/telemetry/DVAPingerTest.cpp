@@ -531,6 +531,23 @@ TEST_F(DVAPingerTest, AWebViewPingWithoutAnAnswerFailsAfterAMinuteAndLetsTheNext
     EXPECT_EQ(failedAtOnce, 1u + DVAWebViewPinger::kMaximumQueuedPings);
 }
 
+TEST_F(DVAPingerTest, AWebViewPingWhosePageProcessEndsFailsAtOnceAndLetsTheNextOneGo)
+{
+    auto webViewPinger = DVAWebViewPinger::create();
+    ASSERT_TRUE(webViewPinger);
+    std::optional<bool> hung;
+    std::optional<bool> next;
+    auto main = platform::DispatchQueue::main().shared_from_this();
+    webViewPinger->pingURLString(url("/hang"), main, [&](bool success) { hung = success; });
+    webViewPinger->pingURLString(url("/ok?next"), main, [&](bool success) { next = success; });
+    ASSERT_TRUE(platform::spinUntil([&] { return requestCount("/hang") == 1; }));
+    auto anyView = platform::WebView::create({});
+    webViewPinger->webViewProcessDidTerminate(*anyView);
+    ASSERT_TRUE(platform::spinUntil([&] { return next.has_value(); }));
+    EXPECT_EQ(hung, false);
+    EXPECT_EQ(next, true);
+}
+
 // A process that pings with retries is killed without warning after each step and started again: the
 // retry survives every kill, and the server sees the first try and each retry exactly once.
 TEST(DVAPingerProcessTest, RetriesSurviveTheProcessBeingKilledAndAreNeverSentTwice)

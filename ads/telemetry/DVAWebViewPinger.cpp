@@ -160,6 +160,14 @@ void DVAWebViewPinger::webViewDidFailLoadWithError(platform::WebView&, const pla
     loadFinishedWithError(error);
 }
 
+void DVAWebViewPinger::webViewProcessDidTerminate(platform::WebView&)
+{
+    // The page's process is gone, and with it any answer: the next load starts a new one.
+    loadFinishedWithError(
+        platform::makeURLError(platform::URLErrorCode::NetworkConnectionLost,
+                               m_webViewPingQueue.empty() ? nullptr : &m_webViewPingQueue.front().URL));
+}
+
 void DVAWebViewPinger::loadFinishedWithError(const std::optional<platform::Error>& error)
 {
     if (m_webViewPingQueue.empty())

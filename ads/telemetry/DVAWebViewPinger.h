@@ -55,6 +55,7 @@ public:
     void webViewDidObserveResourceLoad(platform::WebView&, const platform::ResourceLoad&) override;
     void webViewDidFinishLoad(platform::WebView&) override;
     void webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) override;
+    void webViewProcessDidTerminate(platform::WebView&) override;
 
 private:
     struct DVAURLPingData {
