@@ -204,7 +204,7 @@ endfunction()
 # tpc_add_display_tests(NAME SOURCES ... DEPS ...)
 # A program of tests on WebKitGTK under the shared display, labelled "display". Every case starts web
 # processes, which take a second or two, so the whole program is one CTest entry rather than one per
-# case, with a longer timeout than a single case needs.
+# case, with a timeout that catches a hang, not a busy machine (the longest take two minutes there).
 function(tpc_add_display_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   tpc_add_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}")
@@ -212,7 +212,7 @@ function(tpc_add_display_tests name)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 120 ENVIRONMENT "${TPC_TEST_ENVIRONMENT}")
+  set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 300 ENVIRONMENT "${TPC_TEST_ENVIRONMENT}")
 endfunction()
 
 # tpc_export_sdk_symbols(TARGET): the executable names the SDK's own functions (namespace ads) in its

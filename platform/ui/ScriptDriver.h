@@ -67,8 +67,9 @@ public:
     static ErrorOr<std::unique_ptr<ScriptDriver>> load(const std::filesystem::path& script,
                                                        std::filesystem::path snapshotDirectory, WindowHost*);
 
-    // How long a command may wait for its view and for animations to finish before it fails.
-    static constexpr std::chrono::milliseconds defaultWatchdog{15'000};
+    // How long a command may wait for its view and for animations to finish before it fails: long
+    // enough for a first ad through a waterfall on a busy machine, which took over 15 s.
+    static constexpr std::chrono::milliseconds defaultWatchdog{30'000};
 
     ScriptDriver(std::vector<Command>, std::filesystem::path snapshotDirectory, WindowHost*,
                  std::chrono::milliseconds watchdog = defaultWatchdog);
