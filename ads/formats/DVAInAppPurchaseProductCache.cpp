@@ -12,8 +12,7 @@ DVAInAppPurchaseProductCache& DVAInAppPurchaseProductCache::sharedInstance()
 }
 
 DVAInAppPurchaseProductCache::DVAInAppPurchaseProductCache()
-    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("iap-cache"))),
-      m_validProductIDs(std::make_shared<std::map<std::string, platform::PaymentProduct>>())
+    : m_products(std::make_shared<Products>(DVACreateDispatchQueueWithQoS(DVAQueueLabel("iap-cache"))))
 {
 }
 
@@ -21,8 +20,10 @@ std::optional<platform::PaymentProduct>
 DVAInAppPurchaseProductCache::cachedProductForProductID(const std::string& productID) const
 {
     std::optional<platform::PaymentProduct> product;
-    m_lockQueue->sync([&] {
-        if (auto found = m_validProductIDs->find(productID); found != m_validProductIDs->end())
+    m_products->lockQueue->sync([&] {
+        ON_QUEUE(*m_products->lockQueue);
+        auto found = m_products->validProductIDs.find(productID);
+        if (found != m_products->validProductIDs.end())
             product = found->second;
     });
     return product;
@@ -34,15 +35,14 @@ void DVAInAppPurchaseProductCache::requestProductsWithProductIdentifiersQueueCom
 {
     if (!queue || !completion)
         return;
-    auto lockQueue = m_lockQueue;
-    auto products = m_validProductIDs;
-    platform::runOnMainThread([identifiers = std::move(productIdentifiers), lockQueue, products,
+    platform::runOnMainThread([identifiers = std::move(productIdentifiers), products = m_products,
                                queue = std::move(queue), completion = std::move(completion)]() mutable {
         platform::PaymentQueue::defaultQueue().requestProducts(
-            std::move(identifiers), [lockQueue, products, queue = std::move(queue),
-                                     completion = std::move(completion)](auto answer) mutable {
-                lockQueue->async([answer = std::move(answer), products, queue = std::move(queue),
-                                  completion = std::move(completion)]() mutable {
+            std::move(identifiers),
+            [products, queue = std::move(queue), completion = std::move(completion)](auto answer) mutable {
+                products->lockQueue->async([answer = std::move(answer), products, queue = std::move(queue),
+                                            completion = std::move(completion)]() mutable {
+                    ON_QUEUE(*products->lockQueue);
                     std::map<std::string, platform::PaymentProduct> received;
                     std::set<std::string> invalid;
                     std::optional<platform::Error> error;
@@ -54,9 +54,9 @@ void DVAInAppPurchaseProductCache::requestProductsWithProductIdentifiersQueueCom
                         invalid = std::move(answer->invalidProductIdentifiers);
                     }
                     for (const auto& [identifier, product] : received)
-                        products->insert_or_assign(identifier, product);
+                        products->validProductIDs.insert_or_assign(identifier, product);
                     for (const auto& identifier : invalid)
-                        products->erase(identifier);
+                        products->validProductIDs.erase(identifier);
                     queue->async([received = std::move(received), invalid = std::move(invalid),
                                   error = std::move(error), completion = std::move(completion)] {
                         completion(received, invalid, error);

@@ -36,9 +36,13 @@ public:
         Completion completion);
 
 private:
-    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue; the cache is shared with the queue's pending work, which may outlive a test's cache.
-    std::shared_ptr<std::map<std::string, platform::PaymentProduct>> m_validProductIDs;
+    // Shared with the queue's pending work, which may outlive a test's cache.
+    struct Products {
+        explicit Products(std::shared_ptr<platform::DispatchQueue> queue) : lockQueue(std::move(queue)) {}
+        const std::shared_ptr<platform::DispatchQueue> lockQueue;
+        std::map<std::string, platform::PaymentProduct> validProductIDs GUARDED_BY(*lockQueue);
+    };
+    const std::shared_ptr<Products> m_products;
 };
 
 } // namespace ads

@@ -29,12 +29,16 @@ DVAAudioSession::~DVAAudioSession()
 
 void DVAAudioSession::enable()
 {
-    m_lockQueue->async([self = shared_from_this()] { self->m_enabled = true; });
+    m_lockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_enabled = true;
+    });
 }
 
 void DVAAudioSession::disable()
 {
     m_lockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_lockQueue);
         self->m_enabled = false;
         self->m_audioSessionStateSaved = false;
         self->m_wasOtherAppAudioInterrupted = false;
@@ -49,6 +53,7 @@ void DVAAudioSession::setMixableUserInitiated(bool mixable, bool userInitiated)
     bool isOtherAudioPlaying = m_session.isOtherAudioPlaying();
     bool enabled = false;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         enabled = m_enabled;
         if (!enabled)
             return;
@@ -82,6 +87,7 @@ void DVAAudioSession::restoreState()
     std::string mode;
     uint64_t options = 0;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         enabled = m_enabled;
         wasSaved = m_audioSessionStateSaved;
         category = m_savedAudioSessionCategory;
@@ -101,6 +107,7 @@ void DVAAudioSession::resumeBackgroundAppAudioIfInterrupted()
 {
     bool shouldResume = false;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         shouldResume = m_enabled && m_wasOtherAppAudioInterrupted;
         m_wasOtherAppAudioInterrupted = false;
     });

@@ -34,14 +34,13 @@ public:
 
 private:
     platform::AudioSession& m_session;
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue.
-    bool m_audioSessionStateSaved{false};
-    std::string m_savedAudioSessionCategory;
-    std::string m_savedAudioSessionMode;
-    uint64_t m_savedAudioSessionCategoryOption{0};
-    bool m_enabled{true};
-    bool m_wasOtherAppAudioInterrupted{false};
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    bool m_audioSessionStateSaved GUARDED_BY(*m_lockQueue){false};
+    std::string m_savedAudioSessionCategory GUARDED_BY(*m_lockQueue);
+    std::string m_savedAudioSessionMode GUARDED_BY(*m_lockQueue);
+    uint64_t m_savedAudioSessionCategoryOption GUARDED_BY(*m_lockQueue){0};
+    bool m_enabled GUARDED_BY(*m_lockQueue){true};
+    bool m_wasOtherAppAudioInterrupted GUARDED_BY(*m_lockQueue){false};
 };
 
 } // namespace ads

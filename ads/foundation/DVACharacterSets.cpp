@@ -102,14 +102,20 @@ DVACharacterSets::~DVACharacterSets()
 DVACharacterSet DVACharacterSets::characterDelimitedSet() const
 {
     DVACharacterSet set;
-    m_lockQueue->sync([&] { set = m_characterDelimitedSet; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        set = m_characterDelimitedSet;
+    });
     return set;
 }
 
 DVACharacterSet DVACharacterSets::spaceDelimitedSet() const
 {
     DVACharacterSet set;
-    m_lockQueue->sync([&] { set = m_spaceDelimitedSet; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        set = m_spaceDelimitedSet;
+    });
     return set;
 }
 
@@ -118,6 +124,7 @@ void DVACharacterSets::updateCharacterSets()
     auto characterOverride = DVASettingsObject("character_delimited_unicode_range");
     auto spaceOverride = DVASettingsObject("space_delimited_unicode_range");
     m_lockQueue->async([this, characterOverride, spaceOverride] {
+        ON_QUEUE(*m_lockQueue);
         if (characterOverride) {
             m_characterDelimitedSet = characterSetFromRangeJSON(characterOverride->stringValue())
                                           .value_or(defaultCharacterDelimitedSet());

@@ -46,10 +46,9 @@ public:
     static const DVACharacterSet& defaultCharacterDelimitedSet();
 
 private:
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue.
-    DVACharacterSet m_characterDelimitedSet;
-    DVACharacterSet m_spaceDelimitedSet;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    DVACharacterSet m_characterDelimitedSet GUARDED_BY(*m_lockQueue);
+    DVACharacterSet m_spaceDelimitedSet GUARDED_BY(*m_lockQueue);
 };
 
 } // namespace ads

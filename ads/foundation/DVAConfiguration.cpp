@@ -49,6 +49,7 @@ std::optional<platform::Value> DVAConfiguration::objectForKeyedSubscript(std::st
 {
     std::optional<platform::Value> value;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (const auto* stored = m_parameters.get(key))
             value = *stored;
     });
@@ -58,7 +59,6 @@ std::optional<platform::Value> DVAConfiguration::objectForKeyedSubscript(std::st
 bool DVAConfiguration::updatedBySettingValueWithPriorityForKey(const platform::Value& value, int64_t priority,
                                                                const std::string& key)
 {
-    ON_QUEUE(*m_lockQueue);
     if (const auto* stored = m_priorities.get(key); stored && stored->integerValue() > priority)
         return false;
     const auto* storedValue = m_parameters.get(key);
@@ -76,6 +76,7 @@ void DVAConfiguration::setObjectForKeyPriority(const platform::Value& value, std
                                                int64_t priority)
 {
     m_lockQueue->async([self = shared_from_this(), value, key = std::move(key), priority] {
+        ON_QUEUE(*self->m_lockQueue);
         if (self->updatedBySettingValueWithPriorityForKey(value, priority, key))
             self->didUpdate();
     });
@@ -84,6 +85,7 @@ void DVAConfiguration::setObjectForKeyPriority(const platform::Value& value, std
 void DVAConfiguration::addEntriesFromDictionaryPriority(const platform::Dictionary& entries, int64_t priority)
 {
     m_lockQueue->async([self = shared_from_this(), entries, priority] {
+        ON_QUEUE(*self->m_lockQueue);
         bool changed = false;
         for (const auto& [key, value] : entries)
             changed |= self->updatedBySettingValueWithPriorityForKey(value, priority, key);
@@ -96,6 +98,7 @@ void DVAConfiguration::addEntriesFromDictionaryPriorities(const platform::Dictio
                                                           const platform::Dictionary& priorities)
 {
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         for (const auto& [key, priority] : priorities)
             updatedBySettingValueWithPriorityForKey(values.valueForKey(key), priority.integerValue(), key);
     });
@@ -104,19 +107,23 @@ void DVAConfiguration::addEntriesFromDictionaryPriorities(const platform::Dictio
 std::shared_ptr<DVAConfigurationDelegate> DVAConfiguration::delegate() const
 {
     std::shared_ptr<DVAConfigurationDelegate> delegate;
-    m_lockQueue->sync([&] { delegate = m_delegate.lock(); });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        delegate = m_delegate.lock();
+    });
     return delegate;
 }
 
 void DVAConfiguration::setDelegate(std::weak_ptr<DVAConfigurationDelegate> delegate)
 {
-    m_lockQueue->async(
-        [self = shared_from_this(), delegate = std::move(delegate)] { self->m_delegate = delegate; });
+    m_lockQueue->async([self = shared_from_this(), delegate = std::move(delegate)] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_delegate = delegate;
+    });
 }
 
 void DVAConfiguration::didUpdate()
 {
-    ON_QUEUE(*m_lockQueue);
     // Outside the lock: the delegate may well read the configuration back. Never on a concurrent
     // queue: two reports racing could store an older state over a newer one.
     m_delegateQueue->async([weakSelf = weak_from_this(), weakDelegate = m_delegate] {
@@ -130,6 +137,7 @@ void DVAConfiguration::didUpdate()
 void DVAConfiguration::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         coder.encode("parameters", m_parameters);
         coder.encode("priorities", m_priorities);
     });
@@ -140,6 +148,7 @@ std::shared_ptr<DVAConfiguration> DVAConfiguration::copy() const
     platform::Dictionary parameters;
     platform::Dictionary priorities;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         parameters = m_parameters;
         priorities = m_priorities;
     });

@@ -61,19 +61,18 @@ public:
     std::shared_ptr<DVAConfiguration> copy() const;
 
 private:
-    // Runs on the lock queue; answers whether the store changed.
+    // Answers whether the store changed.
     bool updatedBySettingValueWithPriorityForKey(const platform::Value& value, int64_t priority,
-                                                 const std::string& key);
-    void didUpdate();
+                                                 const std::string& key) REQUIRES(*m_lockQueue);
+    void didUpdate() REQUIRES(*m_lockQueue);
 
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // Tells the delegate of changes one at a time, in the order they happened, so the last report
     // (and whatever the delegate stores from it) is always the newest state.
-    std::shared_ptr<platform::DispatchQueue> m_delegateQueue;
-    // Touched only on m_lockQueue.
-    platform::Dictionary m_parameters;
-    platform::Dictionary m_priorities;
-    std::weak_ptr<DVAConfigurationDelegate> m_delegate;
+    const std::shared_ptr<platform::DispatchQueue> m_delegateQueue;
+    platform::Dictionary m_parameters GUARDED_BY(*m_lockQueue);
+    platform::Dictionary m_priorities GUARDED_BY(*m_lockQueue);
+    std::weak_ptr<DVAConfigurationDelegate> m_delegate GUARDED_BY(*m_lockQueue);
 };
 
 } // namespace ads

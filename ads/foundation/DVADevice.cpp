@@ -128,6 +128,7 @@ std::string DVADevice::pseudonymousIdentifier()
 {
     std::string identifier;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (!m_pseudonymousIdentifier)
             m_pseudonymousIdentifier =
                 platform::AdvertisingIdentifier::makeUUIDString().substr(0, 24) + "10CA1AD1ABE1";
@@ -138,7 +139,10 @@ std::string DVADevice::pseudonymousIdentifier()
 
 void DVADevice::clearPseudonymousIdentifier()
 {
-    m_lockQueue->async([self = shared_from_this()] { self->m_pseudonymousIdentifier.reset(); });
+    m_lockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_pseudonymousIdentifier.reset();
+    });
 }
 
 std::string DVADevice::rawDeviceIdentifier()
@@ -182,13 +186,16 @@ void DVADevice::updateAudio()
     for (const auto& portType : session.currentRouteOutputPortTypes())
         codes.push_back(audioPortCode(portType));
     m_lockQueue->async([self = shared_from_this(), codes = std::move(codes)]() mutable {
+        ON_QUEUE(*self->m_lockQueue);
         self->m_audioRoutePortNames = std::move(codes);
     });
     m_isOtherAudioPlaying.store(session.isOtherAudioPlaying());
     if (platform::SystemVersion::isAtLeast(8, 0, 0)) {
         bool shouldSilence = session.secondaryAudioShouldBeSilencedHint();
-        m_lockQueue->async(
-            [self = shared_from_this(), shouldSilence] { self->m_shouldSilenceAudio = shouldSilence; });
+        m_lockQueue->async([self = shared_from_this(), shouldSilence] {
+            ON_QUEUE(*self->m_lockQueue);
+            self->m_shouldSilenceAudio = shouldSilence;
+        });
     }
 }
 
@@ -220,27 +227,39 @@ void DVADevice::updateAudioVolume()
             volume = (slider->value() - slider->minimumValue()) /
                      (slider->maximumValue() - slider->minimumValue());
     }
-    m_lockQueue->async([self = shared_from_this(), volume] { self->m_audioVolume = volume; });
+    m_lockQueue->async([self = shared_from_this(), volume] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_audioVolume = volume;
+    });
 }
 
 std::optional<bool> DVADevice::shouldSilenceAudio() const
 {
     std::optional<bool> shouldSilence;
-    m_lockQueue->sync([&] { shouldSilence = m_shouldSilenceAudio; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        shouldSilence = m_shouldSilenceAudio;
+    });
     return shouldSilence;
 }
 
 float DVADevice::audioVolume() const
 {
     float volume = 1.0f;
-    m_lockQueue->sync([&] { volume = m_audioVolume; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        volume = m_audioVolume;
+    });
     return volume;
 }
 
 std::vector<std::string> DVADevice::audioRoutePortNames() const
 {
     std::vector<std::string> names;
-    m_lockQueue->sync([&] { names = m_audioRoutePortNames; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        names = m_audioRoutePortNames;
+    });
     return names;
 }
 
@@ -313,6 +332,7 @@ platform::Dictionary DVADevice::parameters()
     uint32_t mainWindowMask = 0;
     uint32_t stores = 0;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         mainWindowMask = m_mainWindowSupportedInterfaceOrientations;
         stores = m_bookstores;
     });

@@ -152,17 +152,16 @@ private:
     // Shared and never changed once cached, so a read copies no dictionary; empty facts before then.
     std::shared_ptr<const StaticParameters> staticParameters() const;
 
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue.
-    std::shared_ptr<const StaticParameters> m_staticParameters;
-    float m_audioVolume{1.0f};
-    std::vector<std::string> m_audioRoutePortNames;
-    std::optional<std::string> m_pseudonymousIdentifier;
-    int64_t m_statusBarOrientation{0};
-    uint32_t m_mainWindowSupportedInterfaceOrientations{0};
-    uint32_t m_bookstores{0};
-    platform::Size m_standardizedOrientedKeyWindowSize;
-    std::optional<bool> m_shouldSilenceAudio;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    std::shared_ptr<const StaticParameters> m_staticParameters GUARDED_BY(*m_lockQueue);
+    float m_audioVolume GUARDED_BY(*m_lockQueue){1.0f};
+    std::vector<std::string> m_audioRoutePortNames GUARDED_BY(*m_lockQueue);
+    std::optional<std::string> m_pseudonymousIdentifier GUARDED_BY(*m_lockQueue);
+    int64_t m_statusBarOrientation GUARDED_BY(*m_lockQueue){0};
+    uint32_t m_mainWindowSupportedInterfaceOrientations GUARDED_BY(*m_lockQueue){0};
+    uint32_t m_bookstores GUARDED_BY(*m_lockQueue){0};
+    platform::Size m_standardizedOrientedKeyWindowSize GUARDED_BY(*m_lockQueue);
+    std::optional<bool> m_shouldSilenceAudio GUARDED_BY(*m_lockQueue);
 
     std::atomic<bool> m_hasCachedStaticParameters{false};
     std::atomic<bool> m_hasCachedAdditionalStaticParameters{false};

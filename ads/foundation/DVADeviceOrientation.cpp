@@ -25,6 +25,7 @@ void DVADevice::updateOrientation()
     auto orientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
     uint32_t mask = DVAApplication::sharedInstance().mainWindowSupportedInterfaceOrientations();
     m_lockQueue->async([self = shared_from_this(), orientation, mask] {
+        ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;
         self->m_mainWindowSupportedInterfaceOrientations = mask;
     });
@@ -37,14 +38,20 @@ bool DVADevice::orientationLandscape()
             self->updateOrientation();
     });
     int64_t orientation = 0;
-    m_lockQueue->sync([&] { orientation = m_statusBarOrientation; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        orientation = m_statusBarOrientation;
+    });
     return orientation == 3 || orientation == 4;
 }
 
 uint32_t DVADevice::mainWindowSupportedInterfaceOrientations() const
 {
     uint32_t mask = 0;
-    m_lockQueue->sync([&] { mask = m_mainWindowSupportedInterfaceOrientations; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        mask = m_mainWindowSupportedInterfaceOrientations;
+    });
     return mask;
 }
 

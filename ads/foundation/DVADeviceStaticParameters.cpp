@@ -89,6 +89,7 @@ void DVADevice::cacheStaticParameters()
     facts.landscapeBounds = exchangingWidthAndHeight(facts.portraitBounds);
 
     m_lockQueue->async([self = shared_from_this(), orientation, facts = std::move(facts)]() mutable {
+        ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;
         self->m_staticParameters = std::make_shared<const StaticParameters>(std::move(facts));
     });
@@ -141,13 +142,19 @@ void DVADevice::updateBookstores()
         stores |= DVABookstorePlatform;
     if (answers.valueForKey(kDVAReaderAppURL).boolValue())
         stores |= DVABookstoreReaderApp;
-    m_lockQueue->async([self = shared_from_this(), stores] { self->m_bookstores = stores; });
+    m_lockQueue->async([self = shared_from_this(), stores] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_bookstores = stores;
+    });
 }
 
 uint32_t DVADevice::bookstores() const
 {
     uint32_t stores = 0;
-    m_lockQueue->sync([&] { stores = m_bookstores; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        stores = m_bookstores;
+    });
     return stores;
 }
 
@@ -159,15 +166,20 @@ void DVADevice::updateOrientedKeyWindowSize()
     // Before 8.0 a window's frame stays in portrait form whatever the interface does.
     if (!platform::Device::current().isOperatingSystemAtLeastVersion({8, 0, 0}) && orientationLandscape())
         size = exchangingWidthAndHeight(size);
-    m_lockQueue->async(
-        [self = shared_from_this(), size] { self->m_standardizedOrientedKeyWindowSize = size; });
+    m_lockQueue->async([self = shared_from_this(), size] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_standardizedOrientedKeyWindowSize = size;
+    });
 }
 
 std::shared_ptr<const DVADevice::StaticParameters> DVADevice::staticParameters() const
 {
     static const auto s_unknown = std::make_shared<const StaticParameters>();
     std::shared_ptr<const StaticParameters> facts;
-    m_lockQueue->sync([&] { facts = m_staticParameters; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        facts = m_staticParameters;
+    });
     return facts ? facts : s_unknown;
 }
 
@@ -202,7 +214,10 @@ platform::Rect DVADevice::standardizedOrientedApplicationFrame()
     MAIN_THREAD_ONLY();
     updateOrientation();
     int64_t orientation = 0;
-    m_lockQueue->sync([&] { orientation = m_statusBarOrientation; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        orientation = m_statusBarOrientation;
+    });
     return DVARectInInterfaceOrientation(orientation, platform::Screen::main().applicationFrame(),
                                          standardizedPortraitScreenBounds())
         .standardized();
@@ -211,7 +226,10 @@ platform::Rect DVADevice::standardizedOrientedApplicationFrame()
 platform::Size DVADevice::standardizedOrientedKeyWindowSize() const
 {
     platform::Size size;
-    m_lockQueue->sync([&] { size = m_standardizedOrientedKeyWindowSize; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        size = m_standardizedOrientedKeyWindowSize;
+    });
     return size;
 }
 

@@ -216,6 +216,7 @@ void DVAInjectedSettings::addEntriesFromDictionary(const std::optional<platform:
     if (!entries)
         return;
     m_lockQueue->async([self = shared_from_this(), entries = *entries] {
+        ON_QUEUE(*self->m_lockQueue);
         for (const auto& [key, value] : entries)
             self->m_settings.set(key, value);
     });
@@ -225,6 +226,7 @@ std::optional<platform::Value> DVAInjectedSettings::objectForKeyedSubscript(std:
 {
     std::optional<platform::Value> value;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (const auto* stored = m_settings.get(key))
             value = *stored;
     });

@@ -73,9 +73,9 @@ private:
     const DVAPublicKey* publicKey();
 
     const Environment m_environment;
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // Touched only on m_lockQueue.
-    platform::Dictionary m_settings;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    platform::Dictionary m_settings GUARDED_BY(*m_lockQueue);
+    // Made once, under m_publicKeyOnce.
     std::shared_ptr<DVAPublicKey> m_publicKey;
     std::once_flag m_publicKeyOnce;
     std::unique_ptr<platform::ObserverToken> m_foregroundObserver;

@@ -79,7 +79,10 @@ void DVANetwork::enableRadioAccessTechnologyChecking()
                            });
     platform::TelephonyNetworkInfo info;
     auto technology = info.currentRadioAccessTechnology();
-    m_lockQueue->async([self = shared_from_this(), info] { self->m_telephonyNetworkInfo = info; });
+    m_lockQueue->async([self = shared_from_this(), info] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_telephonyNetworkInfo = info;
+    });
     setRadioAccessTechnology(technology);
 }
 
@@ -95,6 +98,7 @@ void DVANetwork::setNetworkTypeFromFlags(uint32_t flags)
 void DVANetwork::setNetworkType(int64_t type)
 {
     m_lockQueue->async([self = shared_from_this(), type] {
+        ON_QUEUE(*self->m_lockQueue);
         if (self->m_networkType == type)
             return;
         self->m_networkType = type;
@@ -106,6 +110,7 @@ void DVANetwork::setNetworkType(int64_t type)
 void DVANetwork::setRadioAccessTechnology(std::optional<std::string> technology)
 {
     m_lockQueue->async([self = shared_from_this(), technology = std::move(technology)] {
+        ON_QUEUE(*self->m_lockQueue);
         self->m_radioAccessTechnology = technology;
         if (technology)
             self->m_lastKnownRadioAccessTechnology = technology;
@@ -116,6 +121,7 @@ platform::Dictionary DVANetwork::requestDictionary() const
 {
     platform::Dictionary dictionary;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         setIfPresent(dictionary, "net", codeOfNetworkType(m_networkType));
         setIfPresent(dictionary, "net_last", codeOfNetworkType(m_lastKnownNetworkType));
         if (m_telephonyNetworkInfo) {
@@ -132,7 +138,10 @@ platform::Dictionary DVANetwork::requestDictionary() const
 std::string DVANetwork::userAgentString() const
 {
     std::string userAgent;
-    m_lockQueue->sync([&] { userAgent = m_userAgentString; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        userAgent = m_userAgentString;
+    });
     return userAgent;
 }
 
@@ -141,6 +150,7 @@ void DVANetwork::setUserAgentString(std::string_view userAgent)
     if (userAgent.empty())
         return;
     m_lockQueue->async([self = shared_from_this(), userAgent = std::string(userAgent)] {
+        ON_QUEUE(*self->m_lockQueue);
         if (self->m_userAgentString.empty())
             self->m_userAgentString = userAgent;
     });

@@ -56,14 +56,13 @@ public:
     void setUserAgentString(std::string_view userAgent);
 
 private:
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue.
-    int64_t m_networkType{kDVANetworkTypeUnknown};
-    int64_t m_lastKnownNetworkType{kDVANetworkTypeUnknown};
-    std::optional<platform::TelephonyNetworkInfo> m_telephonyNetworkInfo;
-    std::optional<std::string> m_radioAccessTechnology;
-    std::optional<std::string> m_lastKnownRadioAccessTechnology;
-    std::string m_userAgentString;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    int64_t m_networkType GUARDED_BY(*m_lockQueue){kDVANetworkTypeUnknown};
+    int64_t m_lastKnownNetworkType GUARDED_BY(*m_lockQueue){kDVANetworkTypeUnknown};
+    std::optional<platform::TelephonyNetworkInfo> m_telephonyNetworkInfo GUARDED_BY(*m_lockQueue);
+    std::optional<std::string> m_radioAccessTechnology GUARDED_BY(*m_lockQueue);
+    std::optional<std::string> m_lastKnownRadioAccessTechnology GUARDED_BY(*m_lockQueue);
+    std::string m_userAgentString GUARDED_BY(*m_lockQueue);
 
     std::unique_ptr<platform::ObserverToken> m_reachabilityObserver;
     std::unique_ptr<platform::ObserverToken> m_radioAccessTechnologyChangeObserver;

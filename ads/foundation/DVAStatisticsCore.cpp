@@ -26,12 +26,18 @@ DVAStatisticsCore::DVAStatisticsCore(PrivateTag)
 DVAStatisticsCore::~DVAStatisticsCore()
 {
     m_terminateObserver.reset();
-    m_lockQueue->sync([this] { savePendingStatistics(); });
+    m_lockQueue->sync([this] {
+        ON_QUEUE(*m_lockQueue);
+        savePendingStatistics();
+    });
 }
 
 void DVAStatisticsCore::savePendingStatisticsNow()
 {
-    m_lockQueue->sync([this] { savePendingStatistics(); });
+    m_lockQueue->sync([this] {
+        ON_QUEUE(*m_lockQueue);
+        savePendingStatistics();
+    });
 }
 
 void DVAStatisticsCore::setIdentifier(const std::string& identifier)
@@ -40,6 +46,7 @@ void DVAStatisticsCore::setIdentifier(const std::string& identifier)
     if (!identifier.empty())
         key = "doruva_stats_" + identifier;
     m_lockQueue->async([self = shared_from_this(), key = std::move(key)] {
+        ON_QUEUE(*self->m_lockQueue);
         if (key == self->m_userDefaultsKey)
             return;
         self->m_userDefaultsKey = key;
@@ -59,7 +66,10 @@ void DVAStatisticsCore::setIdentifier(const std::string& identifier)
 platform::Dictionary DVAStatisticsCore::statistics() const
 {
     platform::Dictionary copy;
-    m_lockQueue->sync([&] { copy = m_statistics; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        copy = m_statistics;
+    });
     return copy;
 }
 
@@ -67,6 +77,7 @@ std::optional<platform::Array> DVAStatisticsCore::arrayForKey(std::string_view k
 {
     std::optional<platform::Array> array;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (const auto* value = m_statistics.get(key); value && value->isArray())
             array = *value->asArray();
     });
@@ -86,6 +97,7 @@ void DVAStatisticsCore::appendDictionaryToArrayForKey(platform::Dictionary dicti
 void DVAStatisticsCore::appendValueToArrayForKey(platform::Value value, std::string key)
 {
     m_lockQueue->async([self = shared_from_this(), value = std::move(value), key = std::move(key)] {
+        ON_QUEUE(*self->m_lockQueue);
         platform::Array array;
         if (const auto* current = self->m_statistics.get(key); current && current->isArray())
             array = *current->asArray();
@@ -98,6 +110,7 @@ void DVAStatisticsCore::appendValueToArrayForKey(platform::Value value, std::str
 void DVAStatisticsCore::removeObjectForKey(std::string key)
 {
     m_lockQueue->async([self = shared_from_this(), key = std::move(key)] {
+        ON_QUEUE(*self->m_lockQueue);
         self->m_statistics.remove(key);
         self->savePersistentStatisticsSoon();
     });
@@ -112,8 +125,10 @@ void DVAStatisticsCore::savePersistentStatisticsSoon()
     m_hasPendingSave = true;
     // Weakly: a core that goes first saves in its destructor, so its owner finds the save done.
     m_lockQueue->async([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock())
+        if (auto self = weakSelf.lock()) {
+            ON_QUEUE(*self->m_lockQueue);
             self->savePendingStatistics();
+        }
     });
 }
 
@@ -127,7 +142,6 @@ void DVAStatisticsCore::savePendingStatistics()
 
 void DVAStatisticsCore::savePersistentStatistics()
 {
-    ON_QUEUE(*m_lockQueue);
     if (!m_userDefaultsKey)
         return;
     DVAUserDefaults().setObjectForKey(m_statistics, *m_userDefaultsKey);

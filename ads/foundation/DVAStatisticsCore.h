@@ -41,16 +41,14 @@ public:
 
 private:
     void appendValueToArrayForKey(platform::Value value, std::string key);
-    // On the lock queue.
-    void savePersistentStatisticsSoon();
-    void savePendingStatistics();
-    void savePersistentStatistics();
+    void savePersistentStatisticsSoon() REQUIRES(*m_lockQueue);
+    void savePendingStatistics() REQUIRES(*m_lockQueue);
+    void savePersistentStatistics() REQUIRES(*m_lockQueue);
 
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // Touched only on m_lockQueue.
-    platform::Dictionary m_statistics;
-    std::optional<std::string> m_userDefaultsKey;
-    bool m_hasPendingSave{false};
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    platform::Dictionary m_statistics GUARDED_BY(*m_lockQueue);
+    std::optional<std::string> m_userDefaultsKey GUARDED_BY(*m_lockQueue);
+    bool m_hasPendingSave GUARDED_BY(*m_lockQueue){false};
     std::unique_ptr<platform::ObserverToken> m_terminateObserver;
 };
 

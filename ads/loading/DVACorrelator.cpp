@@ -27,13 +27,17 @@ uint32_t DVACorrelator::draw()
 uint32_t DVACorrelator::correlationID() const
 {
     uint32_t identifier = 0;
-    m_lockQueue->sync([&] { identifier = m_correlationID; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        identifier = m_correlationID;
+    });
     return identifier;
 }
 
 void DVACorrelator::reset()
 {
     m_lockQueue->async([this] {
+        ON_QUEUE(*m_lockQueue);
         // A reset always changes the identifier.
         uint32_t identifier = draw();
         while (identifier == m_correlationID)

@@ -25,9 +25,8 @@ public:
 private:
     static uint32_t draw();
 
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // Read and written only on m_lockQueue.
-    uint32_t m_correlationID;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    uint32_t m_correlationID GUARDED_BY(*m_lockQueue);
 };
 
 } // namespace ads

@@ -33,6 +33,7 @@ std::shared_ptr<DVACSITimeRecorder> DVACSI::timeRecorderForAction(const std::str
     // Found or made in one task on the queue, so two callers racing for a new action share one
     // recorder and neither's variables are lost with a discarded twin.
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         auto& stored = m_timeRecorders[action];
         if (stored) {
             if (queryID)
@@ -51,6 +52,7 @@ std::shared_ptr<DVACSITimeRecorder> DVACSI::timeRecorderForAction(const std::str
 void DVACSI::sendReport()
 {
     m_lockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_lockQueue);
         DVACSIReporter reporter(self->m_configuration);
         for (const auto& [action, recorder] : self->m_timeRecorders)
             reporter.reportTimeRecorderCompletionBlock(*recorder, nullptr);
@@ -69,8 +71,10 @@ void DVACSI::setTimestampForLabel(int64_t timestamp, const std::string& label)
 {
     if (label.empty())
         return;
-    m_lockQueue->async(
-        [self = shared_from_this(), timestamp, label] { self->m_timestamps[label] = timestamp; });
+    m_lockQueue->async([self = shared_from_this(), timestamp, label] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_timestamps[label] = timestamp;
+    });
 }
 
 int64_t DVACSI::timestampForLabel(const std::string& label) const
@@ -79,6 +83,7 @@ int64_t DVACSI::timestampForLabel(const std::string& label) const
         return 0;
     int64_t timestamp = 0;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (auto found = m_timestamps.find(label); found != m_timestamps.end())
             timestamp = found->second;
     });

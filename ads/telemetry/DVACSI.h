@@ -52,9 +52,8 @@ public:
 private:
     const std::shared_ptr<const DVACSIConfiguration> m_configuration;
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue.
-    std::map<std::string, std::shared_ptr<DVACSITimeRecorder>> m_timeRecorders;
-    std::map<std::string, int64_t> m_timestamps;
+    std::map<std::string, std::shared_ptr<DVACSITimeRecorder>> m_timeRecorders GUARDED_BY(*m_lockQueue);
+    std::map<std::string, int64_t> m_timestamps GUARDED_BY(*m_lockQueue);
 
     mutable platform::Mutex m_queryIDMutex;
     std::optional<std::string> m_DWSQueryID GUARDED_BY(m_queryIDMutex);

@@ -30,15 +30,20 @@ void DVACSITimeRecorder::startTimingVariableWithNameKey(const std::string& name,
     if (name.empty() || key.empty())
         return;
     auto variable = DVACSIVariableTiming::initWithNameStartTime(name, currentTime());
-    m_lockQueue->async(
-        [self = shared_from_this(), variable, key] { self->m_ongoingVariables[key] = variable; });
+    m_lockQueue->async([self = shared_from_this(), variable, key] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_ongoingVariables[key] = variable;
+    });
 }
 
 void DVACSITimeRecorder::endTimingVariableWithNameKey(const std::string& name, const std::string& key)
 {
     if (name.empty() || key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), name, key] { self->endOnQueue(name, key); });
+    m_lockQueue->async([self = shared_from_this(), name, key] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->endOnQueue(name, key);
+    });
 }
 
 int64_t DVACSITimeRecorder::durationAfterEndTimingVariableWithName(const std::string& name)
@@ -46,13 +51,15 @@ int64_t DVACSITimeRecorder::durationAfterEndTimingVariableWithName(const std::st
     if (name.empty())
         return 0;
     double length = 0;
-    m_lockQueue->sync([&] { length = endOnQueue(name, name); });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        length = endOnQueue(name, name);
+    });
     return std::llround(length * 1000);
 }
 
 double DVACSITimeRecorder::endOnQueue(const std::string& name, const std::string& key)
 {
-    ON_QUEUE(*m_lockQueue);
     if (name.empty() || key.empty())
         return 0;
     auto running = m_ongoingVariables.find(key);
@@ -73,7 +80,10 @@ void DVACSITimeRecorder::cancelTimingVariableWithNameKey(const std::string&, con
 {
     if (key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), key] { self->m_ongoingVariables.erase(key); });
+    m_lockQueue->async([self = shared_from_this(), key] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_ongoingVariables.erase(key);
+    });
 }
 
 void DVACSITimeRecorder::addCompletedVariable(const std::shared_ptr<DVACSIVariableTiming>& variable)
@@ -88,28 +98,39 @@ void DVACSITimeRecorder::addCompletedVariableForKey(const std::shared_ptr<DVACSI
 {
     if (!variable || key.empty())
         return;
-    m_lockQueue->async(
-        [self = shared_from_this(), variable, key] { self->m_completedVariables[key] = variable; });
+    m_lockQueue->async([self = shared_from_this(), variable, key] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_completedVariables[key] = variable;
+    });
 }
 
 void DVACSITimeRecorder::removeCompletedVariableForKey(const std::string& key)
 {
     if (key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), key] { self->m_completedVariables.erase(key); });
+    m_lockQueue->async([self = shared_from_this(), key] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_completedVariables.erase(key);
+    });
 }
 
 DVACSITimeRecorder::VariableMap DVACSITimeRecorder::ongoingVariables() const
 {
     VariableMap copy;
-    m_lockQueue->sync([&] { copy = m_ongoingVariables; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        copy = m_ongoingVariables;
+    });
     return copy;
 }
 
 DVACSITimeRecorder::VariableMap DVACSITimeRecorder::completedVariables() const
 {
     VariableMap copy;
-    m_lockQueue->sync([&] { copy = m_completedVariables; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        copy = m_completedVariables;
+    });
     return copy;
 }
 

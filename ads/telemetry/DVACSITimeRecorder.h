@@ -68,13 +68,12 @@ public:
     void setAction(std::string action);
 
 private:
-    // On the queue. Answers the ended variable's length in seconds, 0 when none ran under the key.
-    double endOnQueue(const std::string& name, const std::string& key);
+    // Answers the ended variable's length in seconds, 0 when none ran under the key.
+    double endOnQueue(const std::string& name, const std::string& key) REQUIRES(*m_lockQueue);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // On m_lockQueue.
-    VariableMap m_ongoingVariables;
-    VariableMap m_completedVariables;
+    VariableMap m_ongoingVariables GUARDED_BY(*m_lockQueue);
+    VariableMap m_completedVariables GUARDED_BY(*m_lockQueue);
 
     mutable platform::Mutex m_mutex;
     std::string m_action GUARDED_BY(m_mutex);

@@ -186,21 +186,30 @@ DVAPinger::~DVAPinger()
 std::shared_ptr<DVAScheduler> DVAPinger::scheduler() const
 {
     std::shared_ptr<DVAScheduler> scheduler;
-    m_lockQueue->sync([&] { scheduler = m_scheduler; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        scheduler = m_scheduler;
+    });
     return scheduler;
 }
 
 bool DVAPinger::isPingInFlight(const std::string& urlString) const
 {
     bool inFlight = false;
-    m_lockQueue->sync([&] { inFlight = m_pingedURLs.contains(urlString); });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        inFlight = m_pingedURLs.contains(urlString);
+    });
     return inFlight;
 }
 
 size_t DVAPinger::pingsInFlightCount() const
 {
     size_t count = 0;
-    m_lockQueue->sync([&] { count = m_pingedURLs.size(); });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        count = m_pingedURLs.size();
+    });
     return count;
 }
 
@@ -209,9 +218,10 @@ void DVAPinger::pingURLString(const std::string& urlString, std::shared_ptr<plat
 {
     m_lockQueue->async([weakSelf = weak_from_this(), urlString, queue = std::move(queue),
                         completion = std::move(completion)]() mutable {
-        if (auto self = weakSelf.lock())
+        if (auto self = weakSelf.lock()) {
+            ON_QUEUE(*self->m_lockQueue);
             self->pingOnLockQueue(urlString, std::move(queue), std::move(completion));
-        else if (queue && completion)
+        } else if (queue && completion)
             queue->async([completion = std::move(completion)] { completion(false); });
     });
 }
@@ -219,7 +229,6 @@ void DVAPinger::pingURLString(const std::string& urlString, std::shared_ptr<plat
 void DVAPinger::pingOnLockQueue(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
                                 Completion completion)
 {
-    ON_QUEUE(*m_lockQueue);
     auto url = DVAPingableURL(urlString);
     if (!url) {
         if (queue && completion)
@@ -230,8 +239,10 @@ void DVAPinger::pingOnLockQueue(const std::string& urlString, std::shared_ptr<pl
     m_pingedURLs.insert(urlString);
     Completion finisher = [weakSelf = weak_from_this(), urlString, queue = std::move(queue),
                            completion = std::move(completion)](bool success) {
-        if (auto self = weakSelf.lock())
+        if (auto self = weakSelf.lock()) {
+            ON_QUEUE(*self->m_lockQueue);
             erasePinged(self->m_pingedURLs, urlString);
+        }
         if (queue && completion)
             queue->async([completion, success] { completion(success); });
     };
@@ -245,7 +256,6 @@ void DVAPinger::pingOnLockQueue(const std::string& urlString, std::shared_ptr<pl
 
 void DVAPinger::pingThroughWebView(const std::string& urlString, Completion completion)
 {
-    ON_QUEUE(*m_lockQueue);
     platform::DispatchQueue::main().async([weakSelf = weak_from_this(), urlString, queue = m_lockQueue,
                                            completion = std::move(completion)]() mutable {
         auto self = weakSelf.lock();
@@ -265,6 +275,7 @@ void DVAPinger::pingThroughWebView(const std::string& urlString, Completion comp
             auto url = DVAPingableURL(urlString);
             if (!owner || !url)
                 return completion(false);
+            ON_QUEUE(*owner->m_lockQueue);
             owner->sendPing(*url, std::move(completion));
         });
     });
@@ -272,7 +283,6 @@ void DVAPinger::pingThroughWebView(const std::string& urlString, Completion comp
 
 void DVAPinger::sendPing(const platform::URL& url, Completion completion)
 {
-    ON_QUEUE(*m_lockQueue);
     // Cookies stay off (the request's default): a ping to a server-chosen URL carries no credentials.
     platform::URLRequest request(url, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
     request.setMaximumResponseSize(DVAMaximumResponseSize());
@@ -298,6 +308,7 @@ void DVAPinger::pingWithRetryGroupKeyURLRetryURLString(const std::string& groupK
             auto self = weakSelf.lock();
             if (!self)
                 return;
+            ON_QUEUE(*self->m_lockQueue);
             self->storeRetryURLString(retryURLString, groupKey);
             // The stored retry URL counts as in flight with the first ping, so a retry pass that
             // comes before its answer does not send it a second time.
@@ -307,6 +318,7 @@ void DVAPinger::pingWithRetryGroupKeyURLRetryURLString(const std::string& groupK
                                       auto owner = weakSelf.lock();
                                       if (!owner)
                                           return;
+                                      ON_QUEUE(*owner->m_lockQueue);
                                       erasePinged(owner->m_pingedURLs, retryURLString);
                                       if (success)
                                           owner->removeRetryURLString(retryURLString, groupKey);
@@ -422,6 +434,7 @@ void DVAPinger::start()
         auto self = weakSelf.lock();
         if (!self)
             return;
+        ON_QUEUE(*self->m_lockQueue);
         bool isNew = !self->m_scheduler;
         if (isNew)
             self->m_scheduler = DVAScheduler::initWithInterval(pingInterval);

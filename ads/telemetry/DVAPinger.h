@@ -91,14 +91,14 @@ public:
     std::shared_ptr<DVAScheduler> scheduler() const;
 
 private:
-    // On the lock queue.
     void pingOnLockQueue(const std::string& urlString, std::shared_ptr<platform::DispatchQueue> queue,
-                         Completion completion);
-    void sendPing(const platform::URL& url, Completion completion);
-    void pingThroughWebView(const std::string& urlString, Completion completion);
+                         Completion completion) REQUIRES(*m_lockQueue);
+    void sendPing(const platform::URL& url, Completion completion) REQUIRES(*m_lockQueue);
+    void pingThroughWebView(const std::string& urlString, Completion completion) REQUIRES(*m_lockQueue);
     // Lowers the tries of every stored retry URL not in flight and returns those to send, as (retry
-    // URL, group key); on the lock queue.
-    std::vector<std::pair<std::string, std::string>> takeRetryURLsToPing() EXCLUDES(m_storeMutex);
+    // URL, group key).
+    std::vector<std::pair<std::string, std::string>> takeRetryURLsToPing() REQUIRES(*m_lockQueue)
+        EXCLUDES(m_storeMutex);
     void storeRetryURLStringLocked(const std::string& retryURLString, const std::string& groupKey)
         REQUIRES(m_storeMutex);
     // The store's group keys, with the caps new entries meet applied to what was read from disk: groups
@@ -111,9 +111,8 @@ private:
     platform::Mutex m_storeMutex;
     const int64_t m_maximumRetryURLCount;
     const int64_t m_URLRetryCount;
-    // On m_lockQueue.
-    std::shared_ptr<DVAScheduler> m_scheduler;
-    std::multiset<std::string> m_pingedURLs;
+    std::shared_ptr<DVAScheduler> m_scheduler GUARDED_BY(*m_lockQueue);
+    std::multiset<std::string> m_pingedURLs GUARDED_BY(*m_lockQueue);
     // On the main thread; made on first use.
     std::shared_ptr<DVAWebViewPinger> m_webViewPinger;
 };

@@ -127,16 +127,18 @@ DVAResourceCache::createCompleted(platform::URLRequest request, std::filesystem:
                                   DVARemoveFileOnDealloc removeFileOnDealloc)
 {
     auto cache = create(std::move(request), std::move(fileURL), removeFileOnDealloc);
-    // Nothing else can see the cache yet, so its fields are set without the queue.
-    auto& state = *cache->m_state;
-    state.started = true;
-    state.completed = true;
-    state.responseHeadersReceived = true;
-    state.contentType = std::move(contentType);
-    state.contentLength = std::max<std::int64_t>(contentLength, 0);
     std::error_code error;
     auto size = std::filesystem::file_size(cache->m_fileURL, error);
-    state.cacheContentSize = error ? 0 : static_cast<std::int64_t>(size);
+    cache->m_lockQueue->sync([&] {
+        ON_QUEUE(*cache->m_lockQueue);
+        auto& state = *cache->m_state;
+        state.started = true;
+        state.completed = true;
+        state.responseHeadersReceived = true;
+        state.contentType = std::move(contentType);
+        state.contentLength = std::max<std::int64_t>(contentLength, 0);
+        state.cacheContentSize = error ? 0 : static_cast<std::int64_t>(size);
+    });
     return cache;
 }
 
@@ -193,24 +195,31 @@ DVAResourceCache::~DVAResourceCache()
 template<typename Value, typename Read> Value DVAResourceCache::readOnLockQueue(Read read) const
 {
     Value value{};
-    m_lockQueue->sync([&] { value = read(*m_state); });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        value = read(*m_state);
+    });
     return value;
 }
 
 void DVAResourceCache::start()
 {
-    m_lockQueue->async([self = shared_from_this()] { self->startOnLockQueue(); });
+    m_lockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->startOnLockQueue();
+    });
 }
 
 void DVAResourceCache::cancelWithError(std::optional<platform::Error> error)
 {
-    m_lockQueue->async(
-        [self = shared_from_this(), error = std::move(error)] { self->cachingDidCompleteWithError(error); });
+    m_lockQueue->async([self = shared_from_this(), error = std::move(error)] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->cachingDidCompleteWithError(error);
+    });
 }
 
 void DVAResourceCache::startOnLockQueue()
 {
-    ON_QUEUE(*m_lockQueue);
     auto& state = *m_state;
     if (state.started)
         return;
@@ -223,7 +232,10 @@ void DVAResourceCache::startOnLockQueue()
         std::move(request),
         [weakSelf = weak_from_this()](platform::ErrorOr<platform::URLResponseAndData> result) {
             auto self = weakSelf.lock();
-            if (!self || !self->m_state->connection)
+            if (!self)
+                return;
+            ON_QUEUE(*self->m_lockQueue);
+            if (!self->m_state->connection)
                 return;
             self->cachingDidCompleteWithError(result.isError() ? std::optional(result.error())
                                                                : std::nullopt);
@@ -295,6 +307,7 @@ DVAResourceCache::urlSessionTaskWillPerformHTTPRedirection(platform::URLSessionD
                                                            platform::URLRequest newRequest)
 {
     m_lockQueue->async([self = shared_from_this(), task = &task, headers = response.allHeaderFields()] {
+        ON_QUEUE(*self->m_lockQueue);
         if (self->isCurrentTask(task))
             self->mergeHeaders(headers);
     });
@@ -305,6 +318,7 @@ void DVAResourceCache::urlSessionDataTaskDidReceiveResponse(platform::URLSession
                                                             const platform::HTTPURLResponse& response)
 {
     m_lockQueue->async([self = shared_from_this(), task = &task, response] {
+        ON_QUEUE(*self->m_lockQueue);
         if (self->isCurrentTask(task))
             self->receiveResponse(response);
     });
@@ -315,6 +329,7 @@ void DVAResourceCache::urlSessionDataTaskDidReceiveData(platform::URLSessionData
 {
     m_lockQueue->async(
         [self = shared_from_this(), task = &task, data = platform::Data(bytes.begin(), bytes.end())] {
+            ON_QUEUE(*self->m_lockQueue);
             if (self->isCurrentTask(task))
                 self->appendData(data);
         });
@@ -322,7 +337,6 @@ void DVAResourceCache::urlSessionDataTaskDidReceiveData(platform::URLSessionData
 
 void DVAResourceCache::mergeHeaders(const platform::HTTPHeaderFields& headers)
 {
-    ON_QUEUE(*m_lockQueue);
     auto& state = *m_state;
     if (headers.isEmpty())
         return;
@@ -341,7 +355,6 @@ void DVAResourceCache::mergeHeaders(const platform::HTTPHeaderFields& headers)
 
 void DVAResourceCache::receiveResponse(const platform::HTTPURLResponse& response)
 {
-    ON_QUEUE(*m_lockQueue);
     mergeHeaders(response.allHeaderFields());
     if (response.statusCode() >= 400) {
         cachingDidCompleteWithError(DVARequestErrorWithHTTPStatus(
@@ -355,7 +368,6 @@ void DVAResourceCache::receiveResponse(const platform::HTTPURLResponse& response
 
 void DVAResourceCache::appendData(const platform::Data& data)
 {
-    ON_QUEUE(*m_lockQueue);
     auto& state = *m_state;
     if (data.empty())
         return;
@@ -380,7 +392,6 @@ void DVAResourceCache::appendData(const platform::Data& data)
 
 void DVAResourceCache::cachingDidCompleteWithError(std::optional<platform::Error> error)
 {
-    ON_QUEUE(*m_lockQueue);
     auto& state = *m_state;
     if (!state.connection)
         return;
@@ -419,7 +430,6 @@ void DVAResourceCache::cachingDidCompleteWithError(std::optional<platform::Error
 
 template<typename Notice> void DVAResourceCache::notifyDelegate(Notice notice)
 {
-    ON_QUEUE(*m_lockQueue);
     platform::DispatchQueue::main().async(
         [self = shared_from_this(), delegate = m_state->delegate, notice = std::move(notice)] {
             if (auto strongDelegate = delegate.lock())
@@ -432,6 +442,7 @@ platform::ErrorOr<std::optional<platform::Data>> DVAResourceCache::dataWithRange
 {
     platform::ErrorOr<std::optional<platform::Data>> result = std::optional<platform::Data>();
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         auto held = static_cast<std::uint64_t>(m_state->cacheContentSize);
         if (held <= location || length == 0)
             return;
@@ -495,8 +506,10 @@ std::shared_ptr<DVAResourceCacheDelegate> DVAResourceCache::delegate() const
 
 void DVAResourceCache::setDelegate(std::weak_ptr<DVAResourceCacheDelegate> delegate)
 {
-    m_lockQueue->async(
-        [self = shared_from_this(), delegate = std::move(delegate)] { self->m_state->delegate = delegate; });
+    m_lockQueue->async([self = shared_from_this(), delegate = std::move(delegate)] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_state->delegate = delegate;
+    });
 }
 
 bool DVAResourceCache::started() const
@@ -531,7 +544,10 @@ std::int64_t DVAResourceCache::maxBytes() const
 
 void DVAResourceCache::setMaxBytes(std::int64_t maxBytes)
 {
-    m_lockQueue->async([self = shared_from_this(), maxBytes] { self->m_state->maxBytes = maxBytes; });
+    m_lockQueue->async([self = shared_from_this(), maxBytes] {
+        ON_QUEUE(*self->m_lockQueue);
+        self->m_state->maxBytes = maxBytes;
+    });
 }
 
 bool DVAResourceCache::valid() const

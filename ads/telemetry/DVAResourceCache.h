@@ -140,14 +140,13 @@ private:
     void urlSessionDataTaskDidReceiveData(platform::URLSessionDataTask&,
                                           std::span<const std::uint8_t>) override;
 
-    // The rest runs on the lock queue.
-    void startOnLockQueue();
-    bool isCurrentTask(const platform::URLSessionDataTask*) const;
-    void mergeHeaders(const platform::HTTPHeaderFields&);
-    void receiveResponse(const platform::HTTPURLResponse&);
-    void appendData(const platform::Data&);
-    void cachingDidCompleteWithError(std::optional<platform::Error>);
-    template<typename Notice> void notifyDelegate(Notice);
+    void startOnLockQueue() REQUIRES(*m_lockQueue);
+    bool isCurrentTask(const platform::URLSessionDataTask*) const REQUIRES(*m_lockQueue);
+    void mergeHeaders(const platform::HTTPHeaderFields&) REQUIRES(*m_lockQueue);
+    void receiveResponse(const platform::HTTPURLResponse&) REQUIRES(*m_lockQueue);
+    void appendData(const platform::Data&) REQUIRES(*m_lockQueue);
+    void cachingDidCompleteWithError(std::optional<platform::Error>) REQUIRES(*m_lockQueue);
+    template<typename Notice> void notifyDelegate(Notice) REQUIRES(*m_lockQueue);
     template<typename Value, typename Read> Value readOnLockQueue(Read) const;
 
     const platform::URLRequest m_request;
@@ -155,8 +154,7 @@ private:
     const std::optional<std::string> m_cacheID;
     const DVARemoveFileOnDealloc m_removeFileOnDealloc;
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
-    // Everything below it lives on m_lockQueue.
-    std::unique_ptr<State> m_state;
+    const std::unique_ptr<State> m_state PT_GUARDED_BY(*m_lockQueue);
 };
 
 // The file name of a cache ID in the cache folder: its stable hash in lower-case hexadecimal, ".dcache".

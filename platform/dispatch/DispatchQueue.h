@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Mutex.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -30,15 +32,23 @@
 // asyncAfter() posts the task once the delay has passed on the current Clock (a run-loop timer on
 // the main loop does the waiting), so with a manual clock it follows ManualClock::advance().
 //
-// ON_QUEUE(queue) goes at the top of an entry point that must run as one of `queue`'s tasks, as
-// MAIN_THREAD_ONLY() does for the main thread: in debug builds a call from anywhere else aborts with
-// the function's name and the queue's label; release builds compile it away.
+// State confined to a serial queue is written GUARDED_BY(*m_queue) (a DispatchQueue is a clang
+// capability, see platform/foundation/Mutex.h), and helpers that run only as its tasks REQUIRES(*m_queue).
+// ON_QUEUE(queue) goes at the top of every task and entry point that touches such state: it tells
+// the analysis that the code runs on `queue`, and in debug builds a call from anywhere else aborts
+// with the function's name and the queue's label. A lambda is checked on its own, so a task posted
+// to the queue starts with its own ON_QUEUE:
+//
+//     m_queue->async([self = shared_from_this()] {
+//         ON_QUEUE(*self->m_queue);
+//         self->m_count++;
+//     });
 
 namespace platform {
 
 enum class QualityOfService { UserInteractive, UserInitiated, Default, Utility, Background };
 
-class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+class CAPABILITY("queue") DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
     static DispatchQueue& main();
     static DispatchQueue& global(QualityOfService quality = QualityOfService::Default);
@@ -58,6 +68,8 @@ public:
     // Whether the calling thread is running one of this queue's tasks (for the main queue: is the
     // main thread).
     virtual bool isCurrent() const = 0;
+    // What ON_QUEUE expands to.
+    void assertIsCurrent(const char* function) const ASSERT_CAPABILITY(this);
 
     const std::string& label() const { return m_label; }
     QualityOfService qualityOfService() const { return m_quality; }
@@ -83,15 +95,14 @@ void runOnMainThread(std::function<void()> task);
 // Aborts the process naming the function that was entered outside `queue`.
 [[noreturn]] void reportNotOnQueue(const char* function, const DispatchQueue& queue);
 
+inline void DispatchQueue::assertIsCurrent([[maybe_unused]] const char* function) const
+{
+#ifndef NDEBUG
+    if (!isCurrent())
+        reportNotOnQueue(function, *this);
+#endif
+}
+
 } // namespace platform
 
-#ifdef NDEBUG
-#define ON_QUEUE(queue) ((void)0)
-#else
-#define ON_QUEUE(queue)                                                                                      \
-    do {                                                                                                     \
-        const ::platform::DispatchQueue& onQueueChecked = (queue);                                           \
-        if (!onQueueChecked.isCurrent())                                                                     \
-            ::platform::reportNotOnQueue(__func__, onQueueChecked);                                          \
-    } while (false)
-#endif
+#define ON_QUEUE(queue) (queue).assertIsCurrent(__func__)

@@ -14,6 +14,8 @@
 // EXCLUDES(mutex)        the caller does not hold `mutex` (the function takes it).
 // ACQUIRE/RELEASE        the function takes or lets go of the lock.
 // ACQUIRED_BEFORE(other) lock order: this mutex is never taken while `other` is held.
+// ASSERT_CAPABILITY(x)   the function returns only if `x` is held (or, for a dispatch queue, the
+//                        caller runs as one of its tasks); the analysis trusts it from there on.
 //
 // The annotations compile away under other compilers. A lambda is checked as a function of its
 // own that holds no lock: read guarded fields in the enclosing function, not in a predicate.
@@ -40,6 +42,7 @@
 #define RELEASE(...) TPC_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define TRY_ACQUIRE(...) TPC_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 #define ACQUIRED_BEFORE(...) TPC_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
+#define ASSERT_CAPABILITY(x) TPC_THREAD_ANNOTATION(assert_capability(x))
 
 namespace platform {
 
