@@ -135,6 +135,7 @@ std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::SDKCoreWebViewForViewab
     std::shared_ptr<DVASDKCoreWebView> webView;
     bool isNew = false;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (m_useNewWebViewsForViewabilityProcessing) {
             webView = makeSDKCoreWebView();
             isNew = true;
@@ -161,6 +162,7 @@ void DVASDKCoreController::finishedUsingSDKCoreWebViewForViewabilityProcessing(
         return;
     }
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (std::find(m_viewabilitySDKCoreWebViews.begin(), m_viewabilitySDKCoreWebViews.end(), webView) ==
             m_viewabilitySDKCoreWebViews.end())
             m_viewabilitySDKCoreWebViews.push_back(std::move(webView));
@@ -172,6 +174,7 @@ void DVASDKCoreController::removeFinishedViewabilityWebViews()
 {
     std::vector<std::shared_ptr<DVASDKCoreWebView>> dropped;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         std::vector<std::shared_ptr<DVASDKCoreWebView>> kept;
         // The newest pages that still measure stay, up to the cache's size.
         for (auto it = m_viewabilitySDKCoreWebViews.rbegin(); it != m_viewabilitySDKCoreWebViews.rend();
@@ -194,24 +197,29 @@ std::shared_ptr<DVAApplication> DVASDKCoreController::application() const
     return m_application ? m_application : DVAApplication::sharedInstance().shared_from_this();
 }
 
-template<typename T> T DVASDKCoreController::readOnLockQueue(const T& field) const
+template<typename T> T DVASDKCoreController::readOnLockQueue(T DVASDKCoreController::*field) const
 {
     T value{};
-    m_lockQueue->sync([&] { value = field; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        value = this->*field;
+    });
     return value;
 }
 
 template<typename T> void DVASDKCoreController::writeOnLockQueue(T DVASDKCoreController::*field, T value)
 {
     m_lockQueue->async([weakSelf = weak_from_this(), field, value] {
-        if (auto self = weakSelf.lock())
+        if (auto self = weakSelf.lock()) {
+            ON_QUEUE(*self->m_lockQueue);
             (*self).*field = value;
+        }
     });
 }
 
 double DVASDKCoreController::SDKCoreJavaScriptCompletionBlockTimeoutInterval() const
 {
-    return readOnLockQueue(m_completionTimeoutSeconds);
+    return readOnLockQueue(&DVASDKCoreController::m_completionTimeoutSeconds);
 }
 
 void DVASDKCoreController::setSDKCoreJavaScriptCompletionBlockTimeoutInterval(double seconds)
@@ -224,7 +232,7 @@ void DVASDKCoreController::setSDKCoreJavaScriptCompletionBlockTimeoutInterval(do
 
 double DVASDKCoreController::viewabilitySamplingInterval() const
 {
-    return readOnLockQueue(m_viewabilitySamplingInterval);
+    return readOnLockQueue(&DVASDKCoreController::m_viewabilitySamplingInterval);
 }
 
 void DVASDKCoreController::setViewabilitySamplingInterval(double seconds)
@@ -237,33 +245,31 @@ void DVASDKCoreController::setViewabilitySamplingInterval(double seconds)
 
 uint64_t DVASDKCoreController::viewabilityUnloadCacheMaxSize() const
 {
-    return readOnLockQueue(m_viewabilityUnloadCacheMaxSize);
+    return readOnLockQueue(&DVASDKCoreController::m_viewabilityUnloadCacheMaxSize);
 }
 
 bool DVASDKCoreController::useNewWebViewsForViewabilityProcessing() const
 {
-    return readOnLockQueue(m_useNewWebViewsForViewabilityProcessing);
+    return readOnLockQueue(&DVASDKCoreController::m_useNewWebViewsForViewabilityProcessing);
 }
 
 bool DVASDKCoreController::viewabilityRequestedSDKCoreReload() const
 {
-    return readOnLockQueue(m_viewabilityRequestedSDKCoreReload);
+    return readOnLockQueue(&DVASDKCoreController::m_viewabilityRequestedSDKCoreReload);
 }
 
 bool DVASDKCoreController::isRefreshPaused() const
 {
-    return readOnLockQueue(m_refreshPaused);
+    return readOnLockQueue(&DVASDKCoreController::m_refreshPaused);
 }
 
 std::chrono::milliseconds DVASDKCoreController::completionTimeout() const
 {
-    ON_QUEUE(*m_lockQueue);
     return std::chrono::milliseconds(std::llround(m_completionTimeoutSeconds * 1000));
 }
 
 std::string DVASDKCoreController::nextRequestID()
 {
-    ON_QUEUE(*m_lockQueue);
     return std::to_string(m_requestID++);
 }
 
@@ -277,6 +283,7 @@ void DVASDKCoreController::executeJavaScriptFromBlockWhenReadyWithCompletionBloc
             auto self = weakSelf.lock();
             if (!self)
                 return;
+            ON_QUEUE(*self->m_lockQueue);
             self->m_pendingJavaScriptBlocks.push_back({self->nextRequestID(), block, completion});
             self->attemptToRefreshActiveWebViewSDKCore();
         });
@@ -330,6 +337,7 @@ void DVASDKCoreController::buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate
         auto self = weakSelf.lock();
         if (!self)
             return;
+        ON_QUEUE(*self->m_lockQueue);
         self->m_pendingActiveWebViewLoadDelegates.push_back(requester);
         self->attemptToRefreshActiveWebViewSDKCore();
     });
@@ -337,7 +345,6 @@ void DVASDKCoreController::buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate
 
 void DVASDKCoreController::attemptToRefreshActiveWebViewSDKCore()
 {
-    ON_QUEUE(*m_lockQueue);
     auto state = m_activeSDKCoreWebView->state();
     bool isStale = DVAMonotonicMilliseconds() - m_lastWebViewRefreshTimestamp > kRefreshIntervalMilliseconds;
     if (state == DVASDKCoreWebView::State::NotLoaded || state == DVASDKCoreWebView::State::Failed ||
@@ -349,7 +356,6 @@ void DVASDKCoreController::attemptToRefreshActiveWebViewSDKCore()
 
 void DVASDKCoreController::refreshActiveWebViewSDKCore()
 {
-    ON_QUEUE(*m_lockQueue);
     m_activeSDKCoreWebView->refreshSDKCoreAndNotifyObserver(shared_from_this());
     m_SDKCoreUpdateHandled = false;
     m_lastWebViewRefreshTimestamp = DVAMonotonicMilliseconds();
@@ -367,6 +373,7 @@ void DVASDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWeb
         auto self = weakSelf.lock();
         if (!self)
             return;
+        ON_QUEUE(*self->m_lockQueue);
         self->handleSDKCoreUpdate();
         auto state = self->m_activeSDKCoreWebView->state();
         if (state == DVASDKCoreWebView::State::Loaded) {
@@ -388,7 +395,6 @@ void DVASDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWeb
 
 void DVASDKCoreController::handleSDKCoreUpdate()
 {
-    ON_QUEUE(*m_lockQueue);
     if (m_SDKCoreUpdateHandled || m_activeSDKCoreWebView->state() != DVASDKCoreWebView::State::Loaded)
         return;
     if (auto stored = DVASettingsObject(kSavedStateKey); stored && stored->isDictionary()) {
@@ -409,7 +415,6 @@ void DVASDKCoreController::handleSDKCoreUpdate()
 
 void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester requester)
 {
-    ON_QUEUE(*m_lockQueue);
     std::string requestID = nextRequestID();
     // The requester lives on the main thread: it learns its ID and gives its parameters there.
     platform::DispatchQueue::main().async([weakSelf = weak_from_this(), requestID, requester] {
@@ -422,8 +427,10 @@ void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester request
         if (!controller)
             return;
         controller->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
-            if (auto self = weakSelf.lock())
+            if (auto self = weakSelf.lock()) {
+                ON_QUEUE(*self->m_lockQueue);
                 self->sendAdURLRequest(requestID, requester, parameters);
+            }
         });
     });
 }
@@ -431,7 +438,6 @@ void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester request
 void DVASDKCoreController::sendAdURLRequest(const std::string& requestID, Requester requester,
                                             const platform::Dictionary& parameters)
 {
-    ON_QUEUE(*m_lockQueue);
     if (requester.timeRecorder)
         addExperimentIDs(*requester.timeRecorder, parameters);
     const char* function =
@@ -444,13 +450,13 @@ void DVASDKCoreController::sendAdURLRequest(const std::string& requestID, Reques
 
 void DVASDKCoreController::failLaterUnlessAnswered(const std::string& requestID)
 {
-    ON_QUEUE(*m_lockQueue);
     // A page that never answers (or whose command queue dropped the call) must not leave the
     // requester waiting for ever.
     m_lockQueue->asyncAfter(completionTimeout(), [weakSelf = weak_from_this(), requestID] {
         auto self = weakSelf.lock();
         if (!self)
             return;
+        ON_QUEUE(*self->m_lockQueue);
         if (auto requester = self->takeBuildAdURLDelegate(requestID)) {
             DVALogWithLevel(1, "The SDK core did not answer ad request %@ in time.", {requestID});
             if (requester->timeRecorder)
@@ -464,7 +470,6 @@ void DVASDKCoreController::failLaterUnlessAnswered(const std::string& requestID)
 std::optional<DVASDKCoreController::Requester>
 DVASDKCoreController::takeBuildAdURLDelegate(const std::string& requestID)
 {
-    ON_QUEUE(*m_lockQueue);
     auto waiting = m_pendingBuildAdURLDelegates.extract(requestID);
     if (waiting.empty())
         return std::nullopt;
@@ -473,7 +478,6 @@ DVASDKCoreController::takeBuildAdURLDelegate(const std::string& requestID)
 
 void DVASDKCoreController::executePendingJavaScriptBlocks()
 {
-    ON_QUEUE(*m_lockQueue);
     auto blocks = std::exchange(m_pendingJavaScriptBlocks, {});
     for (auto& [requestID, block, completion] : blocks) {
         auto command = block(requestID);
@@ -490,6 +494,7 @@ void DVASDKCoreController::executePendingJavaScriptBlocks()
             auto self = weakSelf.lock();
             if (!self)
                 return;
+            ON_QUEUE(*self->m_lockQueue);
             if (auto waiting = self->m_pendingJavaScriptCompletionHandlers.extract(requestID);
                 !waiting.empty())
                 failOnMain(std::move(waiting.mapped()), kDVAErrorTimeout,
@@ -507,6 +512,7 @@ void DVASDKCoreController::answerRequester(const std::string& requestID,
         auto self = weakSelf.lock();
         if (!self)
             return;
+        ON_QUEUE(*self->m_lockQueue);
         // An answer for a request that is not waiting (answered, timed out, unknown) is ignored.
         auto requester = self->takeBuildAdURLDelegate(requestID);
         if (!requester)
@@ -589,6 +595,7 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResultActionWithRequestID
 {
     DVASDKCoreCommandCompletion completion;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         // An answer after the time-out finds nothing waiting and is ignored.
         if (auto waiting = m_pendingJavaScriptCompletionHandlers.extract(requestID); !waiting.empty())
             completion = std::move(waiting.mapped());
@@ -612,15 +619,23 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResultActionWithRequestID
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&)
 {
-    m_lockQueue->sync([&] { m_refreshPaused = true; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        m_refreshPaused = true;
+    });
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&)
 {
-    m_lockQueue->sync([&] { m_refreshPaused = false; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        m_refreshPaused = false;
+    });
     m_lockQueue->async([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock())
+        if (auto self = weakSelf.lock()) {
+            ON_QUEUE(*self->m_lockQueue);
             self->attemptToRefreshActiveWebViewSDKCore();
+        }
     });
 }
 

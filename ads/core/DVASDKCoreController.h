@@ -148,27 +148,27 @@ private:
     std::shared_ptr<DVASDKCoreWebView> makeSDKCoreWebView() const;
     void removeFinishedViewabilityWebViews();
 
-    // On the lock queue.
-    void attemptToRefreshActiveWebViewSDKCore();
-    void refreshActiveWebViewSDKCore();
-    void handleSDKCoreUpdate();
-    void executePendingJavaScriptBlocks();
-    void asynchronouslyRequestURLForDelegate(Requester requester);
+    void attemptToRefreshActiveWebViewSDKCore() REQUIRES(*m_lockQueue);
+    void refreshActiveWebViewSDKCore() REQUIRES(*m_lockQueue);
+    void handleSDKCoreUpdate() REQUIRES(*m_lockQueue);
+    void executePendingJavaScriptBlocks() REQUIRES(*m_lockQueue);
+    void asynchronouslyRequestURLForDelegate(Requester requester) REQUIRES(*m_lockQueue);
     void sendAdURLRequest(const std::string& requestID, Requester requester,
-                          const platform::Dictionary& parameters);
-    std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID);
+                          const platform::Dictionary& parameters) REQUIRES(*m_lockQueue);
+    std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID) REQUIRES(*m_lockQueue);
     // Any thread: the requester waiting under the ID, if any, gets the call on the main queue. Its
     // timings of the ad-URL call are told first, on the lock queue.
     void answerRequester(const std::string& requestID,
                          std::function<void(DVASDKCoreControllerDelegate&)> call,
                          std::function<void(DVACSITimeRecorder&)> timings = nullptr);
-    void failLaterUnlessAnswered(const std::string& requestID);
-    std::string nextRequestID();
-    std::chrono::milliseconds completionTimeout() const;
+    void failLaterUnlessAnswered(const std::string& requestID) REQUIRES(*m_lockQueue);
+    std::string nextRequestID() REQUIRES(*m_lockQueue);
+    std::chrono::milliseconds completionTimeout() const REQUIRES(*m_lockQueue);
     std::shared_ptr<DVAApplication> application() const;
     void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
-    // A field of the lock queue's, read at once or written after what is queued.
-    template<typename T> T readOnLockQueue(const T& field) const;
+    // A field of the lock queue's, read at once or written after what is queued. The analysis does not
+    // follow member pointers: these two check the queue only at run time.
+    template<typename T> T readOnLockQueue(T DVASDKCoreController::*field) const;
     template<typename T> void writeOnLockQueue(T DVASDKCoreController::*field, T value);
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
@@ -183,30 +183,30 @@ private:
     // Not const: the destructor moves it to the main thread.
     std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
 
-    // On m_lockQueue.
-    std::vector<Requester> m_pendingActiveWebViewLoadDelegates;
+    std::vector<Requester> m_pendingActiveWebViewLoadDelegates GUARDED_BY(*m_lockQueue);
     // Lent pages that still measure for someone, oldest first.
-    std::vector<std::shared_ptr<DVASDKCoreWebView>> m_viewabilitySDKCoreWebViews;
-    std::shared_ptr<DVASDKCoreWebView> m_viewabilitySDKCoreWebView;
-    uint64_t m_lastWebViewRefreshTimestamp{0};
-    uint64_t m_requestID{1};
-    uint64_t m_viewabilityUnloadCacheMaxSize{kDefaultViewabilityUnloadCacheMaxSize};
-    bool m_viewabilityRequestedSDKCoreReload{false};
-    bool m_useNewWebViewsForViewabilityProcessing{false};
-    double m_viewabilitySamplingInterval{kDefaultViewabilitySamplingInterval};
-    bool m_SDKCoreUpdateHandled{false};
+    std::vector<std::shared_ptr<DVASDKCoreWebView>> m_viewabilitySDKCoreWebViews GUARDED_BY(*m_lockQueue);
+    std::shared_ptr<DVASDKCoreWebView> m_viewabilitySDKCoreWebView GUARDED_BY(*m_lockQueue);
+    uint64_t m_lastWebViewRefreshTimestamp GUARDED_BY(*m_lockQueue){0};
+    uint64_t m_requestID GUARDED_BY(*m_lockQueue){1};
+    uint64_t m_viewabilityUnloadCacheMaxSize GUARDED_BY(*m_lockQueue){kDefaultViewabilityUnloadCacheMaxSize};
+    bool m_viewabilityRequestedSDKCoreReload GUARDED_BY(*m_lockQueue){false};
+    bool m_useNewWebViewsForViewabilityProcessing GUARDED_BY(*m_lockQueue){false};
+    double m_viewabilitySamplingInterval GUARDED_BY(*m_lockQueue){kDefaultViewabilitySamplingInterval};
+    bool m_SDKCoreUpdateHandled GUARDED_BY(*m_lockQueue){false};
     struct PendingBlock {
         std::string requestID;
         DVASDKCoreCommandBlock block;
         DVASDKCoreCommandCompletion completion;
     };
     // In the order they were asked for.
-    std::vector<PendingBlock> m_pendingJavaScriptBlocks;
-    std::map<std::string, DVASDKCoreCommandCompletion> m_pendingJavaScriptCompletionHandlers;
-    std::map<std::string, Requester> m_pendingBuildAdURLDelegates;
-    double m_completionTimeoutSeconds{kDVASDKCoreDefaultCompletionTimeout};
-    bool m_hasReportedSDKCoreStateAtLeastOnce{false};
-    bool m_refreshPaused{false};
+    std::vector<PendingBlock> m_pendingJavaScriptBlocks GUARDED_BY(*m_lockQueue);
+    std::map<std::string, DVASDKCoreCommandCompletion>
+        m_pendingJavaScriptCompletionHandlers GUARDED_BY(*m_lockQueue);
+    std::map<std::string, Requester> m_pendingBuildAdURLDelegates GUARDED_BY(*m_lockQueue);
+    double m_completionTimeoutSeconds GUARDED_BY(*m_lockQueue){kDVASDKCoreDefaultCompletionTimeout};
+    bool m_hasReportedSDKCoreStateAtLeastOnce GUARDED_BY(*m_lockQueue){false};
+    bool m_refreshPaused GUARDED_BY(*m_lockQueue){false};
 };
 
 // The controller registerCore made, for what the libraries above need of it beyond ad URLs and
