@@ -21,8 +21,7 @@ DVAUnifiedNativeAd::initWithNativeAd(std::shared_ptr<DVANativeAd> nativeAd)
 }
 
 DVAUnifiedNativeAd::DVAUnifiedNativeAd(PrivateTag, std::shared_ptr<DVANativeAd> nativeAd)
-    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("unified-native-ad"))),
-      m_internalNativeAd(std::move(nativeAd)), m_adNetworkClassName(m_internalNativeAd->adNetworkClassName())
+    : m_internalNativeAd(std::move(nativeAd)), m_adNetworkClassName(m_internalNativeAd->adNetworkClassName())
 {
     if (auto* format = dynamic_cast<DVANativeFormatAd*>(m_internalNativeAd.get())) {
         m_headline = format->headline();
@@ -43,12 +42,6 @@ DVAUnifiedNativeAd::DVAUnifiedNativeAd(PrivateTag, std::shared_ptr<DVANativeAd> 
     }
 }
 
-DVAUnifiedNativeAd::~DVAUnifiedNativeAd()
-{
-    // A delegate change still queued writes into this object.
-    m_lockQueue->sync([] {});
-}
-
 std::shared_ptr<DVALoadableClass> DVAUnifiedNativeAd::loadableClass()
 {
     static const auto adClass = std::make_shared<DVANativeAdClass>(
@@ -62,17 +55,16 @@ std::shared_ptr<DVALoadableClass> DVAUnifiedNativeAd::loadableClass()
 
 DVAUnifiedNativeAdUnconfirmedClickDelegate* DVAUnifiedNativeAd::unconfirmedClickDelegate() const
 {
-    platform::WeakPtr<DVAUnifiedNativeAdUnconfirmedClickDelegate> delegate;
-    m_lockQueue->sync([&] { delegate = m_unconfirmedClickDelegate; });
-    return delegate.get();
+    MAIN_THREAD_ONLY();
+    return m_unconfirmedClickDelegate.get();
 }
 
 void DVAUnifiedNativeAd::setUnconfirmedClickDelegate(
     platform::WeakPtr<DVAUnifiedNativeAdUnconfirmedClickDelegate> delegate)
 {
-    bool optsIn = static_cast<bool>(delegate);
-    m_lockQueue->async([this, delegate] { m_unconfirmedClickDelegate = delegate; });
-    m_internalNativeAd->setPublisherOptsInCustomOnePointFiveClick(optsIn);
+    MAIN_THREAD_ONLY();
+    m_unconfirmedClickDelegate = delegate;
+    m_internalNativeAd->setPublisherOptsInCustomOnePointFiveClick(static_cast<bool>(delegate));
 }
 
 void DVAUnifiedNativeAd::setRootViewController(platform::ViewController* rootViewController)

@@ -8,15 +8,13 @@
 // sees the unified ad as the sender.
 //
 // Shared-owned by the publisher; it holds the internal ad, which points back at it weakly. Main
-// thread only, but for the unconfirmed-click delegate, which lives on the ad's own serial queue
-// ("unified-native-ad").
+// thread only.
 
 #include "ads/loading/DVALoadable.h"
 #include "ads/native/DVANativeAd.h"
 #include "ads/native/DVANativeAdImage.h"
 #include "ads/native/DVANativeAdViewPolicy.h"
 #include "ads/native/DVANativeFormatAd.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/WeakPtr.h"
 
 #include <memory>
@@ -77,7 +75,6 @@ public:
     // Null for a null internal ad.
     static std::shared_ptr<DVAUnifiedNativeAd> initWithNativeAd(std::shared_ptr<DVANativeAd> nativeAd);
     DVAUnifiedNativeAd(PrivateTag, std::shared_ptr<DVANativeAd> nativeAd);
-    ~DVAUnifiedNativeAd() override;
 
     // The class the ad loader knows the format by; it makes no ad from JSON (the loader wraps the
     // content and app-install ads it built).
@@ -143,7 +140,6 @@ public:
 private:
     void forward(void (DVAUnifiedNativeAdDelegate::*event)(DVAUnifiedNativeAd&));
 
-    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     const std::shared_ptr<DVANativeAd> m_internalNativeAd;
     std::optional<std::string> m_headline;
     std::optional<std::string> m_callToAction;
@@ -156,7 +152,6 @@ private:
     std::optional<std::string> m_advertiser;
     std::string m_adNetworkClassName;
     std::shared_ptr<DVANativeAdImage> m_adChoicesIcon;
-    // On m_lockQueue.
     platform::WeakPtr<DVAUnifiedNativeAdUnconfirmedClickDelegate> m_unconfirmedClickDelegate;
     platform::WeakPtr<DVAUnifiedNativeAdDelegate> m_delegate;
     platform::WeakPtr<platform::ViewController> m_rootViewController;
