@@ -6,7 +6,9 @@
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/native/DVANativeAdClass.h"
 #include "ads/native/DVANativeAdViewPolicy.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/StringUtilities.h"
+#include "platform/runloop/MainThread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,9 +78,8 @@ DVANativeCustomTemplateAd::initWithDictionaryOptions(const platform::Dictionary&
 DVANativeCustomTemplateAd::DVANativeCustomTemplateAd(const platform::Dictionary& adJSON,
                                                      const DVAAdConfiguration& options,
                                                      std::string templateID)
-    : DVANativeAd(adJSON, options),
-      m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("custom-template"))),
-      m_videoController(std::make_unique<DVAVideoController>()), m_templateID(std::move(templateID))
+    : DVANativeAd(adJSON, options), m_videoController(std::make_unique<DVAVideoController>()),
+      m_templateID(std::move(templateID))
 {
     auto imageOptions = std::dynamic_pointer_cast<DVANativeAdImageAdLoaderOptions>(
         options.optionNamed("DVANativeAdImageAdLoaderOptions"));
@@ -114,12 +115,6 @@ DVANativeCustomTemplateAd::DVANativeCustomTemplateAd(const platform::Dictionary&
         m_mediaContent = DVAMediaContent::initWithVideoDictionaryPlaceholderImageVideoOptions(
             *video->asDictionary(), nullptr, videoOptions ? std::optional(*videoOptions) : std::nullopt);
     }
-}
-
-DVANativeCustomTemplateAd::~DVANativeCustomTemplateAd()
-{
-    // Handler changes still queued write into this object.
-    m_lockQueue->sync([] {});
 }
 
 std::shared_ptr<DVALoadableClass> DVANativeCustomTemplateAd::loadableClass()
@@ -173,12 +168,12 @@ std::string DVANativeCustomTemplateAd::description() const
 
 void DVANativeCustomTemplateAd::performClickOnAssetWithKey(const std::string& key)
 {
+    MAIN_THREAD_ONLY();
     if (!m_availableAssetKeys.contains(key)) {
-        m_lockQueue->async([this] { m_deprecatedCustomClickHandler = nullptr; });
+        m_deprecatedCustomClickHandler = nullptr;
         return logPublicMessage(DVAFormat("Asset is unavailable. Cannot perform click on \"%@\".", {key}));
     }
-    bool hasHandler = false;
-    m_lockQueue->sync([&] { hasHandler = m_customClickHandler || m_deprecatedCustomClickHandler; });
+    bool hasHandler = m_customClickHandler || m_deprecatedCustomClickHandler;
     platform::Dictionary environment;
     if (hasHandler)
         environment.set("has_custom_click_handler", true);
@@ -188,15 +183,11 @@ void DVANativeCustomTemplateAd::performClickOnAssetWithKey(const std::string& ke
 void DVANativeCustomTemplateAd::performClickOnAssetWithKeyCustomClickHandler(const std::string& key,
                                                                              DeprecatedClickHandler handler)
 {
+    MAIN_THREAD_ONLY();
     if (handler) {
-        bool busy = false;
-        m_lockQueue->sync([&] {
-            busy = static_cast<bool>(m_deprecatedCustomClickHandler);
-            if (!busy)
-                m_deprecatedCustomClickHandler = std::move(handler);
-        });
-        if (busy)
+        if (m_deprecatedCustomClickHandler)
             return logPublicMessage("Still processing prior click event. This click event will be ignored.");
+        m_deprecatedCustomClickHandler = std::move(handler);
     }
     performClickOnAssetWithKey(key);
 }
@@ -208,34 +199,30 @@ void DVANativeCustomTemplateAd::recordImpression()
 
 DVANativeCustomTemplateAd::CustomClickHandler DVANativeCustomTemplateAd::customClickHandler() const
 {
-    CustomClickHandler handler;
-    m_lockQueue->sync([&] { handler = m_customClickHandler; });
-    return handler;
+    MAIN_THREAD_ONLY();
+    return m_customClickHandler;
 }
 
 void DVANativeCustomTemplateAd::setCustomClickHandler(CustomClickHandler handler)
 {
-    m_lockQueue->async([this, handler = std::move(handler)] { m_customClickHandler = handler; });
+    MAIN_THREAD_ONLY();
+    m_customClickHandler = std::move(handler);
 }
 
 void DVANativeCustomTemplateAd::handleCustomClickNotification(const platform::Dictionary& parameters)
 {
+    MAIN_THREAD_ONLY();
+    if (auto deprecated = std::exchange(m_deprecatedCustomClickHandler, nullptr))
+        platform::DispatchQueue::main().async(std::move(deprecated));
     const std::string* asset = parameters.getString("asset");
-    m_lockQueue->async(
+    if (!asset)
+        return;
+    platform::DispatchQueue::main().async(
         [weakSelf = std::weak_ptr(std::static_pointer_cast<DVANativeCustomTemplateAd>(shared_from_this())),
-         asset = asset ? std::optional(*asset) : std::nullopt] {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (auto deprecated = std::exchange(self->m_deprecatedCustomClickHandler, nullptr))
-                platform::DispatchQueue::main().async(std::move(deprecated));
-            if (!asset)
-                return;
-            platform::DispatchQueue::main().async([weakSelf, asset = *asset] {
-                auto ad = weakSelf.lock();
-                if (auto handler = ad ? ad->customClickHandler() : nullptr)
-                    handler(asset);
-            });
+         asset = *asset] {
+            auto ad = weakSelf.lock();
+            if (auto handler = ad ? ad->customClickHandler() : nullptr)
+                handler(asset);
         });
 }
 

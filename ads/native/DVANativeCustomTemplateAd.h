@@ -7,15 +7,13 @@
 // clicked asset's name. The ad loader hands it to the publisher only when the publisher asked for its
 // template id.
 //
-// Shared-owned. Main thread only; the click handlers live on the ad's own serial queue
-// ("custom-template") and always run on the main queue.
+// Shared-owned. Main thread only; the click handlers always run on a later turn of the main queue.
 
 #include "ads/formats/DVAVideoController.h"
 #include "ads/native/DVAMediaContent.h"
 #include "ads/native/DVAMediaView.h"
 #include "ads/native/DVANativeAd.h"
 #include "ads/native/DVANativeAdImage.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewSlot.h"
 
@@ -59,7 +57,6 @@ public:
     initWithDictionaryOptions(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
     DVANativeCustomTemplateAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options,
                               std::string templateID);
-    ~DVANativeCustomTemplateAd() override;
 
     // The class the ad loader knows the format by.
     static std::shared_ptr<DVALoadableClass> loadableClass();
@@ -106,7 +103,6 @@ private:
     void beginObservingVideoClicks();
 
     bool m_disableImageLoading{false};
-    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     Images m_optionalImages;
     Images m_requiredImages;
     Images m_imageAssets;
@@ -115,10 +111,8 @@ private:
     platform::ViewSlot m_mediaView;
     std::set<std::string> m_availableAssetKeys;
     std::unique_ptr<DVAVideoController> m_videoController;
-    // On m_lockQueue.
     CustomClickHandler m_customClickHandler;
     DeprecatedClickHandler m_deprecatedCustomClickHandler;
-    // End of the m_lockQueue fields.
     const std::string m_templateID;
     std::unique_ptr<platform::ObserverToken> m_customClickObserver;
     std::unique_ptr<platform::ObserverToken> m_videoClickObserver;

@@ -167,7 +167,7 @@ TEST_F(DVANativeCustomTemplateAdTest, ClicksAndTheirHandlers)
     EXPECT_EQ(clicks[0].valueForKey("has_custom_click_handler"), platform::Value(true));
 
     ad->setCustomClickHandler([&](const std::string& asset) { handled.push_back("custom " + asset); });
-    // The handlers are taken on the ad's queue and run on the main queue.
+    // The handlers run on a later turn of the main queue.
     platform::NotificationCenter::defaultCenter().post("nativeAdCustomClick", &page().view(),
                                                        {{"asset", "headline"}});
     ASSERT_TRUE(platform::spinUntil([&] { return handled.size() >= 2; }));
