@@ -14,6 +14,7 @@
 #include "ads/loading/DVAAdLoaderOptions.h"
 #include "ads/loading/DVAAdPreprocessor.h"
 #include "ads/telemetry/DVADebugSignal.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
@@ -84,8 +85,7 @@ std::optional<platform::Array> DVANativeAdStatisticsForAdUnit(const std::string&
 }
 
 DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options)
-    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("native-ad"))),
-      m_adNetworkClassName(DVASlot::kUnmediatedAdapterClassName), m_adConfiguration(adJSON),
+    : m_adNetworkClassName(DVASlot::kUnmediatedAdapterClassName), m_adConfiguration(adJSON),
       m_hasAdConfiguration(true),
       m_clickConfirmingViewMonitor(std::make_unique<DVANativeClickConfirmingViewMonitor>(*this))
 {
@@ -116,8 +116,7 @@ DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfigur
 
 DVANativeAd::DVANativeAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
                          const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options)
-    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("native-ad"))),
-      m_adNetworkClassName(assets.adNetworkClassName), m_adConfiguration(), m_hasAdConfiguration(false),
+    : m_adNetworkClassName(assets.adNetworkClassName), m_adConfiguration(), m_hasAdConfiguration(false),
       m_extraAssets(assets.extraAssets), m_mediatedNativeAd(std::move(mediatedNativeAd)),
       m_mediatedNotificationObject(assets.notificationObject),
       m_clickConfirmingViewMonitor(std::make_unique<DVANativeClickConfirmingViewMonitor>(*this))
@@ -176,8 +175,6 @@ void DVANativeAd::observeNotificationsFromMediatedNativeAd()
 DVANativeAd::~DVANativeAd()
 {
     fileStatistics();
-    // Work still queued writes into this object.
-    m_lockQueue->sync([] {});
 }
 
 std::optional<platform::URL> DVANativeAd::supportHTMLURL()
@@ -368,24 +365,21 @@ void DVANativeAd::fileStatistics()
 
 bool DVANativeAd::shouldLoadAssets() const
 {
-    bool started = false;
-    m_lockQueue->sync([&] { started = m_assetLoadingStarted; });
-    return !started;
+    MAIN_THREAD_ONLY();
+    return !m_assetLoadingStarted;
 }
 
 void DVANativeAd::loadAssetsWithCompletionHandler(AssetLoadCompletionHandler completion)
 {
     MAIN_THREAD_ONLY();
-    m_lockQueue->async([this, completion = std::move(completion)] {
-        if (completion)
-            m_assetLoadCompletionHandlers.push_back(completion);
-    });
+    if (completion)
+        m_assetLoadCompletionHandlers.push_back(std::move(completion));
     // Later in this turn the format requests the assets it starts to load; they count.
     platform::DispatchQueue::main().async([weakSelf = weak_from_this()] {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->m_lockQueue->async([self = self.get()] { self->m_assetLoadingStarted = true; });
+        self->m_assetLoadingStarted = true;
         self->notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded();
     });
 }
@@ -427,9 +421,8 @@ void DVANativeAd::notifyLoadingDelegateIfAllRequestedAssetsHaveLoaded()
 void DVANativeAd::callAndClearAssetLoadCompletionHandlersWithError(
     const std::optional<platform::Error>& error)
 {
-    std::vector<AssetLoadCompletionHandler> handlers;
-    m_lockQueue->sync([&] { handlers = std::exchange(m_assetLoadCompletionHandlers, {}); });
-    for (auto& handler : handlers)
+    MAIN_THREAD_ONLY();
+    for (auto& handler : std::exchange(m_assetLoadCompletionHandlers, {}))
         platform::DispatchQueue::main().async([handler = std::move(handler), error] { handler(error); });
 }
 
@@ -437,35 +430,32 @@ void DVANativeAd::callAndClearAssetLoadCompletionHandlersWithError(
 
 bool DVANativeAd::publisherOptsInCustomOnePointFiveClick() const
 {
-    bool optsIn = false;
-    m_lockQueue->sync([&] { optsIn = m_publisherOptsInCustomOnePointFiveClick; });
-    return optsIn;
+    MAIN_THREAD_ONLY();
+    return m_publisherOptsInCustomOnePointFiveClick;
 }
 
 void DVANativeAd::setPublisherOptsInCustomOnePointFiveClick(bool optsIn)
 {
-    m_lockQueue->async([this, optsIn] { m_publisherOptsInCustomOnePointFiveClick = optsIn; });
+    MAIN_THREAD_ONLY();
+    m_publisherOptsInCustomOnePointFiveClick = optsIn;
 }
 
 bool DVANativeAd::clickNeedsConfirming() const
 {
-    bool needsConfirming = false;
-    m_lockQueue->sync([&] { needsConfirming = m_clickNeedsConfirming; });
-    return needsConfirming;
+    MAIN_THREAD_ONLY();
+    return m_clickNeedsConfirming;
 }
 
 std::optional<std::string> DVANativeAd::unconfirmedClickIdentifier() const
 {
-    std::optional<std::string> identifier;
-    m_lockQueue->sync([&] { identifier = m_unconfirmedClickIdentifier; });
-    return identifier;
+    MAIN_THREAD_ONLY();
+    return m_unconfirmedClickIdentifier;
 }
 
 double DVANativeAd::unconfirmedClickTimestamp() const
 {
-    double timestamp = 0;
-    m_lockQueue->sync([&] { timestamp = m_unconfirmedClickTimestamp; });
-    return timestamp;
+    MAIN_THREAD_ONLY();
+    return m_unconfirmedClickTimestamp;
 }
 
 bool DVANativeAd::isCustomOnePointFiveClickEligible() const
@@ -507,11 +497,10 @@ void DVANativeAd::cancelUnconfirmedClick()
 
 void DVANativeAd::resetUnconfirmedClick()
 {
-    m_lockQueue->async([this] {
-        m_clickNeedsConfirming = false;
-        m_unconfirmedClickIdentifier.reset();
-        m_unconfirmedClickTimestamp = 0;
-    });
+    MAIN_THREAD_ONLY();
+    m_clickNeedsConfirming = false;
+    m_unconfirmedClickIdentifier.reset();
+    m_unconfirmedClickTimestamp = 0;
     unregisterClickConfirmingView();
 }
 
@@ -581,16 +570,18 @@ void DVANativeAd::slotDidReceiveUnconfirmedClickWithClickInfo(DVASlot&, const pl
     if (!assetID || !identifier || identifier->isNull())
         return;
     double timestamp = clickInfo.get("timestamp") ? clickInfo.get("timestamp")->doubleValue() : 0;
-    DVARunOnMainThread([weakSelf = weak_from_this(), assetID = *assetID] {
-        auto self = weakSelf.lock();
-        if (auto* delegate = self ? self->m_unconfirmedClickDelegate.get() : nullptr)
-            delegate->nativeAdDidReceiveUnconfirmedClickOnAssetID(*self, assetID);
-    });
-    m_lockQueue->async([this, timestamp, identifier = identifier->stringValue()] {
-        m_clickNeedsConfirming = true;
-        m_unconfirmedClickTimestamp = std::isfinite(timestamp) ? timestamp : 0;
-        m_unconfirmedClickIdentifier = identifier;
-    });
+    // The click is recorded before the delegate hears of it, so the delegate may confirm it at once.
+    DVARunOnMainThread(
+        [weakSelf = weak_from_this(), assetID = *assetID, timestamp, identifier = identifier->stringValue()] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            self->m_clickNeedsConfirming = true;
+            self->m_unconfirmedClickTimestamp = std::isfinite(timestamp) ? timestamp : 0;
+            self->m_unconfirmedClickIdentifier = identifier;
+            if (auto* delegate = self->m_unconfirmedClickDelegate.get())
+                delegate->nativeAdDidReceiveUnconfirmedClickOnAssetID(*self, assetID);
+        });
 }
 
 } // namespace ads

@@ -9,16 +9,14 @@
 // confirms it with a tap on a view of its choice.
 //
 // Shared-owned: the ad loader, the publisher and a unified ad hold it; a view policy binds it to a
-// view. Delegates, the root view controller and the view policy are held weakly. Public calls and
-// every delegate call happen on the main thread; the state the 1.5-click and the asset loading share
-// with other threads lives on the ad's own serial queue ("native-ad").
+// view. Delegates, the root view controller and the view policy are held weakly. Main thread only:
+// public calls, every delegate call and the state of the 1.5-click and the asset loading.
 
 #include "ads/loading/DVAAdLoaderConfiguration.h"
 #include "ads/loading/DVALoadable.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotOwner.h"
 #include "ads/native/DVANativeAdMediation.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
@@ -269,7 +267,6 @@ private:
     void callScriptFunctionWithJSON(std::string_view function, const platform::Dictionary& argument);
     void fileStatistics();
 
-    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     bool m_hasRecordedImpression{false};
     bool m_hasRecordedDownloadedImpression{false};
     std::set<std::string> m_requestedAssets;
@@ -277,14 +274,12 @@ private:
     // The outcome once a required asset failed; every handler, even one recorded later, gets it.
     std::optional<platform::Error> m_requiredAssetError;
 
-    // On m_lockQueue.
     bool m_assetLoadingStarted{false};
     std::vector<AssetLoadCompletionHandler> m_assetLoadCompletionHandlers;
     bool m_publisherOptsInCustomOnePointFiveClick{false};
     bool m_clickNeedsConfirming{false};
     double m_unconfirmedClickTimestamp{0};
     std::optional<std::string> m_unconfirmedClickIdentifier;
-    // End of the m_lockQueue fields.
 
     bool m_customOnePointFiveClickWhitelisted{false};
     bool m_publisherRenderAdChoicesAllowed{false};

@@ -307,6 +307,28 @@ TEST_F(DVANativeAdTest, AnUnconfirmedClickWaitsUntilConfirmedOrCancelledByAnothe
     EXPECT_FALSE(ad->isCustomOnePointFiveClickEligible()) << "the setting overrides server and publisher";
 }
 
+TEST_F(DVANativeAdTest, TheDelegateMayConfirmAClickAsItHearsOfIt)
+{
+    // The publisher's confirming tap may be handled while the ad is telling it of the click.
+    class ConfirmingDelegate final : public platform::Weakable, public DVANativeAdUnconfirmedClickDelegate {
+    public:
+        void nativeAdDidReceiveUnconfirmedClickOnAssetID(DVANativeAd& ad, const std::string&) override
+        {
+            ad.confirmClick();
+        }
+        void nativeAdDidCancelUnconfirmedClick(DVANativeAd&) override {}
+    } confirming;
+    auto ad = makeAd();
+    ad->setPublisherOptsInCustomOnePointFiveClick(true);
+    ad->setUnconfirmedClickDelegate(&confirming);
+
+    ad->slotDidReceiveUnconfirmedClickWithClickInfo(*ad->slot(), {{"asset_id", "1001"}, {"id", "c-9"}});
+    auto confirmations = page().callsNamed("sendMessageToNativeJs");
+    ASSERT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(confirmations[0].parameters.valueForKey("id"), platform::Value("c-9"));
+    EXPECT_FALSE(ad->clickNeedsConfirming());
+}
+
 TEST_F(DVANativeAdTest, TheSlotsEventsReachTheDelegateWithTheAd)
 {
     auto ad = makeAd();
