@@ -7,6 +7,8 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "platform/web/WebView.h"
 
@@ -91,8 +93,7 @@ std::shared_ptr<DVASDKCoreController> DVASDKCoreController::create(Options optio
 }
 
 DVASDKCoreController::DVASDKCoreController(PrivateTag, Options options)
-    : m_lockQueue(DVACreateDispatchQueueWithQoS(DVAQueueLabel("sdk-core-controller"))),
-      m_plainRequestParameters(std::move(options.plainRequestParameters)),
+    : m_plainRequestParameters(std::move(options.plainRequestParameters)),
       m_sdkVersion(std::move(options.sdkVersion)), m_application(std::move(options.application)),
       m_webViewFactory(
           options.webViewFactory
@@ -117,7 +118,7 @@ void DVASDKCoreController::setSDKCoreWebViewExperiment(const DVARandomIntegerBel
 
 DVASDKCoreController::~DVASDKCoreController()
 {
-    // The controller may go on its own queue; its web views must go on the main thread.
+    // The last reference may go on any thread (a registration put back); web views go on the main thread.
     DVAReleaseOnMainThread(std::move(m_activeSDKCoreWebView));
     DVAReleaseOnMainThread(std::move(m_viewabilitySDKCoreWebView));
     for (auto& webView : m_viewabilitySDKCoreWebViews)
@@ -131,24 +132,21 @@ std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::makeSDKCoreWebView() co
 
 std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::SDKCoreWebViewForViewabilityProcessing()
 {
+    MAIN_THREAD_ONLY();
     removeFinishedViewabilityWebViews();
     std::shared_ptr<DVASDKCoreWebView> webView;
     bool isNew = false;
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        if (m_useNewWebViewsForViewabilityProcessing) {
-            webView = makeSDKCoreWebView();
-            isNew = true;
-        } else if (!m_viewabilityRequestedSDKCoreReload && m_viewabilitySDKCoreWebView) {
-            webView = m_viewabilitySDKCoreWebView;
-        } else {
-            DVAReleaseOnMainThread(std::move(m_viewabilitySDKCoreWebView));
-            m_viewabilitySDKCoreWebView = makeSDKCoreWebView();
-            webView = m_viewabilitySDKCoreWebView;
-            isNew = true;
-        }
-        m_viewabilityRequestedSDKCoreReload = false;
-    });
+    if (m_useNewWebViewsForViewabilityProcessing) {
+        webView = makeSDKCoreWebView();
+        isNew = true;
+    } else if (!m_viewabilityRequestedSDKCoreReload && m_viewabilitySDKCoreWebView) {
+        webView = m_viewabilitySDKCoreWebView;
+    } else {
+        m_viewabilitySDKCoreWebView = makeSDKCoreWebView();
+        webView = m_viewabilitySDKCoreWebView;
+        isNew = true;
+    }
+    m_viewabilityRequestedSDKCoreReload = false;
     if (isNew)
         webView->refreshSDKCoreAndNotifyObserver(nullptr);
     return webView;
@@ -157,35 +155,27 @@ std::shared_ptr<DVASDKCoreWebView> DVASDKCoreController::SDKCoreWebViewForViewab
 void DVASDKCoreController::finishedUsingSDKCoreWebViewForViewabilityProcessing(
     std::shared_ptr<DVASDKCoreWebView> webView)
 {
-    if (!webView || !webView->isViewabilityRunning()) {
-        DVAReleaseOnMainThread(std::move(webView));
+    MAIN_THREAD_ONLY();
+    if (!webView || !webView->isViewabilityRunning())
         return;
-    }
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        if (std::find(m_viewabilitySDKCoreWebViews.begin(), m_viewabilitySDKCoreWebViews.end(), webView) ==
-            m_viewabilitySDKCoreWebViews.end())
-            m_viewabilitySDKCoreWebViews.push_back(std::move(webView));
-    });
+    if (std::find(m_viewabilitySDKCoreWebViews.begin(), m_viewabilitySDKCoreWebViews.end(), webView) ==
+        m_viewabilitySDKCoreWebViews.end())
+        m_viewabilitySDKCoreWebViews.push_back(std::move(webView));
     removeFinishedViewabilityWebViews();
 }
 
 void DVASDKCoreController::removeFinishedViewabilityWebViews()
 {
+    std::vector<std::shared_ptr<DVASDKCoreWebView>> kept;
     std::vector<std::shared_ptr<DVASDKCoreWebView>> dropped;
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        std::vector<std::shared_ptr<DVASDKCoreWebView>> kept;
-        // The newest pages that still measure stay, up to the cache's size.
-        for (auto it = m_viewabilitySDKCoreWebViews.rbegin(); it != m_viewabilitySDKCoreWebViews.rend();
-             ++it) {
-            if ((*it)->isViewabilityRunning() && kept.size() < m_viewabilityUnloadCacheMaxSize)
-                kept.insert(kept.begin(), std::move(*it));
-            else
-                dropped.push_back(std::move(*it));
-        }
-        m_viewabilitySDKCoreWebViews = std::move(kept);
-    });
+    // The newest pages that still measure stay, up to the cache's size.
+    for (auto it = m_viewabilitySDKCoreWebViews.rbegin(); it != m_viewabilitySDKCoreWebViews.rend(); ++it) {
+        if ((*it)->isViewabilityRunning() && kept.size() < m_viewabilityUnloadCacheMaxSize)
+            kept.insert(kept.begin(), std::move(*it));
+        else
+            dropped.push_back(std::move(*it));
+    }
+    m_viewabilitySDKCoreWebViews = std::move(kept);
     for (auto& webView : dropped) {
         webView->clearAllViewabilityInstances();
         finishedUsingSDKCoreWebViewForViewabilityProcessing(std::move(webView));
@@ -197,70 +187,56 @@ std::shared_ptr<DVAApplication> DVASDKCoreController::application() const
     return m_application ? m_application : DVAApplication::sharedInstance().shared_from_this();
 }
 
-template<typename T> T DVASDKCoreController::readOnLockQueue(T DVASDKCoreController::*field) const
-{
-    T value{};
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        value = this->*field;
-    });
-    return value;
-}
-
-template<typename T> void DVASDKCoreController::writeOnLockQueue(T DVASDKCoreController::*field, T value)
-{
-    m_lockQueue->async([weakSelf = weak_from_this(), field, value] {
-        if (auto self = weakSelf.lock()) {
-            ON_QUEUE(*self->m_lockQueue);
-            (*self).*field = value;
-        }
-    });
-}
-
 double DVASDKCoreController::SDKCoreJavaScriptCompletionBlockTimeoutInterval() const
 {
-    return readOnLockQueue(&DVASDKCoreController::m_completionTimeoutSeconds);
+    MAIN_THREAD_ONLY();
+    return m_completionTimeoutSeconds;
 }
 
 void DVASDKCoreController::setSDKCoreJavaScriptCompletionBlockTimeoutInterval(double seconds)
 {
+    MAIN_THREAD_ONLY();
     // A time-out that is not a positive number would fail every command at once, or none ever.
-    if (!std::isfinite(seconds) || seconds <= 0)
-        seconds = kDVASDKCoreDefaultCompletionTimeout;
-    writeOnLockQueue(&DVASDKCoreController::m_completionTimeoutSeconds, seconds);
+    m_completionTimeoutSeconds =
+        std::isfinite(seconds) && seconds > 0 ? seconds : kDVASDKCoreDefaultCompletionTimeout;
 }
 
 double DVASDKCoreController::viewabilitySamplingInterval() const
 {
-    return readOnLockQueue(&DVASDKCoreController::m_viewabilitySamplingInterval);
+    MAIN_THREAD_ONLY();
+    return m_viewabilitySamplingInterval;
 }
 
 void DVASDKCoreController::setViewabilitySamplingInterval(double seconds)
 {
+    MAIN_THREAD_ONLY();
     // A sampling timer with no interval would spin the main loop.
-    if (!std::isfinite(seconds) || seconds <= 0)
-        return;
-    writeOnLockQueue(&DVASDKCoreController::m_viewabilitySamplingInterval, seconds);
+    if (std::isfinite(seconds) && seconds > 0)
+        m_viewabilitySamplingInterval = seconds;
 }
 
 uint64_t DVASDKCoreController::viewabilityUnloadCacheMaxSize() const
 {
-    return readOnLockQueue(&DVASDKCoreController::m_viewabilityUnloadCacheMaxSize);
+    MAIN_THREAD_ONLY();
+    return m_viewabilityUnloadCacheMaxSize;
 }
 
 bool DVASDKCoreController::useNewWebViewsForViewabilityProcessing() const
 {
-    return readOnLockQueue(&DVASDKCoreController::m_useNewWebViewsForViewabilityProcessing);
+    MAIN_THREAD_ONLY();
+    return m_useNewWebViewsForViewabilityProcessing;
 }
 
 bool DVASDKCoreController::viewabilityRequestedSDKCoreReload() const
 {
-    return readOnLockQueue(&DVASDKCoreController::m_viewabilityRequestedSDKCoreReload);
+    MAIN_THREAD_ONLY();
+    return m_viewabilityRequestedSDKCoreReload;
 }
 
 bool DVASDKCoreController::isRefreshPaused() const
 {
-    return readOnLockQueue(&DVASDKCoreController::m_refreshPaused);
+    MAIN_THREAD_ONLY();
+    return m_refreshPaused;
 }
 
 std::chrono::milliseconds DVASDKCoreController::completionTimeout() const
@@ -278,12 +254,12 @@ void DVASDKCoreController::executeJavaScriptFromBlockWhenReadyWithCompletionBloc
 {
     if (!block)
         return;
-    m_lockQueue->async(
+    // From any thread, and always on a later turn of the main loop: the caller is never re-entered.
+    platform::DispatchQueue::main().async(
         [weakSelf = weak_from_this(), block = std::move(block), completion = std::move(completion)] {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            ON_QUEUE(*self->m_lockQueue);
             self->m_pendingJavaScriptBlocks.push_back({self->nextRequestID(), block, completion});
             self->attemptToRefreshActiveWebViewSDKCore();
         });
@@ -333,11 +309,11 @@ void DVASDKCoreController::buildAdURL(std::weak_ptr<DVASDKCoreControllerDelegate
     Requester requester{std::move(delegate), strong ? strong->adLoadActionTimeRecorder() : nullptr};
     if (requester.timeRecorder)
         requester.timeRecorder->startTimingVariableWithName("rur_ios");
-    m_lockQueue->async([weakSelf = weak_from_this(), requester = std::move(requester)] {
+    // On a later turn: the requester is never re-entered from its own request.
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this(), requester = std::move(requester)] {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        ON_QUEUE(*self->m_lockQueue);
         self->m_pendingActiveWebViewLoadDelegates.push_back(requester);
         self->attemptToRefreshActiveWebViewSDKCore();
     });
@@ -369,28 +345,23 @@ void DVASDKCoreController::refreshActiveWebViewSDKCore()
 
 void DVASDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWebView&)
 {
-    m_lockQueue->async([weakSelf = weak_from_this()] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        ON_QUEUE(*self->m_lockQueue);
-        self->handleSDKCoreUpdate();
-        auto state = self->m_activeSDKCoreWebView->state();
-        if (state == DVASDKCoreWebView::State::Loaded) {
-            for (auto& requester : std::exchange(self->m_pendingActiveWebViewLoadDelegates, {}))
-                self->asynchronouslyRequestURLForDelegate(std::move(requester));
-            self->executePendingJavaScriptBlocks();
-        } else if (state == DVASDKCoreWebView::State::Failed) {
-            for (auto& requester : std::exchange(self->m_pendingActiveWebViewLoadDelegates, {}))
-                callRequesterOnMain(std::move(requester.delegate),
-                                    [](auto& delegate) { delegate.failedJavaScriptFile(); });
-        }
-        // A page that never loaded is retried at the next request, however recent the attempt.
-        if (!self->m_activeSDKCoreWebView->hasSDKCoreLoadedAtLeastOnce())
-            self->m_lastWebViewRefreshTimestamp = 0;
-        if (!self->m_pendingActiveWebViewLoadDelegates.empty())
-            self->m_activeSDKCoreWebView->addObserverForOneTimeNotification(self);
-    });
+    MAIN_THREAD_ONLY();
+    handleSDKCoreUpdate();
+    auto state = m_activeSDKCoreWebView->state();
+    if (state == DVASDKCoreWebView::State::Loaded) {
+        for (auto& requester : std::exchange(m_pendingActiveWebViewLoadDelegates, {}))
+            asynchronouslyRequestURLForDelegate(std::move(requester));
+        executePendingJavaScriptBlocks();
+    } else if (state == DVASDKCoreWebView::State::Failed) {
+        for (auto& requester : std::exchange(m_pendingActiveWebViewLoadDelegates, {}))
+            callRequesterOnMain(std::move(requester.delegate),
+                                [](auto& delegate) { delegate.failedJavaScriptFile(); });
+    }
+    // A page that never loaded is retried at the next request, however recent the attempt.
+    if (!m_activeSDKCoreWebView->hasSDKCoreLoadedAtLeastOnce())
+        m_lastWebViewRefreshTimestamp = 0;
+    if (!m_pendingActiveWebViewLoadDelegates.empty())
+        m_activeSDKCoreWebView->addObserverForOneTimeNotification(shared_from_this());
 }
 
 void DVASDKCoreController::handleSDKCoreUpdate()
@@ -416,22 +387,16 @@ void DVASDKCoreController::handleSDKCoreUpdate()
 void DVASDKCoreController::asynchronouslyRequestURLForDelegate(Requester requester)
 {
     std::string requestID = nextRequestID();
-    // The requester lives on the main thread: it learns its ID and gives its parameters there.
+    // The requester learns its ID and gives its parameters on a later turn, after the commands that
+    // waited for the page have gone to it.
     platform::DispatchQueue::main().async([weakSelf = weak_from_this(), requestID, requester] {
         auto strong = requester.delegate.lock();
         if (!strong)
             return;
         strong->setRequestID(requestID);
         platform::Dictionary parameters = strong->requestParameters();
-        auto controller = weakSelf.lock();
-        if (!controller)
-            return;
-        controller->m_lockQueue->async([weakSelf, requestID, requester, parameters = std::move(parameters)] {
-            if (auto self = weakSelf.lock()) {
-                ON_QUEUE(*self->m_lockQueue);
-                self->sendAdURLRequest(requestID, requester, parameters);
-            }
-        });
+        if (auto self = weakSelf.lock())
+            self->sendAdURLRequest(requestID, requester, parameters);
     });
 }
 
@@ -452,11 +417,10 @@ void DVASDKCoreController::failLaterUnlessAnswered(const std::string& requestID)
 {
     // A page that never answers (or whose command queue dropped the call) must not leave the
     // requester waiting for ever.
-    m_lockQueue->asyncAfter(completionTimeout(), [weakSelf = weak_from_this(), requestID] {
+    platform::DispatchQueue::main().asyncAfter(completionTimeout(), [weakSelf = weak_from_this(), requestID] {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        ON_QUEUE(*self->m_lockQueue);
         if (auto requester = self->takeBuildAdURLDelegate(requestID)) {
             DVALogWithLevel(1, "The SDK core did not answer ad request %@ in time.", {requestID});
             if (requester->timeRecorder)
@@ -490,16 +454,16 @@ void DVASDKCoreController::executePendingJavaScriptBlocks()
         if (!completion)
             continue;
         m_pendingJavaScriptCompletionHandlers.emplace(requestID, std::move(completion));
-        m_lockQueue->asyncAfter(completionTimeout(), [weakSelf = weak_from_this(), requestID = requestID] {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            ON_QUEUE(*self->m_lockQueue);
-            if (auto waiting = self->m_pendingJavaScriptCompletionHandlers.extract(requestID);
-                !waiting.empty())
-                failOnMain(std::move(waiting.mapped()), kDVAErrorTimeout,
-                           "Completion block execution timed out.");
-        });
+        platform::DispatchQueue::main().asyncAfter(
+            completionTimeout(), [weakSelf = weak_from_this(), requestID = requestID] {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                if (auto waiting = self->m_pendingJavaScriptCompletionHandlers.extract(requestID);
+                    !waiting.empty())
+                    failOnMain(std::move(waiting.mapped()), kDVAErrorTimeout,
+                               "Completion block execution timed out.");
+            });
     }
 }
 
@@ -507,20 +471,14 @@ void DVASDKCoreController::answerRequester(const std::string& requestID,
                                            std::function<void(DVASDKCoreControllerDelegate&)> call,
                                            std::function<void(DVACSITimeRecorder&)> timings)
 {
-    m_lockQueue->async([weakSelf = weak_from_this(), requestID, call = std::move(call),
-                        timings = std::move(timings)]() mutable {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        ON_QUEUE(*self->m_lockQueue);
-        // An answer for a request that is not waiting (answered, timed out, unknown) is ignored.
-        auto requester = self->takeBuildAdURLDelegate(requestID);
-        if (!requester)
-            return;
-        if (timings && requester->timeRecorder)
-            timings(*requester->timeRecorder);
-        callRequesterOnMain(std::move(requester->delegate), std::move(call));
-    });
+    MAIN_THREAD_ONLY();
+    // An answer for a request that is not waiting (answered, timed out, unknown) is ignored.
+    auto requester = takeBuildAdURLDelegate(requestID);
+    if (!requester)
+        return;
+    if (timings && requester->timeRecorder)
+        timings(*requester->timeRecorder);
+    callRequesterOnMain(std::move(requester->delegate), std::move(call));
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerLoadAdURLWithRequestIDParameters(
@@ -569,8 +527,9 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveInvalidAdWithRequestIDPar
 void DVASDKCoreController::SDKCoreDMSGHandlerDidLoadSDKConstants(DVASDKCoreDMSGHandler&,
                                                                  const platform::Dictionary& constants)
 {
+    MAIN_THREAD_ONLY();
     applyLiveSettings(DVAStoreSDKCoreConstants(constants, *application(), m_SDKCoreWebViewExperimentID));
-    writeOnLockQueue(&DVASDKCoreController::m_SDKCoreUpdateHandled, true);
+    m_SDKCoreUpdateHandled = true;
 }
 
 void DVASDKCoreController::applyLiveSettings(const DVASDKCoreLiveSettings& settings)
@@ -579,29 +538,25 @@ void DVASDKCoreController::applyLiveSettings(const DVASDKCoreLiveSettings& setti
     if (settings.viewabilitySamplingInterval)
         setViewabilitySamplingInterval(*settings.viewabilitySamplingInterval);
     if (settings.viewabilityUnloadCacheSize)
-        writeOnLockQueue(&DVASDKCoreController::m_viewabilityUnloadCacheMaxSize,
-                         *settings.viewabilityUnloadCacheSize);
-    writeOnLockQueue(&DVASDKCoreController::m_useNewWebViewsForViewabilityProcessing,
-                     settings.useNewWebViewsForViewability);
+        m_viewabilityUnloadCacheMaxSize = *settings.viewabilityUnloadCacheSize;
+    m_useNewWebViewsForViewabilityProcessing = settings.useNewWebViewsForViewability;
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveSDKCoreUpdateNotification(DVASDKCoreDMSGHandler&)
 {
-    writeOnLockQueue(&DVASDKCoreController::m_viewabilityRequestedSDKCoreReload, true);
+    MAIN_THREAD_ONLY();
+    m_viewabilityRequestedSDKCoreReload = true;
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResultActionWithRequestIDArguments(
     DVASDKCoreDMSGHandler&, const std::string& requestID, const platform::Dictionary& arguments)
 {
-    DVASDKCoreCommandCompletion completion;
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        // An answer after the time-out finds nothing waiting and is ignored.
-        if (auto waiting = m_pendingJavaScriptCompletionHandlers.extract(requestID); !waiting.empty())
-            completion = std::move(waiting.mapped());
-    });
-    if (!completion)
+    MAIN_THREAD_ONLY();
+    // An answer after the time-out finds nothing waiting and is ignored.
+    auto waiting = m_pendingJavaScriptCompletionHandlers.extract(requestID);
+    if (waiting.empty())
         return;
+    auto completion = std::move(waiting.mapped());
     platform::Value result = platform::Dictionary{};
     std::optional<platform::Error> error;
     if (const auto* text = arguments.get("result"); text && text->isString()) {
@@ -619,23 +574,17 @@ void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResultActionWithRequestID
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceivePauseSDKCoreRefreshAction(DVASDKCoreDMSGHandler&)
 {
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        m_refreshPaused = true;
-    });
+    MAIN_THREAD_ONLY();
+    m_refreshPaused = true;
 }
 
 void DVASDKCoreController::SDKCoreDMSGHandlerDidReceiveResumeSDKCoreRefreshAction(DVASDKCoreDMSGHandler&)
 {
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        m_refreshPaused = false;
-    });
-    m_lockQueue->async([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock()) {
-            ON_QUEUE(*self->m_lockQueue);
+    MAIN_THREAD_ONLY();
+    m_refreshPaused = false;
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
             self->attemptToRefreshActiveWebViewSDKCore();
-        }
     });
 }
 

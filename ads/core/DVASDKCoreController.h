@@ -11,9 +11,9 @@
 // the arm's web view, and the arm's ID joins the stored experiment IDs.
 //
 // It is the foundation's DVASDKCoreCommandRunner and the slot's DVASDKCoreAdURLBuilder, registered
-// at start-up. Shared-owned; one per process in the app. Any thread may hand it work: its bookkeeping
-// lives on its private "sdk-core-controller" queue, where command blocks are called; the page, its web
-// view, requesters and completions are called on the main thread.
+// at start-up. Shared-owned; one per process in the app. Main thread only, but for commands, which any
+// thread may hand it: its bookkeeping, command blocks, the page, its web view, requesters and
+// completions all live on the main thread, so an ad request crosses no thread here.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreConstants.h"
@@ -24,7 +24,6 @@
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
-#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/ErrorOr.h"
 
 #include <chrono>
@@ -58,7 +57,7 @@ public:
         platform::URL pageURL;
         // Makes the hidden page's engine; the script-only engine when not set.
         DVASDKCoreWebView::WebViewFactory webViewFactory;
-        // The parameters of a plain ad request, sent with the constants request (from any thread);
+        // The parameters of a plain ad request, sent with the constants request (called on the main thread);
         // {"js": sdkVersion} when not set.
         std::function<platform::Dictionary()> plainRequestParameters;
         std::string sdkVersion = kDVASDKVersion;
@@ -101,7 +100,7 @@ public:
     // Lends a core page for Viewability measurement: the shared one (made and loaded when there is none
     // or the page asked for a reload), or a new one each time when the constants say so. A borrower
     // gives it back when its measurement ends; a page that still measures for others is kept (the
-    // newest few), the rest are stopped and let go. Any thread.
+    // newest few), the rest are stopped and let go.
     std::shared_ptr<DVASDKCoreWebView> SDKCoreWebViewForViewabilityProcessing();
     void finishedUsingSDKCoreWebViewForViewabilityProcessing(std::shared_ptr<DVASDKCoreWebView> webView);
 
@@ -148,30 +147,25 @@ private:
     std::shared_ptr<DVASDKCoreWebView> makeSDKCoreWebView() const;
     void removeFinishedViewabilityWebViews();
 
-    void attemptToRefreshActiveWebViewSDKCore() REQUIRES(*m_lockQueue);
-    void refreshActiveWebViewSDKCore() REQUIRES(*m_lockQueue);
-    void handleSDKCoreUpdate() REQUIRES(*m_lockQueue);
-    void executePendingJavaScriptBlocks() REQUIRES(*m_lockQueue);
-    void asynchronouslyRequestURLForDelegate(Requester requester) REQUIRES(*m_lockQueue);
+    void attemptToRefreshActiveWebViewSDKCore();
+    void refreshActiveWebViewSDKCore();
+    void handleSDKCoreUpdate();
+    void executePendingJavaScriptBlocks();
+    void asynchronouslyRequestURLForDelegate(Requester requester);
     void sendAdURLRequest(const std::string& requestID, Requester requester,
-                          const platform::Dictionary& parameters) REQUIRES(*m_lockQueue);
-    std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID) REQUIRES(*m_lockQueue);
-    // Any thread: the requester waiting under the ID, if any, gets the call on the main queue. Its
-    // timings of the ad-URL call are told first, on the lock queue.
+                          const platform::Dictionary& parameters);
+    std::optional<Requester> takeBuildAdURLDelegate(const std::string& requestID);
+    // The requester waiting under the ID, if any, gets the call on a later turn of the main queue. Its
+    // timings of the ad-URL call are told first.
     void answerRequester(const std::string& requestID,
                          std::function<void(DVASDKCoreControllerDelegate&)> call,
                          std::function<void(DVACSITimeRecorder&)> timings = nullptr);
-    void failLaterUnlessAnswered(const std::string& requestID) REQUIRES(*m_lockQueue);
-    std::string nextRequestID() REQUIRES(*m_lockQueue);
-    std::chrono::milliseconds completionTimeout() const REQUIRES(*m_lockQueue);
+    void failLaterUnlessAnswered(const std::string& requestID);
+    std::string nextRequestID();
+    std::chrono::milliseconds completionTimeout() const;
     std::shared_ptr<DVAApplication> application() const;
     void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
-    // A field of the lock queue's, read at once or written after what is queued. The analysis does not
-    // follow member pointers: these two check the queue only at run time.
-    template<typename T> T readOnLockQueue(T DVASDKCoreController::*field) const;
-    template<typename T> void writeOnLockQueue(T DVASDKCoreController::*field, T value);
 
-    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     const std::function<platform::Dictionary()> m_plainRequestParameters;
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
@@ -183,30 +177,30 @@ private:
     // Not const: the destructor moves it to the main thread.
     std::shared_ptr<DVASDKCoreWebView> m_activeSDKCoreWebView;
 
-    std::vector<Requester> m_pendingActiveWebViewLoadDelegates GUARDED_BY(*m_lockQueue);
+    // Main thread.
+    std::vector<Requester> m_pendingActiveWebViewLoadDelegates;
     // Lent pages that still measure for someone, oldest first.
-    std::vector<std::shared_ptr<DVASDKCoreWebView>> m_viewabilitySDKCoreWebViews GUARDED_BY(*m_lockQueue);
-    std::shared_ptr<DVASDKCoreWebView> m_viewabilitySDKCoreWebView GUARDED_BY(*m_lockQueue);
-    uint64_t m_lastWebViewRefreshTimestamp GUARDED_BY(*m_lockQueue){0};
-    uint64_t m_requestID GUARDED_BY(*m_lockQueue){1};
-    uint64_t m_viewabilityUnloadCacheMaxSize GUARDED_BY(*m_lockQueue){kDefaultViewabilityUnloadCacheMaxSize};
-    bool m_viewabilityRequestedSDKCoreReload GUARDED_BY(*m_lockQueue){false};
-    bool m_useNewWebViewsForViewabilityProcessing GUARDED_BY(*m_lockQueue){false};
-    double m_viewabilitySamplingInterval GUARDED_BY(*m_lockQueue){kDefaultViewabilitySamplingInterval};
-    bool m_SDKCoreUpdateHandled GUARDED_BY(*m_lockQueue){false};
+    std::vector<std::shared_ptr<DVASDKCoreWebView>> m_viewabilitySDKCoreWebViews;
+    std::shared_ptr<DVASDKCoreWebView> m_viewabilitySDKCoreWebView;
+    uint64_t m_lastWebViewRefreshTimestamp{0};
+    uint64_t m_requestID{1};
+    uint64_t m_viewabilityUnloadCacheMaxSize{kDefaultViewabilityUnloadCacheMaxSize};
+    bool m_viewabilityRequestedSDKCoreReload{false};
+    bool m_useNewWebViewsForViewabilityProcessing{false};
+    double m_viewabilitySamplingInterval{kDefaultViewabilitySamplingInterval};
+    bool m_SDKCoreUpdateHandled{false};
     struct PendingBlock {
         std::string requestID;
         DVASDKCoreCommandBlock block;
         DVASDKCoreCommandCompletion completion;
     };
     // In the order they were asked for.
-    std::vector<PendingBlock> m_pendingJavaScriptBlocks GUARDED_BY(*m_lockQueue);
-    std::map<std::string, DVASDKCoreCommandCompletion>
-        m_pendingJavaScriptCompletionHandlers GUARDED_BY(*m_lockQueue);
-    std::map<std::string, Requester> m_pendingBuildAdURLDelegates GUARDED_BY(*m_lockQueue);
-    double m_completionTimeoutSeconds GUARDED_BY(*m_lockQueue){kDVASDKCoreDefaultCompletionTimeout};
-    bool m_hasReportedSDKCoreStateAtLeastOnce GUARDED_BY(*m_lockQueue){false};
-    bool m_refreshPaused GUARDED_BY(*m_lockQueue){false};
+    std::vector<PendingBlock> m_pendingJavaScriptBlocks;
+    std::map<std::string, DVASDKCoreCommandCompletion> m_pendingJavaScriptCompletionHandlers;
+    std::map<std::string, Requester> m_pendingBuildAdURLDelegates;
+    double m_completionTimeoutSeconds{kDVASDKCoreDefaultCompletionTimeout};
+    bool m_hasReportedSDKCoreStateAtLeastOnce{false};
+    bool m_refreshPaused{false};
 };
 
 // The controller registerCore made, for what the libraries above need of it beyond ad URLs and
