@@ -171,6 +171,7 @@ void DVAAssetLoadingVideoPlayerItem::loadPlayerItemData()
         auto item = weakItem.lock();
         if (!item)
             return;
+        ON_QUEUE(*item->m_lockQueue);
         bool loading = item->m_loadingRequest != nullptr;
         platform::DispatchQueue::main().async([weakItem, loading] {
             if (auto strongItem = weakItem.lock())
@@ -213,7 +214,10 @@ void DVAAssetLoadingVideoPlayerItem::handlePlayerItemUpdates()
         return;
     m_lockQueue->async([weakItem = weak_from_this(), rate = tracks.front().estimatedDataRate, now] {
         auto item = weakItem.lock();
-        if (!item || !item->m_resourceCache)
+        if (!item)
+            return;
+        ON_QUEUE(*item->m_lockQueue);
+        if (!item->m_resourceCache)
             return;
         const auto& cache = *item->m_resourceCache;
         if (cache.valid() && cache.networkSpeedInBytesPerSecond() > 0 && isLimit(cache.maxBytes())) {
@@ -249,14 +253,15 @@ void DVAAssetLoadingVideoPlayerItem::stopRefreshTimer()
         m_refreshTimer.reset();
     }
     m_lockQueue->async([weakItem = weak_from_this()] {
-        if (auto item = weakItem.lock())
+        if (auto item = weakItem.lock()) {
+            ON_QUEUE(*item->m_lockQueue);
             item->releaseResourceCache();
+        }
     });
 }
 
 void DVAAssetLoadingVideoPlayerItem::releaseResourceCache()
 {
-    ON_QUEUE(*m_lockQueue);
     if (!m_resourceCache)
         return;
     m_assetLoader->finishedUsingResourceCache(m_resourceCache);
@@ -265,7 +270,6 @@ void DVAAssetLoadingVideoPlayerItem::releaseResourceCache()
 
 void DVAAssetLoadingVideoPlayerItem::finishLoadingRequest(const std::optional<platform::Error>& error)
 {
-    ON_QUEUE(*m_lockQueue);
     auto request = std::exchange(m_loadingRequest, nullptr);
     if (error)
         request->finishLoadingWithError(*error);
@@ -275,7 +279,6 @@ void DVAAssetLoadingVideoPlayerItem::finishLoadingRequest(const std::optional<pl
 
 void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
 {
-    ON_QUEUE(*m_lockQueue);
     auto noBufferUpdateLimit = m_configuration->assetLoadingPlayerItemNoBufferUpdateMaxContentSize();
     if (isLimit(noBufferUpdateLimit) && m_loadedContentSizeWithNoBufferUpdate > noBufferUpdateLimit) {
         // The player took much and played none of it: hold off until playback moves on.
@@ -311,7 +314,6 @@ void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
 
 bool DVAAssetLoadingVideoPlayerItem::prepareForLoadingByteOffset(std::int64_t position)
 {
-    ON_QUEUE(*m_lockQueue);
     double wait = m_configuration->videoAssetLoaderMaxDownloadWaitTimeInterval();
     if (DVAResourceCacheCanServeRange(m_resourceCache.get(), m_resourceCacheStartingByteOffset, position,
                                       wait))
@@ -342,7 +344,6 @@ DVAAssetLoadingVideoPlayerItem::Served
 DVAAssetLoadingVideoPlayerItem::loadContentRequest(platform::AssetResourceLoadingRequest& request,
                                                    std::optional<platform::Error>& error)
 {
-    ON_QUEUE(*m_lockQueue);
     if (tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxContentLoadingFailedAttempts(), error))
         return Served::Failed;
     const auto& cache = *m_resourceCache;
@@ -361,7 +362,6 @@ DVAAssetLoadingVideoPlayerItem::Served
 DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRequest& request,
                                                 std::int64_t position, std::optional<platform::Error>& error)
 {
-    ON_QUEUE(*m_lockQueue);
     if (tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxDataLoadingFailedAttempts(), error))
         return Served::Failed;
     const auto& cache = *m_resourceCache;
@@ -415,7 +415,6 @@ DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRe
 
 void DVAAssetLoadingVideoPlayerItem::capDownload()
 {
-    ON_QUEUE(*m_lockQueue);
     auto& cache = *m_resourceCache;
     if (!cache.valid() || cache.completed() || !isLimit(cache.maxBytes()) ||
         m_playerItemCurrentTimeInterval <= 0 || m_videoBitRateInBitsPerSecond <= 0)

@@ -12,6 +12,7 @@
 // Shared-owned by the video loader. The buffer rule and the timer run on the main thread; reads are
 // served on the item's own queue, which alone touches the downloads.
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -24,7 +25,6 @@
 #include <optional>
 
 namespace platform {
-class DispatchQueue;
 class Timer;
 class VideoPlayerItem;
 } // namespace platform
@@ -84,17 +84,18 @@ private:
     void stopRefreshTimer();
     void removeProgressObserver();
 
-    // The item's queue.
-    void processLoadingRequest();
-    bool prepareForLoadingByteOffset(std::int64_t position);
+    void processLoadingRequest() REQUIRES(*m_lockQueue);
+    bool prepareForLoadingByteOffset(std::int64_t position) REQUIRES(*m_lockQueue);
     // Once the downloads found bad reach `attempts` (unless -1), reads of that kind fail.
-    bool tooManyBadAttempts(std::int64_t attempts, std::optional<platform::Error>&) const;
-    Served loadContentRequest(platform::AssetResourceLoadingRequest&, std::optional<platform::Error>&);
+    bool tooManyBadAttempts(std::int64_t attempts, std::optional<platform::Error>&) const
+        REQUIRES(*m_lockQueue);
+    Served loadContentRequest(platform::AssetResourceLoadingRequest&, std::optional<platform::Error>&)
+        REQUIRES(*m_lockQueue);
     Served loadDataRequest(platform::AssetResourceLoadingRequest&, std::int64_t position,
-                           std::optional<platform::Error>&);
-    void capDownload();
-    void releaseResourceCache();
-    void finishLoadingRequest(const std::optional<platform::Error>&);
+                           std::optional<platform::Error>&) REQUIRES(*m_lockQueue);
+    void capDownload() REQUIRES(*m_lockQueue);
+    void releaseResourceCache() REQUIRES(*m_lockQueue);
+    void finishLoadingRequest(const std::optional<platform::Error>&) REQUIRES(*m_lockQueue);
 
     const std::optional<platform::URL> m_videoURL;
     const std::shared_ptr<DVAVideoConfiguration> m_configuration;
@@ -111,16 +112,15 @@ private:
     std::shared_ptr<platform::Timer> m_refreshTimer;
     bool m_loadingEnabled{true};
 
-    // The item's queue.
-    std::unique_ptr<DVAVideoAssetLoader> m_assetLoader;
-    std::shared_ptr<platform::AssetResourceLoadingRequest> m_loadingRequest;
-    std::shared_ptr<DVAResourceCache> m_resourceCache;
-    std::int64_t m_resourceCacheStartingByteOffset{0};
-    float m_videoBitRateInBitsPerSecond{0};
-    double m_playerItemCachingStartTimeInterval{0};
-    double m_playerItemCurrentTimeInterval{0};
-    std::int64_t m_loadedContentSizeWithNoBufferUpdate{0};
-    std::int64_t m_numberOfFailedResourceCache{0};
+    std::unique_ptr<DVAVideoAssetLoader> m_assetLoader GUARDED_BY(*m_lockQueue);
+    std::shared_ptr<platform::AssetResourceLoadingRequest> m_loadingRequest GUARDED_BY(*m_lockQueue);
+    std::shared_ptr<DVAResourceCache> m_resourceCache GUARDED_BY(*m_lockQueue);
+    std::int64_t m_resourceCacheStartingByteOffset GUARDED_BY(*m_lockQueue){0};
+    float m_videoBitRateInBitsPerSecond GUARDED_BY(*m_lockQueue){0};
+    double m_playerItemCachingStartTimeInterval GUARDED_BY(*m_lockQueue){0};
+    double m_playerItemCurrentTimeInterval GUARDED_BY(*m_lockQueue){0};
+    std::int64_t m_loadedContentSizeWithNoBufferUpdate GUARDED_BY(*m_lockQueue){0};
+    std::int64_t m_numberOfFailedResourceCache GUARDED_BY(*m_lockQueue){0};
 };
 
 } // namespace ads
