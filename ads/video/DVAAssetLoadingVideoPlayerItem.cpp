@@ -15,6 +15,9 @@
 #include <atomic>
 
 namespace ads {
+
+using platform::AssetResourceServing;
+
 namespace {
 
 constexpr const char* kAssetScheme = "video";
@@ -297,18 +300,18 @@ void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
     std::optional<platform::Error> error;
     if (request.wantsContentInformation() && !request.isFinished()) {
         auto served = loadContentRequest(request, error);
-        if (served == Served::Failed)
+        if (served == AssetResourceServing::Failed)
             return finishLoadingRequest(error);
-        if (served == Served::Waiting)
+        if (served == AssetResourceServing::Waiting)
             return;
     }
     if (!dataRequest)
         return finishLoadingRequest(std::nullopt);
     auto served = loadDataRequest(request, position, error);
     capDownload();
-    if (served == Served::Done)
+    if (served == AssetResourceServing::Finished)
         finishLoadingRequest(std::nullopt);
-    else if (served == Served::Failed)
+    else if (served == AssetResourceServing::Failed)
         finishLoadingRequest(error);
 }
 
@@ -340,43 +343,43 @@ bool DVAAssetLoadingVideoPlayerItem::tooManyBadAttempts(std::int64_t attempts,
     return true;
 }
 
-DVAAssetLoadingVideoPlayerItem::Served
+AssetResourceServing
 DVAAssetLoadingVideoPlayerItem::loadContentRequest(platform::AssetResourceLoadingRequest& request,
                                                    std::optional<platform::Error>& error)
 {
     if (tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxContentLoadingFailedAttempts(), error))
-        return Served::Failed;
+        return AssetResourceServing::Failed;
     const auto& cache = *m_resourceCache;
     if (!cache.valid() || !cache.responseHeadersReceived())
-        return Served::Waiting;
+        return AssetResourceServing::Waiting;
     // A ranged download's length is what follows its first byte; the video's is that much more.
     auto length = cache.contentLength();
     request.setContentInformation(
         {.contentType = cache.contentType().value_or(""),
          .contentLength = length > 0 ? m_resourceCacheStartingByteOffset + length : 0,
          .byteRangeAccessSupported = true});
-    return Served::Done;
+    return AssetResourceServing::Finished;
 }
 
-DVAAssetLoadingVideoPlayerItem::Served
+AssetResourceServing
 DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRequest& request,
                                                 std::int64_t position, std::optional<platform::Error>& error)
 {
     if (tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxDataLoadingFailedAttempts(), error))
-        return Served::Failed;
+        return AssetResourceServing::Failed;
     const auto& cache = *m_resourceCache;
     const auto& dataRequest = *request.dataRequest();
     auto start = m_resourceCacheStartingByteOffset;
     if (!beginsAtOffset(cache, start)) {
         error = itemError("Failed to get buffer from video asset loader.");
-        return Served::Failed;
+        return AssetResourceServing::Failed;
     }
     if (!cache.valid() || position < start)
-        return Served::Waiting;
+        return AssetResourceServing::Waiting;
     std::int64_t remaining = dataRequest.requestedOffset + dataRequest.requestedLength - position;
     if (dataRequest.requestsAllDataToEndOfResource) {
         if (!cache.responseHeadersReceived())
-            return Served::Waiting;
+            return AssetResourceServing::Waiting;
         if (cache.contentLength() >= 1)
             remaining = start + cache.contentLength() - position;
     }
@@ -385,31 +388,31 @@ DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRe
     auto noBufferUpdateLimit = m_configuration->assetLoadingPlayerItemNoBufferUpdateMaxContentSize();
     for (;;) {
         if (remaining < 1)
-            return Served::Done;
+            return AssetResourceServing::Finished;
         auto available = start + cache.cachedContentSize() - position;
         auto chunk = std::min({remaining, available, chunkLimit});
         if (chunk < 1) {
             // A download that ended short of the read's end (its byte cap, or the end of a body whose
             // length was never given) has nothing more for it.
             if (cache.completed() && dataRequest.requestsAllDataToEndOfResource && cache.contentLength() < 1)
-                return Served::Done;
-            return Served::Waiting;
+                return AssetResourceServing::Finished;
+            return AssetResourceServing::Waiting;
         }
         auto data = cache.dataWithRange(static_cast<std::uint64_t>(position - start),
                                         static_cast<std::uint64_t>(chunk));
         if (data.isError()) {
             error = data.releaseError();
-            return Served::Failed;
+            return AssetResourceServing::Failed;
         }
         if (!data.value() || data.value()->empty())
-            return Served::Waiting;
+            return AssetResourceServing::Waiting;
         auto read = static_cast<std::int64_t>(data.value()->size());
         m_loadedContentSizeWithNoBufferUpdate += read;
         request.respondWithData(*data.value());
         position += read;
         remaining -= read;
         if (isLimit(noBufferUpdateLimit) && m_loadedContentSizeWithNoBufferUpdate > noBufferUpdateLimit)
-            return remaining < 1 ? Served::Done : Served::Waiting;
+            return remaining < 1 ? AssetResourceServing::Finished : AssetResourceServing::Waiting;
     }
 }
 

@@ -75,8 +75,6 @@ public:
         const std::shared_ptr<platform::AssetResourceLoadingRequest>&) override;
 
 private:
-    enum class Served { Done, Waiting, Failed };
-
     // Main thread (from elsewhere it hops there).
     void loadPlayerItemData();
     void handlePlayerItemUpdates();
@@ -89,10 +87,11 @@ private:
     // Once the downloads found bad reach `attempts` (unless -1), reads of that kind fail.
     bool tooManyBadAttempts(std::int64_t attempts, std::optional<platform::Error>&) const
         REQUIRES(*m_lockQueue);
-    Served loadContentRequest(platform::AssetResourceLoadingRequest&, std::optional<platform::Error>&)
+    platform::AssetResourceServing loadContentRequest(platform::AssetResourceLoadingRequest&,
+                                                      std::optional<platform::Error>&) REQUIRES(*m_lockQueue);
+    platform::AssetResourceServing loadDataRequest(platform::AssetResourceLoadingRequest&,
+                                                   std::int64_t position, std::optional<platform::Error>&)
         REQUIRES(*m_lockQueue);
-    Served loadDataRequest(platform::AssetResourceLoadingRequest&, std::int64_t position,
-                           std::optional<platform::Error>&) REQUIRES(*m_lockQueue);
     void capDownload() REQUIRES(*m_lockQueue);
     void releaseResourceCache() REQUIRES(*m_lockQueue);
     void finishLoadingRequest(const std::optional<platform::Error>&) REQUIRES(*m_lockQueue);

@@ -19,6 +19,9 @@
 #include <limits>
 
 namespace ads {
+
+using platform::AssetResourceServing;
+
 namespace {
 
 constexpr const char* kStreamScheme = "dva-stream";
@@ -152,13 +155,13 @@ bool DVAVideoLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(
         return false;
     std::optional<platform::Error> error;
     switch (serveRequest(*request, *cache, error)) {
-    case Served::Completed:
+    case AssetResourceServing::Finished:
         request->finishLoading();
         break;
-    case Served::Failed:
+    case AssetResourceServing::Failed:
         failServingWithError(*request, *error);
         break;
-    case Served::Waiting: {
+    case AssetResourceServing::Waiting: {
         platform::MutexLocker lock(m_mutex);
         if (m_cancelled) {
             request->finishLoadingWithError(canceledError());
@@ -183,14 +186,14 @@ void DVAVideoLoader::resourceLoaderDidCancelLoadingRequest(
     // The observation ends on the main loop, at the next update that finds nothing waiting.
 }
 
-DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadingRequest& request,
-                                                    const DVAResourceCache& cache,
-                                                    std::optional<platform::Error>& error)
+AssetResourceServing DVAVideoLoader::serveRequest(platform::AssetResourceLoadingRequest& request,
+                                                  const DVAResourceCache& cache,
+                                                  std::optional<platform::Error>& error)
 {
     // A download that failed has deleted its file: what it held is gone, and what it lacked never comes.
     auto failed = [&] {
         error = DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError);
-        return Served::Failed;
+        return AssetResourceServing::Failed;
     };
     if (cache.completed() && !cache.valid())
         return failed();
@@ -198,7 +201,7 @@ DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadi
         // The type and length come with the download's headers: answered before them, the player would
         // take an empty type and a zero length for the truth, even once the bytes are in.
         if (!cache.responseHeadersReceived() && !cache.completed())
-            return Served::Waiting;
+            return AssetResourceServing::Waiting;
         request.setContentInformation({.contentType = cache.contentType().value_or(""),
                                        .contentLength = cache.contentLength(),
                                        .byteRangeAccessSupported = true});
@@ -206,7 +209,8 @@ DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadi
     const auto& dataRequest = request.dataRequest();
     if (!dataRequest) {
         // What the request asks is known once the download's headers are in.
-        return cache.responseHeadersReceived() || cache.completed() ? Served::Completed : Served::Waiting;
+        return cache.responseHeadersReceived() || cache.completed() ? AssetResourceServing::Finished
+                                                                    : AssetResourceServing::Waiting;
     }
     std::int64_t end = dataRequest->requestedOffset + dataRequest->requestedLength;
     if (dataRequest->requestsAllDataToEndOfResource) {
@@ -217,23 +221,23 @@ DVAVideoLoader::Served DVAVideoLoader::serveRequest(platform::AssetResourceLoadi
     for (;;) {
         std::int64_t start = request.currentOffset();
         if (start >= end)
-            return Served::Completed;
+            return AssetResourceServing::Finished;
         std::int64_t available = cache.cachedContentSize();
         if (available <= start) {
             // Validity is settled once the download has ended.
             if (!cache.completed())
-                return Served::Waiting;
-            return cache.valid() ? Served::Completed : failed();
+                return AssetResourceServing::Waiting;
+            return cache.valid() ? AssetResourceServing::Finished : failed();
         }
         std::int64_t length = std::min({end - start, available - start, kReadChunkBytes});
         auto data =
             cache.dataWithRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(length));
         if (data.isError()) {
             error = data.releaseError();
-            return Served::Failed;
+            return AssetResourceServing::Failed;
         }
         if (!data.value() || data.value()->empty())
-            return Served::Waiting;
+            return AssetResourceServing::Waiting;
         request.respondWithData(*data.value());
     }
 }
@@ -286,12 +290,12 @@ void DVAVideoLoader::resourceCacheDidUpdateCache()
     for (const auto& request : pending) {
         std::optional<platform::Error> error;
         auto served = serveRequest(*request, *cache, error);
-        if (served == Served::Failed) {
+        if (served == AssetResourceServing::Failed) {
             request->finishLoadingWithError(*error);
             cancel();
             return notifyVideoLoaderFailedToLoadURLWithError(m_sourceURL, *error);
         }
-        if (served == Served::Waiting)
+        if (served == AssetResourceServing::Waiting)
             continue;
         {
             platform::MutexLocker lock(m_mutex);

@@ -80,14 +80,13 @@ public:
         const std::shared_ptr<platform::AssetResourceLoadingRequest>&) override;
 
 private:
-    enum class Served { Waiting, Completed, Failed };
-
     void loadStandardURL(const std::optional<platform::URL>&);
     void loadWithAdvanceControl(const std::optional<platform::URL>&, std::shared_ptr<DVAResourceCache>);
     void loadDCacheURL(const platform::URL&);
     void loadCachedFile(std::shared_ptr<DVAResourceCache>);
-    static Served serveRequest(platform::AssetResourceLoadingRequest&, const DVAResourceCache&,
-                               std::optional<platform::Error>&);
+    static platform::AssetResourceServing serveRequest(platform::AssetResourceLoadingRequest&,
+                                                       const DVAResourceCache&,
+                                                       std::optional<platform::Error>&);
     void observeResourceCacheUpdates();
     void resourceCacheDidUpdateCache();
     void failServingWithError(platform::AssetResourceLoadingRequest&, const platform::Error&);

@@ -114,6 +114,10 @@ public:
     }
 };
 
+// What a delegate's try at answering a request from the bytes it holds came to: the request is
+// answered in full, stays open until more bytes come, or has failed.
+enum class AssetResourceServing { Finished, Waiting, Failed };
+
 // Owned by its asset (and kept alive by work queued for its delegate). Any thread.
 class AssetResourceLoader : public std::enable_shared_from_this<AssetResourceLoader> {
 public:
