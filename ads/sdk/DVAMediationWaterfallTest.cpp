@@ -83,6 +83,18 @@ struct TwoNetworks {
     DVAMScopedAdapterClass slowClass{DVAMTestAdapter::adapterClass("SlowNetworkAdapter", slow)};
     DVAMScopedAdapterClass fillingClass{DVAMTestAdapter::adapterClass("FillingNetworkAdapter", filling)};
     platform::ScopedManualClock clock;
+
+    // The first network is asked for `call` and never answers; once its time is up the second serves,
+    // and the publisher, whose events are `heard`, hears of one ad.
+    void firstTimesOutAndSecondServes(const std::vector<std::string>& heard, const std::string& call)
+    {
+        ASSERT_TRUE(platform::spinUntil([&] { return !slow->calls.empty() || !heard.empty(); }));
+        EXPECT_EQ(slow->calls, std::vector<std::string>{call});
+        EXPECT_TRUE(filling->calls.empty());
+        clock.advance(500ms);
+        ASSERT_TRUE(platform::spinUntil([&] { return !heard.empty(); }));
+        ASSERT_EQ(heard, std::vector<std::string>{"received"});
+    }
 };
 
 // The SDK's libraries registered against the loopback ad server and its fixtures; settings and
@@ -129,6 +141,16 @@ protected:
         return banner;
     }
 
+    // The hits of the server's sink at the path, whatever their queries.
+    std::size_t sinkHitsOf(std::string_view path) const
+    {
+        std::size_t hits = 0;
+        for (const auto& [pathAndQuery, count] : m_server->sinkCounts())
+            if (pathAndQuery.starts_with(path))
+                hits += count;
+        return hits;
+    }
+
     DVAScopedSettings m_settings;
     DVAScopedRegistrations m_registrations;
     DVAScopedMediationRegistration m_mediation;
@@ -143,15 +165,7 @@ TEST_F(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBa
     TwoNetworks networks;
 
     auto& banner = loadBanner("tpc-waterfall-unit", "/ads/mediation-waterfall.json");
-    auto& delegate = m_bannerDelegate;
-
-    ASSERT_TRUE(
-        platform::spinUntil([&] { return !networks.slow->calls.empty() || !delegate.events.empty(); }));
-    EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"banner 320x50"});
-    EXPECT_TRUE(networks.filling->calls.empty());
-    networks.clock.advance(500ms);
-    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.events.empty(); }));
-    EXPECT_EQ(delegate.events, std::vector<std::string>{"received"});
+    ASSERT_NO_FATAL_FAILURE(networks.firstTimesOutAndSecondServes(m_bannerDelegate.events, "banner 320x50"));
     EXPECT_EQ(networks.filling->calls, std::vector<std::string>{"banner 320x50"});
     ASSERT_EQ(networks.filling->views.size(), 1u);
     EXPECT_EQ(banner.rootAdView(), networks.filling->views[0].get());
@@ -159,13 +173,6 @@ TEST_F(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBa
 
     // The fill names the first network's time-out (status 2) and the second's fill (0), each with
     // its allocation and time; the impression carries both networks' exit codes and times.
-    auto sinkHitsOf = [&](std::string_view path) {
-        std::size_t hits = 0;
-        for (const auto& [pathAndQuery, count] : m_server->sinkCounts())
-            if (pathAndQuery.starts_with(path))
-                hits += count;
-        return hits;
-    };
     EXPECT_TRUE(platform::spinUntil([&] {
         return sinkHitsOf("/sink/fill") == 1 && sinkHitsOf("/sink/impression") == 2 &&
                platform::Application::shared().backgroundTaskCount() == 0;
@@ -202,12 +209,7 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresent
     interstitial.setDelegate(&delegate);
     auto request = requestFor("/ads/mediation-waterfall.json");
     interstitial.loadRequest(request);
-    ASSERT_TRUE(
-        platform::spinUntil([&] { return !networks.slow->calls.empty() || !delegate.calls.empty(); }));
-    EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"interstitial"});
-    networks.clock.advance(500ms);
-    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.calls.empty(); }));
-    EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
+    ASSERT_NO_FATAL_FAILURE(networks.firstTimesOutAndSecondServes(delegate.calls, "interstitial"));
     EXPECT_TRUE(interstitial.isReady());
     EXPECT_EQ(interstitial.adNetworkClassName(), "FillingNetworkAdapter");
 
@@ -241,21 +243,8 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksNativeAdReachesTheLoaderAsAnA
     loader->setDelegate(&receiver);
     auto request = requestFor("/ads/mediation-waterfall.json");
     loader->loadRequest(&request);
-    ASSERT_TRUE(
-        platform::spinUntil([&] { return !networks.slow->calls.empty() || !receiver.events.empty(); }));
-    EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"native 2"});
-    EXPECT_TRUE(networks.filling->calls.empty());
-    networks.clock.advance(500ms);
-    ASSERT_TRUE(platform::spinUntil([&] { return !receiver.events.empty(); }));
-    ASSERT_EQ(receiver.events, std::vector<std::string>{"received"});
+    ASSERT_NO_FATAL_FAILURE(networks.firstTimesOutAndSecondServes(receiver.events, "native 2"));
     auto& ad = *receiver.received;
-    auto sinkHitsOf = [&](std::string_view path) {
-        std::size_t hits = 0;
-        for (const auto& [pathAndQuery, count] : m_server->sinkCounts())
-            if (pathAndQuery.starts_with(path))
-                hits += count;
-        return hits;
-    };
     EXPECT_EQ(ad.headline(), "Tones in ten minutes a day");
     EXPECT_EQ(ad.callToAction(), "Install");
     EXPECT_TRUE(ad.icon());
