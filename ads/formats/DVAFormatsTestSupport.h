@@ -78,6 +78,7 @@ private:
         void cancel() override {}
         bool changeAdTypeTo(const DVAAdType&) override { return false; }
         std::optional<std::string> receivedAdapterClassName() const override { return "NetworkAdapter"; }
+        void adoptReceivedConnector(std::shared_ptr<DVAMediationConnector>) override {}
         void reportManualImpression() override {}
         void presentInterstitialFromRootViewController(platform::ViewController&) override
         {

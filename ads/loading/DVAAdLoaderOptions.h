@@ -5,6 +5,7 @@
 
 #include "ads/loading/DVACorrelator.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <string>
 
 namespace ads {
+
+// The banner formats' delegates, which a banner option names for the banners it makes.
+class DVAAdSizeDelegate;
+class DVAAppEventDelegate;
 
 class DVAAdLoaderOptions {
 public:
@@ -108,6 +113,9 @@ public:
     std::optional<platform::Dictionary> requestParameters() const override;
 
     bool enableManualImpressions{false};
+    // Given to each banner the loader delivers.
+    platform::WeakPtr<DVAAppEventDelegate> appEventDelegate;
+    platform::WeakPtr<DVAAdSizeDelegate> adSizeDelegate;
 };
 
 } // namespace ads

@@ -24,12 +24,15 @@ class DVAAd;
 class DVAAdLoader;
 class DVAAdLoaderConfiguration;
 class DVALoadable;
+class DVASlot;
 class DVASlotMediationConfig;
 
 // A network adapter's link to the waterfall.
 class DVAMediationConnector {
 public:
     virtual ~DVAMediationConnector() = default;
+    // The slot whose waterfall it reports to; null once there is none.
+    virtual std::shared_ptr<DVASlot> slot() const = 0;
 };
 
 // One network of a mediation response.

@@ -12,6 +12,12 @@
 
 namespace ads {
 
+// A connector of no waterfall.
+class DVATestMediationConnector final : public DVAMediationConnector {
+public:
+    std::shared_ptr<DVASlot> slot() const override { return nullptr; }
+};
+
 class DVARecordingMediationConnectorMaker final : public DVAMediationConnectorMaker {
 public:
     std::shared_ptr<DVAMediationConnector> makeConnector(DVAMediationConnectorKind kind,
@@ -19,7 +25,7 @@ public:
                                                          const DVAMediationNetworkConfig&) override
     {
         kinds.push_back(kind);
-        return std::make_shared<DVAMediationConnector>();
+        return std::make_shared<DVATestMediationConnector>();
     }
     std::vector<DVAMediationConnectorKind> kinds;
 };

@@ -190,6 +190,13 @@ public:
     // Puts the view that shows the ad in place through the owner and resizes the owner to the
     // response: the slot's ad view for a web ad, a network's own view for a mediated banner.
     void setViewForAdUsingView(platform::View& view) { m_sizes.setViewForAdUsingView(view); }
+    // The same with a network's view nobody owns yet: the owner that shows it takes it, and a view it
+    // does not take is dropped.
+    void setViewForAdTakingView(std::unique_ptr<platform::View> view);
+    // Takes a network that filled for another slot (an ad loader's) as this slot's: its mediation
+    // response becomes this slot's ad and the network reports to this slot from now on. A network of
+    // this slot already is left alone.
+    void setMediationConnector(const std::shared_ptr<DVAMediationConnector>& connector);
     // A mediating interstitial's network shows its ad; nothing otherwise.
     void presentMediatedInterstitialFromRootViewController(platform::ViewController& rootViewController);
 

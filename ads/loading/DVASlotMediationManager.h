@@ -26,6 +26,7 @@ class ViewController;
 
 namespace ads {
 
+class DVAMediationConnector;
 class DVASlot;
 
 // A mediation response read for one ad unit.
@@ -46,6 +47,8 @@ public:
     virtual bool changeAdTypeTo(const DVAAdType& adType) = 0;
     // The adapter class of the network that filled; nothing before one did.
     virtual std::optional<std::string> receivedAdapterClassName() const = 0;
+    // Takes a network that filled for another slot as this slot's own: it reports here from now on.
+    virtual void adoptReceivedConnector(std::shared_ptr<DVAMediationConnector> connector) = 0;
     // The publisher recorded the impression of the network that filled.
     virtual void reportManualImpression() = 0;
     // The network that filled an interstitial shows its ad.

@@ -246,6 +246,34 @@ void DVASlot::renderPendingCustomRenderingAd()
     adFailedToReceiveContentWithError(rendered.releaseError());
 }
 
+void DVASlot::setViewForAdTakingView(std::unique_ptr<platform::View> view)
+{
+    MAIN_THREAD_ONLY();
+    if (!view)
+        return;
+    // The owner adopts the view from a tree: the view waits in the application's placeholder, and
+    // goes with the placeholder's tree when the owner does not take it.
+    auto& placeholder = DVAApplication::placeholderView();
+    auto& shown = placeholder.addSubview(std::move(view));
+    setViewForAdUsingView(shown);
+    platform::WeakPtr<platform::View> left(&shown);
+    if (left && left->superview() == &placeholder)
+        left->removeFromSuperview();
+}
+
+void DVASlot::setMediationConnector(const std::shared_ptr<DVAMediationConnector>& connector)
+{
+    MAIN_THREAD_ONLY();
+    if (!connector)
+        return;
+    auto filledSlot = connector->slot();
+    if (filledSlot.get() == this)
+        return;
+    finishedLoadingAdResponse(filledSlot ? filledSlot->ad() : nullptr);
+    if (m_mediationManager)
+        m_mediationManager->adoptReceivedConnector(connector);
+}
+
 bool DVASlot::isMediating() const
 {
     return m_ad && m_ad->responseType() == DVAAdResponseType::Mediation;

@@ -28,10 +28,15 @@ public:
     void cancel() override { ++cancels; }
     bool changeAdTypeTo(const DVAAdType&) override { return false; }
     std::optional<std::string> receivedAdapterClassName() const override { return "NetworkAdapter"; }
+    void adoptReceivedConnector(std::shared_ptr<DVAMediationConnector> connector) override
+    {
+        adopted.push_back(std::move(connector));
+    }
     void reportManualImpression() override {}
     void presentInterstitialFromRootViewController(platform::ViewController&) override { ++presentations; }
 
     std::vector<DVAAdType> mediatedTypes;
+    std::vector<std::shared_ptr<DVAMediationConnector>> adopted;
     std::vector<std::shared_ptr<const RecordingMediationConfig>> configs;
     int cancels{0};
     int presentations{0};
@@ -385,6 +390,40 @@ TEST(DVASlotResponseTest, OnlyAMediatingInterstitialsNetworkPresentsTheAd)
         fixture.m_slot->presentMediatedInterstitialFromRootViewController(root);
         EXPECT_EQ(mediation.maker->made->presentations, kind == SlotKind::Interstitial ? 1 : 0);
     }
+}
+
+// A network that filled for another slot (an ad loader's) moves here with that slot's mediation
+// response; a network of this slot's own is left alone.
+TEST(DVASlotResponseTest, ANetworkThatFilledForAnotherSlotMovesHereWithThatSlotsResponse)
+{
+    class SlotConnector final : public DVAMediationConnector {
+    public:
+        explicit SlotConnector(std::weak_ptr<DVASlot> slot) : m_slot(std::move(slot)) {}
+        std::shared_ptr<DVASlot> slot() const override { return m_slot.lock(); }
+
+    private:
+        std::weak_ptr<DVASlot> m_slot;
+    };
+    MediatingSlotFixture mediation;
+    SlotFixture filled(SlotKind::Banner);
+    ASSERT_TRUE(filled.deliverFetchedAd([](DVAAd& ad) {
+        ad.setResponseType(DVAAdResponseType::Mediation);
+        ad.setAdHTML(R"({"ad_networks":[]})");
+    }));
+    SlotFixture adopting(SlotKind::Banner);
+    auto* manager = mediation.maker->made;
+    ASSERT_TRUE(manager);
+
+    adopting.m_slot->setMediationConnector(std::make_shared<SlotConnector>(adopting.m_slot));
+    EXPECT_TRUE(manager->adopted.empty());
+    EXPECT_FALSE(adopting.m_slot->isMediating());
+
+    auto connector = std::make_shared<SlotConnector>(filled.m_slot);
+    adopting.m_slot->setMediationConnector(connector);
+    ASSERT_EQ(manager->adopted.size(), 1u);
+    EXPECT_EQ(manager->adopted[0], connector);
+    EXPECT_EQ(adopting.m_slot->ad(), filled.m_slot->ad());
+    EXPECT_TRUE(adopting.m_slot->isMediating());
 }
 
 TEST(DVASlotResponseTest, AnUnreadableMediationResponseFailsWithTheConfigurationsError)

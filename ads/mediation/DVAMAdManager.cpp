@@ -1,6 +1,5 @@
 #include "ads/mediation/DVAMAdManager.h"
 
-#include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVABlockTimer.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/loading/DVAAd.h"
@@ -216,7 +215,7 @@ bool DVAMAdManager::adoptFillingConnector(DVAMAdNetworkConnector& connector)
     m_receivedConnector = std::static_pointer_cast<DVAMAdNetworkConnector>(connector.shared_from_this());
     if (m_fillStatusPingsSent)
         return false;
-    m_receivedConnector->reportFill();
+    m_receivedConnector->reportFill(slot().get());
     m_fillStatusPingsSent = true;
     return true;
 }
@@ -235,27 +234,12 @@ void DVAMAdManager::adRequestReturnsFromConnectorWithView(DVAMAdNetworkConnector
     // A first fill is shown; a network that fills after this waterfall reported its outcome is not.
     if (&connector != m_receivedConnector.get() && !adoptFillingConnector(connector))
         return;
-    showNetworkView(std::move(view));
     if (auto owner = slot()) {
+        owner->setViewForAdTakingView(std::move(view));
         owner->didReceiveValidAd();
         owner->adFinishedLoadingContent();
     }
     connector.reportDownloadedImpression();
-}
-
-void DVAMAdManager::showNetworkView(std::unique_ptr<platform::View> view)
-{
-    auto owner = slot();
-    if (!owner || !view)
-        return;
-    // The owner adopts the view from a tree: the view waits in the application's placeholder, and
-    // goes with the placeholder's tree when the owner does not take it.
-    auto& placeholder = DVAApplication::placeholderView();
-    auto& shown = placeholder.addSubview(std::move(view));
-    owner->setViewForAdUsingView(shown);
-    platform::WeakPtr<platform::View> left(&shown);
-    if (left && left->superview() == &placeholder)
-        left->removeFromSuperview();
 }
 
 void DVAMAdManager::adRequestReturnsFromConnectorWithInterstitial(DVAMAdNetworkConnector& connector)
@@ -320,7 +304,7 @@ void DVAMAdManager::adRequestReturnsFromConnectorWithMediatedAd(DVAMAdNetworkCon
             manager->m_requestingConnector.reset();
             if (manager->m_fillStatusPingsSent)
                 return;
-            filled->reportFill();
+            filled->reportFill(manager->slot().get());
             manager->m_fillStatusPingsSent = true;
             if (auto ad = weakAd.lock())
                 ad->reportDownloadedImpression();
@@ -405,9 +389,14 @@ void DVAMAdManager::presentInterstitialFromRootViewController(platform::ViewCont
         adapter->presentInterstitialFromRootViewController(rootViewController);
 }
 
-void DVAMAdManager::setReceivedConnector(std::shared_ptr<DVAMAdNetworkConnector> connector)
+void DVAMAdManager::adoptReceivedConnector(std::shared_ptr<DVAMediationConnector> connector)
 {
-    m_receivedConnector = std::move(connector);
+    MAIN_THREAD_ONLY();
+    auto adopted = std::dynamic_pointer_cast<DVAMAdNetworkConnector>(std::move(connector));
+    if (!adopted)
+        return;
+    m_receivedConnector = adopted;
+    adopted->setAdManager(this);
 }
 
 DVAAdMediationDelegate* DVAMAdManager::mediationDelegate() const

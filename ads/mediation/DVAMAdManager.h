@@ -68,8 +68,8 @@ public:
         return m_requestingConnector;
     }
     const std::shared_ptr<DVAMAdNetworkConnector>& receivedConnector() const { return m_receivedConnector; }
-    // Adopts a connector that filled for another slot.
-    void setReceivedConnector(std::shared_ptr<DVAMAdNetworkConnector> connector);
+    // Adopts a connector that filled for another slot: it reports to this waterfall's slot from now on.
+    void adoptReceivedConnector(std::shared_ptr<DVAMediationConnector> connector) override;
     bool requestInProgress() const { return m_requestInProgress; }
     bool hasAdNetworkTimeoutTimer() const { return m_adNetworkTimeoutTimer != nullptr; }
 
@@ -106,7 +106,6 @@ private:
     std::shared_ptr<DVACSITimeRecorder> mediationTimeRecorder() const;
     // The owner of the slot's current ad, which makes the connectors; null without one.
     DVAAdMediationDelegate* mediationDelegate() const;
-    void showNetworkView(std::unique_ptr<platform::View> view);
 
     std::deque<std::shared_ptr<const DVAMAdNetworkConfig>> m_adNetworkConfigQueue;
     // Generation of the waterfall's deferred steps: cancelling moves it on, and a step (or a time-out)

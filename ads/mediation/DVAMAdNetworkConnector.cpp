@@ -236,13 +236,13 @@ void DVAMAdNetworkConnector::reportManualImpression()
         kDVAMAdNetworkConnectorDidRecordManualImpressionNotification, this, std::move(userInfo));
 }
 
-void DVAMAdNetworkConnector::reportFill()
+void DVAMAdNetworkConnector::reportFill(DVASlot* waterfallSlot)
 {
     MAIN_THREAD_ONLY();
     std::optional<std::string> fillStatus;
-    if (auto owner = slot()) {
-        fillStatus = owner->slotStats().adapterFillStatusParameter();
-        owner->slotStats().resetFillStatus();
+    if (waterfallSlot) {
+        fillStatus = waterfallSlot->slotStats().adapterFillStatusParameter();
+        waterfallSlot->slotStats().resetFillStatus();
     }
     pingMediationURLs(m_networkConfig->fillURLs(), std::nullopt, std::nullopt, std::nullopt,
                       std::move(fillStatus), "");

@@ -58,6 +58,8 @@ public:
     const std::shared_ptr<const DVAMConfig>& mediationConfig() const { return m_mediationConfig; }
     const std::shared_ptr<const DVAMAdNetworkConfig>& networkConfig() const { return m_networkConfig; }
     DVAMConnectorDelegate* adManager() const { return m_adManager.get(); }
+    // The slot of the waterfall it reports to; null when there is none.
+    std::shared_ptr<DVASlot> slot() const override;
     void setAdManager(platform::WeakPtr<DVAMConnectorDelegate> adManager) { m_adManager = adManager; }
     // What an ad loader asks for: its ad types and options, copied (the loader may go first).
     const std::set<std::string>& adLoaderAdTypes() const { return m_adLoaderAdTypes; }
@@ -93,7 +95,9 @@ public:
     void reportDownloadedImpression();
     // Tells observers (kDVAMAdNetworkConnectorDidRecordManualImpressionNotification); sends nothing.
     void reportManualImpression();
-    void reportFill();
+    // With the fill statuses of the waterfall that ran on `waterfallSlot`, which it empties: the
+    // connector may report to another slot by the time its fill goes out.
+    void reportFill(DVASlot* waterfallSlot);
 
     // The request's answers (DVAMediationAdRequestInternal), read from the slot of the waterfall; an
     // imprecise location is not shared.
@@ -159,8 +163,7 @@ protected:
     virtual void didDismissInterstitial() {}
     virtual void didReceiveAppEventWithInfo(const std::string& /*name*/, const std::optional<std::string>&) {}
 
-    // The slot of the waterfall, and its current ad and loading request; null when there is none.
-    std::shared_ptr<DVASlot> slot() const;
+    // The slot's current ad and loading request; null when there is none.
     std::shared_ptr<DVAAd> currentAd() const;
     const DVARequest* loadingRequest() const;
     void setDidNetworkRefresh(bool refreshed) { m_didNetworkRefresh = refreshed; }

@@ -12,21 +12,16 @@
 
 namespace ads {
 
-namespace {
-
-// The size the response reserved for the slot: the network's first slot size, else the response's
-// default; zero when neither names one.
-platform::Size reservedSlotSize(const DVAMConfig& config, const DVAMAdNetworkConfig& network)
+platform::Size DVAMAdNetworkConnectorBanner::reservedSlotSize() const
 {
     platform::Size size;
+    const auto& network = *networkConfig();
     if (const auto& sizes = network.slotSizes(); sizes && !sizes->empty() && sizes->front().isString())
         size = DVAParseCGSizeFromSizeString(*sizes->front().asString());
-    if (size == platform::Size() && config.defaultSlotSize())
-        size = DVAParseCGSizeFromSizeString(*config.defaultSlotSize());
+    if (size == platform::Size() && mediationConfig()->defaultSlotSize())
+        size = DVAParseCGSizeFromSizeString(*mediationConfig()->defaultSlotSize());
     return size;
 }
-
-} // namespace
 
 DVAMAdNetworkConnectorBanner::~DVAMAdNetworkConnectorBanner()
 {
@@ -43,7 +38,7 @@ void DVAMAdNetworkConnectorBanner::getAdFromAdapterWithType(const std::optional<
         return failOwnRequest(DVARequestErrorWithDescription(
             kDVAErrorInternalError, DVAFormat("Connector %@ doesn't support interstitial", {className()})));
     DVAAdSize size = adType ? adType->adSize() : DVAAdSize{};
-    platform::Size slotSize = reservedSlotSize(*mediationConfig(), *networkConfig());
+    platform::Size slotSize = reservedSlotSize();
     if (slotSize != platform::Size())
         size = DVAMakeAdSizeFromCGSize(slotSize);
     if (!DVAValidateAdSize(size, nullptr))

@@ -38,6 +38,9 @@ public:
     std::string className() const override { return "DVAMAdNetworkConnectorBanner"; }
 
     void getAdFromAdapterWithType(const std::optional<DVAAdType>& adType) override;
+    // The size the response reserved for the slot: the network's first slot size, else the response's
+    // default; zero when neither names one.
+    platform::Size reservedSlotSize() const;
 
     // The app events the network's ad sent while the slot's owner did not take them: {"name", "info"}.
     const platform::Array& queuedAppEvents() const { return m_queuedAppEvents; }

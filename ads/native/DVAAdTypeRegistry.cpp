@@ -1,5 +1,6 @@
 #include "ads/native/DVAAdTypeRegistry.h"
 
+#include "ads/formats/ZARBannerViewLoadable.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeContentAd.h"
 #include "ads/native/DVANativeCustomTemplateAd.h"
@@ -22,6 +23,7 @@ const std::map<std::string, ClassGetter, std::less<>>& adTypeTable()
         {"2", &DVANativeAppInstallAd::loadableClass},
         {"3", &DVANativeCustomTemplateAd::loadableClass},
         {"6", &DVAUnifiedNativeAd::loadableClass},
+        {"-1", &ZARBannerViewLoadableClass},
     };
     return table;
 }

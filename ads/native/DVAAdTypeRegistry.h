@@ -6,9 +6,6 @@
 // and "template_id" (a number or its text: 2 app install, 1 content, 3 custom template). Two constant
 // tables.
 //
-// FIXME: "-1", the ad-manager banner (ZARBannerView), has no class yet: the banner has no ad-loader
-// side to name here.
-//
 // Any thread.
 
 #include "ads/loading/DVALoadable.h"

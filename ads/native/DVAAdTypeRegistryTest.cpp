@@ -32,10 +32,11 @@ TEST(DVAAdTypeRegistryTest, AdTypeIDsNameTheirClasses)
                           {"2", "DVANativeAppInstallAd"},
                           {"3", "DVANativeCustomTemplateAd"},
                           {"6", "DVAUnifiedNativeAd"},
+                          {"-1", "ZARBannerView"},
                           {"4", "(none)"},
                           {"", "(none)"},
                           {"01", "(none)"},
-                          {"-1", "(none)"}};
+                          {"1 ", "(none)"}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.adTypeID);
         EXPECT_EQ(classNameOf(DVAAdClassForAdTypeID(testCase.adTypeID)), testCase.className);

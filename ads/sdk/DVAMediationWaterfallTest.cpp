@@ -1,5 +1,5 @@
-// The mediation waterfall on the loopback ad server, as the app's banner, an interstitial and a
-// native ad loader meet it: the request fetches a mediation response, whose first network never
+// The mediation waterfall on the loopback ad server, as the app's banner, an interstitial and native
+// and banner ad loaders meet it: the request fetches a mediation response, whose first network never
 // answers and times out, and whose second fills; the test adapters stand for the two networks. The
 // server's sinks count what the waterfall reports, and the slot's CSI report names both networks with
 // their times.
@@ -8,6 +8,7 @@
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/formats/ZARBannerView.h"
+#include "ads/formats/ZARBannerViewLoadable.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVAExtras.h"
@@ -20,6 +21,8 @@
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
 #include "ads/sdk/DVASDK.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -68,6 +71,33 @@ public:
         received = std::move(ad);
     }
     std::shared_ptr<DVANativeAppInstallAd> received;
+    std::vector<std::string> events;
+};
+
+// The publisher's banner loader, taking standard banners.
+class BannerReceiver final : public platform::Weakable,
+                             public DVAAdLoaderDelegate,
+                             public ZARBannerAdLoaderDelegate {
+public:
+    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
+    {
+        events.push_back("failed " + std::to_string(error.code()));
+    }
+    std::string className() const override { return "BannerReceiver"; }
+    bool conformsToProtocol(std::string_view protocol) const override
+    {
+        return protocol == kZARBannerAdLoaderDelegate;
+    }
+    std::vector<DVAAdSize> validBannerSizesForAdLoader(const DVAAdLoader&) override
+    {
+        return {kDVAAdSizeBanner};
+    }
+    void adLoaderDidReceiveZARBannerView(DVAAdLoader&, std::unique_ptr<ZARBannerView> banner) override
+    {
+        events.push_back("received");
+        received = std::move(banner);
+    }
+    std::unique_ptr<ZARBannerView> received;
     std::vector<std::string> events;
 };
 
@@ -120,6 +150,28 @@ protected:
         return request;
     }
 
+    // The server's mediation-waterfall.json with each network saying the kind of ad it serves, at a
+    // path of its own, as a loader's response names the networks' kinds.
+    std::string waterfallServing(const std::string& responseType) const
+    {
+        const std::string route = std::string(TPC_ADSERVER_FIXTURES) + "/ads/mediation-waterfall.json";
+        auto text = platform::readFile(route);
+        auto sidecar = platform::readFile(route + ".fixture.json");
+        EXPECT_FALSE(text.isError() || sidecar.isError());
+        auto response = platform::parseJson(text.isError() ? "" : text.value());
+        auto fixture = adserver::Fixture::parse(sidecar.isError() ? "" : sidecar.value());
+        EXPECT_FALSE(response.isError() || fixture.isError());
+        if (response.isError() || fixture.isError())
+            return {};
+        platform::Value* networks = response.value().mutableDictionary()->getMutable("ad_networks");
+        for (auto& network : *networks->mutableArray())
+            network.mutableDictionary()->set("response_type", responseType);
+        fixture.value().body = platform::toJson(response.value());
+        const std::string path = "/ads/mediation-waterfall-" + responseType + ".json";
+        m_server->addFixture(path, fixture.releaseValue());
+        return path;
+    }
+
     // A banner of the kind on the window's screen, heard by m_bannerDelegate, not loaded yet.
     template<typename Banner = DVABannerView> Banner& addBanner(std::string adUnitID)
     {
@@ -151,6 +203,21 @@ protected:
         return hits;
     }
 
+    // The two-network waterfall's fill and both impressions reached the sinks: the fill names the
+    // first network's time-out (status 2) and the second's fill (0), each with its allocation and
+    // time; the network's impression carries both networks' exit codes and times.
+    void expectFillAndImpressionOfTheSecondNetwork() const
+    {
+        EXPECT_TRUE(platform::spinUntil([&] {
+            return sinkHitsOf("/sink/fill") == 1 && sinkHitsOf("/sink/impression") == 2 &&
+                   platform::Application::shared().backgroundTaskCount() == 0;
+        }));
+        EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+        EXPECT_EQ(m_server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0"), 1u);
+        EXPECT_EQ(m_server->sinkHits("/sink/impression?net=response&q=tpc-waterfall"), 1u);
+        EXPECT_EQ(sinkHitsOf("/sink/nofill"), 0u);
+    }
+
     DVAScopedSettings m_settings;
     DVAScopedRegistrations m_registrations;
     DVAScopedMediationRegistration m_mediation;
@@ -171,16 +238,7 @@ TEST_F(DVAMediationWaterfallTest, TheFirstNetworkTimesOutAndTheSecondServesTheBa
     EXPECT_EQ(banner.rootAdView(), networks.filling->views[0].get());
     EXPECT_EQ(banner.adNetworkClassName(), "FillingNetworkAdapter");
 
-    // The fill names the first network's time-out (status 2) and the second's fill (0), each with
-    // its allocation and time; the impression carries both networks' exit codes and times.
-    EXPECT_TRUE(platform::spinUntil([&] {
-        return sinkHitsOf("/sink/fill") == 1 && sinkHitsOf("/sink/impression") == 2 &&
-               platform::Application::shared().backgroundTaskCount() == 0;
-    }));
-    EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
-    EXPECT_EQ(m_server->sinkHits("/sink/impression?net=filling-network&aec=3,0&adt=500,0"), 1u);
-    EXPECT_EQ(m_server->sinkHits("/sink/impression?net=response&q=tpc-waterfall"), 1u);
-    EXPECT_EQ(sinkHitsOf("/sink/nofill"), 0u);
+    expectFillAndImpressionOfTheSecondNetwork();
 
     // The slot's timings go out as it goes.
     banner.removeFromSuperview();
@@ -285,6 +343,40 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksNativeAdReachesTheLoaderAsAnA
     EXPECT_EQ(sinkHitsOf("/sink/click"), 1u);
 
     view.removeFromSuperview();
+    loader.reset();
+    platform::drainMainLoop();
+}
+
+// The same response for a banner loader, its networks serving banners: the second network's banner
+// reaches the loader as a ZAR banner showing the network's view. The fill names both networks; shown
+// on screen, the banner counts its impression with both networks' exit codes and times.
+TEST_F(DVAMediationWaterfallTest, TheSecondNetworksBannerReachesABannerLoaderAsAZARBanner)
+{
+    TwoNetworks networks;
+    m_window.setRootViewController(std::make_unique<platform::ViewController>());
+    m_window.makeKeyAndVisible();
+    auto& root = *m_window.rootViewController();
+
+    BannerReceiver receiver;
+    auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-waterfall-banners",
+                                                                                &root, {"-1"}, {});
+    loader->setDelegate(&receiver);
+    ASSERT_EQ(loader->delegate(), &receiver);
+    auto request = requestFor(waterfallServing("banner"));
+    loader->loadRequest(&request);
+    ASSERT_NO_FATAL_FAILURE(networks.firstTimesOutAndSecondServes(receiver.events, "banner 320x50"));
+    ASSERT_TRUE(receiver.received);
+    auto& banner = root.view().addSubview(std::move(receiver.received));
+    ASSERT_EQ(networks.filling->views.size(), 1u);
+    EXPECT_EQ(banner.rootAdView(), networks.filling->views[0].get());
+    EXPECT_EQ(banner.adNetworkClassName(), "FillingNetworkAdapter");
+    EXPECT_EQ(banner.adUnitID(), "tpc-waterfall-banners");
+    EXPECT_EQ(banner.rootViewController(), &root);
+    EXPECT_TRUE(DVAAdSizesAreEqual(banner.adSize(), kDVAAdSizeBanner));
+    EXPECT_EQ(banner.validAdSizes().size(), 1u);
+    expectFillAndImpressionOfTheSecondNetwork();
+
+    banner.removeFromSuperview();
     loader.reset();
     platform::drainMainLoop();
 }
