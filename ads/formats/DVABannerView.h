@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/formats/DVAFormatEventLog.h"
+#include "ads/formats/DVAInAppPurchase.h"
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVAAdSize.h"
 #include "ads/loading/DVARequest.h"
@@ -94,6 +95,12 @@ public:
     void setDelegate(platform::WeakPtr<DVABannerViewDelegate> delegate) { m_delegate = delegate; }
     DVAAdSizeDelegate* adSizeDelegate() const { return m_adSizeDelegate.get(); }
     void setAdSizeDelegate(platform::WeakPtr<DVAAdSizeDelegate> delegate) { m_adSizeDelegate = delegate; }
+    // Kept for in-app-purchase ads.
+    DVAInAppPurchaseDelegate* inAppPurchaseDelegate() const { return m_inAppPurchaseDelegate.get(); }
+    void setInAppPurchaseDelegate(platform::WeakPtr<DVAInAppPurchaseDelegate> delegate)
+    {
+        m_inAppPurchaseDelegate = delegate;
+    }
     bool isAutoloadEnabled() const { return m_autoloadEnabled; }
     // Turning it on loads a plain request on the next turn of the main loop.
     void setAutoloadEnabled(bool enabled);
@@ -296,6 +303,7 @@ private:
     platform::WeakPtr<platform::ViewController> m_rootViewController;
     platform::WeakPtr<DVABannerViewDelegate> m_delegate;
     platform::WeakPtr<DVAAdSizeDelegate> m_adSizeDelegate;
+    platform::WeakPtr<DVAInAppPurchaseDelegate> m_inAppPurchaseDelegate;
     // The slot's ad view while another view shows in its place.
     std::unique_ptr<platform::View> m_parkedSlotAdView;
 

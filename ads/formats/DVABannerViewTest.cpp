@@ -162,6 +162,18 @@ TEST_F(DVABannerViewTest, AMediatedBannerAsksForBannerConnectorsAndShowsTheNetwo
     EXPECT_EQ(networkView.superview(), banner.get());
 }
 
+// The publisher's in-app purchase delegate is kept, but not kept alive.
+TEST_F(DVABannerViewTest, TheInAppPurchaseDelegateIsHeldWeakly)
+{
+    struct Purchases final : platform::Weakable, DVAInAppPurchaseDelegate {};
+    auto banner = configuredBanner();
+    auto purchases = std::make_unique<Purchases>();
+    banner->setInAppPurchaseDelegate(purchases.get());
+    EXPECT_EQ(banner->inAppPurchaseDelegate(), purchases.get());
+    purchases.reset();
+    EXPECT_EQ(banner->inAppPurchaseDelegate(), nullptr);
+}
+
 TEST_F(DVABannerViewTest, SmartBannerSpansThePortraitWidthAtTheIdiomsHeight)
 {
     struct Case {

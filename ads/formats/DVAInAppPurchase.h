@@ -11,6 +11,13 @@
 
 namespace ads {
 
+// The publisher's side of in-app-purchase ads, which a banner or an interstitial names; since no ad
+// offers a purchase, nothing is asked of it.
+class DVAInAppPurchaseDelegate {
+protected:
+    ~DVAInAppPurchaseDelegate() = default;
+};
+
 class DVAInAppPurchase {
 public:
     DVAInAppPurchase(std::string productID, int64_t quantity);

@@ -15,6 +15,7 @@
 #include "ads/core/DVAAdReward.h"
 #include "ads/core/DVARewardBasedVideoAdDMSGHandler.h"
 #include "ads/formats/DVAFormatEventLog.h"
+#include "ads/formats/DVAInAppPurchase.h"
 #include "ads/foundation/DVARequester.h"
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVARequest.h"
@@ -92,6 +93,12 @@ public:
     const std::string& adUnitID() const { return m_adUnitID; }
     DVAInterstitialDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(platform::WeakPtr<DVAInterstitialDelegate> delegate) { m_delegate = delegate; }
+    // Kept for in-app-purchase ads.
+    DVAInAppPurchaseDelegate* inAppPurchaseDelegate() const { return m_inAppPurchaseDelegate.get(); }
+    void setInAppPurchaseDelegate(platform::WeakPtr<DVAInAppPurchaseDelegate> delegate)
+    {
+        m_inAppPurchaseDelegate = delegate;
+    }
 
     // Starts on the next turn of the main queue.
     void loadRequest(const DVARequest&);
@@ -179,6 +186,7 @@ private:
     bool m_screenWillPresentWasHeard{false};
     std::string m_adUnitID;
     platform::WeakPtr<DVAInterstitialDelegate> m_delegate;
+    platform::WeakPtr<DVAInAppPurchaseDelegate> m_inAppPurchaseDelegate;
     DVARequester m_requester;
     std::shared_ptr<DVAInterstitialViewController> m_viewController;
     std::shared_ptr<DVASlot> m_slot;

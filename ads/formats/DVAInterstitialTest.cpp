@@ -104,6 +104,17 @@ TEST_F(DVAInterstitialTest, StatesAndWhatEachAnswers)
 // A mediated ad is its network's to show: the interstitial becomes the ad's mediation delegate,
 // asks for interstitial connectors, and hands the presentation to the slot's waterfall, showing no
 // controller of its own.
+// The publisher's in-app purchase delegate is kept, but not kept alive.
+TEST_F(DVAInterstitialTest, TheInAppPurchaseDelegateIsHeldWeakly)
+{
+    struct Purchases final : platform::Weakable, DVAInAppPurchaseDelegate {};
+    auto purchases = std::make_unique<Purchases>();
+    m_interstitial.setInAppPurchaseDelegate(purchases.get());
+    EXPECT_EQ(m_interstitial.inAppPurchaseDelegate(), purchases.get());
+    purchases.reset();
+    EXPECT_EQ(m_interstitial.inAppPurchaseDelegate(), nullptr);
+}
+
 TEST_F(DVAInterstitialTest, AMediatedAdIsMadeAndPresentedByItsNetwork)
 {
     DVARecordingMediation mediation;
