@@ -15,8 +15,14 @@ DVAMediatedNativeAd::~DVAMediatedNativeAd()
 std::shared_ptr<DVALoadable> DVAMediatedNativeAd::loadableAdForAdLoader(DVAAdLoader& adLoader)
 {
     auto nativeAd = nativeAdForAdLoader(adLoader);
-    if (nativeAd)
-        nativeAd->setPublisherRenderAdChoicesAllowed(m_allowPublisherRenderedAttribution);
+    if (!nativeAd)
+        return nullptr;
+    // The SDK's own ad comes with the slot its network's request loaded it in: it is the loader's now.
+    nativeAd->setAdUnitID(adLoader.adUnitID());
+    if (const auto& slot = nativeAd->slot())
+        slot->setAdUnitID(adLoader.adUnitID());
+    nativeAd->setRootViewController(adLoader.rootViewController());
+    nativeAd->setPublisherRenderAdChoicesAllowed(m_allowPublisherRenderedAttribution);
     return nativeAd;
 }
 

@@ -341,7 +341,8 @@ TEST(DVAMediatedNativeAdTest, AFormatViewShowingTheAdTellsTheAdapterWhereItIsRen
 }
 
 // The SDK's own ad goes to the loader itself and reports through the wrapper, which holds no ad
-// afterwards: its impression runs the waterfall's callbacks.
+// afterwards: its impression runs the waterfall's callbacks. It and its slot take the loader's ad unit
+// in place of the network's.
 TEST(DVAMediatedNativeAdTest, TheSDKsOwnAdGoesToTheLoaderItselfAndReportsThroughTheWrapper)
 {
     const platform::Dictionary adJSON{
@@ -351,6 +352,9 @@ TEST(DVAMediatedNativeAdTest, TheSDKsOwnAdGoesToTheLoaderItselfAndReportsThrough
     };
     auto ownAd = DVANativeAppInstallAd::initWithDictionaryOptions(adJSON, DVAAdConfiguration({}));
     ASSERT_TRUE(ownAd);
+    auto ownSlot = DVASlot::initWithoutAdView();
+    ownSlot->setAdUnitID("own-network-unit");
+    ownAd->setSlot(ownSlot);
     auto mediated = std::make_shared<DVAMediatedNativeAd>(
         std::make_shared<DVAMOwnNativeAd>(ownAd, DVAMAdapterNativeAdKind::AppInstall));
     mediated->setAdNetworkClassName("DVAMAdapterDoruvaZuZidAds");
@@ -360,6 +364,8 @@ TEST(DVAMediatedNativeAdTest, TheSDKsOwnAdGoesToTheLoaderItselfAndReportsThrough
 
     EXPECT_EQ(mediated->loadableAdForAdLoader(*loader), ownAd);
     EXPECT_FALSE(mediated->ad());
+    EXPECT_EQ(ownAd->adUnitID(), "unit-1");
+    EXPECT_EQ(ownSlot->adUnitID(), "unit-1");
     EXPECT_EQ(ownAd->mediatedNativeAd(), mediated);
     ownAd->recordImpressionWithEnvironment({});
     EXPECT_EQ(impressions, 1);
