@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -86,13 +87,21 @@ void BM_VideoStartToFirstFrame(benchmark::State& state)
     ads::DVAScopedVideoRegistration registration;
     ads::registerVideo();
     ads::DVARecordingWebViewFactory factory;
-    std::vector<double> starts, peers;
-    for (auto _ : state) {
+    auto startBoth = [&factory] {
         auto adView = ads::DVAAdView::create({0, 0, 640, 360}, {}, factory.factory());
-        starts.push_back(sdkStart(*adView));
+        double start = sdkStart(*adView);
         adView.reset();
         platform::drainMainLoop();
-        peers.push_back(bareStart());
+        return std::pair(start, bareStart());
+    };
+    // An untimed round first: the clip's encoding and the first load of the decoders would otherwise
+    // fall on the first start timed, and on one side only.
+    startBoth();
+    std::vector<double> starts, peers;
+    for (auto _ : state) {
+        auto [start, peer] = startBoth();
+        starts.push_back(start);
+        peers.push_back(peer);
     }
     state.counters["startP50Ms"] = bench::percentile(starts, 0.5);
     state.counters["startP95Ms"] = bench::percentile(starts, 0.95);
