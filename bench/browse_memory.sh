@@ -26,6 +26,9 @@ mkdir -p "$snapshots"
     printf 'tap "Greetings"\nexpect "play"\nwait 3000\ntap "back"\nexpect "Close Advertisement"\nwait 500\n'
     printf 'tap "Close Advertisement"\ntap "back"\nexpect "magnifier"\nwait 1000\nsnapshot cycle-%02d.png\nwait 1000\n' "$cycle"
   done
+  # The app ends with its script: it stays after the last cycle, so that the cycle's reading of the
+  # tree is taken before the app and its web processes go.
+  echo 'wait 10000'
 } >"$home/browse.script"
 
 "$app" --ad-server "$ad_server" --script "$home/browse.script" --snapshot-dir "$snapshots" >"$home/out" 2>&1 &
