@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <mutex>
 
 namespace ads {
 namespace {
@@ -17,21 +16,11 @@ namespace {
 // Handlers of several ad views share the numbering of their files.
 std::atomic<unsigned> s_nextFileNumber{0};
 
-void removeFilesOfEarlierRuns()
-{
-    static std::once_flag s_once;
-    std::call_once(s_once, [] {
-        if (auto folder = DVACacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName);
-            !folder.isError()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(*folder, ignored);
-        }
-    });
-}
-
 platform::ErrorOr<std::filesystem::path> newPrecacheFile()
 {
-    auto folder = DVACacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName);
+    // A folder of the process's own: another process numbers its files from 0 too, and empties what it
+    // takes for an earlier run's leftovers as it starts.
+    auto folder = DVAProcessCacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName);
     if (folder.isError())
         return folder.error();
     auto file = *folder / ("precache_" + std::to_string(s_nextFileNumber++) + ".cache");
@@ -47,7 +36,8 @@ platform::ErrorOr<std::filesystem::path> newPrecacheFile()
 
 std::shared_ptr<DVAPrecacheDMSGHandler> DVAPrecacheDMSGHandler::create()
 {
-    removeFilesOfEarlierRuns();
+    // The first handler of the process deletes what earlier runs left.
+    (void)DVAProcessCacheDirectoryURL(kPrecacheFolderName);
     return std::make_shared<DVAPrecacheDMSGHandler>(PrivateTag{});
 }
 

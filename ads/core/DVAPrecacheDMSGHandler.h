@@ -1,11 +1,12 @@
 #pragma once
 
-// Downloads a media file an ad's page names ahead of time into a file of the SDK's "Precache" cache
-// folder, and tells the page its progress with "onPrecacheEvent" ({"bytesLoaded", "totalBytes",
-// "event", "src", "cachedSrc", "content_type"}; "precacheProgress", "precacheComplete" or
-// "precacheCanceled"). The page may then play the file by its "cachedSrc" URL; the file is deleted when
-// the download is aborted and when the handler lets go of it. Only http(s) sources are downloaded. The
-// folder is emptied the first time a handler is made in a process (files left by an earlier run).
+// Downloads a media file an ad's page names ahead of time into a file of the process's own folder in
+// the SDK's "Precache" cache folder, and tells the page its progress with "onPrecacheEvent"
+// ({"bytesLoaded", "totalBytes", "event", "src", "cachedSrc", "content_type"}; "precacheProgress",
+// "precacheComplete" or "precacheCanceled"). The page may then play the file by its "cachedSrc" URL;
+// the file is deleted when the download is aborted and when the handler lets go of it. Only http(s)
+// sources are downloaded. What ended processes left in the folder is deleted the first time a handler
+// is made in a process; the files of another process running at once are left alone.
 //
 // One per ad view, shared-owned by it (the download holds it weakly as its delegate); it adopts the ad
 // view of its first message, weakly. Main thread only.

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace ads {
@@ -92,7 +93,8 @@ TEST_F(DVAPrecacheDMSGHandlerTest, ProgressOnTheResponseOnceAtTheThresholdThenCo
     auto file = DVACacheFileFromFileURL(complete.valueForKey("cachedSrc").stringValue());
     ASSERT_TRUE(file) << "the file lies in the SDK's cache folder";
     EXPECT_EQ(std::filesystem::file_size(*file), 20000u);
-    EXPECT_EQ(file->parent_path().filename(), DVAPrecacheDMSGHandler::kPrecacheFolderName);
+    EXPECT_EQ(file->parent_path().filename(), std::to_string(::getpid()));
+    EXPECT_EQ(file->parent_path().parent_path().filename(), DVAPrecacheDMSGHandler::kPrecacheFolderName);
 
     send({{"abort", "1"}});
     EXPECT_EQ(names(precacheEvents(m_adView)).back(), "precacheCanceled");
@@ -132,21 +134,33 @@ TEST_F(DVAPrecacheDMSGHandlerTest, OnlyTheWebIsFetchedAndTheFileGoesWithTheHandl
     ASSERT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(file); }));
 }
 
-// The first handler of a process empties the folder, so it runs in a process of its own.
-TEST(DVAPrecacheDMSGHandlerStartTest, TheFirstHandlerDeletesFilesOfAnEarlierRun)
+// The first handler made under a cache folder deletes what an earlier run left there, but not the files
+// of another process that runs on beside it (here the one that started the tests), and its download
+// takes no name of theirs.
+TEST(DVAPrecacheDMSGHandlerStartTest, TheFirstHandlerDeletesFilesOfAnEarlierRunOnly)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto root = std::filesystem::temp_directory_path() / ("dva-precache-start-" + std::to_string(::getpid()));
     platform::ScopedEnvironment environment({{"XDG_CACHE_HOME", (root / "cache").string()}});
-    auto leftover =
-        DVACacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName).value() / "precache_0.cache";
+    auto server = adserver::AdServer::start({}).releaseValue();
+    server->addFixture("/video.mp4", {.contentType = "video/mp4", .body = std::string(20000, 'v')});
+    auto folder = DVACacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName).value();
+    auto leftover = folder / "precache_0.cache";
+    auto running = folder / std::to_string(::getppid()) / "precache_0.cache";
+    std::filesystem::create_directories(running.parent_path());
     std::ofstream(leftover) << "earlier run";
-    EXPECT_EXIT(
-        {
-            auto handler = DVAPrecacheDMSGHandler::create();
-            std::exit(std::filesystem::exists(leftover) ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "");
+    std::ofstream(running) << "running";
+
+    DVARecordingDMSGAdView adView;
+    auto handler = DVAPrecacheDMSGHandler::create();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    handler->adViewDidReceivePrecacheNotification(&adView, {{"src", server->url("/video.mp4")}});
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return handler->resourceCache() && handler->resourceCache()->completed(); }));
+    EXPECT_EQ(handler->resourceCache()->fileURL().parent_path(), folder / std::to_string(::getpid()));
+    std::ifstream kept(running);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "running");
+    handler.reset();
+    platform::drainMainLoop();
     std::filesystem::remove_all(root);
 }
 

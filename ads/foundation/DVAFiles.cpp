@@ -7,6 +7,12 @@
 #include "platform/foundation/URL.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <mutex>
+#include <set>
+#include <unistd.h>
 
 namespace ads {
 
@@ -39,6 +45,30 @@ platform::ErrorOr<std::filesystem::path> DVACacheDirectoryURL(std::optional<std:
     }
     TRY(platform::createDirectory(folder));
     return folder;
+}
+
+platform::ErrorOr<std::filesystem::path> DVAProcessCacheDirectoryURL(std::string_view subfolder)
+{
+    static std::mutex s_mutex;
+    static std::set<std::filesystem::path> s_emptied;
+    auto folder = TRY(DVACacheDirectoryURL(subfolder));
+    auto own = std::to_string(::getpid());
+    std::lock_guard lock(s_mutex);
+    if (s_emptied.insert(folder).second) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            auto name = entry.path().filename().string();
+            pid_t process = 0;
+            auto [end, parseError] = std::from_chars(name.data(), name.data() + name.size(), process);
+            bool ended = parseError != std::errc() || end != name.data() + name.size() || process <= 0 ||
+                         (::kill(process, 0) != 0 && errno == ESRCH);
+            // A folder with this process's number was left by an ended process that had it before.
+            std::error_code ignored;
+            if (ended || name == own)
+                std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+    return DVACacheDirectoryURL(std::string(subfolder) + "/" + own);
 }
 
 std::optional<std::filesystem::path> DVACacheFileFromFileURL(std::string_view fileURL)

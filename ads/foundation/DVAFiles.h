@@ -18,6 +18,12 @@ namespace ads {
 platform::ErrorOr<std::filesystem::path>
 DVACacheDirectoryURL(std::optional<std::string_view> subfolder = std::nullopt);
 
+// This process's own folder inside a sub-folder of the cache folder (named after the process), created
+// when missing, so that processes running at once (two of the app, tests beside it) never share a file
+// name nor delete each other's files. The first call for a sub-folder deletes what ended processes left
+// there, and anything else in it that is no running process's folder.
+platform::ErrorOr<std::filesystem::path> DVAProcessCacheDirectoryURL(std::string_view subfolder);
+
 // The file a file URL from outside (a page, a server) names, only when it lies inside the cache folder:
 // no ".." and no symbolic link leads out of it. Nothing otherwise.
 std::optional<std::filesystem::path> DVACacheFileFromFileURL(std::string_view fileURL);

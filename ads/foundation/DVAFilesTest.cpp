@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ads {
 namespace {
@@ -40,6 +42,43 @@ TEST_F(DVAFilesTest, FoldersArePrivateAndConfined)
     EXPECT_FALSE(platform::fileExists(*temporary));
     EXPECT_TRUE(platform::fileExists(*DVATemporaryDirectoryURL(true)));
     EXPECT_EQ(temporary->parent_path(), m_root / "cache" / "tonalPhraseCompanion");
+}
+
+// Processes sharing the cache folder each keep their own folder: a process starting up deletes what
+// ended ones left, never the files of one that runs.
+TEST_F(DVAFilesTest, AProcessKeepsItsFilesInItsOwnFolderAndClearsOnlyWhatEndedProcessesLeft)
+{
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    auto shared = DVACacheDirectoryURL("Downloads").value();
+    const std::pair<std::string, bool> entries[] = {
+        {std::to_string(::getppid()), true},
+        {std::to_string(ended), false},
+        // An earlier process with this one's number, a file of no process's folder, no number at all.
+        {std::to_string(::getpid()), false},
+        {"download_0.cache", false},
+        {"0", false},
+    };
+    for (const auto& [name, kept] : entries)
+        ASSERT_FALSE(platform::writeFileAtomically(shared / name, "left").isError()) << name;
+
+    auto own = DVAProcessCacheDirectoryURL("Downloads");
+    ASSERT_FALSE(own.isError());
+    EXPECT_EQ(*own, shared / std::to_string(::getpid()));
+    EXPECT_TRUE(std::filesystem::is_directory(*own));
+    for (const auto& [name, kept] : entries) {
+        if (name != std::to_string(::getpid()))
+            EXPECT_EQ(platform::fileExists(shared / name), kept) << name;
+    }
+    // Only the first call clears.
+    ASSERT_FALSE(platform::writeFileAtomically(*own / "download_0.cache", "this run").isError());
+    ASSERT_FALSE(platform::writeFileAtomically(shared / "download_1.cache", "left").isError());
+    EXPECT_EQ(DVAProcessCacheDirectoryURL("Downloads").value(), *own);
+    EXPECT_TRUE(platform::fileExists(*own / "download_0.cache"));
+    EXPECT_TRUE(platform::fileExists(shared / "download_1.cache"));
 }
 
 TEST_F(DVAFilesTest, FileURLsFromOutsideReachOnlyTheCacheFolder)

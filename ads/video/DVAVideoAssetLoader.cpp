@@ -10,11 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 
 namespace ads {
@@ -77,28 +73,7 @@ void DVAVideoAssetLoader::resetEventLogger()
 
 platform::ErrorOr<std::filesystem::path> DVAVideoAssetLoader::videoAssetDirectory()
 {
-    // Each process keeps its files in a folder named after it, so two running at once never share a
-    // file name nor delete each other's downloads. What processes that have ended left behind (they may
-    // have ended before their caches did) goes the first time.
-    static std::once_flag s_emptied;
-    auto own = std::to_string(::getpid());
-    std::call_once(s_emptied, [&own] {
-        auto folder = DVACacheDirectoryURL("VideoAsset");
-        if (folder.isError())
-            return;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(*folder, error)) {
-            auto name = entry.path().filename().string();
-            pid_t process = 0;
-            auto [end, parseError] = std::from_chars(name.data(), name.data() + name.size(), process);
-            bool ended = parseError != std::errc() || end != name.data() + name.size() || process <= 0 ||
-                         (::kill(process, 0) != 0 && errno == ESRCH);
-            std::error_code ignored;
-            if (ended || name == own)
-                std::filesystem::remove_all(entry.path(), ignored);
-        }
-    });
-    return DVACacheDirectoryURL("VideoAsset/" + own);
+    return DVAProcessCacheDirectoryURL("VideoAsset");
 }
 
 platform::ErrorOr<DVAVideoAssetLoader::ServingCache>
