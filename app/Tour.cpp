@@ -66,9 +66,12 @@ public:
     void playerDidReport(const platform::AudioEvent& event) override
     {
         static const char* const kinds[] = {"prepare", "play", "pause", "stop", "finish"};
-        std::ofstream(m_log, std::ios::app) << kinds[static_cast<int>(event.kind)] << ' '
-                                            << std::filesystem::path(event.path).filename().string()
-                                            << " rate " << event.rate << " volume " << event.volume << '\n';
+        // A sound file by its name, a video by its item's URL.
+        auto name = event.path.find("://") == std::string::npos
+                        ? std::filesystem::path(event.path).filename().string()
+                        : event.path;
+        std::ofstream(m_log, std::ios::app) << kinds[static_cast<int>(event.kind)] << ' ' << name << " rate "
+                                            << event.rate << " volume " << event.volume << '\n';
     }
 
 private:

@@ -25,9 +25,11 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
 // to the script while the answer lives.
 std::unique_ptr<platform::ScriptDriver::Condition> makeTourConditions();
 
-// What the players do while the tour runs, one line per event ("play greetings1.mp3 rate 1 volume 1"),
-// appended to audio.log in the folder, while the sound still goes to the audio device (or the silent
-// sink). A screenshot cannot show that a tapped phrase was heard; this record can.
+// What the players do while the tour runs, one line per event ("play greetings1.mp3 rate 1 volume 1";
+// an ad's video by its item's URL, "stop dva-stream://cached-video/1 rate 1 volume 1"), appended to
+// audio.log in the folder, while the sound still goes to the audio device (or the silent sink). A
+// screenshot cannot show that a tapped phrase was heard, or that an ad's video fell silent as it
+// closed; this record can.
 void recordTourAudio(const std::filesystem::path& folder);
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <signal.h>
 #include <string>
@@ -52,6 +53,30 @@ int redAt(const std::filesystem::path& path, double xFraction, double yFraction)
         picture)[y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture)];
     g_object_unref(picture);
     return red;
+}
+
+// Whether a row of the picture shows the clip's colour bars: the leftmost bar's white and the sixth
+// bar's red at the same height, in the top half where the video's box is.
+bool showsTheClipsBars(const std::filesystem::path& path)
+{
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (!picture)
+        return false;
+    int width = gdk_pixbuf_get_width(picture);
+    int height = gdk_pixbuf_get_height(picture);
+    int channels = gdk_pixbuf_get_n_channels(picture);
+    int stride = gdk_pixbuf_get_rowstride(picture);
+    const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+    auto near = [](int value, int expected) { return std::abs(value - expected) < 40; };
+    bool shown = false;
+    for (int y = 0; y < height / 2 && !shown; ++y) {
+        const guchar* white = pixels + y * stride + (width / 14) * channels;
+        const guchar* red = pixels + y * stride + (width * 11 / 14) * channels;
+        shown = near(white[0], 235) && near(white[1], 235) && near(white[2], 235) && near(red[0], 235) &&
+                near(red[1], 0) && near(red[2], 0);
+    }
+    g_object_unref(picture);
+    return shown;
 }
 
 int pictureHeight(const std::filesystem::path& path)
@@ -208,11 +233,11 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
             SCOPED_TRACE(step);
             EXPECT_GT(sampledColours(folder / (std::string(step) + ".png")), 8u);
             auto lines = texts(step);
-            // An interstitial is the ad's web page (its background #202124 at the bottom), an expanded
-            // MRAID banner the creative's (#6a1b9a), each with the close button drawn over it; every
-            // other screen has text to read.
+            // An interstitial is the video ad's page over its clip (its bars are looked for below), an
+            // expanded MRAID banner the creative's page (#6a1b9a), each with the close button drawn over
+            // it; every other screen has text to read.
             if (std::string_view(step).ends_with("interstitial"))
-                EXPECT_NEAR(redAt(folder / (std::string(step) + ".png"), 0.5, 0.9), 0x20, 3);
+                EXPECT_TRUE(showsTheClipsBars(folder / (std::string(step) + ".png")));
             else if (std::string_view(step).ends_with("expanded"))
                 EXPECT_NEAR(redAt(folder / (std::string(step) + ".png"), 0.5, 0.9), 0x6a, 3);
             else
@@ -243,9 +268,35 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
             EXPECT_TRUE(shows("10-side-menu", row)) << row;
         // Both interstitials counted their impression once, as they were shown. Every interstitial
         // loaded (shown or not) came through the Ad URL adapter: its entry's fill ping says it filled.
-        EXPECT_EQ(server.requestsFor("/sink/impression?creative=interstitial"), 2u);
+        EXPECT_EQ(server.requestsFor("/sink/impression?creative=video-interstitial"), 2u);
         EXPECT_GE(server.requestsFor("/sink/fill?net=own-ads&status=7101.0."), 2u);
         EXPECT_EQ(server.requestsFor("/sink/nofill?"), 0u);
+        // The interstitials are the video creative: each downloaded its clip ahead, played it once shown
+        // and its page heard the player (it pings each event it hears once); each showed a frame of the
+        // clip (above). Closing it stopped its sound: every video that sounded was stopped, none is left
+        // playing.
+        // Screens that loaded one without showing it (home, the menu) downloaded and readied theirs too.
+        auto heard = [&](const std::string& event) {
+            return server.requestsFor("/sink/video?creative=video-interstitial&event=" + event + "\"");
+        };
+        EXPECT_GE(heard("precacheComplete"), 2u);
+        EXPECT_GE(heard("canplaythrough"), 2u);
+        EXPECT_EQ(heard("play"), 2u);
+        EXPECT_EQ(heard("timeupdate"), 2u);
+        // The video's last word on each clip it played says its sound ended (paused or stopped).
+        std::map<std::string, std::string> lastVideoEvent;
+        std::size_t videoPlays = 0;
+        for (const auto& line : audio) {
+            auto url = line.find(" dva-stream://");
+            if (url == std::string::npos)
+                continue;
+            auto kind = line.substr(0, url);
+            lastVideoEvent[line.substr(url + 1, line.find(' ', url + 1) - url - 1)] = kind;
+            videoPlays += kind == "play";
+        }
+        EXPECT_EQ(videoPlays, 2u);
+        for (const auto& [clip, kind] : lastVideoEvent)
+            EXPECT_TRUE(kind == "pause" || kind == "stop") << clip << " ends with " << kind;
         // The tap on the home banner showed its landing page (#0b8043) in the in-app browser, counted
         // one click and loaded the page once; Done closed it, so the tour went on.
         EXPECT_NEAR(redAt(folder / "01-banner-landing-page.png", 0.5, 0.5), 0x0b, 3);

@@ -47,7 +47,7 @@ TEST(DVAMAdURLAdapterRoadTest, AnInterstitialEntryIsServedByTheAdTheCorePageHand
     EXPECT_TRUE(interstitial.isReady());
     EXPECT_EQ(interstitial.adNetworkClassName(), "DVAMAdURLAdapter");
     // The core page was asked for the entry's ad, and the adapter's interstitial fetched what it gave.
-    auto fetched = server->requestsForPath("/ads/interstitial.html");
+    auto fetched = server->requestsForPath("/ads/video-interstitial.html");
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0].query.value_or("").rfind("ad_unit=tpc-ad-url-unit&request_id=", 0), 0u);
     // The entry's fill ping: filled (0), after however long the real page took.

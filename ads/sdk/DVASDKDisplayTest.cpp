@@ -22,6 +22,7 @@
 #include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
+#include "ads/sdk/DVAWindowColours.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -36,10 +37,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cairo.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace ads {
 namespace {
@@ -148,24 +147,8 @@ public:
 // Whether the window's screenshot shows the served creative's blue (#1a73e8) at the point.
 bool snapshotShowsTheCreativeAt(platform::WindowHost& host, platform::Point point)
 {
-    auto path =
-        std::filesystem::temp_directory_path() / ("banner-display-" + std::to_string(getpid()) + ".png");
-    host.setNeedsDisplay();
-    if (host.snapshot(path).isError())
-        return false;
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    bool blue = false;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        auto* row = cairo_image_surface_get_data(surface) +
-                    static_cast<int>(point.y) * cairo_image_surface_get_stride(surface);
-        uint32_t argb = reinterpret_cast<uint32_t*>(row)[static_cast<int>(point.x)];
-        int red = (argb >> 16) & 0xff, green = (argb >> 8) & 0xff, blueChannel = argb & 0xff;
-        blue = std::abs(red - 0x1a) < 16 && std::abs(green - 0x73) < 16 && std::abs(blueChannel - 0xe8) < 16;
-    }
-    cairo_surface_destroy(surface);
-    std::filesystem::remove(path);
-    return blue;
+    auto colours = DVAWindowColoursAt(host, {point});
+    return colours.size() == 1 && colours[0].isNear({0x1a, 0x73, 0xe8}, 16);
 }
 
 // What the app does on its screens: a banner view in its window, served by the loopback ad server

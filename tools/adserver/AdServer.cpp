@@ -443,6 +443,10 @@ Fixtures
   "{{base}}" in header values, redirects and text bodies becomes the server's own address
   ("http://127.0.0.1:<port>"), so an ad's tracking URLs come back here.
 
+Generated media
+  With a fixtures folder, the program also serves /media/interstitial-clip.mp4: eight seconds of
+  colour bars with a tone that the build made with GStreamer (no clip is kept in the fixtures).
+
 Counting sinks
   Every path under /sink/ (say /sink/impression?creative=banner), and /csi, answers 204 and counts
   its hits per path and query. GET /sink-counts answers {"<path and query>": hits, ...}; the

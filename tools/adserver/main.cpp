@@ -4,6 +4,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/runloop/RunLoop.h"
 #include "tools/adserver/AdServer.h"
+#include "tools/adserver/GeneratedVideoClip.h"
 
 #include <glib-unix.h>
 
@@ -110,6 +111,11 @@ int main(int argc, char** argv)
     if (server.isError()) {
         std::fprintf(stderr, "tpc-adserver: %s\n", server.error().localizedDescription().c_str());
         return 1;
+    }
+    // Before the port is announced, so no client asks for the clip before it is there.
+    if (!commandLine.options.fixturesFolder.empty()) {
+        if (auto clip = adserver::addGeneratedVideoClip(**server); clip.isError())
+            std::fprintf(stderr, "tpc-adserver: %s\n", clip.error().localizedDescription().c_str());
     }
     if (!commandLine.portFile.empty()) {
         auto written =
