@@ -235,6 +235,9 @@ std::optional<std::string> ScriptDriver::awaited(const Command& command) const
     bool needsView = command.kind == Command::Kind::TapLabel || command.kind == Command::Kind::Expect;
     if (needsView && !findLabelled(command.text))
         return "a view labelled \"" + command.text + "\"";
+    if (command.kind == Command::Kind::Snapshot && m_host && m_host->isMapped() &&
+        !m_host->isReadyForSnapshot())
+        return std::string("the window to be laid out and its pages drawn");
     // An unknown condition runs at once, and fails there.
     if (command.kind == Command::Kind::Until && Condition::evaluate(command.text) == false)
         return "\"" + command.text + "\"";

@@ -13,7 +13,8 @@
 //   until "condition"        wait until the application's condition of that name holds (Condition)
 //   # …                      a comment
 // Commands run in order on the main loop. Before each one (but `wait`) the driver waits until no
-// animation is unfinished, and for `tap "Label"` and `expect` until the view is on screen, so a
+// animation is unfinished, for `tap "Label"` and `expect` until the view is on screen, and for
+// `snapshot` until the window is laid out and the pages on it have drawn (WindowHost), so a
 // script says what it waits for instead of guessing how long. Waiting is bounded by a watchdog on the
 // run loop's clock: a command still not ready when it expires fails. A command that fails stops the
 // script and reports the line. Through the window host when there is one, else straight to the

@@ -375,4 +375,34 @@ ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
     return {};
 }
 
+namespace {
+
+// Whether the widget draws anything now; nothing while it waits for its layout or its first picture.
+bool drawsSomething(GtkWidget* parent, GtkWidget* child)
+{
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk_widget_snapshot_child(parent, child, snapshot);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node)
+        return false;
+    gsk_render_node_unref(node);
+    return true;
+}
+
+} // namespace
+
+bool WindowHost::isReadyForSnapshot() const
+{
+    if (!isMapped() || !drawsSomething(m_window, m_overlay))
+        return false;
+    for (GtkWidget* child = gtk_widget_get_first_child(m_fixed); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        // Hidden pages are kept in place at no opacity; they show nothing either way.
+        if (gtk_widget_get_mapped(child) && gtk_widget_get_opacity(child) > 0 &&
+            !drawsSomething(m_fixed, child))
+            return false;
+    }
+    return true;
+}
+
 } // namespace platform

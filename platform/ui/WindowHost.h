@@ -48,6 +48,10 @@ public:
 
     // The whole window, web content included, as a PNG.
     ErrorOr<void> snapshot(const std::filesystem::path&);
+    // Whether a snapshot now would show the window as it stands: laid out since it last changed, and
+    // every page shown in it drawn since it came (a page's web process draws on its own time, and a
+    // snapshot taken before would show what lies beneath the page instead).
+    bool isReadyForSnapshot() const;
 
     // Keeps the desktop from going idle (blanking the screen, starting its screen saver) while set,
     // through the session's idle inhibitor. Without a session bus, or in a session that offers no

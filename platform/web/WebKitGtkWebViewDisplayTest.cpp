@@ -14,6 +14,7 @@
 #include "platform/ui/ImagePixels.h"
 #include "platform/ui/PlayerLayerView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/WebViewContractTests.h"
@@ -313,6 +314,50 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
                                             << ", window " << seen.at(2) << " " << snapshotError;
     std::filesystem::remove(shot);
     std::filesystem::remove(clip);
+    window.setHidden(true);
+    host.reset();
+    drainMainLoop();
+}
+
+// A page loaded out of the window, as an interstitial's is, draws on its own time once it comes into
+// the window: until it has, the window is not ready for a snapshot, which would show the views beneath
+// it; once ready, a snapshot shows the page.
+TEST(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItHaveDrawn)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("snapshot display test");
+    ASSERT_NE(host, nullptr);
+    Window window(Rect{0, 0, 320, 480});
+    window.setBackgroundColor(Color::whiteColor());
+    window.makeKeyAndVisible();
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped() && host->isReadyForSnapshot(); }, 5s));
+    auto page = std::make_unique<WebKitGtkWebView>();
+    page->setFrame(Rect{0, 0, 320, 200});
+    page->loadHTMLString("<body style=\"margin:0;background:#0000ff\"></body>",
+                         URL::parse("https://ads.example.com/creative.html").value());
+    ASSERT_TRUE(spinUntil([&] { return !page->isLoading(); }, 20s));
+
+    auto& shown = window.addSubview(std::move(page));
+    // Placed in the window's next frame, the page draws only some frames later.
+    bool placed = false;
+    ScreenRenderer::performAfterNextFrame([&] { placed = true; });
+    ASSERT_TRUE(spinUntil([&] { return placed; }, 5s));
+    EXPECT_FALSE(host->isReadyForSnapshot()) << "the page has not drawn in the window yet";
+    ASSERT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 20s));
+    auto shot = temporaryTestFilePath("tpc-snapshot-ready", "png");
+    ASSERT_FALSE(host->snapshot(shot).isError());
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.c_str());
+    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    auto* row = cairo_image_surface_get_data(surface) + 100 * cairo_image_surface_get_stride(surface);
+    EXPECT_EQ(reinterpret_cast<std::uint32_t*>(row)[160] & 0xffffff, 0x0000ffu) << "the page's blue";
+    cairo_surface_destroy(surface);
+    std::filesystem::remove(shot);
+
+    // A hidden page shows nothing, and is not waited for.
+    shown.setHidden(true);
+    EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 5s));
     window.setHidden(true);
     host.reset();
     drainMainLoop();
