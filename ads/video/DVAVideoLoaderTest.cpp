@@ -158,8 +158,11 @@ TEST_F(DVAVideoLoaderTest, AReadToTheEndOfABodyOfUnknownLengthFinishesWhenTheDow
         m_clock.advance(100ms);
         ASSERT_TRUE(platform::spinUntil([&] { return cache->cachedContentSize() > held; }));
     }
-    platform::drainMainLoop();
-    whole.collect();
+    // The read's first pass runs on the loader's queue, which may hand it to the main loop only now.
+    ASSERT_TRUE(platform::spinUntil([&] {
+        whole.collect();
+        return whole.bytes.size() >= body.size();
+    }));
     EXPECT_EQ(whole.bytes, body);
     EXPECT_FALSE(whole.finished) << "nothing yet says the body is whole";
 
