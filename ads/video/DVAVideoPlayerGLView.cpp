@@ -43,6 +43,7 @@ public:
         std::function<void(std::shared_ptr<const platform::PixelBuffer>)> present;
         bool applicationActive;
         bool isSubViewOfVisibleWindow;
+        bool hidden;
         double emptyOutputThreshold;
         double touchPitchMultiplier;
         double touchRollMultiplier;
@@ -50,7 +51,8 @@ public:
 
     Renderer(Settings settings, platform::WeakPtr<DVAVideoPlayerGLView> view)
         : m_settings(std::move(settings)), m_applicationActive(m_settings.applicationActive),
-          m_isSubViewOfVisibleWindow(m_settings.isSubViewOfVisibleWindow), m_view(std::move(view))
+          m_isSubViewOfVisibleWindow(m_settings.isSubViewOfVisibleWindow), m_hidden(m_settings.hidden),
+          m_view(std::move(view))
     {
     }
 
@@ -108,6 +110,13 @@ public:
         inWindow ? resumeDisplayLink() : pauseDisplayLink();
     }
 
+    // A hidden view shows nothing: drawing it would only cost.
+    void setHidden(bool hidden)
+    {
+        m_hidden = hidden;
+        hidden ? pauseDisplayLink() : resumeDisplayLink();
+    }
+
     void userTouchMovedByVector(platform::Point vector)
     {
         if (!m_shader)
@@ -125,7 +134,7 @@ public:
     }
 
 private:
-    bool isShown() const { return m_applicationActive && m_isSubViewOfVisibleWindow; }
+    bool isShown() const { return m_applicationActive && m_isSubViewOfVisibleWindow && !m_hidden; }
 
     void resumeDisplayLink()
     {
@@ -211,6 +220,7 @@ private:
     const Settings m_settings;
     bool m_applicationActive;
     bool m_isSubViewOfVisibleWindow;
+    bool m_hidden;
     std::shared_ptr<platform::DisplayLink> m_displayLink;
     std::unique_ptr<DVAGLSphericalShader> m_shader;
     std::unique_ptr<platform::GLFramebuffer> m_framebuffer;
@@ -312,6 +322,14 @@ void DVAVideoPlayerGLView::didMoveToWindow()
     });
 }
 
+void DVAVideoPlayerGLView::didChangeHidden()
+{
+    if (!m_renderThread)
+        return;
+    m_renderThread->performAsync(
+        [renderer = m_renderer, hidden = isHidden()] { renderer->setHidden(hidden); });
+}
+
 void DVAVideoPlayerGLView::startRenderThread()
 {
     stopRenderThread();
@@ -322,6 +340,7 @@ void DVAVideoPlayerGLView::startRenderThread()
         .applicationActive =
             platform::Application::shared().applicationState() != platform::ApplicationState::Background,
         .isSubViewOfVisibleWindow = window() != nullptr,
+        .hidden = isHidden(),
         .emptyOutputThreshold = m_videoOutputEmptyTimeIntervalThreshold,
         .touchPitchMultiplier = finiteSetting("opengl_external_pitch_multiplier", 0.2),
         .touchRollMultiplier = finiteSetting("opengl_external_roll_mulitiplier", 0.2),

@@ -3,9 +3,9 @@
 // Shows a 360-degree video ad: the player's frames are equirectangular panoramas, and the view shows
 // the part that the viewing direction meets, turned by the user's drags (a desktop has no device to
 // turn). All GL work runs on a render thread of the view's own, paced by a display link that runs only
-// while the view is in a window and the application is not in the background; the pictures it draws
-// show in the view tree through a GLView. Whether the set-up worked reaches the delegate on the main
-// thread.
+// while the view is in a window, not hidden, and the application is not in the background; the
+// pictures it draws show in the view tree through a GLView. Whether the set-up worked reaches the
+// delegate on the main thread.
 //
 // Owned by the ad view's view tree; main thread only. Its render thread stops, and is waited for,
 // before its GL context goes.
@@ -71,6 +71,7 @@ public:
 
     void layoutSubviews() override;
     void didMoveToWindow() override;
+    void didChangeHidden() override;
 
 private:
     class Renderer;

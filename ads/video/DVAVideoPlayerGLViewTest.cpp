@@ -102,10 +102,10 @@ TEST(DVAVideoPlayerGLViewTest, RendersOnlyAPlayerWithAnItemAndSetsTheSamePlayerU
     EXPECT_TRUE(view->isRendering());
 }
 
-// In a window the render thread draws the player's frames and turns with drags; out of the window, or
-// in the background, it stops drawing (the background waits until it has), and comes back with a fresh
-// output.
-TEST(DVAVideoPlayerGLViewTest, DrawsThePlayersFramesOnlyWhileInAWindowAndInTheForeground)
+// In a window the render thread draws the player's frames and turns with drags; out of the window,
+// hidden or in the background, it stops drawing (the background waits until it has), and comes back
+// with a fresh output.
+TEST(DVAVideoPlayerGLViewTest, DrawsThePlayersFramesOnlyWhileShownInAWindowAndInTheForeground)
 {
     DVAScopedSettings settings;
     platform::Window window({0, 0, 320, 480});
@@ -137,6 +137,12 @@ TEST(DVAVideoPlayerGLViewTest, DrawsThePlayersFramesOnlyWhileInAWindowAndInTheFo
         auto outputs = playing.player->currentItem()->outputs();
         return view.isDrawing() && outputs.size() == 1 && outputs != outputBefore;
     })) << "back in the window with one fresh output";
+
+    // The page's "hide" hides the view: nothing ticks until it shows again.
+    view.setHidden(true);
+    EXPECT_TRUE(platform::spinUntil([&] { return !view.isDrawing(); }));
+    view.setHidden(false);
+    EXPECT_TRUE(platform::spinUntil([&] { return view.isDrawing(); }));
 
     platform::NotificationCenter::defaultCenter().post(platform::ApplicationDidEnterBackgroundNotification);
     EXPECT_FALSE(view.isDrawing());

@@ -361,6 +361,7 @@ void View::setHidden(bool hidden)
         return;
     m_hidden = hidden;
     setNeedsDisplay();
+    didChangeHidden();
 }
 
 Color View::tintColor() const

@@ -137,6 +137,8 @@ public:
     void setAlpha(double); // clamped to 0…1
     bool isHidden() const { return m_hidden; }
     void setHidden(bool);
+    // After this view's own hidden flag changed.
+    virtual void didChangeHidden() {}
     // In a window, web views are native widgets laid over the drawing of the views; a view drawn
     // above native content (a close button over a full-screen ad) is drawn over them instead.
     bool drawsAboveNativeContent() const { return m_drawsAboveNativeContent; }
