@@ -324,8 +324,8 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksNativeAdReachesTheLoaderAsAnA
                platform::Application::shared().backgroundTaskCount() == 0;
     }));
     std::vector<std::string> impressions;
-    for (const auto& request : m_server->requestsForPath("/sink/impression"))
-        impressions.push_back(request.query.value_or(""));
+    for (const auto& impression : m_server->requestsForPath("/sink/impression"))
+        impressions.push_back(impression.query.value_or(""));
     std::sort(impressions.begin(), impressions.end());
     EXPECT_EQ(impressions, (std::vector<std::string>{"net=filling-network&aec=3,0&adt=500,0",
                                                      "net=response&q=tpc-waterfall"}));
