@@ -109,6 +109,16 @@ protected:
     std::string url(std::string_view path) const { return m_environment.url(path); }
     size_t requestCount(std::string_view path) const { return m_environment.requestCount(path); }
 
+    // Pings "/hang", which the server never answers, and "/ok?next" behind it; returns once the server
+    // holds the first.
+    void pingHungThenNext(DVAWebViewPinger& pinger, std::optional<bool>& hung, std::optional<bool>& next)
+    {
+        auto main = platform::DispatchQueue::main().shared_from_this();
+        pinger.pingURLString(url("/hang"), main, [&hung](bool success) { hung = success; });
+        pinger.pingURLString(url("/ok?next"), main, [&next](bool success) { next = success; });
+        ASSERT_TRUE(platform::spinUntil([&] { return requestCount("/hang") == 1; }));
+    }
+
     // Runs the main loop (where loads happen) until the pinger's queue and the server are quiet
     // enough for `condition`.
     bool spinUntil(const std::function<bool()>& condition)
@@ -503,10 +513,7 @@ TEST_F(DVAPingerTest, AWebViewPingWithoutAnAnswerFailsAfterAMinuteAndLetsTheNext
     ASSERT_TRUE(webViewPinger);
     std::optional<bool> hung;
     std::optional<bool> next;
-    auto main = platform::DispatchQueue::main().shared_from_this();
-    webViewPinger->pingURLString(url("/hang"), main, [&](bool success) { hung = success; });
-    webViewPinger->pingURLString(url("/ok?next"), main, [&](bool success) { next = success; });
-    ASSERT_TRUE(platform::spinUntil([&] { return requestCount("/hang") == 1; }));
+    pingHungThenNext(*webViewPinger, hung, next);
     m_clock.advance(59s);
     platform::drainMainLoop();
     EXPECT_FALSE(hung.has_value());
@@ -516,6 +523,7 @@ TEST_F(DVAPingerTest, AWebViewPingWithoutAnAnswerFailsAfterAMinuteAndLetsTheNext
     EXPECT_EQ(next, true);
 
     // Behind a hung ping the queue takes only so many; the rest fail at once.
+    auto main = platform::DispatchQueue::main().shared_from_this();
     size_t failedAtOnce = 0;
     for (size_t index = 0; index <= DVAWebViewPinger::kMaximumQueuedPings; ++index)
         webViewPinger->pingURLString(url("/hang?") + std::to_string(index), main, [&](bool success) {
@@ -537,10 +545,7 @@ TEST_F(DVAPingerTest, AWebViewPingWhosePageProcessEndsFailsAtOnceAndLetsTheNextO
     ASSERT_TRUE(webViewPinger);
     std::optional<bool> hung;
     std::optional<bool> next;
-    auto main = platform::DispatchQueue::main().shared_from_this();
-    webViewPinger->pingURLString(url("/hang"), main, [&](bool success) { hung = success; });
-    webViewPinger->pingURLString(url("/ok?next"), main, [&](bool success) { next = success; });
-    ASSERT_TRUE(platform::spinUntil([&] { return requestCount("/hang") == 1; }));
+    pingHungThenNext(*webViewPinger, hung, next);
     auto anyView = platform::WebView::create({});
     webViewPinger->webViewProcessDidTerminate(*anyView);
     ASSERT_TRUE(platform::spinUntil([&] { return next.has_value(); }));
