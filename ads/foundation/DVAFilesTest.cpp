@@ -70,8 +70,10 @@ TEST_F(DVAFilesTest, AProcessKeepsItsFilesInItsOwnFolderAndClearsOnlyWhatEndedPr
     EXPECT_EQ(*own, shared / std::to_string(::getpid()));
     EXPECT_TRUE(std::filesystem::is_directory(*own));
     for (const auto& [name, kept] : entries) {
-        if (name != std::to_string(::getpid()))
+        // Braced: the check is itself an if-else, which gcc would take for a dangling else.
+        if (name != std::to_string(::getpid())) {
             EXPECT_EQ(platform::fileExists(shared / name), kept) << name;
+        }
     }
     // Only the first call clears.
     ASSERT_FALSE(platform::writeFileAtomically(*own / "download_0.cache", "this run").isError());
