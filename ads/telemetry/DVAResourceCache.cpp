@@ -443,6 +443,9 @@ platform::ErrorOr<std::optional<platform::Data>> DVAResourceCache::dataWithRange
     platform::ErrorOr<std::optional<platform::Data>> result = std::optional<platform::Data>();
     m_lockQueue->sync([&] {
         ON_QUEUE(*m_lockQueue);
+        // A failed download deleted its file: what it held is gone, which is no read error.
+        if (!m_state->valid)
+            return;
         auto held = static_cast<std::uint64_t>(m_state->cacheContentSize);
         if (held <= location || length == 0)
             return;

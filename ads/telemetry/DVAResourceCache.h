@@ -101,8 +101,8 @@ public:
     void cancelWithError(std::optional<platform::Error>);
 
     // Up to `length` bytes from `location` on, shorter at the end of what is held. Nothing (and no error)
-    // when the location is not below the bytes held or the length is 0; an error when the file cannot be
-    // read.
+    // when the location is not below the bytes held, the length is 0, or the download failed (its file
+    // went with it); an error when the file cannot be read.
     platform::ErrorOr<std::optional<platform::Data>> dataWithRange(std::uint64_t location,
                                                                    std::uint64_t length) const;
 

@@ -346,6 +346,12 @@ TEST_F(DVAResourceCacheTest, AFullDiskFailsTheDownloadAndDeletesThePartialFile)
         << delegate->error->localizedDescription();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(cache->valid());
+    // The block written before the failure went with the file: a reader gets nothing, not a read error
+    // it would take for a broken disk rather than a download to replace.
+    EXPECT_EQ(cache->cachedContentSize(), 600);
+    auto held = cache->dataWithRange(0, 600);
+    ASSERT_FALSE(held.isError()) << held.error().localizedDescription();
+    EXPECT_FALSE(held.value());
 }
 
 // A FIFO where the download's file belongs (a damaged cache folder) fails the download at once and is left
