@@ -493,7 +493,9 @@ TEST_F(DVAApplicationTest, ArchivedSettingsComeBackNotYetRefreshed)
 // The early activities run once per process, so each launch test runs in a fresh process of its own:
 // in this one an earlier test may have run them already, which would hide a start at the wrong time.
 // The child tells on standard error when the shared instance started, and exits with 0 when it did.
+// It never runs the fixture's destructor, so it removes the folders the launch wrote under `root`.
 [[noreturn]] void postLaunchAndReportTheStart(RecordingNeighbours& neighbours,
+                                              const std::filesystem::path& root,
                                               const std::function<void()>& afterPost)
 {
     DVAApplication::registerLaunchObserver();
@@ -504,13 +506,16 @@ TEST_F(DVAApplicationTest, ArchivedSettingsComeBackNotYetRefreshed)
         platform::spinUntil([] { return DVAApplication::sharedInstance().hasRunEarlyActivities(); });
     std::cerr << " afterwards: " << (neighbours.calls().empty() ? "" : neighbours.calls().front())
               << std::endl;
-    std::_Exit(started && DVAApplication::sharedInstance().active() ? 0 : 1);
+    bool active = started && DVAApplication::sharedInstance().active();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    std::_Exit(active ? 0 : 1);
 }
 
 TEST_F(DVAApplicationTest, LaunchStartsTheSharedInstanceOnALaterTurnOfTheMainLoop)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(postLaunchAndReportTheStart(*m_neighbours, [] {}), testing::ExitedWithCode(0),
+    EXPECT_EXIT(postLaunchAndReportTheStart(*m_neighbours, m_root, [] {}), testing::ExitedWithCode(0),
                 "inside launch: 0 calls; afterwards: makeAdURLStash");
 }
 
@@ -535,7 +540,7 @@ TEST_F(DVAApplicationTest, LaunchGoesThroughARegisteredShim)
         {
             auto shim = std::make_shared<DeferringShim>();
             DVARegisterShim(shim);
-            postLaunchAndReportTheStart(*m_neighbours, [&] {
+            postLaunchAndReportTheStart(*m_neighbours, m_root, [&] {
                 std::cerr << " handed " << shim->implementations.size() << " start for implementation "
                           << (shim->implementations.empty() ? -1 : shim->implementations[0]) << ";";
                 if (shim->deferred)
