@@ -10,7 +10,7 @@
 namespace ads {
 namespace {
 
-std::string describe(const platform::Rect& rect)
+std::string describeRect(const platform::Rect& rect)
 {
     auto number = [](double value) { return platform::Value(value).stringValue(); };
     return "(" + number(rect.x()) + "," + number(rect.y()) + "," + number(rect.width()) + "," +
@@ -18,19 +18,20 @@ std::string describe(const platform::Rect& rect)
 }
 
 // "video <initial> <final>" or "store <product> <request id or -> <initial> <final>".
-std::vector<std::string> describe(const std::vector<DVAAnimationData::Record>& records)
+std::vector<std::string> describeRecords(const std::vector<DVAAnimationData::Record>& records)
 {
     std::vector<std::string> lines;
     for (const auto& record : records) {
         if (const auto* video = std::get_if<DVAVideoAnimationData>(&record)) {
-            lines.push_back("video " + describe(video->initialVideoFrame) + " " +
-                            describe(video->finalVideoFrame));
+            lines.push_back("video " + describeRect(video->initialVideoFrame) + " " +
+                            describeRect(video->finalVideoFrame));
             continue;
         }
         const auto& store = std::get<DVAStoreKitProductAnimationData>(record);
         lines.push_back("store " + store.productIdentifier + " " +
                         store.dismissalNotificationRequestIdentifier.value_or("-") + " " +
-                        describe(store.initialStoreKitFrame) + " " + describe(store.finalStoreKitFrame));
+                        describeRect(store.initialStoreKitFrame) + " " +
+                        describeRect(store.finalStoreKitFrame));
     }
     return lines;
 }
@@ -39,7 +40,7 @@ std::vector<std::string> recordsFromJSON(const std::string& json)
 {
     auto animations = platform::parseJson(json);
     EXPECT_FALSE(animations.isError()) << json;
-    return describe(DVAAnimationData::animationsDataFromAnimations(*animations->asArray()));
+    return describeRecords(DVAAnimationData::animationsDataFromAnimations(*animations->asArray()));
 }
 
 TEST(DVAAnimationDataTest, ReadsEachAnimationsBoxesByItsType)

@@ -7,7 +7,7 @@
 namespace ads {
 namespace {
 
-bool send(DVADMSGHandler& handler, const std::string& url, DVADMSGAdView& adView)
+bool sendAppEvent(DVADMSGHandler& handler, const std::string& url, DVADMSGAdView& adView)
 {
     return handler.handleRequest(platform::URL::parse(url).value(), &adView);
 }
@@ -18,9 +18,9 @@ TEST(DVAAppEventDMSGHandlerTest, AppEventsWaitForThePlacementAndNeedAName)
     slot->placed = false;
     DVAAppEventDMSGHandler handler(slot);
     DVARecordingDMSGAdView adView;
-    EXPECT_TRUE(send(handler, "dmsg://ad/appEvent?name=first&info=a%26b", adView));
-    EXPECT_TRUE(send(handler, "dmsg://ad/appEvent?name=second", adView));
-    EXPECT_TRUE(send(handler, "dmsg://ad/appEvent?info=nameless", adView));
+    EXPECT_TRUE(sendAppEvent(handler, "dmsg://ad/appEvent?name=first&info=a%26b", adView));
+    EXPECT_TRUE(sendAppEvent(handler, "dmsg://ad/appEvent?name=second", adView));
+    EXPECT_TRUE(sendAppEvent(handler, "dmsg://ad/appEvent?info=nameless", adView));
     handler.flushBuffer();
     EXPECT_TRUE(slot->calls.empty()) << "still not placed: held again";
     slot->placed = true;
@@ -37,8 +37,8 @@ TEST(DVAAppEventDMSGHandlerTest, OnceTheSlotIsGoneNothingIsHeldOrTold)
     DVAAdMetadataDMSGHandler metadata(slot);
     slot.reset();
     DVARecordingDMSGAdView adView;
-    EXPECT_TRUE(send(appEvents, "dmsg://ad/appEvent?name=x", adView));
-    EXPECT_TRUE(send(metadata, "dmsg://ad/adMetadata?name=x&info=y", adView));
+    EXPECT_TRUE(sendAppEvent(appEvents, "dmsg://ad/appEvent?name=x", adView));
+    EXPECT_TRUE(sendAppEvent(metadata, "dmsg://ad/adMetadata?name=x&info=y", adView));
     appEvents.flushBuffer();
 }
 
@@ -47,10 +47,10 @@ TEST(DVAAdMetadataDMSGHandlerTest, MetadataNeedsItsInfo)
     auto slot = std::make_shared<DVARecordingDMSGSlot<>>();
     DVAAdMetadataDMSGHandler handler(slot);
     DVARecordingDMSGAdView adView;
-    EXPECT_TRUE(send(handler, "dmsg://ad/adMetadata?name=kind&info=%7B%22a%22%3A1%7D", adView));
-    EXPECT_TRUE(send(handler, "dmsg://ad/adMetadata?info=bare", adView));
-    EXPECT_TRUE(send(handler, "dmsg://ad/adMetadata?name=no_info", adView));
-    EXPECT_FALSE(send(handler, "dmsg://ad/appEvent?name=other", adView));
+    EXPECT_TRUE(sendAppEvent(handler, "dmsg://ad/adMetadata?name=kind&info=%7B%22a%22%3A1%7D", adView));
+    EXPECT_TRUE(sendAppEvent(handler, "dmsg://ad/adMetadata?info=bare", adView));
+    EXPECT_TRUE(sendAppEvent(handler, "dmsg://ad/adMetadata?name=no_info", adView));
+    EXPECT_FALSE(sendAppEvent(handler, "dmsg://ad/appEvent?name=other", adView));
     EXPECT_EQ(slot->calls, (std::vector<std::string>{R"(adMetadata kind {"a":1})", "adMetadata  bare"}));
 }
 
@@ -60,8 +60,8 @@ TEST(DVAAppEventDMSGHandlerTest, OverlongValuesAreIgnored)
     DVAAppEventDMSGHandler handler(slot);
     DVARecordingDMSGAdView adView;
     std::string longText(DVADMSGHandler::kMaximumParameterLength + 1, 'x');
-    send(handler, "dmsg://ad/appEvent?name=" + longText, adView);
-    send(handler, "dmsg://ad/appEvent?name=short&info=" + longText, adView);
+    sendAppEvent(handler, "dmsg://ad/appEvent?name=" + longText, adView);
+    sendAppEvent(handler, "dmsg://ad/appEvent?name=short&info=" + longText, adView);
     EXPECT_EQ(slot->calls, std::vector<std::string>{"appEvent short (none)"});
 }
 

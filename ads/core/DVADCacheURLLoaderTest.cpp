@@ -4,6 +4,7 @@
 #include "ads/core/DVASDKCorePageTestSupport.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVARequestError.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ platform::URL urlFrom(std::string_view text)
     return platform::URL::parse(text).value();
 }
 
-std::string text(const platform::Data& data)
-{
-    return std::string(data.begin(), data.end());
-}
+using platform::values_for_testing::text;
 
 struct LoadOutcome {
     int calls{0};

@@ -11,6 +11,7 @@
 #include "ads/foundation/DVANetwork.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAURLHelpers.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
@@ -33,10 +34,7 @@ public:
     int notifications{0};
 };
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 platform::NavigationAction navigationTo(std::string_view text)
 {

@@ -10,6 +10,7 @@
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -27,10 +28,7 @@ namespace {
 
 using platform::NavigationType;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 // Knows one message; records each it runs, with whether it still had its ad view.
 class RecordingHandler final : public DVADMSGHandler {

@@ -4,6 +4,7 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVAScopedSettings.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,9 @@ namespace {
 constexpr std::string_view kBase = "https://ads.example.test/creative";
 constexpr std::string_view kHTML = "<p>ad</p>";
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).value();
-}
+using platform::values_for_testing::url;
 
-platform::URLRequest request(std::string_view address, std::string_view mainDocument)
+platform::URLRequest requestFromDocument(std::string_view address, std::string_view mainDocument)
 {
     platform::URLRequest request(url(address));
     request.setMainDocumentURL(url(mainDocument));
@@ -30,7 +28,7 @@ platform::URLRequest request(std::string_view address, std::string_view mainDocu
 
 std::optional<std::string> body(std::string_view address)
 {
-    auto data = DVAAdURLStash::sharedInstance().responseBodyForRequest(request(address, kBase));
+    auto data = DVAAdURLStash::sharedInstance().responseBodyForRequest(requestFromDocument(address, kBase));
     return data ? std::optional(std::string(data->begin(), data->end())) : std::nullopt;
 }
 
@@ -91,8 +89,8 @@ TEST_F(DVAAdViewLoadReportTest, TheAdsFetchBindsItsBaseAddressToTheAdViewWithThe
         m_adView->setAd(ad);
 
         // Spelled as a page would name its own document.
-        auto* found = DVAAdURLStash::sharedInstance().adViewForURLRequest(
-            request("https://ads.example.test/pixel.png", "https://ads.example.test:443/creative/#top"));
+        auto* found = DVAAdURLStash::sharedInstance().adViewForURLRequest(requestFromDocument(
+            "https://ads.example.test/pixel.png", "https://ads.example.test:443/creative/#top"));
         if (!c.lastHop) {
             EXPECT_EQ(found, nullptr);
             continue;
@@ -131,9 +129,9 @@ TEST_F(DVAAdViewLoadReportTest, ThePagesLoadsFollowItToItsNextDocumentAndLeaveWi
     m_factory.last().simulateStartLoad(url("https://landing.example/next"));
     m_factory.last().simulateResourceLoad(
         {url("https://landing.example/style.css"), "subresource", {url("https://cdn.example/old.css")}, 200});
-    auto next = request("https://cdn.example/x.png", "https://landing.example/next");
+    auto next = requestFromDocument("https://cdn.example/x.png", "https://landing.example/next");
     EXPECT_EQ(stash.adViewForURLRequest(next), m_adView.get());
-    EXPECT_EQ(stash.adViewForURLRequest(request("https://cdn.example/x.png", kBase)), nullptr);
+    EXPECT_EQ(stash.adViewForURLRequest(requestFromDocument("https://cdn.example/x.png", kBase)), nullptr);
 
     m_adView.reset();
     EXPECT_EQ(stash.adViewForURLRequest(next), nullptr);

@@ -3,6 +3,7 @@
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVAEncoding.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,12 @@
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 const char* kDocument = "http://127.0.0.1/creative";
 
-platform::URLRequest request(std::string_view address, platform::HTTPHeaderFields headers = {},
-                             std::string_view document = kDocument)
+platform::URLRequest resourceRequest(std::string_view address, platform::HTTPHeaderFields headers = {},
+                                     std::string_view document = kDocument)
 {
     platform::URLRequest made(url(address));
     made.setAllHTTPHeaderFields(std::move(headers));
@@ -84,10 +82,10 @@ protected:
 
 TEST_F(DVAAdViewResourceCollectionTest, SightingsOfOneRequestMergeTheirHeadersUnlessTheyDisagree)
 {
-    m_collection->addURLRequest(request("http://127.0.0.1/a.js", {{"Accept", "*/*"}}));
-    m_collection->addURLRequest(request(
+    m_collection->addURLRequest(resourceRequest("http://127.0.0.1/a.js", {{"Accept", "*/*"}}));
+    m_collection->addURLRequest(resourceRequest(
         "http://127.0.0.1/a.js", {{"accept", "*/*"}, {"X-Zeva-Annotation-Seen", "1"}, {"Origin", "o"}}));
-    m_collection->addURLRequest(request("http://127.0.0.1/a.js", {{"Accept", "text/html"}}));
+    m_collection->addURLRequest(resourceRequest("http://127.0.0.1/a.js", {{"Accept", "text/html"}}));
     auto list = resources();
     ASSERT_EQ(list.size(), 2u) << "a header value that differs makes another request";
     const auto* headers = entry(list, 0).get("request")->asDictionary()->get("headers")->asArray();
@@ -98,14 +96,14 @@ TEST_F(DVAAdViewResourceCollectionTest, SightingsOfOneRequestMergeTheirHeadersUn
 
 TEST_F(DVAAdViewResourceCollectionTest, RedirectsAndReferrersBuildTheResourceTree)
 {
-    m_collection->addURLRequest(request(kDocument));
-    auto first = request("http://127.0.0.1/click");
+    m_collection->addURLRequest(resourceRequest(kDocument));
+    auto first = resourceRequest("http://127.0.0.1/click");
     m_collection->addURLResponseForRequest(
         platform::HTTPURLResponse(url("http://127.0.0.1/click"), 302,
                                   {{"Location", "http://127.0.0.1/landing/"}}),
         first);
-    m_collection->addURLRequest(request("http://127.0.0.1/landing"));
-    auto again = request("http://127.0.0.1/landing", {{"Referer", "http://127.0.0.1/click"}});
+    m_collection->addURLRequest(resourceRequest("http://127.0.0.1/landing"));
+    auto again = resourceRequest("http://127.0.0.1/landing", {{"Referer", "http://127.0.0.1/click"}});
     again.setHTTPMethod("POST");
     m_collection->addURLRequest(again);
     auto list = resources();
@@ -125,14 +123,14 @@ TEST_F(DVAAdViewResourceCollectionTest, TheRecordScrubsCredentialsAndNumbersClic
                         {"report_url", "https://sb.example.test/r"},
                         {"header_to_scrub", platform::Array{"X-Private"}}});
     for (int index = 0; index < 5; ++index) {
-        m_collection->addURLRequest(
-            request("http://127.0.0.1/r" + std::to_string(index),
-                    {{"CoOkIe", "id=1"}, {"Authorization", "Basic x"}, {"x-private", "p"}, {"Accept", "a"}}));
+        m_collection->addURLRequest(resourceRequest(
+            "http://127.0.0.1/r" + std::to_string(index),
+            {{"CoOkIe", "id=1"}, {"Authorization", "Basic x"}, {"x-private", "p"}, {"Accept", "a"}}));
     }
     m_collection->addURLResponseForRequest(
         platform::HTTPURLResponse(url("http://127.0.0.1/r0"), 200, {{"Set-Cookie", "id=2"}, {"Server", "s"}}),
-        request("http://127.0.0.1/r0"));
-    m_collection->addResourceDataForRequest(platform::Data{}, request("http://127.0.0.1/r1"));
+        resourceRequest("http://127.0.0.1/r0"));
+    m_collection->addResourceDataForRequest(platform::Data{}, resourceRequest("http://127.0.0.1/r1"));
     m_collection->addClickthroughURL(url("https://land.example.test/one"));
     m_collection->addClickthroughURL(url("https://land.example.test/two"));
     settle();
@@ -166,13 +164,13 @@ TEST_F(DVAAdViewResourceCollectionTest, TheRecordScrubsCredentialsAndNumbersClic
 
 TEST_F(DVAAdViewResourceCollectionTest, TouchesAndAutoClicksClassifyTheResources)
 {
-    m_collection->addURLRequest(request("http://127.0.0.1/before"));
+    m_collection->addURLRequest(resourceRequest("http://127.0.0.1/before"));
     settle();
     m_adView->setTouched(true);
-    m_collection->addURLRequest(request("http://127.0.0.1/after"));
+    m_collection->addURLRequest(resourceRequest("http://127.0.0.1/after"));
     settle();
     EXPECT_FALSE(m_collection->isMalicious());
-    m_collection->addAutoClickRequest(request("http://127.0.0.1/before"));
+    m_collection->addAutoClickRequest(resourceRequest("http://127.0.0.1/before"));
     auto list = resources();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(entry(list, 0).get("ad_resource_type")->integerValue(), 3)
@@ -184,10 +182,11 @@ TEST_F(DVAAdViewResourceCollectionTest, TouchesAndAutoClicksClassifyTheResources
 TEST_F(DVAAdViewResourceCollectionTest, ANewMainDocumentDropsTheReporterAndOnlyWithoutGreedinessTheResources)
 {
     showAdWithReporter({{"click_string", "cs"}, {"report_url", "https://sb.example.test/r"}});
-    m_collection->addURLRequest(request("http://127.0.0.1/one"));
-    m_collection->addResourceDataForRequest(platform::Data{'h', 'i'}, request("http://127.0.0.1/one"));
+    m_collection->addURLRequest(resourceRequest("http://127.0.0.1/one"));
+    m_collection->addResourceDataForRequest(platform::Data{'h', 'i'},
+                                            resourceRequest("http://127.0.0.1/one"));
     settle();
-    EXPECT_EQ(m_collection->resourceDataForRequest(request("http://127.0.0.1/one")),
+    EXPECT_EQ(m_collection->resourceDataForRequest(resourceRequest("http://127.0.0.1/one")),
               (platform::Data{'h', 'i'}));
     ASSERT_NE(m_collection->dictionaryRepresentation().get("creative_properties"), nullptr);
 
@@ -204,15 +203,15 @@ TEST_F(DVAAdViewResourceCollectionTest, WhatAnAdMakesItKeepIsCapped)
 {
     platform::Data chunk(DVAAdViewResourceCollection::kMaximumContentBytes / 2 + 1, 'x');
     for (int index = 0; index < 3; ++index)
-        m_collection->addResourceDataForRequest(chunk,
-                                                request("http://127.0.0.1/big" + std::to_string(index)));
+        m_collection->addResourceDataForRequest(
+            chunk, resourceRequest("http://127.0.0.1/big" + std::to_string(index)));
     for (std::size_t index = 0; index < DVAAdViewResourceCollection::kMaximumResources; ++index)
-        m_collection->addURLRequest(request("http://127.0.0.1/many" + std::to_string(index)));
+        m_collection->addURLRequest(resourceRequest("http://127.0.0.1/many" + std::to_string(index)));
     settle();
     std::size_t kept = 0;
     for (int index = 0; index < 3; ++index) {
-        auto data =
-            m_collection->resourceDataForRequest(request("http://127.0.0.1/big" + std::to_string(index)));
+        auto data = m_collection->resourceDataForRequest(
+            resourceRequest("http://127.0.0.1/big" + std::to_string(index)));
         kept += data ? data->size() : 0;
     }
     EXPECT_EQ(kept, DVAAdViewResourceCollection::kMaximumContentBytes);

@@ -12,6 +12,7 @@
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotTestSupport.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/AlertController.h"
@@ -25,10 +26,7 @@
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class RecordingAdViewDelegate : public platform::Weakable, public DVAAdViewEventDelegate {
 public:

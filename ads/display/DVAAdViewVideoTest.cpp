@@ -6,6 +6,7 @@
 #include "ads/display/DVAAdViewDelegate.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVAVideoControlling.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,7 @@ public:
     std::vector<std::string> calls;
 };
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 // A video library registers one maker, and every ad view made afterwards plays its page's video through
 // what it made; nothing below the library names it.

@@ -8,6 +8,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/telemetry/DVACSIReporter.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class RecordingLoadDelegate final : public platform::Weakable, public DVASlotOwner {
 public:

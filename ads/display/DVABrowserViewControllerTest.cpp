@@ -7,6 +7,7 @@
 #include "ads/display/DVAWebKitWebView.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
@@ -26,10 +27,7 @@ namespace {
 using platform::NavigationType;
 using Strings = std::vector<std::string>;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class RecordingOpenerMaker final : public DVAOpenerMaker {
 public:

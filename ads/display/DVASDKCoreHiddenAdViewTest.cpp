@@ -8,6 +8,7 @@
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/web/ScriptOnlyWebView.h"
 #include "tools/adserver/AdServer.h"
 
@@ -20,10 +21,7 @@ using State = DVASDKCoreWebView::State;
 
 const char* const pageURLText = "https://ads.example.test/mads/static/sdk/native/sdk-core-v40.html";
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 // The SDK-core web view over the display library's own hidden ad view, on the full engine with its
 // message handler, as the settings may ask for it.

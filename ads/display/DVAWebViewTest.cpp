@@ -2,6 +2,7 @@
 #include "ads/display/DVAWebKitWebView.h"
 
 #include "ads/display/DVADisplayTestSupport.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@ namespace {
 
 using platform::UserScript;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 // Writes down what the web view tells its owner.
 class RecordingOwner : public platform::Weakable,

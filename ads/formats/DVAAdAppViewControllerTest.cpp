@@ -8,6 +8,7 @@
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutGuide.h"
@@ -19,10 +20,7 @@ namespace {
 
 using Position = DVAAdAppViewController::CustomClosePosition;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class RecordingSlotOwner final : public platform::Weakable, public DVASlotOwner {
 public:

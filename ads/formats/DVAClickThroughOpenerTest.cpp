@@ -13,6 +13,7 @@
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
@@ -31,10 +32,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class DVAClickThroughOpenerTest : public testing::Test {
 protected:

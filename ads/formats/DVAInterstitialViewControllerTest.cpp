@@ -7,6 +7,7 @@
 #include "ads/loading/DVASlot.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -19,10 +20,7 @@
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 // What the page heard of its interstitial since the first `from` calls (the slot tells it of its
 // visibility besides).

@@ -1,14 +1,12 @@
 #include "ads/formats/DVAMailtoMessage.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 TEST(DVAMailtoMessageTest, ReadsTheFieldsAComposerTakes)
 {

@@ -3,6 +3,7 @@
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 // The page's SDK events with their "state" or "visible", e.g. "onStateChanged expanded".
 std::vector<std::string> stateEvents(const platform::RecordingWebView& page)

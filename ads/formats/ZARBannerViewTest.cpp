@@ -13,10 +13,10 @@ namespace ads {
 namespace {
 
 // The publisher's side: it hears app events, size changes and custom-rendered ads.
-class RecordingPublisher final : public platform::Weakable,
-                                 public DVAAppEventDelegate,
-                                 public DVAAdSizeDelegate,
-                                 public ZARCustomRenderedBannerViewDelegate {
+class RecordingBannerPublisher final : public platform::Weakable,
+                                       public DVAAppEventDelegate,
+                                       public DVAAdSizeDelegate,
+                                       public ZARCustomRenderedBannerViewDelegate {
 public:
     void adViewDidReceiveAppEventWithInfo(ZARBannerView&, const std::string& name,
                                           const std::optional<std::string>& info) override
@@ -50,7 +50,7 @@ protected:
 
     DVAScopedSettings m_settings;
     DVARecordingSlotAdViews m_adViews;
-    RecordingPublisher m_publisher;
+    RecordingBannerPublisher m_publisher;
     ZARBannerView m_banner{kDVAAdSizeBanner};
 };
 

@@ -15,10 +15,10 @@ namespace ads {
 namespace {
 
 // The publisher's side: it hears clicks, app events and custom-rendered ads.
-class RecordingPublisher final : public platform::Weakable,
-                                 public DVAInterstitialDelegate,
-                                 public DVAAppEventDelegate,
-                                 public ZARCustomRenderedInterstitialDelegate {
+class RecordingInterstitialPublisher final : public platform::Weakable,
+                                             public DVAInterstitialDelegate,
+                                             public DVAAppEventDelegate,
+                                             public ZARCustomRenderedInterstitialDelegate {
 public:
     void interstitialDidReceiveAdClick(DVAInterstitial&) override { ++clicks; }
     void interstitialDidReceiveAppEventWithInfo(ZARInterstitial&, const std::string& name,
@@ -73,7 +73,7 @@ protected:
     DVAScopedSettings m_settings;
     DVARecordingSlotAdViews m_adViews;
     DVARecordedLog m_log;
-    RecordingPublisher m_publisher;
+    RecordingInterstitialPublisher m_publisher;
     ZARInterstitial m_interstitial{"tpc-zar-interstitial-test"};
 };
 
@@ -197,7 +197,7 @@ TEST_F(ZARInterstitialTest, TheCustomRenderedAdsBaseURLIsTheRootOfTheAdsOrigin)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.base.value_or("(none)"));
         ZARInterstitial interstitial("unit");
-        RecordingPublisher publisher;
+        RecordingInterstitialPublisher publisher;
         interstitial.setCustomRenderedInterstitialDelegate(&publisher);
         interstitial.loadRequest(DVARequest());
         platform::drainMainLoop();

@@ -44,4 +44,10 @@ private:
     DVALogger() = default;
 };
 
+// The shared logger's public message.
+inline void DVALogPublicMessage(std::string_view message)
+{
+    DVALogger::sharedInstance().logPublicMessage(message);
+}
+
 } // namespace ads

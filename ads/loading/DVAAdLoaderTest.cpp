@@ -150,9 +150,9 @@ private:
     Log* m_log;
 };
 
-class RecordingDelegate final : public platform::Weakable, public DVAAdLoaderDelegate {
+class RecordingAdLoaderDelegate final : public platform::Weakable, public DVAAdLoaderDelegate {
 public:
-    RecordingDelegate(Log& log, std::set<std::string> protocols)
+    RecordingAdLoaderDelegate(Log& log, std::set<std::string> protocols)
         : m_log(log), m_protocols(std::move(protocols))
     {
     }
@@ -166,7 +166,7 @@ public:
     {
         return m_protocols.contains(std::string(protocol));
     }
-    std::string className() const override { return "RecordingDelegate"; }
+    std::string className() const override { return "RecordingAdLoaderDelegate"; }
 
     std::vector<platform::Error> errors;
 
@@ -198,7 +198,7 @@ protected:
                     std::set<std::string> protocols = {kDVANativeContentAdLoaderDelegate,
                                                        kDVANativeAppInstallAdLoaderDelegate})
     {
-        m_delegate = std::make_unique<RecordingDelegate>(m_log, std::move(protocols));
+        m_delegate = std::make_unique<RecordingAdLoaderDelegate>(m_log, std::move(protocols));
         m_loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("/1/native", nullptr,
                                                                                  adTypes, options);
         m_loader->setDelegate(m_delegate.get());
@@ -246,7 +246,7 @@ protected:
     SlotFixture m_fixture;
     Log m_log;
     std::shared_ptr<TestClasses> m_classes{std::make_shared<TestClasses>(m_log)};
-    std::unique_ptr<RecordingDelegate> m_delegate;
+    std::unique_ptr<RecordingAdLoaderDelegate> m_delegate;
     std::unique_ptr<DVAAdLoader> m_loader;
 };
 

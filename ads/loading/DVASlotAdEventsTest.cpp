@@ -9,6 +9,7 @@
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -23,10 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class ScopedSettings {
 public:

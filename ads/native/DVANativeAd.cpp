@@ -30,12 +30,6 @@ constexpr const char* kNotEnabledMessage =
     "This feature has not been enabled for your account and is a no-op. If you are interested in using this "
     "feature, reach out to your account manager.";
 
-const platform::Dictionary* dictionaryForKey(const platform::Dictionary& dictionary, std::string_view key)
-{
-    const platform::Value* value = dictionary.get(key);
-    return value ? value->asDictionary() : nullptr;
-}
-
 std::optional<std::string> stringForKey(const platform::Dictionary& dictionary, std::string_view key)
 {
     const std::string* text = dictionary.getString(key);
@@ -46,11 +40,6 @@ bool boolForKey(const platform::Dictionary* dictionary, std::string_view key)
 {
     const platform::Value* value = dictionary ? dictionary->get(key) : nullptr;
     return value && value->boolValue();
-}
-
-void logPublicMessage(std::string_view message)
-{
-    DVALogger::sharedInstance().logPublicMessage(message);
 }
 
 } // namespace
@@ -89,7 +78,7 @@ DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfigur
       m_hasAdConfiguration(true),
       m_clickConfirmingViewMonitor(std::make_unique<DVANativeClickConfirmingViewMonitor>(*this))
 {
-    if (const platform::Dictionary* tracking = dictionaryForKey(adJSON, "tracking_urls_and_actions")) {
+    if (const platform::Dictionary* tracking = adJSON.getDictionary("tracking_urls_and_actions")) {
         m_doruvaClickTrackingURLString = stringForKey(*tracking, "doruva_click_tracking_url");
         if (const platform::Value* urls = tracking->get("third_party_click_tracking_urls");
             urls && urls->asArray()) {
@@ -100,13 +89,13 @@ DVANativeAd::DVANativeAd(const platform::Dictionary& adJSON, const DVAAdConfigur
         }
         if (const platform::Value* actions = tracking->get("click_actions"); actions && actions->asArray())
             m_clickActions = *actions->asArray();
-        if (const platform::Dictionary* viewability = dictionaryForKey(*tracking, "viewability"))
+        if (const platform::Dictionary* viewability = tracking->getDictionary("viewability"))
             m_viewabilityConfigurations = *viewability;
     }
     m_debugSignalInformation = stringForKey(adJSON, "debug_signals");
     m_publisherRenderAdChoicesAllowed =
-        boolForKey(dictionaryForKey(adJSON, "attribution"), "allow_pub_rendering");
-    const platform::Dictionary* eventReporting = dictionaryForKey(adJSON, "allow_pub_event_reporting");
+        boolForKey(adJSON.getDictionary("attribution"), "allow_pub_rendering");
+    const platform::Dictionary* eventReporting = adJSON.getDictionary("allow_pub_event_reporting");
     m_publisherClickReportingAllowed = boolForKey(eventReporting, "click_reporting");
     m_publisherTouchReportingAllowed = boolForKey(eventReporting, "touch_reporting");
     m_publisherImpressionReportingAllowed = boolForKey(eventReporting, "impression_reporting");
@@ -277,11 +266,11 @@ void DVANativeAd::pingDownloadedImpressionURLs()
 void DVANativeAd::performClickWithData(const std::optional<platform::Dictionary>& clickData)
 {
     if (!m_publisherClickReportingAllowed)
-        return logPublicMessage(kNotEnabledMessage);
+        return DVALogPublicMessage(kNotEnabledMessage);
     if (!clickData)
-        return logPublicMessage("clickData cannot be nil.");
+        return DVALogPublicMessage("clickData cannot be nil.");
     std::optional<std::string> assetName;
-    if (const platform::Dictionary* signal = dictionaryForKey(*clickData, "click_signal"))
+    if (const platform::Dictionary* signal = clickData->getDictionary("click_signal"))
         assetName = stringForKey(*signal, "asset_id");
     performClickOnViewAssetNameEnvironment(nullptr, assetName, {{"provided_signals", *clickData}});
 }
@@ -289,9 +278,9 @@ void DVANativeAd::performClickWithData(const std::optional<platform::Dictionary>
 void DVANativeAd::reportTouchEventWithData(const std::optional<platform::Dictionary>& touchData)
 {
     if (!m_publisherTouchReportingAllowed)
-        return logPublicMessage(kNotEnabledMessage);
+        return DVALogPublicMessage(kNotEnabledMessage);
     if (!touchData)
-        return logPublicMessage("touchData cannot be nil.");
+        return DVALogPublicMessage("touchData cannot be nil.");
     const platform::Value* x = touchData->get("x");
     const platform::Value* y = touchData->get("y");
     const platform::Value* duration = touchData->get("duration_ms");
@@ -310,11 +299,11 @@ void DVANativeAd::reportTouchEventWithData(const std::optional<platform::Diction
 bool DVANativeAd::recordImpressionWithData(const std::optional<platform::Dictionary>& impressionData)
 {
     if (!m_publisherImpressionReportingAllowed) {
-        logPublicMessage(kNotEnabledMessage);
+        DVALogPublicMessage(kNotEnabledMessage);
         return false;
     }
     if (!impressionData) {
-        logPublicMessage("impressionData cannot be nil.");
+        DVALogPublicMessage("impressionData cannot be nil.");
         return false;
     }
     recordImpressionWithEnvironment({{"provided_signals", *impressionData}});

@@ -52,12 +52,6 @@ std::optional<platform::Color> colorFromDictionary(const platform::Dictionary* d
     return platform::Color(*red, *green, *blue, component("a", 1).value_or(1.0));
 }
 
-const platform::Dictionary* dictionaryForKey(const platform::Dictionary& dictionary, std::string_view key)
-{
-    const platform::Value* value = dictionary.get(key);
-    return value ? value->asDictionary() : nullptr;
-}
-
 } // namespace
 
 std::shared_ptr<DVANativeAdAttribution>
@@ -72,10 +66,10 @@ DVANativeAdAttribution::DVANativeAdAttribution(PrivateTag, const platform::Dicti
       m_iconAnimationDuration(
           durationFromMilliseconds(dictionary, "animation_ms", kDefaultIconAnimationDuration)),
       m_font(platform::Font::systemFont(textSize(dictionary))),
-      m_textColor(colorFromDictionary(dictionaryForKey(dictionary, "text_color"))
+      m_textColor(colorFromDictionary(dictionary.getDictionary("text_color"))
                       .value_or(platform::Color(12 / 255.0, 174 / 255.0, 206 / 255.0))),
-      m_backgroundColor(colorFromDictionary(dictionaryForKey(dictionary, "bg_color"))
-                            .value_or(platform::Color(0.8, 0.8, 0.8)))
+      m_backgroundColor(
+          colorFromDictionary(dictionary.getDictionary("bg_color")).value_or(platform::Color(0.8, 0.8, 0.8)))
 {
     if (const std::string* text = dictionary.getString("text"))
         m_text = *text;
@@ -90,7 +84,7 @@ DVANativeAdAttribution::DVANativeAdAttribution(PrivateTag, const platform::Dicti
         }
         return;
     }
-    if (const platform::Dictionary* imageDictionary = dictionaryForKey(dictionary, "image")) {
+    if (const platform::Dictionary* imageDictionary = dictionary.getDictionary("image")) {
         if (auto image = DVANativeAdImage::initWithDictionary(*imageDictionary))
             m_loadingImages.push_back(std::move(image));
     }

@@ -18,11 +18,6 @@ namespace ads {
 
 namespace {
 
-void logPublicMessage(std::string_view message)
-{
-    DVALogger::sharedInstance().logPublicMessage(message);
-}
-
 // A template id as the server or the publisher gives it: a string as it is, a number as its decimal
 // text; nothing for anything else.
 std::optional<std::string> templateIDText(const platform::Value& value)
@@ -49,7 +44,7 @@ platform::Dictionary requestParametersForAdLoader(const DVAAdLoader& adLoader)
     for (const auto& value :
          delegate ? delegate->nativeCustomTemplateIDsForAdLoader(adLoader) : platform::Array()) {
         if (value.isString() && !isNumeric(*value.asString())) {
-            logPublicMessage(
+            DVALogPublicMessage(
                 DVAFormat("Received non-numeric custom template ID. The template ID may be invalid: %@",
                           {*value.asString()}));
         }
@@ -57,7 +52,7 @@ platform::Dictionary requestParametersForAdLoader(const DVAAdLoader& adLoader)
             ids.push_back(*text);
             continue;
         }
-        logPublicMessage(DVAFormat("Received non-string custom template ID: %@", {value.description()}));
+        DVALogPublicMessage(DVAFormat("Received non-string custom template ID: %@", {value.description()}));
     }
     return {{"format", 3}, {"custom_template_ids", ids}, {"allowed_response_types", platform::Array{"ina"}}};
 }
@@ -171,7 +166,7 @@ void DVANativeCustomTemplateAd::performClickOnAssetWithKey(const std::string& ke
     MAIN_THREAD_ONLY();
     if (!m_availableAssetKeys.contains(key)) {
         m_deprecatedCustomClickHandler = nullptr;
-        return logPublicMessage(DVAFormat("Asset is unavailable. Cannot perform click on \"%@\".", {key}));
+        return DVALogPublicMessage(DVAFormat("Asset is unavailable. Cannot perform click on \"%@\".", {key}));
     }
     bool hasHandler = m_customClickHandler || m_deprecatedCustomClickHandler;
     platform::Dictionary environment;
@@ -186,7 +181,8 @@ void DVANativeCustomTemplateAd::performClickOnAssetWithKeyCustomClickHandler(con
     MAIN_THREAD_ONLY();
     if (handler) {
         if (m_deprecatedCustomClickHandler)
-            return logPublicMessage("Still processing prior click event. This click event will be ignored.");
+            return DVALogPublicMessage(
+                "Still processing prior click event. This click event will be ignored.");
         m_deprecatedCustomClickHandler = std::move(handler);
     }
     performClickOnAssetWithKey(key);

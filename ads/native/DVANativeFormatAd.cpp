@@ -19,21 +19,10 @@ std::optional<std::string> stringForKey(const platform::Dictionary& dictionary, 
     return text ? std::optional(*text) : std::nullopt;
 }
 
-const platform::Dictionary* dictionaryForKey(const platform::Dictionary& dictionary, std::string_view key)
-{
-    const platform::Value* value = dictionary.get(key);
-    return value ? value->asDictionary() : nullptr;
-}
-
 bool boolForKey(const platform::Dictionary& dictionary, std::string_view key)
 {
     const platform::Value* value = dictionary.get(key);
     return value && value->boolValue();
-}
-
-void logPublicMessage(std::string_view message)
-{
-    DVALogger::sharedInstance().logPublicMessage(message);
 }
 
 std::string viewDescription(const platform::View& view)
@@ -64,10 +53,10 @@ DVANativeFormatAd::DVANativeFormatAd(const platform::Dictionary& adJSON, const D
                                                                                        imageOptions.get())
                                .value_or(std::vector<std::shared_ptr<DVANativeAdImage>>());
     }
-    if (const platform::Dictionary* iconOrLogo = dictionaryForKey(adJSON, iconOrLogoKey))
+    if (const platform::Dictionary* iconOrLogo = adJSON.getDictionary(iconOrLogoKey))
         m_iconOrLogo = DVANativeAdImage::initWithDictionary(*iconOrLogo);
-    m_attribution = DVANativeAdAttribution::initWithDictionary(dictionaryForKey(adJSON, "attribution"));
-    if (const platform::Dictionary* video = dictionaryForKey(adJSON, "video")) {
+    m_attribution = DVANativeAdAttribution::initWithDictionary(adJSON.getDictionary("attribution"));
+    if (const platform::Dictionary* video = adJSON.getDictionary("video")) {
         auto videoOptions =
             std::dynamic_pointer_cast<DVAVideoOptions>(options.optionNamed("DVAVideoOptions"));
         m_mediaContent = DVAMediaContent::initWithVideoDictionaryPlaceholderImageVideoOptions(
@@ -199,14 +188,14 @@ void DVANativeFormatAd::registerAdViewClickableAssetViewsNonclickableAssetViews(
     const std::optional<DVANativeAdViewPolicy::AssetViews>& nonclickable)
 {
     if (!m_publisherOwnedAdViewAllowed)
-        return logPublicMessage(kNotEnabledForAccountMessage);
+        return DVALogPublicMessage(kNotEnabledForAccountMessage);
     if (!adView || !clickable || !nonclickable)
-        return logPublicMessage("Cannot register nil ad view or nil asset view dictionary.");
+        return DVALogPublicMessage("Cannot register nil ad view or nil asset view dictionary.");
     if (dynamic_cast<DVANativeAppInstallAdView*>(adView) || dynamic_cast<DVANativeContentAdView*>(adView))
-        return logPublicMessage(
+        return DVALogPublicMessage(
             DVAFormat("Not allowed to register ZuZid native ad view: %@", {viewDescription(*adView)}));
     if (nativeAdViewPolicy())
-        return logPublicMessage(
+        return DVALogPublicMessage(
             "Failed to register ad view and asset views: please first unregister the previous ad view.");
     DVANativeFormatAssetIDs ids = assetIDs();
     auto policy =
@@ -222,7 +211,7 @@ void DVANativeFormatAd::registerAdViewClickableAssetViewsNonclickableAssetViews(
 void DVANativeFormatAd::unregisterAdView()
 {
     if (!m_publisherOwnedAdViewAllowed)
-        return logPublicMessage(kNotEnabledForAccountMessage);
+        return DVALogPublicMessage(kNotEnabledForAccountMessage);
     if (auto policy = nativeAdViewPolicy())
         policy->unregisterAdView();
     setNativeAdViewPolicy({});

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/telemetry/DVAAnalyticsTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).value();
-}
+using platform::values_for_testing::url;
 
 std::vector<std::string> strings(const std::vector<platform::URL>& urls)
 {

@@ -2,6 +2,7 @@
 
 #include "ads/foundation/DVARequestError.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ platform::Value parameters(std::string_view json)
     return platform::parseJson(json).releaseValue();
 }
 
-std::string text(const platform::Data& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+using platform::values_for_testing::text;
 
 TEST(DVALogbookNetworkBridgeTest, TheScriptsAskBecomesTheRequest)
 {

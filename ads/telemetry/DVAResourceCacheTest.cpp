@@ -4,6 +4,7 @@
 #include "ads/foundation/DVARequestError.h"
 #include "platform/foundation/FifoForTesting.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/net/URLProtocol.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -36,10 +37,7 @@ std::string patternedBody(std::size_t length)
     return body;
 }
 
-std::string text(const platform::Data& data)
-{
-    return std::string(data.begin(), data.end());
-}
+using platform::values_for_testing::text;
 
 class RecordingDelegate : public DVAResourceCacheDelegate {
 public:

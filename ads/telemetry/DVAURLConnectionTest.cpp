@@ -44,7 +44,7 @@ void storeEntry(std::string_view url, platform::Date expirationDate, std::string
 }
 
 // Writes every notice down as one line, so a test compares the whole story of a load.
-class RecordingDelegate : public DVAURLConnectionDelegate {
+class RecordingConnectionDelegate : public DVAURLConnectionDelegate {
 public:
     std::vector<std::string> notices;
     bool acceptsCache{false};
@@ -194,7 +194,7 @@ protected:
 
     DVAScopedSettings m_settings;
     std::unique_ptr<adserver::AdServer> m_server;
-    std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingConnectionDelegate> m_delegate = std::make_shared<RecordingConnectionDelegate>();
     std::shared_ptr<DVAURLConnection> m_connection = DVAURLConnection::create();
 };
 

@@ -5,6 +5,7 @@
 #include "ads/video/DVAPlayerReadTestSupport.h"
 #include "ads/video/DVAVideoAssetLoader.h"
 #include "ads/video/DVAVideoLoader.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/media/FakeVideoPlayer.h"
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/ManualClock.h"
@@ -18,10 +19,7 @@ using namespace std::chrono_literals;
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 platform::MediaTime seconds(double value)
 {

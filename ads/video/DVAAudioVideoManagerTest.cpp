@@ -15,7 +15,7 @@
 namespace ads {
 namespace {
 
-class RecordingPublisher final : public platform::Weakable, public DVAAudioVideoManagerDelegate {
+class RecordingAudioPublisher final : public platform::Weakable, public DVAAudioVideoManagerDelegate {
 public:
     void audioVideoManagerWillPlayVideo(DVAAudioVideoManager&) override
     {
@@ -99,7 +99,7 @@ protected:
     platform::AudioSession m_session;
     std::shared_ptr<DVAAudioSession> m_audioSession = DVAAudioSession::create(m_session);
     std::shared_ptr<DVAAudioVideoManager> m_manager = DVAAudioVideoManager::create(*m_audioSession);
-    RecordingPublisher m_publisher;
+    RecordingAudioPublisher m_publisher;
     std::shared_ptr<platform::FakeVideoPlayer> m_players[2] = {platform::FakeVideoPlayer::create(),
                                                                platform::FakeVideoPlayer::create()};
 };

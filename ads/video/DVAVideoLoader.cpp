@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kStreamScheme = "dva-stream";
 // The most read from the cache file in one piece while serving a request.
-constexpr std::int64_t kReadChunkBytes = 1 << 20;
+constexpr std::int64_t kServedChunkBytes = 1 << 20;
 
 // The platform player reads a cached file under a name that says nothing of where the file lives.
 platform::URL makeStreamURL()
@@ -229,7 +229,7 @@ AssetResourceServing DVAVideoLoader::serveRequest(platform::AssetResourceLoading
                 return AssetResourceServing::Waiting;
             return cache.valid() ? AssetResourceServing::Finished : failed();
         }
-        std::int64_t length = std::min({end - start, available - start, kReadChunkBytes});
+        std::int64_t length = std::min({end - start, available - start, kServedChunkBytes});
         auto data =
             cache.dataWithRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(length));
         if (data.isError()) {

@@ -4,6 +4,7 @@
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/telemetry/DVAResourceCache.h"
 #include "ads/video/DVAPlayerReadTestSupport.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/media/VideoPlayerItem.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
@@ -18,10 +19,7 @@ using namespace std::chrono_literals;
 namespace ads {
 namespace {
 
-platform::URL url(std::string_view text)
-{
-    return platform::URL::parse(text).releaseValue();
-}
+using platform::values_for_testing::url;
 
 class RecordingPlayer final : public platform::Weakable, public DVAVideoLoaderDelegate {
 public:

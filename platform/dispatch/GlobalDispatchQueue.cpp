@@ -8,13 +8,13 @@ namespace platform {
 
 namespace {
 
-thread_local const GlobalDispatchQueue* t_runningQueue = nullptr;
+thread_local const GlobalDispatchQueue* t_runningGlobalQueue = nullptr;
 
 void runAs(const GlobalDispatchQueue* queue, const std::function<void()>& task)
 {
-    const GlobalDispatchQueue* outerQueue = std::exchange(t_runningQueue, queue);
+    const GlobalDispatchQueue* outerQueue = std::exchange(t_runningGlobalQueue, queue);
     task();
-    t_runningQueue = outerQueue;
+    t_runningGlobalQueue = outerQueue;
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void GlobalDispatchQueue::runAndWait(std::function<void()> task)
 
 bool GlobalDispatchQueue::isCurrent() const
 {
-    return t_runningQueue == this;
+    return t_runningGlobalQueue == this;
 }
 
 } // namespace platform

@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 
 // The serial queue whose task this thread is running, for sync() from inside one of its own tasks.
-thread_local const SerialDispatchQueue* t_runningQueue = nullptr;
+thread_local const SerialDispatchQueue* t_runningSerialQueue = nullptr;
 
 // A busy queue gives its worker back to the pool now and then, so other queues get a turn.
 constexpr int tasksPerDrain = 32;
@@ -37,7 +37,7 @@ void SerialDispatchQueue::scheduleDrain()
 
 void SerialDispatchQueue::runAndWait(std::function<void()> task)
 {
-    if (t_runningQueue == this) {
+    if (t_runningSerialQueue == this) {
         task();
         return;
     }
@@ -46,20 +46,20 @@ void SerialDispatchQueue::runAndWait(std::function<void()> task)
 
 bool SerialDispatchQueue::isCurrent() const
 {
-    return t_runningQueue == this;
+    return t_runningSerialQueue == this;
 }
 
 void SerialDispatchQueue::drain()
 {
-    const SerialDispatchQueue* outerQueue = t_runningQueue;
-    t_runningQueue = this;
+    const SerialDispatchQueue* outerQueue = t_runningSerialQueue;
+    t_runningSerialQueue = this;
     for (int run = 0; run < tasksPerDrain; ++run) {
         std::function<void()> task;
         {
             MutexLocker lock(m_mutex);
             if (m_tasks.empty()) {
                 m_isDrainScheduled = false;
-                t_runningQueue = outerQueue;
+                t_runningSerialQueue = outerQueue;
                 return;
             }
             task = std::move(m_tasks.front());
@@ -67,7 +67,7 @@ void SerialDispatchQueue::drain()
         }
         task();
     }
-    t_runningQueue = outerQueue;
+    t_runningSerialQueue = outerQueue;
     MutexLocker lock(m_mutex);
     scheduleDrain();
 }

@@ -23,7 +23,7 @@ using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
 
 constexpr std::string_view binaryMagic = "bplist";
 
-Error writeError(std::string detail)
+Error propertyListWriteError(std::string detail)
 {
     return Error(propertyListErrorDomain, propertyListWriteInvalidCode,
                  "The property list could not be written: " + detail);
@@ -327,7 +327,7 @@ ErrorOr<Value> parsePropertyList(const Data& bytes)
 ErrorOr<Data> serializePropertyList(const Value& value, PropertyListFormat format)
 {
     if (auto reason = unwritableReason(value, 0))
-        return writeError(*reason);
+        return propertyListWriteError(*reason);
     OwnedPlist root(toPlist(value));
     char* bytes = nullptr;
     uint32_t length = 0;
@@ -337,7 +337,7 @@ ErrorOr<Data> serializePropertyList(const Value& value, PropertyListFormat forma
     else
         plist_to_bin(root.get(), &bytes, &length);
     if (!bytes)
-        return writeError("the writer failed");
+        return propertyListWriteError("the writer failed");
     std::unique_ptr<char, void (*)(char*)> owned(bytes, isXml ? &plist_to_xml_free : &plist_to_bin_free);
     const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
     return Data(begin, begin + length);

@@ -200,6 +200,8 @@ public:
         const Value* value = get(key);
         return value ? value->asString() : nullptr;
     }
+    // The dictionary for the key, or null when the key is absent or holds something else.
+    const Dictionary* getDictionary(std::string_view key) const;
     Value* getMutable(std::string_view key)
     {
         auto found = m_entries.find(key);
@@ -234,5 +236,11 @@ public:
 private:
     Storage m_entries;
 };
+
+inline const Dictionary* Dictionary::getDictionary(std::string_view key) const
+{
+    const Value* value = get(key);
+    return value ? value->asDictionary() : nullptr;
+}
 
 } // namespace platform

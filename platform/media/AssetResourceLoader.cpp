@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr const char* errorDomain = "platform.AssetResourceLoader";
-enum ErrorCode { NoDelegate = 1, Declined = 2 };
+constexpr const char* resourceLoaderErrorDomain = "platform.AssetResourceLoader";
+enum ResourceLoaderErrorCode { NoDelegate = 1, Declined = 2 };
 
 } // namespace
 
@@ -150,7 +150,8 @@ void AssetResourceLoader::startRequest(std::shared_ptr<AssetResourceLoadingReque
         queue = m_queue;
     }
     if (!queue || weakDelegate.expired()) {
-        request->finishLoadingWithError(Error(errorDomain, NoDelegate, "No one serves this resource."));
+        request->finishLoadingWithError(
+            Error(resourceLoaderErrorDomain, NoDelegate, "No one serves this resource."));
         return;
     }
     queue->async([self = shared_from_this(), weakDelegate, request] {
@@ -158,11 +159,13 @@ void AssetResourceLoader::startRequest(std::shared_ptr<AssetResourceLoadingReque
         if (request->isCancelled())
             return;
         if (!delegate) {
-            request->finishLoadingWithError(Error(errorDomain, NoDelegate, "No one serves this resource."));
+            request->finishLoadingWithError(
+                Error(resourceLoaderErrorDomain, NoDelegate, "No one serves this resource."));
             return;
         }
         if (!delegate->resourceLoaderShouldWaitForLoadingOfRequestedResource(*self, request))
-            request->finishLoadingWithError(Error(errorDomain, Declined, "The resource was declined."));
+            request->finishLoadingWithError(
+                Error(resourceLoaderErrorDomain, Declined, "The resource was declined."));
     });
 }
 

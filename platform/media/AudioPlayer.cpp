@@ -23,10 +23,6 @@ constexpr GstClockTime discoverTimeout = 5 * GST_SECOND;
 // The start of a file its kind is told from.
 constexpr std::streamsize typeFindLength = 4096;
 
-// Flags of playbin: sound only, no video or subtitles.
-constexpr int playFlagVideo = 1 << 0;
-constexpr int playFlagText = 1 << 2;
-
 Error playerError(AudioPlayer::ErrorCode code, std::string description)
 {
     return Error(AudioPlayer::errorDomain, code, std::move(description));
@@ -127,7 +123,8 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
     g_free(uri);
     int flags = 0;
     g_object_get(playbin, "flags", &flags, nullptr);
-    g_object_set(playbin, "flags", flags & ~(playFlagVideo | playFlagText), nullptr);
+    // Sound only: no video or subtitles.
+    g_object_set(playbin, "flags", flags & ~(playbinFlagVideo | playbinFlagText), nullptr);
     // Stretching in time rather than resampling keeps the voice's pitch at half speed.
     if (GstElement* stretcher = gst_element_factory_make("scaletempo", nullptr))
         g_object_set(playbin, "audio-filter", stretcher, nullptr);

@@ -21,14 +21,11 @@ namespace platform {
 
 namespace {
 
-constexpr const char* errorDomain = "platform.VideoPlayer";
-enum ErrorCode { EngineUnavailable = 1, CannotPlay = 2, ResourceUnavailable = 3 };
+constexpr const char* videoPlayerErrorDomain = "platform.VideoPlayer";
+enum VideoPlayerErrorCode { EngineUnavailable = 1, CannotPlay = 2, ResourceUnavailable = 3 };
 
 // How often playback time is read for the time observers and loaded ranges refreshed.
 constexpr std::chrono::milliseconds pollInterval{50};
-
-// Flags of playbin: video, sound and volume in software; no subtitles.
-constexpr int playFlagText = 1 << 2;
 
 MediaTime nanoseconds(gint64 value)
 {
@@ -75,7 +72,7 @@ private:
     void didAnswerProbe(const std::shared_ptr<AssetResourceLoadingRequest>&);
     void buildPipeline(const std::string& uri, std::shared_ptr<GStreamerSourceRoad>);
     void tearDownPipeline(VideoPlayerItem* leavingItem);
-    void failItem(const std::string& description, ErrorCode);
+    void failItem(const std::string& description, VideoPlayerErrorCode);
 
     static gboolean busDidPost(GstBus*, GstMessage*, gpointer player);
     void handle(GstMessage*);
@@ -145,7 +142,7 @@ GStreamerVideoPlayer::GStreamerVideoPlayer()
 {
     if (!initializeMediaEngine()) {
         setStatus(VideoPlayerStatus::Failed,
-                  Error(errorDomain, EngineUnavailable, "The video engine could not be started."));
+                  Error(videoPlayerErrorDomain, EngineUnavailable, "The video engine could not be started."));
         return;
     }
     setStatus(VideoPlayerStatus::ReadyToPlay);
@@ -228,7 +225,8 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
     g_object_set(playbin, "uri", uri.c_str(), nullptr);
     int flags = 0;
     g_object_get(playbin, "flags", &flags, nullptr);
-    g_object_set(playbin, "flags", flags & ~playFlagText, nullptr);
+    // Video and sound, no subtitles.
+    g_object_set(playbin, "flags", flags & ~playbinFlagText, nullptr);
     pipeline->frames = std::make_unique<GStreamerFrameSink>(pipeline->item);
     GstElement* videoSink = pipeline->frames->createAppsink();
     g_object_set(playbin, "video-sink", videoSink, nullptr);
@@ -282,12 +280,12 @@ void GStreamerVideoPlayer::tearDownPipeline(VideoPlayerItem* leavingItem)
     m_pipeline.reset();
 }
 
-void GStreamerVideoPlayer::failItem(const std::string& description, ErrorCode code)
+void GStreamerVideoPlayer::failItem(const std::string& description, VideoPlayerErrorCode code)
 {
     auto item = currentItem();
     bool wasPlaying = m_pipeline && m_pipeline->prerolled;
     m_pipeline.reset();
-    Error error(errorDomain, code, description);
+    Error error(videoPlayerErrorDomain, code, description);
     if (item) {
         item->setStatus(VideoPlayerItemStatus::Failed, error);
         if (wasPlaying)

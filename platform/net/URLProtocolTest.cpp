@@ -1,5 +1,6 @@
 #include "platform/net/URLProtocol.h"
 
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/net/TestLoopbackServer.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -10,10 +11,7 @@
 namespace platform {
 namespace {
 
-std::string text(const Data& data)
-{
-    return std::string(data.begin(), data.end());
-}
+using platform::values_for_testing::text;
 
 URL url(const std::string& text)
 {

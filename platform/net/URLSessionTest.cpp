@@ -1,6 +1,7 @@
 #include "platform/net/URLSession.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/ValuesForTesting.h"
 #include "platform/net/TestLoopbackServer.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/Clock.h"
@@ -19,10 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string text(const Data& data)
-{
-    return std::string(data.begin(), data.end());
-}
+using platform::values_for_testing::text;
 
 Data bytes(std::string_view text)
 {

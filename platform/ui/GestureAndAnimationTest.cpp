@@ -231,7 +231,7 @@ TEST(AnimationTest, TheFrameHandlerTicksWhileViewsAnimateAndStopsAfter)
 }
 
 // The colour of one pixel of a picture drawn at scale 1, as "r g b a".
-std::string pixelAt(const Image& picture, int x, int y)
+std::string pixelText(const Image& picture, int x, int y)
 {
     auto pixels = premultipliedRGBAPixels(picture);
     std::size_t offset = (static_cast<std::size_t>(y) * picture.pixelWidth() + x) * 4;
@@ -262,16 +262,16 @@ TEST(AnimationTest, APushFromTheTopSlidesTheOldPictureOutThroughTheBottomEdge)
     clock.advance(std::chrono::milliseconds(250));
     auto quarter = Renderer::renderToImage(container);
     ASSERT_TRUE(quarter);
-    EXPECT_EQ(pixelAt(*quarter, 5, 2), "0 0 255 255");
-    EXPECT_EQ(pixelAt(*quarter, 5, 7), "255 0 0 255");
-    EXPECT_EQ(pixelAt(*quarter, 5, 19), "255 0 0 255");
+    EXPECT_EQ(pixelText(*quarter, 5, 2), "0 0 255 255");
+    EXPECT_EQ(pixelText(*quarter, 5, 7), "255 0 0 255");
+    EXPECT_EQ(pixelText(*quarter, 5, 19), "255 0 0 255");
     EXPECT_FALSE(finished);
 
     clock.advance(std::chrono::milliseconds(750));
     EXPECT_TRUE(finished);
     EXPECT_FALSE(Animation::isAnimatingViews());
     auto end = Renderer::renderToImage(container);
-    EXPECT_EQ(pixelAt(*end, 5, 19), "0 0 255 255");
+    EXPECT_EQ(pixelText(*end, 5, 19), "0 0 255 255");
 
     // Any other transition option changes the content at once.
     Animation::transitionWithView(container, 1.0, AnimationOptions::TransitionCrossDissolve, [&] {

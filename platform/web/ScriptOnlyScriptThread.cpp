@@ -9,13 +9,6 @@
 
 namespace platform {
 
-namespace {
-
-// The phone OS's error for a page whose web content was stopped.
-constexpr std::int64_t webContentTerminatedCode = 2;
-
-} // namespace
-
 Error ScriptOnlyScriptThread::closedPageError()
 {
     return ScriptOnlyWebView::scriptExceptionError("the page was closed");

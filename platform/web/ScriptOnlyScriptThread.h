@@ -28,6 +28,9 @@
 
 namespace platform {
 
+// The phone OS's error for a page whose web content was stopped (domain "WKErrorDomain").
+constexpr std::int64_t webContentTerminatedCode = 2;
+
 class ScriptHostProcess;
 class ScriptOnlyWebView;
 

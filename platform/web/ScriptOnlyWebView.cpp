@@ -32,9 +32,6 @@ bool isHTTP(const URL& url)
     return url.scheme() == "http" || url.scheme() == "https";
 }
 
-// The phone OS's error for a page whose web content was stopped.
-constexpr std::int64_t webContentTerminatedCode = 2;
-
 Error scriptTimedOutError(const std::optional<URL>& url)
 {
     Dictionary userInfo;
