@@ -6,6 +6,9 @@ function(tpc_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
     -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+    # gcc spares a .cpp file's own anonymous-namespace types from this warning, but in a unity build
+    # that file is an included one, so every class holding such a type would be flagged.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
     $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>
     $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
   if(TPC_WARNINGS_AS_ERRORS)
