@@ -28,7 +28,10 @@ DVALocationService::~DVALocationService()
 std::optional<DVALocation> DVALocationService::location() const
 {
     std::optional<DVALocation> location;
-    m_locationDataQueue->sync([&] { location = m_location; });
+    m_locationDataQueue->sync([&] {
+        ON_QUEUE(*m_locationDataQueue);
+        location = m_location;
+    });
     return location;
 }
 
@@ -93,7 +96,10 @@ void DVALocationService::disable()
 {
     if (m_locationManager)
         m_locationManager->stopUpdatingLocation();
-    m_locationDataQueue->async([self = shared_from_this()] { self->m_location.reset(); });
+    m_locationDataQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_locationDataQueue);
+        self->m_location.reset();
+    });
 }
 
 void DVALocationService::locationManagerDidUpdateLocations(platform::LocationManager& manager,
@@ -103,7 +109,10 @@ void DVALocationService::locationManagerDidUpdateLocations(platform::LocationMan
         const auto& fix = fixes.back();
         auto location = DVALocation::initWithLatitudeLongitudeAccuracy(fix.latitude, fix.longitude,
                                                                        fix.horizontalAccuracy);
-        m_locationDataQueue->async([self = shared_from_this(), location] { self->m_location = location; });
+        m_locationDataQueue->async([self = shared_from_this(), location] {
+            ON_QUEUE(*self->m_locationDataQueue);
+            self->m_location = location;
+        });
     }
     manager.stopUpdatingLocation();
 }

@@ -44,9 +44,8 @@ private:
     void disable();
 
     std::unique_ptr<platform::LocationManager> m_locationManager;
-    std::shared_ptr<platform::DispatchQueue> m_locationDataQueue;
-    // On m_locationDataQueue.
-    std::optional<DVALocation> m_location;
+    const std::shared_ptr<platform::DispatchQueue> m_locationDataQueue;
+    std::optional<DVALocation> m_location GUARDED_BY(*m_locationDataQueue);
     // Main thread.
     bool m_featureEnabled{false};
     bool m_publisherAuthorized{false};

@@ -40,6 +40,7 @@ void DVAStatisticDictionary::dispatchAsyncShouldNotifyDelegate(
     bool shouldNotifyDelegate, std::function<void(DVAStatisticDictionary&)> change)
 {
     m_serialQueue->async([self = shared_from_this(), shouldNotifyDelegate, change = std::move(change)] {
+        ON_QUEUE(*self->m_serialQueue);
         if (!self->m_allowDictionaryModification)
             return;
         change(*self);
@@ -56,6 +57,7 @@ void DVAStatisticDictionary::enqueueNotificationBlock()
         auto self = weakSelf.lock();
         if (!self)
             return;
+        ON_QUEUE(*self->m_serialQueue);
         self->m_hasEnqueuedNotificationBlock = false;
         auto delegate = self->currentDelegate();
         if (!delegate)
@@ -91,6 +93,7 @@ void DVAStatisticDictionary::setObjectForKeyShouldNotifyDelegate(const platform:
 {
     dispatchAsyncShouldNotifyDelegate(shouldNotifyDelegate,
                                       [value, key = std::move(key)](DVAStatisticDictionary& self) {
+                                          ON_QUEUE(*self.m_serialQueue);
                                           if (value.isNull())
                                               self.m_statistics.remove(key);
                                           else
@@ -107,6 +110,7 @@ void DVAStatisticDictionary::addEntriesFromDictionaryShouldNotifyDelegate(const 
                                                                           bool shouldNotifyDelegate)
 {
     dispatchAsyncShouldNotifyDelegate(shouldNotifyDelegate, [entries](DVAStatisticDictionary& self) {
+        ON_QUEUE(*self.m_serialQueue);
         for (const auto& [key, value] : entries)
             self.m_statistics.set(key, value);
     });
@@ -117,6 +121,7 @@ void DVAStatisticDictionary::addNumberToNumberForKeyShouldNotifyDelegate(int64_t
 {
     dispatchAsyncShouldNotifyDelegate(shouldNotifyDelegate,
                                       [number, key = std::move(key)](DVAStatisticDictionary& self) {
+                                          ON_QUEUE(*self.m_serialQueue);
                                           const auto* current = self.m_statistics.get(key);
                                           if (current && !current->isNumber())
                                               return;
@@ -143,6 +148,7 @@ void DVAStatisticDictionary::addObjectToArrayWithKeyShouldNotifyDelegate(const p
 {
     dispatchAsyncShouldNotifyDelegate(
         shouldNotifyDelegate, [object, key = std::move(key)](DVAStatisticDictionary& self) {
+            ON_QUEUE(*self.m_serialQueue);
             auto* current = self.m_statistics.getMutable(key);
             if (!current) {
                 self.m_statistics.set(key, platform::Array{});
@@ -160,6 +166,7 @@ void DVAStatisticDictionary::addObjectToArrayWithKeyShouldNotifyDelegate(const p
 void DVAStatisticDictionary::setMaxSizeForArrayWithKey(int64_t maxSize, std::string key)
 {
     dispatchAsyncShouldNotifyDelegate(false, [maxSize, key = std::move(key)](DVAStatisticDictionary& self) {
+        ON_QUEUE(*self.m_serialQueue);
         if (maxSize < 0) {
             self.m_arrayMaxSize.erase(key);
             return;
@@ -174,13 +181,17 @@ void DVAStatisticDictionary::setMaxSizeForArrayWithKey(int64_t maxSize, std::str
 
 void DVAStatisticDictionary::removeAllObjects()
 {
-    dispatchAsyncShouldNotifyDelegate(false, [](DVAStatisticDictionary& self) { self.m_statistics = {}; });
+    dispatchAsyncShouldNotifyDelegate(false, [](DVAStatisticDictionary& self) {
+        ON_QUEUE(*self.m_serialQueue);
+        self.m_statistics = {};
+    });
 }
 
 std::optional<platform::Value> DVAStatisticDictionary::objectForKeyedSubscript(std::string_view key) const
 {
     std::optional<platform::Value> value;
     m_serialQueue->sync([&] {
+        ON_QUEUE(*m_serialQueue);
         if (const auto* stored = m_statistics.get(key))
             value = *stored;
     });
@@ -190,7 +201,10 @@ std::optional<platform::Value> DVAStatisticDictionary::objectForKeyedSubscript(s
 platform::Dictionary DVAStatisticDictionary::dictionary() const
 {
     platform::Dictionary copy;
-    m_serialQueue->sync([&] { copy = m_statistics; });
+    m_serialQueue->sync([&] {
+        ON_QUEUE(*m_serialQueue);
+        copy = m_statistics;
+    });
     return copy;
 }
 
@@ -212,7 +226,10 @@ void DVAStatisticDictionary::setDelegate(std::weak_ptr<DVAStatisticDictionaryDel
 
 void DVAStatisticDictionary::didFinishModifying()
 {
-    m_serialQueue->sync([this] { m_allowDictionaryModification = false; });
+    m_serialQueue->sync([this] {
+        ON_QUEUE(*m_serialQueue);
+        m_allowDictionaryModification = false;
+    });
     // A second pass lets a notification block queued before the first hand its call on.
     std::shared_ptr<platform::DispatchQueue> notificationQueue;
     m_serialQueue->sync([this, &notificationQueue] {

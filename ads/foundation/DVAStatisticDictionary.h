@@ -75,16 +75,15 @@ public:
 private:
     void dispatchAsyncShouldNotifyDelegate(bool shouldNotifyDelegate,
                                            std::function<void(DVAStatisticDictionary&)> change);
-    void enqueueNotificationBlock();
+    void enqueueNotificationBlock() REQUIRES(*m_serialQueue);
     std::shared_ptr<DVAStatisticDictionaryDelegate> currentDelegate() const;
     static void resizeArrayToMaxSize(platform::Array& array, int64_t maxSize);
 
-    std::shared_ptr<platform::DispatchQueue> m_serialQueue;
-    // Touched only on m_serialQueue.
-    platform::Dictionary m_statistics;
-    std::map<std::string, int64_t, std::less<>> m_arrayMaxSize;
-    bool m_allowDictionaryModification{true};
-    bool m_hasEnqueuedNotificationBlock{false};
+    const std::shared_ptr<platform::DispatchQueue> m_serialQueue;
+    platform::Dictionary m_statistics GUARDED_BY(*m_serialQueue);
+    std::map<std::string, int64_t, std::less<>> m_arrayMaxSize GUARDED_BY(*m_serialQueue);
+    bool m_allowDictionaryModification GUARDED_BY(*m_serialQueue){true};
+    bool m_hasEnqueuedNotificationBlock GUARDED_BY(*m_serialQueue){false};
 
     mutable platform::Mutex m_delegateLock;
     std::weak_ptr<DVAStatisticDictionaryDelegate> m_delegate GUARDED_BY(m_delegateLock);
