@@ -260,19 +260,28 @@ bool DVAApplication::isSplitScreenEnabled() const
 std::string DVAApplication::inAppPreviewCreativeToken() const
 {
     std::string token;
-    m_ivarLockQueue->sync([&] { token = m_inAppPreviewCreativeToken; });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        token = m_inAppPreviewCreativeToken;
+    });
     return token;
 }
 
 void DVAApplication::setInAppPreviewCreativeToken(std::string token)
 {
-    m_ivarLockQueue->sync([&] { m_inAppPreviewCreativeToken = std::move(token); });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        m_inAppPreviewCreativeToken = std::move(token);
+    });
 }
 
 uint64_t DVAApplication::nextViewabilityID()
 {
     uint64_t identifier = 0;
-    m_ivarLockQueue->sync([&] { identifier = ++m_viewabilityID; });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        identifier = ++m_viewabilityID;
+    });
     return identifier;
 }
 
@@ -323,7 +332,6 @@ int64_t DVAApplication::timeSinceFirstAdRequestInMilliseconds() const
 
 void DVAApplication::updateTimeInSession()
 {
-    ON_QUEUE(*m_statisticsQueue);
     double now = DVASecondsSinceBoot();
     double start = DVAUserDefaults().doubleForKey(DVASettingsKey("time_in_session"));
     if (start == 0) {
@@ -339,6 +347,7 @@ platform::Dictionary DVAApplication::nextRequestStatisticsDictionaryForSlot(cons
     bool isBeingMediated = slot.isBeingMediated();
     bool isMediating = slot.isMediating();
     m_statisticsQueue->sync([&] {
+        ON_QUEUE(*m_statisticsQueue);
         int64_t now = static_cast<int64_t>(DVAMonotonicMilliseconds());
         m_statistics->setObjectForKeyedSubscript(now, "currts");
         if (!m_statistics->objectForKeyedSubscript("basets"))
@@ -387,7 +396,10 @@ void DVAApplication::postCurrentAdRequestCountChanged()
 void DVAApplication::requesterWillBeginRequest(DVARequester& requester)
 {
     bool added = false;
-    m_ivarLockQueue->sync([&] { added = m_adRequesters.insert(requester.identifier()).second; });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        added = m_adRequesters.insert(requester.identifier()).second;
+    });
     if (!added)
         return;
     requester.m_countedBy = weak_from_this();
@@ -403,6 +415,7 @@ void DVAApplication::requesterDidEndRequest(const DVARequester& requester)
 void DVAApplication::requesterDidEndRequestWithIdentifier(uint64_t identifier)
 {
     m_ivarLockQueue->async([self = shared_from_this(), identifier] {
+        ON_QUEUE(*self->m_ivarLockQueue);
         if (self->m_adRequesters.erase(identifier) == 0)
             return;
         self->m_statistics->decrementNumberForKeyShouldNotifyDelegate("crqc", false);
@@ -418,6 +431,7 @@ int64_t DVAApplication::currentAdRequestCount() const
 void DVAApplication::willLeaveApplicationDueToClickOnAd(std::shared_ptr<DVAStatisticDictionary> adStatistics)
 {
     m_statisticsQueue->async([self = shared_from_this(), adStatistics = std::move(adStatistics)] {
+        ON_QUEUE(*self->m_statisticsQueue);
         self->m_backgroundingAd = adStatistics;
     });
 }
@@ -425,20 +439,27 @@ void DVAApplication::willLeaveApplicationDueToClickOnAd(std::shared_ptr<DVAStati
 void DVAApplication::didUpdateStatisticDictionary(DVAStatisticDictionary& dictionary)
 {
     // Called on the notification queue, which guards the pending set.
+    ON_QUEUE(*m_notificationQueue);
     m_adStatistics.insert(dictionary.shared_from_this());
 }
 
 std::set<std::shared_ptr<DVAStatisticDictionary>> DVAApplication::pendingAdStatistics()
 {
     std::set<std::shared_ptr<DVAStatisticDictionary>> pending;
-    m_notificationQueue->sync([&] { pending.swap(m_adStatistics); });
+    m_notificationQueue->sync([&] {
+        ON_QUEUE(*m_notificationQueue);
+        pending.swap(m_adStatistics);
+    });
     return pending;
 }
 
 void DVAApplication::didNotSendAdStatistics(
     const std::set<std::shared_ptr<DVAStatisticDictionary>>& statistics)
 {
-    m_notificationQueue->sync([&] { m_adStatistics.insert(statistics.begin(), statistics.end()); });
+    m_notificationQueue->sync([&] {
+        ON_QUEUE(*m_notificationQueue);
+        m_adStatistics.insert(statistics.begin(), statistics.end());
+    });
 }
 
 bool DVAApplication::shouldBeginNewSession() const
@@ -507,6 +528,7 @@ void DVAApplication::didBecomeActive()
     MAIN_THREAD_ONLY();
     m_isInBackground.store(false);
     m_statisticsQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_statisticsQueue);
         auto clickedAd = std::move(self->m_backgroundingAd);
         self->m_backgroundingAd = nullptr;
         if (!clickedAd)

@@ -14,6 +14,7 @@
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/foundation/DVASlotMediationState.h"
 #include "ads/foundation/DVAStatisticDictionary.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 
@@ -194,8 +195,7 @@ private:
     void recordUserEngagement();
     void resetPreqsInSession();
     void resetTimeInSession();
-    // On the statistics queue.
-    void updateTimeInSession();
+    void updateTimeInSession() REQUIRES(*m_statisticsQueue);
     void postCurrentAdRequestCountChanged();
     std::shared_ptr<DVAConfiguration> createConfiguration();
 
@@ -204,28 +204,26 @@ private:
     const std::string m_sessionIdentifier;
     const std::string m_UUIDString;
 
-    std::shared_ptr<platform::DispatchQueue> m_notificationQueue;
-    std::shared_ptr<platform::DispatchQueue> m_statisticsQueue;
-    std::shared_ptr<platform::DispatchQueue> m_ivarLockQueue;
-    std::shared_ptr<DVAStatisticDictionary> m_statistics;
-    std::shared_ptr<DVAStatisticDictionary> m_nativeAdStatistics;
+    const std::shared_ptr<platform::DispatchQueue> m_notificationQueue;
+    const std::shared_ptr<platform::DispatchQueue> m_statisticsQueue;
+    const std::shared_ptr<platform::DispatchQueue> m_ivarLockQueue;
+    const std::shared_ptr<DVAStatisticDictionary> m_statistics;
+    const std::shared_ptr<DVAStatisticDictionary> m_nativeAdStatistics;
 
-    // On m_notificationQueue.
-    std::set<std::shared_ptr<DVAStatisticDictionary>> m_adStatistics;
-    // On m_statisticsQueue.
-    std::shared_ptr<DVAStatisticDictionary> m_backgroundingAd;
-    // On m_ivarLockQueue.
-    std::set<uint64_t> m_adRequesters;
-    uint64_t m_viewabilityID{0};
-    std::string m_inAppPreviewCreativeToken;
-    std::shared_ptr<DVAConfiguration> m_configuration;
-    bool m_needsConfigurationUpdate{false};
-    bool m_isConfigurationUpdatePublisherInitiated{false};
-    std::vector<std::string> m_availableAdapterNames;
-    uint32_t m_mainWindowSupportedInterfaceOrientations{30};
-    std::shared_ptr<platform::DispatchQueue> m_contentHashingQueue;
-    std::shared_ptr<DVAContentQueue> m_contentQueue;
-    std::shared_ptr<DVAScheduler> m_contentHashingScheduler;
+    std::set<std::shared_ptr<DVAStatisticDictionary>> m_adStatistics GUARDED_BY(*m_notificationQueue);
+    std::shared_ptr<DVAStatisticDictionary> m_backgroundingAd GUARDED_BY(*m_statisticsQueue);
+
+    std::set<uint64_t> m_adRequesters GUARDED_BY(*m_ivarLockQueue);
+    uint64_t m_viewabilityID GUARDED_BY(*m_ivarLockQueue){0};
+    std::string m_inAppPreviewCreativeToken GUARDED_BY(*m_ivarLockQueue);
+    std::shared_ptr<DVAConfiguration> m_configuration GUARDED_BY(*m_ivarLockQueue);
+    bool m_needsConfigurationUpdate GUARDED_BY(*m_ivarLockQueue){false};
+    bool m_isConfigurationUpdatePublisherInitiated GUARDED_BY(*m_ivarLockQueue){false};
+    std::vector<std::string> m_availableAdapterNames GUARDED_BY(*m_ivarLockQueue);
+    uint32_t m_mainWindowSupportedInterfaceOrientations GUARDED_BY(*m_ivarLockQueue){30};
+    std::shared_ptr<platform::DispatchQueue> m_contentHashingQueue GUARDED_BY(*m_ivarLockQueue);
+    std::shared_ptr<DVAContentQueue> m_contentQueue GUARDED_BY(*m_ivarLockQueue);
+    std::shared_ptr<DVAScheduler> m_contentHashingScheduler GUARDED_BY(*m_ivarLockQueue);
 
     std::atomic<bool> m_appFinishedLaunching{false};
     std::atomic<bool> m_isInBackground{false};

@@ -70,6 +70,7 @@ std::shared_ptr<DVAConfiguration> DVAApplication::configuration()
 {
     std::shared_ptr<DVAConfiguration> configuration;
     m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
         if (!m_configuration)
             m_configuration = createConfiguration();
         configuration = m_configuration;
@@ -90,8 +91,10 @@ void DVAApplication::configurationDidUpdate(DVAConfiguration& configuration)
 void DVAApplication::loadServerSideConfigurationForPublisherApplicationID(std::string identifier)
 {
     configuration()->setObjectForKeyPriority(identifier, "app_id", DVAConfiguration::kDVAPublisherPriority);
-    m_ivarLockQueue->async(
-        [self = shared_from_this()] { self->m_isConfigurationUpdatePublisherInitiated = true; });
+    m_ivarLockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_ivarLockQueue);
+        self->m_isConfigurationUpdatePublisherInitiated = true;
+    });
     refreshServerSideConfiguration();
 }
 
@@ -106,7 +109,10 @@ void DVAApplication::loadServerSideConfigurationIfNeeded()
 
 void DVAApplication::refreshServerSideConfiguration()
 {
-    m_ivarLockQueue->async([self = shared_from_this()] { self->m_needsConfigurationUpdate = true; });
+    m_ivarLockQueue->async([self = shared_from_this()] {
+        ON_QUEUE(*self->m_ivarLockQueue);
+        self->m_needsConfigurationUpdate = true;
+    });
     auto controller = DVARegisteredSDKCoreCommandRunner();
     if (!controller)
         return;
@@ -125,6 +131,7 @@ std::optional<std::string> DVAApplication::javaScriptForRequestingServerSideConf
     bool needsUpdate = false;
     bool isPublisherInitiated = false;
     m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
         needsUpdate = std::exchange(m_needsConfigurationUpdate, false);
         isPublisherInitiated = std::exchange(m_isConfigurationUpdatePublisherInitiated, false);
     });
@@ -151,13 +158,17 @@ std::optional<std::string> DVAApplication::javaScriptForRequestingServerSideConf
 std::vector<std::string> DVAApplication::availableAdapterNames() const
 {
     std::vector<std::string> names;
-    m_ivarLockQueue->sync([&] { names = m_availableAdapterNames; });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        names = m_availableAdapterNames;
+    });
     return names;
 }
 
 void DVAApplication::setAvailableAdapterNames(std::vector<std::string> names)
 {
     m_ivarLockQueue->async([self = shared_from_this(), names = std::move(names)]() mutable {
+        ON_QUEUE(*self->m_ivarLockQueue);
         self->m_availableAdapterNames = std::move(names);
     });
 }

@@ -112,6 +112,7 @@ void DVAApplication::startContentHashing()
     std::shared_ptr<DVAScheduler> scheduler;
     std::function<void()> tick;
     m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
         if (m_contentHashingScheduler)
             return;
         m_contentHashingQueue = DVACreateDispatchQueueWithQoS(DVAQueueLabel("content-hashing"));
@@ -125,7 +126,10 @@ void DVAApplication::startContentHashing()
                 return;
             // A tick posted just before hashing stopped (or restarted) has nothing to do.
             bool isCurrent = false;
-            self->m_ivarLockQueue->sync([&] { isCurrent = self->m_contentHashingQueue == hashingQueue; });
+            self->m_ivarLockQueue->sync([&] {
+                ON_QUEUE(*self->m_ivarLockQueue);
+                isCurrent = self->m_contentHashingQueue == hashingQueue;
+            });
             if (!isCurrent)
                 return;
             auto* controller = self->topViewController();
@@ -148,6 +152,7 @@ void DVAApplication::stopContentHashing()
 {
     std::shared_ptr<DVAScheduler> scheduler;
     m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
         scheduler = std::move(m_contentHashingScheduler);
         m_contentHashingScheduler = nullptr;
         m_contentHashingQueue = nullptr;
@@ -159,7 +164,10 @@ void DVAApplication::stopContentHashing()
 std::shared_ptr<DVAContentQueue> DVAApplication::contentQueue() const
 {
     std::shared_ptr<DVAContentQueue> queue;
-    m_ivarLockQueue->sync([&] { queue = m_contentQueue; });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        queue = m_contentQueue;
+    });
     return queue;
 }
 

@@ -119,11 +119,16 @@ bool DVAApplication::supportsOrientations(uint32_t mask)
         if (!self)
             return;
         uint32_t current = self->mainWindowSupportedInterfaceOrientations();
-        self->m_ivarLockQueue->async(
-            [self, current] { self->m_mainWindowSupportedInterfaceOrientations = current; });
+        self->m_ivarLockQueue->async([self, current] {
+            ON_QUEUE(*self->m_ivarLockQueue);
+            self->m_mainWindowSupportedInterfaceOrientations = current;
+        });
     });
     uint32_t cached = 0;
-    m_ivarLockQueue->sync([&] { cached = m_mainWindowSupportedInterfaceOrientations; });
+    m_ivarLockQueue->sync([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        cached = m_mainWindowSupportedInterfaceOrientations;
+    });
     return (cached & mask) != 0;
 }
 
