@@ -63,6 +63,7 @@ void DVAAdViewResourceCollection::onLockQueue(std::function<void(DVAAdViewResour
 void DVAAdViewResourceCollection::setMainDocumentURL(platform::URL url)
 {
     onLockQueue([url = std::move(url)](DVAAdViewResourceCollection& collection) {
+        ON_QUEUE(*collection.m_lockQueue);
         if (collection.m_mainDocumentURL == url)
             return;
         collection.m_mainDocumentURL = url;
@@ -81,7 +82,10 @@ void DVAAdViewResourceCollection::setMainDocumentURL(platform::URL url)
 std::optional<platform::URL> DVAAdViewResourceCollection::mainDocumentURL() const
 {
     std::optional<platform::URL> url;
-    m_lockQueue->sync([&] { url = m_mainDocumentURL; });
+    m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
+        url = m_mainDocumentURL;
+    });
     return url;
 }
 
@@ -93,6 +97,7 @@ void DVAAdViewResourceCollection::updateSafeBrowsingReporter()
             return;
         self->onLockQueue(
             [reporter = adView->ad()->safeBrowsingReporter()](DVAAdViewResourceCollection& collection) {
+                ON_QUEUE(*collection.m_lockQueue);
                 if (!collection.m_safeBrowsingReporter)
                     collection.m_safeBrowsingReporter = reporter;
             });
@@ -103,6 +108,7 @@ void DVAAdViewResourceCollection::addURLRequest(const platform::URLRequest& requ
 {
     updateSafeBrowsingReporter();
     onLockQueue([request = DVAAdViewResourceRequest(request)](DVAAdViewResourceCollection& collection) {
+        ON_QUEUE(*collection.m_lockQueue);
         collection.addResourceRequest(request);
     });
 }
@@ -113,6 +119,7 @@ void DVAAdViewResourceCollection::addURLResponseForRequest(const platform::HTTPU
     updateSafeBrowsingReporter();
     onLockQueue(
         [request = DVAAdViewResourceRequest(request), response](DVAAdViewResourceCollection& collection) {
+            ON_QUEUE(*collection.m_lockQueue);
             auto* resource = collection.findOrAddResource(request);
             if (!resource)
                 return;
@@ -132,6 +139,7 @@ void DVAAdViewResourceCollection::addResourceDataForRequest(const platform::Data
 {
     updateSafeBrowsingReporter();
     onLockQueue([request = DVAAdViewResourceRequest(request), data](DVAAdViewResourceCollection& collection) {
+        ON_QUEUE(*collection.m_lockQueue);
         auto* resource = collection.findOrAddResource(request);
         if (!resource)
             return;
@@ -144,6 +152,7 @@ void DVAAdViewResourceCollection::addResourceDataForRequest(const platform::Data
 void DVAAdViewResourceCollection::addClickthroughURL(const platform::URL& url)
 {
     onLockQueue([url](DVAAdViewResourceCollection& collection) {
+        ON_QUEUE(*collection.m_lockQueue);
         if (collection.m_clickthroughURLs.size() < kMaximumClickthroughURLs)
             collection.m_clickthroughURLs.push_back(url);
     });
@@ -152,6 +161,7 @@ void DVAAdViewResourceCollection::addClickthroughURL(const platform::URL& url)
 void DVAAdViewResourceCollection::addAutoClickRequest(const platform::URLRequest& request)
 {
     onLockQueue([request = DVAAdViewResourceRequest(request)](DVAAdViewResourceCollection& collection) {
+        ON_QUEUE(*collection.m_lockQueue);
         if (auto* resource = collection.addResourceRequest(request))
             resource->setType(DVAAdViewResourceType::AutoClick);
     });
@@ -172,6 +182,7 @@ void DVAAdViewResourceCollection::adViewDidFinishLayout()
         if (png.isError())
             return;
         self->onLockQueue([reporter, png = png.releaseValue()](DVAAdViewResourceCollection& collection) {
+            ON_QUEUE(*collection.m_lockQueue);
             // A picture of an earlier ad never joins a later ad's report.
             if (collection.m_safeBrowsingReporter == reporter)
                 collection.m_imageData = png;
@@ -183,6 +194,7 @@ bool DVAAdViewResourceCollection::isMalicious() const
 {
     bool malicious = false;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         malicious = std::any_of(m_resources.begin(), m_resources.end(), [](const auto& resource) {
             return resource->type() == DVAAdViewResourceType::AutoClick;
         });
@@ -196,6 +208,7 @@ platform::Dictionary DVAAdViewResourceCollection::dictionaryRepresentation() con
         {"type", kReportType},
         {"page_url", "mobileapp::" + DVAApplication::sharedInstance().mainBundleIdentifier()}};
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (m_mainDocumentURL)
             record.set("url", m_mainDocumentURL->absoluteString());
         if (m_imageData) {
@@ -230,6 +243,7 @@ DVAAdViewResourceCollection::resourceDataForRequest(const platform::URLRequest& 
 {
     std::optional<platform::Data> content;
     m_lockQueue->sync([&] {
+        ON_QUEUE(*m_lockQueue);
         if (auto* resource = resourceForRequest(DVAAdViewResourceRequest(request)))
             content = resource->content();
     });
@@ -275,6 +289,7 @@ void DVAAdViewResourceCollection::classifyByTouch(DVAAdViewResource& resource)
         auto type = adView && adView->touched() ? DVAAdViewResourceType::AfterTouch
                                                 : DVAAdViewResourceType::BeforeTouch;
         self->onLockQueue([resource, type](DVAAdViewResourceCollection& collection) {
+            ON_QUEUE(*collection.m_lockQueue);
             if (collection.holds(*resource) && resource->type() == DVAAdViewResourceType::Unclassified)
                 resource->setType(type);
         });

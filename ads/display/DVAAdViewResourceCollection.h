@@ -75,33 +75,34 @@ public:
 private:
     explicit DVAAdViewResourceCollection(DVAAdView&);
 
-    // Queues the work on the lock queue; the collection stays alive for it.
+    // Queues the work on the lock queue; the collection stays alive for it. The analysis checks the
+    // work on its own, so it opens with ON_QUEUE(*collection.m_lockQueue).
     void onLockQueue(std::function<void(DVAAdViewResourceCollection&)>);
-    // The rest run on the lock queue only.
-    DVAAdViewResource* resourceForRequest(const DVAAdViewResourceRequest&) const;
-    DVAAdViewResource* addResourceRequest(const DVAAdViewResourceRequest&);
-    DVAAdViewResource* findOrAddResource(const DVAAdViewResourceRequest&);
-    void addParentForResource(DVAAdViewResource&);
-    DVAAdViewResource* redirectSourceForRequest(const DVAAdViewResourceRequest&);
-    DVAAdViewResource* referringResourceForRequest(const DVAAdViewResourceRequest&) const;
-    void addRedirectDestinationForResource(const DVAAdViewResource&);
-    void classifyByTouch(DVAAdViewResource&);
-    bool holds(const DVAAdViewResource&) const;
+    DVAAdViewResource* resourceForRequest(const DVAAdViewResourceRequest&) const REQUIRES(*m_lockQueue);
+    DVAAdViewResource* addResourceRequest(const DVAAdViewResourceRequest&) REQUIRES(*m_lockQueue);
+    DVAAdViewResource* findOrAddResource(const DVAAdViewResourceRequest&) REQUIRES(*m_lockQueue);
+    void addParentForResource(DVAAdViewResource&) REQUIRES(*m_lockQueue);
+    DVAAdViewResource* redirectSourceForRequest(const DVAAdViewResourceRequest&) REQUIRES(*m_lockQueue);
+    DVAAdViewResource* referringResourceForRequest(const DVAAdViewResourceRequest&) const
+        REQUIRES(*m_lockQueue);
+    void addRedirectDestinationForResource(const DVAAdViewResource&) REQUIRES(*m_lockQueue);
+    void classifyByTouch(DVAAdViewResource&) REQUIRES(*m_lockQueue);
+    bool holds(const DVAAdViewResource&) const REQUIRES(*m_lockQueue);
 
-    std::shared_ptr<platform::DispatchQueue> m_lockQueue;
+    const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     // Main thread only.
     platform::WeakPtr<DVAAdView> m_adView;
     std::weak_ptr<const void> m_adViewLifetime;
 
-    // Lock queue only.
-    std::vector<std::unique_ptr<DVAAdViewResource>> m_resources;
-    std::map<std::string, std::size_t> m_requestIndexForCanonicalURL;
-    std::map<std::string, std::deque<std::size_t>> m_requestIndicesForRedirectToURL;
-    std::optional<platform::Data> m_imageData;
-    std::optional<platform::URL> m_mainDocumentURL;
-    std::shared_ptr<const DVASafeBrowsingReporter> m_safeBrowsingReporter;
-    std::vector<platform::URL> m_clickthroughURLs;
-    std::size_t m_contentBytes{0};
+    // The resources are reached only through m_resources, so they too stay on the lock queue.
+    std::vector<std::unique_ptr<DVAAdViewResource>> m_resources GUARDED_BY(*m_lockQueue);
+    std::map<std::string, std::size_t> m_requestIndexForCanonicalURL GUARDED_BY(*m_lockQueue);
+    std::map<std::string, std::deque<std::size_t>> m_requestIndicesForRedirectToURL GUARDED_BY(*m_lockQueue);
+    std::optional<platform::Data> m_imageData GUARDED_BY(*m_lockQueue);
+    std::optional<platform::URL> m_mainDocumentURL GUARDED_BY(*m_lockQueue);
+    std::shared_ptr<const DVASafeBrowsingReporter> m_safeBrowsingReporter GUARDED_BY(*m_lockQueue);
+    std::vector<platform::URL> m_clickthroughURLs GUARDED_BY(*m_lockQueue);
+    std::size_t m_contentBytes GUARDED_BY(*m_lockQueue){0};
 };
 
 } // namespace ads
