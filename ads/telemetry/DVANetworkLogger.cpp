@@ -46,9 +46,10 @@ platform::Array headerList(const platform::HTTPHeaderFields& fields,
     return list;
 }
 
-double nowMilliseconds()
+// Taken on the caller's thread, before the hop to the log queue.
+platform::Date eventTimestamp()
 {
-    return platform::Clock::current().wallTimeSeconds() * 1000;
+    return platform::Date{platform::Clock::current().wallTimeSeconds()};
 }
 
 // Cuts at character boundaries, so a line never ends inside a UTF-8 sequence.
@@ -159,16 +160,6 @@ bool DVANetworkLogger::isEnabled() const
     return DVASettingsBool("dva:network_logger:allowed", true);
 }
 
-void DVANetworkLogger::queueEvent(std::string event, platform::Array components,
-                                  platform::Dictionary userInfo)
-{
-    platform::Date timestamp{nowMilliseconds() / 1000};
-    m_logQueue->async([this, event = std::move(event), timestamp, components = std::move(components),
-                       userInfo = std::move(userInfo)] {
-        logEventTimestampComponentsUserInfo(event, timestamp, components, userInfo);
-    });
-}
-
 void DVANetworkLogger::logRequestComponentsRequestOnly(const platform::URLRequest& request,
                                                        const platform::Array& components,
                                                        DVARequestOnly requestOnly)
@@ -176,12 +167,13 @@ void DVANetworkLogger::logRequestComponentsRequestOnly(const platform::URLReques
     if (!isEnabled())
         return;
     // One timestamp for both events: the second says what became of the first.
-    platform::Date timestamp{nowMilliseconds() / 1000};
+    auto timestamp = eventTimestamp();
     auto params = DVARequestDictionaryExcludingHeaders(request, DVANetworkLoggerExcludedHeaders());
     m_logQueue->async([this, timestamp, components, params = std::move(params), requestOnly] {
-        logEventTimestampComponentsUserInfo("onNetworkRequest", timestamp, components, params);
+        ON_QUEUE(*m_logQueue);
+        printEvent("onNetworkRequest", timestamp, components, params);
         if (requestOnly == DVARequestOnly::Yes)
-            logEventTimestampComponentsUserInfo("onNetworkResponseNotLogged", timestamp, components, {});
+            printEvent("onNetworkResponseNotLogged", timestamp, components, {});
     });
 }
 
@@ -190,8 +182,9 @@ void DVANetworkLogger::logResponseHeaderComponents(const platform::HTTPURLRespon
 {
     if (!isEnabled())
         return;
-    queueEvent("onNetworkResponse", components,
-               DVAResponseDictionaryFromHTTPResponse(response, DVANetworkLoggerExcludedHeaders()));
+    logEventTimestampComponentsUserInfo(
+        "onNetworkResponse", eventTimestamp(), components,
+        DVAResponseDictionaryFromHTTPResponse(response, DVANetworkLoggerExcludedHeaders()));
 }
 
 void DVANetworkLogger::logResponseBodyWithContentComponents(const platform::Data& data, bool withContent,
@@ -199,7 +192,8 @@ void DVANetworkLogger::logResponseBodyWithContentComponents(const platform::Data
 {
     if (!isEnabled())
         return;
-    queueEvent("onNetworkResponseBody", components, DVABodyDictionaryFromData(data, withContent));
+    logEventTimestampComponentsUserInfo("onNetworkResponseBody", eventTimestamp(), components,
+                                        DVABodyDictionaryFromData(data, withContent));
 }
 
 void DVANetworkLogger::logNetworkErrorComponents(const platform::Error& error,
@@ -207,13 +201,24 @@ void DVANetworkLogger::logNetworkErrorComponents(const platform::Error& error,
 {
     if (!isEnabled())
         return;
-    queueEvent("onNetworkRequestError", components,
-               platform::Dictionary{{"error_description", error.localizedDescription()}});
+    logEventTimestampComponentsUserInfo(
+        "onNetworkRequestError", eventTimestamp(), components,
+        platform::Dictionary{{"error_description", error.localizedDescription()}});
 }
 
-void DVANetworkLogger::logEventTimestampComponentsUserInfo(std::string_view event, platform::Date timestamp,
-                                                           const platform::Array& components,
-                                                           const platform::Dictionary& userInfo)
+void DVANetworkLogger::logEventTimestampComponentsUserInfo(std::string event, platform::Date timestamp,
+                                                           platform::Array components,
+                                                           platform::Dictionary userInfo)
+{
+    m_logQueue->async([this, event = std::move(event), timestamp, components = std::move(components),
+                       userInfo = std::move(userInfo)] {
+        ON_QUEUE(*m_logQueue);
+        printEvent(event, timestamp, components, userInfo);
+    });
+}
+
+void DVANetworkLogger::printEvent(std::string_view event, platform::Date timestamp,
+                                  const platform::Array& components, const platform::Dictionary& userInfo)
 {
     platform::Dictionary record{{"timestamp", timestamp.secondsSince1970 * 1000},
                                 {"event", event},
@@ -223,10 +228,18 @@ void DVANetworkLogger::logEventTimestampComponentsUserInfo(std::string_view even
     if (text.isError())
         text = dva_JSONStringPretty(dva_JSONSafeDictionary(record), true);
     if (!text.isError())
-        logMessage(text.value());
+        printMessage(text.value());
 }
 
-void DVANetworkLogger::logMessage(std::string_view message)
+void DVANetworkLogger::logMessage(std::string message)
+{
+    m_logQueue->async([this, message = std::move(message)] {
+        ON_QUEUE(*m_logQueue);
+        printMessage(message);
+    });
+}
+
+void DVANetworkLogger::printMessage(std::string_view message)
 {
     if (message.empty())
         return;

@@ -66,21 +66,24 @@ public:
                                               const platform::Array& components);
     void logNetworkErrorComponents(const platform::Error& error, const platform::Array& components);
 
-    // Builds the event record and prints it; call on the log queue.
-    void logEventTimestampComponentsUserInfo(std::string_view event, platform::Date timestamp,
-                                             const platform::Array& components,
-                                             const platform::Dictionary& userInfo);
-    // Prints one text between the begin and finish lines, cut into lines of the configured length.
-    void logMessage(std::string_view message);
+    // Queues the event: its record is built and printed on the log queue.
+    void logEventTimestampComponentsUserInfo(std::string event, platform::Date timestamp,
+                                             platform::Array components, platform::Dictionary userInfo);
+    // Queues one text, printed between the begin and finish lines, cut into lines of the configured length.
+    void logMessage(std::string message);
 
     // Returns once every event queued before the call has reached the console.
     void waitForLogging();
 
 private:
     DVANetworkLogger();
-    void queueEvent(std::string event, platform::Array components, platform::Dictionary userInfo);
 
-    std::shared_ptr<platform::DispatchQueue> m_logQueue;
+    // The console lines of one event stay together because only the log queue prints them.
+    void printEvent(std::string_view event, platform::Date timestamp, const platform::Array& components,
+                    const platform::Dictionary& userInfo) REQUIRES(*m_logQueue);
+    void printMessage(std::string_view message) REQUIRES(*m_logQueue);
+
+    const std::shared_ptr<platform::DispatchQueue> m_logQueue;
 };
 
 } // namespace ads

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ads {
@@ -168,6 +169,37 @@ TEST_F(DVANetworkLoggerTest, UsesTheConfiguredMessagesAndPrefix)
     DVASetSettingsObject("dva:network_logger:prefix", "> ");
     logger().logMessage("body");
     EXPECT_EQ(takeLines(), (std::vector<std::string>{"start", "> body", "end"}));
+}
+
+TEST_F(DVANetworkLoggerTest, TextsLoggedFromSeveralThreadsAtOnceKeepTheirLinesTogether)
+{
+    DVASetSettingsObject("dva:network_logger:max_line_length", 1);
+    constexpr int threadCount = 4;
+    constexpr int textsPerThread = 20;
+    constexpr size_t textLength = 8;
+    std::vector<std::thread> threads;
+    for (int index = 0; index < threadCount; ++index) {
+        threads.emplace_back([letter = static_cast<char>('a' + index)] {
+            for (int round = 0; round < textsPerThread; ++round)
+                logger().logMessage(std::string(textLength, letter));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    // Begin, one line per character, finish: every text whole, none cut into by another.
+    auto lines = takeLines();
+    constexpr size_t linesPerText = textLength + 2;
+    ASSERT_EQ(lines.size(), threadCount * textsPerThread * linesPerText);
+    for (size_t start = 0; start < lines.size(); start += linesPerText) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(lines[start], "DUD Debug BEGIN");
+        for (size_t offset = 1; offset <= textLength; ++offset)
+            EXPECT_EQ(lines[start + offset], lines[start + 1]);
+        EXPECT_EQ(lines[start + linesPerText - 1], "DUD Debug FINISH");
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(DVANetworkLoggerTest, CredentialHeadersAreLeftOutWhateverTheSettingNames)
