@@ -18,9 +18,10 @@ endfunction()
 
 # Headers most files include, parsed once per target instead of once per file: parsing them was most
 # of a small file's compile time. The project's own among them are foundation's, which every library may
-# use, so the precompiled header hides no missing dependency. A target of three files or fewer would
-# spend more on it than it saves. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without, which shows a
-# file that forgets an include.
+# use, so the precompiled header hides no missing dependency. A small target would spend more on it than
+# it saves: one of three files or fewer, or, in a unity build, where each batch of eight files parses
+# the headers only once anyway, one of two batches or fewer. -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+# builds without, which shows a file that forgets an include.
 set(TPC_PRECOMPILED_HEADERS
   <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
 set(TPC_PRECOMPILED_FOUNDATION_HEADERS
@@ -34,7 +35,11 @@ set(TPC_TEST_PRECOMPILED_HEADERS <gtest/gtest.h>)
 function(tpc_precompile_headers target sources)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources count)
-  if(count LESS 4)
+  set(smallest 4)
+  if(CMAKE_UNITY_BUILD)
+    set(smallest 17)
+  endif()
+  if(count LESS smallest)
     return()
   endif()
   set(headers ${TPC_PRECOMPILED_HEADERS})
