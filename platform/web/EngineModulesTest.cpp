@@ -64,6 +64,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
     // In the child: a page in a script-only view, then the WebKit module; prints what failed and how.
+    // The child exits without TearDown, so it removes its own folder.
     [[noreturn]] void runPageAndExit()
     {
         setEngineModuleFolderForTesting(m_folder);
@@ -76,6 +77,8 @@ protected:
         std::fprintf(stderr, "page: %s\nwebkit: %s\n",
                      answer.isError() ? answer.error().localizedDescription().c_str() : "ran",
                      webKit.isError() ? webKit.error().localizedDescription().c_str() : "loaded");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
         std::exit(failedCleanly && webKit.isError() ? 0 : 1);
     }
 
