@@ -47,9 +47,14 @@ bool isDictionaryOfStrings(const platform::Value& value)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The persistent booleans are marker files: they go to a folder of this run's own.
-    auto folder = std::filesystem::temp_directory_path() / ("fuzz-constants-" + std::to_string(::getpid()));
+    // The persistent booleans are marker files: they go to a folder of this run's own, gone at its end.
+    static const auto folder =
+        std::filesystem::temp_directory_path() / ("fuzz-constants-" + std::to_string(::getpid()));
     ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     return 0;
 }
 
