@@ -178,10 +178,12 @@ protected:
         platform::drainMainLoop();
     }
 
+    std::filesystem::path m_root;
+    // Restored last: the controller's web views, which the registrations may keep until they go, start
+    // their script hosts with this environment, and a change to it while they do is a race.
+    platform::ScopedEnvironment m_environment;
     DVAScopedRegistrations m_registrations;
     platform::ScopedManualClock m_clock;
-    std::filesystem::path m_root;
-    platform::ScopedEnvironment m_environment;
     DVAScopedSettings m_settings;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
     std::unique_ptr<adserver::AdServer> m_server;
