@@ -31,6 +31,20 @@ private:
     GSource* m_source;
 };
 
+// Code under the thread sanitizer runs several times slower, and slower still beside the rest of the
+// suite; the watchdog only catches what never comes, so it waits longer there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int watchdogScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int watchdogScale = 4;
+#else
+constexpr int watchdogScale = 1;
+#endif
+#else
+constexpr int watchdogScale = 1;
+#endif
+
 template<typename Condition> bool iterateUntil(std::chrono::milliseconds watchdog, Condition condition)
 {
     RunLoop::main(); // makes the main context before anything else uses it
@@ -49,7 +63,7 @@ template<typename Condition> bool iterateUntil(std::chrono::milliseconds watchdo
 bool spinUntil(std::function<bool()> condition, std::chrono::milliseconds watchdog)
 {
     MAIN_THREAD_ONLY();
-    return iterateUntil(watchdog, condition);
+    return iterateUntil(watchdog * watchdogScale, condition);
 }
 
 bool blockUntil(std::function<bool()> condition, std::chrono::milliseconds watchdog)
@@ -57,7 +71,7 @@ bool blockUntil(std::function<bool()> condition, std::chrono::milliseconds watch
     MAIN_THREAD_ONLY();
     RunLoop::main();
     bool expired = false;
-    GSource* timeout = g_timeout_source_new(static_cast<guint>(watchdog.count()));
+    GSource* timeout = g_timeout_source_new(static_cast<guint>(watchdog.count() * watchdogScale));
     g_source_set_callback(
         timeout,
         [](gpointer flag) -> gboolean {

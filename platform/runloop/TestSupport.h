@@ -8,7 +8,7 @@
 //
 // Time in tests moves by ScopedManualClock; these helpers only let the loop run work that is ready
 // now, or that other threads are about to post. The watchdog is real time, so a missed callback
-// fails the test instead of hanging it.
+// fails the test instead of hanging it. Under the thread sanitizer every watchdog is four times longer.
 
 namespace platform {
 
