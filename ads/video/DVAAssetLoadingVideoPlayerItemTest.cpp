@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace ads {
@@ -149,12 +151,18 @@ TEST(DVAAssetLoadingVideoPlayerItemTest, RangedDownloadsGoOnThroughAStallAndACut
     EXPECT_EQ(assetURL.scheme(), "video");
     EXPECT_EQ(assetURL.absoluteString().find("clip"), std::string::npos) << assetURL.absoluteString();
     auto& resourceLoader = loader->playerItem()->asset()->resourceLoader();
-    auto step = [&](DVAPlayerRead& read) {
-        clock.advance(100ms);
-        platform::spinFor(10ms);
-        platform::drainMainLoop();
-        platform::spinFor(10ms);
-        read.collect();
+    // Each step moves the clock on by a tenth of a second, which sends the server's next slice, and
+    // gives the downloads real time to pass it on. Steps go on until the condition holds or the
+    // real-time watchdog gives up: how many a read needs depends on how fast the machine is.
+    auto stepUntil = [&](DVAPlayerRead& read, const std::function<bool()>& condition) {
+        return platform::spinUntil([&] {
+            clock.advance(100ms);
+            platform::spinFor(10ms);
+            platform::drainMainLoop();
+            platform::spinFor(10ms);
+            read.collect();
+            return condition();
+        });
     };
 
     // What the player asks first: what the video is, and its first bytes.
@@ -162,9 +170,7 @@ TEST(DVAAssetLoadingVideoPlayerItemTest, RangedDownloadsGoOnThroughAStallAndACut
         true, platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 0, .requestedLength = 2},
         assetURL);
     resourceLoader.startRequest(probe.request);
-    for (int steps = 0; !probe.finished && steps < 20; ++steps)
-        step(probe);
-    ASSERT_TRUE(probe.finished);
+    ASSERT_TRUE(stepUntil(probe, [&] { return probe.finished; }));
     EXPECT_FALSE(probe.error);
     ASSERT_TRUE(probe.information);
     EXPECT_EQ(probe.information->contentType, "video/mp4");
@@ -178,9 +184,7 @@ TEST(DVAAssetLoadingVideoPlayerItemTest, RangedDownloadsGoOnThroughAStallAndACut
             .requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true},
         assetURL);
     resourceLoader.startRequest(whole.request);
-    for (int steps = 0; whole.bytes.size() < 6'000 && steps < 40; ++steps)
-        step(whole);
-    ASSERT_GE(whole.bytes.size(), 6'000u);
+    ASSERT_TRUE(stepUntil(whole, [&] { return whole.bytes.size() >= 6'000; })) << whole.bytes.size();
 
     // A stall: no byte comes for a while. The read waits and nothing fails.
     auto held = whole.bytes.size();
@@ -196,15 +200,11 @@ TEST(DVAAssetLoadingVideoPlayerItemTest, RangedDownloadsGoOnThroughAStallAndACut
                                      .body = body,
                                      .failure = adserver::FixtureFailure::CutBody,
                                      .cutAfterBytes = 1'500});
-    for (int steps = 0; server->requestsForPath("/clip.mp4").size() == requestsBeforeCut && steps < 40;
-         ++steps)
-        step(whole);
-    ASSERT_GT(server->requestsForPath("/clip.mp4").size(), requestsBeforeCut);
+    ASSERT_TRUE(
+        stepUntil(whole, [&] { return server->requestsForPath("/clip.mp4").size() > requestsBeforeCut; }));
     server->addFixture("/clip.mp4", steady);
-    for (int steps = 0; !whole.finished && steps < 200; ++steps)
-        step(whole);
+    ASSERT_TRUE(stepUntil(whole, [&] { return whole.finished; })) << whole.bytes.size();
 
-    ASSERT_TRUE(whole.finished);
     EXPECT_FALSE(whole.error);
     EXPECT_TRUE(whole.bytes == body) << "every byte once, in order";
     EXPECT_EQ(delegate.failed, 0);
