@@ -50,6 +50,12 @@
 #define TPC_WEBKIT_ENGINE_FUNCTIONS(X)                                                                       \
     X(jsc_value_is_undefined)                                                                                \
     X(jsc_value_to_json)                                                                                     \
+    X(webkit_memory_pressure_settings_free)                                                                  \
+    X(webkit_memory_pressure_settings_new)                                                                   \
+    X(webkit_memory_pressure_settings_set_conservative_threshold)                                            \
+    X(webkit_memory_pressure_settings_set_memory_limit)                                                      \
+    X(webkit_memory_pressure_settings_set_poll_interval)                                                     \
+    X(webkit_memory_pressure_settings_set_strict_threshold)                                                  \
     X(webkit_navigation_action_get_navigation_type)                                                          \
     X(webkit_navigation_action_get_request)                                                                  \
     X(webkit_navigation_action_is_user_gesture)                                                              \
@@ -91,6 +97,7 @@
     X(webkit_user_content_manager_unregister_script_message_handler)                                         \
     X(webkit_user_script_new)                                                                                \
     X(webkit_user_script_unref)                                                                              \
+    X(webkit_web_context_get_type)                                                                           \
     X(webkit_web_context_new)                                                                                \
     X(webkit_web_context_register_uri_scheme)                                                                \
     X(webkit_web_resource_get_response)                                                                      \

@@ -598,10 +598,38 @@ WebKitGtkWebView::~WebKitGtkWebView()
     g_object_unref(m_contentManager);
 }
 
-WebKitWebContext* WebKitGtkWebView::makeWebContext()
+namespace {
+
+// A shared store's web process serves page after page, each shown once and closed (ads), and under the
+// engine's default limit (it releases nothing below a third of 3 GB) what the closed pages leave (their
+// script heap and code, cached resources) piles up for twenty pages or more, about 80 MiB over what the
+// live pages need. Told to release from 140 MiB, looked at every 5 s, it stays near what a banner and a
+// preloaded interstitial take; below that it releases nothing, so a still screen costs only the look.
+constexpr unsigned sharedStoreMemoryLimitMiB = 200;
+constexpr double sharedStoreConservativeThreshold = 0.6;
+constexpr double sharedStoreStrictThreshold = 0.7;
+constexpr double sharedStoreMemoryPollSeconds = 5;
+
+} // namespace
+
+WebKitWebContext* WebKitGtkWebView::makeWebContext(bool forSharedStore)
 {
+    WebKitWebContext* context = nullptr;
+    if (forSharedStore) {
+        WebKitMemoryPressureSettings* pressure = engine().webkit_memory_pressure_settings_new();
+        engine().webkit_memory_pressure_settings_set_memory_limit(pressure, sharedStoreMemoryLimitMiB);
+        // The engine refuses a conservative threshold that is not below the strict one in force.
+        engine().webkit_memory_pressure_settings_set_strict_threshold(pressure, sharedStoreStrictThreshold);
+        engine().webkit_memory_pressure_settings_set_conservative_threshold(pressure,
+                                                                            sharedStoreConservativeThreshold);
+        engine().webkit_memory_pressure_settings_set_poll_interval(pressure, sharedStoreMemoryPollSeconds);
+        context = static_cast<WebKitWebContext*>(g_object_new(engine().webkit_web_context_get_type(),
+                                                              "memory-pressure-settings", pressure, nullptr));
+        engine().webkit_memory_pressure_settings_free(pressure);
+    } else {
+        context = engine().webkit_web_context_new();
+    }
     // Each context serves only the schemes registered with it.
-    WebKitWebContext* context = engine().webkit_web_context_new();
     forEachURISchemeHandler([context](const std::string& scheme, const URISchemeHandler& handler) {
         engine().webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveCustomScheme,
                                                         const_cast<URISchemeHandler*>(&handler), nullptr);
@@ -614,7 +642,7 @@ WebKitWebView* WebKitGtkWebView::makeWidget(WebKitSettings* settings)
     GType type = engine().webkit_web_view_get_type();
     if (!m_websiteDataStore) {
         // A store of the view's own, in the context of the views that share no store.
-        static WebKitWebContext* ownStoresContext = makeWebContext();
+        static WebKitWebContext* ownStoresContext = makeWebContext(false);
         WebKitNetworkSession* session = engine().webkit_network_session_new_ephemeral();
         auto* widget = static_cast<WebKitWebView*>(g_object_ref_sink(
             g_object_new(type, "web-context", ownStoresContext, "network-session", session,
@@ -623,7 +651,7 @@ WebKitWebView* WebKitGtkWebView::makeWidget(WebKitSettings* settings)
         return widget;
     }
     if (!m_websiteDataStore->engineState())
-        m_websiteDataStore->setEngineState(std::make_unique<WebKitStoreState>(makeWebContext()));
+        m_websiteDataStore->setEngineState(std::make_unique<WebKitStoreState>(makeWebContext(true)));
     auto& store = *static_cast<WebKitStoreState*>(m_websiteDataStore->engineState());
     // A view related to a live one runs in its web process, with its context and session.
     WebKitWebView* widget = nullptr;

@@ -95,8 +95,9 @@ private:
     void placeInWindowLayer();
     void failLoadWithoutEngine(const std::optional<URL>&);
     static void failScriptWithoutEngine(ScriptCompletion);
-    // A web context with every registered URI scheme.
-    static WebKitWebContext* makeWebContext();
+    // A web context with every registered URI scheme; a shared store's keeps its web process's memory
+    // down (WebKitGtkWebView.cpp says how).
+    static WebKitWebContext* makeWebContext(bool forSharedStore);
     // The widget, in the web context, session and (as far as WebKit allows) web process of the
     // configuration's data store.
     WebKitWebView* makeWidget(WebKitSettings*);

@@ -226,6 +226,40 @@ TEST_F(WebKitGtkWebViewDisplayTest, ViewsOfOneDataStoreShareItsCookiesAndNoOther
     EXPECT_EQ(cookieOfLastCheck(), "");
 }
 
+// A closed ad's view lets go of its widget and of its user content manager, message handlers and all,
+// while a script answer is still on its way: nothing of its page stays behind in the web process the
+// store's other views share.
+TEST_F(WebKitGtkWebViewDisplayTest, AViewThatGoesFreesItsWidgetAndContentManager)
+{
+    serve("/ad.html", "<!DOCTYPE html><html><body><script>"
+                      "window.webkit.messageHandlers.ad.postMessage('shown')</script></body></html>");
+    Window window({0, 0, 320, 480});
+    WebViewConfiguration shared;
+    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto& first = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    auto& second = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    std::vector<GObject*> engineObjects;
+    int shown = 0;
+    for (WebKitGtkWebView* page : {&first, &second}) {
+        page->setFrame({0, 0, 320, 100});
+        page->addScriptMessageHandler("ad", [&](const ScriptMessage&) { ++shown; });
+        page->loadRequest(URLRequest(url("/ad.html")));
+        engineObjects.push_back(G_OBJECT(page->widget()));
+        engineObjects.push_back(G_OBJECT(webkit_web_view_get_user_content_manager(page->widget())));
+    }
+    ASSERT_TRUE(waitFor([&] { return shown == 2; }));
+    int freed = 0;
+    for (GObject* object : engineObjects)
+        g_object_weak_ref(
+            object, [](gpointer count, GObject*) { ++*static_cast<int*>(count); }, &freed);
+
+    second.evaluateJavaScript("1");
+    second.removeFromSuperview();
+    ASSERT_TRUE(waitFor([&] { return freed == 2; })) << "the view made in the first one's web process";
+    first.removeFromSuperview();
+    EXPECT_TRUE(waitFor([&] { return freed == 4; }));
+}
+
 TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)
 {
     view().loadHTMLString("<p>page</p>", url("/page.html"));

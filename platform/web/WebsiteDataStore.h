@@ -4,8 +4,9 @@
 // keeps them in memory only, never on disk, for as long as a web view or an owner holds it. Web views
 // made with the same store share what it keeps and, since an engine's web process serves one store,
 // their web processes too, as far as the engine allows: WebKitGTK gives the store a web context of
-// its own and runs each new view in the web process of a live view of the store. A web view made with
-// no store gets a store of its own, which ends with it.
+// its own and runs each new view in the web process of a live view of the store, which releases what
+// closed pages left once it passes 140 MiB. A web view made with no store gets a store of its own,
+// which ends with it.
 //
 // Shared-owned by its users; main thread only.
 
