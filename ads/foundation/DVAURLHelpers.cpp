@@ -68,8 +68,10 @@ std::optional<platform::URL> DVAURLByAppendingQueryParameters(const platform::UR
     std::string text = url.absoluteString();
     std::string separator = url.query() && !url.query()->empty() ? "&" : "?";
     std::string adURLPart;
-    static const auto adURLExpression = platform::RegularExpression::create("[&?]adurl=.*");
-    if (auto match = adURLExpression->firstMatch(text)) {
+    // Never destroyed: queues still build URLs while the process exits.
+    static const auto* adURLExpression = new platform::ErrorOr<platform::RegularExpression>(
+        platform::RegularExpression::create("[&?]adurl=.*"));
+    if (auto match = (*adURLExpression)->firstMatch(text)) {
         auto range = match->range();
         adURLPart = text.substr(range.location + 1);
         text.erase(range.location + 1);

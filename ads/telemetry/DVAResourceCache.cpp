@@ -47,8 +47,9 @@ struct RunningCaches {
 
 RunningCaches& runningCaches()
 {
-    static RunningCaches running;
-    return running;
+    // Never destroyed: a download that ends on its queue while the process exits still unlists itself.
+    static auto* running = new RunningCaches;
+    return *running;
 }
 
 // A leading integer as a header value gives it ("1200", " 1200 bytes"); anything else, or a negative
