@@ -204,12 +204,14 @@ void DVAApplication::runEarlyActivities()
                             {removed.error().localizedDescription()});
     }
     DVANetwork::sharedInstance();
-    // Ads show in web views; their engine loads meanwhile, off the main thread, now that the app is up.
-    platform::WebView::warmUpEngineInBackground();
     if (auto purchases = DVARegisteredInAppPurchaseReporting(); purchases && purchases->shouldBeEnabled())
         purchases->enableReporting();
     if (auto crashReporter = DVARegisteredCrashReporterProvider())
         crashReporter->makeSharedInstance();
+    // Ads show in web views; their engine loads meanwhile, off the main thread, now that the app is up.
+    // Started after the crash reporter, which looks up its own image and loads the unwinder: while the
+    // engine's libraries load, the dynamic loader's lock is theirs, and the main thread would wait for it.
+    platform::WebView::warmUpEngineInBackground();
     DVAInjectedSettings::sharedInstance();
     bool autoInit = DVABoolCacheValue("auto_init");
     auto delay = infoBool("DVADelayEarlyActivities");
