@@ -51,7 +51,7 @@ int applicationMain(int argc, char** argv, std::string_view delegateClassName)
     }
 
     if (options->exitAfterFirstFrame)
-        ScreenRenderer::performAfterNextFrame([] { RunLoop::main().stop(); });
+        ScreenRenderer::stopRunLoopAfterNextFrame();
 
     std::unique_ptr<ScriptDriver> driver;
     if (options->scriptPath) {

@@ -23,6 +23,8 @@ std::vector<std::function<void()>>& workAfterFrame()
     return waiting;
 }
 
+bool s_stopRunLoopAfterFrame = false;
+
 void drawStatusStrip(cairo_t* context)
 {
     Application& application = Application::shared();
@@ -95,8 +97,24 @@ void ScreenRenderer::performAfterNextFrame(std::function<void()> work)
     host->setNeedsDisplay();
 }
 
+void ScreenRenderer::stopRunLoopAfterNextFrame()
+{
+    MAIN_THREAD_ONLY();
+    WindowHost* host = WindowHost::current();
+    if (!host) {
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [] { RunLoop::main().stop(); });
+        return;
+    }
+    s_stopRunLoopAfterFrame = true;
+    host->setNeedsDisplay();
+}
+
 void ScreenRenderer::releaseWorkAfterFrame()
 {
+    // From inside the paint: the loop ends once the paint is over, and the work handed on below waits
+    // for a turn of the loop that does not come.
+    if (std::exchange(s_stopRunLoopAfterFrame, false))
+        RunLoop::main().stop();
     // Not run from here: the frame is drawn inside the toolkit's paint, where the work (which may
     // change views) has no business running.
     for (auto& work : std::exchange(workAfterFrame(), {}))

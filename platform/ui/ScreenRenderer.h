@@ -28,6 +28,10 @@ public:
     // redraw is asked for, so it comes even when nothing changes); without a window, on the main
     // loop's next turn. Never inside this call.
     static void performAfterNextFrame(std::function<void()>);
+    // Ends the main run loop as the next frame is drawn, once it is on screen, before the work that
+    // waits for that frame: a run timed to its first picture leaves without running what its launch
+    // put off until then. Without a window, on the main loop's next turn.
+    static void stopRunLoopAfterNextFrame();
 
 private:
     friend class WindowHost;

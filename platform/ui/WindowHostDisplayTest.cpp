@@ -3,6 +3,7 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"
@@ -160,7 +161,8 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
 }
 
 // Start-up work waits for the first picture: nothing runs while the window is not yet shown, and
-// the work still runs when the window goes away before it drew anything.
+// the work still runs when the window goes away before it drew anything. A run timed to its first
+// picture (--exit-after-first-frame) leaves once the frame is on screen, before that work.
 TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
 {
     Application::shared().resetForTesting();
@@ -179,6 +181,21 @@ TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
     EXPECT_TRUE(spinUntil([&] { return afterFirstFrame > 0; }));
     drainMainLoop();
     EXPECT_EQ(afterFirstFrame, 1);
+
+    bool workRan = false;
+    ScreenRenderer::performAfterNextFrame([&] { workRan = true; });
+    ScreenRenderer::stopRunLoopAfterNextFrame();
+    bool gaveUp = false;
+    auto watchdog = RunLoop::main().performAfterDelay(std::chrono::seconds(30), [&] {
+        gaveUp = true;
+        RunLoop::main().stop();
+    });
+    RunLoop::main().run();
+    watchdog.cancel();
+    ASSERT_FALSE(gaveUp) << "no frame was drawn";
+    EXPECT_FALSE(workRan) << "the loop ended before the work waiting for the frame";
+    drainMainLoop();
+    EXPECT_TRUE(workRan) << "the work is only put off, not dropped";
 
     // Closed before the frame it asked for.
     bool ranWithoutFrame = false;
