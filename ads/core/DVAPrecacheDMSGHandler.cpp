@@ -36,8 +36,9 @@ platform::ErrorOr<std::filesystem::path> newPrecacheFile()
 
 std::shared_ptr<DVAPrecacheDMSGHandler> DVAPrecacheDMSGHandler::create()
 {
-    // The first handler of the process deletes what earlier runs left.
-    (void)DVAProcessCacheDirectoryURL(kPrecacheFolderName);
+    // The first handler of the process deletes what earlier runs left, off the main thread: the launch
+    // makes one (for the home screen's interstitial) before its first frame.
+    DVADeleteEndedProcessesCacheFilesInBackground(kPrecacheFolderName);
     return std::make_shared<DVAPrecacheDMSGHandler>(PrivateTag{});
 }
 

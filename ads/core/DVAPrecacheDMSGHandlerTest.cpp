@@ -152,7 +152,7 @@ TEST(DVAPrecacheDMSGHandlerStartTest, TheFirstHandlerDeletesFilesOfAnEarlierRunO
 
     DVARecordingDMSGAdView adView;
     auto handler = DVAPrecacheDMSGHandler::create();
-    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(leftover); }));
     handler->adViewDidReceivePrecacheNotification(&adView, {{"src", server->url("/video.mp4")}});
     ASSERT_TRUE(platform::spinUntil(
         [&] { return handler->resourceCache() && handler->resourceCache()->completed(); }));

@@ -23,6 +23,10 @@ DVACacheDirectoryURL(std::optional<std::string_view> subfolder = std::nullopt);
 // name nor delete each other's files. The first call for a sub-folder deletes what ended processes left
 // there, and anything else in it that is no running process's folder.
 platform::ErrorOr<std::filesystem::path> DVAProcessCacheDirectoryURL(std::string_view subfolder);
+// That first deletion for a sub-folder, done on a thread of its own, so that a caller on the main
+// thread waits for no disk; a DVAProcessCacheDirectoryURL for the sub-folder meanwhile waits for it.
+// Makes no folder of this process's own.
+void DVADeleteEndedProcessesCacheFilesInBackground(std::string_view subfolder);
 
 // The file a file URL from outside (a page, a server) names, only when it lies inside the cache folder:
 // no ".." and no symbolic link leads out of it. Nothing otherwise.
