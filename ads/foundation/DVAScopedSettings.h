@@ -3,7 +3,8 @@
 // The store of the SDK's user defaults while a test runs: settings a test sets live only as long as
 // this object. It brings a store of its own, in memory, or installs the test's (one saved to a file,
 // say), which must outlive it. As it goes, the store that was there before comes back; the outermost
-// guard also resets the device's test overrides. Test support (ads_foundation_testsupport); main
+// guard also resets the device's test overrides. Its own store is never freed: a task still running
+// on one of the SDK's queues may be in a call on it. Test support (ads_foundation_testsupport); main
 // thread only.
 
 #include "ads/foundation/DVASettings.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace ads {
 
@@ -32,6 +34,8 @@ public:
         DVASetUserDefaultsForTesting(m_previous);
         if (!m_previous)
             platform::Device::current().resetForTesting();
+        if (m_ownUserDefaults)
+            retiredUserDefaults().push_back(std::move(m_ownUserDefaults));
     }
     DVAScopedSettings(const DVAScopedSettings&) = delete;
     DVAScopedSettings& operator=(const DVAScopedSettings&) = delete;
@@ -40,7 +44,13 @@ public:
     platform::UserDefaults& userDefaults() { return m_userDefaults; }
 
 private:
-    const std::unique_ptr<platform::UserDefaults> m_ownUserDefaults;
+    static std::vector<std::unique_ptr<platform::UserDefaults>>& retiredUserDefaults()
+    {
+        static auto* stores = new std::vector<std::unique_ptr<platform::UserDefaults>>;
+        return *stores;
+    }
+
+    std::unique_ptr<platform::UserDefaults> m_ownUserDefaults;
     platform::UserDefaults& m_userDefaults;
     platform::UserDefaults* const m_previous;
 };
