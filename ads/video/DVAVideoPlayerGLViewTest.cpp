@@ -18,6 +18,8 @@
 namespace ads {
 namespace {
 
+using namespace std::chrono_literals;
+
 class RecordingGLViewDelegate final : public platform::Weakable, public DVAVideoPlayerGLViewDelegate {
 public:
     void videoPlayerGLViewDidSetUpVideoPlayer(DVAVideoPlayerGLView&,
@@ -122,12 +124,23 @@ TEST(DVAVideoPlayerGLViewTest, DrawsThePlayersFramesOnlyWhileShownInAWindowAndIn
     ASSERT_TRUE(platform::spinUntil([&] { return !playing.player->currentItem()->outputs().empty(); }));
     EXPECT_TRUE(view.isDrawing());
 
+    // The engine decodes a frame at each turn, as a playing video does: until the first is drawn the
+    // view swaps an output that has none for a new one, which a single frame may miss. The first
+    // picture builds the shaders on the software rasteriser, which a loaded machine can make take
+    // half a minute under a sanitizer.
     auto frame = halfBrightPanorama();
-    playing.decodeFrame(frame);
     view.handleUserTouchMovedByVector({-100, 0}); // the view turns right, onto the bright half
-    EXPECT_TRUE(platform::spinUntil([&] { return middleBrightness(view) > 200; }));
+    EXPECT_TRUE(platform::spinUntil(
+        [&] {
+            playing.decodeFrame(frame);
+            return middleBrightness(view) > 200;
+        },
+        30s));
     view.handleUserTouchMovedByVector({200, 0});
-    EXPECT_TRUE(platform::spinUntil([&] { return middleBrightness(view) < 60; }));
+    EXPECT_TRUE(platform::spinUntil([&] {
+        playing.decodeFrame(frame);
+        return middleBrightness(view) < 60;
+    }));
 
     auto outputBefore = playing.player->currentItem()->outputs();
     auto detached = view.removeFromSuperview();
