@@ -190,12 +190,12 @@ TEST_F(GStreamerVideoPlayerTest, TheAudioOutputHearsTheSoundStartAndStop)
     player->replaceCurrentItemWithPlayerItem(item);
     ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
     auto kinds = [&] {
-        std::vector<AudioEvent::Kind> kinds;
+        std::vector<AudioEvent::Kind> heard;
         for (const auto& event : output->events()) {
             EXPECT_EQ(event.path, url.absoluteString());
-            kinds.push_back(event.kind);
+            heard.push_back(event.kind);
         }
-        return kinds;
+        return heard;
     };
     using enum AudioEvent::Kind;
     EXPECT_EQ(kinds(), std::vector<AudioEvent::Kind>{}) << "a paused video makes no sound";
