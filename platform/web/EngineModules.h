@@ -54,7 +54,6 @@
     X(webkit_memory_pressure_settings_new)                                                                   \
     X(webkit_memory_pressure_settings_set_conservative_threshold)                                            \
     X(webkit_memory_pressure_settings_set_memory_limit)                                                      \
-    X(webkit_memory_pressure_settings_set_poll_interval)                                                     \
     X(webkit_memory_pressure_settings_set_strict_threshold)                                                  \
     X(webkit_navigation_action_get_navigation_type)                                                          \
     X(webkit_navigation_action_get_request)                                                                  \

@@ -2,6 +2,8 @@
 
 #include "platform/runloop/Clock.h"
 
+#include <algorithm>
+
 namespace platform {
 
 PageResponsivenessWatchdog::PageResponsivenessWatchdog(Ping ping, std::function<void()> onUnresponsive)
@@ -16,13 +18,10 @@ PageResponsivenessWatchdog::~PageResponsivenessWatchdog()
 
 void PageResponsivenessWatchdog::start()
 {
-    if (m_timer && m_timer->isValid())
-        return;
-    std::weak_ptr<bool> alive = m_alive;
-    m_timer = Timer::scheduled(heartbeatInterval, Repeats::Yes, [this, alive](Timer&) {
-        if (alive.lock())
-            beat();
-    });
+    m_interval = heartbeatInterval;
+    // A heartbeat already out keeps its own look-in; otherwise the new document's first one comes soon.
+    if (!m_outstanding)
+        wakeAfter(heartbeatInterval);
 }
 
 void PageResponsivenessWatchdog::stop()
@@ -41,28 +40,50 @@ void PageResponsivenessWatchdog::setPaused(bool paused)
         m_outstanding.reset();
 }
 
+void PageResponsivenessWatchdog::wakeAfter(std::chrono::milliseconds delay)
+{
+    if (m_timer)
+        m_timer->invalidate();
+    std::weak_ptr<bool> alive = m_alive;
+    m_timer = Timer::scheduled(delay, Repeats::No, [this, alive](Timer&) {
+        if (alive.lock())
+            beat();
+    });
+}
+
 void PageResponsivenessWatchdog::beat()
 {
     if (m_paused)
-        return;
+        return wakeAfter(heartbeatInterval);
     auto now = Clock::current().monotonicMilliseconds();
     if (m_outstanding) {
+        m_outstanding->slow = true;
         bool overLimit =
             now - m_outstanding->sentAt >= unresponsiveLimit.count() &&
             std::chrono::steady_clock::now() - m_outstanding->sentAtRealTime >= minimumRealTimeUnanswered;
         if (!overLimit)
-            return;
+            return wakeAfter(heartbeatInterval);
         stop();
         m_onUnresponsive();
         return;
     }
     auto serial = ++m_nextSerial;
     m_outstanding = Outstanding{serial, now, std::chrono::steady_clock::now()};
+    wakeAfter(heartbeatInterval);
     std::weak_ptr<bool> alive = m_alive;
     m_ping([this, alive, serial] {
-        if (alive.lock() && m_outstanding && m_outstanding->serial == serial)
-            m_outstanding.reset();
+        if (alive.lock())
+            answered(serial);
     });
+}
+
+void PageResponsivenessWatchdog::answered(std::uint64_t serial)
+{
+    if (!m_outstanding || m_outstanding->serial != serial)
+        return;
+    m_interval = m_outstanding->slow ? heartbeatInterval : std::min(m_interval * 2, maximumHeartbeatInterval);
+    m_outstanding.reset();
+    wakeAfter(m_interval);
 }
 
 } // namespace platform

@@ -2,11 +2,17 @@
 
 // PageResponsivenessWatchdog: tells a page whose web process has stopped answering (a creative's busy
 // loop, which would otherwise burn a core for as long as the page lives) from one that is merely busy.
-// While it runs it sends the page a heartbeat every second through the `ping` its owner gives (a script
-// evaluation that calls back once the page answered, or failed); a heartbeat left unanswered for
-// unresponsiveLimit gives up on the page, once, through `onUnresponsive`. WebKit's own flag for an
-// unresponsive web process needs traffic to the page to notice anything; the heartbeat is that traffic,
-// and it also works alike on every engine.
+// While it runs it sends the page heartbeats through the `ping` its owner gives (a script evaluation
+// that calls back once the page answered, or failed); a heartbeat left unanswered for unresponsiveLimit
+// gives up on the page, once, through `onUnresponsive`. WebKit's own flag for an unresponsive web
+// process needs traffic to the page to notice anything; the heartbeat is that traffic, and it also
+// works alike on every engine.
+//
+// A new document is watched closely, a heartbeat every second. A page that answers at once is at rest,
+// and each such answer doubles the wait before the next heartbeat, up to maximumHeartbeatInterval, so
+// a still screen's pages are not woken every second; an answer that is slow to come brings the pace
+// back to a second. A page that starts looping late is so given up on at most
+// maximumHeartbeatInterval + unresponsiveLimit after it began.
 //
 // Time follows the run loop's clock, so a manual clock drives it in tests; but a page is given up on
 // only after at least minimumRealTimeUnanswered of real time too, since a manual clock can pass a whole
@@ -28,7 +34,9 @@ class PageResponsivenessWatchdog {
 public:
     // How long a page may leave a heartbeat unanswered: no creative blocks its page for seconds.
     static constexpr std::chrono::milliseconds unresponsiveLimit{5000};
+    // The pace for a new document, and how often an unanswered heartbeat is looked at.
     static constexpr std::chrono::milliseconds heartbeatInterval{1000};
+    static constexpr std::chrono::milliseconds maximumHeartbeatInterval{16000};
     static constexpr std::chrono::milliseconds minimumRealTimeUnanswered{1000};
 
     using Ping = std::function<void(std::function<void()> answered)>;
@@ -37,7 +45,7 @@ public:
     PageResponsivenessWatchdog(const PageResponsivenessWatchdog&) = delete;
     PageResponsivenessWatchdog& operator=(const PageResponsivenessWatchdog&) = delete;
 
-    // From the page's first document on; again after stop().
+    // From each new document on (its pace starts again at a second); again after stop().
     void start();
     // No page is left to watch (its process ended).
     void stop();
@@ -45,15 +53,20 @@ public:
 
 private:
     void beat();
+    void answered(std::uint64_t serial);
+    void wakeAfter(std::chrono::milliseconds);
 
     Ping m_ping;
     std::function<void()> m_onUnresponsive;
     std::shared_ptr<Timer> m_timer;
-    // The heartbeat waiting for its answer: when it was sent, on the run loop's clock and in real time.
+    std::chrono::milliseconds m_interval{heartbeatInterval};
+    // The heartbeat waiting for its answer: when it was sent, on the run loop's clock and in real time,
+    // and whether it was still unanswered when first looked at.
     struct Outstanding {
         std::uint64_t serial;
         std::int64_t sentAt;
         std::chrono::steady_clock::time_point sentAtRealTime;
+        bool slow{false};
     };
     std::optional<Outstanding> m_outstanding;
     std::uint64_t m_nextSerial{0};

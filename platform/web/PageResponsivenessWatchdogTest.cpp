@@ -16,11 +16,14 @@ class PageResponsivenessWatchdogTest : public testing::Test {
 protected:
     // Heartbeats the page has not answered yet, oldest first.
     std::vector<std::function<void()>> m_unanswered;
+    int m_sent{0};
     int m_givenUp{0};
     ScopedManualClock m_clock;
-    PageResponsivenessWatchdog m_watchdog{
-        [this](std::function<void()> answered) { m_unanswered.push_back(std::move(answered)); },
-        [this] { ++m_givenUp; }};
+    PageResponsivenessWatchdog m_watchdog{[this](std::function<void()> answered) {
+                                              ++m_sent;
+                                              m_unanswered.push_back(std::move(answered));
+                                          },
+                                          [this] { ++m_givenUp; }};
 
     void answerAll()
     {
@@ -39,16 +42,32 @@ protected:
     }
 };
 
-TEST_F(PageResponsivenessWatchdogTest, APageThatAnswersIsNeverGivenUpOnAndOneHeartbeatIsOutAtATime)
+// A page at rest answers at once, and the heartbeats thin out: sent at 1, 3, 7, 15, 31 and 47 s, each
+// wait twice the last up to the longest. A slow answer holds the next heartbeat back and brings the
+// pace back to a second, as does a new document.
+TEST_F(PageResponsivenessWatchdogTest, APageThatAnswersIsNeverGivenUpOnAndIsWokenLessAndLessOften)
 {
     m_watchdog.start();
     pass(60s, true);
     EXPECT_EQ(m_givenUp, 0);
-    // A slow answer holds the next heartbeat back.
-    pass(3s, false);
+    EXPECT_EQ(m_sent, 6);
+    pass(PageResponsivenessWatchdog::maximumHeartbeatInterval, true);
+    EXPECT_EQ(m_sent, 7);
+
+    // The next one, due at 79 s, is left unanswered for 3 s.
+    pass(2s, true);
+    pass(4s, false);
+    EXPECT_EQ(m_sent, 8);
     EXPECT_EQ(m_unanswered.size(), 1u);
     answerAll();
+    pass(1s, true);
+    EXPECT_EQ(m_sent, 9);
+
     pass(60s, true);
+    int sentAtRest = m_sent;
+    m_watchdog.start();
+    pass(1s, true);
+    EXPECT_EQ(m_sent, sentAtRest + 1);
     EXPECT_EQ(m_givenUp, 0);
 }
 
@@ -84,6 +103,21 @@ TEST_F(PageResponsivenessWatchdogTest, AHeartbeatLeftUnansweredPastTheLimitGives
     }));
     pass(60s, false);
     EXPECT_EQ(m_givenUp, 1);
+    EXPECT_EQ(m_unanswered.size(), 1u);
+}
+
+// A page long at rest that starts looping is still given up on, within the longest wait and the limit.
+TEST_F(PageResponsivenessWatchdogTest, APageThatStopsAnsweringLateIsGivenUpOn)
+{
+    m_watchdog.start();
+    pass(120s, true);
+    pass(PageResponsivenessWatchdog::maximumHeartbeatInterval +
+             PageResponsivenessWatchdog::unresponsiveLimit - PageResponsivenessWatchdog::heartbeatInterval,
+         false);
+    ASSERT_TRUE(spinUntil([&] {
+        pass(PageResponsivenessWatchdog::heartbeatInterval, false);
+        return m_givenUp > 0;
+    }));
     EXPECT_EQ(m_unanswered.size(), 1u);
 }
 

@@ -438,10 +438,16 @@ void ScriptOnlyWebView::evaluateJavaScript(const std::string& script, ScriptComp
 {
     MAIN_THREAD_ONLY();
     ensureContext();
+    auto sourceURL = m_url.value_or(aboutBlank()).absoluteString();
+    // Nobody waits for the answer (a command sent at every Viewability sample): the main thread is
+    // not woken to drop it.
+    if (!completion)
+        return runScriptJob(
+            [script, sourceURL](ScriptOnlyScriptThread& thread) { (void)thread.evaluate(script, sourceURL); },
+            BoundToLoad::No);
     auto identifier = holdCompletion(std::move(completion));
     runScriptJob(
-        [identifier, script,
-         sourceURL = m_url.value_or(aboutBlank()).absoluteString()](ScriptOnlyScriptThread& thread) {
+        [identifier, script, sourceURL](ScriptOnlyScriptThread& thread) {
             auto result = thread.evaluate(script, sourceURL);
             thread.toMain([identifier, result = std::move(result)](ScriptOnlyWebView& view) mutable {
                 view.answerCompletion(identifier, std::move(result));

@@ -239,7 +239,9 @@ struct WebKitGtkWebView::Signals {
                 delegate->webViewDidStartLoad(webView);
             break;
         case WEBKIT_LOAD_COMMITTED:
-            webView.m_responsiveness.start();
+            // A page that runs no scripts cannot loop; its heartbeats would only wake its process.
+            if (webView.m_configuration.javaScriptEnabled)
+                webView.m_responsiveness.start();
             if (delegate)
                 delegate->webViewDidCommitLoad(webView);
             break;
@@ -603,12 +605,13 @@ namespace {
 // A shared store's web process serves page after page, each shown once and closed (ads), and under the
 // engine's default limit (it releases nothing below a third of 3 GB) what the closed pages leave (their
 // script heap and code, cached resources) piles up for twenty pages or more, about 80 MiB over what the
-// live pages need. Told to release from 140 MiB, looked at every 5 s, it stays near what a banner and a
-// preloaded interstitial take; below that it releases nothing, so a still screen costs only the look.
+// live pages need. Told to release from 140 MiB, it stays near what a banner and a preloaded
+// interstitial take; below that it releases nothing. The engine looks at the footprint at its own pace,
+// every 30 s: each look reads the process's whole memory map, some 30 ms of CPU, and at a pace of
+// seconds that was the largest cost of a still screen.
 constexpr unsigned sharedStoreMemoryLimitMiB = 200;
 constexpr double sharedStoreConservativeThreshold = 0.6;
 constexpr double sharedStoreStrictThreshold = 0.7;
-constexpr double sharedStoreMemoryPollSeconds = 5;
 
 } // namespace
 
@@ -622,7 +625,6 @@ WebKitWebContext* WebKitGtkWebView::makeWebContext(bool forSharedStore)
         engine().webkit_memory_pressure_settings_set_strict_threshold(pressure, sharedStoreStrictThreshold);
         engine().webkit_memory_pressure_settings_set_conservative_threshold(pressure,
                                                                             sharedStoreConservativeThreshold);
-        engine().webkit_memory_pressure_settings_set_poll_interval(pressure, sharedStoreMemoryPollSeconds);
         context = static_cast<WebKitWebContext*>(g_object_new(engine().webkit_web_context_get_type(),
                                                               "memory-pressure-settings", pressure, nullptr));
         engine().webkit_memory_pressure_settings_free(pressure);
