@@ -20,6 +20,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/net/NetworkStackWarmUp.h"
 #include "platform/services/AdvertisingIdentifier.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/web/WebView.h"
@@ -208,10 +209,13 @@ void DVAApplication::runEarlyActivities()
         purchases->enableReporting();
     if (auto crashReporter = DVARegisteredCrashReporterProvider())
         crashReporter->makeSharedInstance();
-    // Ads show in web views; their engine loads meanwhile, off the main thread, now that the app is up.
-    // Started after the crash reporter, which looks up its own image and loads the unwinder: while the
-    // engine's libraries load, the dynamic loader's lock is theirs, and the main thread would wait for it.
+    // Ads show in web views, and their servers speak TLS: the engine and the TLS backend with its
+    // certificates load meanwhile, off the main thread, now that the app is up (beside the launch they
+    // took the cores and locks its first frame waited for). Started after the crash reporter, which looks
+    // up its own image and loads the unwinder: while a module's libraries load, the dynamic loader's lock
+    // is theirs, and the main thread would wait for it.
     platform::WebView::warmUpEngineInBackground();
+    platform::warmUpTlsInBackground();
     DVAInjectedSettings::sharedInstance();
     bool autoInit = DVABoolCacheValue("auto_init");
     auto delay = infoBool("DVADelayEarlyActivities");

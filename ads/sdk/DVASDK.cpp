@@ -23,6 +23,7 @@ void startSDK(const DVASDKOptions& options)
     MAIN_THREAD_ONLY();
     // Once the first frame is up the SDK reaches the network and draws random identifiers; what GIO and
     // OpenSSL make for that the first time is made meanwhile, off the main thread, while the app launches.
+    // TLS and its certificates wait for the early activities, after the first frame.
     platform::warmUpNetworkStackInBackground();
     platform::warmUpCryptoInBackground();
     registerSDKLibraries(options);

@@ -5,12 +5,18 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace platform {
 
+namespace {
+std::atomic<bool> s_networkStackWarmedUp{false};
+}
+
 void warmUpNetworkStackInBackground()
 {
+    s_networkStackWarmedUp.store(true);
     static std::once_flag started;
     // In the order the first request needs them. The monitor signals on the main context all the same: the
     // warm-up thread has no context of its own.
@@ -23,6 +29,17 @@ void warmUpNetworkStackInBackground()
             g_object_unref(soup_message_new("GET", "http://127.0.0.1/"));
             g_object_unref(g_socket_client_new());
             g_type_class_unref(g_type_class_ref(G_TYPE_TCP_CONNECTION));
+        });
+    });
+}
+
+void warmUpTlsInBackground()
+{
+    if (!s_networkStackWarmedUp.load())
+        return;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        startWarmUp([] {
             // The backend keeps the database; this reference is ours.
             if (GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default()))
                 g_object_unref(database);
