@@ -507,10 +507,13 @@ TEST_F(DVASDKCoreControllerTest,
     ASSERT_TRUE(spinUntil([&] { return pageLoads() == 2u && waiting.calls == 1; }));
     ASSERT_TRUE(waiting.error);
     EXPECT_EQ(waiting.error->localizedDescription(), "SDKCore refreshed. All pending blocks are cancelled.");
-    // The new page hears the state the old one saved, as a refresh.
-    ASSERT_TRUE(spinUntil([&] { return pageCallNames().size() >= 2; }));
-    EXPECT_EQ(pageCalls()[0].arguments,
-              (platform::Array{platform::Dictionary{{"version", 1}, {"k", "s"}, {"is_refresh", false}}}));
+    // The new page hears the state the old one saved, as a refresh. The old page answers until the new one
+    // has loaded, and its first call never carried the state.
+    const platform::Array savedState{platform::Dictionary{{"version", 1}, {"k", "s"}, {"is_refresh", false}}};
+    EXPECT_TRUE(spinUntil([&] {
+        auto calls = pageCalls();
+        return !calls.empty() && calls[0].arguments == savedState;
+    }));
 }
 
 // What the page's constants and its reload request change in the controller itself.
