@@ -6,7 +6,7 @@
 // chunked body whose connection closed where the next chunk's size belongs, which it reads as the last
 // chunk. A body cut short is a lost connection, never a finished response.
 //
-// Main thread only, with the session the messages go through.
+// On the network thread only (NetworkThread.h), where the session the messages go through runs.
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/URL.h"

@@ -1,7 +1,9 @@
 #include "platform/net/NetworkProtocol.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/BodyCompleteness.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLErrorPrivate.h"
 #include "platform/runloop/MainThread.h"
@@ -10,6 +12,7 @@
 #include <libsoup/soup.h>
 
 #include <array>
+#include <atomic>
 
 namespace platform {
 
@@ -23,30 +26,103 @@ bool isHTTPScheme(std::string_view scheme)
     return scheme == "http" || scheme == "https";
 }
 
-// One network load, shared by the handle the task holds and the GIO callbacks in flight (each callback
-// keeps it alive, so a stopped load is never freed under a pending callback).
+} // namespace
+
+// The libsoup session of one protocol and its connections' sockets, made on the network thread at the
+// first load. Shared by the protocol and its loads in flight; the last owner may let go on any thread.
+class NetworkSession {
+public:
+    explicit NetworkSession(NetworkThread& thread) : thread(thread) {}
+    ~NetworkSession()
+    {
+        if (m_session)
+            thread.post([session = m_session] { g_object_unref(session); });
+    }
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    SoupSession* session() REQUIRES(thread)
+    {
+        if (!m_session) {
+            m_session = soup_session_new();
+            soup_session_add_feature_by_type(m_session, SOUP_TYPE_COOKIE_JAR);
+            m_sockets = std::make_shared<ConnectionSockets>();
+        }
+        return m_session;
+    }
+    const std::shared_ptr<ConnectionSockets>& sockets() REQUIRES(thread)
+    {
+        session();
+        return m_sockets;
+    }
+
+    NetworkThread& thread;
+
+private:
+    SoupSession* m_session GUARDED_BY(thread) = nullptr;
+    std::shared_ptr<ConnectionSockets> m_sockets GUARDED_BY(thread);
+};
+
+namespace {
+
+// Bytes read but not yet handed to the client on the main thread. Past this the network thread stops
+// reading until the client catches up, so a busy main thread is never buried under a fast body.
+constexpr std::size_t maximumBytesInFlight = 4 * readChunkSize;
+
+// One network load, shared by the handle the task holds, the GIO callbacks in flight and the steps on
+// their way to the main thread (each keeps it alive, so a stopped load is never freed under one of them).
+// libsoup's objects live on the network thread; the client is used on the main thread only.
 struct LoadState {
-    LoadState(URLRequest request, URLProtocolClient client, std::shared_ptr<ConnectionSockets> sockets)
-        : request(std::move(request)), client(std::move(client)), sockets(std::move(sockets)),
+    LoadState(URLRequest request, URLProtocolClient client, std::shared_ptr<NetworkSession> session)
+        : request(std::move(request)), client(std::move(client)), session(std::move(session)),
           cancellable(g_cancellable_new())
     {
     }
     ~LoadState()
     {
-        g_clear_object(&stream);
-        g_clear_object(&message);
         g_object_unref(cancellable);
+        // A stream let go of hands its connection back to the session: on the network thread only.
+        if (stream || message)
+            session->thread.post([stream = stream, message = message] {
+                if (stream)
+                    g_object_unref(stream);
+                if (message)
+                    g_object_unref(message);
+            });
     }
     LoadState(const LoadState&) = delete;
     LoadState& operator=(const LoadState&) = delete;
 
-    URLRequest request;
+    // Counts a chunk sent towards the client; false when reading must wait for the client to take some.
+    bool noteChunkSent(std::size_t size) EXCLUDES(flowMutex)
+    {
+        MutexLocker lock(flowMutex);
+        bytesInFlight += size;
+        isReadingPaused = bytesInFlight >= maximumBytesInFlight;
+        return !isReadingPaused;
+    }
+    // Counts a chunk the client has taken; true when reading had waited and may go on now.
+    bool noteChunkTaken(std::size_t size) EXCLUDES(flowMutex)
+    {
+        MutexLocker lock(flowMutex);
+        bytesInFlight -= size;
+        if (!isReadingPaused || bytesInFlight >= maximumBytesInFlight)
+            return false;
+        isReadingPaused = false;
+        return true;
+    }
+
+    const URLRequest request;
     URLProtocolClient client;
-    std::shared_ptr<ConnectionSockets> sockets;
-    GCancellable* cancellable{nullptr};
-    SoupMessage* message{nullptr};
-    GInputStream* stream{nullptr};
-    bool stopped{false};
+    const std::shared_ptr<NetworkSession> session;
+    GCancellable* const cancellable;
+    SoupMessage* message GUARDED_BY(session->thread) = nullptr;
+    GInputStream* stream GUARDED_BY(session->thread) = nullptr;
+    // Set when the load is no longer wanted: steps not yet taken to the client are dropped.
+    std::atomic<bool> stopped{false};
+    Mutex flowMutex;
+    std::size_t bytesInFlight GUARDED_BY(flowMutex) = 0;
+    bool isReadingPaused GUARDED_BY(flowMutex) = false;
 };
 
 using SharedLoadState = std::shared_ptr<LoadState>;
@@ -57,7 +133,8 @@ public:
     ~NetworkLoad() override
     {
         m_state->stopped = true;
-        g_cancellable_cancel(m_state->cancellable);
+        // libsoup hears of it on its own thread, where its cancellation handlers may touch the session.
+        m_state->session->thread.post([state = m_state] { g_cancellable_cancel(state->cancellable); });
     }
 
 private:
@@ -75,10 +152,21 @@ SharedLoadState takeKeptAlive(gpointer userData)
     return std::move(*holder);
 }
 
-void fail(LoadState& state, const GError& error)
+// Takes a step of the load to its client on the main thread, unless the load has stopped by then.
+void toClient(const SharedLoadState& state, std::function<void(const SharedLoadState&)> step)
 {
-    state.client.didFailWithError(
-        makeURLError(urlErrorCodeForGError(error), &state.request.url(), error.message));
+    DispatchQueue::main().async([state, step = std::move(step)] {
+        if (!state->stopped)
+            step(state);
+    });
+}
+
+void fail(const SharedLoadState& state, const GError& error)
+{
+    auto urlError = makeURLError(urlErrorCodeForGError(error), &state->request.url(), error.message);
+    toClient(state, [urlError = std::move(urlError)](const SharedLoadState& load) {
+        load->client.didFailWithError(urlError);
+    });
 }
 
 HTTPHeaderFields responseHeaderFields(SoupMessage* message)
@@ -142,6 +230,7 @@ void readNextChunk(const SharedLoadState& state);
 void didReadChunk(GObject* source, GAsyncResult* result, gpointer userData)
 {
     auto state = takeKeptAlive(userData);
+    state->session->thread.assertIsCurrent(__func__);
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
     if (state->stopped) {
@@ -151,26 +240,40 @@ void didReadChunk(GObject* source, GAsyncResult* result, gpointer userData)
         return;
     }
     if (!bytes) {
-        fail(*state, *error);
+        fail(state, *error);
         g_error_free(error);
         return;
     }
     gsize size = 0;
     auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    Data chunk(data, data + size);
+    g_bytes_unref(bytes);
     if (size == 0) {
-        g_bytes_unref(bytes);
-        if (auto cut = bodyCutShortError(state->message, *state->sockets, state->request.url()))
-            return state->client.didFailWithError(std::move(*cut));
-        state->client.didFinishLoading();
+        auto cut = bodyCutShortError(state->message, *state->session->sockets(), state->request.url());
+        toClient(state, [cut = std::move(cut)](const SharedLoadState& load) {
+            if (cut)
+                load->client.didFailWithError(*cut);
+            else
+                load->client.didFinishLoading();
+        });
         return;
     }
-    state->client.didLoadData({data, size});
-    g_bytes_unref(bytes);
-    readNextChunk(state);
+    bool mayReadOn = state->noteChunkSent(size);
+    toClient(state, [chunk = std::move(chunk)](const SharedLoadState& load) {
+        load->client.didLoadData(chunk);
+        if (load->noteChunkTaken(chunk.size()))
+            load->session->thread.post([load] {
+                if (!load->stopped)
+                    readNextChunk(load);
+            });
+    });
+    if (mayReadOn)
+        readNextChunk(state);
 }
 
 void readNextChunk(const SharedLoadState& state)
 {
+    state->session->thread.assertIsCurrent(__func__);
     g_input_stream_read_bytes_async(state->stream, readChunkSize, G_PRIORITY_DEFAULT, state->cancellable,
                                     didReadChunk, keepAlive(state));
 }
@@ -178,6 +281,7 @@ void readNextChunk(const SharedLoadState& state)
 void didSend(GObject* source, GAsyncResult* result, gpointer userData)
 {
     auto state = takeKeptAlive(userData);
+    state->session->thread.assertIsCurrent(__func__);
     GError* error = nullptr;
     GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
     if (state->stopped) {
@@ -186,7 +290,7 @@ void didSend(GObject* source, GAsyncResult* result, gpointer userData)
         return;
     }
     if (!stream) {
-        fail(*state, *error);
+        fail(state, *error);
         g_error_free(error);
         return;
     }
@@ -197,14 +301,18 @@ void didSend(GObject* source, GAsyncResult* result, gpointer userData)
     auto location = response.valueForHTTPHeaderField("Location");
     if (isFollowedRedirect(statusCode) && location) {
         auto next = redirectedRequest(state->request, statusCode, *location);
-        if (next.isError()) {
-            state->client.didFailWithError(next.releaseError());
-            return;
-        }
-        state->client.wasRedirectedToRequest(next.releaseValue(), std::move(response));
+        toClient(state,
+                 [next = std::move(next), response = std::move(response)](const SharedLoadState& load) {
+                     if (next.isError())
+                         load->client.didFailWithError(next.error());
+                     else
+                         load->client.wasRedirectedToRequest(next.value(), response);
+                 });
         return;
     }
-    state->client.didReceiveResponse(std::move(response));
+    toClient(state, [response = std::move(response)](const SharedLoadState& load) {
+        load->client.didReceiveResponse(response);
+    });
     readNextChunk(state);
 }
 
@@ -225,60 +333,18 @@ bool isReservedHeaderField(std::string_view name)
     return HTTPHeaderFields::namesEqual(name, "Content-Length") || HTTPHeaderFields::namesEqual(name, "Host");
 }
 
-} // namespace
-
-NetworkProtocol::NetworkProtocol() = default;
-
-NetworkProtocol::~NetworkProtocol()
+// Builds the load's message and sends it, on the network thread.
+void send(const SharedLoadState& state, GUri* uri)
 {
-    if (!m_session)
-        return;
-    // libsoup sessions belong to the main context; the last owner may let go on another thread.
-    runOnMainThread([session = m_session] { g_object_unref(session); });
-}
-
-SoupSession* NetworkProtocol::session()
-{
-    if (!m_session) {
-        m_session = soup_session_new();
-        soup_session_add_feature_by_type(m_session, SOUP_TYPE_COOKIE_JAR);
-        m_connectionSockets = std::make_shared<ConnectionSockets>();
-    }
-    return m_session;
-}
-
-bool NetworkProtocol::canHandle(const URLRequest& request) const
-{
-    return isHTTPScheme(request.url().scheme());
-}
-
-std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest& request,
-                                                               URLProtocolClient client)
-{
-    MAIN_THREAD_ONLY();
-    auto* soupSession = session();
-    auto state = std::make_shared<LoadState>(request, std::move(client), m_connectionSockets);
-    if (auto invalid = firstInvalidField(request)) {
-        state->client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url(),
-                                                    "The request has an invalid " + *invalid + "."));
-        return nullptr;
-    }
-    GError* error = nullptr;
-    GUri* uri = g_uri_parse(request.url().absoluteString().c_str(), httpURIFlags, &error);
-    if (!uri || !g_uri_get_host(uri) || !*g_uri_get_host(uri)) {
-        state->client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url()));
-        g_clear_error(&error);
-        if (uri)
-            g_uri_unref(uri);
-        return nullptr;
-    }
+    state->session->thread.assertIsCurrent(__func__);
+    const URLRequest& request = state->request;
     state->message = soup_message_new_from_uri(request.httpMethod().c_str(), uri);
     g_uri_unref(uri);
 
     // The metrics count the body's bytes on the wire, which tell a cut body from a whole one.
     soup_message_add_flags(state->message,
                            SoupMessageFlags(SOUP_MESSAGE_NO_REDIRECT | SOUP_MESSAGE_COLLECT_METRICS));
-    ConnectionSockets::watchMessage(m_connectionSockets, state->message);
+    ConnectionSockets::watchMessage(state->session->sockets(), state->message);
     if (!request.httpShouldHandleCookies())
         soup_message_disable_feature(state->message, SOUP_TYPE_COOKIE_JAR);
     auto* headers = soup_message_get_request_headers(state->message);
@@ -291,8 +357,49 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
         soup_message_set_request_body_from_bytes(state->message, nullptr, body);
         g_bytes_unref(body);
     }
-    soup_session_send_async(soupSession, state->message, G_PRIORITY_DEFAULT, state->cancellable, didSend,
-                            keepAlive(state));
+    soup_session_send_async(state->session->session(), state->message, G_PRIORITY_DEFAULT, state->cancellable,
+                            didSend, keepAlive(state));
+}
+
+} // namespace
+
+NetworkProtocol::NetworkProtocol() = default;
+
+NetworkProtocol::~NetworkProtocol() = default;
+
+bool NetworkProtocol::canHandle(const URLRequest& request) const
+{
+    return isHTTPScheme(request.url().scheme());
+}
+
+std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest& request,
+                                                               URLProtocolClient client)
+{
+    MAIN_THREAD_ONLY();
+    if (auto invalid = firstInvalidField(request)) {
+        client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url(),
+                                             "The request has an invalid " + *invalid + "."));
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GUri* uri = g_uri_parse(request.url().absoluteString().c_str(), httpURIFlags, &error);
+    if (!uri || !g_uri_get_host(uri) || !*g_uri_get_host(uri)) {
+        client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url()));
+        g_clear_error(&error);
+        if (uri)
+            g_uri_unref(uri);
+        return nullptr;
+    }
+    if (!m_session)
+        m_session = std::make_shared<NetworkSession>(NetworkThread::shared());
+    auto state = std::make_shared<LoadState>(request, std::move(client), m_session);
+    state->session->thread.post([state, uri] {
+        if (state->stopped) {
+            g_uri_unref(uri);
+            return;
+        }
+        send(state, uri);
+    });
     return std::make_unique<NetworkLoad>(std::move(state));
 }
 

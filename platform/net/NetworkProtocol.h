@@ -8,18 +8,17 @@
 // that ask for them. A body that ends before the length its answer announced, or before its last chunk,
 // fails the load as a lost connection.
 //
-// Shared by one URLSession and its tasks; may be made and destroyed on any thread, used on the main thread
-// only (libsoup runs on the main context).
+// Shared by one URLSession and its tasks; may be made and destroyed on any thread; startLoading() runs on the
+// main thread. libsoup runs on the network thread (NetworkThread.h), so reading, writing, TLS and parsing
+// stay off the main thread; each answer reaches the client on the main thread, in order.
 
 #include "platform/net/URLProtocol.h"
 
 #include <memory>
 
-typedef struct _SoupSession SoupSession;
-
 namespace platform {
 
-class ConnectionSockets;
+class NetworkSession;
 
 class NetworkProtocol final : public URLProtocol {
 public:
@@ -33,12 +32,8 @@ public:
     std::unique_ptr<URLProtocolLoad> startLoading(const URLRequest&, URLProtocolClient) override;
 
 private:
-    // Made on first use, on the main thread, whichever thread made the protocol.
-    SoupSession* session();
-
-    SoupSession* m_session{nullptr};
-    // Made with the session; shared with the loads in flight.
-    std::shared_ptr<ConnectionSockets> m_connectionSockets;
+    // Made at the first load, on the main thread; shared with the loads in flight.
+    std::shared_ptr<NetworkSession> m_session;
 };
 
 } // namespace platform

@@ -94,10 +94,10 @@ TEST_F(URLSessionTest, SendsHeaderFieldsAndReadsTheResponseDescription)
 
 TEST_F(URLSessionTest, UploadsTheBodyByteForByte)
 {
-    // Binary, with NULs, and larger than one read chunk; the caller's wrong Content-Length must not truncate
-    // it.
+    // Binary, with NULs, and larger than what a load reads ahead of its client, so the reading waits for the
+    // client and goes on; the caller's wrong Content-Length must not truncate it.
     Data body;
-    for (int index = 0; index < 200'000; ++index)
+    for (int index = 0; index < 1'000'000; ++index)
         body.push_back(static_cast<std::uint8_t>(index % 251));
     auto upload = request("/echo");
     upload.setHTTPMethod("POST");
