@@ -3,9 +3,11 @@
 // The older engine of DVAWebView: no script message handlers, and no user scripts but the MRAID
 // implementation both engines give their pages; the MRAID environment script may be spliced into the
 // HTML instead (DVAHTMLStringByInjectingScript), when the setting "dva:webview:inject_scripts" allows.
-// Its content size is known when a load finishes. Main thread only.
+// Its content size is known when a load finishes. Its page offers its text to the content
+// fingerprint, which the full engine's pages do not. Main thread only.
 
 #include "ads/display/DVAWebView.h"
+#include "ads/foundation/DVAPageTextSource.h"
 
 namespace ads {
 
@@ -14,7 +16,7 @@ namespace ads {
 // stays as it is. Nothing changes for an empty script or while the setting is off (the default).
 std::string DVAHTMLStringByInjectingScript(const std::string& html, const std::string& script);
 
-class DVAUIKitWebView final : public DVAWebView {
+class DVAUIKitWebView final : public DVAWebView, public DVAPageTextSource {
 public:
     static std::unique_ptr<DVAUIKitWebView> create(const platform::Rect& frame,
                                                    const DVAWebViewConfiguration&,
@@ -27,6 +29,11 @@ public:
     bool contentSizeUpdatesSynchronously() const override { return true; }
 
     void webViewDidStartLoad(platform::WebView&) override;
+
+    void evaluatePageTextScript(const std::string& script, Completion completion) override
+    {
+        webView().evaluateJavaScript(script, std::move(completion));
+    }
 
 protected:
     // Spliced into the HTML, not a user script.

@@ -248,5 +248,32 @@ TEST_F(DVAWebViewTest, OnlyAChangedContentSizeIsReportedAndAFinishedLoadForgetsT
     EXPECT_EQ(m_owner.sizes, (std::vector<platform::Size>{{320, 50}, {320, 50}, {0, 0}}));
 }
 
+// The content fingerprint reads the older engine's page, and never the full engine's.
+TEST_F(DVAWebViewTest, OnlyTheOlderEnginesPageGivesItsTextToTheContentFingerprint)
+{
+    using namespace std::chrono_literals;
+    platform::ScopedManualClock clock;
+    DVAKeyWindowScreen screen;
+    struct Engine {
+        const char* classKey;
+        const char* pageText;
+    };
+    std::vector<platform::RecordingWebView*> pages;
+    for (const auto& engine : {Engine{"ui", "Learn to say hello in Chinese today\n你好朋友们早上好\nok"},
+                               Engine{"wk", "Where is the train station please"}}) {
+        screen.view().addSubview(makeWithDictionary({{"class_key", engine.classKey}}));
+        page().setScriptAnswer([text = engine.pageText](const std::string&) {
+            return platform::ErrorOr<platform::Value>(text);
+        });
+        pages.push_back(&page());
+    }
+
+    auto content = DVAHarvestKeyWindowOnce(clock, 5s);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->fingerprint(), "78DqPR0iNt9ptblm2Qq6r4R0QFA=");
+    EXPECT_EQ(pages[0]->evaluatedScripts(), std::vector<std::string>{"document.body.innerText"});
+    EXPECT_TRUE(pages[1]->evaluatedScripts().empty());
+}
+
 } // namespace
 } // namespace ads

@@ -2,13 +2,13 @@
 
 #include "ads/foundation/DVAContent.h"
 #include "ads/foundation/DVAContentQueue.h"
+#include "ads/foundation/DVAPageTextSource.h"
 #include "ads/foundation/DVAScheduler.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAThreading.h"
 #include "ads/foundation/DVAViewHierarchyTraverser.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
-#include "platform/web/WebView.h"
 
 namespace ads {
 
@@ -18,8 +18,8 @@ constexpr int64_t defaultContentQueueCapacity = 10;
 constexpr double defaultTraversalInterval = 10.0;
 
 // The text one traversal harvests, gathered into one content and queued when the walk has ended
-// and every web view has answered. Web views answer their scripts later, often after the walk's
-// last visit, so the content waits for them instead of being queued without their text.
+// and every page asked has answered. Pages answer their scripts later, often after the walk's last
+// visit, so the content waits for them instead of being queued without their text.
 // Visits, answers and the walk's end happen on the main thread; the content itself is only
 // touched on the content-hashing queue.
 class Harvest : public std::enable_shared_from_this<Harvest> {
@@ -34,16 +34,17 @@ public:
     {
         if (!m_content)
             m_content = DVAContent::initWithSequenceNumber(static_cast<uint64_t>(sequenceNumber));
-        // Web views and text views hold the app's content; labels and one-line fields are chrome.
+        // Text views and the pages that offer their text hold the app's content; labels and one-line
+        // fields are chrome, and any other web view's page is left unread.
         if (auto* textView = dynamic_cast<platform::TextView*>(&view)) {
             addText(textView->text());
             return;
         }
-        auto* webView = dynamic_cast<platform::WebView*>(&view);
-        if (!webView)
+        auto* page = dynamic_cast<DVAPageTextSource*>(&view);
+        if (!page)
             return;
         ++m_pendingAnswers;
-        webView->evaluateJavaScript(
+        page->evaluatePageTextScript(
             "document.body.innerText",
             [self = shared_from_this(), answer = std::make_shared<AnswerGuard>(shared_from_this())](
                 platform::ErrorOr<platform::Value> result) {
@@ -59,8 +60,8 @@ public:
     }
 
 private:
-    // Counts the answer when the completion goes away, whether it was called or an engine dropped
-    // it unanswered (a web view destroyed mid-script), so the harvest never waits forever.
+    // Counts the answer when the completion goes away, whether it was called or a page dropped it
+    // unanswered (its view destroyed mid-script), so the harvest never waits forever.
     struct AnswerGuard {
         explicit AnswerGuard(std::shared_ptr<Harvest> harvest) : harvest(std::move(harvest)) {}
         ~AnswerGuard()

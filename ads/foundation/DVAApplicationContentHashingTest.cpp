@@ -1,6 +1,7 @@
 #include "ads/foundation/DVAApplication.h"
 
 #include "ads/foundation/DVAContentQueue.h"
+#include "ads/foundation/DVAPageTextSource.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/foundation/DVASettings.h"
 #include "platform/runloop/Clock.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace ads {
 namespace {
 
@@ -25,49 +29,44 @@ constexpr const char* phrasebookText = "Learn to say hello in Chinese today\n你
 // Worked out by hand from the published MurmurHash3 and MD5: five shingles, 20 bytes.
 constexpr const char* phrasebookFingerprint = "78DqPR0iNt9ptblm2Qq6r4R0QFA=";
 
-// A web view whose scripts answer only when the test says so, like a busy page; destroying it
+// The shape of the display library's older engine: a wrapper view over its platform web view that
+// offers the page's text.
+class TextOfferingPage : public platform::View, public DVAPageTextSource {
+public:
+    TextOfferingPage() : m_webView(addSubview(std::make_unique<platform::RecordingWebView>())) {}
+    platform::RecordingWebView& webView() const { return m_webView; }
+
+    void evaluatePageTextScript(const std::string& script, Completion completion) override
+    {
+        m_webView.evaluateJavaScript(script, std::move(completion));
+    }
+
+private:
+    platform::RecordingWebView& m_webView;
+};
+
+// A page whose scripts answer only when the test says so, like a busy one; destroying its view
 // drops the unanswered completions, as the engines do.
-class LateAnsweringWebView : public platform::WebView {
+class LateAnsweringPage : public platform::View, public DVAPageTextSource {
 public:
     void answerAll(const std::string& text)
     {
-        auto completions = std::move(m_completions);
-        m_completions.clear();
-        for (auto& completion : completions)
+        for (auto& completion : std::exchange(m_completions, {}))
             completion(platform::Value(text));
     }
     std::size_t pendingCount() const { return m_completions.size(); }
 
-    void evaluateJavaScript(const std::string&, platform::ScriptCompletion completion) override
+    void evaluatePageTextScript(const std::string&, Completion completion) override
     {
         m_completions.push_back(std::move(completion));
     }
-    void loadHTMLString(const std::string&, const std::optional<platform::URL>&) override {}
-    void loadRequest(const platform::URLRequest&) override {}
-    void stopLoading() override {}
-    void reload() override {}
-    void goBack() override {}
-    void goForward() override {}
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    bool isLoading() const override { return false; }
-    void terminateWebContentProcess() override {}
-    std::optional<platform::URL> url() const override { return std::nullopt; }
-    void addUserScript(const platform::UserScript&) override {}
-    void addScriptMessageHandler(const std::string&, platform::ScriptMessageHandler) override {}
-    void removeScriptMessageHandler(const std::string&) override {}
 
 private:
-    void callValidatedScriptFunction(const std::string&, const std::string&,
-                                     platform::ScriptCompletion) override
-    {
-    }
-
-    std::vector<platform::ScriptCompletion> m_completions;
+    std::vector<Completion> m_completions;
 };
 
-// The key window's root screen: a label (never harvested), a web view inside a plain view, and a
-// second web view whose script fails.
+// The key window's root screen: a label (never harvested), a page inside a plain view, and a second
+// page whose script fails.
 class DVAApplicationContentHashingTest : public testing::Test {
 protected:
     DVAApplicationContentHashingTest()
@@ -78,10 +77,10 @@ protected:
         view.addSubview(std::make_unique<platform::Label>())
             .setText("A label shows text that is not harvested");
         auto& box = view.addSubview(std::make_unique<platform::View>());
-        m_webView = &box.addSubview(std::make_unique<platform::RecordingWebView>());
-        m_webView->setScriptAnswer(
+        m_page = &box.addSubview(std::make_unique<TextOfferingPage>());
+        m_page->webView().setScriptAnswer(
             [this](const std::string&) { return platform::ErrorOr<platform::Value>(m_pageText); });
-        auto& failing = view.addSubview(std::make_unique<platform::RecordingWebView>());
+        auto& failing = view.addSubview(std::make_unique<TextOfferingPage>()).webView();
         failing.setScriptAnswer([](const std::string&) {
             return platform::ErrorOr<platform::Value>(platform::Error("WKErrorDomain", 4, ""));
         });
@@ -110,7 +109,7 @@ protected:
         return content;
     }
 
-    std::size_t scriptsRun() const { return m_webView->evaluatedScripts().size(); }
+    std::size_t scriptsRun() const { return m_page->webView().evaluatedScripts().size(); }
 
     // Lets a traversal that should not happen have its chance to show up.
     void expectNoTraversalAfter(std::chrono::milliseconds advance)
@@ -125,7 +124,7 @@ protected:
     DVAScopedSettings m_settings;
     std::unique_ptr<platform::Window> m_window =
         std::make_unique<platform::Window>(platform::Rect(0, 0, 320, 480));
-    platform::RecordingWebView* m_webView{nullptr};
+    TextOfferingPage* m_page{nullptr};
     std::string m_pageText = phrasebookText;
     std::shared_ptr<DVAApplication> m_application = DVAApplication::create();
 };
@@ -137,7 +136,7 @@ TEST_F(DVAApplicationContentHashingTest, TurnsWebViewTextIntoKnownFingerprintsSe
     m_clock.advance(1s);
     auto first = waitForContent(1);
     ASSERT_TRUE(first);
-    EXPECT_EQ(m_webView->evaluatedScripts(), (std::vector<std::string>{"document.body.innerText"}));
+    EXPECT_EQ(m_page->webView().evaluatedScripts(), (std::vector<std::string>{"document.body.innerText"}));
     EXPECT_EQ(first->fingerprint(), phrasebookFingerprint);
     EXPECT_EQ(first->score(), 35 + 8 + 1);
 
@@ -155,9 +154,31 @@ TEST_F(DVAApplicationContentHashingTest, TurnsWebViewTextIntoKnownFingerprintsSe
     EXPECT_EQ(m_application->fingerprintWithServedPenaltyDeduction(), phrasebookFingerprint);
 }
 
-TEST_F(DVAApplicationContentHashingTest, ContentWaitsForEveryWebViewToAnswerOrGoAway)
+// A web view that does not offer its page's text (the full engine's wrapper, or a bare platform web
+// view) is not asked for it, whatever its page shows.
+TEST_F(DVAApplicationContentHashingTest, OnlyPagesThatOfferTheirTextAreRead)
 {
-    auto& late = m_window->rootViewController()->view().addSubview(std::make_unique<LateAnsweringWebView>());
+    auto& screen = m_window->rootViewController()->view();
+    auto& wrapped = screen.addSubview(std::make_unique<platform::View>())
+                        .addSubview(std::make_unique<platform::RecordingWebView>());
+    auto& bare = screen.addSubview(std::make_unique<platform::RecordingWebView>());
+    for (auto* unread : {&wrapped, &bare}) {
+        unread->setScriptAnswer(
+            [](const std::string&) { return platform::ErrorOr<platform::Value>("多少钱太贵了便宜一点吧"); });
+    }
+    m_application->startContentHashing();
+    m_clock.advance(10s);
+    auto content = waitForContent(1);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->fingerprint(), phrasebookFingerprint);
+    EXPECT_EQ(scriptsRun(), 1u);
+    EXPECT_TRUE(wrapped.evaluatedScripts().empty());
+    EXPECT_TRUE(bare.evaluatedScripts().empty());
+}
+
+TEST_F(DVAApplicationContentHashingTest, ContentWaitsForEveryPageToAnswerOrGoAway)
+{
+    auto& late = m_window->rootViewController()->view().addSubview(std::make_unique<LateAnsweringPage>());
     m_application->startContentHashing();
     m_clock.advance(10s);
     ASSERT_TRUE(platform::spinUntil([&] { return late.pendingCount() == 1 && scriptsRun() == 1; }));
@@ -170,7 +191,7 @@ TEST_F(DVAApplicationContentHashingTest, ContentWaitsForEveryWebViewToAnswerOrGo
     ASSERT_TRUE(both);
     EXPECT_EQ(both->fingerprint(), "8sQvrR0iNt8Z4N3wabW5ZtkKuq_n7JanpLLBOYR0QFCX2mXacQ2ERw==");
 
-    // A web view destroyed before it answers holds nothing up.
+    // A page destroyed before it answers holds nothing up.
     m_clock.advance(10s);
     ASSERT_TRUE(platform::spinUntil([&] { return late.pendingCount() == 1 && scriptsRun() == 2; }));
     (void)late.removeFromSuperview();
