@@ -18,26 +18,39 @@ PageResponsivenessWatchdog::~PageResponsivenessWatchdog()
 
 void PageResponsivenessWatchdog::start()
 {
+    m_running = true;
     m_interval = heartbeatInterval;
-    // A heartbeat already out keeps its own look-in; otherwise the new document's first one comes soon.
-    if (!m_outstanding)
+    // A heartbeat already out keeps its own look-in, and a paused page is looked at on resume;
+    // otherwise the new document's first heartbeat comes soon.
+    if (!m_outstanding && !m_paused)
         wakeAfter(heartbeatInterval);
 }
 
 void PageResponsivenessWatchdog::stop()
 {
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer.reset();
-    m_outstanding.reset();
+    m_running = false;
+    sleep();
 }
 
 void PageResponsivenessWatchdog::setPaused(bool paused)
 {
+    if (m_paused == paused)
+        return;
     m_paused = paused;
-    // Time spent waiting on the person is not the page's: the next heartbeat starts afresh.
+    // Time spent waiting on the person is not the page's: nothing is looked at meanwhile, and the
+    // next heartbeat starts afresh.
     if (paused)
-        m_outstanding.reset();
+        return sleep();
+    if (m_running)
+        wakeAfter(heartbeatInterval);
+}
+
+void PageResponsivenessWatchdog::sleep()
+{
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer.reset();
+    m_outstanding.reset();
 }
 
 void PageResponsivenessWatchdog::wakeAfter(std::chrono::milliseconds delay)
@@ -53,8 +66,6 @@ void PageResponsivenessWatchdog::wakeAfter(std::chrono::milliseconds delay)
 
 void PageResponsivenessWatchdog::beat()
 {
-    if (m_paused)
-        return wakeAfter(heartbeatInterval);
     auto now = Clock::current().monotonicMilliseconds();
     if (m_outstanding) {
         m_outstanding->slow = true;

@@ -16,7 +16,8 @@
 //
 // Time follows the run loop's clock, so a manual clock drives it in tests; but a page is given up on
 // only after at least minimumRealTimeUnanswered of real time too, since a manual clock can pass a whole
-// limit in an instant. Paused while the page waits on the person (a script dialog is open).
+// limit in an instant. Paused while the page waits on the person (a script dialog is open): it then
+// keeps no timer at all, so a waiting page wakes nothing, and the checks start afresh on resume.
 //
 // Owned by its web view; main thread only.
 
@@ -50,11 +51,14 @@ public:
     // No page is left to watch (its process ended).
     void stop();
     void setPaused(bool);
+    // Whether a heartbeat, or a look at the one out, is due: never while stopped or paused.
+    bool isScheduled() const { return m_timer && m_timer->isValid(); }
 
 private:
     void beat();
     void answered(std::uint64_t serial);
     void wakeAfter(std::chrono::milliseconds);
+    void sleep();
 
     Ping m_ping;
     std::function<void()> m_onUnresponsive;
@@ -70,6 +74,8 @@ private:
     };
     std::optional<Outstanding> m_outstanding;
     std::uint64_t m_nextSerial{0};
+    // Between start() and stop(), paused or not.
+    bool m_running{false};
     bool m_paused{false};
     // Held weakly by the timer and the heartbeats' answers, which find nothing to do once it is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -89,6 +89,37 @@ TEST_F(PageResponsivenessWatchdogTest, AStoppedOrWaitingPageIsNotGivenUpOn)
     EXPECT_EQ(m_givenUp, 0);
 }
 
+// A page waiting on the person keeps no timer, so nothing wakes for it; on resume it is watched as a
+// new document is, its first heartbeat within a second. A page that ended while waiting stays asleep.
+TEST_F(PageResponsivenessWatchdogTest, APausedPageWakesNothingAndIsWatchedAgainOnResume)
+{
+    m_watchdog.start();
+    pass(1s, false);
+    m_watchdog.setPaused(true);
+    EXPECT_FALSE(m_watchdog.isScheduled());
+    // A document that commits behind the dialog waits for it too.
+    m_watchdog.start();
+    EXPECT_FALSE(m_watchdog.isScheduled());
+    pass(60s, false);
+    EXPECT_EQ(m_sent, 1);
+
+    m_watchdog.setPaused(false);
+    pass(1s, false);
+    EXPECT_EQ(m_sent, 2);
+    ASSERT_TRUE(spinUntil([&] {
+        pass(PageResponsivenessWatchdog::heartbeatInterval, false);
+        return m_givenUp > 0;
+    }));
+
+    m_watchdog.start();
+    m_watchdog.setPaused(true);
+    m_watchdog.stop();
+    m_watchdog.setPaused(false);
+    EXPECT_FALSE(m_watchdog.isScheduled());
+    pass(60s, false);
+    EXPECT_EQ(m_givenUp, 1);
+}
+
 // The limit passes on the run loop's clock; the watchdog also wants a little real time without an
 // answer, so the clock goes on until it acts, and it acts once.
 TEST_F(PageResponsivenessWatchdogTest, AHeartbeatLeftUnansweredPastTheLimitGivesUpOnThePageOnce)
