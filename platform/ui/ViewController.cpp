@@ -40,6 +40,16 @@ void moveIn(View& view, ModalTransitionStyle style, double alpha)
     view.setTransform(AffineTransform::identity());
 }
 
+// A dismissal's own completion, then those of the dismissals that joined it.
+void runCompletions(const ViewController::Completion& first,
+                    const std::vector<ViewController::Completion>& joined)
+{
+    if (first)
+        first();
+    for (const auto& waiting : joined)
+        waiting();
+}
+
 std::shared_ptr<LayoutConstraint> pin(LayoutItem& item, LayoutAttribute attribute, LayoutItem* other,
                                       double constant)
 {
@@ -54,7 +64,10 @@ ViewController::ViewController() = default;
 
 ViewController::~ViewController()
 {
-    // What this controller presents goes first, then the children, while the view still exists.
+    // What this controller presents goes first, then the children, while the view still exists. A
+    // presented controller that someone else keeps alive is presented by no one from now on.
+    if (m_presented && m_presented->m_presenting == this)
+        m_presented->m_presenting = nullptr;
     m_presented.reset();
     m_children.clear();
 }
@@ -261,7 +274,9 @@ void ViewController::finishPresentation(bool animated, Completion completion)
         if (presenter->isViewLoaded())
             presenter->view().setHidden(true);
     }
-    endAppearanceTransition();
+    // A dismissal asked for during the animation ends the appearance when it is done.
+    if (!m_beingDismissed)
+        endAppearanceTransition();
     (void)animated;
     if (completion)
         completion();
@@ -284,7 +299,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     }
     if (presenter->m_presented->m_beingDismissed) {
         if (completion)
-            presenter->m_dismissalCompletions.push_back(std::move(completion));
+            presenter->m_presented->m_dismissalCompletions.push_back(std::move(completion));
         return;
     }
     // Whatever the dismissed controller presents leaves with it.
@@ -303,11 +318,18 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     auto weakPresented = WeakPtr<ViewController>(presented);
     auto finish = [weakPresenter, weakPresented, style, alpha, animated,
                    completion = std::move(completion)](bool) mutable {
-        // The view leaves the screen; it stands in place again for whoever shows it next.
-        if (auto* leaving = weakPresented.get(); leaving && animated)
-            Animation::performWithoutAnimation([&] { moveIn(leaving->view(), style, alpha); });
-        if (auto* controller = weakPresenter.get())
+        // The view leaves the screen; it stands in place again for whoever shows it next (one that
+        // went with its window is not made again).
+        auto* leaving = weakPresented.get();
+        if (View* view = leaving ? leaving->viewIfLoaded() : nullptr; view && animated)
+            Animation::performWithoutAnimation([&] { moveIn(*view, style, alpha); });
+        if (auto* controller = weakPresenter.get()) {
             controller->finishDismissal(animated, std::move(completion));
+            return;
+        }
+        // The presenter went during the animation; the controller that outlived it still leaves.
+        if (leaving)
+            runCompletions(completion, leaving->endBeingDismissed());
     };
     if (!animated) {
         finish(true);
@@ -322,20 +344,22 @@ void ViewController::finishDismissal(bool, Completion completion)
     if (!m_presented)
         return;
     std::shared_ptr<ViewController> presented = std::move(m_presented);
-    presented->endAppearanceTransition();
-    presented->takeViewBack();
-    presented->m_presenting = nullptr;
-    presented->m_beingDismissed = false;
+    auto joined = presented->endBeingDismissed();
     if (m_appearance == Appearance::Appearing)
         endAppearanceTransition();
     // The dismissed controller may be the one whose code asked for the dismissal and is still on
     // the stack; it dies on the loop's next turn.
     destroyLater(std::move(presented));
-    auto joined = std::exchange(m_dismissalCompletions, {});
-    if (completion)
-        completion();
-    for (auto& waiting : joined)
-        waiting();
+    runCompletions(completion, joined);
+}
+
+std::vector<ViewController::Completion> ViewController::endBeingDismissed()
+{
+    endAppearanceTransition();
+    takeViewBack();
+    m_presenting = nullptr;
+    m_beingDismissed = false;
+    return std::exchange(m_dismissalCompletions, {});
 }
 
 void ViewController::destroyLater(std::shared_ptr<ViewController> doomed)

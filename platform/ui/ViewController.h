@@ -164,6 +164,9 @@ private:
     ViewController& presentationRoot();
     void finishPresentation(bool animated, Completion);
     void finishDismissal(bool animated, Completion);
+    // The leaving controller's part of a finished dismissal: it hears that it has gone and leaves its
+    // presenter; answers the completions that waited for it.
+    std::vector<Completion> endBeingDismissed();
 
     ViewSlot m_view;
     std::string m_title;
@@ -171,7 +174,7 @@ private:
     ViewController* m_parent{nullptr};
     std::vector<std::unique_ptr<ViewController>> m_children;
     std::shared_ptr<ViewController> m_presented;
-    // Completions of dismissals asked for while the presented controller was already leaving.
+    // Completions of dismissals asked for while this controller was already leaving.
     std::vector<Completion> m_dismissalCompletions;
     ViewController* m_presenting{nullptr};
     ModalPresentationStyle m_modalPresentationStyle{ModalPresentationStyle::FullScreen};

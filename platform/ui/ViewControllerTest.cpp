@@ -172,6 +172,64 @@ TEST_F(ViewControllerTest, EveryDismissalCompletionRunsEvenWithNothingToDismiss)
     EXPECT_EQ(root.presentedViewController(), nullptr);
 }
 
+// A presented controller someone else keeps alive (as a full-screen ad keeps itself) outlives a
+// presenter that goes mid-animation: it finishes the transition alone, runs each completion once and
+// is left presented by no one.
+TEST_F(ViewControllerTest, AControllerThatOutlivesItsPresenterFinishesTheTransitionAlone)
+{
+    for (bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "presenter goes while dismissing" : "presenter goes while presenting");
+        auto& root = show(make("root"));
+        auto modal = std::shared_ptr<JournalController>(make("modal"));
+        Journal done;
+        if (leaving) {
+            root.presentViewController(modal, false);
+            journal.clear();
+            modal->dismissViewControllerAnimated(true, [&] { done.push_back("dismissed"); });
+            modal->dismissViewControllerAnimated(true, [&] { done.push_back("asked while leaving"); });
+        } else {
+            root.presentViewController(modal, true, [&] { done.push_back("presented"); });
+            journal.clear();
+        }
+        clock.advance(std::chrono::milliseconds(100));
+        m_window.reset();
+        clock.advance(std::chrono::milliseconds(400));
+
+        EXPECT_EQ(done, leaving ? Journal({"dismissed", "asked while leaving"}) : Journal({"presented"}));
+        EXPECT_EQ(journal, leaving ? Journal({"modal:willDisappear", "root:willAppear", "modal:didDisappear"})
+                                   : Journal({"modal:didAppear"}));
+        EXPECT_EQ(modal->presentingViewController(), nullptr);
+        EXPECT_FALSE(modal->isBeingPresented());
+        EXPECT_FALSE(modal->isBeingDismissed());
+
+        // With no presenter left, a dismissal has nothing to do but its completion.
+        done.clear();
+        modal->dismissViewControllerAnimated(true, [&] { done.push_back("nothing left"); });
+        drainMainLoop();
+        EXPECT_EQ(done, Journal({"nothing left"}));
+    }
+}
+
+// Dismissed while still arriving, a controller hears that it has gone only when the dismissal's
+// animation is over; the presentation's completion still runs when its own animation ends.
+TEST_F(ViewControllerTest, ADismissalDuringThePresentationEndsTheAppearanceWhenItIsDone)
+{
+    auto& root = show(make("root"));
+    Journal done;
+    root.presentViewController(make("modal"), true, [&] { done.push_back("presented"); });
+    clock.advance(std::chrono::milliseconds(100));
+    journal.clear();
+    root.dismissViewControllerAnimated(true, [&] { done.push_back("dismissed"); });
+    clock.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(done, Journal({"presented"}));
+    EXPECT_EQ(journal, Journal({"modal:willDisappear", "root:willAppear"}));
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(done, Journal({"presented", "dismissed"}));
+    EXPECT_EQ(journal,
+              Journal({"modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear"}));
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+}
+
 TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
 {
     auto& navigation = show(std::make_unique<NavigationController>(make("root")));
