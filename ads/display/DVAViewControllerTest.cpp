@@ -79,6 +79,44 @@ TEST_F(DVAViewControllerTest, APresentedControllerHoldsTheScreenAndItselfUntilIt
     EXPECT_TRUE(weakController.expired()) << "nothing holds a dismissed controller";
 }
 
+// The controller the ad was shown from goes while the ad slides in or out: the ad, holding itself,
+// still ends its session and lets itself go once it gives the screen back.
+TEST_F(DVAViewControllerTest, APresenterThatGoesMidTransitionLeavesTheSessionWhole)
+{
+    for (bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "presenter goes while the ad leaves" : "presenter goes while the ad arrives");
+        m_events.clear();
+        // On screen, as the app's screen an ad covers.
+        auto presenter = std::make_unique<platform::ViewController>();
+        presenter->beginAppearanceTransition(true, false);
+        presenter->endAppearanceTransition();
+        auto controller = makeController();
+        std::weak_ptr<DVAViewController> weakController = controller;
+        Log completions;
+        controller->setDismissalCompletion([&] { completions.push_back("dismissal"); });
+        controller->presentFromViewController(presenter.get(), [&] { completions.push_back("presented"); });
+        controller.reset();
+        if (leaving) {
+            m_environment.settle();
+            weakController.lock()->relinquishScreenWithCompletion(
+                [&] { completions.push_back("relinquished"); });
+        }
+        m_environment.clock.advance(std::chrono::milliseconds(100));
+        presenter.reset();
+        m_environment.clock.advance(std::chrono::milliseconds(400));
+        if (!leaving) {
+            EXPECT_EQ(completions, Log{"presented"});
+            weakController.lock()->relinquishScreenWithCompletion(
+                [&] { completions.push_back("relinquished"); });
+        }
+        m_environment.settle();
+        EXPECT_EQ(completions, (Log{"presented", "dismissal", "relinquished"}));
+        EXPECT_EQ(m_events, kDVAWholeFullScreenSession);
+        EXPECT_EQ(m_environment.slot->intermission(), nullptr);
+        EXPECT_TRUE(weakController.expired());
+    }
+}
+
 TEST_F(DVAViewControllerTest, WithoutAControllerToPresentFromNothingHappens)
 {
     Log lines;
