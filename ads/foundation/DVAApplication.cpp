@@ -211,9 +211,7 @@ void DVAApplication::runEarlyActivities()
         crashReporter->makeSharedInstance();
     // Ads show in web views, and their servers speak TLS: the engine and the TLS backend with its
     // certificates load meanwhile, off the main thread, now that the app is up (beside the launch they
-    // took the cores and locks its first frame waited for). Started after the crash reporter, which looks
-    // up its own image and loads the unwinder: while a module's libraries load, the dynamic loader's lock
-    // is theirs, and the main thread would wait for it.
+    // took the cores and locks its first frame waited for).
     platform::WebView::warmUpEngineInBackground();
     platform::warmUpTlsInBackground();
     DVAInjectedSettings::sharedInstance();

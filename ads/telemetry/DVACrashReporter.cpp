@@ -9,6 +9,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/foundation/DVAValueHelpers.h"
 #include "ads/telemetry/DVAPinger.h"
+#include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Mutex.h"
 
@@ -21,12 +22,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 namespace ads {
 
@@ -47,6 +50,10 @@ std::atomic<const DVACrashReportContext*> s_context{nullptr};
 std::atomic<DVACrashReporter*> s_installedReporter{nullptr};
 std::atomic<std::terminate_handler> s_previousHandler{nullptr};
 std::atomic<bool> s_reportingEnabled{true};
+// How many installs are still reading the report's context on a thread of their own.
+std::atomic<int> s_pendingContextReads{0};
+// How long an ending thread waits for such a read: the read may need a lock the ending thread holds.
+constexpr auto kPendingContextWait = std::chrono::seconds(1);
 
 std::vector<std::string> configuredSymbolPrefixes()
 {
@@ -161,6 +168,19 @@ bool isThrowFrame(std::uintptr_t address)
            symbol.starts_with("_ZSt17rethrow_exception");
 }
 
+// The published context; while an install still reads the first one, waits for it (bounded), taking
+// no lock.
+const DVACrashReportContext* publishedContext()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPendingContextWait;
+    const auto* context = s_context.load();
+    while (!context && s_pendingContextReads.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        context = s_context.load();
+    }
+    return context;
+}
+
 [[noreturn]] void terminateHandler()
 {
     auto* reporter = s_installedReporter.load();
@@ -257,12 +277,6 @@ DVACrashReporter::DVACrashReporter(std::shared_ptr<DVAPinger> pinger, std::files
 
 void DVACrashReporter::installUncaughtExceptionHandler()
 {
-    // What the handler would otherwise do first on the ending thread: the unwinder's library loads on
-    // the first backtrace, and the own image's name is found once.
-    void* address = nullptr;
-    ::backtrace(&address, 1);
-    ownImageName();
-    refreshReportContext();
     if (!m_constantsObserver) {
         m_constantsObserver = platform::NotificationCenter::defaultCenter().addObserver(
             kDVASDKCoreDidUpdateConstantsNotification, nullptr,
@@ -273,7 +287,20 @@ void DVACrashReporter::installUncaughtExceptionHandler()
         previous = s_previousHandler.load();
     s_previousHandler.store(previous);
     s_installedReporter.store(this);
+    s_pendingContextReads.fetch_add(1);
     std::set_terminate(&terminateHandler);
+    // What the handler would otherwise do first on the ending thread (the unwinder's library loads on the
+    // first backtrace, and the own image's name is found once), and the report's context: done off the
+    // calling thread, the main thread drawing the app's first screens. The handler is in place at once;
+    // one that runs before the context is read waits for it. Started once the reporter is installed, so
+    // an endpoint set meanwhile is read either here or by its own refresh.
+    platform::startOneOffWork([] {
+        void* address = nullptr;
+        ::backtrace(&address, 1);
+        ownImageName();
+        refreshReportContext();
+        s_pendingContextReads.fetch_sub(1);
+    });
 }
 
 bool DVACrashReporter::reportingEnabled()
@@ -294,7 +321,7 @@ void DVACrashReporter::handleUncaughtException(const DVAUncaughtException& excep
 
 void DVACrashReporter::reportUncaughtException(const DVAUncaughtException& exception)
 {
-    const auto* context = s_context.load();
+    const auto* context = publishedContext();
     if (!context)
         return;
     std::vector<std::optional<DVAStackFrame>> frames;

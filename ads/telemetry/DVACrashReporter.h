@@ -84,7 +84,8 @@ public:
                                                     std::filesystem::path sideFile);
 
     // Puts the reporter in front of the current terminate handler, which it calls afterwards, and
-    // reads the report's context now and whenever the SDK-core constants change.
+    // reads the report's context on a thread of its own now (a crash meanwhile waits for it), and
+    // whenever the SDK-core constants change.
     void installUncaughtExceptionHandler();
 
     // One switch for the process (on at start; the publisher may turn it off), read by ad requests

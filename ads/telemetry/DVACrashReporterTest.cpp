@@ -18,10 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -329,6 +331,51 @@ TEST(DVACrashReporterDeathTest, AThreadDyingWithTheSettingsLockHeldIsReportedAtT
     EXPECT_NE(query.find("eids=11%2C12"), std::string::npos) << query;
     platform::drainMainLoop();
     settings.reset();
+    std::filesystem::remove_all(folder);
+}
+
+// The process dies right after the handler was installed, while the report's context is still being
+// read (the settings, which it reads, are held by another thread a while): the handler waits for the
+// context and the report is written before the previous handler runs.
+TEST(DVACrashReporterDeathTest, ACrashWhileTheContextIsStillBeingReadIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::filesystem::path folder = valueSharedWithDeathTestChild(
+        "DVA_CRASH_EARLY_TEST_FOLDER",
+        (std::filesystem::temp_directory_path() / ("dva-crash-early-test-" + std::to_string(::getpid())))
+            .string());
+    std::filesystem::create_directories(folder);
+    auto sideFile = folder / DVACrashReporter::kSideFileName;
+
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            platform::UserDefaults userDefaults(folder / "UserDefaults.plist");
+            DVAScopedSettings settings(userDefaults);
+            DVACrashReporter::setReportURL(reportEndpoint());
+            std::set_terminate([] {
+                std::fputs("the previous handler ran\n", stderr);
+                std::_Exit(7);
+            });
+            auto* reporter = DVACrashReporter::create(DVAPinger::create(), sideFile).release();
+            std::promise<void> settingsHeld;
+            std::thread([&userDefaults, &settingsHeld] {
+                platform::MutexLocker settingsLock(userDefaults.mutexForTesting());
+                settingsHeld.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }).detach();
+            settingsHeld.get_future().wait();
+            reporter->installUncaughtExceptionHandler();
+            std::thread([] { throw std::logic_error("DVASlot lost its ad view"); }).join();
+        },
+        testing::ExitedWithCode(7), "the previous handler ran");
+    ::unsetenv("DVA_CRASH_EARLY_TEST_FOLDER");
+
+    std::ifstream file(sideFile);
+    std::string report;
+    std::getline(file, report);
+    EXPECT_TRUE(report.starts_with(reportEndpoint().absoluteString() + "?")) << report;
+    EXPECT_NE(report.find("excr=DVASlot%20lost%20its%20ad%20view"), std::string::npos) << report;
     std::filesystem::remove_all(folder);
 }
 
