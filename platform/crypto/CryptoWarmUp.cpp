@@ -2,7 +2,6 @@
 
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/OpenSSLSetUp.h"
-#include "platform/crypto/SecureRandom.h"
 #include "platform/dispatch/WarmUp.h"
 
 #include <mutex>
@@ -15,10 +14,7 @@ void warmUpCryptoInBackground()
     std::call_once(started, [] {
         // Set up before the exit could wait for the warm-up.
         setUpOpenSSL();
-        startWarmUp([] {
-            (void)secureRandomBytes(1);
-            (void)md5Digest({});
-        });
+        startWarmUp([] { (void)md5Digest({}); });
     });
 }
 

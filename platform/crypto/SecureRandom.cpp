@@ -1,21 +1,28 @@
 #include "platform/crypto/SecureRandom.h"
 
 #include "platform/crypto/CryptoError.h"
-#include "platform/crypto/OpenSSLSetUp.h"
 
-#include <climits>
-#include <openssl/rand.h>
+#include <sys/random.h>
+
+#include <cerrno>
 
 namespace platform {
 
 ErrorOr<Data> secureRandomBytes(std::size_t count)
 {
-    if (count > static_cast<std::size_t>(INT_MAX))
-        return makeCryptoError("Too many random bytes asked for.");
-    setUpOpenSSL();
     Data bytes(count);
-    if (count > 0 && RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
-        return makeCryptoError("The random generator could not be seeded.");
+    // The kernel's generator, asked directly: one system call, with no generator of our own to set up
+    // and seed on each thread that first asks. It gives at most 32 MiB a call, and a signal may cut
+    // a large call short.
+    std::size_t filled = 0;
+    while (filled < count) {
+        auto got = ::getrandom(bytes.data() + filled, count - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return makeCryptoError("The random generator could not be read.");
+        filled += static_cast<std::size_t>(got);
+    }
     return bytes;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Cryptographically strong random bytes (OpenSSL's generator, seeded by the kernel), for identifiers
-// that must not be guessable. Any thread may call it.
+// Cryptographically strong random bytes (the kernel's generator), for identifiers that must not be
+// guessable. Any thread may call it.
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"
@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// Fails (domain "PlatformCryptoErrorDomain") only when the generator cannot be seeded.
+// Fails (domain "PlatformCryptoErrorDomain") only when the generator cannot be read.
 ErrorOr<Data> secureRandomBytes(std::size_t count);
 
 } // namespace platform
