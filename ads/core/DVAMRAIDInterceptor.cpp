@@ -1,6 +1,7 @@
 #include "ads/core/DVAMRAIDInterceptor.h"
 
 #include "ads/core/DVADMSGSlot.h"
+#include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/Json.h"
 #include "platform/web/WebView.h"
 
@@ -92,6 +93,12 @@ const std::string& DVAMRAIDInterceptor::implementationScript(Kind kind)
                                                       makeImplementationScript(Kind::ExpandedBanner),
                                                       makeImplementationScript(Kind::Interstitial)};
     return s_scripts[indexOf(kind)];
+}
+
+void DVAMRAIDInterceptor::prepareImplementationScriptsInBackground()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { platform::startWarmUp([] { implementationScript(Kind::Banner); }); });
 }
 
 std::string DVAMRAIDInterceptor::defaultImplementationURLString(Kind kind)

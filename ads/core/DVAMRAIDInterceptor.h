@@ -40,6 +40,9 @@ public:
     static void registerURISchemeHandler();
     // The implementation of the kind, ready to run in a page.
     static const std::string& implementationScript(Kind);
+    // Builds the implementation scripts on a thread of their own, so the first ad view's page need not
+    // wait for them on the main thread. Any thread; returns at once.
+    static void prepareImplementationScriptsInBackground();
     static std::string defaultImplementationURLString(Kind);
 
     bool canRedirect() const;

@@ -1,6 +1,7 @@
 #include "ads/sdk/DVASDK.h"
 
 #include "ads/core/DVACoreRegistration.h"
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/display/DVADisplayRegistration.h"
 #include "ads/formats/DVAFormatsRegistration.h"
 #include "ads/foundation/DVAAdServer.h"
@@ -21,11 +22,13 @@ namespace ads {
 void startSDK(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
-    // Once the first frame is up the SDK reaches the network and draws random identifiers; what GIO and
-    // OpenSSL make for that the first time is made meanwhile, off the main thread, while the app launches.
-    // TLS and its certificates wait for the early activities, after the first frame.
+    // Once the first frame is up the SDK reaches the network, hashes and loads its core page; what GIO
+    // and OpenSSL make for that the first time, and the MRAID scripts the page is given, are made
+    // meanwhile, off the main thread, while the app launches. TLS and its certificates wait for the
+    // early activities, after the first frame.
     platform::warmUpNetworkStackInBackground();
     platform::warmUpCryptoInBackground();
+    DVAMRAIDInterceptor::prepareImplementationScriptsInBackground();
     registerSDKLibraries(options);
     DVAApplication::registerLaunchObserver();
 }
