@@ -344,9 +344,10 @@ void DVABannerView::loadRequest(const DVARequest& request)
     std::shared_ptr<DVARequest> copy = request.copy();
     copy->setAdConfigurationParameters(
         m_adConfiguration ? std::optional(m_adConfiguration->requestParameters()) : std::nullopt);
-    // A screen loads its banner while it is made, which may be inside launching: the load waits for
-    // the next frame, as the SDK's own start does, so the first frame never waits for it.
-    platform::ScreenRenderer::performAfterNextFrame([banner = platform::WeakPtr<DVABannerView>(this), copy] {
+    // A screen loads its banner while it is made, which may be inside launching: the load then waits
+    // for the first frame, as the SDK's own start does, so that frame never waits for it. A later
+    // screen's banner starts on the next turn, once the screen is set up, with no frame to wait for.
+    platform::ScreenRenderer::performAfterFirstFrame([banner = platform::WeakPtr<DVABannerView>(this), copy] {
         if (banner)
             banner->m_slot->loadRequest(*copy);
     });

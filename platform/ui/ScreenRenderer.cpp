@@ -24,6 +24,8 @@ std::vector<std::function<void()>>& workAfterFrame()
 }
 
 bool s_stopRunLoopAfterFrame = false;
+// The window host whose window has drawn a frame; none until its first.
+const WindowHost* s_hostWithDrawnFrame = nullptr;
 
 void drawStatusStrip(cairo_t* context)
 {
@@ -79,8 +81,10 @@ void ScreenRenderer::render(cairo_t* context, Renderer::Pass pass)
     if (below)
         drawStatusStrip(context);
     cairo_restore(context);
-    if (below)
-        releaseWorkAfterFrame();
+    if (!below)
+        return;
+    s_hostWithDrawnFrame = WindowHost::current();
+    releaseWorkAfterFrame();
 }
 
 void ScreenRenderer::performAfterNextFrame(std::function<void()> work)
@@ -95,6 +99,24 @@ void ScreenRenderer::performAfterNextFrame(std::function<void()> work)
     }
     workAfterFrame().push_back(std::move(work));
     host->setNeedsDisplay();
+}
+
+void ScreenRenderer::performAfterFirstFrame(std::function<void()> work)
+{
+    MAIN_THREAD_ONLY();
+    if (!work)
+        return;
+    WindowHost* host = WindowHost::current();
+    if (host && host == s_hostWithDrawnFrame) {
+        RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), std::move(work));
+        return;
+    }
+    performAfterNextFrame(std::move(work));
+}
+
+void ScreenRenderer::forgetDrawnFrames()
+{
+    s_hostWithDrawnFrame = nullptr;
 }
 
 void ScreenRenderer::stopRunLoopAfterNextFrame()

@@ -28,6 +28,9 @@ public:
     // redraw is asked for, so it comes even when nothing changes); without a window, on the main
     // loop's next turn. Never inside this call.
     static void performAfterNextFrame(std::function<void()>);
+    // The same while the window has yet to draw its first frame (a launch); once it has drawn one, on
+    // the main loop's next turn, with no frame to wait for. Never inside this call.
+    static void performAfterFirstFrame(std::function<void()>);
     // Ends the main run loop as the next frame is drawn, once it is on screen, before the work that
     // waits for that frame: a run timed to its first picture leaves without running what its launch
     // put off until then. Without a window, on the main loop's next turn.
@@ -38,6 +41,8 @@ private:
     // Hands every waiting work to the main loop's next turn: a frame was drawn, or the window that
     // would draw one is going away.
     static void releaseWorkAfterFrame();
+    // The window host that has drawn a frame, if any: a new one starts again with none drawn.
+    static void forgetDrawnFrames();
 };
 
 } // namespace platform

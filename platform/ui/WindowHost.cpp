@@ -183,6 +183,7 @@ WindowHost::~WindowHost()
     Animation::setFrameHandler({});
     // No frame will come for what waits on one; it runs all the same.
     ScreenRenderer::releaseWorkAfterFrame();
+    ScreenRenderer::forgetDrawnFrames();
     for (Window* window : Application::shared().windows())
         window->setInvalidationHandler({});
     setIdleInhibited(false);

@@ -161,7 +161,8 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
 }
 
 // Start-up work waits for the first picture: nothing runs while the window is not yet shown, and
-// the work still runs when the window goes away before it drew anything. A run timed to its first
+// the work still runs when the window goes away before it drew anything; work that waits only for
+// the first picture runs at once, on the next turn, once there has been one. A run timed to its first
 // picture (--exit-after-first-frame) leaves once the frame is on screen, before that work.
 TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
 {
@@ -174,25 +175,42 @@ TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
     window.setRootViewController(std::make_unique<ViewController>());
     window.makeKeyAndVisible();
     int afterFirstFrame = 0;
+    int launchWork = 0;
     ScreenRenderer::performAfterNextFrame([&] { ++afterFirstFrame; });
+    ScreenRenderer::performAfterFirstFrame([&] { ++launchWork; });
     drainMainLoop();
     EXPECT_EQ(afterFirstFrame, 0) << "no frame before the window is shown";
+    EXPECT_EQ(launchWork, 0) << "a launch's work waits for the first frame as well";
     host->present();
     EXPECT_TRUE(spinUntil([&] { return afterFirstFrame > 0; }));
     drainMainLoop();
     EXPECT_EQ(afterFirstFrame, 1);
+    EXPECT_EQ(launchWork, 1);
+
+    // Runs the loop until it ends as the next frame is drawn; false when none came.
+    auto runUntilTheNextFrame = [] {
+        ScreenRenderer::stopRunLoopAfterNextFrame();
+        bool gaveUp = false;
+        auto watchdog = RunLoop::main().performAfterDelay(std::chrono::seconds(30), [&] {
+            gaveUp = true;
+            RunLoop::main().stop();
+        });
+        RunLoop::main().run();
+        watchdog.cancel();
+        return !gaveUp;
+    };
+
+    // Once the window has drawn, work asked for after the first frame waits for no other: it runs
+    // before the next frame ends the loop.
+    bool ranBeforeFrame = false;
+    ScreenRenderer::performAfterFirstFrame([&] { ranBeforeFrame = true; });
+    EXPECT_FALSE(ranBeforeFrame) << "never inside the call";
+    ASSERT_TRUE(runUntilTheNextFrame()) << "no frame was drawn";
+    EXPECT_TRUE(ranBeforeFrame);
 
     bool workRan = false;
     ScreenRenderer::performAfterNextFrame([&] { workRan = true; });
-    ScreenRenderer::stopRunLoopAfterNextFrame();
-    bool gaveUp = false;
-    auto watchdog = RunLoop::main().performAfterDelay(std::chrono::seconds(30), [&] {
-        gaveUp = true;
-        RunLoop::main().stop();
-    });
-    RunLoop::main().run();
-    watchdog.cancel();
-    ASSERT_FALSE(gaveUp) << "no frame was drawn";
+    ASSERT_TRUE(runUntilTheNextFrame()) << "no frame was drawn";
     EXPECT_FALSE(workRan) << "the loop ended before the work waiting for the frame";
     drainMainLoop();
     EXPECT_TRUE(workRan) << "the work is only put off, not dropped";
