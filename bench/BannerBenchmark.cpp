@@ -1,13 +1,16 @@
 // A new banner on each new screen, in an app window on the loopback ad server: from the banner's
 // creation to its ad painted (the delegate told, then its web view on screen and a frame drawn), turn
-// about with its peer, a bare WebKitGTK view made for each load and loading the same creative from the
-// same server (its load finished, then the view painted alike). Each load's banner, and each peer view, stays
+// about with its peer, a bare WebKitGTK view made for each load and loading the creative our banner has
+// just shown, from the same server (its load finished, then the view painted alike): the server's line
+// item rotates its creatives, an HTML banner and an MRAID one. Each load's banner, and each peer view, stays
 // until the next one has painted, as a screen's banner stays under the next screen; the peer runs each new
 // view in the web process of the one before, which is the best the engine offers a new view. Reports both
 // medians, their ratio, and the main thread's own share of ours (its CPU time: the SDK's and the app's
 // work, timed on the thread's CPU clock). The core page, and both web processes, are started before
 // timing, as in a running app. Aim: ≤ 1.2× the peer. Needs a display (skipped without one).
 #include "ads/formats/DVABannerView.h"
+#include "ads/loading/DVAAd.h"
+#include "ads/loading/DVASlot.h"
 #include "bench/BannerScreen.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/PaintedWebView.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,8 @@ struct Load {
     bool succeeded{false};
     double wallMs{0};
     double mainThreadCpuMs{0};
+    // The address of the creative the banner showed; empty for the peer's.
+    std::string creativeURL;
 };
 
 double millisecondsSince(std::chrono::steady_clock::time_point began)
@@ -63,8 +69,12 @@ public:
         GtkWidget* widget = bench::webWidgetIn(banner);
         auto painted =
             received.finished && widget ? bench::waitUntilPainted(widget, m_layer) : bench::MainLoopSlices{};
-        Load result{painted.finished, millisecondsSince(began),
-                    setUpCpuMs + received.totalCpuMs + painted.totalCpuMs};
+        Load result{painted.finished,
+                    millisecondsSince(began),
+                    setUpCpuMs + received.totalCpuMs + painted.totalCpuMs,
+                    {}};
+        if (const auto& ad = banner.slot().ad(); ad && ad->adURL())
+            result.creativeURL = ad->adURL()->absoluteString();
         // Each banner is made with the delegate of the screen; only the newest one reports to it.
         if (m_previous) {
             m_previous->setDelegate(nullptr);
@@ -81,25 +91,22 @@ private:
     ads::DVABannerView* m_previous{nullptr};
 };
 
-// The peer's road: a bare WebKitGTK view loading the creative's address, to its load finished and the
+// The peer's road: a bare WebKitGTK view loading a creative's address, to its load finished and the
 // view painted.
 class BareViewLoads {
 public:
-    BareViewLoads(GtkWidget* layer, std::string creativeURL)
-        : m_layer(layer), m_creativeURL(std::move(creativeURL))
-    {
-    }
+    explicit BareViewLoads(GtkWidget* layer) : m_layer(layer) {}
 
-    Load load()
+    Load load(const std::string& creativeURL)
     {
         auto began = std::chrono::steady_clock::now();
         auto view = std::make_unique<bench::BareWebKitView>(m_layer, 320, 50, m_previous.get());
         view->show();
-        view->load(m_creativeURL);
+        view->load(creativeURL);
         auto loaded = bench::measureMainLoopSlices([&] { return view->finished() || view->failed(); });
         auto painted =
             view->finished() ? bench::waitUntilPainted(view->widget(), m_layer) : bench::MainLoopSlices{};
-        Load result{painted.finished, millisecondsSince(began), loaded.totalCpuMs + painted.totalCpuMs};
+        Load result{painted.finished, millisecondsSince(began), loaded.totalCpuMs + painted.totalCpuMs, {}};
         m_previous = std::move(view);
         platform::drainMainLoop();
         return result;
@@ -107,7 +114,6 @@ public:
 
 private:
     GtkWidget* m_layer;
-    const std::string m_creativeURL;
     std::unique_ptr<bench::BareWebKitView> m_previous;
 };
 
@@ -120,9 +126,10 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
     auto& screen = static_cast<bench::BannerScreen&>(environment.rootViewController());
 
     BannerLoads banners(screen, environment.layer());
-    BareViewLoads peer(environment.layer(), environment.server().url("/ads/banner.html"));
+    BareViewLoads peer(environment.layer());
     // The first of each loads the core page and starts the web process, as the app's first screen does.
-    if (!banners.load().succeeded || !peer.load().succeeded) {
+    auto first = banners.load();
+    if (!first.succeeded || first.creativeURL.empty() || !peer.load(first.creativeURL).succeeded) {
         state.SkipWithError("the first banner did not load");
         return;
     }
@@ -131,8 +138,12 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
     std::vector<double> peerWalls;
     for (auto _ : state) {
         auto result = banners.load();
-        auto peerResult = peer.load();
-        if (!result.succeeded || !peerResult.succeeded) {
+        if (!result.succeeded || result.creativeURL.empty()) {
+            state.SkipWithError("a banner did not load");
+            break;
+        }
+        auto peerResult = peer.load(result.creativeURL);
+        if (!peerResult.succeeded) {
             state.SkipWithError("a banner did not load");
             break;
         }
