@@ -18,11 +18,11 @@
 #include "platform/ui/SlideMenuController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/web/WebProcessCount.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -44,24 +44,6 @@ std::string mappedWebEngines()
             engines += line.substr(line.rfind(' ') + 1) + "\n";
     }
     return engines;
-}
-
-// How many of this process's descendants are web processes (grandchildren, under their sandbox).
-int webProcesses(const std::string& pid = "self")
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
-        std::ifstream children(task.path() / "children");
-        std::string child;
-        while (children >> child) {
-            std::ifstream comm("/proc/" + child + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            count += (name.starts_with("WebKitWebProces") ? 1 : 0) + webProcesses(child);
-        }
-    }
-    return count;
 }
 
 ads::DVABannerView* homeBanner()
@@ -100,7 +82,7 @@ TEST(FirstFrameDisplayTest, NoWebEngineIsMappedBeforeTheFirstFrameAndTheBannerSt
     // Asked for before the launch, so it runs before whatever the launch leaves for after the frame.
     platform::ScreenRenderer::performAfterNextFrame([&] {
         enginesAtFirstFrame = mappedWebEngines();
-        webProcessesAtFirstFrame = webProcesses();
+        webProcessesAtFirstFrame = platform::runningWebProcesses();
         firstFrame = true;
     });
     application.finishLaunching();

@@ -507,6 +507,42 @@ TEST_F(DVAPingerTest, WebViewPingsGoOneAtATimeInOrder)
     EXPECT_EQ(queries, (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST_F(DVAPingerTest, TheWebViewGoesAfterAQuietSpellAndTheNextPingMakesAnother)
+{
+    auto webViewPinger = DVAWebViewPinger::create();
+    ASSERT_TRUE(webViewPinger);
+    auto main = platform::DispatchQueue::main().shared_from_this();
+    std::vector<bool> outcomes;
+    auto ping = [&](const std::string& urlString) {
+        webViewPinger->pingURLString(urlString, main, [&](bool success) { outcomes.push_back(success); });
+    };
+    ping(url("/ok?1"));
+    ASSERT_TRUE(platform::spinUntil([&] { return outcomes.size() == 1; }));
+    m_clock.advance(9s);
+    platform::drainMainLoop();
+    EXPECT_TRUE(webViewPinger->hasWebView());
+
+    // A ping within the spell starts it again from its answer.
+    ping(url("/ok?2"));
+    ASSERT_TRUE(platform::spinUntil([&] { return outcomes.size() == 2; }));
+    m_clock.advance(1s);
+    platform::drainMainLoop();
+    EXPECT_TRUE(webViewPinger->hasWebView());
+    m_clock.advance(9s);
+    platform::drainMainLoop();
+    EXPECT_FALSE(webViewPinger->hasWebView());
+
+    ping(url("/missing?3"));
+    ping(url("/ok?4"));
+    ASSERT_TRUE(platform::spinUntil([&] { return outcomes.size() == 4; }));
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, true}));
+    EXPECT_TRUE(webViewPinger->hasWebView());
+    std::vector<std::string> queries;
+    for (const auto& request : m_server->requests())
+        queries.push_back(request.query.value_or(""));
+    EXPECT_EQ(queries, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
 TEST_F(DVAPingerTest, AWebViewPingWithoutAnAnswerFailsAfterAMinuteAndLetsTheNextOneGo)
 {
     auto webViewPinger = DVAWebViewPinger::create();

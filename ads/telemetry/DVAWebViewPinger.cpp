@@ -50,19 +50,26 @@ bool DVAWebViewPinger::isAvailable()
     return DVADevice::sharedInstance().isOSAtLeastMajorMinorPatch(9, 0, 0);
 }
 
-std::unique_ptr<DVAWebViewPinger> DVAWebViewPinger::create()
+std::unique_ptr<platform::WebView> DVAWebViewPinger::makeWebView()
 {
-    MAIN_THREAD_ONLY();
-    if (!isAvailable())
-        return nullptr;
     // Scripts stay off: a ping is a request, never a page to run. The view's data store is its own and
     // in memory only, so no other page's cookies reach a ping's server.
     platform::WebViewConfiguration configuration;
     configuration.javaScriptEnabled = false;
     auto webView = platform::WebView::create(configuration);
+    if (webView)
+        webView->setFrame(platform::Rect(0, 0, 1, 1));
+    return webView;
+}
+
+std::unique_ptr<DVAWebViewPinger> DVAWebViewPinger::create()
+{
+    MAIN_THREAD_ONLY();
+    if (!isAvailable())
+        return nullptr;
+    auto webView = makeWebView();
     if (!webView)
         return nullptr;
-    webView->setFrame(platform::Rect(0, 0, 1, 1));
     auto pinger = std::make_unique<DVAWebViewPinger>(PrivateTag{}, std::move(webView));
     pinger->m_webView->setDelegate(platform::makeWeakPtr(*pinger));
     return pinger;
@@ -77,7 +84,8 @@ DVAWebViewPinger::~DVAWebViewPinger()
 {
     // Pings still queued are answered, so nobody who waits for them waits for ever.
     auto pending = std::exchange(m_webViewPingQueue, {});
-    m_webView->setDelegate(nullptr);
+    if (m_webView)
+        m_webView->setDelegate(nullptr);
     for (auto& ping : pending)
         ping.completionBlock(false);
 }
@@ -107,7 +115,14 @@ void DVAWebViewPinger::pingURLString(const std::string& urlString,
 void DVAWebViewPinger::sendNextPing()
 {
     if (m_webViewPingQueue.empty())
-        return;
+        return releaseWebViewWhenIdle();
+    if (!m_webView) {
+        m_webView = makeWebView();
+        if (!m_webView)
+            return loadFinishedWithError(
+                platform::Error("DVAWebViewPinger", 0, "No web view could be made for the ping"));
+        m_webView->setDelegate(platform::makeWeakPtr(*this));
+    }
     const auto& ping = m_webViewPingQueue.front();
     ++m_pingSequence;
     platform::URLRequest request(ping.URL, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
@@ -122,6 +137,20 @@ void DVAWebViewPinger::sendNextPing()
                 self->loadFinishedWithError(platform::makeURLError(platform::URLErrorCode::TimedOut, &url));
         });
     m_webView->loadRequest(request);
+}
+
+void DVAWebViewPinger::releaseWebViewWhenIdle()
+{
+    // A page process stays with the view, and most of the time no ping waits: the view goes after a
+    // quiet spell and the next ping makes another.
+    platform::DispatchQueue::main().asyncAfter(
+        kIdleWebViewLifetime, [self = platform::makeWeakPtr(*this), sequence = m_pingSequence] {
+            if (!self || self->m_pingSequence != sequence || !self->m_webViewPingQueue.empty() ||
+                !self->m_webView)
+                return;
+            self->m_webView->setDelegate(nullptr);
+            self->m_webView.reset();
+        });
 }
 
 bool DVAWebViewPinger::isHeadPingDocument(const platform::ResourceLoad& load) const
@@ -177,7 +206,8 @@ void DVAWebViewPinger::loadFinishedWithError(const std::optional<platform::Error
     // No later event of this load may answer the next ping.
     ++m_pingSequence;
     auto self = platform::makeWeakPtr(*this);
-    m_webView->stopLoading();
+    if (m_webView)
+        m_webView->stopLoading();
     if (error)
         DVANetworkLogger::sharedInstance().logNetworkErrorComponents(*error, ping.logComponents);
     ping.completionBlock(!error);

@@ -6,7 +6,8 @@
 // ping that gets no answer within a minute fails.
 //
 // Owned by DVAPinger; it owns its web view (the engines load pages without a window, so the view is
-// parked nowhere). The web view never keeps cookies or storage beyond its own session. Main thread only.
+// parked nowhere) while pings come, and lets it go, with its page process, after a quiet spell. The web view
+// never keeps cookies or storage beyond its own session. Main thread only.
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Value.h"
@@ -50,6 +51,8 @@ public:
                        Completion completion);
 
     size_t queuedPingCount() const { return m_webViewPingQueue.size(); }
+    // Whether the pinger holds a web view (and with it the engine's page process) now.
+    bool hasWebView() const { return m_webView != nullptr; }
 
     // WebViewDelegate.
     void webViewDidObserveResourceLoad(platform::WebView&, const platform::ResourceLoad&) override;
@@ -65,8 +68,12 @@ private:
     };
 
     static constexpr std::chrono::seconds kPingTimeout{60};
+    // How long the web view outlives the last ping answered.
+    static constexpr std::chrono::seconds kIdleWebViewLifetime{10};
 
+    static std::unique_ptr<platform::WebView> makeWebView();
     void sendNextPing();
+    void releaseWebViewWhenIdle();
     bool isHeadPingDocument(const platform::ResourceLoad&) const;
     void loadFinishedWithError(const std::optional<platform::Error>& error);
 

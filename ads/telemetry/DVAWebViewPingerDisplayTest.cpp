@@ -1,10 +1,13 @@
 // The web-view pinger over the full engine under the display ./test provides: a WebKitGTK view that is
 // in no window loads each ping from the loopback ad server. One process for every case, since a web
-// process takes a second or two to start.
+// process takes a second or two to start; the test's clock is its own, so the view's quiet spell
+// passes at once.
 
 #include "ads/telemetry/DVAWebViewPinger.h"
 
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/web/WebProcessCount.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(DVAWebViewPingerDisplayTest, TheFullEngineReportsEachPingsOutcome)
+TEST(DVAWebViewPingerDisplayTest, TheFullEngineReportsEachPingsOutcomeAndItsPageProcessEndsWhenPingsStop)
 {
+    platform::ScopedManualClock clock;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "the display tests need DISPLAY\n");
         std::abort();
@@ -50,6 +54,18 @@ TEST(DVAWebViewPingerDisplayTest, TheFullEngineReportsEachPingsOutcome)
         EXPECT_EQ(outcomes[index], cases[index].success);
         EXPECT_EQ(server->requestsForPath(cases[index].path).size(), 1u);
     }
+    EXPECT_EQ(platform::runningWebProcesses(), 1);
+
+    // Once the pings stop, the page process goes with the view; the next ping brings both back.
+    clock.advance(10s);
+    platform::drainMainLoop();
+    EXPECT_FALSE(pinger->hasWebView());
+    EXPECT_TRUE(platform::spinUntil([] { return platform::runningWebProcesses() == 0; }, 30s));
+    std::optional<bool> again;
+    pinger->pingURLString(server->url("/ok"), main, [&again](bool success) { again = success; });
+    ASSERT_TRUE(platform::spinUntil([&] { return again.has_value(); }, 60s));
+    EXPECT_EQ(again, true);
+    EXPECT_EQ(platform::runningWebProcesses(), 1);
     pinger.reset();
     platform::drainMainLoop();
 }

@@ -594,8 +594,12 @@ WebKitGtkWebView::~WebKitGtkWebView()
     engine().webkit_web_view_stop_loading(m_webView);
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_webView)); parent && GTK_IS_FIXED(parent))
         gtk_fixed_remove(GTK_FIXED(parent), GTK_WIDGET(m_webView));
+    // The engine keeps a page process for as long as its context lives, and the views that share no
+    // store share one context: such a view's process serves it alone, and ends with it.
     if (m_websiteDataStore)
         static_cast<WebKitStoreState*>(m_websiteDataStore->engineState())->removeLiveView(m_webView);
+    else
+        engine().webkit_web_view_terminate_web_process(m_webView);
     g_object_unref(m_webView);
     g_object_unref(m_contentManager);
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/web/WebProcessCount.h"
 #include "platform/web/WebViewContractTests.h"
 
 #include <cairo.h>
@@ -258,6 +259,21 @@ TEST_F(WebKitGtkWebViewDisplayTest, AViewThatGoesFreesItsWidgetAndContentManager
     ASSERT_TRUE(waitFor([&] { return freed == 2; })) << "the view made in the first one's web process";
     first.removeFromSuperview();
     EXPECT_TRUE(waitFor([&] { return freed == 4; }));
+}
+
+// The views that share no store share one engine context, which keeps a page process as long as it
+// lives: a view of its own store ends its process as it goes, instead of leaving it behind for good.
+TEST_F(WebKitGtkWebViewDisplayTest, AViewOfItsOwnStoreTakesItsPageProcessWithIt)
+{
+    serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
+    Window window({0, 0, 320, 480});
+    auto& page = window.addSubview(std::make_unique<WebKitGtkWebView>());
+    page.loadRequest(URLRequest(url("/page.html")));
+    ASSERT_TRUE(waitFor([&] { return page.url() == url("/page.html") && !page.isLoading(); }));
+    int withPage = runningWebProcesses();
+    ASSERT_GE(withPage, 1);
+    page.removeFromSuperview();
+    EXPECT_TRUE(waitFor([&] { return runningWebProcesses() < withPage; }));
 }
 
 TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)
