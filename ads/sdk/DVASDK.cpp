@@ -14,6 +14,7 @@
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "ads/video/DVAVideoRegistration.h"
 #include "platform/crypto/CryptoWarmUp.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/MainThread.h"
 
@@ -25,7 +26,9 @@ void startSDK(const DVASDKOptions& options)
     // Once the first frame is up the SDK reaches the network, hashes and loads its core page; what GIO
     // and OpenSSL make for that the first time, and the MRAID scripts the page is given, are made
     // meanwhile, off the main thread, while the app launches. TLS and its certificates wait for the
-    // early activities, after the first frame.
+    // early activities, after the first frame. The worker threads its queues run on are started
+    // meanwhile too, instead of by the main thread as its first tasks are posted.
+    platform::DispatchQueue::startWorkersInBackground();
     platform::warmUpNetworkStackInBackground();
     platform::warmUpCryptoInBackground();
     DVAMRAIDInterceptor::prepareImplementationScriptsInBackground();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 
@@ -38,6 +39,12 @@ DispatchQueue& DispatchQueue::global(QualityOfService quality)
         std::make_shared<GlobalDispatchQueue>("global.background", QualityOfService::Background),
     };
     return *(*s_global)[WorkerPool::bandFor(quality)];
+}
+
+void DispatchQueue::startWorkersInBackground()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { WorkerPool::shared().startThreadsInBackground(); });
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label, QualityOfService quality)

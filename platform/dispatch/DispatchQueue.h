@@ -52,6 +52,9 @@ class CAPABILITY("queue") DispatchQueue : public std::enable_shared_from_this<Di
 public:
     static DispatchQueue& main();
     static DispatchQueue& global(QualityOfService quality = QualityOfService::Default);
+    // Starts the worker threads now, on a thread of their own, instead of one by one as tasks come:
+    // the thread that posts them (the main thread) then does not pay for making them. Returns at once.
+    static void startWorkersInBackground();
     static std::shared_ptr<DispatchQueue> createSerial(std::string label,
                                                        QualityOfService quality = QualityOfService::Default);
 

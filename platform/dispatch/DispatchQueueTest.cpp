@@ -278,10 +278,10 @@ TEST(DispatchQueueTest, GlobalQueuesAreFourConcurrentQueues)
     ASSERT_TRUE(spinUntil([&] { return finished == 2; }));
 }
 
-TEST(DispatchQueueTest, WorkersBlockedInSyncDoNotStarveThePool)
+// More blocked workers than the machine has cores: the pool must start threads to run the gate
+// and the rest of the waiting tasks.
+void expectWorkersBlockedInSyncDoNotStarveThePool()
 {
-    // More blocked workers than the machine has cores: the pool must start threads to run the gate
-    // and the rest of the waiting tasks.
     constexpr int waiters = 24;
     auto gateQueue = DispatchQueue::createSerial("gate", QualityOfService::Default);
     std::atomic<int> entered = 0;
@@ -298,6 +298,19 @@ TEST(DispatchQueueTest, WorkersBlockedInSyncDoNotStarveThePool)
         });
     }
     ASSERT_TRUE(spinUntil([&] { return finished == waiters; }, 10s));
+}
+
+TEST(DispatchQueueTest, WorkersBlockedInSyncDoNotStarveThePool)
+{
+    expectWorkersBlockedInSyncDoNotStarveThePool();
+}
+
+// Workers started ahead, all idle, take the tasks; once they all block, the pool still grows.
+TEST(DispatchQueueTest, WorkersStartedAheadRunTasksAndStillGrowThePoolWhenBlocked)
+{
+    DispatchQueue::startWorkersInBackground();
+    DispatchQueue::startWorkersInBackground();
+    expectWorkersBlockedInSyncDoNotStarveThePool();
 }
 
 TEST(DispatchQueueTest, SyncChainsThroughSerialQueuesToTheMainThread)

@@ -60,6 +60,17 @@ void WorkerPool::startThreadIfNeeded()
     std::thread([this] { runWorker(); }).detach();
 }
 
+void WorkerPool::startThreadsInBackground()
+{
+    std::thread([this] {
+        MutexLocker lock(m_mutex);
+        while (m_threadCount < m_width) {
+            ++m_threadCount;
+            std::thread([this] { runWorker(); }).detach();
+        }
+    }).detach();
+}
+
 void WorkerPool::runWorker()
 {
     t_isPoolWorker = true;

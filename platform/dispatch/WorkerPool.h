@@ -27,6 +27,8 @@ public:
     static size_t bandFor(QualityOfService quality);
 
     void submit(QualityOfService quality, std::function<void()> job) EXCLUDES(m_mutex);
+    // Starts the pool's usual number of threads, idle until work comes, from a thread of its own.
+    void startThreadsInBackground();
 
     // Marks the current worker as blocked for its lifetime (a sync wait); does nothing on threads
     // that are not the pool's.
