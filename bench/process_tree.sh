@@ -20,14 +20,15 @@ start_ad_server
 
 # One run of a program: "cpu-percent pss-kb web-processes" on stdout.
 measure() {
-  local pid before after
+  local pid ticks
   "$@" >"$home/out" 2>&1 &
   pid=$!
   sleep "$settle"
-  before=$(tree_cpu_ticks "$pid")
+  tree_cpu_ticks_by_pid "$pid" >"$home/ticks-before"
   sleep "$window"
-  after=$(tree_cpu_ticks "$pid")
-  echo "$(echo "($after - $before) * 100 / ($window * $(getconf CLK_TCK))" | bc -l) $(tree_pss_kb "$pid") $(web_processes "$pid")"
+  tree_cpu_ticks_by_pid "$pid" >"$home/ticks-after"
+  ticks=$(tree_cpu_ticks_between "$home/ticks-before" "$home/ticks-after")
+  echo "$(echo "$ticks * 100 / ($window * $(getconf CLK_TCK))" | bc -l) $(tree_pss_kb "$pid") $(web_processes "$pid")"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   if [ "$1" = "$app" ] && ! grep -q adViewDidReceiveAd "$home/out"; then

@@ -47,12 +47,18 @@ tree() {
   children=$(cat /proc/"$1"/task/*/children 2>/dev/null || true)
   for child in $children; do tree "$child"; done
 }
-# Clock ticks on a CPU (user and system, threads that ended included) of every process of the tree.
-tree_cpu_ticks() {
+# Clock ticks on a CPU (user and system, threads that ended included) of each process of the tree,
+# "pid ticks" a line.
+tree_cpu_ticks_by_pid() {
   local pid
   for pid in $(tree "$1"); do
-    awk '{ print $14 + $15 }' /proc/"$pid"/stat 2>/dev/null || true
-  done | awk '{ s += $1 } END { print s + 0 }'
+    awk '{ print $1, $14 + $15 }' /proc/"$pid"/stat 2>/dev/null || true
+  done
+}
+# The ticks the tree spent between two readings of tree_cpu_ticks_by_pid (files): a process that came
+# counts all of its ticks, one that went counts none (what it spent before it went is not known).
+tree_cpu_ticks_between() {
+  awk 'NR == FNR { before[$1] = $2; next } { s += $2 - ($1 in before ? before[$1] : 0) } END { print s + 0 }' "$1" "$2"
 }
 # The sum of the tree's proportional set sizes, in KiB.
 tree_pss_kb() {
