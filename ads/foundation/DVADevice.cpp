@@ -185,13 +185,17 @@ void DVADevice::updateAudio()
     std::vector<std::string> codes;
     for (const auto& portType : session.currentRouteOutputPortTypes())
         codes.push_back(audioPortCode(portType));
-    m_lockQueue->async([self = shared_from_this(), codes = std::move(codes)]() mutable {
-        ON_QUEUE(*self->m_lockQueue);
-        self->m_audioRoutePortNames = std::move(codes);
-    });
+    if (isNewValue(m_handedAudioRoutePortNames, codes)) {
+        m_lockQueue->async([self = shared_from_this(), codes = std::move(codes)]() mutable {
+            ON_QUEUE(*self->m_lockQueue);
+            self->m_audioRoutePortNames = std::move(codes);
+        });
+    }
     m_isOtherAudioPlaying.store(session.isOtherAudioPlaying());
     if (platform::SystemVersion::isAtLeast(8, 0, 0)) {
         bool shouldSilence = session.secondaryAudioShouldBeSilencedHint();
+        if (!isNewValue(m_handedShouldSilenceAudio, shouldSilence))
+            return;
         m_lockQueue->async([self = shared_from_this(), shouldSilence] {
             ON_QUEUE(*self->m_lockQueue);
             self->m_shouldSilenceAudio = shouldSilence;
@@ -227,6 +231,8 @@ void DVADevice::updateAudioVolume()
             volume = (slider->value() - slider->minimumValue()) /
                      (slider->maximumValue() - slider->minimumValue());
     }
+    if (!isNewValue(m_handedAudioVolume, volume))
+        return;
     m_lockQueue->async([self = shared_from_this(), volume] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_audioVolume = volume;

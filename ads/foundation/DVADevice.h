@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -151,6 +152,15 @@ private:
     void updateOrientedKeyWindowSize();
     // Shared and never changed once cached, so a read copies no dictionary; empty facts before then.
     std::shared_ptr<const StaticParameters> staticParameters() const;
+    // Whether a value for the lock queue differs from the one last handed to it, noting it if so
+    // (main thread). A screen at rest, sampled twice a second for Viewability, so posts no task.
+    template<typename T> static bool isNewValue(std::optional<T>& lastHanded, const T& value)
+    {
+        if (lastHanded == value)
+            return false;
+        lastHanded = value;
+        return true;
+    }
 
     const std::shared_ptr<platform::DispatchQueue> m_lockQueue;
     std::shared_ptr<const StaticParameters> m_staticParameters GUARDED_BY(*m_lockQueue);
@@ -169,6 +179,13 @@ private:
     std::atomic<bool> m_canText{false};
     std::atomic<bool> m_canMakePhoneCalls{false};
     std::unique_ptr<platform::ObserverToken> m_orientationChangeObserver;
+    // The dynamic values last handed to the lock queue, which only the main thread writes.
+    std::optional<std::pair<int64_t, uint32_t>> m_handedOrientation;
+    std::optional<uint32_t> m_handedBookstores;
+    std::optional<platform::Size> m_handedKeyWindowSize;
+    std::optional<float> m_handedAudioVolume;
+    std::optional<std::vector<std::string>> m_handedAudioRoutePortNames;
+    std::optional<bool> m_handedShouldSilenceAudio;
     // Main thread; owned by the placeholder view.
     platform::WeakPtr<platform::View> m_volumeView;
     platform::WeakPtr<platform::Slider> m_volumeSlider;

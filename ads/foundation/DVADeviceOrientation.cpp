@@ -24,6 +24,8 @@ void DVADevice::updateOrientation()
     MAIN_THREAD_ONLY();
     auto orientation = static_cast<int64_t>(platform::Application::shared().statusBarOrientation());
     uint32_t mask = DVAApplication::sharedInstance().mainWindowSupportedInterfaceOrientations();
+    if (!isNewValue(m_handedOrientation, {orientation, mask}))
+        return;
     m_lockQueue->async([self = shared_from_this(), orientation, mask] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;

@@ -88,6 +88,8 @@ void DVADevice::cacheStaticParameters()
         application.supportedInterfaceOrientationsForWindow(DVAApplication::sharedInstance().mainWindow());
     facts.landscapeBounds = exchangingWidthAndHeight(facts.portraitBounds);
 
+    // The orientation goes in beside the facts: the next refresh hands its own again.
+    m_handedOrientation.reset();
     m_lockQueue->async([self = shared_from_this(), orientation, facts = std::move(facts)]() mutable {
         ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;
@@ -142,6 +144,8 @@ void DVADevice::updateBookstores()
         stores |= DVABookstorePlatform;
     if (answers.valueForKey(kDVAReaderAppURL).boolValue())
         stores |= DVABookstoreReaderApp;
+    if (!isNewValue(m_handedBookstores, stores))
+        return;
     m_lockQueue->async([self = shared_from_this(), stores] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_bookstores = stores;
@@ -166,6 +170,8 @@ void DVADevice::updateOrientedKeyWindowSize()
     // Before 8.0 a window's frame stays in portrait form whatever the interface does.
     if (!platform::Device::current().isOperatingSystemAtLeastVersion({8, 0, 0}) && orientationLandscape())
         size = exchangingWidthAndHeight(size);
+    if (!isNewValue(m_handedKeyWindowSize, size))
+        return;
     m_lockQueue->async([self = shared_from_this(), size] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_standardizedOrientedKeyWindowSize = size;
