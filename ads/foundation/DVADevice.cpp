@@ -251,6 +251,8 @@ std::optional<bool> DVADevice::shouldSilenceAudio() const
 
 float DVADevice::audioVolume() const
 {
+    if (platform::isMainThread() && m_handedAudioVolume)
+        return *m_handedAudioVolume;
     float volume = 1.0f;
     m_lockQueue->sync([&] {
         ON_QUEUE(*m_lockQueue);

@@ -179,7 +179,9 @@ private:
     std::atomic<bool> m_canText{false};
     std::atomic<bool> m_canMakePhoneCalls{false};
     std::unique_ptr<platform::ObserverToken> m_orientationChangeObserver;
-    // The dynamic values last handed to the lock queue, which only the main thread writes.
+    // The values last handed to the lock queue, which only the main thread writes: there, they are
+    // what the queue keeps once its writes have run, so the main thread reads them without a wait.
+    std::shared_ptr<const StaticParameters> m_handedStaticParameters;
     std::optional<std::pair<int64_t, uint32_t>> m_handedOrientation;
     std::optional<uint32_t> m_handedBookstores;
     std::optional<platform::Size> m_handedKeyWindowSize;

@@ -90,10 +90,11 @@ void DVADevice::cacheStaticParameters()
 
     // The orientation goes in beside the facts: the next refresh hands its own again.
     m_handedOrientation.reset();
-    m_lockQueue->async([self = shared_from_this(), orientation, facts = std::move(facts)]() mutable {
+    m_handedStaticParameters = std::make_shared<const StaticParameters>(std::move(facts));
+    m_lockQueue->async([self = shared_from_this(), orientation, facts = m_handedStaticParameters] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;
-        self->m_staticParameters = std::make_shared<const StaticParameters>(std::move(facts));
+        self->m_staticParameters = facts;
     });
     updateOrientedKeyWindowSize();
     m_hasCachedStaticParameters.store(true);
@@ -181,6 +182,8 @@ void DVADevice::updateOrientedKeyWindowSize()
 std::shared_ptr<const DVADevice::StaticParameters> DVADevice::staticParameters() const
 {
     static const auto s_unknown = std::make_shared<const StaticParameters>();
+    if (platform::isMainThread() && m_handedStaticParameters)
+        return m_handedStaticParameters;
     std::shared_ptr<const StaticParameters> facts;
     m_lockQueue->sync([&] {
         ON_QUEUE(*m_lockQueue);
@@ -219,11 +222,8 @@ platform::Rect DVADevice::standardizedOrientedApplicationFrame()
 {
     MAIN_THREAD_ONLY();
     updateOrientation();
-    int64_t orientation = 0;
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        orientation = m_statusBarOrientation;
-    });
+    // The orientation just handed to the queue is the one it keeps once its writes have run.
+    int64_t orientation = m_handedOrientation->first;
     return DVARectInInterfaceOrientation(orientation, platform::Screen::main().applicationFrame(),
                                          standardizedPortraitScreenBounds())
         .standardized();
