@@ -18,7 +18,7 @@
 #include "platform/ui/SlideMenuController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
-#include "platform/web/WebProcessCount.h"
+#include "platform/web/ProcessTree.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>

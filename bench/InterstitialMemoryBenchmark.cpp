@@ -17,6 +17,7 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/ProcessTree.h"
 #include "platform/web/WebKitGtkWebView.h"
 #include "tools/adserver/AdServer.h"
 
@@ -55,13 +56,8 @@ double pssKilobytes(const std::string& pid)
 double descendantsPssKilobytes(const std::string& pid)
 {
     double total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
-        std::ifstream children(task.path() / "children");
-        std::string child;
-        while (children >> child)
-            total += pssKilobytes(child) + descendantsPssKilobytes(child);
-    }
+    for (const auto& descendant : platform::descendantProcesses(pid))
+        total += pssKilobytes(descendant);
     return total;
 }
 

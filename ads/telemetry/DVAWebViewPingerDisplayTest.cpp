@@ -7,7 +7,7 @@
 
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/web/WebProcessCount.h"
+#include "platform/web/ProcessTree.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>

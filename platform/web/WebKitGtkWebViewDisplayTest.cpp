@@ -17,7 +17,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
-#include "platform/web/WebProcessCount.h"
+#include "platform/web/ProcessTree.h"
 #include "platform/web/WebViewContractTests.h"
 
 #include <cairo.h>
