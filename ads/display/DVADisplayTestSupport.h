@@ -14,6 +14,7 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/RecordingWebView.h"
@@ -51,11 +52,12 @@ inline std::shared_ptr<const DVAAd> DVAMakeHTMLAd(std::string html, std::string_
     return ad;
 }
 
-// The key window's screen, empty, for tests of what the SDK reads from the app's screen; the
-// application forgets the window when it goes.
+// The key window's screen with a plain root controller, for tests of what the SDK reads from the
+// app's screen and of what it presents over it; the application forgets the window when it goes.
 class DVAKeyWindowScreen {
 public:
-    DVAKeyWindowScreen()
+    explicit DVAKeyWindowScreen(const platform::Rect& frame = platform::Screen::main().bounds())
+        : m_window(std::make_unique<platform::Window>(frame))
     {
         platform::Application::shared().resetForTesting();
         m_window->setRootViewController(std::make_unique<platform::ViewController>());
@@ -70,11 +72,11 @@ public:
     DVAKeyWindowScreen(const DVAKeyWindowScreen&) = delete;
     DVAKeyWindowScreen& operator=(const DVAKeyWindowScreen&) = delete;
 
-    platform::View& view() { return m_window->rootViewController()->view(); }
+    platform::ViewController& root() { return *m_window->rootViewController(); }
+    platform::View& view() { return root().view(); }
 
 private:
-    std::unique_ptr<platform::Window> m_window =
-        std::make_unique<platform::Window>(platform::Rect(0, 0, 320, 480));
+    std::unique_ptr<platform::Window> m_window;
 };
 
 // Runs the content fingerprint's harvest once over the key window's screen, as the SDK's timer does

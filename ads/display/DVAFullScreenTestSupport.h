@@ -4,14 +4,13 @@
 // from, for the tests of full-screen sessions, controllers and presenters. Test support; main thread
 // only.
 
+#include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
 
 #include <memory>
 #include <string>
@@ -49,20 +48,7 @@ inline const std::vector<std::string> kDVAWholeFullScreenSession{
 
 class DVAFullScreenTestEnvironment {
 public:
-    DVAFullScreenTestEnvironment()
-    {
-        platform::Application::shared().resetForTesting();
-        m_window->setRootViewController(std::make_unique<platform::ViewController>());
-        m_window->makeKeyAndVisible();
-    }
-    ~DVAFullScreenTestEnvironment()
-    {
-        m_window.reset();
-        platform::drainMainLoop();
-        platform::Application::shared().resetForTesting();
-    }
-
-    platform::ViewController& root() { return *m_window->rootViewController(); }
+    platform::ViewController& root() { return m_screen.root(); }
     // Lets transitions finish and dismissed controllers go.
     void settle()
     {
@@ -76,7 +62,8 @@ public:
     DVAScreenEventRecorder recorder{*slot};
 
 private:
-    std::unique_ptr<platform::Window> m_window{std::make_unique<platform::Window>()};
+    // Last, so that the window goes first.
+    DVAKeyWindowScreen m_screen;
 };
 
 } // namespace ads

@@ -25,7 +25,7 @@ TEST(DVAWebViewDisplayTest, TheContentFingerprintReadsTheOlderEnginesPageOnly)
     DVAScopedSettings settings;
     DVADisplayHostWindow host(320, 480);
     platform::ScopedManualClock clock;
-    DVAKeyWindowScreen screen;
+    DVAKeyWindowScreen screen{platform::Rect(0, 0, 320, 480)};
     FinishedLoads loads;
     struct Engine {
         const char* classKey;

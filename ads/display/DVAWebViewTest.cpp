@@ -253,7 +253,7 @@ TEST_F(DVAWebViewTest, OnlyTheOlderEnginesPageGivesItsTextToTheContentFingerprin
 {
     using namespace std::chrono_literals;
     platform::ScopedManualClock clock;
-    DVAKeyWindowScreen screen;
+    DVAKeyWindowScreen screen{platform::Rect(0, 0, 320, 480)};
     struct Engine {
         const char* classKey;
         const char* pageText;
