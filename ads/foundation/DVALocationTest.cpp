@@ -84,7 +84,19 @@ TEST(DVALocationTest, CoarseGrid)
     EXPECT_FALSE(DVALocation::initWithLatitudeLongitudeAccuracy(0, 0, 50).coarseLocation());
 }
 
-TEST(DVALocationServiceTest, AsksForOneFixOnlyWhenEveryoneAllows)
+// The location settings are the process's: each test leaves them as it found them, with the news of
+// its last change of authorisation delivered, so that it never reaches the next test's service.
+class DVALocationServiceTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
+        platform::LocationManager::setFixedLocation(std::nullopt);
+        platform::drainMainLoop();
+    }
+};
+
+TEST_F(DVALocationServiceTest, AsksForOneFixOnlyWhenEveryoneAllows)
 {
     platform::LocationManager::setFixedLocation(platform::LocationFix{52.52, 13.405, 25, 0});
     auto service = DVALocationService::create();
@@ -106,11 +118,9 @@ TEST(DVALocationServiceTest, AsksForOneFixOnlyWhenEveryoneAllows)
     service->setPublisherAuthorized(false);
     EXPECT_FALSE(service->location());
 
-    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
-    platform::LocationManager::setFixedLocation(std::nullopt);
 }
 
-TEST(DVALocationServiceTest, AFailedUpdateKeepsTheFixAndLosingAuthorisationForgetsIt)
+TEST_F(DVALocationServiceTest, AFailedUpdateKeepsTheFixAndLosingAuthorisationForgetsIt)
 {
     platform::LocationManager::setFixedLocation(platform::LocationFix{52.52, 13.405, 25, 0});
     platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::AuthorizedAlways);
@@ -138,8 +148,6 @@ TEST(DVALocationServiceTest, AFailedUpdateKeepsTheFixAndLosingAuthorisationForge
     ASSERT_TRUE(platform::spinUntil([&] { return service->location().has_value(); }));
     EXPECT_EQ(*service->location(), DVALocation::initWithLatitudeLongitudeAccuracy(48.85, 2.35, 30));
 
-    platform::LocationManager::setAuthorizationStatus(platform::AuthorizationStatus::NotDetermined);
-    platform::LocationManager::setFixedLocation(std::nullopt);
 }
 
 } // namespace
