@@ -117,7 +117,6 @@ TEST_F(DVALocationServiceTest, AsksForOneFixOnlyWhenEveryoneAllows)
 
     service->setPublisherAuthorized(false);
     EXPECT_FALSE(service->location());
-
 }
 
 TEST_F(DVALocationServiceTest, AFailedUpdateKeepsTheFixAndLosingAuthorisationForgetsIt)
@@ -147,7 +146,6 @@ TEST_F(DVALocationServiceTest, AFailedUpdateKeepsTheFixAndLosingAuthorisationFor
     service->updateLocation();
     ASSERT_TRUE(platform::spinUntil([&] { return service->location().has_value(); }));
     EXPECT_EQ(*service->location(), DVALocation::initWithLatitudeLongitudeAccuracy(48.85, 2.35, 30));
-
 }
 
 } // namespace
