@@ -82,16 +82,16 @@ void DVAMRAIDInterceptor::registerURISchemeHandler()
                 if (!kind)
                     return platform::Error("DVAMRAIDInterceptor", 404,
                                            "No MRAID implementation at " + url.absoluteString());
-                return platform::URISchemeResponse{implementationScript(*kind), "text/javascript"};
+                return platform::URISchemeResponse{implementationScript(*kind).string(), "text/javascript"};
             });
     });
 }
 
-const std::string& DVAMRAIDInterceptor::implementationScript(Kind kind)
+const platform::SharedString& DVAMRAIDInterceptor::implementationScript(Kind kind)
 {
-    static const std::array<std::string, 3> s_scripts{makeImplementationScript(Kind::Banner),
-                                                      makeImplementationScript(Kind::ExpandedBanner),
-                                                      makeImplementationScript(Kind::Interstitial)};
+    static const std::array<platform::SharedString, 3> s_scripts{
+        makeImplementationScript(Kind::Banner), makeImplementationScript(Kind::ExpandedBanner),
+        makeImplementationScript(Kind::Interstitial)};
     return s_scripts[indexOf(kind)];
 }
 
@@ -192,7 +192,7 @@ std::optional<std::string> DVAMRAIDInterceptor::MRAIDURLStringForAdViewSlot(cons
     return URLStringForKind(kindForAdViewSlot(adView, slot));
 }
 
-std::optional<std::string>
+std::optional<platform::SharedString>
 DVAMRAIDInterceptor::implementationScriptForURLString(const std::string& urlString) const
 {
     for (auto kind : {Kind::Banner, Kind::ExpandedBanner, Kind::Interstitial}) {

@@ -16,6 +16,7 @@
 
 #include "ads/core/DVADMSGAdView.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/foundation/SharedString.h"
 #include "platform/foundation/URL.h"
 
 #include <optional>
@@ -38,8 +39,8 @@ public:
     // Serves the SDK's implementations under "dvamraid://mraid/<file name>" in every web view; call
     // before the first web view is made (later calls do nothing).
     static void registerURISchemeHandler();
-    // The implementation of the kind, ready to run in a page.
-    static const std::string& implementationScript(Kind);
+    // The implementation of the kind, ready to run in a page; every page shares the one copy.
+    static const platform::SharedString& implementationScript(Kind);
     // Builds the implementation scripts on a thread of their own, so the first ad view's page need not
     // wait for them on the main thread. Any thread; returns at once.
     static void prepareImplementationScriptsInBackground();
@@ -64,7 +65,7 @@ public:
     static Kind kindForAdViewSlot(const DVADMSGAdView&, const DVADMSGSlot*);
     std::optional<std::string> MRAIDURLStringForAdViewSlot(const DVADMSGAdView&, const DVADMSGSlot*) const;
     // The implementation a page gets for the address of a kind; nothing for any other address.
-    std::optional<std::string> implementationScriptForURLString(const std::string&) const;
+    std::optional<platform::SharedString> implementationScriptForURLString(const std::string&) const;
 
     void resetForTesting();
 

@@ -63,13 +63,15 @@ TEST_F(DVAMRAIDInterceptorTest, TheThreeImplementationsShareOneSourceWithTheirOw
         {Kind::Interstitial, R"(({"initialState":"default","placementType":"interstitial"});)"},
     };
     for (const auto& [kind, settings] : kinds) {
-        const auto& script = DVAMRAIDInterceptor::implementationScript(kind);
+        const std::string& script = DVAMRAIDInterceptor::implementationScript(kind);
         SCOPED_TRACE(settings);
         EXPECT_NE(script.find("getPlacementType"), std::string::npos);
         EXPECT_NE(script.rfind(settings), std::string::npos);
-        EXPECT_EQ(m_interceptor.implementationScriptForURLString(
-                      DVAMRAIDInterceptor::defaultImplementationURLString(kind)),
-                  script);
+        // The very text, not a copy of it: every page of the kind shares it.
+        auto found = m_interceptor.implementationScriptForURLString(
+            DVAMRAIDInterceptor::defaultImplementationURLString(kind));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(&found->string(), &script);
     }
     EXPECT_FALSE(m_interceptor.implementationScriptForURLString("https://elsewhere.example.test/mraid.js"));
 }

@@ -284,7 +284,7 @@ bool hasViewportScript(const platform::RecordingWebView& page)
 {
     const auto& scripts = page.configuration().userScripts;
     return std::any_of(scripts.begin(), scripts.end(), [](const platform::UserScript& script) {
-        return script.source.find("viewport") != std::string::npos;
+        return script.source.string().find("viewport") != std::string::npos;
     });
 }
 

@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kNoStoreCacheControl = "no-store, no-cache, private, max-age=0";
 
 // The SDK's MRAID implementation for the ad view's kind, when the request asks for "mraid.js".
-std::optional<std::string> MRAIDImplementationForRequest(DVAAdView* adView,
-                                                         const platform::URLRequest& request)
+std::optional<platform::SharedString> MRAIDImplementationForRequest(DVAAdView* adView,
+                                                                    const platform::URLRequest& request)
 {
     auto& interceptor = DVAMRAIDInterceptor::sharedInstance();
     if (!adView || !interceptor.canRedirect() || !interceptor.shouldRedirectRequest(request.url()))

@@ -85,10 +85,10 @@ void DVAWebView::loadRequest(const platform::URLRequest& request)
     m_webView->loadRequest(request);
 }
 
-void DVAWebView::addUserScriptInjectionTime(const std::string& source,
+void DVAWebView::addUserScriptInjectionTime(platform::SharedString source,
                                             platform::UserScript::InjectionTime injectionTime)
 {
-    m_webView->addUserScript({source, injectionTime, platform::UserScript::Frames::MainFrameOnly});
+    m_webView->addUserScript({std::move(source), injectionTime, platform::UserScript::Frames::MainFrameOnly});
 }
 
 void DVAWebView::loadMRAID()

@@ -68,7 +68,7 @@ public:
     // Installs the MRAID scripts once the delegate names an address (tried again at each load until then).
     void loadMRAID();
     // Main frame only.
-    void addUserScriptInjectionTime(const std::string& source, platform::UserScript::InjectionTime);
+    void addUserScriptInjectionTime(platform::SharedString source, platform::UserScript::InjectionTime);
 
     // Runs script text in the page; the result is dropped.
     void evaluateJavaScriptFromString(const std::string& script);

@@ -1,10 +1,13 @@
 #include "ads/display/DVAUIKitWebView.h"
 #include "ads/display/DVAWebKitWebView.h"
 
+#include "ads/core/DVAMRAIDInterceptor.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "platform/foundation/ValuesForTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ads {
 namespace {
@@ -148,6 +151,27 @@ TEST_F(DVAWebViewTest, MRAIDScriptsWaitForAnAddressAndTakeItAsData)
 
     view->loadHTMLStringBaseURL("<p>three</p>", std::nullopt);
     EXPECT_EQ(scriptsIn(UserScript::Frames::MainFrameOnly).size(), 3u) << "installed once";
+}
+
+TEST_F(DVAWebViewTest, EveryPageOfAKindSharesTheOneMRAIDImplementation)
+{
+    using Kind = DVAMRAIDInterceptor::Kind;
+    const std::string& banner = DVAMRAIDInterceptor::implementationScript(Kind::Banner);
+    m_owner.MRAIDURL = DVAMRAIDInterceptor::defaultImplementationURLString(Kind::Banner);
+    for (const char* engine : {"wk", "ui"}) {
+        SCOPED_TRACE(engine);
+        for (int copy = 0; copy < 2; ++copy) {
+            auto view = makeWithDictionary({{"class_key", engine}});
+            view->setMRAIDDelegate(&m_owner);
+            view->loadRequest(platform::URLRequest(url("https://ads.example.test/ad")));
+            const auto& scripts = page().configuration().userScripts;
+            // The 18 KiB script itself, not a copy of it, whichever engine and however many views.
+            EXPECT_EQ(
+                std::count_if(scripts.begin(), scripts.end(),
+                              [&](const UserScript& script) { return &script.source.string() == &banner; }),
+                1);
+        }
+    }
 }
 
 TEST_F(DVAWebViewTest, APageThatScalesToFitGetsNoViewportScript)

@@ -221,9 +221,10 @@ void ScriptOnlyWebView::commit(const HistoryEntry& entry, const URL& url, const 
 void ScriptOnlyWebView::runNextScript()
 {
     while (m_nextPageScript < m_pageScripts.size()) {
-        auto script = m_pageScripts[m_nextPageScript++];
+        // Each runs once: its text moves on to the script thread.
+        auto script = std::move(m_pageScripts[m_nextPageScript++]);
         if (script.source) {
-            evaluate(*script.source, m_url->absoluteString());
+            evaluate(std::move(*script.source), m_url->absoluteString());
             continue;
         }
         auto source = resolve(*script.src);
@@ -232,7 +233,7 @@ void ScriptOnlyWebView::runNextScript()
         // External scripts run in document order: the rest wait for this one.
         fetch(*source, "subresource", [this](ErrorOr<Fetched> fetched) {
             if (!fetched.isError() && fetched->statusCode < 400)
-                evaluate(fetched->body, fetched->url.absoluteString());
+                evaluate(std::move(fetched->body), fetched->url.absoluteString());
             else
                 m_consoleMessages.push_back("Failed to load script: " +
                                             (fetched.isError() ? fetched.error().localizedDescription()
@@ -409,11 +410,11 @@ void ScriptOnlyWebView::callShim(const char* entryPoint, const std::vector<std::
                  BoundToLoad::No);
 }
 
-void ScriptOnlyWebView::evaluate(const std::string& source, const std::string& sourceURL)
+void ScriptOnlyWebView::evaluate(SharedString source, std::string sourceURL)
 {
     ensureContext();
-    runScriptJob(
-        [source, sourceURL](ScriptOnlyScriptThread& thread) { thread.runForEffects(source, sourceURL); });
+    runScriptJob([source = std::move(source), sourceURL = std::move(sourceURL)](
+                     ScriptOnlyScriptThread& thread) { thread.runForEffects(source, sourceURL); });
 }
 
 std::uint64_t ScriptOnlyWebView::holdCompletion(ScriptCompletion completion)
@@ -688,7 +689,7 @@ void ScriptOnlyWebView::loadScriptElement(const Dictionary& request)
     fetch(*source, "subresource", [this, finish](ErrorOr<Fetched> fetched) {
         bool loaded = !fetched.isError() && fetched->statusCode < 400;
         if (loaded)
-            evaluate(fetched->body, fetched->url.absoluteString());
+            evaluate(std::move(fetched->body), fetched->url.absoluteString());
         finish(loaded);
     });
 }

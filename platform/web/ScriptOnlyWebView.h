@@ -105,7 +105,7 @@ private:
     enum class BoundToLoad { No, Yes };
     void runScriptJob(ScriptJob, BoundToLoad = BoundToLoad::Yes);
     // Runs script text; an exception is logged to the console messages.
-    void evaluate(const std::string& source, const std::string& sourceURL);
+    void evaluate(SharedString source, std::string sourceURL);
     void callShim(const char* entryPoint, const std::vector<std::string>& argumentsJson = {});
     // Keeps a caller's completion until the script thread answers it (or the script is given up on).
     std::uint64_t holdCompletion(ScriptCompletion);

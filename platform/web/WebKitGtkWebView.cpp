@@ -145,7 +145,7 @@ void serveCustomScheme(WebKitURISchemeRequest* request, gpointer handlerPointer)
 
 WebKitUserScript* makeUserScript(const UserScript& script)
 {
-    return engine().webkit_user_script_new(script.source.c_str(),
+    return engine().webkit_user_script_new(script.source.string().c_str(),
                                            script.frames == UserScript::Frames::AllFrames
                                                ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
                                                : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

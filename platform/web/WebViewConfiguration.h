@@ -3,6 +3,7 @@
 // WebViewConfiguration: how one web view is built, read once when the view is made (later changes
 // to the value do not reach the view). A plain value; any thread may build one.
 
+#include "platform/foundation/SharedString.h"
 #include "platform/web/WebsiteDataStore.h"
 
 #include <memory>
@@ -15,7 +16,8 @@ struct UserScript {
     enum class InjectionTime { AtDocumentStart = 0, AtDocumentEnd = 1 };
     enum class Frames { MainFrameOnly, AllFrames };
 
-    std::string source;
+    // Shared, not copied, by every view and page given the script.
+    SharedString source;
     InjectionTime injectionTime{InjectionTime::AtDocumentEnd};
     Frames frames{Frames::MainFrameOnly};
 };
