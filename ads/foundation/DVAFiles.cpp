@@ -89,6 +89,14 @@ void DVADeleteEndedProcessesCacheFilesInBackground(std::string_view subfolder)
     auto folder = DVACacheDirectoryURL(subfolder);
     if (folder.isError())
         return;
+    // Every ad view's handler asks; one thread a folder serves them all, since its deletion is done once.
+    static auto* s_mutex = new std::mutex;
+    static auto* s_started = new std::set<std::filesystem::path>;
+    {
+        std::lock_guard lock(*s_mutex);
+        if (!s_started->insert(*folder).second)
+            return;
+    }
     platform::startOneOffWork([folder = folder.releaseValue()] { deleteEndedProcessesFilesOnce(folder); });
 }
 

@@ -44,6 +44,26 @@ TEST_F(DVAFilesTest, FoldersArePrivateAndConfined)
     EXPECT_EQ(temporary->parent_path(), m_root / "cache" / "tonalPhraseCompanion");
 }
 
+// The folders are nearly always there and are not made again each time; one that went while the
+// app runs (the person cleared the caches) is made again, as private as before.
+TEST_F(DVAFilesTest, ACacheFolderRemovedWhileRunningIsMadeAgain)
+{
+    auto videos = DVACacheDirectoryURL("videos").value();
+    const std::filesystem::path removed[] = {videos, videos.parent_path(), m_root / "cache"};
+    for (const auto& folder : removed) {
+        SCOPED_TRACE(folder.string());
+        std::filesystem::remove_all(folder);
+        auto again = DVACacheDirectoryURL("videos");
+        ASSERT_FALSE(again.isError());
+        EXPECT_EQ(*again, videos);
+        struct stat status {};
+        ASSERT_EQ(::stat(videos.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        ASSERT_EQ(::stat(videos.parent_path().parent_path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+}
+
 // Processes sharing the cache folder each keep their own folder: a process starting up deletes what
 // ended ones left, never the files of one that runs.
 TEST_F(DVAFilesTest, AProcessKeepsItsFilesInItsOwnFolderAndClearsOnlyWhatEndedProcessesLeft)

@@ -138,6 +138,11 @@ bool fileExists(const std::filesystem::path& path)
 
 ErrorOr<void> createDirectory(const std::filesystem::path& path, unsigned mode)
 {
+    // Callers ask again and again for folders that are nearly always there: one look answers them, where
+    // walking the path would try a mkdir for each of its levels.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return {};
     // Made one level at a time with mkdir, because std::filesystem would use 0777 less the umask.
     std::filesystem::path partial;
     for (const auto& component : path) {
@@ -146,7 +151,6 @@ ErrorOr<void> createDirectory(const std::filesystem::path& path, unsigned mode)
             continue;
         return posixError(errno, partial);
     }
-    std::error_code error;
     if (!std::filesystem::is_directory(path, error))
         return posixError(error ? error.value() : ENOTDIR, path);
     return {};

@@ -1,6 +1,7 @@
 #include "platform/net/NetworkStackWarmUp.h"
 
 #include "platform/dispatch/WarmUp.h"
+#include "platform/net/NetworkThread.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
@@ -22,6 +23,8 @@ void warmUpNetworkStackInBackground()
     // warm-up thread has no context of its own.
     std::call_once(started, [] {
         startWarmUp([] {
+            // The thread every request runs on, which the first request would start on the main thread.
+            (void)NetworkThread::shared();
             (void)g_network_monitor_get_default();
             (void)g_proxy_resolver_get_default();
             // A first request also sets up the classes of the session's message and of the socket

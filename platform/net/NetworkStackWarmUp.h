@@ -4,8 +4,8 @@
 // the first time anything asks for it (tens of milliseconds), and the first reachability check or request
 // would otherwise ask on the main thread. Asking again later, from any thread, answers the ones already
 // made (or waits for the one being made).
-// - warmUpNetworkStackInBackground: the network monitor, the proxy resolver and the classes a first
-//   request sets up, which every request needs;
+// - warmUpNetworkStackInBackground: the network thread, the network monitor, the proxy resolver and the
+//   classes a first request sets up, which every request needs;
 // - warmUpTlsInBackground: the TLS backend with its certificate database, which only a secure connection
 //   needs and which takes longest (the certificates), so that a launch can leave it until the app is up.
 //   Only in a process that warmed up its network stack (the app; not a test that makes a request).
