@@ -9,13 +9,18 @@ namespace platform {
 
 namespace {
 
+// Tag and attribute names are ASCII, and so is their case; the C library's tolower would ask the
+// locale about every character of the page.
+char asciiLowercase(char character)
+{
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
 std::size_t findCaseInsensitive(std::string_view text, std::string_view needle, std::size_t from)
 {
     auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
-                             text.end(), needle.begin(), needle.end(), [](char a, char b) {
-                                 return std::tolower(static_cast<unsigned char>(a)) ==
-                                        std::tolower(static_cast<unsigned char>(b));
-                             });
+                             text.end(), needle.begin(), needle.end(),
+                             [](char a, char b) { return asciiLowercase(a) == asciiLowercase(b); });
     return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
 }
 
