@@ -21,11 +21,15 @@ SerialDispatchQueue::SerialDispatchQueue(std::string label, QualityOfService qua
 
 void SerialDispatchQueue::enqueue(std::function<void()> task)
 {
-    MutexLocker lock(m_mutex);
-    m_tasks.push_back(std::move(task));
-    if (m_isDrainScheduled)
-        return;
-    m_isDrainScheduled = true;
+    {
+        MutexLocker lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        if (m_isDrainScheduled)
+            return;
+        m_isDrainScheduled = true;
+    }
+    // Handed to the pool once the lock is let go, so the worker that takes the drain at once does not
+    // have to wait for the lock and be woken a second time.
     scheduleDrain();
 }
 
@@ -68,7 +72,6 @@ void SerialDispatchQueue::drain()
         task();
     }
     t_runningSerialQueue = outerQueue;
-    MutexLocker lock(m_mutex);
     scheduleDrain();
 }
 

@@ -21,7 +21,8 @@ private:
     void runAndWait(std::function<void()> task) override;
     bool isCurrent() const override;
     void drain() EXCLUDES(m_mutex);
-    void scheduleDrain() REQUIRES(m_mutex);
+    // Called by whoever set m_isDrainScheduled, or by the drain that goes on.
+    void scheduleDrain() EXCLUDES(m_mutex);
 
     Mutex m_mutex;
     std::deque<std::function<void()>> m_tasks GUARDED_BY(m_mutex);

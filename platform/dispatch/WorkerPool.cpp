@@ -42,11 +42,16 @@ size_t WorkerPool::bandFor(QualityOfService quality)
 
 void WorkerPool::submit(QualityOfService quality, std::function<void()> job)
 {
-    MutexLocker lock(m_mutex);
-    m_bands[bandFor(quality)].push_back(std::move(job));
-    ++m_queuedJobs;
-    startThreadIfNeeded();
-    if (m_idleCount > 0)
+    bool wakesAWorker = false;
+    {
+        MutexLocker lock(m_mutex);
+        m_bands[bandFor(quality)].push_back(std::move(job));
+        ++m_queuedJobs;
+        startThreadIfNeeded();
+        wakesAWorker = m_idleCount > 0;
+    }
+    // Woken once the lock is let go: a worker woken under it would only wait for it, and be woken again.
+    if (wakesAWorker)
         m_jobAvailable.notifyOne();
 }
 
