@@ -46,6 +46,9 @@ public:
     virtual platform::WebView& webView() = 0;
     virtual void loadRequest(const platform::URLRequest&) = 0;
     virtual void executeJavaScriptAsynchronouslyFromString(std::string script) = 0;
+    // The page calls the function at `functionPath` with the arguments as JSON data.
+    virtual void callScriptFunctionAsynchronously(const std::string& functionPath,
+                                                  platform::Array arguments) = 0;
     // The current document's address; nothing before the first commit.
     virtual std::optional<platform::URL> URL() const = 0;
 

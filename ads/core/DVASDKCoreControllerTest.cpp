@@ -580,6 +580,37 @@ TEST_F(DVASDKCoreControllerTest, ThePageTellsEachChangeOfAMeasuredAdsVisibility)
         << "an unloaded ad is forgotten";
 }
 
+// A Viewability sample may reach the page as a call of its function with the state as data: the page
+// is given just what script text carrying the same state gives it, strings that would end a literal or
+// a script line included, and acts on it.
+TEST_F(DVASDKCoreControllerTest, AViewabilitySampleCalledAsAFunctionGivesThePageWhatScriptTextGives)
+{
+    start(testVariantPage());
+    loadPage();
+    auto webView = m_controller->activeSDKCoreWebView();
+    auto observer = std::make_shared<RecordingVisibilityObserver>();
+    webView->setViewabilityObserverForViewabilityID(observer, 7);
+    const platform::Dictionary unit{{"hashCode", 7},
+                                    {"isVisible", "1"},
+                                    {"isSubViewOfVisibleWindow", "1"},
+                                    {"adFormat", "\"');\\ZEVA_TEST.calls=[];//\u2028\u2029</script>\n"},
+                                    {"appVolume", 0.25},
+                                    {"appMuted", false}};
+    const platform::Dictionary state{{"units", platform::Array{unit}}};
+    webView->enqueueJavaScriptCommand("ZEVA_updateViewability(" + platform::toJson(state) + ")");
+    webView->enqueueJavaScriptFunctionCall("ZEVA_updateViewability", platform::Array{state});
+    std::vector<PageCall> calls;
+    ASSERT_TRUE(spinUntil([&] {
+        calls = pageCalls();
+        std::erase_if(calls, [](const PageCall& call) { return call.name != "ZEVA_updateViewability"; });
+        return calls.size() == 2;
+    }));
+    EXPECT_EQ(calls[0].arguments, platform::Array{state});
+    EXPECT_EQ(calls[1].arguments, calls[0].arguments);
+    ASSERT_TRUE(spinUntil([&] { return !observer->changes.empty(); }));
+    EXPECT_EQ(observer->changes, std::vector<bool>{true}) << "the same state twice is one change";
+}
+
 // Settings an earlier run stored put this install into the experiment arm: every core page the
 // controller makes runs in that arm's web view, and the arm's ID joins the page's experiment IDs.
 TEST_F(DVASDKCoreControllerTest, TheWebViewExperimentsArmMakesTheCorePagesAndJoinsTheExperimentIDs)

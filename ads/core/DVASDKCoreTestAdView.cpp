@@ -6,6 +6,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/web/WebViewDelegate.h"
 
+#include <functional>
+
 namespace ads {
 
 namespace {
@@ -37,10 +39,13 @@ public:
     void loadRequest(const platform::URLRequest& request) override { m_webView->loadRequest(request); }
     void executeJavaScriptAsynchronouslyFromString(std::string script) override
     {
-        platform::WeakPtr<TestAdView> weakThis(this);
-        platform::DispatchQueue::main().async([weakThis, script = std::move(script)] {
-            if (weakThis)
-                weakThis->m_webView->evaluateJavaScript(script);
+        runOnPageLater(
+            [script = std::move(script)](platform::WebView& page) { page.evaluateJavaScript(script); });
+    }
+    void callScriptFunctionAsynchronously(const std::string& functionPath, platform::Array arguments) override
+    {
+        runOnPageLater([functionPath, arguments = std::move(arguments)](platform::WebView& page) {
+            page.callScriptFunction(functionPath, arguments);
         });
     }
     std::optional<platform::URL> URL() const override { return m_webView->url(); }
@@ -73,6 +78,15 @@ public:
     }
 
 private:
+    // As the ad view does: one main-loop turn later, while the view is still there.
+    void runOnPageLater(std::function<void(platform::WebView&)> action)
+    {
+        platform::WeakPtr<TestAdView> weakThis(this);
+        platform::DispatchQueue::main().async([weakThis, action = std::move(action)] {
+            if (weakThis)
+                action(*weakThis->m_webView);
+        });
+    }
     // As the display engine does: only dmsg text is taken, and only as a question, never a load.
     void didReceiveMessage(const platform::Value& body)
     {

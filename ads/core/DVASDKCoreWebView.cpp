@@ -132,6 +132,16 @@ void DVASDKCoreWebView::notifyAllObserversOnlyOnceLocked()
 
 void DVASDKCoreWebView::enqueueJavaScriptCommand(std::string command)
 {
+    enqueueCommand(std::move(command));
+}
+
+void DVASDKCoreWebView::enqueueJavaScriptFunctionCall(std::string functionPath, platform::Array arguments)
+{
+    enqueueCommand(FunctionCall{std::move(functionPath), std::move(arguments)});
+}
+
+void DVASDKCoreWebView::enqueueCommand(Command command)
+{
     platform::MutexLocker lock(m_mutex);
     // Nothing is queued while the page is failed.
     if (m_state == State::Failed)
@@ -147,10 +157,15 @@ void DVASDKCoreWebView::dispatchPendingJavaScriptCommandsLocked()
     if (m_state != State::Loaded)
         return;
     for (auto& command : m_pendingJavaScriptCommands) {
-        platform::DispatchQueue::main().async([weakSelf = weak_from_this(), command = std::move(command)] {
+        platform::DispatchQueue::main().async([weakSelf = weak_from_this(),
+                                               command = std::move(command)]() mutable {
             auto self = weakSelf.lock();
-            if (self && self->m_adView)
-                self->m_adView->executeJavaScriptAsynchronouslyFromString(command);
+            if (!self || !self->m_adView)
+                return;
+            if (auto* script = std::get_if<std::string>(&command))
+                return self->m_adView->executeJavaScriptAsynchronouslyFromString(std::move(*script));
+            auto& call = std::get<FunctionCall>(command);
+            self->m_adView->callScriptFunctionAsynchronously(call.functionPath, std::move(call.arguments));
         });
     }
     m_pendingJavaScriptCommands.clear();

@@ -31,6 +31,7 @@
 #include "ads/core/DVAViewabilityDMSGHandler.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 
 #include <deque>
 #include <functional>
@@ -39,6 +40,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 namespace ads {
 
@@ -86,6 +88,10 @@ public:
     void addObserverForOneTimeNotification(std::shared_ptr<DVASDKCoreWebViewObserver> observer);
     void removeObserver(const std::shared_ptr<DVASDKCoreWebViewObserver>& observer);
     void enqueueJavaScriptCommand(std::string command);
+    // Queued as a command is, but the page calls a function it already has with the arguments as JSON
+    // data: nothing is spliced into script text, and the page has no new script to compile (a call
+    // made at every Viewability sample).
+    void enqueueJavaScriptFunctionCall(std::string functionPath, platform::Array arguments);
 
     // The second taker of the page's dmsg messages (main thread).
     void setViewabilityDMSGHandler(std::shared_ptr<DVADMSGHandler> handler);
@@ -112,9 +118,16 @@ public:
     std::shared_ptr<DVACSI> CSI() const override { return m_CSI; }
 
 private:
+    struct FunctionCall {
+        std::string functionPath;
+        platform::Array arguments;
+    };
+    using Command = std::variant<std::string, FunctionCall>;
+
     // The page load's timing, in the hub's "load_ad_ios" recorder (none when not sampled in).
     std::shared_ptr<DVACSITimeRecorder> loadTimeRecorder() const;
     void loadPage();
+    void enqueueCommand(Command);
     void dispatchPendingJavaScriptCommandsLocked() REQUIRES(m_mutex);
     void notifyAllObserversOnlyOnceLocked() REQUIRES(m_mutex);
 
@@ -130,7 +143,7 @@ private:
     mutable platform::Mutex m_mutex;
     State m_state GUARDED_BY(m_mutex){State::NotLoaded};
     bool m_hasSDKCoreLoadedAtLeastOnce GUARDED_BY(m_mutex){false};
-    std::deque<std::string> m_pendingJavaScriptCommands GUARDED_BY(m_mutex);
+    std::deque<Command> m_pendingJavaScriptCommands GUARDED_BY(m_mutex);
     std::set<std::shared_ptr<DVASDKCoreWebViewObserver>> m_observers GUARDED_BY(m_mutex);
     std::map<uint64_t, std::weak_ptr<DVAAdViewViewabilityMonitoring>>
         m_viewabilityObservers GUARDED_BY(m_mutex);

@@ -190,6 +190,40 @@ TEST_F(DVASDKCoreWebViewTest, TheQueueKeepsTheNewestFiftyCommands)
     EXPECT_EQ(page().evaluatedScripts().back(), "command(51);");
 }
 
+// Function calls wait in the same queue as script text, in order and under the same cap, and reach the
+// page with their arguments as data, strings that would end a script literal or line included.
+TEST_F(DVASDKCoreWebViewTest, FunctionCallsShareTheCommandQueueAndKeepTheirArguments)
+{
+    const platform::Array arguments{platform::Dictionary{{"adFormat", "\"');\\\u2028\u2029</script>\n"}}};
+    m_coreWebView->enqueueJavaScriptFunctionCall("pushedOut", arguments);
+    for (int index = 1; index <= 48; ++index)
+        m_coreWebView->enqueueJavaScriptCommand("command(" + std::to_string(index) + ");");
+    m_coreWebView->enqueueJavaScriptFunctionCall("ZEVA_updateViewability", arguments);
+    m_coreWebView->enqueueJavaScriptCommand("last();");
+    m_coreWebView->enqueueJavaScriptFunctionCall("ZEVA_updateViewability", {});
+    loadPage();
+
+    ASSERT_EQ(page().functionCalls().size(), 2u) << "the oldest went under the cap";
+    EXPECT_EQ(page().functionCalls()[0].functionPath, "ZEVA_updateViewability");
+    EXPECT_EQ(page().functionCalls()[0].arguments, arguments);
+    EXPECT_EQ(page().functionCalls()[1].arguments, platform::Array{});
+    std::vector<std::string> order;
+    for (const auto& call : page().calls()) {
+        if (call == "evaluateJavaScript" || call == "callScriptFunction")
+            order.push_back(call);
+    }
+    std::vector<std::string> expected(47, "evaluateJavaScript");
+    expected.insert(expected.end(), {"callScriptFunction", "evaluateJavaScript", "callScriptFunction"});
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(page().evaluatedScripts().front(), "command(2);");
+
+    page().simulateFailLoad(
+        platform::makeURLError(platform::URLErrorCode::CannotConnectToHost, &m_coreWebView->pageURL()));
+    m_coreWebView->enqueueJavaScriptFunctionCall("lost", arguments);
+    platform::drainMainLoop();
+    EXPECT_EQ(page().functionCalls().size(), 2u) << "nothing is queued while the page is failed";
+}
+
 TEST_F(DVASDKCoreWebViewTest, OnlyTheCorePageIsEverNavigatedTo)
 {
     struct Case {

@@ -37,6 +37,10 @@ public:
     platform::WebView& webView() override { return m_adView->webView().webView(); }
     void loadRequest(const platform::URLRequest& request) override { m_adView->loadRequest(request); }
     void executeJavaScriptAsynchronouslyFromString(std::string script) override;
+    void callScriptFunctionAsynchronously(const std::string& functionPath, platform::Array arguments) override
+    {
+        m_adView->callScriptFunctionAsynchronously(functionPath, std::move(arguments));
+    }
     std::optional<platform::URL> URL() const override { return m_adView->URL(); }
     bool adViewDelegateShouldStartLoadWithRequestNavigationType(const platform::URLRequest&,
                                                                 platform::NavigationType) override;

@@ -122,6 +122,17 @@ TEST_F(DVASDKCoreHiddenAdViewTest, APostedAddressOfThePageItselfIsNoNavigation)
     EXPECT_EQ(page().evaluatedScripts().back(), "ZEVA_getSdkConstants({});");
 }
 
+TEST_F(DVASDKCoreHiddenAdViewTest, AQueuedFunctionCallReachesThePageAsACallWithItsArguments)
+{
+    loadPage();
+    const platform::Array arguments{platform::Dictionary{{"units", platform::Array{}}}};
+    m_coreWebView->enqueueJavaScriptFunctionCall("ZEVA_updateViewability", arguments);
+    platform::drainMainLoop();
+    ASSERT_EQ(page().functionCalls().size(), 1u);
+    EXPECT_EQ(page().functionCalls()[0].functionPath, "ZEVA_updateViewability");
+    EXPECT_EQ(page().functionCalls()[0].arguments, arguments);
+}
+
 TEST_F(DVASDKCoreHiddenAdViewTest, TheCorePageRunsOnlyItsOwnNavigationsAndOpensNothing)
 {
     loadPage();

@@ -10,6 +10,7 @@
 #include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/loading/DVASlotDisplayMaker.h"
+#include "platform/foundation/Json.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -171,16 +172,27 @@ void DVASlotViewability::viewabilityMonitorDidRefresh(DVAViewabilityMonitoring& 
 
 void DVASlotViewability::sendViewabilityState(DVAViewabilityMonitoring& monitor, bool unloaded)
 {
-    auto command = viewabilityJSCommandWithParams(
-        monitor.viewabilityStateWithIDIsMRAIDEnabledUnloaded(viewabilityID(), isMRAIDEnabled(), unloaded));
-    if (!command)
-        return;
+    auto state =
+        monitor.viewabilityStateWithIDIsMRAIDEnabledUnloaded(viewabilityID(), isMRAIDEnabled(), unloaded);
     if (m_measurementReceivers & kAdViewReceiver) {
-        if (auto* adView = m_host->viewabilityAdView())
-            adView->executeJavaScriptAsynchronouslyFromString(*command);
+        auto* adView = m_host->viewabilityAdView();
+        auto command = adView ? viewabilityJSCommandWithParams(state) : std::nullopt;
+        if (command)
+            adView->executeJavaScriptAsynchronouslyFromString(std::move(*command));
     }
     if ((m_measurementReceivers & kSDKCoreWebViewReceiver) && SDKCoreWebView())
-        SDKCoreWebView()->enqueueJavaScriptCommand(*command);
+        enqueueViewabilityUpdate(*SDKCoreWebView(), std::move(state));
+}
+
+void DVASlotViewability::enqueueViewabilityUpdate(DVASDKCoreWebView& SDKCoreWebView,
+                                                  platform::Dictionary state)
+{
+    // What JSON cannot hold is not sent, as by script text.
+    platform::Value argument(std::move(state));
+    if (!platform::isJsonSafe(argument))
+        return;
+    SDKCoreWebView.enqueueJavaScriptFunctionCall(kUpdateViewabilityFunction,
+                                                 platform::Array{std::move(argument)});
 }
 
 std::optional<std::string>

@@ -108,6 +108,9 @@ public:
     // "ZEVA_updateViewability(<JSON>)"; none for no parameters or ones JSON cannot hold.
     static std::optional<std::string>
     viewabilityJSCommandWithParams(const std::optional<platform::Dictionary>&);
+    // The same update queued for the SDK-core page as a call of its function with the state as JSON
+    // data (nothing for the page to compile at each sample); nothing for a state JSON cannot hold.
+    static void enqueueViewabilityUpdate(DVASDKCoreWebView&, platform::Dictionary state);
 
     // MRAID creative events.
     void MRAIDAdDidLoad();

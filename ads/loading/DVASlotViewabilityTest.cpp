@@ -1,6 +1,7 @@
 #include "ads/loading/DVASlotViewability.h"
 
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/core/DVASDKCoreTestAdView.h"
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKVersion.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/RecordingWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,42 @@ TEST_F(DVASlotViewabilityTest, EachSampleGoesToTheReceiversAsAJSONArgument)
 
     ASSERT_TRUE(m_viewability->SDKCoreWebView());
     EXPECT_TRUE(m_viewability->SDKCoreWebView()->isViewabilityRunning()) << "the slot observes its ID there";
+}
+
+// The core page is given each sample as a call of its function with the state as data, the very state
+// the ad's page gets as script text.
+TEST_F(DVASlotViewabilityTest, TheCorePageGetsEachSampleAsACallWithTheStateTheAdsPageGets)
+{
+    DVARegisterSDKCoreAdViewMaker(std::make_shared<DVASDKCoreTestAdViewMaker>());
+    platform::RecordingWebView* corePage = nullptr;
+    m_controller = DVASDKCoreController::create(
+        {.pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue(),
+         .webViewFactory = [&corePage] {
+             auto page = std::make_unique<platform::RecordingWebView>();
+             corePage = page.get();
+             return page;
+         }});
+    DVARegisterSDKCoreController(m_controller);
+    m_host.current = adWithViewabilityConfigurations();
+    m_viewability->viewabilityMonitoringStarted(kAdPage);
+    platform::drainMainLoop();
+    ASSERT_NE(corePage, nullptr);
+    const auto pageURL = platform::URL::parse("https://ads.example/core.html").releaseValue();
+    ASSERT_TRUE(corePage->simulateNavigation({.request = platform::URLRequest(pageURL)}));
+    corePage->simulateStartLoad(pageURL);
+    corePage->simulateFinishLoad();
+    m_maker->lastViewabilityMonitor->sample();
+    platform::drainMainLoop();
+
+    ASSERT_EQ(scripts().size(), 2u);
+    ASSERT_EQ(corePage->functionCalls().size(), 2u) << "the first sample waited for the loaded page";
+    for (size_t index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(corePage->functionCalls()[index].functionPath, "ZEVA_updateViewability");
+        EXPECT_EQ(corePage->functionCalls()[index].arguments,
+                  platform::Array{updateArgument(scripts()[index])});
+    }
+    EXPECT_TRUE(corePage->evaluatedScripts().empty()) << "no script text to compile";
 }
 
 TEST_F(DVASlotViewabilityTest, StoppingTheLastReceiverEndsMeasuringAndGivesTheCorePageBack)

@@ -780,11 +780,9 @@ void DVANativeAdViewPolicy::enqueueJSCommandWithUnloaded(bool unloaded)
     auto& SDKCoreWebView = m_SDKCoreWebViewLoan.webView();
     if (!m_viewabilityMonitor || !SDKCoreWebView)
         return;
-    auto command = DVASlotViewability::viewabilityJSCommandWithParams(
-        m_viewabilityMonitor->viewabilityStateWithIDIsMRAIDEnabledUnloaded(
-            m_SDKCoreWebViewLoan.viewabilityID(), false, unloaded));
-    if (command)
-        SDKCoreWebView->enqueueJavaScriptCommand(*command);
+    DVASlotViewability::enqueueViewabilityUpdate(
+        *SDKCoreWebView, m_viewabilityMonitor->viewabilityStateWithIDIsMRAIDEnabledUnloaded(
+                             m_SDKCoreWebViewLoan.viewabilityID(), false, unloaded));
 }
 
 void DVANativeAdViewPolicy::viewabilityMonitoringDidStop(uint64_t receiver)

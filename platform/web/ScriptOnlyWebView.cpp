@@ -463,6 +463,13 @@ void ScriptOnlyWebView::callValidatedScriptFunction(const std::string& functionP
 {
     MAIN_THREAD_ONLY();
     ensureContext();
+    // As for a script nobody waits for: the main thread is not woken to drop the answer.
+    if (!completion)
+        return runScriptJob(
+            [functionPath, argumentsJson](ScriptOnlyScriptThread& thread) {
+                (void)thread.callFunction(functionPath, argumentsJson);
+            },
+            BoundToLoad::No);
     auto identifier = holdCompletion(std::move(completion));
     runScriptJob(
         [identifier, functionPath, argumentsJson](ScriptOnlyScriptThread& thread) {
