@@ -27,6 +27,22 @@ double now()
     return Clock::current().monotonicMilliseconds() / 1000.0;
 }
 
+// Whether a view of the application's windows is drawn above native content (hidden ones included:
+// their layer comes and goes with the view, not with each change of its visibility).
+bool drawsAboveNativeContent(View& view)
+{
+    if (view.drawsAboveNativeContent())
+        return true;
+    return std::ranges::any_of(view.subviews(),
+                               [](View* subview) { return drawsAboveNativeContent(*subview); });
+}
+
+bool anyViewDrawsAboveNativeContent()
+{
+    return std::ranges::any_of(Application::shared().windows(),
+                               [](Window* window) { return drawsAboveNativeContent(*window); });
+}
+
 void draw(GtkDrawingArea*, cairo_t* context, int, int, gpointer)
 {
     ScreenRenderer::render(context, Renderer::Pass::BelowNativeContent);
@@ -79,6 +95,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_frontArea), drawAboveNativeContent, nullptr,
                                    nullptr);
     gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_frontArea);
+    gtk_widget_set_visible(host->m_frontArea, false);
     gtk_window_set_child(GTK_WINDOW(host->m_window), host->m_overlay);
 
     auto dragBegan = +[](GtkGestureDrag*, double x, double y, gpointer data) {
@@ -287,7 +304,18 @@ void WindowHost::setNeedsDisplay()
 void WindowHost::queueDraw()
 {
     gtk_widget_queue_draw(m_drawingArea);
-    gtk_widget_queue_draw(m_frontArea);
+    // The layer above native content is a window-sized picture of its own, drawn, uploaded and blended
+    // at every frame it shows in; it shows only while a view is there to draw in it.
+    bool front = anyViewDrawsAboveNativeContent();
+    if (gtk_widget_get_visible(m_frontArea) != front)
+        gtk_widget_set_visible(m_frontArea, front);
+    if (front)
+        gtk_widget_queue_draw(m_frontArea);
+}
+
+bool WindowHost::isShowingLayerAboveNativeContent() const
+{
+    return gtk_widget_get_visible(m_frontArea);
 }
 
 void WindowHost::closed()

@@ -69,6 +69,9 @@ public:
     // For widgets laid over the drawing (web views): a GtkFixed covering the screen.
     GtkWidget* overlayLayer() const { return m_fixed; }
     GtkWidget* drawingArea() const { return m_drawingArea; }
+    // Whether the layer of the views drawn above native content is in the window: only while one of the
+    // application's windows has such a view.
+    bool isShowingLayerAboveNativeContent() const;
 
 private:
     WindowHost() = default;

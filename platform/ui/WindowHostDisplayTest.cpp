@@ -160,6 +160,72 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
     drainMainLoop();
 }
 
+// A view drawn above native content shows over a widget laid over the drawing, from a layer that is in
+// the window only while such a view is: without one, the window paints no layer above its widgets.
+TEST(WindowHostDisplayTest, ViewsDrawnAboveNativeContentShowOverItsWidgetsFromALayerOfTheirOwn)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+
+    Window window;
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
+    window.makeKeyAndVisible();
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }));
+
+    // A blue native widget, as a web view's would be, at (50, 300) 100 × 100.
+    GtkWidget* native = gtk_drawing_area_new();
+    gtk_widget_set_size_request(native, 100, 100);
+    gtk_drawing_area_set_draw_func(
+        GTK_DRAWING_AREA(native),
+        [](GtkDrawingArea*, cairo_t* context, int, int, gpointer) {
+            cairo_set_source_rgb(context, 0, 0, 220 / 255.0);
+            cairo_paint(context);
+        },
+        nullptr, nullptr);
+    gtk_fixed_put(GTK_FIXED(host->overlayLayer()), native, 50, 300);
+
+    auto path =
+        std::filesystem::temp_directory_path() / ("ui-display-above-" + std::to_string(::getpid()) + ".png");
+    // The window as drawn by a frame after the change, and whether it had the layer above native content.
+    auto shoot = [&](Point point, Pixel expected, const char* what) {
+        SCOPED_TRACE(what);
+        host->setNeedsDisplay();
+        spinFor(std::chrono::milliseconds(100));
+        auto written = host->snapshot(path);
+        ASSERT_FALSE(written.isError()) << written.error().localizedDescription();
+        cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+        expectColor(shot, point, expected);
+        cairo_surface_destroy(shot);
+    };
+    const Pixel blue{0, 0, 220};
+    const Pixel red{220, 0, 0};
+
+    shoot({100, 320}, blue, "the widget, with nothing drawn above it");
+    EXPECT_FALSE(host->isShowingLayerAboveNativeContent());
+
+    // The upper half of the widget's place, in red, above it.
+    auto above = std::make_unique<View>(Rect{50, 300, 100, 50});
+    above->setBackgroundColor(Color::fromRGB255(220, 0, 0));
+    above->setDrawsAboveNativeContent(true);
+    View& added = window.addSubview(std::move(above));
+    shoot({100, 320}, red, "the view above the widget");
+    EXPECT_TRUE(host->isShowingLayerAboveNativeContent());
+    shoot({100, 380}, blue, "the widget below the view");
+
+    auto removed = added.removeFromSuperview();
+    shoot({100, 320}, blue, "the widget once the view has gone");
+    EXPECT_FALSE(host->isShowingLayerAboveNativeContent());
+
+    std::filesystem::remove(path);
+    host.reset();
+    drainMainLoop();
+}
+
 // Start-up work waits for the first picture: nothing runs while the window is not yet shown, and
 // the work still runs when the window goes away before it drew anything; work that waits only for
 // the first picture runs at once, on the next turn, once there has been one. A run timed to its first
