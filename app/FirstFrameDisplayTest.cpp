@@ -1,6 +1,7 @@
 // The app's launch in a window on the shared display, with its ads served by the loopback ad server:
 // up to the first frame the process maps no web engine and runs no web process, since the banner's ad
-// view is made when its first ad arrives; after it the banner still shows.
+// view is made when its first ad arrives, and maps no GStreamer, which waits for the first sound; after
+// it the banner still shows.
 
 #include "ads/formats/DVABannerView.h"
 #include "ads/sdk/DVASDK.h"
@@ -30,8 +31,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The web engines' libraries this process has mapped, one a line.
-std::string mappedWebEngines()
+// The web or media engines' libraries this process has mapped, one a line.
+std::string mappedEngines()
 {
     std::ifstream maps("/proc/self/maps");
     std::string line;
@@ -39,7 +40,9 @@ std::string mappedWebEngines()
     while (std::getline(maps, line)) {
         bool engine = line.find("libwebkitgtk") != std::string::npos ||
                       line.find("libjavascriptcoregtk") != std::string::npos ||
-                      line.find("libtpc_webkit_engine") != std::string::npos;
+                      line.find("libtpc_webkit_engine") != std::string::npos ||
+                      line.find("libgstreamer") != std::string::npos ||
+                      line.find("libtpc_media_engine") != std::string::npos;
         if (engine && engines.find(line.substr(line.rfind(' ') + 1)) == std::string::npos)
             engines += line.substr(line.rfind(' ') + 1) + "\n";
     }
@@ -57,7 +60,7 @@ ads::DVABannerView* homeBanner()
     return home ? home->ads() : nullptr;
 }
 
-TEST(FirstFrameDisplayTest, NoWebEngineIsMappedBeforeTheFirstFrameAndTheBannerStillShows)
+TEST(FirstFrameDisplayTest, NoWebOrMediaEngineIsMappedBeforeTheFirstFrameAndTheBannerStillShows)
 {
     auto server = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
     ASSERT_FALSE(server.isError());
@@ -81,7 +84,7 @@ TEST(FirstFrameDisplayTest, NoWebEngineIsMappedBeforeTheFirstFrameAndTheBannerSt
     int webProcessesAtFirstFrame = -1;
     // Asked for before the launch, so it runs before whatever the launch leaves for after the frame.
     platform::ScreenRenderer::performAfterNextFrame([&] {
-        enginesAtFirstFrame = mappedWebEngines();
+        enginesAtFirstFrame = mappedEngines();
         webProcessesAtFirstFrame = platform::runningWebProcesses();
         firstFrame = true;
     });
@@ -98,7 +101,7 @@ TEST(FirstFrameDisplayTest, NoWebEngineIsMappedBeforeTheFirstFrameAndTheBannerSt
         },
         60s))
         << "the home screen's banner shows once its ad has arrived";
-    EXPECT_NE(mappedWebEngines(), "");
+    EXPECT_NE(mappedEngines(), "");
 
     host.reset();
     application.resetForTesting();

@@ -1,5 +1,6 @@
 // What the app's executable maps before main(): GTK, but neither web engine, which load with the first
-// web view (after the first frame) from modules of their own.
+// web view (after the first frame), nor GStreamer, which loads as the first sound plays, each from a
+// module of its own.
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -26,12 +27,13 @@ std::string librariesLoadedBeforeMain()
     return text;
 }
 
-TEST(LaunchTest, TheAppMapsNoWebEngineBeforeMain)
+TEST(LaunchTest, TheAppMapsNoWebOrMediaEngineBeforeMain)
 {
     auto libraries = librariesLoadedBeforeMain();
     ASSERT_NE(libraries.find("libgtk-4.so"), std::string::npos) << libraries;
     EXPECT_EQ(libraries.find("libwebkitgtk"), std::string::npos) << libraries;
     EXPECT_EQ(libraries.find("libjavascriptcoregtk"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libgstreamer"), std::string::npos) << libraries;
 }
 
 } // namespace

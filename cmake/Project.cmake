@@ -187,7 +187,7 @@ function(tpc_add_test_executable name sources dependencies)
   target_link_libraries(${name} PRIVATE ${dependencies} GTest::gtest GTest::gmock GTest::gtest_main)
   tpc_apply_warnings(${name})
   tpc_precompile_headers(${name} "${sources}" ${TPC_TEST_PRECOMPILED_HEADERS})
-  set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH "${TPC_WEB_ENGINE_DIR}")
+  set_property(TARGET ${name} APPEND PROPERTY BUILD_RPATH "${TPC_MODULE_DIR}")
 endfunction()
 
 function(tpc_add_tests name)

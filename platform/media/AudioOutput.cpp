@@ -1,9 +1,9 @@
 #include "platform/media/AudioOutput.h"
 
+#include "platform/media/MediaEngine.h"
 #include "platform/runloop/MainThread.h"
 
 #include <cstdlib>
-#include <gst/gst.h>
 #include <string>
 
 namespace platform {
@@ -20,7 +20,8 @@ std::shared_ptr<AudioOutput>& defaultOutputStorage()
 // as the clip lasts.
 GstElement* createSilentSink()
 {
-    GstElement* sink = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
+    GstElement* sink = GST_ELEMENT_CAST(
+        mediaEngine().gst_object_ref_sink(mediaEngine().gst_element_factory_make("fakesink", nullptr)));
     g_object_set(sink, "sync", TRUE, nullptr);
     return sink;
 }
@@ -30,11 +31,11 @@ GstElement* openedOrNull(GstElement* sink)
 {
     if (!sink)
         return nullptr;
-    gst_object_ref_sink(sink);
-    bool opened = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    gst_element_set_state(sink, GST_STATE_NULL);
+    mediaEngine().gst_object_ref_sink(sink);
+    bool opened = mediaEngine().gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    mediaEngine().gst_element_set_state(sink, GST_STATE_NULL);
     if (!opened) {
-        gst_object_unref(sink);
+        mediaEngine().gst_object_unref(sink);
         return nullptr;
     }
     return sink;
@@ -63,11 +64,12 @@ GstElement* AudioOutput::createSink()
     const char* requested = std::getenv("GST_AUDIO_SINK");
     std::string factory = requested && *requested ? requested : "autoaudiosink";
     if (factory == m_triedFactory) {
-        GstElement* sink = m_triedFactoryOpens ? gst_element_factory_make(factory.c_str(), nullptr) : nullptr;
-        return sink ? GST_ELEMENT(gst_object_ref_sink(sink)) : createSilentSink();
+        GstElement* sink =
+            m_triedFactoryOpens ? mediaEngine().gst_element_factory_make(factory.c_str(), nullptr) : nullptr;
+        return sink ? GST_ELEMENT_CAST(mediaEngine().gst_object_ref_sink(sink)) : createSilentSink();
     }
     m_triedFactory = factory;
-    GstElement* sink = openedOrNull(gst_element_factory_make(factory.c_str(), nullptr));
+    GstElement* sink = openedOrNull(mediaEngine().gst_element_factory_make(factory.c_str(), nullptr));
     m_triedFactoryOpens = sink != nullptr;
     return sink ? sink : createSilentSink();
 }

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <gst/base/gsttypefindhelper.h>
-#include <gst/gst.h>
-#include <gst/pbutils/pbutils.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,11 +36,11 @@ bool looksLikeSound(const std::filesystem::path& path)
     auto length = static_cast<gsize>(file.gcount());
     if (length == 0)
         return false;
-    GstCaps* caps = gst_type_find_helper_for_data(nullptr, start.data(), length, nullptr);
+    GstCaps* caps = mediaEngine().gst_type_find_helper_for_data(nullptr, start.data(), length, nullptr);
     if (!caps)
         return false;
-    std::string kind = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    gst_caps_unref(caps);
+    std::string kind = mediaEngine().gst_structure_get_name(mediaEngine().gst_caps_get_structure(caps, 0));
+    mediaEngine().gst_caps_unref(caps);
     return !kind.starts_with("text/") && !kind.starts_with("image/");
 }
 
@@ -59,8 +56,8 @@ struct AudioPlayer::Pipeline {
             g_source_remove(busWatch);
         if (!playbin)
             return;
-        gst_element_set_state(playbin, GST_STATE_NULL);
-        gst_object_unref(playbin);
+        mediaEngine().gst_element_set_state(playbin, GST_STATE_NULL);
+        mediaEngine().gst_object_unref(playbin);
     }
 
     static gboolean busDidPost(GstBus*, GstMessage* message, gpointer data)
@@ -75,7 +72,7 @@ struct AudioPlayer::Pipeline {
             player.didFail(playerError(NotAudio, errorMessageText(message)));
             break;
         case GST_MESSAGE_ASYNC_DONE:
-            if (GST_MESSAGE_SRC(message) == GST_OBJECT(player.m_pipeline->playbin))
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT_CAST(player.m_pipeline->playbin))
                 player.didPreroll();
             break;
         default:
@@ -113,12 +110,12 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
     player->m_path = path;
     player->m_output = AudioOutput::defaultOutput();
     player->m_pipeline = std::make_unique<Pipeline>();
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* playbin = mediaEngine().gst_element_factory_make("playbin", nullptr);
     if (!playbin)
         return playerError(EngineUnavailable, "The audio engine has no player.");
-    player->m_pipeline->playbin = GST_ELEMENT(gst_object_ref_sink(playbin));
+    player->m_pipeline->playbin = GST_ELEMENT_CAST(mediaEngine().gst_object_ref_sink(playbin));
 
-    gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
+    gchar* uri = mediaEngine().gst_filename_to_uri(path.c_str(), nullptr);
     g_object_set(playbin, "uri", uri, nullptr);
     g_free(uri);
     int flags = 0;
@@ -126,18 +123,18 @@ ErrorOr<std::unique_ptr<AudioPlayer>> AudioPlayer::createWithContentsOfURL(const
     // Sound only: no video or subtitles.
     g_object_set(playbin, "flags", flags & ~(playbinFlagVideo | playbinFlagText), nullptr);
     // Stretching in time rather than resampling keeps the voice's pitch at half speed.
-    if (GstElement* stretcher = gst_element_factory_make("scaletempo", nullptr))
+    if (GstElement* stretcher = mediaEngine().gst_element_factory_make("scaletempo", nullptr))
         g_object_set(playbin, "audio-filter", stretcher, nullptr);
     GstElement* sink = player->m_output->createSink();
     g_object_set(playbin, "audio-sink", sink, nullptr);
-    gst_object_unref(sink);
+    mediaEngine().gst_object_unref(sink);
 
-    GstBus* bus = gst_element_get_bus(playbin);
-    player->m_pipeline->busWatch = gst_bus_add_watch(bus, Pipeline::busDidPost, player.get());
-    gst_object_unref(bus);
+    GstBus* bus = mediaEngine().gst_element_get_bus(playbin);
+    player->m_pipeline->busWatch = mediaEngine().gst_bus_add_watch(bus, Pipeline::busDidPost, player.get());
+    mediaEngine().gst_object_unref(bus);
     // Prerolling reads and decodes the start of the file on the pipeline's own threads; the bus says
     // when it is done. Until then a play or a rate waits for it rather than the caller.
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    if (mediaEngine().gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return playerError(NotAudio, "The file “" + path.filename().string() + "” is not a sound file.");
     return player;
 }
@@ -165,7 +162,7 @@ bool AudioPlayer::play()
         return true;
     if (effectiveRate() != m_appliedRate)
         seek(currentTime(), effectiveRate());
-    gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
+    mediaEngine().gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
     return true;
 }
 
@@ -180,7 +177,7 @@ void AudioPlayer::didPreroll()
         return;
     if (effectiveRate() != m_appliedRate)
         seek(currentTime(), effectiveRate());
-    gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
+    mediaEngine().gst_element_set_state(m_pipeline->playbin, GST_STATE_PLAYING);
 }
 
 void AudioPlayer::pause()
@@ -188,7 +185,7 @@ void AudioPlayer::pause()
     MAIN_THREAD_ONLY();
     if (!m_playing)
         return;
-    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    mediaEngine().gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
     m_playing = false;
     report(AudioEvent::Kind::Pause);
 }
@@ -198,7 +195,7 @@ void AudioPlayer::stop()
     MAIN_THREAD_ONLY();
     if (!m_playing)
         return;
-    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    mediaEngine().gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
     m_playing = false;
     report(AudioEvent::Kind::Stop);
 }
@@ -229,7 +226,8 @@ double AudioPlayer::currentTime() const
 {
     MAIN_THREAD_ONLY();
     gint64 position = 0;
-    if (!m_pipeline || !gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
+    if (!m_pipeline ||
+        !mediaEngine().gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
         return 0;
     return static_cast<double>(position) / GST_SECOND;
 }
@@ -252,17 +250,18 @@ double AudioPlayer::duration() const
     if (!m_pipeline)
         return 0;
     gint64 length = 0;
-    if (gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &length) && length > 0)
+    if (mediaEngine().gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &length) && length > 0)
         return static_cast<double>(length) / GST_SECOND;
     // Streams without a length in their header (plain MP3) report one only once read through, so
     // ask a discoverer, which scans the file, and keep its answer.
     if (m_duration >= 0)
         return m_duration;
     m_duration = 0;
-    if (GstDiscoverer* discoverer = gst_discoverer_new(discoverTimeout, nullptr)) {
-        gchar* uri = gst_filename_to_uri(m_path.c_str(), nullptr);
-        if (GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri, nullptr)) {
-            m_duration = static_cast<double>(gst_discoverer_info_get_duration(info)) / GST_SECOND;
+    if (GstDiscoverer* discoverer = mediaEngine().gst_discoverer_new(discoverTimeout, nullptr)) {
+        gchar* uri = mediaEngine().gst_filename_to_uri(m_path.c_str(), nullptr);
+        if (GstDiscovererInfo* info = mediaEngine().gst_discoverer_discover_uri(discoverer, uri, nullptr)) {
+            m_duration =
+                static_cast<double>(mediaEngine().gst_discoverer_info_get_duration(info)) / GST_SECOND;
             gst_discoverer_info_unref(info);
         }
         g_free(uri);
@@ -275,8 +274,8 @@ void AudioPlayer::seek(double seconds, double rate)
 {
     auto position = static_cast<gint64>(seconds * GST_SECOND);
     auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (gst_element_seek(m_pipeline->playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
-                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+    if (mediaEngine().gst_element_seek(m_pipeline->playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                       position, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         m_appliedRate = rate;
 }
 
@@ -289,7 +288,7 @@ void AudioPlayer::report(AudioEvent::Kind kind)
 void AudioPlayer::didReachEnd()
 {
     // As a finished player the next play starts again from the beginning.
-    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    mediaEngine().gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
     seek(0, effectiveRate());
     m_playing = false;
     report(AudioEvent::Kind::Finish);
@@ -299,7 +298,7 @@ void AudioPlayer::didReachEnd()
 
 void AudioPlayer::didFail(const Error& error)
 {
-    gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
+    mediaEngine().gst_element_set_state(m_pipeline->playbin, GST_STATE_PAUSED);
     m_playing = false;
     report(AudioEvent::Kind::Stop);
     if (auto delegate = m_delegate.lock())

@@ -1,11 +1,10 @@
 #include "platform/media/GStreamerFrameSink.h"
 
+#include "platform/media/MediaEngine.h"
 #include "platform/media/VideoPlayerItem.h"
 
 #include <algorithm>
 #include <cstring>
-#include <gst/app/gstappsink.h>
-#include <gst/video/video.h>
 
 namespace platform {
 
@@ -13,13 +12,13 @@ namespace {
 
 MediaTime presentationTimeOf(GstSample* sample)
 {
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstSegment* segment = gst_sample_get_segment(sample);
+    GstBuffer* buffer = mediaEngine().gst_sample_get_buffer(sample);
+    GstSegment* segment = mediaEngine().gst_sample_get_segment(sample);
     if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
         return MediaTime::invalid();
-    guint64 streamTime = segment
-                             ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
-                             : GST_BUFFER_PTS(buffer);
+    guint64 streamTime =
+        segment ? mediaEngine().gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                : GST_BUFFER_PTS(buffer);
     if (streamTime == GST_CLOCK_TIME_NONE)
         return MediaTime::invalid();
     return MediaTime::make(static_cast<std::int64_t>(streamTime), GST_SECOND);
@@ -66,27 +65,29 @@ GStreamerFrameSink::~GStreamerFrameSink()
 {
     MutexLocker locker(m_mutex);
     if (m_newest)
-        gst_sample_unref(m_newest);
+        mediaEngine().gst_sample_unref(m_newest);
     if (m_converter)
-        gst_video_converter_free(m_converter);
+        mediaEngine().gst_video_converter_free(m_converter);
 }
 
 GstElement* GStreamerFrameSink::createAppsink()
 {
-    GstElement* appsink = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsink", nullptr)));
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
+    GstElement* appsink = GST_ELEMENT_CAST(
+        mediaEngine().gst_object_ref_sink(mediaEngine().gst_element_factory_make("appsink", nullptr)));
+    GstCaps* caps =
+        mediaEngine().gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
     // Without these an appsink nobody drains stalls the pipeline, and waits at the end for a reader.
     g_object_set(appsink, "caps", caps, "drop", TRUE, "max-buffers", 1u, "wait-on-eos", FALSE, "sync", TRUE,
                  "enable-last-sample", FALSE, nullptr);
-    gst_caps_unref(caps);
+    mediaEngine().gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
-        return static_cast<GStreamerFrameSink*>(data)->deliver(gst_app_sink_pull_sample(sink));
+        return static_cast<GStreamerFrameSink*>(data)->deliver(mediaEngine().gst_app_sink_pull_sample(sink));
     };
     callbacks.new_preroll = [](GstAppSink* sink, gpointer data) {
-        return static_cast<GStreamerFrameSink*>(data)->deliver(gst_app_sink_pull_preroll(sink));
+        return static_cast<GStreamerFrameSink*>(data)->deliver(mediaEngine().gst_app_sink_pull_preroll(sink));
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
+    mediaEngine().gst_app_sink_set_callbacks(GST_APP_SINK_CAST(appsink), &callbacks, this, nullptr);
     return appsink;
 }
 
@@ -97,7 +98,7 @@ GstFlowReturn GStreamerFrameSink::deliver(GstSample* sample)
     auto outputs = m_item->outputs();
     MutexLocker locker(m_mutex);
     if (m_newest)
-        gst_sample_unref(m_newest);
+        mediaEngine().gst_sample_unref(m_newest);
     m_newest = sample;
     std::shared_ptr<const PixelBuffer> frames[2];
     for (const auto& output : outputs) {
@@ -124,50 +125,53 @@ std::shared_ptr<const PixelBuffer> GStreamerFrameSink::makeFrame(GstSample* samp
     if (format == PixelFormat::NV12)
         return convertToNV12(sample);
     GstVideoInfo info;
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)))
+    if (!mediaEngine().gst_video_info_from_caps(&info, mediaEngine().gst_sample_get_caps(sample)))
         return nullptr;
     GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
+    if (!mediaEngine().gst_video_frame_map(&frame, &info, mediaEngine().gst_sample_get_buffer(sample),
+                                           GST_MAP_READ))
         return nullptr;
     auto buffer = frameFromMapped(frame, PixelFormat::BGRA, presentationTimeOf(sample));
-    gst_video_frame_unmap(&frame);
+    mediaEngine().gst_video_frame_unmap(&frame);
     return buffer;
 }
 
 std::shared_ptr<const PixelBuffer> GStreamerFrameSink::convertToNV12(GstSample* sample)
 {
     GstVideoInfo input;
-    if (!gst_video_info_from_caps(&input, gst_sample_get_caps(sample)))
+    if (!mediaEngine().gst_video_info_from_caps(&input, mediaEngine().gst_sample_get_caps(sample)))
         return nullptr;
     GstVideoInfo output;
-    gst_video_info_set_format(&output, GST_VIDEO_FORMAT_NV12, GST_VIDEO_INFO_WIDTH(&input),
-                              GST_VIDEO_INFO_HEIGHT(&input));
+    mediaEngine().gst_video_info_set_format(&output, GST_VIDEO_FORMAT_NV12, GST_VIDEO_INFO_WIDTH(&input),
+                                            GST_VIDEO_INFO_HEIGHT(&input));
     GST_VIDEO_INFO_FPS_N(&output) = GST_VIDEO_INFO_FPS_N(&input);
     GST_VIDEO_INFO_FPS_D(&output) = GST_VIDEO_INFO_FPS_D(&input);
     GST_VIDEO_INFO_PAR_N(&output) = GST_VIDEO_INFO_PAR_N(&input);
     GST_VIDEO_INFO_PAR_D(&output) = GST_VIDEO_INFO_PAR_D(&input);
     if (!m_converter || m_converterWidth != input.width || m_converterHeight != input.height) {
         if (m_converter)
-            gst_video_converter_free(m_converter);
-        m_converter = gst_video_converter_new(&input, &output, nullptr);
+            mediaEngine().gst_video_converter_free(m_converter);
+        m_converter = mediaEngine().gst_video_converter_new(&input, &output, nullptr);
         m_converterWidth = input.width;
         m_converterHeight = input.height;
     }
     if (!m_converter)
         return nullptr;
     GstVideoFrame source;
-    if (!gst_video_frame_map(&source, &input, gst_sample_get_buffer(sample), GST_MAP_READ))
+    if (!mediaEngine().gst_video_frame_map(&source, &input, mediaEngine().gst_sample_get_buffer(sample),
+                                           GST_MAP_READ))
         return nullptr;
-    GstBuffer* converted = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&output), nullptr);
+    GstBuffer* converted =
+        mediaEngine().gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&output), nullptr);
     GstVideoFrame destination;
     std::shared_ptr<PixelBuffer> buffer;
-    if (gst_video_frame_map(&destination, &output, converted, GST_MAP_WRITE)) {
-        gst_video_converter_frame(m_converter, &source, &destination);
+    if (mediaEngine().gst_video_frame_map(&destination, &output, converted, GST_MAP_WRITE)) {
+        mediaEngine().gst_video_converter_frame(m_converter, &source, &destination);
         buffer = frameFromMapped(destination, PixelFormat::NV12, presentationTimeOf(sample));
-        gst_video_frame_unmap(&destination);
+        mediaEngine().gst_video_frame_unmap(&destination);
     }
-    gst_video_frame_unmap(&source);
-    gst_buffer_unref(converted);
+    mediaEngine().gst_video_frame_unmap(&source);
+    mediaEngine().gst_buffer_unref(converted);
     return buffer;
 }
 

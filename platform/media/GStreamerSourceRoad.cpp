@@ -1,8 +1,8 @@
 #include "platform/media/GStreamerSourceRoad.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/media/MediaEngine.h"
 
-#include <gst/app/gstappsrc.h>
 #include <utility>
 
 namespace platform {
@@ -29,12 +29,12 @@ GStreamerSourceRoad::~GStreamerSourceRoad()
     close();
     MutexLocker locker(m_mutex);
     if (m_appsrc)
-        gst_object_unref(m_appsrc);
+        mediaEngine().gst_object_unref(m_appsrc);
 }
 
 void GStreamerSourceRoad::attach(GstElement* element)
 {
-    GstAppSrc* appsrc = GST_APP_SRC(element);
+    GstAppSrc* appsrc = GST_APP_SRC_CAST(element);
     // Seekable rather than random access: pushed in any sizes, with a seek moving where bytes come from
     // (random access would have every read answered with exactly the bytes it asked for).
     g_object_set(appsrc, "format", GST_FORMAT_BYTES, "size", static_cast<gint64>(m_information.contentLength),
@@ -47,11 +47,11 @@ void GStreamerSourceRoad::attach(GstElement* element)
     callbacks.enough_data = enoughData;
     callbacks.seek_data = seekData;
     // The road outlives the pipeline (see the header), so the element may hold it plainly.
-    gst_app_src_set_callbacks(appsrc, &callbacks, this, nullptr);
+    mediaEngine().gst_app_src_set_callbacks(appsrc, &callbacks, this, nullptr);
     MutexLocker locker(m_mutex);
     if (m_appsrc)
-        gst_object_unref(m_appsrc);
-    m_appsrc = GST_APP_SRC(gst_object_ref(appsrc));
+        mediaEngine().gst_object_unref(m_appsrc);
+    m_appsrc = GST_APP_SRC_CAST(mediaEngine().gst_object_ref(appsrc));
 }
 
 void GStreamerSourceRoad::close()
@@ -176,20 +176,24 @@ void GStreamerSourceRoad::pump()
         return;
     }
     if (!answer.data.empty()) {
-        GstBuffer* buffer = gst_buffer_new_memdup(answer.data.data(), answer.data.size());
+        GstBuffer* buffer = mediaEngine().gst_buffer_new_memdup(answer.data.data(), answer.data.size());
         GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(offset);
-        gst_app_src_push_buffer(appsrc, buffer);
+        mediaEngine().gst_app_src_push_buffer(appsrc, buffer);
     }
     if (fedAgain)
         postBuffering(appsrc, 100);
     if (answer.error || failedEarly) {
         std::string description =
             answer.error ? answer.error->localizedDescription() : "The resource ended early.";
-        GST_ELEMENT_ERROR(appsrc, RESOURCE, READ, ("%s", description.c_str()), (nullptr));
+        // What GST_ELEMENT_ERROR posts, through the engine's table; the message takes the text.
+        mediaEngine().gst_element_message_full(GST_ELEMENT_CAST(appsrc), GST_MESSAGE_ERROR,
+                                               mediaEngine().gst_resource_error_quark(),
+                                               GST_RESOURCE_ERROR_READ, g_strdup(description.c_str()),
+                                               nullptr, __FILE__, GST_FUNCTION, __LINE__);
         return;
     }
     if (ended) {
-        gst_app_src_end_of_stream(appsrc);
+        mediaEngine().gst_app_src_end_of_stream(appsrc);
         return;
     }
     // A finished request leaves the rest of the resource to the next one.
@@ -217,7 +221,7 @@ void GStreamerSourceRoad::checkStarving(std::int64_t offset)
             return;
         }
         // Bytes came since, or the element still has some queued: watch on from where they stopped.
-        if (m_nextOffset != offset || gst_app_src_get_current_level_bytes(m_appsrc) > 0) {
+        if (m_nextOffset != offset || mediaEngine().gst_app_src_get_current_level_bytes(m_appsrc) > 0) {
             scheduleStarvingCheck(m_nextOffset);
             return;
         }
@@ -230,7 +234,8 @@ void GStreamerSourceRoad::checkStarving(std::int64_t offset)
 
 void GStreamerSourceRoad::postBuffering(GstAppSrc* appsrc, int percent)
 {
-    gst_element_post_message(GST_ELEMENT(appsrc), gst_message_new_buffering(GST_OBJECT(appsrc), percent));
+    mediaEngine().gst_element_post_message(
+        GST_ELEMENT_CAST(appsrc), mediaEngine().gst_message_new_buffering(GST_OBJECT_CAST(appsrc), percent));
 }
 
 } // namespace platform

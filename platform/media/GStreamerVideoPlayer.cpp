@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <gst/gst.h>
 #include <optional>
 #include <string>
 
@@ -129,8 +128,8 @@ struct GStreamerVideoPlayer::Pipeline {
         if (road)
             road->close();
         if (playbin) {
-            gst_element_set_state(playbin, GST_STATE_NULL);
-            gst_object_unref(playbin);
+            mediaEngine().gst_element_set_state(playbin, GST_STATE_NULL);
+            mediaEngine().gst_object_unref(playbin);
         }
         if (sounding)
             audioOutput->playerDidReport(
@@ -216,7 +215,8 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
     auto pipeline = std::make_unique<Pipeline>();
     pipeline->item = currentItem();
     pipeline->road = std::move(road);
-    pipeline->playbin = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("playbin", nullptr)));
+    pipeline->playbin = GST_ELEMENT_CAST(
+        mediaEngine().gst_object_ref_sink(mediaEngine().gst_element_factory_make("playbin", nullptr)));
     if (!pipeline->playbin) {
         failItem("The video engine has no player.", EngineUnavailable);
         return;
@@ -230,13 +230,13 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
     pipeline->frames = std::make_unique<GStreamerFrameSink>(pipeline->item);
     GstElement* videoSink = pipeline->frames->createAppsink();
     g_object_set(playbin, "video-sink", videoSink, nullptr);
-    gst_object_unref(videoSink);
+    mediaEngine().gst_object_unref(videoSink);
     pipeline->audioOutput = AudioOutput::defaultOutput();
     GstElement* audioSink = pipeline->audioOutput->createSink();
     g_object_set(playbin, "audio-sink", audioSink, nullptr);
-    gst_object_unref(audioSink);
+    mediaEngine().gst_object_unref(audioSink);
     // Stretching in time rather than resampling keeps voices at their pitch at other rates.
-    if (GstElement* stretcher = gst_element_factory_make("scaletempo", nullptr))
+    if (GstElement* stretcher = mediaEngine().gst_element_factory_make("scaletempo", nullptr))
         g_object_set(playbin, "audio-filter", stretcher, nullptr);
     g_object_set(playbin, "volume", static_cast<double>(effectiveVolume()), nullptr);
     if (pipeline->road) {
@@ -247,9 +247,9 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
                          pipeline->road.get());
     }
 
-    GstBus* bus = gst_element_get_bus(playbin);
-    pipeline->busWatch = gst_bus_add_watch(bus, busDidPost, this);
-    gst_object_unref(bus);
+    GstBus* bus = mediaEngine().gst_element_get_bus(playbin);
+    pipeline->busWatch = mediaEngine().gst_bus_add_watch(bus, busDidPost, this);
+    mediaEngine().gst_object_unref(bus);
     pipeline->outputsObservation = pipeline->item->observe(VideoPlayerItem::Property::Outputs, [this] {
         // An output attached while paused would otherwise wait for the next frame that plays.
         if (!m_pipeline)
@@ -263,7 +263,7 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
             static_cast<GStreamerVideoPlayer&>(*player).poll();
     });
     m_pipeline = std::move(pipeline);
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    if (mediaEngine().gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         failItem("The video could not be opened.", CannotPlay);
 }
 
@@ -329,7 +329,7 @@ void GStreamerVideoPlayer::handle(GstMessage* message)
         break;
     case GST_MESSAGE_BUFFERING: {
         int percent = 100;
-        gst_message_parse_buffering(message, &percent);
+        mediaEngine().gst_message_parse_buffering(message, &percent);
         didBuffer(percent);
         break;
     }
@@ -376,7 +376,7 @@ void GStreamerVideoPlayer::didReachEnd()
     auto& pipeline = *m_pipeline;
     pipeline.ended = true;
     auto item = pipeline.item;
-    gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+    mediaEngine().gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
     if (auto sounded = std::exchange(pipeline.sounding, std::nullopt))
         pipeline.audioOutput->playerDidReport(
             {AudioEvent::Kind::Finish, sounded->path, sounded->rate, sounded->volume});
@@ -462,7 +462,7 @@ void GStreamerVideoPlayer::applyPlayingState()
 void GStreamerVideoPlayer::setPipelinePlaying(bool playing)
 {
     auto& pipeline = *m_pipeline;
-    gst_element_set_state(pipeline.playbin, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    mediaEngine().gst_element_set_state(pipeline.playbin, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
     if (playing == pipeline.sounding.has_value())
         return;
     AudioEvent event{playing ? AudioEvent::Kind::Play : AudioEvent::Kind::Pause,
@@ -506,8 +506,8 @@ bool GStreamerVideoPlayer::startSeek(gint64 position, double rate, bool exact)
     auto flags = static_cast<GstSeekFlags>(
         GST_SEEK_FLAG_FLUSH |
         (exact ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_NEAREST));
-    if (!gst_element_seek(m_pipeline->playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
-                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+    if (!mediaEngine().gst_element_seek(m_pipeline->playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                        position, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
         return false;
     m_pipeline->appliedRate = rate;
     m_pipeline->ended = false;
@@ -517,7 +517,8 @@ bool GStreamerVideoPlayer::startSeek(gint64 position, double rate, bool exact)
 MediaTime GStreamerVideoPlayer::queryPosition() const
 {
     gint64 position = 0;
-    if (!gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position) || position < 0)
+    if (!mediaEngine().gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position) ||
+        position < 0)
         return MediaTime::invalid();
     return nanoseconds(position);
 }
@@ -525,7 +526,8 @@ MediaTime GStreamerVideoPlayer::queryPosition() const
 MediaTime GStreamerVideoPlayer::queryDuration() const
 {
     gint64 duration = 0;
-    if (!gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &duration) || duration < 0)
+    if (!mediaEngine().gst_element_query_duration(m_pipeline->playbin, GST_FORMAT_TIME, &duration) ||
+        duration < 0)
         return MediaTime::invalid();
     return nanoseconds(duration);
 }
@@ -551,19 +553,19 @@ std::vector<MediaTimeRange> GStreamerVideoPlayer::queryLoadedRanges() const
             return {};
         return {span(static_cast<double>(window.first) / length, static_cast<double>(window.end) / length)};
     }
-    GstQuery* query = gst_query_new_buffering(GST_FORMAT_PERCENT);
+    GstQuery* query = mediaEngine().gst_query_new_buffering(GST_FORMAT_PERCENT);
     std::vector<MediaTimeRange> ranges;
-    if (gst_element_query(m_pipeline->playbin, query)) {
-        guint count = gst_query_get_n_buffering_ranges(query);
+    if (mediaEngine().gst_element_query(m_pipeline->playbin, query)) {
+        guint count = mediaEngine().gst_query_get_n_buffering_ranges(query);
         for (guint index = 0; index < count; ++index) {
             gint64 start = 0;
             gint64 stop = 0;
-            if (gst_query_parse_nth_buffering_range(query, index, &start, &stop))
+            if (mediaEngine().gst_query_parse_nth_buffering_range(query, index, &start, &stop))
                 ranges.push_back(span(static_cast<double>(start) / GST_FORMAT_PERCENT_MAX,
                                       static_cast<double>(stop) / GST_FORMAT_PERCENT_MAX));
         }
     }
-    gst_query_unref(query);
+    mediaEngine().gst_query_unref(query);
     if (ranges.empty() && m_pipeline->item->asset()->url().isFileURL())
         ranges.push_back(span(0, 1));
     return ranges;
@@ -580,35 +582,36 @@ std::vector<VideoTrack> GStreamerVideoPlayer::readVideoTracks() const
         GstPad* pad = nullptr;
         g_signal_emit_by_name(playbin, "get-video-pad", index, &pad);
         if (pad) {
-            if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-                GstStructure* structure = gst_caps_get_structure(caps, 0);
+            if (GstCaps* caps = mediaEngine().gst_pad_get_current_caps(pad)) {
+                GstStructure* structure = mediaEngine().gst_caps_get_structure(caps, 0);
                 int width = 0;
                 int height = 0;
                 int parNumerator = 1;
                 int parDenominator = 1;
-                gst_structure_get_int(structure, "width", &width);
-                gst_structure_get_int(structure, "height", &height);
-                gst_structure_get_fraction(structure, "pixel-aspect-ratio", &parNumerator, &parDenominator);
+                mediaEngine().gst_structure_get_int(structure, "width", &width);
+                mediaEngine().gst_structure_get_int(structure, "height", &height);
+                mediaEngine().gst_structure_get_fraction(structure, "pixel-aspect-ratio", &parNumerator,
+                                                         &parDenominator);
                 if (parDenominator > 0)
                     track.naturalSize = {static_cast<double>(width) * parNumerator / parDenominator,
                                          static_cast<double>(height)};
-                gst_caps_unref(caps);
+                mediaEngine().gst_caps_unref(caps);
             }
-            gst_object_unref(pad);
+            mediaEngine().gst_object_unref(pad);
         }
         GstTagList* tags = nullptr;
         g_signal_emit_by_name(playbin, "get-video-tags", index, &tags);
         if (tags) {
             gchar* orientation = nullptr;
-            if (gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &orientation)) {
+            if (mediaEngine().gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &orientation)) {
                 track.preferredTransform = transformForOrientation(orientation);
                 g_free(orientation);
             }
             guint bitrate = 0;
-            if (gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) ||
-                gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
+            if (mediaEngine().gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) ||
+                mediaEngine().gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate))
                 track.estimatedDataRate = static_cast<float>(bitrate);
-            gst_tag_list_unref(tags);
+            mediaEngine().gst_tag_list_unref(tags);
         }
         // Without a stated rate, the whole resource's rate is the closest estimate a road can give.
         MediaTime duration = m_pipeline->item->duration();

@@ -1,19 +1,47 @@
 #include "platform/media/MediaEngine.h"
 
-#include <gst/gst.h>
+#include <cstdlib>
 
 namespace platform {
 
+namespace {
+
+SharedModule& module()
+{
+    static SharedModule module({"libtpc_media_engine.so", "tpc_media_engine_functions",
+                                sizeof(MediaEngineFunctions), "The media engine module ",
+                                "TPCMediaEngineErrorDomain"});
+    return module;
+}
+
+} // namespace
+
 bool initializeMediaEngine()
 {
-    static const bool initialized = gst_init_check(nullptr, nullptr, nullptr);
+    static const bool initialized = [] {
+        auto engine = module().load();
+        if (engine.isError())
+            return false;
+        return static_cast<const MediaEngineFunctions*>(engine.value())
+                   ->gst_init_check(nullptr, nullptr, nullptr) != FALSE;
+    }();
     return initialized;
+}
+
+const MediaEngineFunctions& mediaEngine()
+{
+    const void* table = module().loadedTable();
+    if (!table) {
+        g_critical("The media engine was called before its module %s was loaded", module().fileName());
+        std::abort();
+    }
+    return *static_cast<const MediaEngineFunctions*>(table);
 }
 
 std::string errorMessageText(GstMessage* message)
 {
     GError* error = nullptr;
-    gst_message_parse_error(message, &error, nullptr);
+    mediaEngine().gst_message_parse_error(message, &error, nullptr);
     std::string text = error ? error->message : "unknown error";
     g_clear_error(&error);
     return text;

@@ -10,12 +10,11 @@
 // calls the engine only through these tables: platform_web never links an engine library, so a direct
 // call that slips in is a link error, not a silent load at start-up.
 //
-// Loading is thread-safe and happens once per module; a module that is missing or broken is an error
-// value with the reason (and where it was looked for), never a crash, and loading it is not retried.
-// The module is looked for next to the program (`../lib/` from its executable), then in the folders the
-// dynamic loader searches for the program (its run path, which the build gives test programs).
+// Each is a SharedModule (platform/foundation/SharedModule.h): loaded once, on the first thread that
+// asks; a module that is missing or broken is an error value with the reason, never a crash.
 
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/SharedModule.h"
 
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
@@ -125,21 +124,18 @@
     X(webkit_web_view_stop_loading)                                                                          \
     X(webkit_web_view_terminate_web_process)
 
-#define TPC_ENGINE_FUNCTION_MEMBER(name) decltype(&::name) name;
-#define TPC_ENGINE_FUNCTION_ADDRESS(name) &::name,
-
 namespace platform {
 
 // A module answers its table only to a program built with the same table, so a stale module from
 // another build is refused rather than called through a wrong layout.
 struct ScriptEngineFunctions {
     std::size_t size;
-    TPC_SCRIPT_ENGINE_FUNCTIONS(TPC_ENGINE_FUNCTION_MEMBER)
+    TPC_SCRIPT_ENGINE_FUNCTIONS(TPC_MODULE_FUNCTION_MEMBER)
 };
 
 struct WebKitEngineFunctions {
     std::size_t size;
-    TPC_WEBKIT_ENGINE_FUNCTIONS(TPC_ENGINE_FUNCTION_MEMBER)
+    TPC_WEBKIT_ENGINE_FUNCTIONS(TPC_MODULE_FUNCTION_MEMBER)
 };
 
 // Load the module on first call (on the calling thread) and answer its table, or why it cannot be had.

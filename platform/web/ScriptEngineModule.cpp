@@ -6,6 +6,6 @@ extern "C" __attribute__((visibility("default"))) const platform::ScriptEngineFu
 tpc_script_engine_functions()
 {
     static const platform::ScriptEngineFunctions functions{
-        sizeof(platform::ScriptEngineFunctions), TPC_SCRIPT_ENGINE_FUNCTIONS(TPC_ENGINE_FUNCTION_ADDRESS)};
+        sizeof(platform::ScriptEngineFunctions), TPC_SCRIPT_ENGINE_FUNCTIONS(TPC_MODULE_FUNCTION_ADDRESS)};
     return &functions;
 }

@@ -5,6 +5,6 @@ extern "C" __attribute__((visibility("default"))) const platform::WebKitEngineFu
 tpc_webkit_engine_functions()
 {
     static const platform::WebKitEngineFunctions functions{
-        sizeof(platform::WebKitEngineFunctions), TPC_WEBKIT_ENGINE_FUNCTIONS(TPC_ENGINE_FUNCTION_ADDRESS)};
+        sizeof(platform::WebKitEngineFunctions), TPC_WEBKIT_ENGINE_FUNCTIONS(TPC_MODULE_FUNCTION_ADDRESS)};
     return &functions;
 }

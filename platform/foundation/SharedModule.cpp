@@ -1,0 +1,120 @@
+#include "platform/foundation/SharedModule.h"
+
+#include <dlfcn.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::filesystem::path& folderForTesting()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+
+std::string joined(const std::vector<std::filesystem::path>& folders)
+{
+    std::string text;
+    for (const auto& folder : folders)
+        text += (text.empty() ? "" : ", ") + folder.string();
+    return text.empty() ? "nowhere" : text;
+}
+
+// The folders a module is looked for in: only the one set for testing, if any, else the program's.
+std::vector<std::filesystem::path> moduleFolders()
+{
+    if (!folderForTesting().empty())
+        return {folderForTesting()};
+    return programFolders();
+}
+
+} // namespace
+
+SharedModule::SharedModule(Description description) : m_description(description) {}
+
+ErrorOr<const void*> SharedModule::load()
+{
+    std::call_once(m_loadOnce, [this] {
+        m_result = new ErrorOr<const void*>(open());
+        if (m_result->isError())
+            g_warning("%s", m_result->error().localizedDescription().c_str());
+        else
+            m_table.store(m_result->value(), std::memory_order_release);
+    });
+    return *m_result;
+}
+
+ErrorOr<const void*> SharedModule::open() const
+{
+    const auto& [fileName, entryPoint, tableSize, what, errorDomain] = m_description;
+    std::string path = TRY(findFileInFolders(moduleFolders(), fileName, what, errorDomain)).string();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        return Error(errorDomain, 1,
+                     what + path + " could not be loaded: " + (reason ? reason : "no reason given"));
+    }
+    // Every table starts with its size.
+    using Entry = const std::size_t* (*)();
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, entryPoint));
+    const std::size_t* table = entry ? entry() : nullptr;
+    if (!table || *table != tableSize) {
+        dlclose(handle);
+        return Error(errorDomain, 2, what + path + " was not built with this program; rebuild it.");
+    }
+    return static_cast<const void*>(table);
+}
+
+// That list is read rather than left to dlopen, since under a sanitizer dlopen searches on behalf of the
+// sanitizer's library, not of the program.
+std::vector<std::filesystem::path> programFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    std::error_code error;
+    if (auto executable = std::filesystem::read_symlink("/proc/self/exe", error); !error)
+        folders.push_back(executable.parent_path().parent_path() / "lib");
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    if (!program)
+        return folders;
+    Dl_serinfo size{};
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::unique_ptr<Dl_serinfo, decltype(&std::free)> info(
+            static_cast<Dl_serinfo*>(std::malloc(size.dls_size)), &std::free);
+        if (info && dlinfo(program, RTLD_DI_SERINFOSIZE, info.get()) == 0 &&
+            dlinfo(program, RTLD_DI_SERINFO, info.get()) == 0) {
+            for (unsigned index = 0; index < info->dls_cnt; ++index)
+                folders.emplace_back(info->dls_serpath[index].dls_name);
+        }
+    }
+    dlclose(program);
+    return folders;
+}
+
+ErrorOr<std::filesystem::path> findFileInFolders(const std::vector<std::filesystem::path>& folders,
+                                                 const std::string& fileName, const std::string& what,
+                                                 const char* errorDomain)
+{
+    std::error_code error;
+    auto found = std::ranges::find_if(
+        folders, [&](const auto& folder) { return std::filesystem::exists(folder / fileName, error); });
+    if (found == folders.end())
+        return Error(errorDomain, 1, what + fileName + " was not found (looked in " + joined(folders) + ").");
+    return *found / fileName;
+}
+
+void setSharedModuleFolderForTesting(std::filesystem::path folder)
+{
+    folderForTesting() = std::move(folder);
+}
+
+const std::filesystem::path& sharedModuleFolderForTesting()
+{
+    return folderForTesting();
+}
+
+} // namespace platform
