@@ -66,6 +66,16 @@ void expectColor(cairo_surface_t* surface, Point point, Pixel expected)
     EXPECT_NEAR(actual.blue, expected.blue, 8) << "at " << point.x << ", " << point.y;
 }
 
+// Shows the window with a plain white screen in the host; answers whether it came on screen.
+bool showWhiteScreen(Window& window, WindowHost& host)
+{
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
+    window.makeKeyAndVisible();
+    host.present();
+    return spinUntil([&] { return host.isMapped(); });
+}
+
 TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
 {
     Application::shared().resetForTesting();
@@ -124,11 +134,7 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
     ScopedManualClock clock;
 
     Window window;
-    window.setRootViewController(std::make_unique<ViewController>());
-    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
-    window.makeKeyAndVisible();
-    host->present();
-    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }));
+    ASSERT_TRUE(showWhiteScreen(window, *host));
 
     View& mask = window.addSubview(std::make_unique<View>(window.bounds()));
     mask.setBackgroundColor(Color::blackColor().withAlphaComponent(0.5));
@@ -170,11 +176,7 @@ TEST(WindowHostDisplayTest, ViewsDrawnAboveNativeContentShowOverItsWidgetsFromAL
     ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
 
     Window window;
-    window.setRootViewController(std::make_unique<ViewController>());
-    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
-    window.makeKeyAndVisible();
-    host->present();
-    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }));
+    ASSERT_TRUE(showWhiteScreen(window, *host));
 
     // A blue native widget, as a web view's would be, at (50, 300) 100 × 100.
     GtkWidget* native = gtk_drawing_area_new();
