@@ -61,6 +61,8 @@ void AudioOutput::setDefaultOutput(std::shared_ptr<AudioOutput> output)
 GstElement* AudioOutput::createSink()
 {
     MAIN_THREAD_ONLY();
+    if (!initializeMediaEngine())
+        return nullptr;
     const char* requested = std::getenv("GST_AUDIO_SINK");
     std::string factory = requested && *requested ? requested : "autoaudiosink";
     if (factory == m_triedFactory) {

@@ -37,6 +37,7 @@ public:
     static void setDefaultOutput(std::shared_ptr<AudioOutput>);
 
     // A new sink element for one player's pipeline; the caller owns the returned (non-floating) reference.
+    // Null when the media engine cannot start.
     // Whether the device's sink opens is tried once per output and sink kind, not for every player.
     virtual GstElement* createSink();
 
