@@ -78,6 +78,10 @@ std::filesystem::path baseFolder(const char* variable, const char* defaultBelowH
 ErrorOr<std::filesystem::path> applicationFolder(const char* variable, const char* defaultBelowHome)
 {
     auto folder = baseFolder(variable, defaultBelowHome) / applicationFolderName;
+    // Asked for again and again, and nearly always there: one look answers.
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return folder;
     bool existed = fileExists(folder);
     TRY(createDirectory(folder, 0700));
     // A folder we make is private whatever the umask took away. One that exists keeps the mode its owner

@@ -27,8 +27,9 @@ void warmUpNetworkStackInBackground()
             (void)NetworkThread::shared();
             (void)g_network_monitor_get_default();
             (void)g_proxy_resolver_get_default();
-            // A first request also sets up the classes of the session's message and of the socket
-            // connection it opens.
+            // A first request also sets up the classes of its cancellable, of the session's message and
+            // of the socket connection it opens.
+            g_type_class_unref(g_type_class_ref(G_TYPE_CANCELLABLE));
             g_object_unref(soup_message_new("GET", "http://127.0.0.1/"));
             g_object_unref(g_socket_client_new());
             g_type_class_unref(g_type_class_ref(G_TYPE_TCP_CONNECTION));
