@@ -241,6 +241,8 @@ void DVADevice::updateAudioVolume()
 
 std::optional<bool> DVADevice::shouldSilenceAudio() const
 {
+    if (platform::isMainThread() && m_handedShouldSilenceAudio)
+        return m_handedShouldSilenceAudio;
     std::optional<bool> shouldSilence;
     m_lockQueue->sync([&] {
         ON_QUEUE(*m_lockQueue);
@@ -263,6 +265,8 @@ float DVADevice::audioVolume() const
 
 std::vector<std::string> DVADevice::audioRoutePortNames() const
 {
+    if (platform::isMainThread() && m_handedAudioRoutePortNames)
+        return *m_handedAudioRoutePortNames;
     std::vector<std::string> names;
     m_lockQueue->sync([&] {
         ON_QUEUE(*m_lockQueue);

@@ -5,6 +5,7 @@
 
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAThreading.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
 
 namespace ads {
@@ -40,10 +41,13 @@ bool DVADevice::orientationLandscape()
             self->updateOrientation();
     });
     int64_t orientation = 0;
-    m_lockQueue->sync([&] {
-        ON_QUEUE(*m_lockQueue);
-        orientation = m_statusBarOrientation;
-    });
+    if (platform::isMainThread() && m_handedOrientation)
+        orientation = m_handedOrientation->first;
+    else
+        m_lockQueue->sync([&] {
+            ON_QUEUE(*m_lockQueue);
+            orientation = m_statusBarOrientation;
+        });
     return orientation == 3 || orientation == 4;
 }
 

@@ -565,7 +565,10 @@ void ScriptOnlyWebView::fetch(const URL& url, const char* resourceType,
                 return;
             if (result.isError())
                 return completion(result.releaseError());
-            Fetched fetched{result->response.url(), std::string(result->data.begin(), result->data.end()),
+            // Copied as one block; built from the bytes' iterators it went a character at a time.
+            const auto& bytes = result->data;
+            Fetched fetched{result->response.url(),
+                            std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                             result->response.statusCode()};
             report(fetched, url);
             if (!self || self->m_generation != generation)
