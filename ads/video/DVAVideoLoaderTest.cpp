@@ -151,10 +151,12 @@ TEST_F(DVAVideoLoaderTest, AReadToTheEndOfABodyOfUnknownLengthFinishesWhenTheDow
         true, platform::AssetResourceLoadingRequest::DataRequest{.requestsAllDataToEndOfResource = true},
         m_loader->playerItem()->asset()->url());
     read(whole);
-    while (cache->cachedContentSize() < static_cast<std::int64_t>(body.size())) {
-        auto held = cache->cachedContentSize();
+    // Each step of the clock sends a slice of 1 000 bytes, and the step after the last slice the body's
+    // end: each slice is held whole before the clock moves on, or a slice that came in two reads would
+    // take a step too many and end the body early.
+    for (std::int64_t slice = 1; slice <= 3; ++slice) {
         m_clock.advance(100ms);
-        ASSERT_TRUE(platform::spinUntil([&] { return cache->cachedContentSize() > held; }));
+        ASSERT_TRUE(platform::spinUntil([&] { return cache->cachedContentSize() >= slice * 1'000; }));
     }
     // The read's first pass runs on the loader's queue, which may hand it to the main loop only now.
     ASSERT_TRUE(platform::spinUntil([&] {
