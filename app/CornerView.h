@@ -17,6 +17,7 @@ public:
     void setCornerRadius(double radius) { m_cornerRadius = radius; }
 
     void drawRect(const platform::Rect&, platform::GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
 
 private:
     void registerProperties();

@@ -6,8 +6,10 @@
 // until the next one has painted, as a screen's banner stays under the next screen; the peer runs each new
 // view in the web process of the one before, which is the best the engine offers a new view. Reports both
 // medians, their ratio, and the main thread's own share of ours (its CPU time: the SDK's and the app's
-// work, timed on the thread's CPU clock). The core page, and both web processes, are started before
-// timing, as in a running app. Aim: ≤ 1.2× the peer. Needs a display (skipped without one).
+// work, timed on the thread's CPU clock); and the last stage alone, from the load told finished to the
+// frame that shows the ad, on both sides (with our main thread's CPU in it). The core page, and both web
+// processes, are started before timing, as in a running app. Aim: ≤ 1.2× the peer. Needs a display (skipped
+// without one).
 #include "ads/formats/DVABannerView.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlot.h"
@@ -34,6 +36,9 @@ struct Load {
     bool succeeded{false};
     double wallMs{0};
     double mainThreadCpuMs{0};
+    // The last stage: from the load told finished to the frame that shows the ad.
+    double lastFrameWallMs{0};
+    double lastFrameCpuMs{0};
     // The address of the creative the banner showed; empty for the peer's.
     std::string creativeURL;
 };
@@ -67,11 +72,14 @@ public:
         double setUpCpuMs = bench::threadCpuMilliseconds() - cpuBefore;
         auto received = bench::measureMainLoopSlices([&] { return m_screen.received || m_screen.failed; });
         GtkWidget* widget = bench::webWidgetIn(banner);
+        auto told = std::chrono::steady_clock::now();
         auto painted =
             received.finished && widget ? bench::waitUntilPainted(widget, m_layer) : bench::MainLoopSlices{};
         Load result{painted.finished,
                     millisecondsSince(began),
                     setUpCpuMs + received.totalCpuMs + painted.totalCpuMs,
+                    millisecondsSince(told),
+                    painted.totalCpuMs,
                     {}};
         if (const auto& ad = banner.slot().ad(); ad && ad->adURL())
             result.creativeURL = ad->adURL()->absoluteString();
@@ -104,9 +112,11 @@ public:
         view->show();
         view->load(creativeURL);
         auto loaded = bench::measureMainLoopSlices([&] { return view->finished() || view->failed(); });
+        auto told = std::chrono::steady_clock::now();
         auto painted =
             view->finished() ? bench::waitUntilPainted(view->widget(), m_layer) : bench::MainLoopSlices{};
-        Load result{painted.finished, millisecondsSince(began), loaded.totalCpuMs + painted.totalCpuMs, {}};
+        Load result{painted.finished,        millisecondsSince(began), loaded.totalCpuMs + painted.totalCpuMs,
+                    millisecondsSince(told), painted.totalCpuMs,       {}};
         m_previous = std::move(view);
         platform::drainMainLoop();
         return result;
@@ -136,6 +146,9 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
     std::vector<double> walls;
     std::vector<double> ours;
     std::vector<double> peerWalls;
+    std::vector<double> lastFrameWalls;
+    std::vector<double> lastFrameCpus;
+    std::vector<double> peerLastFrameWalls;
     for (auto _ : state) {
         auto result = banners.load();
         if (!result.succeeded || result.creativeURL.empty()) {
@@ -151,6 +164,9 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
         walls.push_back(result.wallMs);
         ours.push_back(result.mainThreadCpuMs);
         peerWalls.push_back(peerResult.wallMs);
+        lastFrameWalls.push_back(result.lastFrameWallMs);
+        lastFrameCpus.push_back(result.lastFrameCpuMs);
+        peerLastFrameWalls.push_back(peerResult.lastFrameWallMs);
     }
     if (!walls.empty()) {
         state.counters["wallP50Ms"] = bench::percentile(walls, 0.5);
@@ -159,6 +175,9 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
         state.counters["ratio"] = bench::percentile(walls, 0.5) / bench::percentile(peerWalls, 0.5);
         state.counters["mainThreadCpuP50Ms"] = bench::percentile(ours, 0.5);
         state.counters["mainThreadCpuMaxMs"] = *std::ranges::max_element(ours);
+        state.counters["lastFrameWallP50Ms"] = bench::percentile(lastFrameWalls, 0.5);
+        state.counters["lastFrameCpuP50Ms"] = bench::percentile(lastFrameCpus, 0.5);
+        state.counters["peerLastFrameWallP50Ms"] = bench::percentile(peerLastFrameWalls, 0.5);
     }
 }
 BENCHMARK(BM_BannerRequestToPaintedAd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -41,6 +41,7 @@ public:
     Size intrinsicContentSize() const override { return {20, 20}; }
     Size sizeThatFits(const Size&) const override { return intrinsicContentSize(); }
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
     void didMoveToWindow() override;
 
 private:

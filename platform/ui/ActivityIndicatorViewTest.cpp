@@ -88,7 +88,8 @@ TEST(ActivityIndicatorViewTest, TurnsOnlyWhileAnimatingInAWindow)
     ScopedManualClock clock;
     Window window({0, 0, 20, 20});
     int redrawsAsked = 0;
-    window.setInvalidationHandler([&] { ++redrawsAsked; });
+    window.setInvalidationHandler(
+        [&](Invalidation invalidation) { redrawsAsked += invalidation == Invalidation::Redraw; });
     auto turnsWithin = [&](View& drawn, milliseconds time) {
         auto before = pixelsOf(drawn);
         redrawsAsked = 0;

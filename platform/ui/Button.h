@@ -64,6 +64,7 @@ public:
     BaselinePosition lastBaseline() const override;
     void layoutSubviews() override;
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
     void tintColorDidChange() override;
 
 protected:

@@ -43,6 +43,7 @@ public:
     void setTouchMoveHandler(std::function<void(Point vector)> handler) { m_touchMoved = std::move(handler); }
 
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
     void touchesMoved(const std::vector<Touch*>&) override;
 
 private:

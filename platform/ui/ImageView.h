@@ -25,6 +25,7 @@ public:
     Size intrinsicContentSize() const override;
     Size sizeThatFits(const Size&) const override;
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
 
     // Where an image of the given size lands in the bounds for a content mode.
     static Rect imageRect(const Size& imageSize, const Rect& bounds, ContentMode);

@@ -82,6 +82,7 @@ public:
     BaselinePosition firstBaseline() const override;
     BaselinePosition lastBaseline() const override;
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
     // Draws the text vertically centred in the rectangle; subclasses shrink the rectangle.
     virtual void drawTextInRect(const Rect&, GraphicsContext&);
 

@@ -45,6 +45,7 @@ public:
     Rect videoRect() const;
 
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
 
 private:
     void showCurrentItem();

@@ -24,6 +24,7 @@ public:
 
     Size intrinsicContentSize() const override { return {ViewNoIntrinsicMetric, 31}; }
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
 
 private:
     float m_value{0};

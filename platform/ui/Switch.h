@@ -22,6 +22,7 @@ public:
     Size intrinsicContentSize() const override { return {51, 31}; }
     Size sizeThatFits(const Size&) const override { return intrinsicContentSize(); }
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
     void touchesEnded(const std::vector<Touch*>&) override;
 
 private:

@@ -21,6 +21,7 @@ public:
     void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; }
 
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
 
 private:
     TableViewCellSelectionStyle m_selectionStyle{TableViewCellSelectionStyle::Default};

@@ -65,6 +65,7 @@ public:
 
     Size intrinsicContentSize() const override;
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
     void touchesEnded(const std::vector<Touch*>&) override;
 
 protected:

@@ -26,6 +26,7 @@ public:
     void setTextColor(const Color&);
 
     void drawRect(const Rect&, GraphicsContext&) override;
+    bool drawsOwnContent() const override { return true; }
 
 private:
     std::string m_text;

@@ -118,7 +118,7 @@ void View::setBounds(const Rect& bounds)
     }
     if (oldOrigin != bounds.origin && !m_subviews.empty())
         setNeedsLayout();
-    setNeedsDisplay();
+    placementDidChange(rootView());
     geometryDidChange();
 }
 
@@ -128,7 +128,7 @@ void View::setCenter(const Point& center)
     if (!center.isFinite() || center == m_center)
         return;
     m_center = center;
-    setNeedsDisplay();
+    placementDidChange(rootView());
     geometryDidChange();
 }
 
@@ -138,7 +138,7 @@ void View::setTransform(const AffineTransform& transform)
     if (!transform.isFinite() || transform == m_transform)
         return;
     m_transform = transform;
-    setNeedsDisplay();
+    placementDidChange(rootView());
 }
 
 AffineTransform View::transformToSuperview() const
@@ -211,7 +211,7 @@ void View::insertSubviewAt(std::unique_ptr<View> view, size_t index)
     added.setNeedsLayout();
     setNeedsLayout();
     setNeedsConstraintUpdate();
-    setNeedsDisplay();
+    added.placementDidChange(rootView());
 }
 
 ErrorOr<void> View::addSubview(View& existing)
@@ -237,7 +237,7 @@ void View::bringSubviewToFront(View& subview)
     if (found == m_subviews.end())
         return;
     std::rotate(found, found + 1, m_subviews.end());
-    setNeedsDisplay();
+    subview.placementDidChange(rootView());
 }
 
 void View::sendSubviewToBack(View& subview)
@@ -248,7 +248,7 @@ void View::sendSubviewToBack(View& subview)
     if (found == m_subviews.end())
         return;
     std::rotate(m_subviews.begin(), found, found + 1);
-    setNeedsDisplay();
+    subview.placementDidChange(rootView());
 }
 
 std::unique_ptr<View> View::removeFromSuperview()
@@ -287,7 +287,7 @@ std::unique_ptr<View> View::removeFromSuperview()
         notifyDidMoveToWindow();
     superview->setNeedsLayout();
     superview->setNeedsConstraintUpdate();
-    superview->setNeedsDisplay();
+    placementDidChange(superview->rootView());
     m_needsLayout = true;
     return owned;
 }
@@ -351,7 +351,7 @@ void View::setAlpha(double alpha)
     if (m_alpha == alpha)
         return;
     m_alpha = alpha;
-    setNeedsDisplay();
+    placementDidChange(rootView());
 }
 
 void View::setHidden(bool hidden)
@@ -360,7 +360,7 @@ void View::setHidden(bool hidden)
     if (m_hidden == hidden)
         return;
     m_hidden = hidden;
-    setNeedsDisplay();
+    placementDidChange(rootView());
     didChangeHidden();
 }
 
@@ -587,7 +587,7 @@ void View::setNeedsConstraintUpdate()
         return;
     root.m_constraintsNeedUpdate = true;
     root.m_needsLayout = true;
-    root.didInvalidateTree();
+    root.didInvalidateTree(Invalidation::Placement);
 }
 
 // A frame the solver uses as a fixed input (or as an ancestor's offset) changed: solve again. Frames
@@ -599,14 +599,15 @@ void View::geometryDidChange()
         return;
     root.m_constraintsNeedUpdate = true;
     root.m_needsLayout = true;
-    root.didInvalidateTree();
+    root.didInvalidateTree(Invalidation::Placement);
 }
 
 void View::setNeedsLayout()
 {
     MAIN_THREAD_ONLY();
     m_needsLayout = true;
-    rootView().didInvalidateTree();
+    // A layout that moves what draws asks for its redraw; only content laid out in place needs one here.
+    rootView().didInvalidateTree(drawsOwnContent() ? Invalidation::Redraw : Invalidation::Placement);
 }
 
 void View::layoutIfNeeded()
@@ -693,7 +694,22 @@ Size View::systemLayoutSizeFittingSize(const Size& target)
 
 void View::setNeedsDisplay()
 {
-    rootView().didInvalidateTree();
+    rootView().didInvalidateTree(Invalidation::Redraw);
+}
+
+void View::placementDidChange(View& root)
+{
+    root.didInvalidateTree(drawsNothing() ? Invalidation::Placement : Invalidation::Redraw);
+}
+
+bool View::drawsNothing() const
+{
+    const auto& background = m_layer.backgroundColor();
+    if (drawsOwnContent() || (background && !background->isClear()) || m_layer.borderWidth() > 0 ||
+        m_layer.hasShadow() || m_layer.hasAnimations())
+        return false;
+    return std::ranges::all_of(
+        m_subviews, [](const auto& subview) { return subview->m_hidden || subview->drawsNothing(); });
 }
 
 void View::drawRect(const Rect&, GraphicsContext&) {}

@@ -69,6 +69,15 @@ enum class LayoutAxis {
     Vertical,
 };
 
+// What a change to a tree asks of the window that shows it.
+enum class Invalidation {
+    // Draw the window's picture again (its tree laid out first).
+    Redraw,
+    // Lay the tree out and place its native widgets (web views) again. The picture stands: the change
+    // was to views that draw nothing in it, and a layout that moves a view that draws asks for a redraw.
+    Placement,
+};
+
 // intrinsicContentSize() answers this for a dimension the view has no natural size in.
 inline constexpr double ViewNoIntrinsicMetric = -1.0;
 
@@ -221,18 +230,22 @@ public:
     Size systemLayoutSizeFittingSize(const Size& target);
 
     // Drawing.
-    // Asks for a redraw: the root hears didInvalidateTree().
+    // Asks for a redraw: the root hears didInvalidateTree(Invalidation::Redraw).
     void setNeedsDisplay();
     // Draws the view's own content in its bounds coordinates, above the layer's background and
-    // below its subviews. The default draws nothing.
+    // below its subviews. The default draws nothing; a view that overrides it to draw answers true
+    // from drawsOwnContent().
     virtual void drawRect(const Rect& dirty, GraphicsContext&);
+    // Whether drawRect draws: moving, showing or hiding views that draw nothing (those that only hold
+    // web views) leaves the window's picture as it is.
+    virtual bool drawsOwnContent() const { return false; }
     // Responder hooks: a view may refuse to give up focus (to keep editing invalid input).
     virtual bool canResignFirstResponder() const { return true; }
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
     // Called on the root when anything in its tree needs layout or display, so a window can
     // schedule a frame.
-    virtual void didInvalidateTree() {}
+    virtual void didInvalidateTree(Invalidation) {}
 
     // Hit testing, in this view's bounds coordinates. Hidden, transparent (alpha < 0.01) and
     // non-interactive views and their subtrees are skipped; subviews are tried front to back.
@@ -293,6 +306,12 @@ private:
 
     void setNeedsConstraintUpdate();
     void geometryDidChange();
+    // This view moved, resized, showed, hid, faded or joined the tree under the root: a redraw when it
+    // or a shown subview draws anything, else only a new placement of native widgets.
+    void placementDidChange(View& root);
+    // Whether this view and its shown subviews leave the window's picture untouched, whatever this
+    // view's own hidden flag: no own content, background, border or shadow, nothing animating.
+    bool drawsNothing() const;
     void resizeSubviewsForBoundsChange(const Size& oldSize);
     void notifyDidMoveToWindow();
     void layoutSubtreeIfNeeded();

@@ -1,8 +1,10 @@
 #include "platform/ui/View.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TestPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 
 namespace platform {
@@ -205,6 +207,119 @@ TEST(ViewTest, LayoutPassRunsOncePerInvalidationTopDown)
     root.setBounds({0, 0, 120, 100});
     child.layoutIfNeeded();
     EXPECT_EQ(root.layoutCount, 2);
+}
+
+// The root of a tree, as a window is: it hears what each change asks of the window's picture.
+class InvalidationRecordingRoot : public View {
+public:
+    using View::View;
+    void didInvalidateTree(Invalidation invalidation) override
+    {
+        redrawAsked = redrawAsked || invalidation == Invalidation::Redraw;
+        placementAsked = placementAsked || invalidation == Invalidation::Placement;
+    }
+    void forget() { redrawAsked = placementAsked = false; }
+    bool redrawAsked{false};
+    bool placementAsked{false};
+};
+
+// A view that only holds a native widget (a web view's page, laid over the window's picture) draws
+// nothing there: moving, resizing, showing, hiding or removing it, or the plain views around it, asks
+// only for the widget to be placed again. Anything drawn in or under what changed asks for a redraw.
+TEST(ViewTest, ChangesToViewsThatDrawNothingAskOnlyForPlacement)
+{
+    struct Case {
+        const char* what;
+        // Fills the holder (a plain view in the root, holding a plain view as a web view's page is held).
+        std::function<void(View& holder)> setUp;
+        std::function<void(View& holder)> change;
+        bool redraws;
+    };
+    auto drawnLabel = [](View& holder) {
+        auto label = std::make_unique<Label>(Rect{0, 0, 100, 20});
+        label->setText("广告");
+        holder.addSubview(std::move(label));
+    };
+    auto labelIn = [](View& holder) { return static_cast<Label*>(holder.subviews().back()); };
+    const Case cases[] = {
+        {"moved",
+         {},
+         [](View& holder) {
+             holder.setFrame({0, 40, 320, 50});
+         },
+         false},
+        {"collapsed and restored",
+         {},
+         [](View& holder) {
+             View& page = *holder.subviews().front();
+             page.setFrame({0, 0, 320, 1});
+             page.setFrame(holder.bounds());
+         },
+         false},
+        {"shown", [](View& holder) { holder.setHidden(true); }, [](View& holder) { holder.setHidden(false); },
+         false},
+        {"faded", {}, [](View& holder) { holder.setAlpha(0.5); }, false},
+        {"removed", {}, [](View& holder) { holder.removeFromSuperview(); }, false},
+        {"laid out", {}, [](View& holder) { holder.setNeedsLayout(); }, false},
+        {"moved with a clear background",
+         [](View& holder) { holder.setBackgroundColor(Color::clearColor()); },
+         [](View& holder) {
+             holder.setCenter({100, 100});
+         },
+         false},
+        {"moved with a hidden label",
+         [&](View& holder) {
+             drawnLabel(holder);
+             labelIn(holder)->setHidden(true);
+         },
+         [](View& holder) {
+             holder.setCenter({100, 100});
+         },
+         false},
+        {"moved with a background", [](View& holder) { holder.setBackgroundColor(Color::whiteColor()); },
+         [](View& holder) {
+             holder.setCenter({100, 100});
+         },
+         true},
+        {"moved with a border", [](View& holder) { holder.layer().setBorderWidth(1); },
+         [](View& holder) {
+             holder.setCenter({100, 100});
+         },
+         true},
+        {"moved with a shadow", [](View& holder) { holder.layer().setShadowOpacity(0.5); },
+         [](View& holder) {
+             holder.setCenter({100, 100});
+         },
+         true},
+        {"shown with a label",
+         [&](View& holder) {
+             drawnLabel(holder);
+             holder.setHidden(true);
+         },
+         [](View& holder) { holder.setHidden(false); }, true},
+        {"its label shown",
+         [&](View& holder) {
+             drawnLabel(holder);
+             labelIn(holder)->setHidden(true);
+         },
+         [&](View& holder) { labelIn(holder)->setHidden(false); }, true},
+        {"its label laid out", drawnLabel, [&](View& holder) { labelIn(holder)->setNeedsLayout(); }, true},
+        {"its label's text", drawnLabel, [&](View& holder) { labelIn(holder)->setText("横幅"); }, true},
+        {"removed with a label", drawnLabel, [](View& holder) { holder.removeFromSuperview(); }, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        InvalidationRecordingRoot root({0, 0, 320, 480});
+        auto& holder = root.addSubview(std::make_unique<View>(Rect{0, 430, 320, 50}));
+        holder.addSubview(std::make_unique<View>(Rect{0, 0, 320, 50}));
+        if (test.setUp)
+            test.setUp(holder);
+        root.layoutIfNeeded();
+        root.forget();
+        test.change(holder);
+        EXPECT_EQ(root.redrawAsked, test.redraws);
+        EXPECT_TRUE(root.redrawAsked || root.placementAsked) << "the window hears of every change";
+    }
 }
 
 TEST(ViewTest, TintIsInheritedAndAttachedObjectsAreTyped)

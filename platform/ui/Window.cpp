@@ -181,10 +181,10 @@ void Window::layoutSubviews()
     }
 }
 
-void Window::didInvalidateTree()
+void Window::didInvalidateTree(Invalidation invalidation)
 {
     if (m_invalidated)
-        m_invalidated();
+        m_invalidated(invalidation);
 }
 
 void Window::sendTouch(TouchPhase phase, const Point& location, double timestamp)

@@ -80,9 +80,13 @@ public:
     // inside it.
     View* viewWithAccessibilityLabel(const std::string& label);
 
-    // Asked when anything in the tree needs layout or display; the host schedules a frame.
-    void setInvalidationHandler(std::function<void()> handler) { m_invalidated = std::move(handler); }
-    void didInvalidateTree() override;
+    // Asked when anything in the tree needs layout or display; the host schedules a frame, and draws
+    // the window's picture again only when asked to redraw.
+    void setInvalidationHandler(std::function<void(Invalidation)> handler)
+    {
+        m_invalidated = std::move(handler);
+    }
+    void didInvalidateTree(Invalidation) override;
 
     void layoutSubviews() override;
 
@@ -92,7 +96,7 @@ private:
     std::optional<Size> m_laidOutSize;
     WindowLevel m_level{WindowLevelNormal};
     bool m_visible{false};
-    std::function<void()> m_invalidated;
+    std::function<void(Invalidation)> m_invalidated;
 
     struct TouchInFlight {
         int identifier;

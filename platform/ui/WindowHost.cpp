@@ -53,6 +53,14 @@ void drawAboveNativeContent(GtkDrawingArea*, cairo_t* context, int, int, gpointe
     ScreenRenderer::render(context, Renderer::Pass::AboveNativeContent);
 }
 
+// Each frame lays the windows out before anything is placed or drawn, so a frame asked for only to
+// place native widgets still moves what the layout moves (and redraws where that is a drawn view).
+void layOutWindows(GdkFrameClock*, gpointer)
+{
+    for (Window* window : Application::shared().windows())
+        window->layoutIfNeeded();
+}
+
 } // namespace
 
 namespace {
@@ -85,6 +93,11 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(host->m_drawingArea),
                                         static_cast<int>(screen.height()));
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_drawingArea), draw, nullptr, nullptr);
+    g_signal_connect(host->m_drawingArea, "realize", G_CALLBACK(+[](GtkWidget* area, gpointer) {
+                         g_signal_connect(gtk_widget_get_frame_clock(area), "before-paint",
+                                          G_CALLBACK(layOutWindows), nullptr);
+                     }),
+                     nullptr);
     gtk_overlay_set_child(GTK_OVERLAY(host->m_overlay), host->m_drawingArea);
     host->m_fixed = gtk_fixed_new();
     gtk_widget_set_can_target(host->m_fixed, false);
@@ -283,8 +296,7 @@ GtkApplication* WindowHost::sessionApplication()
 
 void WindowHost::present()
 {
-    for (Window* window : Application::shared().windows())
-        window->setInvalidationHandler([this] { setNeedsDisplay(); });
+    followWindows();
     gtk_window_present(GTK_WINDOW(m_window));
 }
 
@@ -296,9 +308,26 @@ bool WindowHost::isMapped() const
 void WindowHost::setNeedsDisplay()
 {
     // Windows shown after start-up ask for frames too.
-    for (Window* window : Application::shared().windows())
-        window->setInvalidationHandler([this] { queueDraw(); });
+    followWindows();
     queueDraw();
+}
+
+void WindowHost::followWindows()
+{
+    for (Window* window : Application::shared().windows())
+        window->setInvalidationHandler([this](Invalidation invalidation) {
+            if (invalidation == Invalidation::Redraw)
+                queueDraw();
+            else
+                queueFrame();
+        });
+}
+
+void WindowHost::queueFrame()
+{
+    // A frame that begins (lays out, places native widgets) and paints only what GTK itself has to.
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(m_drawingArea))
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_BEFORE_PAINT);
 }
 
 void WindowHost::queueDraw()

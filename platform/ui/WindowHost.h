@@ -5,7 +5,9 @@
 // touches and scrolls of the application's front-most window under the pointer; focus, minimising
 // and closing become the application's life-cycle changes; while it is open the general pasteboard
 // is the desktop clipboard, and the application's disabled idle timer keeps the desktop awake. While views
-// animate, the window draws a frame about sixty times a second, and stops when they are done. Made by
+// animate, the window draws a frame about sixty times a second, and stops when they are done. Each frame
+// lays the windows out first; a change only to views that draw nothing (those that hold web views) brings
+// a frame that places the widgets without drawing the views again. Made by
 // applicationMain when a display exists; main thread only.
 #pragma once
 
@@ -80,7 +82,11 @@ private:
     // session bus to register it on.
     GtkApplication* sessionApplication();
     void closed();
+    // Has every window ask this host for its frames: a redraw, or only a frame that lays out and
+    // places native widgets.
+    void followWindows();
     void queueDraw();
+    void queueFrame();
 
     GtkWidget* m_window{nullptr};
     GtkApplication* m_application{nullptr};

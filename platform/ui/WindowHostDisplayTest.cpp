@@ -9,6 +9,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DrawnWindowPictures.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -223,6 +224,79 @@ TEST(WindowHostDisplayTest, ViewsDrawnAboveNativeContentShowOverItsWidgetsFromAL
     shoot({100, 320}, blue, "the widget once the view has gone");
     EXPECT_FALSE(host->isShowingLayerAboveNativeContent());
 
+    std::filesystem::remove(path);
+    host.reset();
+    drainMainLoop();
+}
+
+// A plain view that places its one subview at a column it is given, in its layout pass.
+class ColumnView : public View {
+public:
+    using View::View;
+    void layoutSubviews() override
+    {
+        View::layoutSubviews();
+        subviews().front()->setFrame({column, 0, 50, 50});
+    }
+    double column{0};
+};
+
+// Views that draw nothing (as those holding a web view's page) change in a frame that draws no new
+// picture; a layout in such a frame that moves a drawn view redraws it where it now is.
+TEST(WindowHostDisplayTest, AFrameThatOnlyPlacesDrawsNoPictureUnlessItsLayoutMovesOne)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("ui display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    Window window;
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
+    View& holder = window.addSubview(std::make_unique<View>(Rect{0, 100, 320, 50}));
+    holder.addSubview(std::make_unique<View>(Rect{0, 0, 320, 50}));
+    auto& columns = window.addSubview(std::make_unique<ColumnView>(Rect{0, 300, 320, 50}));
+    columns.addSubview(std::make_unique<View>()).setBackgroundColor(Color::fromRGB255(0, 0, 220));
+    window.makeKeyAndVisible();
+    DrawnWindowPictures pictures(*host);
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped() && pictures.count() > 0; }));
+
+    int frames = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(host->drawingArea());
+    gulong afterPaint = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](gpointer count) { ++*static_cast<int*>(count); }), &frames);
+    auto nextFrame = [&] {
+        int before = frames;
+        return spinUntil([&] { return frames > before; });
+    };
+    spinFor(std::chrono::milliseconds(50));
+    int drawn = pictures.count();
+    holder.setFrame({0, 200, 320, 50});
+    holder.setHidden(true);
+    holder.setHidden(false);
+    holder.subviews().front()->setFrame({0, 0, 320, 1});
+    ASSERT_TRUE(nextFrame()) << "a frame places native widgets";
+    EXPECT_EQ(pictures.count(), drawn) << "but draws no picture";
+
+    auto path =
+        std::filesystem::temp_directory_path() / ("ui-display-place-" + std::to_string(::getpid()) + ".png");
+    auto blueAt = [&](Point point) {
+        EXPECT_FALSE(host->snapshot(path).isError());
+        cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+        bool blue = cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS &&
+                    pixelAt(shot, static_cast<int>(point.x), static_cast<int>(point.y)).blue == 220 &&
+                    pixelAt(shot, static_cast<int>(point.x), static_cast<int>(point.y)).red == 0;
+        cairo_surface_destroy(shot);
+        return blue;
+    };
+    ASSERT_TRUE(blueAt({25, 325}));
+    columns.column = 200;
+    columns.setNeedsLayout();
+    ASSERT_TRUE(nextFrame());
+    EXPECT_GT(pictures.count(), drawn) << "the layout moved a drawn view";
+    EXPECT_TRUE(spinUntil([&] { return blueAt({225, 325}) && !blueAt({25, 325}); }));
+
+    g_signal_handler_disconnect(clock, afterPaint);
     std::filesystem::remove(path);
     host.reset();
     drainMainLoop();

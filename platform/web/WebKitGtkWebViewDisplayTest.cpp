@@ -10,6 +10,7 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DrawnWindowPictures.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePixels.h"
 #include "platform/ui/PlayerLayerView.h"
@@ -408,6 +409,80 @@ TEST(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItH
     // A hidden page shows nothing, and is not waited for.
     shown.setHidden(true);
     EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 5s));
+    window.setHidden(true);
+    host.reset();
+    drainMainLoop();
+}
+
+// A page's holder that moves, hides and shows, and a page collapsed and restored as a finished ad load
+// does, are placed again in the window's next frame without a new picture of the window's views; what
+// the page leaves behind shows the picture that was already drawn there.
+TEST(WebKitGtkPlacementDisplayTest, AMovedPageIsPlacedWithoutRedrawingTheWindowsViews)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("placement display test");
+    ASSERT_NE(host, nullptr);
+    // As in the app, the window is on screen before the ad's views come.
+    Window window(Rect{0, 0, 320, 480});
+    window.setBackgroundColor(Color::whiteColor());
+    window.makeKeyAndVisible();
+    DrawnWindowPictures pictures(*host);
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped() && host->isReadyForSnapshot(); }, 5s));
+    auto loaded = std::make_unique<WebKitGtkWebView>();
+    loaded->setFrame(Rect{0, 0, 320, 100});
+    loaded->loadHTMLString("<body style=\"margin:0;background:#0000ff\"></body>",
+                           URL::parse("https://ads.example.com/creative.html").value());
+    ASSERT_TRUE(spinUntil([&] { return !loaded->isLoading(); }, 20s));
+    View& holder = window.addSubview(std::make_unique<View>(Rect{0, 0, 320, 100}));
+    auto& page = holder.addSubview(std::move(loaded));
+    bool placed = false;
+    ScreenRenderer::performAfterNextFrame([&] { placed = true; });
+    ASSERT_TRUE(spinUntil([&] { return placed; }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 20s));
+
+    auto shot = temporaryTestFilePath("tpc-placed-page", "png");
+    auto colourAt = [&](int x, int y) -> std::uint32_t {
+        if (host->snapshot(shot).isError())
+            return 1;
+        cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.c_str());
+        std::uint32_t colour = 1;
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+            colour = reinterpret_cast<std::uint32_t*>(row)[x] & 0xffffff;
+        }
+        cairo_surface_destroy(surface);
+        return colour;
+    };
+    GtkWidget* widget = GTK_WIDGET(page.widget());
+    auto placedAt = [&](double y) {
+        double placedX = -1;
+        double placedY = -1;
+        gtk_fixed_get_child_position(GTK_FIXED(gtk_widget_get_parent(widget)), widget, &placedX, &placedY);
+        return placedX == 0 && placedY == y && gtk_widget_get_opacity(widget) == 1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return colourAt(160, 50) == 0x0000ff; }, 10s));
+    spinFor(50ms);
+    int drawn = pictures.count();
+
+    holder.setHidden(true);
+    holder.setFrame(Rect{0, 300, 320, 100});
+    holder.setHidden(false);
+    page.setFrame(Rect{0, 0, 320, 1});
+    page.setFrame(holder.bounds());
+    EXPECT_TRUE(spinUntil([&] { return placedAt(300); }, 5s));
+    EXPECT_TRUE(
+        spinUntil([&] { return colourAt(160, 350) == 0x0000ff && colourAt(160, 50) == 0xffffff; }, 10s))
+        << "the page shows in its new place, the window's white in its old one";
+    EXPECT_EQ(pictures.count(), drawn) << "the window's views were not drawn again";
+
+    // A change to what the window draws still draws it.
+    window.setBackgroundColor(Color::fromRGB255(0, 200, 0));
+    EXPECT_TRUE(spinUntil([&] { return colourAt(160, 50) == 0x00c800; }, 5s));
+    EXPECT_GT(pictures.count(), drawn);
+
+    std::filesystem::remove(shot);
     window.setHidden(true);
     host.reset();
     drainMainLoop();
