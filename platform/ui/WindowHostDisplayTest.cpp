@@ -67,6 +67,26 @@ void expectColor(cairo_surface_t* surface, Point point, Pixel expected)
     EXPECT_NEAR(actual.blue, expected.blue, 8) << "at " << point.x << ", " << point.y;
 }
 
+// Each test has a window host of its own on a fresh application and screen; it goes, with what its
+// going leaves on the main loop, after the test.
+class WindowHostDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application::shared().resetForTesting();
+        Screen::main().resetForTesting();
+        host = WindowHost::create("ui display test");
+        ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    }
+    void TearDown() override
+    {
+        host.reset();
+        drainMainLoop();
+    }
+
+    std::unique_ptr<WindowHost> host;
+};
+
 // Shows the window with a plain white screen in the host; answers whether it came on screen.
 bool showWhiteScreen(Window& window, WindowHost& host)
 {
@@ -77,12 +97,8 @@ bool showWhiteScreen(Window& window, WindowHost& host)
     return spinUntil([&] { return host.isMapped(); });
 }
 
-TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
+TEST_F(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
 {
-    Application::shared().resetForTesting();
-    Screen::main().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
 
     Window window;
     window.setRootViewController(std::make_unique<NavigationController>(std::make_unique<GreenScreen>()));
@@ -120,18 +136,12 @@ TEST(WindowHostDisplayTest, TapsThroughAScreenAndShowsItInTheWindow)
     expectColor(second, {120, 290}, {220, 0, 0});
     cairo_surface_destroy(second);
     std::filesystem::remove(path);
-    host.reset();
-    drainMainLoop();
 }
 
 // The window's screenshot (the road the scripted tour takes) shows a fading mask in between and
 // then dimmed, as the renderer draws it.
-TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
+TEST_F(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
 {
-    Application::shared().resetForTesting();
-    Screen::main().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
     ScopedManualClock clock;
 
     Window window;
@@ -163,18 +173,12 @@ TEST(WindowHostDisplayTest, ScreenshotsShowAnimatedViewsWhereTheyAreDrawnNow)
     EXPECT_FALSE(Animation::isAnimatingViews());
 
     std::filesystem::remove(path);
-    host.reset();
-    drainMainLoop();
 }
 
 // A view drawn above native content shows over a widget laid over the drawing, from a layer that is in
 // the window only while such a view is: without one, the window paints no layer above its widgets.
-TEST(WindowHostDisplayTest, ViewsDrawnAboveNativeContentShowOverItsWidgetsFromALayerOfTheirOwn)
+TEST_F(WindowHostDisplayTest, ViewsDrawnAboveNativeContentShowOverItsWidgetsFromALayerOfTheirOwn)
 {
-    Application::shared().resetForTesting();
-    Screen::main().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
 
     Window window;
     ASSERT_TRUE(showWhiteScreen(window, *host));
@@ -225,8 +229,6 @@ TEST(WindowHostDisplayTest, ViewsDrawnAboveNativeContentShowOverItsWidgetsFromAL
     EXPECT_FALSE(host->isShowingLayerAboveNativeContent());
 
     std::filesystem::remove(path);
-    host.reset();
-    drainMainLoop();
 }
 
 // A plain view that places its one subview at a column it is given, in its layout pass.
@@ -243,12 +245,8 @@ public:
 
 // Views that draw nothing (as those holding a web view's page) change in a frame that draws no new
 // picture; a layout in such a frame that moves a drawn view redraws it where it now is.
-TEST(WindowHostDisplayTest, AFrameThatOnlyPlacesDrawsNoPictureUnlessItsLayoutMovesOne)
+TEST_F(WindowHostDisplayTest, AFrameThatOnlyPlacesDrawsNoPictureUnlessItsLayoutMovesOne)
 {
-    Application::shared().resetForTesting();
-    Screen::main().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
     Window window;
     window.setRootViewController(std::make_unique<ViewController>());
     window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
@@ -298,20 +296,14 @@ TEST(WindowHostDisplayTest, AFrameThatOnlyPlacesDrawsNoPictureUnlessItsLayoutMov
 
     g_signal_handler_disconnect(clock, afterPaint);
     std::filesystem::remove(path);
-    host.reset();
-    drainMainLoop();
 }
 
 // Start-up work waits for the first picture: nothing runs while the window is not yet shown, and
 // the work still runs when the window goes away before it drew anything; work that waits only for
 // the first picture runs at once, on the next turn, once there has been one. A run timed to its first
 // picture (--exit-after-first-frame) leaves once the frame is on screen, before that work.
-TEST(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
+TEST_F(WindowHostDisplayTest, WorkAfterTheNextFrameWaitsForTheWindowToDrawOne)
 {
-    Application::shared().resetForTesting();
-    Screen::main().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
 
     Window window;
     window.setRootViewController(std::make_unique<ViewController>());
@@ -394,11 +386,8 @@ std::optional<std::string> desktopClipboardText()
     return answer.text;
 }
 
-TEST(WindowHostDisplayTest, WhileTheWindowIsOpenThePasteboardIsTheDesktopClipboard)
+TEST_F(WindowHostDisplayTest, WhileTheWindowIsOpenThePasteboardIsTheDesktopClipboard)
 {
-    Application::shared().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
     Pasteboard& pasteboard = Pasteboard::general();
 
     gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "dvadebug://copied?b=1");
@@ -413,24 +402,18 @@ TEST(WindowHostDisplayTest, WhileTheWindowIsOpenThePasteboardIsTheDesktopClipboa
     gdk_clipboard_set_text(gdk_display_get_clipboard(gdk_display_get_default()), "later");
     spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(pasteboard.string(), "from the app");
-    drainMainLoop();
 }
 
 // This machine's displays run no session bus, so there is no session to keep awake: the request is
 // kept by the application and the window host asks nobody.
-TEST(WindowHostDisplayTest, WithoutASessionTheIdleTimerIsOnlyKept)
+TEST_F(WindowHostDisplayTest, WithoutASessionTheIdleTimerIsOnlyKept)
 {
-    Application::shared().resetForTesting();
-    auto host = WindowHost::create("ui display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
     host->present();
     EXPECT_TRUE(spinUntil([&] { return host->isMapped(); }));
     Application::shared().setIdleTimerDisabled(true);
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
     EXPECT_FALSE(host->isIdleInhibitedByDesktop());
     Application::shared().setIdleTimerDisabled(false);
-    host.reset();
-    drainMainLoop();
 }
 
 } // namespace
