@@ -36,7 +36,8 @@ int main(int argc, char** argv)
 
     std::vector<std::string> platformArguments{argc > 0 ? argv[0] : "tonalPhraseCompanion"};
     platformArguments.insert(platformArguments.end(), arguments.begin(), arguments.end());
-    std::unique_ptr<platform::ScriptDriver::Condition> tourConditions;
+    // The conditions a script may wait for with `until` hold for any script, not only the tour's.
+    auto scriptConditions = app::makeTourConditions();
     if (tourDirectory) {
         auto script =
             app::writeTourScript(*tourDirectory, app::configuration().adServer ? app::TourBanners::Served
@@ -47,7 +48,6 @@ int main(int argc, char** argv)
             return 1;
         }
         app::recordTourAudio(*tourDirectory);
-        tourConditions = app::makeTourConditions();
         platformArguments.insert(platformArguments.end(),
                                  {"--script", script->string(), "--snapshot-dir", tourDirectory->string()});
     }

@@ -22,8 +22,8 @@ mkdir -p "$snapshots"
 {
   echo 'expect "Greetings"'
   for cycle in $(seq "$cycles"); do
-    # The phrase list loads its interstitial when it opens; three seconds let it be ready.
-    printf 'tap "Greetings"\nexpect "play"\nwait 3000\ntap "back"\nexpect "Close Advertisement"\nwait 500\n'
+    # The phrase list loads its interstitial when it opens; going back shows it once it is ready.
+    printf 'tap "Greetings"\nexpect "play"\nuntil "interstitial ready"\ntap "back"\nexpect "Close Advertisement"\nwait 500\n'
     printf 'tap "Close Advertisement"\ntap "back"\nexpect "magnifier"\nwait 1000\nsnapshot cycle-%02d.png\nwait 1000\n' "$cycle"
   done
   # The app ends with its script: it stays after the last cycle, so that the cycle's reading of the
