@@ -55,7 +55,30 @@ TEST(PhraseSearchTest, FindsWhatACaseInsensitiveSearchOfEachPhraseFinds)
                                             "b"};
     for (auto& text : typed) {
         SCOPED_TRACE("search text \"" + text + "\"");
-        EXPECT_EQ(search.matching(text), expectedMatches(phrases, text));
+        EXPECT_EQ(*search.matching(text), expectedMatches(phrases, text));
+    }
+}
+
+// Each answer equals a fresh search's however the text changes: typed past what the search
+// remembers and deleted back to nothing, edited in the middle, pasted around the previous text.
+TEST(PhraseSearchTest, RememberedAnswersStayTrueWhateverTheTextBecomes)
+{
+    auto phrases = phrasesWithEnglish({"Where is the station?", "Is it far from here?", "At 7 o'clock",
+                                       "Whereabouts", "The weather is fine", "Somewhere else",
+                                       "Where is the station? Is it far from here? Is it near the hotel?"});
+    const std::string longText = "where is the station? is it far from here? is it near";
+    std::vector<std::string> typed;
+    for (std::size_t length = 1; length <= longText.size(); ++length)
+        typed.push_back(longText.substr(0, length));
+    for (std::size_t length = longText.size(); length-- > 0;)
+        typed.push_back(longText.substr(0, length));
+    for (const char* text : {"here", "where", "somewhere", "wre", "whre", "where", "7", "w", "7", "o'c", "?",
+                             "is ", "this", "is"})
+        typed.push_back(text);
+    PhraseSearch search(phrases);
+    for (auto& text : typed) {
+        SCOPED_TRACE("search text \"" + text + "\"");
+        EXPECT_EQ(*search.matching(text), expectedMatches(phrases, text));
     }
 }
 
@@ -63,7 +86,7 @@ TEST(PhraseSearchTest, AMatchNeverSpansTwoPhrases)
 {
     auto phrases = phrasesWithEnglish({"good", "bye", "goodbye"});
     PhraseSearch search(phrases);
-    EXPECT_EQ(search.matching("dby"), (std::vector<std::size_t>{2}));
-    EXPECT_EQ(search.matching("odb"), (std::vector<std::size_t>{2})) << "narrowed from the previous matches";
-    EXPECT_TRUE(PhraseSearch(PhraseList{}).matching("a").empty());
+    EXPECT_EQ(*search.matching("dby"), (PhrasePositions{2}));
+    EXPECT_EQ(*search.matching("odb"), (PhrasePositions{2})) << "narrowed from the previous matches";
+    EXPECT_TRUE(PhraseSearch(PhraseList{}).matching("a")->empty());
 }

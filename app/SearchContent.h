@@ -18,7 +18,18 @@ struct SearchContent {
     // The phrases come in the order of the category names given.
     SearchContent(CategoryDictionary, const std::vector<std::string>& order);
 
+    // Of the positions given (ascending), those of phrases of the named categories.
+    PhrasePositions inCategories(const PhrasePositions&, const std::vector<std::string>& names) const;
+
+    // Where each category's phrases lie in `phrases`.
+    struct CategoryRange {
+        std::string name;
+        std::size_t begin;
+        std::size_t end;
+    };
+
     CategoryDictionary categories;
+    std::vector<CategoryRange> ranges;
     PhraseList phrases;
     PhraseSearch search;
 };

@@ -12,7 +12,6 @@
 #include "platform/ui/LayoutConstraint.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace app {
 
@@ -195,7 +194,7 @@ void SearchVC::didLoadContent(std::shared_ptr<SearchContent> content)
 void SearchVC::loadSearchPhrases()
 {
     m_phrases = chosenPhrases();
-    m_filtredPhrases = m_phrases;
+    m_filtredPhrases = PhraseRows(m_phrases);
     showResults();
 }
 
@@ -206,36 +205,27 @@ std::shared_ptr<const PhraseList> SearchVC::chosenPhrases() const
     if (m_selectedCats.empty())
         return std::shared_ptr<const PhraseList>(m_content, &m_content->phrases);
     auto chosen = std::make_shared<PhraseList>();
-    for (auto& name : categoryList()) {
-        if (std::ranges::find(m_selectedCats, name) == m_selectedCats.end())
-            continue;
-        auto category = m_content->categories.find(name);
-        if (category == m_content->categories.end() || !category->second.phrases())
-            continue;
-        auto& list = *category->second.phrases();
-        chosen->insert(chosen->end(), list.begin(), list.end());
+    for (auto& range : m_content->ranges) {
+        if (std::ranges::find(m_selectedCats, range.name) != m_selectedCats.end())
+            chosen->insert(chosen->end(),
+                           m_content->phrases.begin() + static_cast<std::ptrdiff_t>(range.begin),
+                           m_content->phrases.begin() + static_cast<std::ptrdiff_t>(range.end));
     }
     return chosen;
 }
 
 void SearchVC::filterPhrases(const std::string& text)
 {
-    if (text.empty()) {
-        m_filtredPhrases = m_phrases;
+    if (text.empty() || !m_content) {
+        m_filtredPhrases = PhraseRows(text.empty() ? m_phrases : std::make_shared<const PhraseList>());
         showResults();
         return;
     }
-    auto found = std::make_shared<PhraseList>();
-    if (m_content) {
-        // One search over every phrase, built once; the chosen categories narrow its matches.
-        std::unordered_set<std::string> chosen(m_selectedCats.begin(), m_selectedCats.end());
-        for (std::size_t position : m_content->search.matching(text)) {
-            auto& phrase = m_content->phrases[position];
-            if (chosen.empty() || chosen.contains(phrase->category().value_or("")))
-                found->push_back(phrase);
-        }
-    }
-    m_filtredPhrases = std::move(found);
+    // One search over every phrase, built once; the chosen categories narrow its matches.
+    auto matches = m_content->search.matching(text);
+    if (!m_selectedCats.empty())
+        matches = std::make_shared<const PhrasePositions>(m_content->inCategories(*matches, m_selectedCats));
+    m_filtredPhrases = PhraseRows(std::shared_ptr<const PhraseList>(m_content, &m_content->phrases), matches);
     showResults();
 }
 
@@ -245,7 +235,7 @@ void SearchVC::showResults()
     if (!table)
         return;
     table->reloadData();
-    if (!m_filtredPhrases->empty())
+    if (!m_filtredPhrases.empty())
         table->scrollToRowAtIndexPath(platform::IndexPath::forRow(0, 0),
                                       platform::TableViewScrollPosition::Top, true);
 }
@@ -257,7 +247,7 @@ void SearchVC::playPhraseSound(const Phrase& phrase, platform::PlaybackSpeed spe
 
 int SearchVC::tableViewNumberOfRowsInSection(platform::TableView&, int)
 {
-    return static_cast<int>(m_filtredPhrases->size());
+    return static_cast<int>(m_filtredPhrases.size());
 }
 
 platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::TableView& table,
@@ -265,9 +255,9 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
 {
     auto* cell = table.dequeueReusableCellWithIdentifier("SearchPhraseCell");
     auto* resultCell = dynamic_cast<SearchPhraseCell*>(cell);
-    if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases->size()))
+    if (!resultCell || indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
         return cell;
-    const auto& phrase = (*m_filtredPhrases)[indexPath.row];
+    const auto& phrase = m_filtredPhrases[static_cast<std::size_t>(indexPath.row)];
     platform::WeakPtr<SearchVC> screen(this);
     resultCell->showPhrase(phrase, [screen](const Phrase& shown, platform::PlaybackSpeed speed) {
         if (screen)
@@ -280,9 +270,9 @@ platform::TableViewCell* SearchVC::tableViewCellForRowAtIndexPath(platform::Tabl
 
 double SearchVC::tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath& indexPath)
 {
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases->size()))
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(m_filtredPhrases.size()))
         return 150;
-    const Phrase* phrase = (*m_filtredPhrases)[indexPath.row].get();
+    const Phrase* phrase = m_filtredPhrases[static_cast<std::size_t>(indexPath.row)].get();
     double width = textWidth();
     if (width != m_rowHeightsWidth) {
         m_rowHeights.clear();

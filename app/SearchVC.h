@@ -2,6 +2,7 @@
 
 #include "app/BaseVC.h"
 #include "app/Category.h"
+#include "app/PhraseRows.h"
 #include "app/SearchContent.h"
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/media/AudioPlayer.h"
@@ -47,7 +48,7 @@ public:
     const CategoryDictionary& categories() const;
     bool hasLoadedPhrases() const { return m_content != nullptr; }
     const PhraseList& phrases() const { return *m_phrases; }
-    const PhraseList& filtredPhrases() const { return *m_filtredPhrases; }
+    const PhraseRows& filtredPhrases() const { return m_filtredPhrases; }
     const std::vector<std::string>& selectedCats() const { return m_selectedCats; }
     platform::AudioPlayer* sound() const { return m_sound.get(); }
 
@@ -101,7 +102,7 @@ private:
     // Shared rather than copied: the lists may hold hundreds of thousands of phrases, and with no
     // category chosen and no text typed all three are the same list.
     std::shared_ptr<const PhraseList> m_phrases{std::make_shared<const PhraseList>()};
-    std::shared_ptr<const PhraseList> m_filtredPhrases{m_phrases};
+    PhraseRows m_filtredPhrases{m_phrases};
     // Result rows' heights by phrase, for the text width they were measured at.
     std::unordered_map<const Phrase*, double> m_rowHeights;
     double m_rowHeightsWidth{0};

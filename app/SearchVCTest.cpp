@@ -74,7 +74,7 @@ TEST_F(SearchVCTest, StartsWithEveryPhraseInCategoryListOrder)
     EXPECT_EQ(screen.navigationItem().title(), "Search");
     EXPECT_NE(screen.navigationItem().rightBarButtonItem(), nullptr) << "the filter button is there";
     EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
-    EXPECT_EQ(screen.filtredPhrases(), screen.phrases());
+    EXPECT_EQ(screen.filtredPhrases().phrases(), screen.phrases());
     EXPECT_EQ(screen.phrases().front()->sound(), "Greetings1");
     EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(screen.phrases().size()));
 }
@@ -96,7 +96,7 @@ TEST_F(SearchVCTest, OpensBeforeThePhraseFileIsReadAndAppliesWhatWasTypedMeanwhi
     EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
     ASSERT_FALSE(screen.filtredPhrases().empty());
     EXPECT_LT(screen.filtredPhrases().size(), screen.phrases().size());
-    for (auto& phrase : screen.filtredPhrases())
+    for (auto& phrase : screen.filtredPhrases().phrases())
         EXPECT_TRUE(platform::containsCaseInsensitive(*phrase->english(), "thank"));
     EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0),
               static_cast<int>(screen.filtredPhrases().size()));
@@ -113,7 +113,7 @@ TEST_F(SearchVCTest, SearchFindsEnglishTextInAnyCase)
     EXPECT_GT(found, 0u);
     EXPECT_EQ(countFor("HELLO"), found);
     EXPECT_EQ(countFor("HeLLo"), found);
-    for (auto& phrase : screen.filtredPhrases())
+    for (auto& phrase : screen.filtredPhrases().phrases())
         EXPECT_TRUE(platform::containsCaseInsensitive(*phrase->english(), "hello"));
     EXPECT_EQ(countFor("你好"), 0u) << "the Chinese text is not searched";
     EXPECT_EQ(countFor("hǎo"), 0u) << "nor the pronunciation";
@@ -130,12 +130,31 @@ TEST_F(SearchVCTest, ChosenCategoriesComeInListOrderAsChips)
     EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Food", "Greetings", "Food"}));
     EXPECT_EQ(soundsOf(screen.phrases()), soundsOf({"Greetings", "Food"}))
         << "each category once, in list order";
-    EXPECT_EQ(screen.filtredPhrases(), screen.phrases()) << "a new choice shows its phrases unfiltered";
+    EXPECT_EQ(screen.filtredPhrases().phrases(), screen.phrases())
+        << "a new choice shows its phrases unfiltered";
     EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 3);
 
     screen.confirmSelectedCategories({});
     EXPECT_EQ(categoriesOf(screen.phrases()), categoryList());
     EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 0);
+}
+
+// The search runs over every category's phrases; what it finds outside the chosen ones must not show.
+TEST_F(SearchVCTest, TypingFindsOnlyThePhrasesOfTheChosenCategoriesInTheirOrder)
+{
+    auto& screen = showSearch();
+    screen.confirmSelectedCategories({"Weather", "Greetings", "Food"});
+    for (const char* text : {"e", "the", "th", "", "you", "zzqx"}) {
+        SCOPED_TRACE(std::string("search text \"") + text + "\"");
+        screen.filterPhrases(text);
+        PhraseList expected;
+        for (auto& phrase : screen.phrases()) {
+            if (!*text || platform::containsCaseInsensitive(phrase->english().value_or(""), text))
+                expected.push_back(phrase);
+        }
+        EXPECT_EQ(screen.filtredPhrases().phrases(), expected);
+        EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(expected.size()));
+    }
 }
 
 TEST_F(SearchVCTest, RemovingAChipDropsItsCategory)
@@ -210,7 +229,7 @@ TEST_F(SearchVCTest, OnAPadTheFilterTakesItsShareOfThePadsScreen)
 TEST_F(SearchVCTest, RowsAre150PointsAboveTheMeasuredTexts)
 {
     auto& screen = showSearch();
-    auto& phrase = *screen.filtredPhrases().front();
+    auto& phrase = *screen.filtredPhrases()[0];
     double width = ScreenSize::width() - 60;
     auto font = condensedBoldFont(17);
     double expected = measuredTextHeight(*phrase.pronone(), font, width) +
