@@ -17,6 +17,7 @@
 #include "app/HomeVC.h"
 #include "app/JsonManager.h"
 #include "app/SearchVC.h"
+#include "bench/MainLoopSlices.h"
 #include "bench/Percentile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
@@ -385,7 +386,8 @@ private:
 // screen over a phrase file with no phrases ("openRatio" is the ratio of their medians). The file is
 // read on a worker thread: "results" runs from the push to the first frame that shows its phrases,
 // and "arrive" is the main thread's share of that, the turn of the loop that takes the phrases in
-// and its frame.
+// and its frame. "keyCpu" is a keystroke's time on the main thread's CPU clock, which a loaded machine
+// does not stretch.
 void BM_SearchKeystrokeToFrame(benchmark::State& state)
 {
     const int copies = static_cast<int>(state.range(0));
@@ -397,6 +399,7 @@ void BM_SearchKeystrokeToFrame(benchmark::State& state)
     std::vector<double> results;
     std::vector<double> arrivals;
     std::vector<double> keystrokes;
+    std::vector<double> keystrokeCpu;
     std::vector<double> clears;
     const std::vector<std::string> typed = {"w", "wh", "whe", "wher", "where", "wher", "whe", "wh", "w", ""};
     for (auto _ : state) {
@@ -419,12 +422,15 @@ void BM_SearchKeystrokeToFrame(benchmark::State& state)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pushed).count());
         auto* bar = search->searchBar();
         for (auto& text : typed) {
+            double cpuBegin = bench::threadCpuMilliseconds();
             double milliseconds = millisecondsOf([&] {
                 bar->setText(text);
                 search->searchBarTextDidChange(*bar, text);
                 stack.drawFrame();
             });
             (text.empty() ? clears : keystrokes).push_back(milliseconds);
+            if (!text.empty())
+                keystrokeCpu.push_back(bench::threadCpuMilliseconds() - cpuBegin);
         }
         state.counters["rows"] = search->searchTable()->numberOfRowsInSection(0);
         state.PauseTiming();
@@ -438,6 +444,7 @@ void BM_SearchKeystrokeToFrame(benchmark::State& state)
     countPercentiles(state, "results", results);
     countPercentiles(state, "arrive", arrivals);
     countPercentiles(state, "key", keystrokes);
+    countPercentiles(state, "keyCpu", keystrokeCpu);
     countPercentiles(state, "clear", clears);
 }
 BENCHMARK(BM_SearchKeystrokeToFrame)
