@@ -25,7 +25,7 @@ public:
         return (*m_list)[m_positions ? (*m_positions)[row] : row];
     }
     // The rows' phrases in one list of their own.
-    PhraseList phrases() const
+    PhraseList list() const
     {
         if (!m_positions)
             return *m_list;

@@ -47,6 +47,18 @@ SearchContent::SearchContent(CategoryDictionary file, const std::vector<std::str
 {
 }
 
+PhrasePositions SearchContent::inCategories(const std::vector<std::string>& names) const
+{
+    PhrasePositions kept;
+    for (auto& range : ranges) {
+        if (std::ranges::find(names, range.name) == names.end())
+            continue;
+        for (std::size_t position = range.begin; position < range.end; ++position)
+            kept.push_back(position);
+    }
+    return kept;
+}
+
 PhrasePositions SearchContent::inCategories(const PhrasePositions& positions,
                                             const std::vector<std::string>& names) const
 {

@@ -18,6 +18,8 @@ struct SearchContent {
     // The phrases come in the order of the category names given.
     SearchContent(CategoryDictionary, const std::vector<std::string>& order);
 
+    // The positions of the named categories' phrases.
+    PhrasePositions inCategories(const std::vector<std::string>& names) const;
     // Of the positions given (ascending), those of phrases of the named categories.
     PhrasePositions inCategories(const PhrasePositions&, const std::vector<std::string>& names) const;
 

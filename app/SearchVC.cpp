@@ -194,30 +194,24 @@ void SearchVC::didLoadContent(std::shared_ptr<SearchContent> content)
 void SearchVC::loadSearchPhrases()
 {
     m_phrases = chosenPhrases();
-    m_filtredPhrases = PhraseRows(m_phrases);
+    m_filtredPhrases = m_phrases;
     showResults();
 }
 
-std::shared_ptr<const PhraseList> SearchVC::chosenPhrases() const
+PhraseRows SearchVC::chosenPhrases() const
 {
     if (!m_content)
-        return std::make_shared<const PhraseList>();
+        return PhraseRows(std::make_shared<const PhraseList>());
+    std::shared_ptr<const PhraseList> all(m_content, &m_content->phrases);
     if (m_selectedCats.empty())
-        return std::shared_ptr<const PhraseList>(m_content, &m_content->phrases);
-    auto chosen = std::make_shared<PhraseList>();
-    for (auto& range : m_content->ranges) {
-        if (std::ranges::find(m_selectedCats, range.name) != m_selectedCats.end())
-            chosen->insert(chosen->end(),
-                           m_content->phrases.begin() + static_cast<std::ptrdiff_t>(range.begin),
-                           m_content->phrases.begin() + static_cast<std::ptrdiff_t>(range.end));
-    }
-    return chosen;
+        return PhraseRows(all);
+    return PhraseRows(all, std::make_shared<const PhrasePositions>(m_content->inCategories(m_selectedCats)));
 }
 
 void SearchVC::filterPhrases(const std::string& text)
 {
     if (text.empty() || !m_content) {
-        m_filtredPhrases = PhraseRows(text.empty() ? m_phrases : std::make_shared<const PhraseList>());
+        m_filtredPhrases = text.empty() ? m_phrases : PhraseRows(std::make_shared<const PhraseList>());
         showResults();
         return;
     }

@@ -47,7 +47,7 @@ public:
     // Empty until the phrase file has been read.
     const CategoryDictionary& categories() const;
     bool hasLoadedPhrases() const { return m_content != nullptr; }
-    const PhraseList& phrases() const { return *m_phrases; }
+    const PhraseRows& phrases() const { return m_phrases; }
     const PhraseRows& filtredPhrases() const { return m_filtredPhrases; }
     const std::vector<std::string>& selectedCats() const { return m_selectedCats; }
     platform::AudioPlayer* sound() const { return m_sound.get(); }
@@ -89,7 +89,7 @@ private:
     static toolkit::SPMultiSelectModelList categoryFilterModels();
     void didLoadContent(std::shared_ptr<SearchContent>);
     // The phrases of the chosen categories (of all when none is chosen), in category-list order.
-    std::shared_ptr<const PhraseList> chosenPhrases() const;
+    PhraseRows chosenPhrases() const;
     void showResults();
     void chipStripDidChangeContentSize();
 
@@ -99,9 +99,9 @@ private:
     std::weak_ptr<platform::LayoutConstraint> m_filterViewHeight;
     std::unique_ptr<platform::AudioPlayer> m_sound;
     std::shared_ptr<SearchContent> m_content;
-    // Shared rather than copied: the lists may hold hundreds of thousands of phrases, and with no
-    // category chosen and no text typed all three are the same list.
-    std::shared_ptr<const PhraseList> m_phrases{std::make_shared<const PhraseList>()};
+    // Positions in the file's phrases rather than copies: the lists may hold hundreds of thousands of
+    // phrases, and with no category chosen and no text typed both are the file's whole list.
+    PhraseRows m_phrases{std::make_shared<const PhraseList>()};
     PhraseRows m_filtredPhrases{m_phrases};
     // Result rows' heights by phrase, for the text width they were measured at.
     std::unordered_map<const Phrase*, double> m_rowHeights;
