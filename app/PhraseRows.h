@@ -24,17 +24,6 @@ public:
     {
         return (*m_list)[m_positions ? (*m_positions)[row] : row];
     }
-    // The rows' phrases in one list of their own.
-    PhraseList list() const
-    {
-        if (!m_positions)
-            return *m_list;
-        PhraseList phrases;
-        phrases.reserve(m_positions->size());
-        for (std::size_t position : *m_positions)
-            phrases.push_back((*m_list)[position]);
-        return phrases;
-    }
 
 private:
     std::shared_ptr<const PhraseList> m_list;

@@ -35,6 +35,14 @@ protected:
         return shown;
     }
 
+    static PhraseList listOf(const PhraseRows& rows)
+    {
+        PhraseList list;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            list.push_back(rows[row]);
+        return list;
+    }
+
     static std::vector<std::string> categoriesOf(const PhraseList& phrases)
     {
         std::vector<std::string> names;
@@ -73,8 +81,8 @@ TEST_F(SearchVCTest, StartsWithEveryPhraseInCategoryListOrder)
     auto& screen = showSearch();
     EXPECT_EQ(screen.navigationItem().title(), "Search");
     EXPECT_NE(screen.navigationItem().rightBarButtonItem(), nullptr) << "the filter button is there";
-    EXPECT_EQ(categoriesOf(screen.phrases().list()), categoryList());
-    EXPECT_EQ(screen.filtredPhrases().list(), screen.phrases().list());
+    EXPECT_EQ(categoriesOf(listOf(screen.phrases())), categoryList());
+    EXPECT_EQ(listOf(screen.filtredPhrases()), listOf(screen.phrases()));
     EXPECT_EQ(screen.phrases()[0]->sound(), "Greetings1");
     EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(screen.phrases().size()));
 }
@@ -93,10 +101,10 @@ TEST_F(SearchVCTest, OpensBeforeThePhraseFileIsReadAndAppliesWhatWasTypedMeanwhi
     EXPECT_TRUE(screen.filtredPhrases().empty());
 
     ASSERT_TRUE(platform::spinUntil([&] { return screen.hasLoadedPhrases(); }));
-    EXPECT_EQ(categoriesOf(screen.phrases().list()), categoryList());
+    EXPECT_EQ(categoriesOf(listOf(screen.phrases())), categoryList());
     ASSERT_FALSE(screen.filtredPhrases().empty());
     EXPECT_LT(screen.filtredPhrases().size(), screen.phrases().size());
-    for (auto& phrase : screen.filtredPhrases().list())
+    for (auto& phrase : listOf(screen.filtredPhrases()))
         EXPECT_TRUE(platform::containsCaseInsensitive(*phrase->english(), "thank"));
     EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0),
               static_cast<int>(screen.filtredPhrases().size()));
@@ -113,7 +121,7 @@ TEST_F(SearchVCTest, SearchFindsEnglishTextInAnyCase)
     EXPECT_GT(found, 0u);
     EXPECT_EQ(countFor("HELLO"), found);
     EXPECT_EQ(countFor("HeLLo"), found);
-    for (auto& phrase : screen.filtredPhrases().list())
+    for (auto& phrase : listOf(screen.filtredPhrases()))
         EXPECT_TRUE(platform::containsCaseInsensitive(*phrase->english(), "hello"));
     EXPECT_EQ(countFor("你好"), 0u) << "the Chinese text is not searched";
     EXPECT_EQ(countFor("hǎo"), 0u) << "nor the pronunciation";
@@ -128,14 +136,14 @@ TEST_F(SearchVCTest, ChosenCategoriesComeInListOrderAsChips)
     screen.filterPhrases("hello");
     screen.confirmSelectedCategories({"Food", "Greetings", "Food"});
     EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Food", "Greetings", "Food"}));
-    EXPECT_EQ(soundsOf(screen.phrases().list()), soundsOf({"Greetings", "Food"}))
+    EXPECT_EQ(soundsOf(listOf(screen.phrases())), soundsOf({"Greetings", "Food"}))
         << "each category once, in list order";
-    EXPECT_EQ(screen.filtredPhrases().list(), screen.phrases().list())
+    EXPECT_EQ(listOf(screen.filtredPhrases()), listOf(screen.phrases()))
         << "a new choice shows its phrases unfiltered";
     EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 3);
 
     screen.confirmSelectedCategories({});
-    EXPECT_EQ(categoriesOf(screen.phrases().list()), categoryList());
+    EXPECT_EQ(categoriesOf(listOf(screen.phrases())), categoryList());
     EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 0);
 }
 
@@ -148,11 +156,11 @@ TEST_F(SearchVCTest, TypingFindsOnlyThePhrasesOfTheChosenCategoriesInTheirOrder)
         SCOPED_TRACE(std::string("search text \"") + text + "\"");
         screen.filterPhrases(text);
         PhraseList expected;
-        for (auto& phrase : screen.phrases().list()) {
+        for (auto& phrase : listOf(screen.phrases())) {
             if (!*text || platform::containsCaseInsensitive(phrase->english().value_or(""), text))
                 expected.push_back(phrase);
         }
-        EXPECT_EQ(screen.filtredPhrases().list(), expected);
+        EXPECT_EQ(listOf(screen.filtredPhrases()), expected);
         EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(expected.size()));
     }
 }
@@ -168,7 +176,7 @@ TEST_F(SearchVCTest, RemovingAChipDropsItsCategory)
     EXPECT_EQ(chip->catName()->text(), "Weather");
     chip->crossBtnPressed();
     EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Greetings", "Food"}));
-    EXPECT_EQ(soundsOf(screen.phrases().list()), soundsOf({"Greetings", "Food"}));
+    EXPECT_EQ(soundsOf(listOf(screen.phrases())), soundsOf({"Greetings", "Food"}));
 }
 
 TEST_F(SearchVCTest, ChipsAreTheirTextPlus35WideAndTheStripFollowsThem)
@@ -340,7 +348,7 @@ TEST_F(SearchVCTest, CategoryFilterFromOpeningToChips)
     EXPECT_EQ(popup->superview(), nullptr);
     EXPECT_TRUE(selectedTitles().empty());
     EXPECT_TRUE(screen.selectedCats().empty());
-    EXPECT_EQ(categoriesOf(screen.phrases().list()), categoryList());
+    EXPECT_EQ(categoriesOf(listOf(screen.phrases())), categoryList());
 
     // Tick two, then select: chips in list order, results narrowed to them.
     screen.filterBtnPressed();
@@ -351,7 +359,7 @@ TEST_F(SearchVCTest, CategoryFilterFromOpeningToChips)
     settle();
     EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Greetings", "Weather"}));
     EXPECT_EQ(screen.selectedCatsCollection()->numberOfItemsInSection(0), 2);
-    EXPECT_EQ(soundsOf(screen.phrases().list()), soundsOf({"Greetings", "Weather"}));
+    EXPECT_EQ(soundsOf(listOf(screen.phrases())), soundsOf({"Greetings", "Weather"}));
 
     // Remove the first chip: its category leaves the results and is unticked in the popup.
     auto* chip = dynamic_cast<CatFilterCell*>(
@@ -360,7 +368,7 @@ TEST_F(SearchVCTest, CategoryFilterFromOpeningToChips)
     EXPECT_EQ(chip->catName()->text(), "Greetings");
     chip->crossBtnPressed();
     EXPECT_EQ(screen.selectedCats(), (std::vector<std::string>{"Weather"}));
-    EXPECT_EQ(soundsOf(screen.phrases().list()), soundsOf({"Weather"}));
+    EXPECT_EQ(soundsOf(listOf(screen.phrases())), soundsOf({"Weather"}));
     EXPECT_EQ(selectedTitles(), (std::vector<std::string>{"Weather"}));
 
     // Typing narrows within the chosen category only.
