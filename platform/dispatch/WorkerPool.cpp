@@ -43,35 +43,50 @@ size_t WorkerPool::bandFor(QualityOfService quality)
 void WorkerPool::submit(QualityOfService quality, std::function<void()> job)
 {
     bool wakesAWorker = false;
+    bool startsAThread = false;
     {
         MutexLocker lock(m_mutex);
         m_bands[bandFor(quality)].push_back(std::move(job));
         ++m_queuedJobs;
-        startThreadIfNeeded();
+        startsAThread = reserveThreadIfNeeded();
         wakesAWorker = m_idleCount > 0;
     }
-    // Woken once the lock is let go: a worker woken under it would only wait for it, and be woken again.
+    // Both once the lock is let go: a worker woken under it would only wait for it, and be woken again;
+    // a thread made under it would hold up every other caller and worker while it is made.
+    if (startsAThread)
+        startWorker();
     if (wakesAWorker)
         m_jobAvailable.notifyOne();
 }
 
-void WorkerPool::startThreadIfNeeded()
+bool WorkerPool::reserveThreadIfNeeded()
 {
     const bool workWaitsForAThread = m_queuedJobs > static_cast<size_t>(m_idleCount);
     const bool belowWidth = m_threadCount - m_blockedCount < m_width;
     if (!workWaitsForAThread || !belowWidth || m_threadCount >= maximumThreadCount)
-        return;
+        return false;
     ++m_threadCount;
+    return true;
+}
+
+void WorkerPool::startWorker()
+{
     std::thread([this] { runWorker(); }).detach();
 }
 
 void WorkerPool::startThreadsInBackground()
 {
     std::thread([this] {
-        MutexLocker lock(m_mutex);
-        while (m_threadCount < m_width) {
-            ++m_threadCount;
-            std::thread([this] { runWorker(); }).detach();
+        // The lock is held only to count each thread, not while it is made: the launch's first
+        // submits would otherwise wait for every one of them.
+        for (;;) {
+            {
+                MutexLocker lock(m_mutex);
+                if (m_threadCount >= m_width)
+                    return;
+                ++m_threadCount;
+            }
+            startWorker();
         }
     }).detach();
 }
@@ -105,9 +120,14 @@ WorkerPool::BlockingScope::BlockingScope() : m_isWorker(t_isPoolWorker)
     if (!m_isWorker)
         return;
     WorkerPool& pool = shared();
-    MutexLocker lock(pool.m_mutex);
-    ++pool.m_blockedCount;
-    pool.startThreadIfNeeded();
+    bool startsAThread = false;
+    {
+        MutexLocker lock(pool.m_mutex);
+        ++pool.m_blockedCount;
+        startsAThread = pool.reserveThreadIfNeeded();
+    }
+    if (startsAThread)
+        pool.startWorker();
 }
 
 WorkerPool::BlockingScope::~BlockingScope()

@@ -48,7 +48,9 @@ public:
 
 private:
     WorkerPool();
-    void startThreadIfNeeded() REQUIRES(m_mutex);
+    // Counts a thread to be started by startWorker() once the lock is let go, when work waits for one.
+    bool reserveThreadIfNeeded() REQUIRES(m_mutex);
+    void startWorker() EXCLUDES(m_mutex);
     void runWorker() EXCLUDES(m_mutex);
 
     Mutex m_mutex;

@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/runloop/MainThread.h"
 
 #include <algorithm>
@@ -93,6 +94,10 @@ void refuseOversizedImage(GdkPixbufLoader* loader, int width, int height, gpoint
     gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
+constexpr std::string_view pngSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr std::string_view jpegStart("\xff\xd8", 2);
+constexpr std::string_view gifStart("GIF8", 4);
+
 // gdk-pixbuf makes a picture of whatever part of a PNG or JPEG file arrived, filling the rest: a file
 // cut short must end in its format's end marker to count as whole. A PNG ends with its IEND chunk
 // (CRC included); a JPEG has its end-of-image marker after the last start of scan (inside the scan
@@ -100,9 +105,7 @@ void refuseOversizedImage(GdkPixbufLoader* loader, int width, int height, gpoint
 // by chance). GIF's own decoder reports a cut file.
 bool isCutShort(std::string_view bytes)
 {
-    constexpr std::string_view pngSignature("\x89PNG\r\n\x1a\n", 8);
     constexpr std::string_view pngEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-    constexpr std::string_view jpegStart("\xff\xd8", 2);
     if (bytes.starts_with(pngSignature))
         return bytes.find(pngEnd, pngSignature.size()) == std::string_view::npos;
     if (!bytes.starts_with(jpegStart))
@@ -110,6 +113,56 @@ bool isCutShort(std::string_view bytes)
     std::size_t lastScan = bytes.rfind(std::string_view("\xff\xda", 2));
     return lastScan == std::string_view::npos ||
            bytes.find(std::string_view("\xff\xd9", 2), lastScan) == std::string_view::npos;
+}
+
+// The most bytes a file of an image within the pixel cap can take: eight a pixel (16-bit RGBA stored
+// without compression) and a megabyte of headers. A larger file is refused before it is read.
+uint64_t maximumFileBytes()
+{
+    constexpr uint64_t headerBytes = 1 << 20;
+    uint64_t pixels = Image::maximumPixelCount();
+    if (pixels > (UINT64_MAX - headerBytes) / 8)
+        return UINT64_MAX;
+    return pixels * 8 + headerBytes;
+}
+
+// The loader for the format the bytes begin with, so it need not guess the type from the content;
+// gdk-pixbuf's own guess when they begin with none of these.
+GdkPixbufLoader* loaderFor(std::string_view bytes)
+{
+    const char* type = bytes.starts_with(pngSignature) ? "png"
+                       : bytes.starts_with(jpegStart)  ? "jpeg"
+                       : bytes.starts_with(gifStart)   ? "gif"
+                                                       : nullptr;
+    if (type) {
+        if (GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr))
+            return loader;
+    }
+    return gdk_pixbuf_loader_new();
+}
+
+// Decodes a whole image file's bytes; `what` names them in errors.
+ErrorOr<std::shared_ptr<const Image>> decode(std::string_view bytes, double scale, const std::string& what)
+{
+    if (isCutShort(bytes))
+        return imageError(4, what + " ends before the end of its image");
+    GdkPixbufLoader* loader = loaderFor(bytes);
+    std::pair<int, int> oversized{0, 0};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversizedImage), &oversized);
+    GError* error = nullptr;
+    bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+    bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf)
+        g_object_ref(pixbuf);
+    g_object_unref(loader);
+    if (oversized.first > 0) {
+        if (error)
+            g_error_free(error);
+        return imageError(3, what + " has " + pixelCapText(oversized.first, oversized.second));
+    }
+    return imageFromPixbuf(pixbuf, error, what, scale);
 }
 
 } // namespace
@@ -165,39 +218,26 @@ Size Image::size() const
 
 ErrorOr<std::shared_ptr<const Image>> Image::createWithContentsOfFile(const std::filesystem::path& path)
 {
-    int width = 0;
-    int height = 0;
-    if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) && exceedsPixelCap(width, height))
-        return imageError(3, path.string() + " has " + pixelCapText(width, height));
-    GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    // Read once and decoded once: asking the file's size of gdk-pixbuf first would decode it twice.
+    std::error_code error;
+    uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > maximumFileBytes())
+        return imageError(3, path.string() + " has " + std::to_string(bytes) +
+                                 " bytes, more than an image of " + std::to_string(maximumPixelCount()) +
+                                 " pixels needs");
+    auto contents = readFile(path);
+    if (contents.isError())
+        return imageError(1, path.string() +
+                                 " is not a readable image: " + contents.error().localizedDescription());
     double scale = path.stem().string().ends_with("@2x")   ? 2.0
                    : path.stem().string().ends_with("@3x") ? 3.0
                                                            : 1.0;
-    return imageFromPixbuf(pixbuf, error, path.string(), scale);
+    return decode(*contents, scale, path.string());
 }
 
 ErrorOr<std::shared_ptr<const Image>> Image::createWithData(std::string_view bytes, double scale)
 {
-    if (isCutShort(bytes))
-        return imageError(4, "the data ends before the end of its image");
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    std::pair<int, int> oversized{0, 0};
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversizedImage), &oversized);
-    GError* error = nullptr;
-    bool written =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-    bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf)
-        g_object_ref(pixbuf);
-    g_object_unref(loader);
-    if (oversized.first > 0) {
-        if (error)
-            g_error_free(error);
-        return imageError(3, "the data has " + pixelCapText(oversized.first, oversized.second));
-    }
-    return imageFromPixbuf(pixbuf, error, "the data", scale);
+    return decode(bytes, scale, "the data");
 }
 
 std::shared_ptr<const Image> Image::createFilled(Size size, uint32_t argb)

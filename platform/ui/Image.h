@@ -1,8 +1,8 @@
 // A decoded bitmap (PNG, JPEG or GIF through gdk-pixbuf) with its size in points. Immutable and
 // shared: many image views may show one image. Drawn on the main thread; decoding a file or bytes
 // (createWithContentsOfFile, createWithData) may happen on any thread. An image with more pixels than
-// maximumPixelCount() is refused before its pixels are allocated, and bytes cut short are refused
-// rather than decoded into a partly filled picture.
+// maximumPixelCount() is refused before its pixels are allocated (a file too large to hold no more, before
+// it is read), and bytes or files cut short are refused rather than decoded into a partly filled picture.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"

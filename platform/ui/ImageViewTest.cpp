@@ -113,6 +113,46 @@ TEST_F(ImageBundleTest, ImagesOverThePixelCapAreRefusedByEveryDecoder)
     }
 }
 
+TEST_F(ImageBundleTest, AFileIsDecodedFromItsContentsAndRefusedLikeData)
+{
+    writePng(m_folder / "twenty.png", 20, 20);
+    std::ifstream file(m_folder / "twenty.png", std::ios::binary);
+    const std::string png(std::istreambuf_iterator<char>(file), {});
+    auto write = [this](const char* name, std::string_view bytes) {
+        std::ofstream(m_folder / name, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return m_folder / name;
+    };
+    // One pixel allowed lets a file of a megabyte and a little more through the size check, no further.
+    const std::string overLarge = png + std::string((1 << 20) + 16, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t pixelCap;
+        const char* refusal; // null when the file decodes to the 20 x 20 picture
+    };
+    const Case cases[] = {
+        // The format comes from the bytes, not the name.
+        {"named.jpg", png, Image::kDefaultMaximumPixelCount, nullptr},
+        {"cut.png", png.substr(0, png.size() * 2 / 3), Image::kDefaultMaximumPixelCount, "ends before"},
+        {"large.png", overLarge, 1, "bytes, more than"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Image::setMaximumPixelCount(testCase.pixelCap);
+        auto image = Image::createWithContentsOfFile(write(testCase.name, testCase.bytes));
+        Image::setMaximumPixelCount(Image::kDefaultMaximumPixelCount);
+        if (!testCase.refusal) {
+            ASSERT_FALSE(image.isError()) << image.error().debugDescription();
+            EXPECT_EQ((*image)->size(), (Size{20, 20}));
+            continue;
+        }
+        ASSERT_TRUE(image.isError());
+        EXPECT_NE(image.error().localizedDescription().find(testCase.refusal), std::string::npos)
+            << image.error().localizedDescription();
+    }
+}
+
 TEST(ImageTest, APNGRepresentationDecodesToTheSameBitmap)
 {
     auto original = Image::createFilled({3, 2}, 0xFF00FF00);
