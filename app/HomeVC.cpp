@@ -6,6 +6,7 @@
 #include "app/JsonManager.h"
 #include "app/PhrasesVC.h"
 #include "app/SearchVC.h"
+#include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -45,10 +46,20 @@ void HomeVC::viewDidLoad()
         collection->setDelegate(this);
         collection->setDataSource(this);
     }
-    m_data = JsonManager::shared().loadCategories();
+    auto read = std::make_shared<std::promise<std::optional<CategoryDictionary>>>();
+    m_data = read->get_future().share();
+    platform::startOneOffWork([read, path = JsonManager::phraseFilePath()] {
+        read->set_value(JsonManager::shared().loadCategories(path));
+    });
     navigationItem().setRightBarButtonItem(makeBarButtonItem("magnifier", [this] { rightBtnPressed(); }));
     navigationItem().setTitle("Tonal Phrases");
     navigationItem().setLeftBarButtonItem(makeBarButtonItem("left-menu", [this] { leftBarBtnPressed(); }));
+}
+
+const std::optional<CategoryDictionary>& HomeVC::data() const
+{
+    static const std::optional<CategoryDictionary> notLoaded;
+    return m_data.valid() ? m_data.get() : notLoaded;
 }
 
 void HomeVC::viewWillAppear(bool)
@@ -106,7 +117,8 @@ void HomeVC::collectionViewDidSelectItemAtIndexPath(platform::CollectionView&,
                                                     const platform::IndexPath& indexPath)
 {
     // Without the phrase file there is nothing to show for a category.
-    if (!m_data)
+    const auto& categories = data();
+    if (!categories)
         return;
     auto names = categoryNames(categoryList());
     if (indexPath.item() < 0 || indexPath.item() >= static_cast<int>(names.size()))
@@ -114,8 +126,8 @@ void HomeVC::collectionViewDidSelectItemAtIndexPath(platform::CollectionView&,
     auto phrasesScreen = instantiateScreen<PhrasesVC>("PhrasesVC");
     if (!phrasesScreen)
         return;
-    auto category = m_data->find(names[indexPath.item()]);
-    phrasesScreen->setPhrases(category == m_data->end() ? std::nullopt : category->second.phrases());
+    auto category = categories->find(names[indexPath.item()]);
+    phrasesScreen->setPhrases(category == categories->end() ? std::nullopt : category->second.phrases());
     if (auto* navigation = navigationController())
         navigation->pushViewController(std::move(phrasesScreen), true);
 }

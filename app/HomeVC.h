@@ -4,6 +4,7 @@
 #include "app/Category.h"
 #include "platform/ui/CollectionView.h"
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ public:
     void rightBtnPressed();
 
     platform::CollectionView* categoryCollectionView() const { return m_categoryCollectionView.get(); }
-    const std::optional<CategoryDictionary>& data() const { return m_data; }
+    // The phrase file's categories, read off the main thread from viewDidLoad on: the grid shows the
+    // category list, so the first frame does not wait for the file. The first call before the file is
+    // read waits for it.
+    const std::optional<CategoryDictionary>& data() const;
 
     int collectionViewNumberOfItemsInSection(platform::CollectionView&, int section) override;
     platform::CollectionViewCell* collectionViewCellForItemAtIndexPath(platform::CollectionView&,
@@ -44,7 +48,7 @@ public:
 
 private:
     platform::WeakPtr<platform::CollectionView> m_categoryCollectionView;
-    std::optional<CategoryDictionary> m_data;
+    std::shared_future<std::optional<CategoryDictionary>> m_data;
 };
 
 } // namespace app
