@@ -1,8 +1,10 @@
 // The app's launch in a window on the shared display, with its ads served by the loopback ad server:
 // up to the first frame the process maps no web engine and runs no web process, since the banner's ad
-// view is made when its first ad arrives, and maps no GStreamer, which waits for the first sound; after
-// it the banner still shows.
+// view is made when its first ad arrives, and maps no GStreamer, which waits for the first sound; nor
+// has it begun loading the SDK's core page, since the launch's banner and interstitials ask for their
+// ads after that frame. After it the banner still shows.
 
+#include "ads/core/DVASDKCoreController.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/sdk/DVASDK.h"
 #include "app/AppClasses.h"
@@ -82,10 +84,13 @@ TEST(FirstFrameDisplayTest, NoWebOrMediaEngineIsMappedBeforeTheFirstFrameAndTheB
     bool firstFrame = false;
     std::string enginesAtFirstFrame;
     int webProcessesAtFirstFrame = -1;
+    auto corePageAtFirstFrame = ads::DVASDKCoreWebView::State::Failed;
     // Asked for before the launch, so it runs before whatever the launch leaves for after the frame.
     platform::ScreenRenderer::performAfterNextFrame([&] {
         enginesAtFirstFrame = mappedEngines();
         webProcessesAtFirstFrame = platform::runningWebProcesses();
+        if (auto controller = ads::DVARegisteredSDKCoreController())
+            corePageAtFirstFrame = controller->activeSDKCoreWebView()->state();
         firstFrame = true;
     });
     application.finishLaunching();
@@ -93,6 +98,7 @@ TEST(FirstFrameDisplayTest, NoWebOrMediaEngineIsMappedBeforeTheFirstFrameAndTheB
     ASSERT_TRUE(platform::spinUntil([&] { return firstFrame; }, 30s));
     EXPECT_EQ(enginesAtFirstFrame, "");
     EXPECT_EQ(webProcessesAtFirstFrame, 0);
+    EXPECT_EQ(corePageAtFirstFrame, ads::DVASDKCoreWebView::State::NotLoaded);
 
     ASSERT_TRUE(platform::spinUntil(
         [&] {

@@ -15,6 +15,7 @@
 #include "ads/telemetry/DVAAnalytics.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -86,8 +87,11 @@ void DVAInterstitial::loadRequest(const DVARequest& request)
     m_eventLog.bufferEvent("loading_started", platform::Value(1));
     auto& application = DVAApplication::sharedInstance();
     application.requesterWillBeginRequest(m_requester);
-    platform::DispatchQueue::main().async([weakSelf = platform::WeakPtr<DVAInterstitial>(this),
-                                           copy = std::shared_ptr<DVARequest>(request.copy())] {
+    // A screen preloads its interstitial while it is made, which may be inside launching: the load then
+    // waits for the first frame, as a launch's banner does, so that frame never waits for the slot, the
+    // core page and its script host. Later, it starts on the next turn.
+    platform::ScreenRenderer::performAfterFirstFrame([weakSelf = platform::WeakPtr<DVAInterstitial>(this),
+                                                      copy = std::shared_ptr<DVARequest>(request.copy())] {
         auto* self = weakSelf.get();
         if (!self)
             return;
