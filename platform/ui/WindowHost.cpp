@@ -53,14 +53,6 @@ void drawAboveNativeContent(GtkDrawingArea*, cairo_t* context, int, int, gpointe
     ScreenRenderer::render(context, Renderer::Pass::AboveNativeContent);
 }
 
-// Each frame lays the windows out before anything is placed or drawn, so a frame asked for only to
-// place native widgets still moves what the layout moves (and redraws where that is a drawn view).
-void layOutWindows(GdkFrameClock*, gpointer)
-{
-    for (Window* window : Application::shared().windows())
-        window->layoutIfNeeded();
-}
-
 } // namespace
 
 namespace {
@@ -93,11 +85,12 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(host->m_drawingArea),
                                         static_cast<int>(screen.height()));
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_drawingArea), draw, nullptr, nullptr);
-    g_signal_connect(host->m_drawingArea, "realize", G_CALLBACK(+[](GtkWidget* area, gpointer) {
-                         g_signal_connect(gtk_widget_get_frame_clock(area), "before-paint",
-                                          G_CALLBACK(layOutWindows), nullptr);
-                     }),
-                     nullptr);
+    auto realized = +[](GtkWidget* area, gpointer data) {
+        auto beforePaint =
+            +[](GdkFrameClock*, gpointer host) { static_cast<WindowHost*>(host)->beginFrame(); };
+        g_signal_connect(gtk_widget_get_frame_clock(area), "before-paint", G_CALLBACK(beforePaint), data);
+    };
+    g_signal_connect(host->m_drawingArea, "realize", G_CALLBACK(realized), self);
     gtk_overlay_set_child(GTK_OVERLAY(host->m_overlay), host->m_drawingArea);
     host->m_fixed = gtk_fixed_new();
     gtk_widget_set_can_target(host->m_fixed, false);
@@ -182,13 +175,13 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
         bool minimized = (gdk_toplevel_get_state(GDK_TOPLEVEL(toplevel)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
         Application::shared().hostWindowDidChangeMinimized(minimized);
     };
-    auto realized = +[](GtkWidget* window, gpointer stateHandler) {
+    auto windowRealized = +[](GtkWidget* window, gpointer stateHandler) {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
         g_signal_connect(surface, "notify::state", G_CALLBACK(stateHandler), nullptr);
     };
     g_signal_connect(host->m_window, "notify::is-active", G_CALLBACK(focusChanged), nullptr);
     g_signal_connect(host->m_window, "close-request", G_CALLBACK(closeRequested), self);
-    g_signal_connect(host->m_window, "realize", G_CALLBACK(realized),
+    g_signal_connect(host->m_window, "realize", G_CALLBACK(windowRealized),
                      reinterpret_cast<gpointer>(surfaceStateChanged));
 
     Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
@@ -217,6 +210,8 @@ WindowHost::~WindowHost()
     for (Window* window : Application::shared().windows())
         window->setInvalidationHandler({});
     setIdleInhibited(false);
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(m_drawingArea))
+        g_signal_handlers_disconnect_by_data(clock, this);
     if (m_window) {
         gtk_window_destroy(GTK_WINDOW(m_window));
         g_object_unref(m_window);
@@ -333,6 +328,25 @@ void WindowHost::queueFrame()
 void WindowHost::queueDraw()
 {
     gtk_widget_queue_draw(m_drawingArea);
+    // Which views draw above native content is looked at once in the frame, however many redraws
+    // were asked for before it.
+    m_frontLayerNeedsDraw = true;
+}
+
+void WindowHost::beginFrame()
+{
+    // Each frame lays the windows out before anything is placed or drawn, so a frame asked for only to
+    // place native widgets still moves what the layout moves (and redraws where that is a drawn view).
+    for (Window* window : Application::shared().windows())
+        window->layoutIfNeeded();
+    drawFrontLayerIfNeeded();
+}
+
+void WindowHost::drawFrontLayerIfNeeded()
+{
+    if (!m_frontLayerNeedsDraw)
+        return;
+    m_frontLayerNeedsDraw = false;
     // The layer above native content is a window-sized picture of its own, drawn, uploaded and blended
     // at every frame it shows in; it shows only while a view is there to draw in it.
     bool front = anyViewDrawsAboveNativeContent();
@@ -409,6 +423,7 @@ void WindowHost::scroll(const Point& point, double dx, double dy)
 
 ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
 {
+    drawFrontLayerIfNeeded();
     int width = gtk_widget_get_width(m_overlay);
     int height = gtk_widget_get_height(m_overlay);
     GtkNative* native = gtk_widget_get_native(m_overlay);

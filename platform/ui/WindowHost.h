@@ -87,6 +87,9 @@ private:
     void followWindows();
     void queueDraw();
     void queueFrame();
+    // At the start of each frame, before GTK lays out its widgets.
+    void beginFrame();
+    void drawFrontLayerIfNeeded();
 
     GtkWidget* m_window{nullptr};
     GtkApplication* m_application{nullptr};
@@ -96,6 +99,7 @@ private:
     GtkWidget* m_drawingArea{nullptr};
     GtkWidget* m_fixed{nullptr};
     GtkWidget* m_frontArea{nullptr};
+    bool m_frontLayerNeedsDraw{false};
     Point m_pointer;
     Point m_dragStart;
     bool m_closedOnce{false};
