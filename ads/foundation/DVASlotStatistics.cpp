@@ -66,6 +66,13 @@ void DVASlotStatistics::setIdentifier(std::string identifier)
     m_timingManager.setIdentifier(m_identifier);
 }
 
+void DVASlotStatistics::takeUpStatisticsOf(DVASlotStatistics& loadingSlot)
+{
+    // Taken from the loading slot itself rather than from what is stored: two slots of one ad unit
+    // both store under its key, and either may have stored last.
+    m_statisticsCore->takeUpArraysOf(loadingSlot.m_statisticsCore->statistics());
+}
+
 platform::Dictionary DVASlotStatistics::statistics() const
 {
     return m_statisticsCore->statistics();

@@ -23,6 +23,9 @@ public:
     DVASlotStatistics& operator=(const DVASlotStatistics&) = delete;
 
     void setIdentifier(std::string identifier);
+    // Takes up what another slot of the same ad unit has recorded so far: an ad that moves to this
+    // slot from the one that loaded it brings its waterfall's adapter statistics along.
+    void takeUpStatisticsOf(DVASlotStatistics& loadingSlot);
     const std::string& identifier() const { return m_identifier; }
     platform::Dictionary statistics() const;
 

@@ -100,6 +100,33 @@ TEST_F(DVASlotStatisticsTest, PersistsPerAdUnitAndLoadsOnce)
     EXPECT_EQ(manager.categories(), (std::vector<std::string>{"adapter"}));
 }
 
+// An ad loaded by one slot and shown by another of the same ad unit (an ad loader's banner): the
+// showing slot read the ad unit's statistics before the waterfall ran, and its impression must still
+// report every adapter the waterfall tried, whichever of the two slots stored its statistics last.
+TEST_F(DVASlotStatisticsTest, ASlotTakingUpAnotherSlotsAdTakesUpItsAdapterStatistics)
+{
+    DVASlotStatistics loading;
+    loading.setIdentifier("unit-3");
+    DVASlotStatistics showing;
+    showing.setIdentifier("unit-3");
+    ASSERT_EQ(showing.adapterExitCodesParameter(), "");
+
+    loading.startTimingAdapter();
+    m_clock.advance(500ms);
+    loading.endTimingAdapterWithExitCode(3);
+    loading.startTimingAdapter();
+    loading.endTimingAdapterWithExitCode(0);
+    loading.statisticsCore().savePendingStatisticsNow();
+    // The showing slot stores after the loading one, over what it stored.
+    showing.endTimingAdapterWithFillStatusAllocationID(1, "own");
+    showing.statisticsCore().savePendingStatisticsNow();
+
+    showing.takeUpStatisticsOf(loading);
+    EXPECT_EQ(showing.adapterExitCodesParameter(), "3,0");
+    EXPECT_EQ(showing.adapterDurationsParameter(), "500,0");
+    EXPECT_EQ(showing.adapterFillStatusParameter(), "own.1.0") << "what only this slot had is kept";
+}
+
 TEST(DVAStatisticsCoreTest, ABurstOfAppendsIsWrittenOnceAndAllOfItBeforeTheProcessEnds)
 {
     auto file =

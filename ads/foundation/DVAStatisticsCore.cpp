@@ -63,6 +63,18 @@ void DVAStatisticsCore::setIdentifier(const std::string& identifier)
     });
 }
 
+void DVAStatisticsCore::takeUpArraysOf(platform::Dictionary statistics)
+{
+    m_lockQueue->async([self = shared_from_this(), statistics = std::move(statistics)] {
+        ON_QUEUE(*self->m_lockQueue);
+        for (const auto& [name, value] : statistics) {
+            if (value.isArray())
+                self->m_statistics.set(name, value);
+        }
+        self->savePersistentStatisticsSoon();
+    });
+}
+
 platform::Dictionary DVAStatisticsCore::statistics() const
 {
     platform::Dictionary copy;

@@ -28,6 +28,9 @@ public:
     // merges what is stored under it into memory (stored values win).
     void setIdentifier(const std::string& identifier);
 
+    // Sets each array of `statistics` in this core's (another core's statistics win over this one's).
+    void takeUpArraysOf(platform::Dictionary statistics);
+
     platform::Dictionary statistics() const;
     std::optional<platform::Array> arrayForKey(std::string_view key) const;
     void appendStringToArrayForKey(std::string text, std::string key);

@@ -270,6 +270,8 @@ void DVASlot::setMediationConnector(const std::shared_ptr<DVAMediationConnector>
     if (filledSlot.get() == this)
         return;
     finishedLoadingAdResponse(filledSlot ? filledSlot->ad() : nullptr);
+    if (filledSlot)
+        m_slotStats.takeUpStatisticsOf(filledSlot->slotStats());
     if (m_mediationManager)
         m_mediationManager->adoptReceivedConnector(connector);
 }
