@@ -87,7 +87,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_drawingArea), draw, nullptr, nullptr);
     auto realized = +[](GtkWidget* area, gpointer data) {
         auto beforePaint =
-            +[](GdkFrameClock*, gpointer host) { static_cast<WindowHost*>(host)->beginFrame(); };
+            +[](GdkFrameClock*, gpointer owner) { static_cast<WindowHost*>(owner)->beginFrame(); };
         g_signal_connect(gtk_widget_get_frame_clock(area), "before-paint", G_CALLBACK(beforePaint), data);
     };
     g_signal_connect(host->m_drawingArea, "realize", G_CALLBACK(realized), self);
