@@ -333,6 +333,7 @@ void DVASDKCoreController::attemptToRefreshActiveWebViewSDKCore()
 void DVASDKCoreController::refreshActiveWebViewSDKCore()
 {
     m_activeSDKCoreWebView->refreshSDKCoreAndNotifyObserver(shared_from_this());
+    preparePlainRequestParametersJSON();
     m_SDKCoreUpdateHandled = false;
     m_lastWebViewRefreshTimestamp = DVAMonotonicMilliseconds();
     // Answers to commands sent to the old page will not come. Requesters and command blocks wait for
@@ -364,6 +365,31 @@ void DVASDKCoreController::didFinishLoadingSDKCoreInSDKCoreWebView(DVASDKCoreWeb
         m_activeSDKCoreWebView->addObserverForOneTimeNotification(shared_from_this());
 }
 
+void DVASDKCoreController::preparePlainRequestParametersJSON()
+{
+    if (!m_plainRequestParameters)
+        return;
+    auto prepared = std::make_shared<PreparedJSON>();
+    m_preparedPlainRequestParametersJSON = prepared;
+    platform::DispatchQueue::global().async([prepared, parameters = m_plainRequestParameters] {
+        auto json = adRequestParameterJSONFromParameters(parameters());
+        platform::MutexLocker lock(prepared->mutex);
+        prepared->json = std::move(json);
+    });
+}
+
+std::string DVASDKCoreController::plainRequestParametersJSON()
+{
+    if (!m_plainRequestParameters)
+        return {};
+    if (auto prepared = std::exchange(m_preparedPlainRequestParametersJSON, nullptr)) {
+        platform::MutexLocker lock(prepared->mutex);
+        if (prepared->json)
+            return std::move(*prepared->json);
+    }
+    return adRequestParameterJSONFromParameters(m_plainRequestParameters());
+}
+
 void DVASDKCoreController::handleSDKCoreUpdate()
 {
     if (m_SDKCoreUpdateHandled || m_activeSDKCoreWebView->state() != DVASDKCoreWebView::State::Loaded)
@@ -376,9 +402,7 @@ void DVASDKCoreController::handleSDKCoreUpdate()
         if (!json.isError())
             m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_reloadSavedState", *json));
     }
-    std::string json;
-    if (m_plainRequestParameters)
-        json = adRequestParameterJSONFromParameters(m_plainRequestParameters());
+    std::string json = plainRequestParametersJSON();
     if (json.empty())
         json = adRequestParameterJSONFromParameters(platform::Dictionary{{"js", m_sdkVersion}});
     m_activeSDKCoreWebView->enqueueJavaScriptCommand(scriptCall("ZEVA_getSdkConstants", json));

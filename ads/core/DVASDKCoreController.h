@@ -25,6 +25,7 @@
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Mutex.h"
 
 #include <chrono>
 #include <cstdint>
@@ -149,6 +150,10 @@ private:
 
     void attemptToRefreshActiveWebViewSDKCore();
     void refreshActiveWebViewSDKCore();
+    // A plain request's parameters are gathered (and made JSON) on a worker while the page loads; the
+    // load's update takes them when they are ready and gathers them itself otherwise.
+    void preparePlainRequestParametersJSON();
+    std::string plainRequestParametersJSON();
     void handleSDKCoreUpdate();
     void executePendingJavaScriptBlocks();
     void asynchronouslyRequestURLForDelegate(Requester requester);
@@ -167,6 +172,12 @@ private:
     void applyLiveSettings(const DVASDKCoreLiveSettings& settings);
 
     const std::function<platform::Dictionary()> m_plainRequestParameters;
+    struct PreparedJSON {
+        platform::Mutex mutex;
+        std::optional<std::string> json GUARDED_BY(mutex);
+    };
+    // Main thread; the one the latest refresh started, until its load's update takes it.
+    std::shared_ptr<PreparedJSON> m_preparedPlainRequestParametersJSON;
     const std::string m_sdkVersion;
     const std::shared_ptr<DVAApplication> m_application;
     const DVASDKCoreWebView::WebViewFactory m_webViewFactory;

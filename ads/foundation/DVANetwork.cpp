@@ -147,12 +147,12 @@ std::string DVANetwork::userAgentString() const
 
 void DVANetwork::setUserAgentString(std::string_view userAgent)
 {
-    if (userAgent.empty())
+    // Every navigation of an ad's page tells it again: only the first is worth a task on the queue.
+    if (userAgent.empty() || m_hasLearnedUserAgentString.exchange(true))
         return;
     m_lockQueue->async([self = shared_from_this(), userAgent = std::string(userAgent)] {
         ON_QUEUE(*self->m_lockQueue);
-        if (self->m_userAgentString.empty())
-            self->m_userAgentString = userAgent;
+        self->m_userAgentString = userAgent;
     });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/TelephonyNetworkInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ private:
     std::optional<std::string> m_radioAccessTechnology GUARDED_BY(*m_lockQueue);
     std::optional<std::string> m_lastKnownRadioAccessTechnology GUARDED_BY(*m_lockQueue);
     std::string m_userAgentString GUARDED_BY(*m_lockQueue);
+    // Set by the first caller with a non-empty user agent, which alone hands it to the queue.
+    std::atomic<bool> m_hasLearnedUserAgentString{false};
 
     std::unique_ptr<platform::ObserverToken> m_reachabilityObserver;
     std::unique_ptr<platform::ObserverToken> m_radioAccessTechnologyChangeObserver;

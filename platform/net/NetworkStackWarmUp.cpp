@@ -1,6 +1,7 @@
 #include "platform/net/NetworkStackWarmUp.h"
 
 #include "platform/dispatch/WarmUp.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/net/NetworkThread.h"
 
 #include <gio/gio.h>
@@ -12,8 +13,24 @@
 namespace platform {
 
 namespace {
+
 std::atomic<bool> s_networkStackWarmedUp{false};
+
+// Whether the warm-up has made the network monitor. Never destroyed: the warm-up may finish while the
+// process exits.
+struct MonitorReadiness {
+    Mutex mutex;
+    ConditionVariable made;
+    bool isMade GUARDED_BY(mutex) = false;
+};
+
+MonitorReadiness& monitorReadiness()
+{
+    static auto* s_readiness = new MonitorReadiness;
+    return *s_readiness;
 }
+
+} // namespace
 
 void warmUpNetworkStackInBackground()
 {
@@ -26,6 +43,12 @@ void warmUpNetworkStackInBackground()
             // The thread every request runs on, which the first request would start on the main thread.
             (void)NetworkThread::shared();
             (void)g_network_monitor_get_default();
+            auto& readiness = monitorReadiness();
+            {
+                MutexLocker lock(readiness.mutex);
+                readiness.isMade = true;
+            }
+            readiness.made.notifyAll();
             (void)g_proxy_resolver_get_default();
             // A first request also sets up the classes of its cancellable, of the session's message and
             // of the socket connection it opens.
@@ -35,6 +58,16 @@ void warmUpNetworkStackInBackground()
             g_type_class_unref(g_type_class_ref(G_TYPE_TCP_CONNECTION));
         });
     });
+}
+
+void waitForWarmedUpNetworkMonitor()
+{
+    if (!s_networkStackWarmedUp.load())
+        return;
+    auto& readiness = monitorReadiness();
+    MutexLocker lock(readiness.mutex);
+    while (!readiness.isMade)
+        readiness.made.wait(readiness.mutex);
 }
 
 void warmUpTlsInBackground()

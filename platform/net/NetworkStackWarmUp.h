@@ -11,10 +11,16 @@
 //   Only in a process that warmed up its network stack (the app; not a test that makes a request).
 //
 // Each once per process; any thread; returns at once.
+//
+// waitForWarmedUpNetworkMonitor returns once the warm-up has made the network monitor (at once in a
+// process that started no warm-up). Asking GIO for it while the warm-up still makes it would also wait,
+// but GIO wakes such a waiter at every type any thread sets up meanwhile (hundreds, as its modules load):
+// each wake-up is work for the waiting thread, the main thread among them.
 
 namespace platform {
 
 void warmUpNetworkStackInBackground();
 void warmUpTlsInBackground();
+void waitForWarmedUpNetworkMonitor();
 
 } // namespace platform

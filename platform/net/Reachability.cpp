@@ -1,6 +1,7 @@
 #include "platform/net/Reachability.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/MainThread.h"
 
 #include <gio/gio.h>
@@ -10,7 +11,10 @@ namespace platform {
 Reachability& Reachability::shared()
 {
     MAIN_THREAD_ONLY();
-    static Reachability* instance = new Reachability(g_network_monitor_get_default());
+    static Reachability* instance = [] {
+        waitForWarmedUpNetworkMonitor();
+        return new Reachability(g_network_monitor_get_default());
+    }();
     return *instance;
 }
 
