@@ -264,7 +264,7 @@ bool DVAApplication::isSplitScreenEnabled() const
 std::string DVAApplication::inAppPreviewCreativeToken() const
 {
     std::string token;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         token = m_inAppPreviewCreativeToken;
     });
@@ -400,7 +400,7 @@ void DVAApplication::postCurrentAdRequestCountChanged()
 void DVAApplication::requesterWillBeginRequest(DVARequester& requester)
 {
     bool added = false;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         added = m_adRequesters.insert(requester.identifier()).second;
     });
@@ -450,7 +450,7 @@ void DVAApplication::didUpdateStatisticDictionary(DVAStatisticDictionary& dictio
 std::set<std::shared_ptr<DVAStatisticDictionary>> DVAApplication::pendingAdStatistics()
 {
     std::set<std::shared_ptr<DVAStatisticDictionary>> pending;
-    m_notificationQueue->sync([&] {
+    m_notificationQueue->syncAccess([&] {
         ON_QUEUE(*m_notificationQueue);
         pending.swap(m_adStatistics);
     });

@@ -69,6 +69,13 @@ std::shared_ptr<DVAConfiguration> DVAApplication::createConfiguration()
 std::shared_ptr<DVAConfiguration> DVAApplication::configuration()
 {
     std::shared_ptr<DVAConfiguration> configuration;
+    m_ivarLockQueue->syncAccess([&] {
+        ON_QUEUE(*m_ivarLockQueue);
+        configuration = m_configuration;
+    });
+    if (configuration)
+        return configuration;
+    // Made once, by a task that reads the settings and may call out: on the queue's own thread.
     m_ivarLockQueue->sync([&] {
         ON_QUEUE(*m_ivarLockQueue);
         if (!m_configuration)
@@ -158,7 +165,7 @@ std::optional<std::string> DVAApplication::javaScriptForRequestingServerSideConf
 std::vector<std::string> DVAApplication::availableAdapterNames() const
 {
     std::vector<std::string> names;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         names = m_availableAdapterNames;
     });

@@ -48,7 +48,7 @@ DVAConfiguration::initWithCoder(const platform::KeyedUnarchiver& coder)
 std::optional<platform::Value> DVAConfiguration::objectForKeyedSubscript(std::string_view key) const
 {
     std::optional<platform::Value> value;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         if (const auto* stored = m_parameters.get(key))
             value = *stored;

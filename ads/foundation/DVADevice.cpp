@@ -127,7 +127,7 @@ std::string DVADevice::limitAdTrackingString() const
 std::string DVADevice::pseudonymousIdentifier()
 {
     std::string identifier;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         if (!m_pseudonymousIdentifier)
             m_pseudonymousIdentifier =
@@ -244,7 +244,7 @@ std::optional<bool> DVADevice::shouldSilenceAudio() const
     if (platform::isMainThread() && m_handedShouldSilenceAudio)
         return m_handedShouldSilenceAudio;
     std::optional<bool> shouldSilence;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         shouldSilence = m_shouldSilenceAudio;
     });
@@ -256,7 +256,7 @@ float DVADevice::audioVolume() const
     if (platform::isMainThread() && m_handedAudioVolume)
         return *m_handedAudioVolume;
     float volume = 1.0f;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         volume = m_audioVolume;
     });
@@ -268,7 +268,7 @@ std::vector<std::string> DVADevice::audioRoutePortNames() const
     if (platform::isMainThread() && m_handedAudioRoutePortNames)
         return *m_handedAudioRoutePortNames;
     std::vector<std::string> names;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         names = m_audioRoutePortNames;
     });
@@ -343,7 +343,7 @@ platform::Dictionary DVADevice::parameters()
 
     uint32_t mainWindowMask = 0;
     uint32_t stores = 0;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         mainWindowMask = m_mainWindowSupportedInterfaceOrientations;
         stores = m_bookstores;

@@ -44,7 +44,7 @@ bool DVADevice::orientationLandscape()
     if (platform::isMainThread() && m_handedOrientation)
         orientation = m_handedOrientation->first;
     else
-        m_lockQueue->sync([&] {
+        m_lockQueue->syncAccess([&] {
             ON_QUEUE(*m_lockQueue);
             orientation = m_statusBarOrientation;
         });
@@ -54,7 +54,7 @@ bool DVADevice::orientationLandscape()
 uint32_t DVADevice::mainWindowSupportedInterfaceOrientations() const
 {
     uint32_t mask = 0;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         mask = m_mainWindowSupportedInterfaceOrientations;
     });

@@ -156,7 +156,7 @@ void DVADevice::updateBookstores()
 uint32_t DVADevice::bookstores() const
 {
     uint32_t stores = 0;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         stores = m_bookstores;
     });
@@ -185,7 +185,7 @@ std::shared_ptr<const DVADevice::StaticParameters> DVADevice::staticParameters()
     if (platform::isMainThread() && m_handedStaticParameters)
         return m_handedStaticParameters;
     std::shared_ptr<const StaticParameters> facts;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         facts = m_staticParameters;
     });
@@ -232,7 +232,7 @@ platform::Rect DVADevice::standardizedOrientedApplicationFrame()
 platform::Size DVADevice::standardizedOrientedKeyWindowSize() const
 {
     platform::Size size;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         size = m_standardizedOrientedKeyWindowSize;
     });

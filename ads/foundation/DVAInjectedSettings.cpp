@@ -225,7 +225,7 @@ void DVAInjectedSettings::addEntriesFromDictionary(const std::optional<platform:
 std::optional<platform::Value> DVAInjectedSettings::objectForKeyedSubscript(std::string_view key) const
 {
     std::optional<platform::Value> value;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         if (const auto* stored = m_settings.get(key))
             value = *stored;

@@ -28,7 +28,7 @@ DVALocationService::~DVALocationService()
 std::optional<DVALocation> DVALocationService::location() const
 {
     std::optional<DVALocation> location;
-    m_locationDataQueue->sync([&] {
+    m_locationDataQueue->syncAccess([&] {
         ON_QUEUE(*m_locationDataQueue);
         location = m_location;
     });

@@ -120,7 +120,7 @@ void DVANetwork::setRadioAccessTechnology(std::optional<std::string> technology)
 platform::Dictionary DVANetwork::requestDictionary() const
 {
     platform::Dictionary dictionary;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         setIfPresent(dictionary, "net", codeOfNetworkType(m_networkType));
         setIfPresent(dictionary, "net_last", codeOfNetworkType(m_lastKnownNetworkType));
@@ -138,7 +138,7 @@ platform::Dictionary DVANetwork::requestDictionary() const
 std::string DVANetwork::userAgentString() const
 {
     std::string userAgent;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         userAgent = m_userAgentString;
     });

@@ -201,7 +201,7 @@ std::optional<platform::Value> DVAStatisticDictionary::objectForKeyedSubscript(s
 platform::Dictionary DVAStatisticDictionary::dictionary() const
 {
     platform::Dictionary copy;
-    m_serialQueue->sync([&] {
+    m_serialQueue->syncAccess([&] {
         ON_QUEUE(*m_serialQueue);
         copy = m_statistics;
     });

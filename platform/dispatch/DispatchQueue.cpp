@@ -64,6 +64,12 @@ void DispatchQueue::sync(std::function<void()> task)
         runAndWait(std::move(task));
 }
 
+void DispatchQueue::syncAccess(std::function<void()> task)
+{
+    if (task)
+        runAndWaitHereWhenIdle(std::move(task));
+}
+
 void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, std::function<void()> task)
 {
     if (!task)

@@ -29,6 +29,12 @@
 // - otherwise the caller blocks. The main queue's tasks need the main loop to be running.
 // Two queues waiting on each other through sync() still deadlock, as on the phone OS.
 //
+// syncAccess() is sync() for a task that only reads or changes what the queue guards (copying a member
+// out, say). On a serial queue with nothing queued or running it runs on the calling thread, as the
+// queue's own task (tasks posted meanwhile wait for it): no worker is woken and waited for, which is most
+// of what a state read costs the main thread. Elsewhere it is sync(). Such a task may therefore run on
+// the main thread: it must not ask which thread it is on, nor post to or wait on another queue.
+//
 // asyncAfter() posts the task once the delay has passed on the current Clock (a run-loop timer on
 // the main loop does the waiting), so with a manual clock it follows ManualClock::advance().
 //
@@ -66,6 +72,7 @@ public:
     // An empty task is ignored.
     void async(std::function<void()> task);
     void sync(std::function<void()> task);
+    void syncAccess(std::function<void()> task);
     void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task);
 
     // Whether the calling thread is running one of this queue's tasks (for the main queue: is the
@@ -86,6 +93,7 @@ protected:
 private:
     virtual void enqueue(std::function<void()> task) = 0;
     virtual void runAndWait(std::function<void()> task) = 0;
+    virtual void runAndWaitHereWhenIdle(std::function<void()> task) { runAndWait(std::move(task)); }
 
     const std::string m_label;
     const QualityOfService m_quality;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -206,6 +207,44 @@ TEST(DispatchQueueTest, SerialSyncWaitsForEarlierTasksAndRunsInlineFromItsOwnTas
         trace += "after";
     });
     EXPECT_EQ(trace, "outer nested after");
+}
+
+// syncAccess runs on the caller's thread as the queue's own task when the queue is idle, and otherwise
+// waits its turn like sync; either way tasks posted meanwhile come after it.
+TEST(DispatchQueueTest, SyncAccessRunsHereOnAnIdleSerialQueueAndInTurnOnABusyOne)
+{
+    auto queue = DispatchQueue::createSerial("access", QualityOfService::Default);
+    std::vector<std::string> order; // touched only by the queue's tasks
+    std::thread::id ranOn;
+    queue->syncAccess([&] {
+        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(queue->isCurrent());
+        // Posted from another thread while the access runs: it waits for the access.
+        std::thread([&] { queue->async([&] { order.push_back("posted during the access"); }); }).join();
+        order.push_back("idle access");
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(queue->isCurrent());
+
+    std::atomic<bool> release = false;
+    queue->async([&] {
+        while (!release.load())
+            std::this_thread::yield();
+        order.push_back("busy task");
+    });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    queue->syncAccess([&] {
+        ranOn = std::this_thread::get_id();
+        order.push_back("access behind it");
+    });
+    releaser.join();
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    queue->sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"idle access", "posted during the access", "busy task",
+                                               "access behind it"}));
 }
 
 TEST(DispatchQueueTest, PendingTasksStillRunAfterTheQueueIsDropped)

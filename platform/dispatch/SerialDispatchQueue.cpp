@@ -48,6 +48,36 @@ void SerialDispatchQueue::runAndWait(std::function<void()> task)
     postAndWait(std::move(task));
 }
 
+void SerialDispatchQueue::runAndWaitHereWhenIdle(std::function<void()> task)
+{
+    if (t_runningSerialQueue == this || !claimIfIdle()) {
+        runAndWait(std::move(task));
+        return;
+    }
+    const SerialDispatchQueue* outerQueue = t_runningSerialQueue;
+    t_runningSerialQueue = this;
+    task();
+    t_runningSerialQueue = outerQueue;
+    bool hasWaitingTasks = false;
+    {
+        MutexLocker lock(m_mutex);
+        hasWaitingTasks = !m_tasks.empty();
+        m_isDrainScheduled = hasWaitingTasks;
+    }
+    // The drain the claim held off, for what was posted meanwhile.
+    if (hasWaitingTasks)
+        scheduleDrain();
+}
+
+bool SerialDispatchQueue::claimIfIdle()
+{
+    MutexLocker lock(m_mutex);
+    if (m_isDrainScheduled || !m_tasks.empty())
+        return false;
+    m_isDrainScheduled = true;
+    return true;
+}
+
 bool SerialDispatchQueue::isCurrent() const
 {
     return t_runningSerialQueue == this;

@@ -19,6 +19,9 @@ public:
 private:
     void enqueue(std::function<void()> task) override;
     void runAndWait(std::function<void()> task) override;
+    void runAndWaitHereWhenIdle(std::function<void()> task) override;
+    // Whether the caller may run a task as the queue's own: then drains are held off until it is done.
+    bool claimIfIdle() EXCLUDES(m_mutex);
     bool isCurrent() const override;
     void drain() EXCLUDES(m_mutex);
     // Called by whoever set m_isDrainScheduled, or by the drain that goes on.
