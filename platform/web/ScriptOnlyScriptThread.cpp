@@ -9,6 +9,17 @@
 
 namespace platform {
 
+namespace {
+
+// Decoded on the script thread, which has the text: the main thread gets the value.
+Value bridgePayload(const std::string& json)
+{
+    auto parsed = parseJson(json);
+    return parsed.isError() ? Value() : parsed.releaseValue();
+}
+
+} // namespace
+
 Error ScriptOnlyScriptThread::closedPageError()
 {
     return ScriptOnlyWebView::scriptExceptionError("the page was closed");
@@ -212,9 +223,8 @@ ErrorOr<std::vector<std::string>> ScriptOnlyScriptThread::request(ScriptHostMess
         if (said.kind == "done")
             return std::move(said.fields);
         if (said.kind == "bridge") {
-            toMain([command = said.field(0), payload = said.field(1)](ScriptOnlyWebView& view) {
-                view.handleBridgeCall(command, payload, nullptr);
-            });
+            toMain([command = said.field(0), request = bridgePayload(said.field(1))](
+                       ScriptOnlyWebView& view) { view.handleBridgeCall(command, request, nullptr); });
         } else if (said.kind == "console") {
             toMain(
                 [text = said.field(0)](ScriptOnlyWebView& view) { view.m_consoleMessages.push_back(text); });
@@ -236,8 +246,9 @@ std::string ScriptOnlyScriptThread::answerOnMain(const std::string& command, con
         call = ++m_lastCall;
         m_waitingForMain = true;
     }
-    toMain([self = shared_from_this(), call, command, payload](ScriptOnlyWebView& view) {
-        view.handleBridgeCall(command, payload, [self, call](std::string answer) {
+    toMain([self = shared_from_this(), call, command,
+            request = bridgePayload(payload)](ScriptOnlyWebView& view) {
+        view.handleBridgeCall(command, request, [self, call](std::string answer) {
             {
                 MutexLocker lock(self->m_mutex);
                 self->m_answers.emplace(call, std::move(answer));

@@ -581,12 +581,10 @@ void ScriptOnlyWebView::fetch(const URL& url, const char* resourceType,
     task->resume();
 }
 
-void ScriptOnlyWebView::handleBridgeCall(const std::string& command, const std::string& payload,
+void ScriptOnlyWebView::handleBridgeCall(const std::string& command, const Value& request,
                                          std::function<void(std::string)> answer)
 {
-    auto parsed = parseJson(payload);
     static const Dictionary empty;
-    const Value request = parsed.isError() ? Value() : parsed.releaseValue();
     const Dictionary& fields = request.asDictionary() ? *request.asDictionary() : empty;
     auto reply = [&answer](std::string text) {
         if (answer)

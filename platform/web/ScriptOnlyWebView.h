@@ -119,9 +119,10 @@ private:
     bool stopScript(const Error&);
     // Stops the script, and the page fails with `error`.
     void abandonScript(const Error&);
-    // Called on the main thread for each call a page script makes to the native bridge. `answer`, given
-    // for the calls the script waits on, is called once with JSON text.
-    void handleBridgeCall(const std::string& command, const std::string& payload,
+    // Called on the main thread for each call a page script makes to the native bridge, with its payload
+    // decoded from JSON (null when it was not JSON). `answer`, given for the calls the script waits on,
+    // is called once with JSON text.
+    void handleBridgeCall(const std::string& command, const Value& request,
                           std::function<void(std::string)> answer);
     // Runs `action` after the current call returns, unless the view or the load it belongs to is gone.
     void later(std::function<void()> action, bool bindToLoad = true);
