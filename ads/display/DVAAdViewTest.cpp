@@ -384,7 +384,7 @@ TEST_F(DVAAdViewTest, ATouchOnTheAdMarksItTouchedAndStillReachesThePage)
 }
 
 // Every ad page, on either engine, runs in the SDK's one in-memory data store, so ads share their web
-// processes; the in-app browser's landing pages never join it.
+// processes, painted on the CPU; the in-app browser's landing pages never join it and keep the GPU.
 TEST(DVAAdViewWebsiteDataTest, AdViewsShareOneInMemoryDataStoreThatTheBrowserKeepsOutOf)
 {
     for (std::optional<std::string> engine :
@@ -401,6 +401,9 @@ TEST(DVAAdViewWebsiteDataTest, AdViewsShareOneInMemoryDataStoreThatTheBrowserKee
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(factory.made[1]->configuration().websiteDataStore, store);
         EXPECT_EQ(factory.made[2]->configuration().websiteDataStore, nullptr) << "a store of its own";
+        EXPECT_FALSE(factory.made[0]->configuration().gpuCompositing);
+        EXPECT_FALSE(factory.made[1]->configuration().gpuCompositing);
+        EXPECT_TRUE(factory.made[2]->configuration().gpuCompositing);
     }
 }
 

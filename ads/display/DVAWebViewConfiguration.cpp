@@ -59,8 +59,14 @@ platform::WebViewConfiguration DVAWebViewConfiguration::platformConfiguration() 
     configuration.allowsInlineMediaPlayback = true;
     configuration.mediaPlaybackRequiresUserAction = m_mediaPlaybackRequiresUserAction;
     configuration.scalesPageToFit = m_scalesPageToFit;
-    if (m_sharesAdWebsiteData)
+    if (m_sharesAdWebsiteData) {
         configuration.websiteDataStore = DVAAdWebsiteDataStore();
+        // Ad pages (a banner, interstitials loaded ahead and kept hidden until shown) share one web
+        // process. Composited on the GPU, that process holds a GPU context with its painting threads
+        // and caches, and each page, the hidden ones too, its layer surfaces: under a software GL some
+        // 45 MiB at rest, more than the pages themselves. Painted on the CPU they look the same.
+        configuration.gpuCompositing = false;
+    }
     return configuration;
 }
 

@@ -53,9 +53,11 @@ bool DVAWebViewPinger::isAvailable()
 std::unique_ptr<platform::WebView> DVAWebViewPinger::makeWebView()
 {
     // Scripts stay off: a ping is a request, never a page to run. The view's data store is its own and
-    // in memory only, so no other page's cookies reach a ping's server.
+    // in memory only, so no other page's cookies reach a ping's server. Its page is never seen, so its
+    // web process need not set up GPU compositing.
     platform::WebViewConfiguration configuration;
     configuration.javaScriptEnabled = false;
+    configuration.gpuCompositing = false;
     auto webView = platform::WebView::create(configuration);
     if (webView)
         webView->setFrame(platform::Rect(0, 0, 1, 1));

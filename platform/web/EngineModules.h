@@ -77,6 +77,7 @@
     X(webkit_settings_set_allow_file_access_from_file_urls)                                                  \
     X(webkit_settings_set_allow_universal_access_from_file_urls)                                             \
     X(webkit_settings_set_enable_javascript)                                                                 \
+    X(webkit_settings_set_hardware_acceleration_policy)                                                      \
     X(webkit_settings_set_javascript_can_open_windows_automatically)                                         \
     X(webkit_settings_set_media_playback_allows_inline)                                                      \
     X(webkit_settings_set_media_playback_requires_user_gesture)                                              \

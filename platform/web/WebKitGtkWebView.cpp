@@ -488,6 +488,9 @@ bool WebKitGtkWebView::ensureWidget()
     engine().webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     engine().webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     engine().webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (!m_configuration.gpuCompositing)
+        engine().webkit_settings_set_hardware_acceleration_policy(settings,
+                                                                  WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     m_contentManager = engine().webkit_user_content_manager_new();
     for (auto& script : m_configuration.userScripts) {

@@ -307,9 +307,27 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageThatStopsAnsweringIsEnded)
     ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
 }
 
+// Ad pages are painted on the CPU, other pages composited on the GPU (WebViewConfiguration's
+// gpuCompositing): what a page shows, and when, must not depend on it. The parameter is gpuCompositing.
+class PaintedPageDisplayTest : public testing::TestWithParam<bool> {
+protected:
+    static WebViewConfiguration configuration()
+    {
+        WebViewConfiguration configuration;
+        configuration.gpuCompositing = GetParam();
+        return configuration;
+    }
+};
+std::string paintedOn(const testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "GPU" : "CPU";
+}
+class WebKitGtkVideoDisplayTest : public PaintedPageDisplayTest {};
+class WebKitGtkSnapshotDisplayTest : public PaintedPageDisplayTest {};
+
 // An ad's video plays under its page in the app's window: where the page, whose background is clear,
 // draws nothing the video shows through; where it draws, its own colour shows.
-TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
+TEST_P(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
 {
     auto clip = temporaryTestFilePath("tpc-video-under-page", "mp4");
     ASSERT_TRUE(writeTestVideoClip(
@@ -329,7 +347,7 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
     auto& video = window.addSubview(std::make_unique<PlayerLayerView>(Rect{0, 100, 320, 200}));
     video.setVideoGravity(VideoGravity::ResizeAspectFill);
     video.setPlayer(player);
-    auto& page = window.addSubview(std::make_unique<WebKitGtkWebView>());
+    auto& page = window.addSubview(std::make_unique<WebKitGtkWebView>(configuration()));
     page.setFrame(Rect{0, 100, 320, 200});
     page.setOpaque(false);
     page.setBackgroundColor(Color::clearColor());
@@ -373,7 +391,7 @@ TEST(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
 // A page loaded out of the window, as an interstitial's is, draws on its own time once it comes into
 // the window: until it has, the window is not ready for a snapshot, which would show the views beneath
 // it; once ready, a snapshot shows the page.
-TEST(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItHaveDrawn)
+TEST_P(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItHaveDrawn)
 {
     Application::shared().resetForTesting();
     Screen::main().resetForTesting();
@@ -384,7 +402,7 @@ TEST(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItH
     window.makeKeyAndVisible();
     host->present();
     ASSERT_TRUE(spinUntil([&] { return host->isMapped() && host->isReadyForSnapshot(); }, 5s));
-    auto page = std::make_unique<WebKitGtkWebView>();
+    auto page = std::make_unique<WebKitGtkWebView>(configuration());
     page->setFrame(Rect{0, 0, 320, 200});
     page->loadHTMLString("<body style=\"margin:0;background:#0000ff\"></body>",
                          URL::parse("https://ads.example.com/creative.html").value());
@@ -487,6 +505,9 @@ TEST(WebKitGtkPlacementDisplayTest, AMovedPageIsPlacedWithoutRedrawingTheWindows
     host.reset();
     drainMainLoop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Painted, WebKitGtkVideoDisplayTest, testing::Bool(), paintedOn);
+INSTANTIATE_TEST_SUITE_P(Painted, WebKitGtkSnapshotDisplayTest, testing::Bool(), paintedOn);
 
 } // namespace
 

@@ -34,6 +34,11 @@ struct WebViewConfiguration {
     // below kMinimumFitScale); each new page starts at its own size. Engines that lay out no page ignore it.
     bool scalesPageToFit{false};
     static constexpr double kMinimumFitScale = 0.25;
+    // The page's layers are composited on the GPU, as engines do by default. Without, the page is
+    // painted on the CPU into one buffer that the view shows: the same pixels, but a web process that
+    // serves only such pages keeps no GPU context with its painting threads and caches, and a page that
+    // is loaded but not shown keeps no layer surfaces. Engines that draw no page ignore it.
+    bool gpuCompositing{true};
 };
 
 } // namespace platform
