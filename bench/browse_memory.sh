@@ -38,9 +38,10 @@ declare -a pss
 next=1
 while (( next <= cycles )) && kill -0 "$app_pid" 2>/dev/null; do
   if [ -e "$snapshots/$(printf 'cycle-%02d.txt' "$next")" ]; then
-    pss[next]=$(tree_pss_kb "$app_pid")
-    web=$(web_processes "$app_pid")
-    tree_pss_kb_by_program "$app_pid" >"$home/programs-$next"
+    # One walk of the tree a cycle, well within a cycle's time.
+    tree_pss_and_anon_kb_by_program "$app_pid" >"$home/programs-$next"
+    pss[next]=$(awk '{ s += $2 } END { print s + 0 }' "$home/programs-$next")
+    web=$(awk '$1 == "WebKitWebProces" { n = $4 } END { print n + 0 }' "$home/programs-$next")
     next=$((next + 1))
   fi
   sleep 0.1
@@ -57,6 +58,6 @@ printf '  PSS after cycle 1 %6.1f MiB, 3 %6.1f MiB, 10 %6.1f MiB, %d %6.1f MiB; 
   "$(mib "${pss[1]}")" "$(mib "${pss[3]}")" "$(mib "${pss[10]}")" "$cycles" "$(mib "${pss[cycles]}")" "$web"
 printf '  growth a cycle: %+.2f MiB (3 → 10), %+.2f MiB (10 → %d)  (aim: none after the third)\n' \
   "$(per_cycle "${pss[3]}" "${pss[10]}" 3 10)" "$(per_cycle "${pss[10]}" "${pss[cycles]}" 10 "$cycles")" "$cycles"
-echo "  each program's growth a cycle, 3 → $cycles:"
+echo "  each program's growth a cycle, 3 → $cycles (PSS, then its anonymous part, which does not swing with other processes):"
 join "$home/programs-3" "$home/programs-$cycles" |
-  awk -v n="$((cycles - 3))" '{ printf "    %-16s %6.1f → %6.1f MiB  %+.2f MiB\n", $1, $2 / 1024, $3 / 1024, ($3 - $2) / 1024 / n }'
+  awk -v n="$((cycles - 3))" '{ printf "    %-16s %6.1f → %6.1f MiB  %+.2f MiB   anonymous %6.1f → %6.1f MiB  %+.2f MiB\n", $1, $2 / 1024, $5 / 1024, ($5 - $2) / 1024 / n, $3 / 1024, $6 / 1024, ($6 - $3) / 1024 / n }'

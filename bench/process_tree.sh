@@ -4,7 +4,9 @@
 # about with a bare GTK 4 window with one label: from SETTLE seconds after start, the CPU the tree
 # uses over WINDOW seconds while nothing moves (percent of one core), then its memory (the sum of
 # every process's proportional set size, PSS) and how many web processes it runs. Prints each one's
-# median and the app's ratio to the peer, with the load average the runs saw.
+# median and the app's ratio to the peer, with the load average the runs saw, then the median PSS of
+# each program and its anonymous part (its own memory, steadier than PSS, which swings with how many
+# other processes on the machine map the same libraries).
 #
 #   bench/process_tree.sh [RUNS] [SETTLE] [WINDOW]   (defaults 5, 10, 10; release build; starts Xvfb
 #                                                    when there is no display)
@@ -18,7 +20,8 @@ require_built "$app" "$peer" "$adserver"
 
 start_ad_server
 
-# One run of a program: "cpu-percent pss-kb web-processes" on stdout.
+# One run of a program: "cpu-percent pss-kb web-processes" on stdout; its programs' "name pss anon"
+# lines added to $home/programs.
 measure() {
   local pid ticks
   "$@" >"$home/out" 2>&1 &
@@ -28,7 +31,11 @@ measure() {
   sleep "$window"
   tree_cpu_ticks_by_pid "$pid" >"$home/ticks-after"
   ticks=$(tree_cpu_ticks_between "$home/ticks-before" "$home/ticks-after")
-  echo "$(echo "$ticks * 100 / ($window * $(getconf CLK_TCK))" | bc -l) $(tree_pss_kb "$pid") $(web_processes "$pid")"
+  tree_pss_and_anon_kb_by_program "$pid" >"$home/programs-now"
+  cat "$home/programs-now" >>"$home/programs"
+  echo "$(echo "$ticks * 100 / ($window * $(getconf CLK_TCK))" | bc -l)" \
+    "$(awk '{ s += $2 } END { print s + 0 }' "$home/programs-now")" \
+    "$(awk '$1 == "WebKitWebProces" { n = $4 } END { print n + 0 }' "$home/programs-now")"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   if [ "$1" = "$app" ] && ! grep -q adViewDidReceiveAd "$home/out"; then
@@ -38,6 +45,7 @@ measure() {
 
 : >"$home/app"
 : >"$home/peer"
+: >"$home/programs"
 loads=()
 for _ in $(seq "$runs"); do
   loads+=("$(cut -d' ' -f1 /proc/loadavg)")
@@ -55,3 +63,9 @@ printf '  app   CPU %5.2f %% of a core over %s s   whole tree %6.1f MiB PSS   we
 printf '  peer  CPU %5.2f %% of a core over %s s   whole tree %6.1f MiB PSS   (bare GTK 4 window, one label)\n' \
   "$peer_cpu" "$window" "$(echo "$peer_kb / 1024" | bc -l)"
 printf '  memory ratio %4.2f×  (aim ≤ 2×); CPU aim 0 %% when nothing moves\n' "$(echo "$app_kb / $peer_kb" | bc -l)"
+echo "  each program, median of the runs in which it ran (MiB; several of a name summed; gtk_peer_window is the peer):"
+for program in $(cut -d' ' -f1 "$home/programs" | sort -u); do
+  pss=$(awk -v p="$program" '$1 == p { print $2 }' "$home/programs" | median)
+  anon=$(awk -v p="$program" '$1 == p { print $3 }' "$home/programs" | median)
+  printf '    %-16s PSS %6.1f   of it anonymous %6.1f\n' "$program" "$(echo "$pss / 1024" | bc -l)" "$(echo "$anon / 1024" | bc -l)"
+done

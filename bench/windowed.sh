@@ -60,22 +60,13 @@ tree_cpu_ticks_by_pid() {
 tree_cpu_ticks_between() {
   awk 'NR == FNR { before[$1] = $2; next } { s += $2 - ($1 in before ? before[$1] : 0) } END { print s + 0 }' "$1" "$2"
 }
-# The sum of the tree's proportional set sizes, in KiB.
-tree_pss_kb() {
+# The tree's PSS and the anonymous part of it (Pss_Anon: the process's own memory, which does not swing
+# with how many other processes on the machine map the same libraries) in KiB, summed by program, and
+# how many processes run it ("tonalPhraseComp 140000 110000 1" …), one program a line. One walk of the
+# tree, which takes a second or two on a busy machine.
+tree_pss_and_anon_kb_by_program() {
   local pid
   for pid in $(tree "$1"); do
-    awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true
-  done | awk '{ s += $1 } END { print s + 0 }'
-}
-# The tree's PSS in KiB summed by program ("tonalPhraseComp 140000" …), one program a line.
-tree_pss_kb_by_program() {
-  local pid
-  for pid in $(tree "$1"); do
-    echo "$(cat /proc/"$pid"/comm 2>/dev/null) $(awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null)"
-  done | awk 'NF == 2 { s[$1] += $2 } END { for (p in s) print p, s[p] }' | sort
-}
-# How many WebKit web processes the tree runs.
-web_processes() {
-  local pid
-  for pid in $(tree "$1"); do cat /proc/"$pid"/comm 2>/dev/null || true; done | grep -c '^WebKitWebProces' || true
+    echo "$(cat /proc/"$pid"/comm 2>/dev/null) $(awk '/^Pss:/ { p = $2 } /^Pss_Anon:/ { a = $2 } END { print p, a }' /proc/"$pid"/smaps_rollup 2>/dev/null)"
+  done | awk 'NF == 3 { s[$1] += $2; a[$1] += $3; n[$1]++ } END { for (p in s) print p, s[p], a[p], n[p] }' | sort
 }
