@@ -241,6 +241,7 @@ TEST(ViewTest, ChangesToViewsThatDrawNothingAskOnlyForPlacement)
         holder.addSubview(std::move(label));
     };
     auto labelIn = [](View& holder) { return static_cast<Label*>(holder.subviews().back()); };
+    auto moveAway = [](View& holder) { holder.setCenter({100, 100}); };
     const Case cases[] = {
         {"moved",
          {},
@@ -262,35 +263,17 @@ TEST(ViewTest, ChangesToViewsThatDrawNothingAskOnlyForPlacement)
         {"removed", {}, [](View& holder) { holder.removeFromSuperview(); }, false},
         {"laid out", {}, [](View& holder) { holder.setNeedsLayout(); }, false},
         {"moved with a clear background",
-         [](View& holder) { holder.setBackgroundColor(Color::clearColor()); },
-         [](View& holder) {
-             holder.setCenter({100, 100});
-         },
-         false},
+         [](View& holder) { holder.setBackgroundColor(Color::clearColor()); }, moveAway, false},
         {"moved with a hidden label",
          [&](View& holder) {
              drawnLabel(holder);
              labelIn(holder)->setHidden(true);
          },
-         [](View& holder) {
-             holder.setCenter({100, 100});
-         },
-         false},
+         moveAway, false},
         {"moved with a background", [](View& holder) { holder.setBackgroundColor(Color::whiteColor()); },
-         [](View& holder) {
-             holder.setCenter({100, 100});
-         },
-         true},
-        {"moved with a border", [](View& holder) { holder.layer().setBorderWidth(1); },
-         [](View& holder) {
-             holder.setCenter({100, 100});
-         },
-         true},
-        {"moved with a shadow", [](View& holder) { holder.layer().setShadowOpacity(0.5); },
-         [](View& holder) {
-             holder.setCenter({100, 100});
-         },
-         true},
+         moveAway, true},
+        {"moved with a border", [](View& holder) { holder.layer().setBorderWidth(1); }, moveAway, true},
+        {"moved with a shadow", [](View& holder) { holder.layer().setShadowOpacity(0.5); }, moveAway, true},
         {"shown with a label",
          [&](View& holder) {
              drawnLabel(holder);
