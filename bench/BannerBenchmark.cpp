@@ -1,15 +1,17 @@
 // A new banner on each new screen, in an app window on the loopback ad server: from the banner's
-// creation to its ad painted (the delegate told, then its web view on screen and a frame drawn), turn
-// about with its peer, a bare WebKitGTK view made for each load and loading the creative our banner has
-// just shown, from the same server (its load finished, then the view painted alike): the server's line
-// item rotates its creatives, an HTML banner and an MRAID one. Each load's banner, and each peer view, stays
-// until the next one has painted, as a screen's banner stays under the next screen; the peer runs each new
-// view in the web process of the one before, which is the best the engine offers a new view. Reports both
-// medians, their ratio, and the main thread's own share of ours (its CPU time: the SDK's and the app's
-// work, timed on the thread's CPU clock); and the last stage alone, from the load told finished to the
-// frame that shows the ad, on both sides (with our main thread's CPU in it). The core page, and both web
-// processes, are started before timing, as in a running app. Aim: ≤ 1.2× the peer. Needs a display (skipped
-// without one).
+// creation to its ad painted (the delegate told, then the first frame of the window with its page's
+// pixels in it), turn about with its peer, a bare WebKitGTK view made for each load and loading the
+// creative our banner has just shown, from the same server (its load finished, then the view painted
+// alike): the server's line item rotates its creatives, an HTML banner and an MRAID one. Each load's
+// banner, and each peer view, stays until the next one has painted, as a screen's banner stays under the
+// next screen; the peer runs each new view in the web process of the one before, which is the best the
+// engine offers a new view. Reports both medians, their ratio, and the main thread's own share of ours
+// (its CPU time: the SDK's and the app's work, timed on the thread's CPU clock); and the last stage
+// alone, from the load told finished to the frame that shows the ad, on both sides (with our main
+// thread's CPU in it). The core page, and both web processes, are started before timing, as in a running
+// app. Aim: ≤ 1.2× the peer. The peer's page is composited on the GPU, the engine's default, while ours
+// are painted on the CPU; a second peer painted on the CPU as ours (`cpuPeer…`) keeps that apart. Needs
+// a display (skipped without one).
 #include "ads/formats/DVABannerView.h"
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVASlot.h"
@@ -103,12 +105,12 @@ private:
 // view painted.
 class BareViewLoads {
 public:
-    explicit BareViewLoads(GtkWidget* layer) : m_layer(layer) {}
+    BareViewLoads(GtkWidget* layer, bench::PagePainting painting) : m_layer(layer), m_painting(painting) {}
 
     Load load(const std::string& creativeURL)
     {
         auto began = std::chrono::steady_clock::now();
-        auto view = std::make_unique<bench::BareWebKitView>(m_layer, 320, 50, m_previous.get());
+        auto view = std::make_unique<bench::BareWebKitView>(m_layer, 320, 50, m_previous.get(), m_painting);
         view->show();
         view->load(creativeURL);
         auto loaded = bench::measureMainLoopSlices([&] { return view->finished() || view->failed(); });
@@ -124,6 +126,7 @@ public:
 
 private:
     GtkWidget* m_layer;
+    bench::PagePainting m_painting;
     std::unique_ptr<bench::BareWebKitView> m_previous;
 };
 
@@ -136,10 +139,12 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
     auto& screen = static_cast<bench::BannerScreen&>(environment.rootViewController());
 
     BannerLoads banners(screen, environment.layer());
-    BareViewLoads peer(environment.layer());
+    BareViewLoads peer(environment.layer(), bench::PagePainting::Gpu);
+    BareViewLoads cpuPeer(environment.layer(), bench::PagePainting::Cpu);
     // The first of each loads the core page and starts the web process, as the app's first screen does.
     auto first = banners.load();
-    if (!first.succeeded || first.creativeURL.empty() || !peer.load(first.creativeURL).succeeded) {
+    if (!first.succeeded || first.creativeURL.empty() || !peer.load(first.creativeURL).succeeded ||
+        !cpuPeer.load(first.creativeURL).succeeded) {
         state.SkipWithError("the first banner did not load");
         return;
     }
@@ -149,6 +154,7 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
     std::vector<double> lastFrameWalls;
     std::vector<double> lastFrameCpus;
     std::vector<double> peerLastFrameWalls;
+    std::vector<double> cpuPeerWalls;
     for (auto _ : state) {
         auto result = banners.load();
         if (!result.succeeded || result.creativeURL.empty()) {
@@ -156,7 +162,8 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
             break;
         }
         auto peerResult = peer.load(result.creativeURL);
-        if (!peerResult.succeeded) {
+        auto cpuPeerResult = cpuPeer.load(result.creativeURL);
+        if (!peerResult.succeeded || !cpuPeerResult.succeeded) {
             state.SkipWithError("a banner did not load");
             break;
         }
@@ -167,6 +174,7 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
         lastFrameWalls.push_back(result.lastFrameWallMs);
         lastFrameCpus.push_back(result.lastFrameCpuMs);
         peerLastFrameWalls.push_back(peerResult.lastFrameWallMs);
+        cpuPeerWalls.push_back(cpuPeerResult.wallMs);
     }
     if (!walls.empty()) {
         state.counters["wallP50Ms"] = bench::percentile(walls, 0.5);
@@ -178,6 +186,8 @@ void BM_BannerRequestToPaintedAd(benchmark::State& state)
         state.counters["lastFrameWallP50Ms"] = bench::percentile(lastFrameWalls, 0.5);
         state.counters["lastFrameCpuP50Ms"] = bench::percentile(lastFrameCpus, 0.5);
         state.counters["peerLastFrameWallP50Ms"] = bench::percentile(peerLastFrameWalls, 0.5);
+        state.counters["cpuPeerWallP50Ms"] = bench::percentile(cpuPeerWalls, 0.5);
+        state.counters["cpuPeerRatio"] = bench::percentile(walls, 0.5) / bench::percentile(cpuPeerWalls, 0.5);
     }
 }
 BENCHMARK(BM_BannerRequestToPaintedAd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,12 @@
 // What the benchmarks that time an ad to its pixels share: the ads' peer, a bare WebKitGTK view put in
-// the window's overlay where the app puts its web views, and the moment a web view's widget is on
-// screen with a frame of its window drawn since, which ends the timing of both sides alike. WebKitGTK
-// is reached through the engine module's table, as platform_web does, so no program links it. Main
-// thread only; needs a display.
+// the window's overlay where the app puts its web views, and the first frame of the window that shows a
+// web view's page painted, which ends the timing of both sides alike. WebKitGTK is reached through the
+// engine module's table, as platform_web does, so no program links it. Main thread only; needs a display.
 #pragma once
 
 #include "bench/MainLoopSlices.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WidgetPicture.h"
 #include "platform/web/EngineModules.h"
 #include "platform/web/WebKitGtkWebView.h"
 
@@ -16,21 +16,34 @@
 
 namespace bench {
 
+// How a bare view's page reaches the screen: composited on the GPU, the engine's default, or painted
+// on the CPU, as the app's ad pages are.
+enum class PagePainting { Gpu, Cpu };
+
 class BareWebKitView {
 public:
     // In the web process of `related` when there is one (the best the engine offers a new view), else
     // in an in-memory session of its own. Hidden until shown.
-    BareWebKitView(GtkWidget* layer, int width, int height, const BareWebKitView* related) : m_layer(layer)
+    BareWebKitView(GtkWidget* layer, int width, int height, const BareWebKitView* related,
+                   PagePainting painting = PagePainting::Gpu)
+        : m_layer(layer)
     {
         auto& engine = platform::webKitEngine();
         GType type = engine.webkit_web_view_get_type();
+        WebKitSettings* settings = engine.webkit_settings_new();
+        if (painting == PagePainting::Cpu)
+            engine.webkit_settings_set_hardware_acceleration_policy(
+                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         if (related) {
-            m_widget = GTK_WIDGET(g_object_new(type, "related-view", related->m_widget, nullptr));
+            m_widget = GTK_WIDGET(
+                g_object_new(type, "related-view", related->m_widget, "settings", settings, nullptr));
         } else {
             WebKitNetworkSession* session = engine.webkit_network_session_new_ephemeral();
-            m_widget = GTK_WIDGET(g_object_new(type, "network-session", session, nullptr));
+            m_widget =
+                GTK_WIDGET(g_object_new(type, "network-session", session, "settings", settings, nullptr));
             g_object_unref(session);
         }
+        g_object_unref(settings);
         g_object_ref_sink(m_widget);
         gtk_widget_set_size_request(m_widget, width, height);
         gtk_widget_set_visible(m_widget, false);
@@ -91,9 +104,16 @@ inline GtkWidget* webWidgetIn(platform::View& view)
     return nullptr;
 }
 
-// Runs the main loop until a frame of the window of `layer` is drawn with the widget on screen (in the
-// same frame that shows it, or later), or until `giveUp` says so; the slices are the main thread's work
-// meanwhile, and `finished` tells whether the frame came.
+// Whether the widget is on screen with its page painted in it.
+inline bool hasPagePixels(GtkWidget* widget)
+{
+    return gtk_widget_get_mapped(widget) &&
+           platform::widgetDrawsSomething(gtk_widget_get_parent(widget), widget);
+}
+
+// Runs the main loop until a frame of the window of `layer` is drawn with the widget's page in it (the
+// widget on screen, and its picture no longer empty: the web process has painted), or until `giveUp`
+// says so; the slices are the main thread's work meanwhile, and `finished` tells whether the frame came.
 inline MainLoopSlices waitUntilPainted(
     GtkWidget* widget, GtkWidget* layer, const std::function<bool()>& giveUp = [] { return false; })
 {
@@ -104,13 +124,12 @@ inline MainLoopSlices waitUntilPainted(
     GdkFrameClock* clock = gtk_widget_get_frame_clock(layer);
     if (!clock)
         return {};
-    gulong afterPaint =
-        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gpointer data) {
-                                     auto* watched = static_cast<Watch*>(data);
-                                     watched->painted =
-                                         watched->painted || gtk_widget_get_mapped(watched->widget);
-                                 }),
-                                 &watch);
+    gulong afterPaint = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gpointer data) {
+                                                     auto* watched = static_cast<Watch*>(data);
+                                                     watched->painted =
+                                                         watched->painted || hasPagePixels(watched->widget);
+                                                 }),
+                                                 &watch);
     gtk_widget_queue_draw(layer);
     auto slices = measureMainLoopSlices([&] { return watch.painted || giveUp(); });
     g_signal_handler_disconnect(clock, afterPaint);

@@ -9,6 +9,7 @@
 #include "platform/ui/FrameClock.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/WidgetPicture.h"
 #include "platform/ui/Window.h"
 
 #include <gtk/gtk.h>
@@ -448,67 +449,15 @@ ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
     return {};
 }
 
-namespace {
-
-// Whether a picture draws anything. A page painted on the CPU gives a cairo drawing from the moment it
-// is shown, with nothing recorded in it until its web process has painted there.
-bool drawsSomething(GskRenderNode* node)
-{
-    switch (gsk_render_node_get_node_type(node)) {
-    case GSK_CONTAINER_NODE:
-        for (guint index = 0; index < gsk_container_node_get_n_children(node); ++index) {
-            if (drawsSomething(gsk_container_node_get_child(node, index)))
-                return true;
-        }
-        return false;
-    case GSK_CLIP_NODE:
-        return drawsSomething(gsk_clip_node_get_child(node));
-    case GSK_ROUNDED_CLIP_NODE:
-        return drawsSomething(gsk_rounded_clip_node_get_child(node));
-    case GSK_TRANSFORM_NODE:
-        return drawsSomething(gsk_transform_node_get_child(node));
-    case GSK_OPACITY_NODE:
-        return drawsSomething(gsk_opacity_node_get_child(node));
-    case GSK_CAIRO_NODE: {
-        cairo_surface_t* surface = gsk_cairo_node_get_surface(node);
-        if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_RECORDING)
-            return surface != nullptr;
-        double x = 0;
-        double y = 0;
-        double width = 0;
-        double height = 0;
-        cairo_recording_surface_ink_extents(surface, &x, &y, &width, &height);
-        return width > 0 && height > 0;
-    }
-    default:
-        return true;
-    }
-}
-
-// Whether the widget draws anything now; nothing while it waits for its layout or its first picture.
-bool drawsSomething(GtkWidget* parent, GtkWidget* child)
-{
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gtk_widget_snapshot_child(parent, child, snapshot);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    if (!node)
-        return false;
-    bool draws = drawsSomething(node);
-    gsk_render_node_unref(node);
-    return draws;
-}
-
-} // namespace
-
 bool WindowHost::isReadyForSnapshot() const
 {
-    if (!isMapped() || !drawsSomething(m_window, m_overlay))
+    if (!isMapped() || !widgetDrawsSomething(m_window, m_overlay))
         return false;
     for (GtkWidget* child = gtk_widget_get_first_child(m_fixed); child;
          child = gtk_widget_get_next_sibling(child)) {
         // Hidden pages are kept in place at no opacity; they show nothing either way.
         if (gtk_widget_get_mapped(child) && gtk_widget_get_opacity(child) > 0 &&
-            !drawsSomething(m_fixed, child))
+            !widgetDrawsSomething(m_fixed, child))
             return false;
     }
     return true;
