@@ -93,6 +93,20 @@ function(tpc_add_library name)
   set_property(GLOBAL APPEND PROPERTY TPC_LIBRARIES ${name})
 endfunction()
 
+# tpc_add_module(NAME SOURCE LIBRARY OWNER): one of our shared modules (platform/foundation/SharedModule.h),
+# the one place LIBRARY is linked, put in the modules' folder and built before OWNER, the library that
+# loads it. Only the module's entry point is exported.
+function(tpc_add_module name source library owner)
+  add_library(${name} MODULE ${source})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${library})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${TPC_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden)
+  tpc_apply_warnings(${name})
+  add_dependencies(${owner} ${name})
+endfunction()
+
 # tpc_add_test_support(NAME SOURCES ... [DEPS ...])
 # A folder's test doubles and test helpers (recording outputs, loopback servers, run-loop helpers), as
 # a library of their own that tests and tools link. Production libraries and the app never may:

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <glib.h>
+#include <gmodule.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,22 +50,37 @@ ErrorOr<const void*> SharedModule::load()
     return *m_result;
 }
 
+const void* SharedModule::table() const
+{
+    const void* table = loadedTable();
+    if (!table) {
+        g_critical("%s%s was called before it was loaded", m_description.what, m_description.fileName);
+        std::abort();
+    }
+    return table;
+}
+
 ErrorOr<const void*> SharedModule::open() const
 {
     const auto& [fileName, entryPoint, tableSize, what, errorDomain] = m_description;
     std::string path = TRY(findFileInFolders(moduleFolders(), fileName, what, errorDomain)).string();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Through GModule rather than dlopen itself: GTK and GIO load their modules holding GModule's lock, then
+    // the dynamic loader's, and a library's constructor may call GModule while the loader's lock is held
+    // (libsoup's does). A module loaded with plain dlopen on a warm-up thread while the main thread starts
+    // GTK would take the two locks in the other order and could deadlock with it.
+    GModule* handle = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
     if (!handle) {
-        const char* reason = dlerror();
+        const char* reason = g_module_error();
         return Error(errorDomain, 1,
                      what + path + " could not be loaded: " + (reason ? reason : "no reason given"));
     }
     // Every table starts with its size.
     using Entry = const std::size_t* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, entryPoint));
-    const std::size_t* table = entry ? entry() : nullptr;
+    gpointer entry = nullptr;
+    const std::size_t* table =
+        g_module_symbol(handle, entryPoint, &entry) && entry ? reinterpret_cast<Entry>(entry)() : nullptr;
     if (!table || *table != tableSize) {
-        dlclose(handle);
+        g_module_close(handle);
         return Error(errorDomain, 2, what + path + " was not built with this program; rebuild it.");
     }
     return static_cast<const void*>(table);

@@ -1,17 +1,18 @@
 #pragma once
 
-// A shared module of ours, loaded with dlopen when first needed rather than linked, so a process that
-// never needs what it wraps never maps the libraries behind it (the web engines, the media engine) and
-// the program's start does not wait for them. Each module exports one function that answers a table of
-// the functions its caller needs; the table starts with its own size, and a module whose table has
-// another size (a stale module from another build) is refused rather than called through a wrong layout.
+// A shared module of ours, loaded (through GModule) when first needed rather than linked, so a process
+// that never needs what it wraps never maps the libraries behind it (the web, media, network and crypto
+// engines) and the program's start does not wait for them. Each module exports one function that answers
+// a table of the functions its caller needs; the table starts with its own size, and a module whose table
+// has another size (a stale module from another build) is refused rather than called through a wrong
+// layout.
 //
-// Loading is thread-safe and happens once per module; a module that is missing or broken is an error
-// value with the reason (and where it was looked for), said once in the log, never a crash, and loading
-// it is not retried. A loaded module is never closed: what it made and its threads live as long as the
-// process. The module is looked for next to the program (`../lib/` from its executable), then in the
-// folders the dynamic loader searches for the program (its run path, which the build gives test
-// programs); or, in tests, in one folder set for them.
+// Loading is thread-safe, takes the locks in the order GTK and GIO load their own modules in, and happens
+// once per module; a module that is missing or broken is an error value with the reason (and where it
+// was looked for), said once in the log, never a crash, and loading it is not retried. A loaded module is
+// never closed: what it made and its threads live as long as the process. The module is looked for next
+// to the program (`../lib/` from its executable), then in the folders the dynamic loader searches for the
+// program (its run path, which the build gives test programs); or, in tests, in one folder set for them.
 
 #include "platform/foundation/ErrorOr.h"
 
@@ -48,6 +49,8 @@ public:
     ErrorOr<const void*> load();
     // The table, without loading the module or waiting for a load under way; null until loaded.
     const void* loadedTable() const { return m_table.load(std::memory_order_acquire); }
+    // The table of the module already loaded; asking before a load succeeded is a programmer error.
+    const void* table() const;
     const char* fileName() const { return m_description.fileName; }
 
 private:

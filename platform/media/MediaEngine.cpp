@@ -1,7 +1,5 @@
 #include "platform/media/MediaEngine.h"
 
-#include <cstdlib>
-
 namespace platform {
 
 namespace {
@@ -30,12 +28,7 @@ bool initializeMediaEngine()
 
 const MediaEngineFunctions& mediaEngine()
 {
-    const void* table = module().loadedTable();
-    if (!table) {
-        g_critical("The media engine was called before its module %s was loaded", module().fileName());
-        std::abort();
-    }
-    return *static_cast<const MediaEngineFunctions*>(table);
+    return *static_cast<const MediaEngineFunctions*>(module().table());
 }
 
 std::string errorMessageText(GstMessage* message)

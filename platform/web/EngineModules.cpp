@@ -2,10 +2,6 @@
 
 #include "platform/foundation/SharedModule.h"
 
-#include <glib.h>
-
-#include <cstdlib>
-
 namespace platform {
 
 namespace {
@@ -34,12 +30,7 @@ template<typename Table> ErrorOr<const Table*> loadOnce()
 
 template<typename Table> const Table& loaded()
 {
-    const void* table = module<Table>().loadedTable();
-    if (!table) {
-        g_critical("A web engine was called before its module %s was loaded", module<Table>().fileName());
-        std::abort();
-    }
-    return *static_cast<const Table*>(table);
+    return *static_cast<const Table*>(module<Table>().table());
 }
 
 } // namespace
