@@ -1,9 +1,9 @@
 #include "platform/net/BodyCompleteness.h"
 
+#include "platform/net/NetworkEngine.h"
 #include "platform/net/URLError.h"
 
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 #include <sys/socket.h>
 
 namespace platform {
@@ -19,8 +19,9 @@ void clearWeakRef(GWeakRef* reference)
 // Answers without a body, whatever their header fields announce.
 bool hasNoBody(SoupMessage* message)
 {
-    auto status = soup_message_get_status(message);
-    return soup_message_get_method(message) == std::string_view("HEAD") ||
+    auto& soup = networkEngine();
+    auto status = soup.soup_message_get_status(message);
+    return soup.soup_message_get_method(message) == std::string_view("HEAD") ||
            SOUP_STATUS_IS_INFORMATIONAL(status) || status == SOUP_STATUS_NO_CONTENT ||
            status == SOUP_STATUS_NOT_MODIFIED;
 }
@@ -37,7 +38,7 @@ void ConnectionSockets::watchMessage(const std::shared_ptr<ConnectionSockets>& s
             if (event != G_SOCKET_CLIENT_CONNECTED || !G_IS_SOCKET_CONNECTION(connection))
                 return;
             (*static_cast<std::shared_ptr<ConnectionSockets>*>(user))
-                ->add(soup_message_get_connection_id(watched),
+                ->add(networkEngine().soup_message_get_connection_id(watched),
                       g_socket_connection_get_socket(G_SOCKET_CONNECTION(connection)));
         }),
         new std::shared_ptr<ConnectionSockets>(sockets),
@@ -84,13 +85,14 @@ std::optional<Error> bodyCutShortError(SoupMessage* message, ConnectionSockets& 
 {
     if (hasNoBody(message))
         return std::nullopt;
-    auto* headers = soup_message_get_response_headers(message);
-    switch (soup_message_headers_get_encoding(headers)) {
+    auto& soup = networkEngine();
+    auto* headers = soup.soup_message_get_response_headers(message);
+    switch (soup.soup_message_headers_get_encoding(headers)) {
     case SOUP_ENCODING_CONTENT_LENGTH: {
         // Counted on the wire, before any content coding is undone, as the length is announced.
-        auto received =
-            soup_message_metrics_get_response_body_bytes_received(soup_message_get_metrics(message));
-        if (received >= static_cast<guint64>(soup_message_headers_get_content_length(headers)))
+        auto received = soup.soup_message_metrics_get_response_body_bytes_received(
+            soup.soup_message_get_metrics(message));
+        if (received >= static_cast<guint64>(soup.soup_message_headers_get_content_length(headers)))
             return std::nullopt;
         break;
     }
@@ -98,8 +100,8 @@ std::optional<Error> bodyCutShortError(SoupMessage* message, ConnectionSockets& 
         // A server that said it would keep the connection and closed it has not sent the last chunk.
         // FIXME: a chunked body cut at a chunk's end under "Connection: close" still passes for whole;
         // libsoup 3.2 shows nothing that tells it from one that ended with its last chunk.
-        if (!soup_message_is_keepalive(message) ||
-            !sockets.hasServerClosed(soup_message_get_connection_id(message)))
+        if (!soup.soup_message_is_keepalive(message) ||
+            !sockets.hasServerClosed(soup.soup_message_get_connection_id(message)))
             return std::nullopt;
         break;
     default:

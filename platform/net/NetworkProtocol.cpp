@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/net/BodyCompleteness.h"
+#include "platform/net/NetworkEngine.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLErrorPrivate.h"
@@ -44,8 +45,9 @@ public:
     SoupSession* session() REQUIRES(thread)
     {
         if (!m_session) {
-            m_session = soup_session_new();
-            soup_session_add_feature_by_type(m_session, SOUP_TYPE_COOKIE_JAR);
+            auto& soup = networkEngine();
+            m_session = soup.soup_session_new();
+            soup.soup_session_add_feature_by_type(m_session, soup.soup_cookie_jar_get_type());
             m_sockets = std::make_shared<ConnectionSockets>();
         }
         return m_session;
@@ -172,8 +174,9 @@ void fail(const SharedLoadState& state, const GError& error)
 HTTPHeaderFields responseHeaderFields(SoupMessage* message)
 {
     HTTPHeaderFields fields;
-    soup_message_headers_foreach(
-        soup_message_get_response_headers(message),
+    auto& soup = networkEngine();
+    soup.soup_message_headers_foreach(
+        soup.soup_message_get_response_headers(message),
         [](const char* name, const char* value, gpointer userData) {
             static_cast<HTTPHeaderFields*>(userData)->add(name, value);
         },
@@ -278,12 +281,13 @@ void readNextChunk(const SharedLoadState& state)
                                     didReadChunk, keepAlive(state));
 }
 
-void didSend(GObject* source, GAsyncResult* result, gpointer userData)
+void didSend(GObject*, GAsyncResult* result, gpointer userData)
 {
     auto state = takeKeptAlive(userData);
     state->session->thread.assertIsCurrent(__func__);
     GError* error = nullptr;
-    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    auto& soup = networkEngine();
+    GInputStream* stream = soup.soup_session_send_finish(state->session->session(), result, &error);
     if (state->stopped) {
         g_clear_error(&error);
         g_clear_object(&stream);
@@ -296,7 +300,7 @@ void didSend(GObject* source, GAsyncResult* result, gpointer userData)
     }
     state->stream = stream;
 
-    int statusCode = static_cast<int>(soup_message_get_status(state->message));
+    int statusCode = static_cast<int>(soup.soup_message_get_status(state->message));
     HTTPURLResponse response(state->request.url(), statusCode, responseHeaderFields(state->message));
     auto location = response.valueForHTTPHeaderField("Location");
     if (isFollowedRedirect(statusCode) && location) {
@@ -338,27 +342,28 @@ void send(const SharedLoadState& state, GUri* uri)
 {
     state->session->thread.assertIsCurrent(__func__);
     const URLRequest& request = state->request;
-    state->message = soup_message_new_from_uri(request.httpMethod().c_str(), uri);
+    auto& soup = networkEngine();
+    state->message = soup.soup_message_new_from_uri(request.httpMethod().c_str(), uri);
     g_uri_unref(uri);
 
     // The metrics count the body's bytes on the wire, which tell a cut body from a whole one.
-    soup_message_add_flags(state->message,
-                           SoupMessageFlags(SOUP_MESSAGE_NO_REDIRECT | SOUP_MESSAGE_COLLECT_METRICS));
+    soup.soup_message_add_flags(state->message,
+                                SoupMessageFlags(SOUP_MESSAGE_NO_REDIRECT | SOUP_MESSAGE_COLLECT_METRICS));
     ConnectionSockets::watchMessage(state->session->sockets(), state->message);
     if (!request.httpShouldHandleCookies())
-        soup_message_disable_feature(state->message, SOUP_TYPE_COOKIE_JAR);
-    auto* headers = soup_message_get_request_headers(state->message);
+        soup.soup_message_disable_feature(state->message, soup.soup_cookie_jar_get_type());
+    auto* headers = soup.soup_message_get_request_headers(state->message);
     for (const auto& [name, value] : request.allHTTPHeaderFields()) {
         if (!isReservedHeaderField(name))
-            soup_message_headers_append(headers, name.c_str(), value.c_str());
+            soup.soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     if (!request.httpBody().empty()) {
         GBytes* body = g_bytes_new(request.httpBody().data(), request.httpBody().size());
-        soup_message_set_request_body_from_bytes(state->message, nullptr, body);
+        soup.soup_message_set_request_body_from_bytes(state->message, nullptr, body);
         g_bytes_unref(body);
     }
-    soup_session_send_async(state->session->session(), state->message, G_PRIORITY_DEFAULT, state->cancellable,
-                            didSend, keepAlive(state));
+    soup.soup_session_send_async(state->session->session(), state->message, G_PRIORITY_DEFAULT,
+                                 state->cancellable, didSend, keepAlive(state));
 }
 
 } // namespace
@@ -379,6 +384,12 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
     if (auto invalid = firstInvalidField(request)) {
         client.didFailWithError(makeURLError(URLErrorCode::BadURL, &request.url(),
                                              "The request has an invalid " + *invalid + "."));
+        return nullptr;
+    }
+    // Normally loaded by now: the app's launch warms the network stack up, libsoup with it.
+    if (auto engine = loadNetworkEngine(); engine.isError()) {
+        client.didFailWithError(
+            makeURLError(URLErrorCode::Unknown, &request.url(), engine.error().localizedDescription()));
         return nullptr;
     }
     GError* error = nullptr;

@@ -2,10 +2,10 @@
 
 #include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/Mutex.h"
+#include "platform/net/NetworkEngine.h"
 #include "platform/net/NetworkThread.h"
 
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 
 #include <atomic>
 #include <mutex>
@@ -50,10 +50,11 @@ void warmUpNetworkStackInBackground()
             }
             readiness.made.notifyAll();
             (void)g_proxy_resolver_get_default();
-            // A first request also sets up the classes of its cancellable, of the session's message and
-            // of the socket connection it opens.
+            // A first request also loads libsoup and sets up the classes of its cancellable, of the
+            // session's message and of the socket connection it opens.
             g_type_class_unref(g_type_class_ref(G_TYPE_CANCELLABLE));
-            g_object_unref(soup_message_new("GET", "http://127.0.0.1/"));
+            if (auto soup = loadNetworkEngine(); !soup.isError())
+                g_object_unref(soup.value()->soup_message_new("GET", "http://127.0.0.1/"));
             g_object_unref(g_socket_client_new());
             g_type_class_unref(g_type_class_ref(G_TYPE_TCP_CONNECTION));
         });

@@ -1,10 +1,10 @@
 #include "platform/net/URLError.h"
 
 #include "platform/foundation/URL.h"
+#include "platform/net/NetworkEngine.h"
 #include "platform/net/URLErrorPrivate.h"
 
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 
 namespace platform {
 
@@ -80,7 +80,8 @@ URLErrorCode urlErrorCodeForGError(const GError& error)
     if (error.domain == G_TLS_ERROR)
         return error.code == G_TLS_ERROR_BAD_CERTIFICATE ? URLErrorCode::ServerCertificateUntrusted
                                                          : URLErrorCode::SecureConnectionFailed;
-    if (error.domain == SOUP_SESSION_ERROR)
+    // Only libsoup, once loaded, makes its session's errors.
+    if (const auto* soup = loadedNetworkEngine(); soup && error.domain == soup->soup_session_error_quark())
         return error.code == SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS ? URLErrorCode::HTTPTooManyRedirects
                                                                    : URLErrorCode::BadServerResponse;
     return URLErrorCode::Unknown;

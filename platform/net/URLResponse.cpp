@@ -1,8 +1,9 @@
 #include "platform/net/URLResponse.h"
 
+#include "platform/net/NetworkEngine.h"
+
 #include <algorithm>
 #include <charconv>
-#include <libsoup/soup.h>
 
 namespace platform {
 
@@ -91,9 +92,9 @@ URLResponse URLResponse::fromHeaderFields(URL url, const HTTPHeaderFields& heade
 
 std::string HTTPURLResponse::localizedStringForStatusCode(int statusCode)
 {
-    if (statusCode > 0 && soup_status_get_phrase(static_cast<guint>(statusCode))) {
-        std::string phrase = soup_status_get_phrase(static_cast<guint>(statusCode));
-        if (phrase != "Unknown Error")
+    if (auto soup = loadNetworkEngine(); statusCode > 0 && !soup.isError()) {
+        const char* phrase = soup.value()->soup_status_get_phrase(static_cast<guint>(statusCode));
+        if (phrase && std::string_view(phrase) != "Unknown Error")
             return asciiLowercased(phrase);
     }
     switch (statusCode / 100) {

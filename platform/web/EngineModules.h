@@ -45,10 +45,14 @@
     X(jsc_value_to_json)                                                                                     \
     X(jsc_virtual_machine_new)
 
-// X(name) for every WebKitGTK (and JavaScriptCore) function the WebKitGTK engine calls.
+// X(name) for every WebKitGTK (and JavaScriptCore, and libsoup for header fields) function the WebKitGTK
+// engine calls.
 #define TPC_WEBKIT_ENGINE_FUNCTIONS(X)                                                                       \
     X(jsc_value_is_undefined)                                                                                \
     X(jsc_value_to_json)                                                                                     \
+    X(soup_message_headers_append)                                                                           \
+    X(soup_message_headers_iter_init)                                                                        \
+    X(soup_message_headers_iter_next)                                                                        \
     X(webkit_memory_pressure_settings_free)                                                                  \
     X(webkit_memory_pressure_settings_new)                                                                   \
     X(webkit_memory_pressure_settings_set_conservative_threshold)                                            \

@@ -113,10 +113,10 @@ std::optional<URLRequest> requestFrom(WebKitURIRequest* request)
         result.setHTTPMethod(method);
     if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(request)) {
         SoupMessageHeadersIter iterator;
-        soup_message_headers_iter_init(&iterator, headers);
+        engine().soup_message_headers_iter_init(&iterator, headers);
         const char* name = nullptr;
         const char* value = nullptr;
-        while (soup_message_headers_iter_next(&iterator, &name, &value))
+        while (engine().soup_message_headers_iter_next(&iterator, &name, &value))
             result.addValueForHTTPHeaderField(value, name);
     }
     return result;
@@ -768,7 +768,7 @@ void WebKitGtkWebView::loadRequest(const URLRequest& request)
     WebKitURIRequest* uriRequest = engine().webkit_uri_request_new(request.url().absoluteString().c_str());
     if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(uriRequest)) {
         for (auto& [name, value] : request.allHTTPHeaderFields())
-            soup_message_headers_append(headers, name.c_str(), value.c_str());
+            engine().soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     engine().webkit_web_view_load_request(m_webView, uriRequest);
     g_object_unref(uriRequest);
