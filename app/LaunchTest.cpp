@@ -1,7 +1,7 @@
 // What the app's executable maps before main(): GTK, but none of the libraries it loads from modules of
 // its own on first use: neither web engine, which load with the first web view (after the first frame),
 // nor GStreamer, which loads as the first sound plays, nor libsoup (with its HTTP/2 and Kerberos
-// libraries), which the SDK's warm-up loads off the main thread while the window opens.
+// libraries) and OpenSSL, which the SDK's warm-ups load off the main thread while the window opens.
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST(LaunchTest, TheAppMapsNoLibraryItLoadsOnFirstUseBeforeMain)
     auto libraries = librariesLoadedBeforeMain();
     ASSERT_NE(libraries.find("libgtk-4.so"), std::string::npos) << libraries;
     for (const char* library :
-         {"libwebkitgtk", "libjavascriptcoregtk", "libgstreamer", "libsoup", "libkrb5"}) {
+         {"libwebkitgtk", "libjavascriptcoregtk", "libgstreamer", "libsoup", "libkrb5", "libcrypto.so"}) {
         SCOPED_TRACE(library);
         EXPECT_EQ(libraries.find(library), std::string::npos) << libraries;
     }

@@ -1,7 +1,6 @@
 #include "platform/crypto/CryptoWarmUp.h"
 
 #include "platform/crypto/Digest.h"
-#include "platform/crypto/OpenSSLSetUp.h"
 #include "platform/dispatch/WarmUp.h"
 
 #include <mutex>
@@ -11,11 +10,8 @@ namespace platform {
 void warmUpCryptoInBackground()
 {
     static std::once_flag started;
-    std::call_once(started, [] {
-        // Set up before the exit could wait for the warm-up.
-        setUpOpenSSL();
-        startWarmUp([] { (void)md5Digest({}); });
-    });
+    // The digest loads OpenSSL's module and sets it up first, off the main thread.
+    std::call_once(started, [] { startWarmUp([] { (void)md5Digest({}); }); });
 }
 
 } // namespace platform

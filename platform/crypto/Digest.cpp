@@ -1,32 +1,31 @@
 #include "platform/crypto/Digest.h"
 
 #include "platform/crypto/DigestPrivate.h"
-#include "platform/crypto/OpenSSLSetUp.h"
-
-#include <openssl/evp.h>
 
 namespace platform {
 
-const EVP_MD* messageDigestFor(DigestAlgorithm algorithm)
+const EVP_MD* messageDigestFor(const CryptoEngineFunctions& ssl, DigestAlgorithm algorithm)
 {
-    setUpOpenSSL();
     switch (algorithm) {
     case DigestAlgorithm::MD5:
-        return EVP_md5();
+        return ssl.EVP_md5();
     case DigestAlgorithm::SHA256:
-        return EVP_sha256();
+        return ssl.EVP_sha256();
     case DigestAlgorithm::SHA512:
-        return EVP_sha512();
+        return ssl.EVP_sha512();
     }
-    return EVP_sha256();
+    return ssl.EVP_sha256();
 }
 
 Data digest(DigestAlgorithm algorithm, std::string_view bytes)
 {
     unsigned char output[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    // EVP_Digest only fails on allocation failure; an empty result then says so to every caller.
-    if (EVP_Digest(bytes.data(), bytes.size(), output, &length, messageDigestFor(algorithm), nullptr) != 1)
+    // EVP_Digest only fails on allocation failure, and OpenSSL is missing only when its module is; an
+    // empty result then says so to every caller.
+    const auto* ssl = setUpOpenSSL();
+    if (!ssl || ssl->EVP_Digest(bytes.data(), bytes.size(), output, &length,
+                                messageDigestFor(*ssl, algorithm), nullptr) != 1)
         return {};
     return Data(output, output + length);
 }

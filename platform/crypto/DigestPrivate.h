@@ -3,11 +3,10 @@
 // Shared inside platform/crypto: the OpenSSL digest that stands for each of our algorithms.
 
 #include "platform/crypto/Digest.h"
-
-#include <openssl/evp.h>
+#include "platform/crypto/OpenSSLSetUp.h"
 
 namespace platform {
 
-const EVP_MD* messageDigestFor(DigestAlgorithm);
+const EVP_MD* messageDigestFor(const CryptoEngineFunctions&, DigestAlgorithm);
 
 } // namespace platform

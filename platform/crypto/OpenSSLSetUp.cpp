@@ -1,12 +1,34 @@
 #include "platform/crypto/OpenSSLSetUp.h"
 
-#include <openssl/crypto.h>
-
 namespace platform {
 
-void setUpOpenSSL()
+namespace {
+
+SharedModule& module()
 {
-    [[maybe_unused]] static const bool setUp = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    static SharedModule module({"libtpc_crypto_engine.so", "tpc_crypto_engine_functions",
+                                sizeof(CryptoEngineFunctions), "The crypto engine module ",
+                                "TPCCryptoEngineErrorDomain"});
+    return module;
+}
+
+} // namespace
+
+const CryptoEngineFunctions* setUpOpenSSL()
+{
+    static const CryptoEngineFunctions* const openSSL = []() -> const CryptoEngineFunctions* {
+        auto table = module().load();
+        if (table.isError())
+            return nullptr;
+        const auto* functions = static_cast<const CryptoEngineFunctions*>(table.value());
+        return functions->OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1 ? functions : nullptr;
+    }();
+    return openSSL;
+}
+
+const CryptoEngineFunctions& openSSL()
+{
+    return *static_cast<const CryptoEngineFunctions*>(module().table());
 }
 
 } // namespace platform

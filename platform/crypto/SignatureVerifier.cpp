@@ -5,10 +5,6 @@
 #include "platform/crypto/OpenSSLSetUp.h"
 
 #include <climits>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 namespace platform {
 
@@ -16,40 +12,39 @@ namespace {
 
 using BioPointer = std::unique_ptr<BIO, decltype(&BIO_free)>;
 
-BioPointer memoryBio(std::string_view pem)
+BioPointer memoryBio(const CryptoEngineFunctions& ssl, std::string_view pem)
 {
-    return BioPointer(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+    return BioPointer(ssl.BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), ssl.BIO_free);
 }
 
-template<typename T, typename Encoder> Data derOf(T* object, Encoder encode)
+template<typename T, typename Encoder> Data derOf(const CryptoEngineFunctions& ssl, T* object, Encoder encode)
 {
     unsigned char* bytes = nullptr;
     int length = encode(object, &bytes);
     if (length <= 0)
         return {};
     Data der(bytes, bytes + length);
-    OPENSSL_free(bytes);
+    ssl.CRYPTO_free(bytes, OPENSSL_FILE, OPENSSL_LINE);
     return der;
 }
 
-EVP_PKEY* readPublicKey(std::string_view pem, Data& derBytes)
+EVP_PKEY* readPublicKey(const CryptoEngineFunctions& ssl, std::string_view pem, Data& derBytes)
 {
-    auto certificateBio = memoryBio(pem);
+    auto certificateBio = memoryBio(ssl, pem);
     if (!certificateBio)
         return nullptr;
-    if (X509* certificate = PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr)) {
-        derBytes =
-            derOf(certificate, [](X509* object, unsigned char** out) { return i2d_X509(object, out); });
-        EVP_PKEY* key = X509_get_pubkey(certificate);
-        X509_free(certificate);
+    if (X509* certificate = ssl.PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr)) {
+        derBytes = derOf(ssl, certificate, ssl.i2d_X509);
+        EVP_PKEY* key = ssl.X509_get_pubkey(certificate);
+        ssl.X509_free(certificate);
         return key;
     }
-    auto keyBio = memoryBio(pem);
+    auto keyBio = memoryBio(ssl, pem);
     if (!keyBio)
         return nullptr;
-    EVP_PKEY* key = PEM_read_bio_PUBKEY(keyBio.get(), nullptr, nullptr, nullptr);
+    EVP_PKEY* key = ssl.PEM_read_bio_PUBKEY(keyBio.get(), nullptr, nullptr, nullptr);
     if (key)
-        derBytes = derOf(key, [](EVP_PKEY* object, unsigned char** out) { return i2d_PUBKEY(object, out); });
+        derBytes = derOf(ssl, key, ssl.i2d_PUBKEY);
     return key;
 }
 
@@ -57,31 +52,35 @@ EVP_PKEY* readPublicKey(std::string_view pem, Data& derBytes)
 
 ErrorOr<SignatureVerifier> SignatureVerifier::createWithPEM(std::string_view pem)
 {
-    setUpOpenSSL();
+    const auto* ssl = setUpOpenSSL();
+    if (!ssl)
+        return makeCryptoError("OpenSSL could not be loaded.", 2);
     if (pem.size() > static_cast<std::size_t>(INT_MAX))
         return makeCryptoError("The certificate is too large.");
     Data derBytes;
-    EVP_PKEY* key = readPublicKey(pem, derBytes);
+    EVP_PKEY* key = readPublicKey(*ssl, pem, derBytes);
     // A failed read leaves errors on this thread's OpenSSL queue; clear them so they are not
     // reported against an unrelated later call.
-    ERR_clear_error();
+    ssl->ERR_clear_error();
     if (!key)
         return makeCryptoError("No certificate or public key could be read.");
-    return SignatureVerifier(std::shared_ptr<EVP_PKEY>(key, &EVP_PKEY_free), std::move(derBytes));
+    return SignatureVerifier(std::shared_ptr<EVP_PKEY>(key, ssl->EVP_PKEY_free), std::move(derBytes));
 }
 
 bool SignatureVerifier::verify(DigestAlgorithm algorithm, std::string_view message,
                                const Data& signature) const
 {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const auto& ssl = openSSL();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(ssl.EVP_MD_CTX_new(),
+                                                                    ssl.EVP_MD_CTX_free);
     if (!context)
         return false;
     bool isValid =
-        EVP_DigestVerifyInit(context.get(), nullptr, messageDigestFor(algorithm), nullptr, m_key.get()) ==
-            1 &&
-        EVP_DigestVerify(context.get(), signature.data(), signature.size(),
-                         reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-    ERR_clear_error();
+        ssl.EVP_DigestVerifyInit(context.get(), nullptr, messageDigestFor(ssl, algorithm), nullptr,
+                                 m_key.get()) == 1 &&
+        ssl.EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    ssl.ERR_clear_error();
     return isValid;
 }
 
