@@ -13,7 +13,6 @@
 #include "ads/native/DVANativeRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "ads/video/DVAVideoRegistration.h"
-#include "platform/crypto/CryptoWarmUp.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/MainThread.h"
@@ -24,13 +23,12 @@ void startSDK(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
     // Once the first frame is up the SDK reaches the network, hashes and loads its core page; what GIO
-    // and OpenSSL make for that the first time, and the MRAID scripts the page is given, are made
-    // meanwhile, off the main thread, while the app launches. TLS and its certificates wait for the
+    // makes for that the first time, and the MRAID scripts the page is given, are made meanwhile, off the
+    // main thread, while the app launches. libsoup, TLS with its certificates and OpenSSL wait for the
     // early activities, after the first frame. The worker threads its queues run on are started
     // meanwhile too, instead of by the main thread as its first tasks are posted.
     platform::DispatchQueue::startWorkersInBackground();
     platform::warmUpNetworkStackInBackground();
-    platform::warmUpCryptoInBackground();
     DVAMRAIDInterceptor::prepareImplementationScriptsInBackground();
     registerSDKLibraries(options);
     DVAApplication::registerLaunchObserver();

@@ -50,11 +50,9 @@ void warmUpNetworkStackInBackground()
             }
             readiness.made.notifyAll();
             (void)g_proxy_resolver_get_default();
-            // A first request also loads libsoup and sets up the classes of its cancellable, of the
-            // session's message and of the socket connection it opens.
+            // A first request also sets up the classes of its cancellable and of the socket connection
+            // it opens.
             g_type_class_unref(g_type_class_ref(G_TYPE_CANCELLABLE));
-            if (auto soup = loadNetworkEngine(); !soup.isError())
-                g_object_unref(soup.value()->soup_message_new("GET", "http://127.0.0.1/"));
             g_object_unref(g_socket_client_new());
             g_type_class_unref(g_type_class_ref(G_TYPE_TCP_CONNECTION));
         });
@@ -78,6 +76,9 @@ void warmUpTlsInBackground()
     static std::once_flag started;
     std::call_once(started, [] {
         startWarmUp([] {
+            // libsoup, and the class of the message a first request makes.
+            if (auto soup = loadNetworkEngine(); !soup.isError())
+                g_object_unref(soup.value()->soup_message_new("GET", "http://127.0.0.1/"));
             // The backend keeps the database; this reference is ours.
             if (GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default()))
                 g_object_unref(database);

@@ -6,9 +6,10 @@
 // made (or waits for the one being made).
 // - warmUpNetworkStackInBackground: the network thread, the network monitor, the proxy resolver and the
 //   classes a first request sets up, which every request needs;
-// - warmUpTlsInBackground: the TLS backend with its certificate database, which only a secure connection
-//   needs and which takes longest (the certificates), so that a launch can leave it until the app is up.
-//   Only in a process that warmed up its network stack (the app; not a test that makes a request).
+// - warmUpTlsInBackground: libsoup (its module, loaded with a dozen libraries) and the TLS backend with
+//   its certificate database, which only a secure connection needs and which takes longest (the
+//   certificates), so that a launch can leave them until the app is up. Only in a process that warmed up
+//   its network stack (the app; not a test that makes a request).
 //
 // Each once per process; any thread; returns at once.
 //
