@@ -5,6 +5,7 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -103,6 +104,29 @@ TEST(RunLoopTest, SpinUntilGivesUpAtTheWatchdogInsteadOfHanging)
     std::thread worker([&] { flag = true; });
     EXPECT_TRUE(spinUntil([&] { return flag.load(); }));
     worker.join();
+}
+
+// A condition that takes longer than the loop's wake-up (a whole-window snapshot) must not keep the
+// loop from sources of lower priority than GLib's default: WebKitGTK dispatches its messages from the
+// web process at G_PRIORITY_HIGH_IDLE, and a page left unanswered is ended as a hung one.
+TEST(RunLoopTest, SpinUntilWithASlowConditionStillRunsHighIdleSources)
+{
+    bool ran = false;
+    guint source = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &ran, nullptr);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            std::this_thread::sleep_for(3ms);
+            return ran;
+        },
+        2s));
+    if (!ran)
+        g_source_remove(source);
 }
 
 TEST(RunLoopTest, BlockUntilWakesOnlyForWorkAndGivesUpAtTheWatchdog)

@@ -10,13 +10,18 @@ namespace platform {
 namespace {
 
 // While spinning, the loop wakes every millisecond even when no source is ready, so a condition
-// that another thread makes true (without posting to the loop) is noticed promptly.
+// that another thread makes true (without posting to the loop) is noticed promptly. It only wakes, so
+// it runs below every other source: GLib dispatches only the most urgent of the ready sources, and a
+// condition slower than a millisecond (a window snapshot) would otherwise find it due at every
+// iteration and starve all work below the default priority, WebKitGTK's messages from its web
+// processes among them, until the page's watchdog ended it as hung.
 class PollingWakeUp {
 public:
     PollingWakeUp() : m_source(g_timeout_source_new(1))
     {
         g_source_set_callback(
             m_source, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_set_priority(m_source, G_PRIORITY_LOW);
         g_source_attach(m_source, nullptr);
     }
     ~PollingWakeUp()
