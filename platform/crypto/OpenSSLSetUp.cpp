@@ -4,20 +4,16 @@ namespace platform {
 
 namespace {
 
-SharedModule& module()
-{
-    static SharedModule module({"libtpc_crypto_engine.so", "tpc_crypto_engine_functions",
-                                sizeof(CryptoEngineFunctions), "The crypto engine module ",
-                                "TPCCryptoEngineErrorDomain"});
-    return module;
-}
+constinit SharedModule s_module({"libtpc_crypto_engine.so", "tpc_crypto_engine_functions",
+                                 sizeof(CryptoEngineFunctions), "The crypto engine module ",
+                                 "TPCCryptoEngineErrorDomain"});
 
 } // namespace
 
 const CryptoEngineFunctions* setUpOpenSSL()
 {
     static const CryptoEngineFunctions* const openSSL = []() -> const CryptoEngineFunctions* {
-        auto table = module().load();
+        auto table = s_module.load();
         if (table.isError())
             return nullptr;
         const auto* functions = static_cast<const CryptoEngineFunctions*>(table.value());
@@ -28,7 +24,7 @@ const CryptoEngineFunctions* setUpOpenSSL()
 
 const CryptoEngineFunctions& openSSL()
 {
-    return *static_cast<const CryptoEngineFunctions*>(module().table());
+    return *static_cast<const CryptoEngineFunctions*>(s_module.table());
 }
 
 } // namespace platform

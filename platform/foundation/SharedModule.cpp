@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace platform {
 
@@ -36,7 +37,8 @@ std::vector<std::filesystem::path> moduleFolders()
 
 } // namespace
 
-SharedModule::SharedModule(Description description) : m_description(description) {}
+// Modules are namespace-scope objects that threads may still use while the process exits.
+static_assert(std::is_trivially_destructible_v<SharedModule>);
 
 ErrorOr<const void*> SharedModule::load()
 {

@@ -41,7 +41,9 @@ public:
         const char* what;
         const char* errorDomain;
     };
-    explicit SharedModule(Description);
+    // Constant: each module is a `constinit` object of its caller's, made before any thread can ask for it
+    // and never destroyed.
+    constexpr explicit SharedModule(Description description) : m_description(description) {}
     SharedModule(const SharedModule&) = delete;
     SharedModule& operator=(const SharedModule&) = delete;
 

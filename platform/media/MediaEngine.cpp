@@ -4,20 +4,16 @@ namespace platform {
 
 namespace {
 
-SharedModule& module()
-{
-    static SharedModule module({"libtpc_media_engine.so", "tpc_media_engine_functions",
-                                sizeof(MediaEngineFunctions), "The media engine module ",
-                                "TPCMediaEngineErrorDomain"});
-    return module;
-}
+constinit SharedModule s_module({"libtpc_media_engine.so", "tpc_media_engine_functions",
+                                 sizeof(MediaEngineFunctions), "The media engine module ",
+                                 "TPCMediaEngineErrorDomain"});
 
 } // namespace
 
 bool initializeMediaEngine()
 {
     static const bool initialized = [] {
-        auto engine = module().load();
+        auto engine = s_module.load();
         if (engine.isError())
             return false;
         return static_cast<const MediaEngineFunctions*>(engine.value())
@@ -28,7 +24,7 @@ bool initializeMediaEngine()
 
 const MediaEngineFunctions& mediaEngine()
 {
-    return *static_cast<const MediaEngineFunctions*>(module().table());
+    return *static_cast<const MediaEngineFunctions*>(s_module.table());
 }
 
 std::string errorMessageText(GstMessage* message)

@@ -4,29 +4,25 @@ namespace platform {
 
 namespace {
 
-SharedModule& module()
-{
-    static SharedModule module({"libtpc_network_engine.so", "tpc_network_engine_functions",
-                                sizeof(NetworkEngineFunctions), "The network engine module ",
-                                "TPCNetworkEngineErrorDomain"});
-    return module;
-}
+constinit SharedModule s_module({"libtpc_network_engine.so", "tpc_network_engine_functions",
+                                 sizeof(NetworkEngineFunctions), "The network engine module ",
+                                 "TPCNetworkEngineErrorDomain"});
 
 } // namespace
 
 ErrorOr<const NetworkEngineFunctions*> loadNetworkEngine()
 {
-    return static_cast<const NetworkEngineFunctions*>(TRY(module().load()));
+    return static_cast<const NetworkEngineFunctions*>(TRY(s_module.load()));
 }
 
 const NetworkEngineFunctions& networkEngine()
 {
-    return *static_cast<const NetworkEngineFunctions*>(module().table());
+    return *static_cast<const NetworkEngineFunctions*>(s_module.table());
 }
 
 const NetworkEngineFunctions* loadedNetworkEngine()
 {
-    return static_cast<const NetworkEngineFunctions*>(module().loadedTable());
+    return static_cast<const NetworkEngineFunctions*>(s_module.loadedTable());
 }
 
 } // namespace platform

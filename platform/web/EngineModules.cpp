@@ -9,18 +9,19 @@ namespace {
 constexpr const char* errorDomain = "TPCWebEngineErrorDomain";
 constexpr const char* what = "The web engine module ";
 
+constinit SharedModule s_scriptEngine({"libtpc_script_engine.so", "tpc_script_engine_functions",
+                                       sizeof(ScriptEngineFunctions), what, errorDomain});
+constinit SharedModule s_webKitEngine({"libtpc_webkit_engine.so", "tpc_webkit_engine_functions",
+                                       sizeof(WebKitEngineFunctions), what, errorDomain});
+
 template<typename Table> SharedModule& module();
 template<> SharedModule& module<ScriptEngineFunctions>()
 {
-    static SharedModule module({"libtpc_script_engine.so", "tpc_script_engine_functions",
-                                sizeof(ScriptEngineFunctions), what, errorDomain});
-    return module;
+    return s_scriptEngine;
 }
 template<> SharedModule& module<WebKitEngineFunctions>()
 {
-    static SharedModule module({"libtpc_webkit_engine.so", "tpc_webkit_engine_functions",
-                                sizeof(WebKitEngineFunctions), what, errorDomain});
-    return module;
+    return s_webKitEngine;
 }
 
 template<typename Table> ErrorOr<const Table*> loadOnce()
