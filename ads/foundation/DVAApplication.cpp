@@ -16,7 +16,6 @@
 #include "ads/foundation/DVASettings.h"
 #include "ads/foundation/DVAShim.h"
 #include "ads/foundation/DVAThreading.h"
-#include "platform/crypto/CryptoWarmUp.h"
 #include "platform/crypto/SecureRandom.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -210,12 +209,11 @@ void DVAApplication::runEarlyActivities()
         purchases->enableReporting();
     if (auto crashReporter = DVARegisteredCrashReporterProvider())
         crashReporter->makeSharedInstance();
-    // Ads show in web views, come over HTTP and TLS and are hashed: the web engine, libsoup, the TLS
-    // backend with its certificates and OpenSSL load meanwhile, off the main thread, now that the app is
-    // up (beside the launch they took the cores and locks its first frame waited for).
+    // Ads show in web views and come over HTTP and TLS: the web engine, libsoup and the TLS backend with
+    // its certificates load meanwhile, off the main thread, now that the app is up (beside the launch they
+    // took the cores and locks its first frame waited for).
     platform::WebView::warmUpEngineInBackground();
     platform::warmUpTlsInBackground();
-    platform::warmUpCryptoInBackground();
     DVAInjectedSettings::sharedInstance();
     bool autoInit = DVABoolCacheValue("auto_init");
     auto delay = infoBool("DVADelayEarlyActivities");

@@ -13,6 +13,7 @@
 #include "ads/native/DVANativeRegistration.h"
 #include "ads/telemetry/DVATelemetryRegistration.h"
 #include "ads/video/DVAVideoRegistration.h"
+#include "platform/crypto/CryptoWarmUp.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NetworkStackWarmUp.h"
 #include "platform/runloop/MainThread.h"
@@ -23,12 +24,14 @@ void startSDK(const DVASDKOptions& options)
 {
     MAIN_THREAD_ONLY();
     // Once the first frame is up the SDK reaches the network, hashes and loads its core page; what GIO
-    // makes for that the first time, and the MRAID scripts the page is given, are made meanwhile, off the
-    // main thread, while the app launches. libsoup, TLS with its certificates and OpenSSL wait for the
+    // and OpenSSL make for that the first time, and the MRAID scripts the page is given, are made
+    // meanwhile, off the main thread, while the app launches: the SDK's first tasks after the first frame
+    // hash, and would set OpenSSL up on the main thread. libsoup, TLS and its certificates wait for the
     // early activities, after the first frame. The worker threads its queues run on are started
     // meanwhile too, instead of by the main thread as its first tasks are posted.
     platform::DispatchQueue::startWorkersInBackground();
     platform::warmUpNetworkStackInBackground();
+    platform::warmUpCryptoInBackground();
     DVAMRAIDInterceptor::prepareImplementationScriptsInBackground();
     registerSDKLibraries(options);
     DVAApplication::registerLaunchObserver();
