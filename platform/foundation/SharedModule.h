@@ -53,7 +53,6 @@ public:
     const void* loadedTable() const { return m_table.load(std::memory_order_acquire); }
     // The table of the module already loaded; asking before a load succeeded is a programmer error.
     const void* table() const;
-    const char* fileName() const { return m_description.fileName; }
 
 private:
     ErrorOr<const void*> open() const;
