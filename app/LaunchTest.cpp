@@ -1,7 +1,8 @@
 // What the app's executable maps before main(): GTK, but none of the libraries it loads from modules of
 // its own on first use: neither web engine, which load with the first web view (after the first frame),
 // nor GStreamer, which loads as the first sound plays, nor libsoup (with its HTTP/2 and Kerberos
-// libraries) and OpenSSL, which the SDK's warm-ups load off the main thread after the first frame.
+// libraries) and OpenSSL, which the SDK's warm-ups load off the main thread (libsoup after the first
+// frame, OpenSSL while the window opens).
 
 #include <glib.h>
 #include <gtest/gtest.h>
