@@ -3,6 +3,7 @@
 #include "platform/runloop/Clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -72,26 +73,40 @@ void PageResponsivenessWatchdog::beat()
         bool overLimit =
             now - m_outstanding->sentAt >= unresponsiveLimit.count() &&
             std::chrono::steady_clock::now() - m_outstanding->sentAtRealTime >= minimumRealTimeUnanswered;
-        if (!overLimit)
-            return wakeAfter(heartbeatInterval);
-        stop();
-        m_onUnresponsive();
+        if (overLimit) {
+            stop();
+            m_onUnresponsive();
+            return;
+        }
+        wakeAfter(heartbeatInterval);
+        // A script that did not run may run now (the answer came between two documents); the
+        // heartbeat's own clock goes on.
+        if (std::exchange(m_outstanding->notRun, false))
+            send();
         return;
     }
-    auto serial = ++m_nextSerial;
-    m_outstanding = Outstanding{serial, now, std::chrono::steady_clock::now()};
+    m_outstanding = Outstanding{++m_nextSerial, now, std::chrono::steady_clock::now()};
     wakeAfter(heartbeatInterval);
+    send();
+}
+
+void PageResponsivenessWatchdog::send()
+{
     std::weak_ptr<bool> alive = m_alive;
-    m_ping([this, alive, serial] {
+    m_ping([this, alive, serial = m_outstanding->serial](bool ran) {
         if (alive.lock())
-            answered(serial);
+            answered(serial, ran);
     });
 }
 
-void PageResponsivenessWatchdog::answered(std::uint64_t serial)
+void PageResponsivenessWatchdog::answered(std::uint64_t serial, bool ran)
 {
     if (!m_outstanding || m_outstanding->serial != serial)
         return;
+    if (!ran) {
+        m_outstanding->notRun = true;
+        return;
+    }
     m_interval = m_outstanding->slow ? heartbeatInterval : std::min(m_interval * 2, maximumHeartbeatInterval);
     m_outstanding.reset();
     wakeAfter(m_interval);

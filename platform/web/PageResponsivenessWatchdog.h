@@ -3,10 +3,13 @@
 // PageResponsivenessWatchdog: tells a page whose web process has stopped answering (a creative's busy
 // loop, which would otherwise burn a core for as long as the page lives) from one that is merely busy.
 // While it runs it sends the page heartbeats through the `ping` its owner gives (a script evaluation
-// that calls back once the page answered, or failed); a heartbeat left unanswered for unresponsiveLimit
-// gives up on the page, once, through `onUnresponsive`. WebKit's own flag for an unresponsive web
-// process needs traffic to the page to notice anything; the heartbeat is that traffic, and it also
-// works alike on every engine.
+// that calls back once the page answered, saying whether the script ran); a heartbeat left unanswered
+// for unresponsiveLimit gives up on the page, once, through `onUnresponsive`. A page that answers but
+// cannot run the script (a document committed empty, with no script context, in a process that still
+// talks) is no more usable than a silent one: its heartbeat stays unanswered, and is sent again at each
+// look until it runs or the limit passes. WebKit's own flag for an unresponsive web process needs
+// traffic to the page to notice anything; the heartbeat is that traffic, and it also works alike on
+// every engine.
 //
 // A new document is watched closely, a heartbeat every second. A page that answers at once is at rest,
 // and each such answer doubles the wait before the next heartbeat, up to maximumHeartbeatInterval, so
@@ -40,7 +43,8 @@ public:
     static constexpr std::chrono::milliseconds maximumHeartbeatInterval{16000};
     static constexpr std::chrono::milliseconds minimumRealTimeUnanswered{1000};
 
-    using Ping = std::function<void(std::function<void()> answered)>;
+    // `answered(ran)`: whether the page ran the heartbeat's script.
+    using Ping = std::function<void(std::function<void(bool ran)> answered)>;
     PageResponsivenessWatchdog(Ping, std::function<void()> onUnresponsive);
     ~PageResponsivenessWatchdog();
     PageResponsivenessWatchdog(const PageResponsivenessWatchdog&) = delete;
@@ -56,7 +60,8 @@ public:
 
 private:
     void beat();
-    void answered(std::uint64_t serial);
+    void send();
+    void answered(std::uint64_t serial, bool ran);
     void wakeAfter(std::chrono::milliseconds);
     void sleep();
 
@@ -65,12 +70,14 @@ private:
     std::shared_ptr<Timer> m_timer;
     std::chrono::milliseconds m_interval{heartbeatInterval};
     // The heartbeat waiting for its answer: when it was sent, on the run loop's clock and in real time,
-    // and whether it was still unanswered when first looked at.
+    // whether it was still unanswered when first looked at, and whether the page's last answer said
+    // the script did not run (it is sent again at the next look).
     struct Outstanding {
         std::uint64_t serial;
         std::int64_t sentAt;
         std::chrono::steady_clock::time_point sentAtRealTime;
         bool slow{false};
+        bool notRun{false};
     };
     std::optional<Outstanding> m_outstanding;
     std::uint64_t m_nextSerial{0};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -15,29 +17,35 @@ using namespace std::chrono_literals;
 class PageResponsivenessWatchdogTest : public testing::Test {
 protected:
     // Heartbeats the page has not answered yet, oldest first.
-    std::vector<std::function<void()>> m_unanswered;
+    std::vector<std::function<void(bool ran)>> m_unanswered;
     int m_sent{0};
     int m_givenUp{0};
     ScopedManualClock m_clock;
-    PageResponsivenessWatchdog m_watchdog{[this](std::function<void()> answered) {
+    PageResponsivenessWatchdog m_watchdog{[this](std::function<void(bool)> answered) {
                                               ++m_sent;
                                               m_unanswered.push_back(std::move(answered));
                                           },
                                           [this] { ++m_givenUp; }};
 
-    void answerAll()
+    void answerAll(bool ran = true)
     {
         for (auto& answered : std::exchange(m_unanswered, {}))
-            answered();
+            answered(ran);
     }
-    // Moves the clock in heartbeats, the page answering each at once or never.
+    // Moves the clock in heartbeats, the page answering each at once (having run its script, or not)
+    // or never.
+    enum class Page { Answers, Silent, AnswersWithoutRunning };
     void pass(std::chrono::milliseconds time, bool pageAnswers)
+    {
+        pass(time, pageAnswers ? Page::Answers : Page::Silent);
+    }
+    void pass(std::chrono::milliseconds time, Page page)
     {
         for (auto passed = 0ms; passed < time; passed += PageResponsivenessWatchdog::heartbeatInterval) {
             m_clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
             drainMainLoop();
-            if (pageAnswers)
-                answerAll();
+            if (page != Page::Silent)
+                answerAll(page == Page::Answers);
         }
     }
 };
@@ -151,6 +159,57 @@ TEST_F(PageResponsivenessWatchdogTest, APageThatStopsAnsweringLateIsGivenUpOn)
     }));
     EXPECT_EQ(m_unanswered.size(), 1u);
 }
+
+// A page whose process answers but cannot run the heartbeat's script (a document committed empty, with
+// no script context) is as unusable as a silent one: the heartbeat goes out again at each look, and
+// the page is given up on once the limit passes. One that runs it again within the limit (an answer
+// caught between two documents) is kept, and watched closely again.
+struct NotRunningCase {
+    const char* name;
+    std::chrono::milliseconds notRunningFor;
+    bool givenUp;
+};
+
+void PrintTo(const NotRunningCase& notRunning, std::ostream* out)
+{
+    *out << notRunning.name;
+}
+
+class PageResponsivenessWatchdogNotRunningTest : public PageResponsivenessWatchdogTest,
+                                                 public testing::WithParamInterface<NotRunningCase> {};
+
+TEST_P(PageResponsivenessWatchdogNotRunningTest, AHeartbeatThatDoesNotRunCountsAsUnanswered)
+{
+    m_watchdog.start();
+    pass(GetParam().notRunningFor, Page::AnswersWithoutRunning);
+    EXPECT_EQ(m_givenUp, 0);
+    EXPECT_EQ(m_sent, GetParam().notRunningFor / PageResponsivenessWatchdog::heartbeatInterval)
+        << "one heartbeat at each look";
+    if (GetParam().givenUp) {
+        ASSERT_TRUE(spinUntil([&] {
+            pass(PageResponsivenessWatchdog::heartbeatInterval, Page::AnswersWithoutRunning);
+            return m_givenUp > 0;
+        }));
+        int sentWhenGivenUp = m_sent;
+        pass(60s, Page::AnswersWithoutRunning);
+        EXPECT_EQ(m_givenUp, 1);
+        EXPECT_EQ(m_sent, sentWhenGivenUp) << "nothing is sent once given up on";
+        return;
+    }
+    int sentBefore = m_sent;
+    pass(1s, Page::Answers);
+    EXPECT_EQ(m_sent, sentBefore + 1);
+    pass(60s, Page::Answers);
+    EXPECT_EQ(m_givenUp, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageResponsivenessWatchdogNotRunningTest,
+                         testing::Values(NotRunningCase{"NeverRunsIt",
+                                                        PageResponsivenessWatchdog::unresponsiveLimit -
+                                                            PageResponsivenessWatchdog::heartbeatInterval,
+                                                        true},
+                                         NotRunningCase{"RunsItAgainWithinTheLimit", 3s, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace platform

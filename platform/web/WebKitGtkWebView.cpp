@@ -454,12 +454,15 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     : m_configuration(configuration), m_websiteDataStore(configuration.websiteDataStore),
       m_scalesPageToFit(configuration.scalesPageToFit),
       m_responsiveness(
-          [this](std::function<void()> answered) {
-              evaluateJavaScript("0", [answered = std::move(answered)](ErrorOr<Value>) { answered(); });
+          [this](std::function<void(bool)> answered) {
+              // "0" always runs in a live document; an error means the page has none that runs scripts.
+              evaluateJavaScript("0", [answered = std::move(answered)](ErrorOr<Value> result) {
+                  answered(!result.isError());
+              });
           },
           [this] {
               auto* uri = m_webView ? engine().webkit_web_view_get_uri(m_webView) : nullptr;
-              g_warning("WebKitGtkWebView: the page has not answered for %lld seconds; ending it (%s)",
+              g_warning("WebKitGtkWebView: the page has not run a script for %lld seconds; ending it (%s)",
                         static_cast<long long>(PageResponsivenessWatchdog::unresponsiveLimit.count() / 1000),
                         uri ? uri : "no page");
               terminateWebContentProcess();
