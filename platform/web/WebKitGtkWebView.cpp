@@ -284,6 +284,7 @@ struct WebKitGtkWebView::Signals {
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
     {
         auto& webView = view(self);
+        ++webView.m_processEndsReported;
         webView.m_responsiveness.stop();
         webView.m_openDialogs = 0;
         webView.m_responsiveness.setPaused(false);
@@ -866,10 +867,17 @@ void WebKitGtkWebView::terminateWebContentProcess()
 {
     MAIN_THREAD_ONLY();
     // On the next turn: WebKit reports the end through "web-process-terminated" at once, as it does a
-    // crash, and the caller may be in the middle of one of the page's requests.
+    // crash, and the caller may be in the middle of one of the page's requests. A page it runs in no
+    // process (none yet, or a document committed without one) it ends silently, and the delegate must
+    // hear of the end all the same: its load would never end otherwise.
     RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = makeWeakPtr(*this)] {
-        if (self && self->m_webView)
+        if (!self)
+            return;
+        auto endsReported = self->m_processEndsReported;
+        if (self->m_webView)
             engine().webkit_web_view_terminate_web_process(self->m_webView);
+        if (self && self->m_processEndsReported == endsReported)
+            Signals::processTerminated(self->m_webView, WEBKIT_WEB_PROCESS_TERMINATED_BY_API, self.get());
     });
 }
 

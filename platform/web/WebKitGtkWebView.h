@@ -119,6 +119,8 @@ private:
     bool m_transparentBackground{false};
     // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
     int m_openDialogs{0};
+    // How many ends of the page's process the delegate was told of.
+    unsigned m_processEndsReported{0};
     bool m_scalesPageToFit{false};
     Size m_contentSize;
     PageResponsivenessWatchdog m_responsiveness;

@@ -285,6 +285,20 @@ TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)
     ASSERT_TRUE(spinUntil([&] { return m_log.terminated; }, 5s));
 }
 
+// The engine ends a page it runs in no process without a word (here a view that has loaded nothing;
+// under load, a document committed without one); the delegate hears of the end all the same, after
+// the call returns, and the view takes the next page.
+TEST_F(WebKitGtkWebViewDisplayTest, APageEndedWithoutAProcessIsReportedToo)
+{
+    view().terminateWebContentProcess();
+    EXPECT_FALSE(m_log.terminated) << "told after the call returns";
+    ASSERT_TRUE(spinUntil([&] { return m_log.terminated; }, 5s));
+
+    view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
+                          url("/next.html"));
+    ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
+}
+
 // A creative's busy loop holds its web process for ever; once a heartbeat has gone unanswered past the
 // limit the page is ended as a crashed one is, and the view takes the next page. The run loop's clock
 // moves by hand; the watchdog also waits a little real time.
