@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -217,10 +218,13 @@ struct WebKitGtkWebView::Signals {
                     webView.m_webView, engine().webkit_navigation_action_get_request(navigation));
             return TRUE;
         }
-        if (allowed)
+        if (allowed) {
             engine().webkit_policy_decision_use(decision);
-        else
+        } else {
+            // The refused one may be the load asked for, which then never commits.
+            webView.m_commitCutOff.cancel();
             engine().webkit_policy_decision_ignore(decision);
+        }
         return TRUE;
     }
 
@@ -239,6 +243,7 @@ struct WebKitGtkWebView::Signals {
                 delegate->webViewDidStartLoad(webView);
             break;
         case WEBKIT_LOAD_COMMITTED:
+            webView.m_commitCutOff.cancel();
             // A page that runs no scripts cannot loop; its heartbeats would only wake its process.
             if (webView.m_configuration.javaScriptEnabled)
                 webView.m_responsiveness.start();
@@ -259,6 +264,10 @@ struct WebKitGtkWebView::Signals {
     {
         auto& webView = view(self);
         webView.m_loadFailed = true;
+        webView.m_commitCutOff.cancel();
+        if (std::exchange(webView.m_uncommittedLoadStopped, false) &&
+            g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_CANCELLED))
+            return TRUE;
         // A navigation the delegate refused is not a failure: nothing started.
         if (g_error_matches(error, engine().webkit_policy_error_quark(),
                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
@@ -273,6 +282,7 @@ struct WebKitGtkWebView::Signals {
     {
         auto& webView = view(self);
         webView.m_loadFailed = true;
+        webView.m_commitCutOff.cancel();
         auto url = URL::parse(failingURI ? failingURI : "");
         if (auto* delegate = webView.delegate())
             delegate->webViewDidFailLoadWithError(webView,
@@ -285,6 +295,7 @@ struct WebKitGtkWebView::Signals {
     {
         auto& webView = view(self);
         ++webView.m_processEndsReported;
+        webView.m_commitCutOff.cancel();
         webView.m_responsiveness.stop();
         webView.m_openDialogs = 0;
         webView.m_responsiveness.setPaused(false);
@@ -588,6 +599,7 @@ void WebKitGtkWebView::placeInWindowLayer()
 
 WebKitGtkWebView::~WebKitGtkWebView()
 {
+    m_commitCutOff.cancel();
     if (!m_webView)
         return;
     g_signal_handlers_disconnect_by_data(m_webView, this);
@@ -761,6 +773,7 @@ void WebKitGtkWebView::loadHTMLString(const std::string& html, const std::option
         return failLoadWithoutEngine(baseURL);
     engine().webkit_web_view_load_html(m_webView, html.c_str(),
                                        baseURL ? baseURL->absoluteString().c_str() : nullptr);
+    expectCommitWithin(htmlCommitLimit, baseURL);
 }
 
 // WebKitGTK loads a request with its URL and header fields; the method is always GET.
@@ -776,10 +789,35 @@ void WebKitGtkWebView::loadRequest(const URLRequest& request)
     }
     engine().webkit_web_view_load_request(m_webView, uriRequest);
     g_object_unref(uriRequest);
+    expectCommitWithin(std::chrono::milliseconds(std::llround(request.timeoutInterval() * 1000)),
+                       request.url());
+}
+
+void WebKitGtkWebView::expectCommitWithin(std::chrono::milliseconds limit, const std::optional<URL>& url)
+{
+    m_uncommittedLoadStopped = false;
+    m_commitCutOff.cancel();
+    m_commitCutOff = RunLoop::main().performAfterDelay(limit, [self = makeWeakPtr(*this), url] {
+        if (self)
+            self->endLoadThatNeverCommitted(url);
+    });
+}
+
+void WebKitGtkWebView::endLoadThatNeverCommitted(const std::optional<URL>& url)
+{
+    g_warning("WebKitGtkWebView: the page did not commit in time; ending its load (%s)",
+              url ? url->absoluteString().c_str() : "no URL");
+    m_loadFailed = true;
+    m_uncommittedLoadStopped = true;
+    engine().webkit_web_view_stop_loading(m_webView);
+    if (auto* delegate = this->delegate())
+        delegate->webViewDidFailLoadWithError(*this,
+                                              makeURLError(URLErrorCode::TimedOut, url ? &*url : nullptr));
 }
 
 void WebKitGtkWebView::stopLoading()
 {
+    m_commitCutOff.cancel();
     if (m_webView)
         engine().webkit_web_view_stop_loading(m_webView);
 }

@@ -19,9 +19,11 @@
 //
 // Owned like any view; main thread only.
 
+#include "platform/runloop/Cancellable.h"
 #include "platform/web/PageResponsivenessWatchdog.h"
 #include "platform/web/WebView.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +43,12 @@ public:
     ~WebKitGtkWebView() override;
 
     std::string_view className() const override { return "WebKitGtkWebView"; }
+
+    // A load asked for here must commit (or fail) in time: the request's timeout for a request, this for
+    // HTML, well above a web process's start under heavy load. Past it the delegate hears it failed as
+    // timed out: the engine can stall a page before its commit for good (seen with two first loads in a
+    // web process just started), and its load would otherwise never end.
+    static constexpr std::chrono::seconds htmlCommitLimit{30};
 
     // The GtkFixed over the window's drawing that web views are placed in, for tests that make their own;
     // null falls back to the live window host's overlay layer. Views made while there is neither stay off
@@ -94,6 +102,9 @@ private:
     // Puts the widget in the window host's layer once the view is in a window, and realizes it there.
     void placeInWindowLayer();
     void failLoadWithoutEngine(const std::optional<URL>&);
+    // Arms the cut-off of the load just asked for, replacing any earlier one.
+    void expectCommitWithin(std::chrono::milliseconds, const std::optional<URL>&);
+    void endLoadThatNeverCommitted(const std::optional<URL>&);
     static void failScriptWithoutEngine(ScriptCompletion);
     // A web context with every registered URI scheme; a shared store's keeps its web process's memory
     // down (WebKitGtkWebView.cpp says how).
@@ -116,6 +127,11 @@ private:
     GdkFrameClock* m_frameClock{nullptr};
     unsigned long m_beforePaintSignal{0};
     bool m_loadFailed{false};
+    // The cut-off of a load asked for here that has not committed yet. Once it stopped such a load, the
+    // engine's word of the stop (a cancelled load, if it comes) is not the delegate's: it heard the load
+    // timed out. Until that word or the next load.
+    Cancellable m_commitCutOff;
+    bool m_uncommittedLoadStopped{false};
     bool m_transparentBackground{false};
     // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
     int m_openDialogs{0};

@@ -299,6 +299,37 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageEndedWithoutAProcessIsReportedToo)
     ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
 }
 
+// A load the engine never commits (here a server that never answers; under heavy load, a page stalled in
+// a web process just started) fails as timed out once its time is up, and the view takes the next
+// page. The run loop's clock moves by hand.
+TEST_F(WebKitGtkWebViewDisplayTest, ALoadThatNeverCommitsFailsAsTimedOut)
+{
+    ScopedManualClock clock;
+    adserver::Fixture hang;
+    hang.failure = adserver::FixtureFailure::Hang;
+    serve("/hang.html", hang);
+    URLRequest request(url("/hang.html"));
+    request.setTimeoutInterval(5);
+    view().loadRequest(request);
+    ASSERT_TRUE(waitFor([&] { return !m_server->requestsForPath("/hang.html").empty(); }));
+    clock.advance(std::chrono::milliseconds(4999));
+    drainMainLoop();
+    EXPECT_EQ(m_log.events, std::vector<std::string>{"start"});
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 2; }));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "fail -1001"})) << "said once, nothing after";
+
+    // A page that commits in time is left alone however long it lives.
+    m_log.events.clear();
+    view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
+                          url("/next.html"));
+    ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1 && !view().isLoading(); }));
+    clock.advance(WebKitGtkWebView::htmlCommitLimit * 2);
+    drainMainLoop();
+    EXPECT_EQ(m_log.events, (std::vector<std::string>{"start", "commit", "finish"}));
+}
+
 // A creative's busy loop holds its web process for ever; once a heartbeat has gone unanswered past the
 // limit the page is ended as a crashed one is, and the view takes the next page. The run loop's clock
 // moves by hand; the watchdog also waits a little real time.
