@@ -213,6 +213,10 @@ WindowHost::~WindowHost()
     setIdleInhibited(false);
     if (GdkFrameClock* clock = gtk_widget_get_frame_clock(m_drawingArea))
         g_signal_handlers_disconnect_by_data(clock, this);
+    if (m_snapshotRenderer) {
+        gsk_renderer_unrealize(m_snapshotRenderer);
+        g_object_unref(m_snapshotRenderer);
+    }
     if (m_window) {
         gtk_window_destroy(GTK_WINDOW(m_window));
         g_object_unref(m_window);
@@ -439,7 +443,16 @@ ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     if (!node)
         return Error("platform.ui.snapshot", 2, "Nothing was drawn");
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(native), node, &bounds);
+    // Rendered by a renderer of its own, never the window's: the window's GL renderer keeps what it
+    // rasterizes into the next frame, found by the node's address, and a snapshot's nodes are freed at
+    // once, so a node of that frame made at the same address (a page's new picture) was drawn, on
+    // screen and in later snapshots, with this window's picture squashed into its place.
+    if (!m_snapshotRenderer) {
+        m_snapshotRenderer = gsk_cairo_renderer_new();
+        // Cairo's needs no surface and cannot fail.
+        gsk_renderer_realize(m_snapshotRenderer, nullptr, nullptr);
+    }
+    GdkTexture* texture = gsk_renderer_render_texture(m_snapshotRenderer, node, &bounds);
     gsk_render_node_unref(node);
     bool saved = texture && gdk_texture_save_to_png(texture, path.c_str());
     if (texture)

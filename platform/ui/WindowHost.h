@@ -21,6 +21,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GskRenderer GskRenderer;
 
 namespace platform {
 
@@ -99,6 +100,8 @@ private:
     GtkWidget* m_drawingArea{nullptr};
     GtkWidget* m_fixed{nullptr};
     GtkWidget* m_frontArea{nullptr};
+    // Draws snapshots, realized at the first.
+    GskRenderer* m_snapshotRenderer{nullptr};
     bool m_frontLayerNeedsDraw{false};
     Point m_pointer;
     Point m_dragStart;
