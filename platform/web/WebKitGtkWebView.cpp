@@ -574,8 +574,44 @@ void WebKitGtkWebView::fitPageToWidth()
 void WebKitGtkWebView::didMoveToWindow()
 {
     WebView::didMoveToWindow();
-    if (m_webView)
-        placeInWindowLayer();
+    if (!m_webView)
+        return;
+    placeInWindowLayer();
+    m_placementAheadOfFrame.cancel();
+    // A page still loading has nothing of its own to paint yet: shown early, it would paint a blank page.
+    if (window() && !isLoading() && !gtk_widget_get_visible(GTK_WIDGET(m_webView)))
+        m_placementAheadOfFrame =
+            RunLoop::main().performAfterDelay(std::chrono::milliseconds(0), [self = makeWeakPtr(*this)] {
+                if (self)
+                    self->placeAheadOfFrame();
+            });
+}
+
+// A page's web process paints it only once it hears that its widget is shown and how large it is, and
+// the first frame that shows a page painted on the CPU waits for those pixels. Shown and sized only in
+// that frame (as each frame begins), the page starts painting after the app's own work for the frame;
+// shown now, at the turn of the loop after the view came into its window (the tap that presents it),
+// the page paints while the app lays out and draws the rest of that frame. A page loaded out of any
+// window (a ready interstitial) is not shown before then: hidden, it neither paints nor runs its
+// animation frames.
+void WebKitGtkWebView::placeAheadOfFrame()
+{
+    auto* widget = GTK_WIDGET(m_webView);
+    if (gtk_widget_get_visible(widget))
+        return;
+    updatePlacement();
+    if (!gtk_widget_get_mapped(widget))
+        return;
+    // GTK would size the shown widget only as that frame lays out, and the page hears its size from the
+    // widget's allocation: it is given its size now, which that layout keeps.
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(widget, &size, nullptr);
+    double x = 0;
+    double y = 0;
+    gtk_fixed_get_child_position(GTK_FIXED(gtk_widget_get_parent(widget)), widget, &x, &y);
+    GtkAllocation allocation{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), size.width,
+                             size.height};
+    gtk_widget_size_allocate(widget, &allocation, -1);
 }
 
 void WebKitGtkWebView::placeInWindowLayer()
@@ -600,6 +636,7 @@ void WebKitGtkWebView::placeInWindowLayer()
 WebKitGtkWebView::~WebKitGtkWebView()
 {
     m_commitCutOff.cancel();
+    m_placementAheadOfFrame.cancel();
     if (!m_webView)
         return;
     g_signal_handlers_disconnect_by_data(m_webView, this);

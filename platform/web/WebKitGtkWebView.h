@@ -94,6 +94,9 @@ private:
     // widget's window begins (the app's window draws one whenever its views change) rather than on a
     // tick of its own, which would keep the window drawing: a still screen wakes no one.
     void updatePlacement();
+    // Shows and sizes a hidden widget whose view has come into a window before the frame that draws it,
+    // so that its page paints meanwhile.
+    void placeAheadOfFrame();
     // Takes the view's opacity and background to the engine's page background, as its place is updated.
     void updateBackground();
     void stopFollowingFrames();
@@ -140,6 +143,7 @@ private:
     bool m_scalesPageToFit{false};
     Size m_contentSize;
     PageResponsivenessWatchdog m_responsiveness;
+    Cancellable m_placementAheadOfFrame;
 };
 
 } // namespace platform

@@ -369,6 +369,7 @@ std::string paintedOn(const testing::TestParamInfo<bool>& info)
 }
 class WebKitGtkVideoDisplayTest : public PaintedPageDisplayTest {};
 class WebKitGtkSnapshotDisplayTest : public PaintedPageDisplayTest {};
+class WebKitGtkFirstFrameDisplayTest : public PaintedPageDisplayTest {};
 
 // An ad's video plays under its page in the app's window: where the page, whose background is clear,
 // draws nothing the video shows through; where it draws, its own colour shows.
@@ -433,28 +434,46 @@ TEST_P(WebKitGtkVideoDisplayTest, AVideoShowsThroughAPageWithAClearBackground)
     drainMainLoop();
 }
 
-// A page loaded out of the window, as an interstitial's is, draws on its own time once it comes into
-// the window: until it has, the window is not ready for a snapshot, which would show the views beneath
-// it; once ready, a snapshot shows the page.
-TEST_P(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItHaveDrawn)
+// A window on screen, as in the app before the ad's views come, and a page loaded out of it, as an
+// interstitial's is.
+struct WindowAndLoadedPage {
+    std::unique_ptr<WindowHost> host;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<WebKitGtkWebView> page;
+};
+WindowAndLoadedPage windowAndLoadedPage(const char* name, const WebViewConfiguration& configuration)
 {
     Application::shared().resetForTesting();
     Screen::main().resetForTesting();
-    auto host = WindowHost::create("snapshot display test");
-    ASSERT_NE(host, nullptr);
-    Window window(Rect{0, 0, 320, 480});
-    window.setBackgroundColor(Color::whiteColor());
-    window.makeKeyAndVisible();
-    host->present();
-    ASSERT_TRUE(spinUntil([&] { return host->isMapped() && host->isReadyForSnapshot(); }, 5s));
-    auto page = std::make_unique<WebKitGtkWebView>(configuration());
-    page->setFrame(Rect{0, 0, 320, 200});
-    page->loadHTMLString("<body style=\"margin:0;background:#0000ff\"></body>",
-                         URL::parse("https://ads.example.com/creative.html").value());
-    ASSERT_TRUE(spinUntil([&] { return !page->isLoading(); }, 20s));
+    WindowAndLoadedPage made{WindowHost::create(name), std::make_unique<Window>(Rect{0, 0, 320, 480}),
+                             std::make_unique<WebKitGtkWebView>(configuration)};
+    if (!made.host)
+        return made;
+    made.window->setBackgroundColor(Color::whiteColor());
+    made.window->makeKeyAndVisible();
+    made.host->present();
+    if (!spinUntil([&] { return made.host->isMapped() && made.host->isReadyForSnapshot(); }, 5s))
+        made.host.reset();
+    made.page->setFrame(Rect{0, 0, 320, 200});
+    made.page->loadHTMLString("<body style=\"margin:0;background:#0000ff\"></body>",
+                              URL::parse("https://ads.example.com/creative.html").value());
+    if (!spinUntil([&] { return !made.page->isLoading(); }, 20s))
+        made.host.reset();
+    return made;
+}
 
-    auto& shown = window.addSubview(std::move(page));
-    // Placed in the window's next frame, the page draws only some frames later.
+// A page loaded out of the window draws on its own time once it comes into the window: until it has,
+// the window is not ready for a snapshot, which would show the views beneath it; once ready, a
+// snapshot shows the page.
+TEST_P(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInItHaveDrawn)
+{
+    auto made = windowAndLoadedPage("snapshot display test", configuration());
+    auto& host = made.host;
+    ASSERT_NE(host, nullptr);
+    Window& window = *made.window;
+    // A page busy with its script when it comes into the window draws only once its script is done.
+    made.page->evaluateJavaScript("const end = Date.now() + 2000; while (Date.now() < end) {}");
+    auto& shown = window.addSubview(std::move(made.page));
     bool placed = false;
     ScreenRenderer::performAfterNextFrame([&] { placed = true; });
     ASSERT_TRUE(spinUntil([&] { return placed; }, 5s));
@@ -473,6 +492,43 @@ TEST_P(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInI
     shown.setHidden(true);
     EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 5s));
     window.setHidden(true);
+    host.reset();
+    drainMainLoop();
+}
+
+// A page hears that it is shown, and its size, as its view comes into the window (the tap that presents
+// an interstitial), not in the frame that shows it: the frame begins with its widget mapped at its size,
+// so the page paints while the frame is made, and one painted on the CPU is drawn in that frame.
+TEST_P(WebKitGtkFirstFrameDisplayTest, APageComingIntoTheWindowIsShownAndSizedBeforeTheFrameThatDrawsIt)
+{
+    auto made = windowAndLoadedPage("first frame display test", configuration());
+    auto& host = made.host;
+    ASSERT_NE(host, nullptr);
+    auto& shown = made.window->addSubview(std::move(made.page));
+    struct FrameBegins {
+        GtkWidget* widget;
+        int frames{0};
+        bool mapped{false};
+        int width{0};
+    } begins{GTK_WIDGET(shown.widget())};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(begins.widget);
+    ASSERT_NE(clock, nullptr);
+    gulong beforePaint = g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](gpointer data) {
+                                                      auto* frame = static_cast<FrameBegins*>(data);
+                                                      if (frame->frames++ > 0)
+                                                          return;
+                                                      frame->mapped = gtk_widget_get_mapped(frame->widget);
+                                                      frame->width = gtk_widget_get_width(frame->widget);
+                                                  }),
+                                                  &begins);
+    bool placed = false;
+    ScreenRenderer::performAfterNextFrame([&] { placed = true; });
+    ASSERT_TRUE(spinUntil([&] { return placed; }, 5s));
+    g_signal_handler_disconnect(clock, beforePaint);
+    EXPECT_TRUE(begins.mapped);
+    EXPECT_EQ(begins.width, 320);
+    EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 20s));
+    made.window->setHidden(true);
     host.reset();
     drainMainLoop();
 }
@@ -553,6 +609,7 @@ TEST(WebKitGtkPlacementDisplayTest, AMovedPageIsPlacedWithoutRedrawingTheWindows
 
 INSTANTIATE_TEST_SUITE_P(Painted, WebKitGtkVideoDisplayTest, testing::Bool(), paintedOn);
 INSTANTIATE_TEST_SUITE_P(Painted, WebKitGtkSnapshotDisplayTest, testing::Bool(), paintedOn);
+INSTANTIATE_TEST_SUITE_P(Painted, WebKitGtkFirstFrameDisplayTest, testing::Bool(), paintedOn);
 
 } // namespace
 
