@@ -53,6 +53,7 @@
     X(soup_message_headers_append)                                                                           \
     X(soup_message_headers_iter_init)                                                                        \
     X(soup_message_headers_iter_next)                                                                        \
+    X(webkit_javascript_error_quark)                                                                         \
     X(webkit_memory_pressure_settings_free)                                                                  \
     X(webkit_memory_pressure_settings_new)                                                                   \
     X(webkit_memory_pressure_settings_set_conservative_threshold)                                            \

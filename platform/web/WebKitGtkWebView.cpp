@@ -23,6 +23,9 @@ const WebKitEngineFunctions& engine()
 
 GtkWidget* s_hostLayer = nullptr;
 
+// A script's result that could not come back to the app (the error code the platform's web views use).
+constexpr int scriptResultUnsupportedCode = 5;
+
 // A layer set by hand (tests) wins; otherwise the app's window, when it has one.
 GtkWidget* hostLayer()
 {
@@ -467,9 +470,11 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
       m_scalesPageToFit(configuration.scalesPageToFit),
       m_responsiveness(
           [this](std::function<void(bool)> answered) {
-              // "0" always runs in a live document; an error means the page has none that runs scripts.
+              // "0" always runs in a live document. A result that could not come back means no document
+              // ran it; an exception is the document's own answer (one whose scripts are blocked, as a
+              // page served with a sandbox policy is, answers so), and the page lives.
               evaluateJavaScript("0", [answered = std::move(answered)](ErrorOr<Value> result) {
-                  answered(!result.isError());
+                  answered(!result.isError() || result.error().code() != scriptResultUnsupportedCode);
               });
           },
           [this] {
@@ -923,6 +928,13 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data)
         g_clear_error(&error);
         if (value)
             g_object_unref(value);
+        return;
+    }
+    if (!value && g_error_matches(error, engine().webkit_javascript_error_quark(),
+                                  WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
+        g_clear_error(&error);
+        pending->completion(Error("WKErrorDomain", scriptResultUnsupportedCode,
+                                  "JavaScript execution returned a result of an unsupported type"));
         return;
     }
     if (!value) {

@@ -352,6 +352,27 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageThatStopsAnsweringIsEnded)
     ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
 }
 
+// A page whose document may run no script (served with a sandbox policy) answers each heartbeat with the
+// document's refusal: it lives, and is never ended for it.
+TEST_F(WebKitGtkWebViewDisplayTest, APageThatMayRunNoScriptIsNotEnded)
+{
+    ScopedManualClock clock;
+    adserver::Fixture sandboxed;
+    sandboxed.headers = {{"Content-Security-Policy", "sandbox"}};
+    sandboxed.body = "<p>sandboxed</p>";
+    serve("/sandboxed.html", sandboxed);
+    view().loadRequest(URLRequest(url("/sandboxed.html")));
+    ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
+    // Past the limit on both of the watchdog's clocks, with every heartbeat answered meanwhile.
+    spinUntil(
+        [&] {
+            clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
+            return m_log.terminated;
+        },
+        PageResponsivenessWatchdog::minimumRealTimeUnanswered + 2s);
+    EXPECT_FALSE(m_log.terminated);
+}
+
 // Ad pages are painted on the CPU, other pages composited on the GPU (WebViewConfiguration's
 // gpuCompositing): what a page shows, and when, must not depend on it. The parameter is gpuCompositing.
 class PaintedPageDisplayTest : public testing::TestWithParam<bool> {
