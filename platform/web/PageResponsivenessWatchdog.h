@@ -43,7 +43,8 @@ public:
     static constexpr std::chrono::milliseconds maximumHeartbeatInterval{16000};
     static constexpr std::chrono::milliseconds minimumRealTimeUnanswered{1000};
 
-    // `answered(ran)`: whether the page ran the heartbeat's script.
+    // `answered(ran)`: whether a document of the page took the heartbeat's script: ran it, or refused it as
+    // one whose scripts are blocked does (that page lives; one with no document to take it does not).
     using Ping = std::function<void(std::function<void(bool ran)> answered)>;
     PageResponsivenessWatchdog(Ping, std::function<void()> onUnresponsive);
     ~PageResponsivenessWatchdog();
