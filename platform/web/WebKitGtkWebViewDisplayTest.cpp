@@ -331,46 +331,46 @@ TEST_F(WebKitGtkWebViewDisplayTest, ALoadThatNeverCommitsFailsAsTimedOut)
 }
 
 // A creative's busy loop holds its web process for ever; once a heartbeat has gone unanswered past the
-// limit the page is ended as a crashed one is, and the view takes the next page. The run loop's clock
-// moves by hand; the watchdog also waits a little real time.
-TEST_F(WebKitGtkWebViewDisplayTest, APageThatStopsAnsweringIsEnded)
+// limit the page is ended as a crashed one is, and the view takes the next page. A page whose document
+// may run no script (served with a sandbox policy) answers each heartbeat with the document's refusal:
+// it lives, and is never ended for it. The run loop's clock moves by hand, past the limit; the watchdog
+// also waits a little real time.
+TEST_F(WebKitGtkWebViewDisplayTest, APageIsEndedOnlyOnceItStopsAnswering)
 {
-    ScopedManualClock clock;
-    view().loadHTMLString("<p>busy</p><script>setTimeout(() => { for (;;) {} }, 50)</script>",
-                          url("/busy.html"));
-    ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
-            return m_log.terminated;
-        },
-        20s));
+    struct Case {
+        const char* path;
+        std::vector<std::pair<std::string, std::string>> headers;
+        const char* body;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"/busy.html", {}, "<p>busy</p><script>setTimeout(() => { for (;;) {} }, 50)</script>", true},
+        {"/sandboxed.html", {{"Content-Security-Policy", "sandbox"}}, "<p>sandboxed</p>", false},
+    };
+    for (const auto& page : cases) {
+        SCOPED_TRACE(page.path);
+        ScopedManualClock clock;
+        adserver::Fixture fixture;
+        fixture.headers = page.headers;
+        fixture.body = page.body;
+        serve(page.path, fixture);
+        m_log.events.clear();
+        m_log.terminated = false;
+        view().loadRequest(URLRequest(url(page.path)));
+        ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
+        spinUntil(
+            [&] {
+                clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
+                return m_log.terminated;
+            },
+            page.ended ? 20s : PageResponsivenessWatchdog::minimumRealTimeUnanswered + 2s);
+        EXPECT_EQ(m_log.terminated, page.ended);
 
-    m_log.events.clear();
-    view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
-                          url("/next.html"));
-    ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
-}
-
-// A page whose document may run no script (served with a sandbox policy) answers each heartbeat with the
-// document's refusal: it lives, and is never ended for it.
-TEST_F(WebKitGtkWebViewDisplayTest, APageThatMayRunNoScriptIsNotEnded)
-{
-    ScopedManualClock clock;
-    adserver::Fixture sandboxed;
-    sandboxed.headers = {{"Content-Security-Policy", "sandbox"}};
-    sandboxed.body = "<p>sandboxed</p>";
-    serve("/sandboxed.html", sandboxed);
-    view().loadRequest(URLRequest(url("/sandboxed.html")));
-    ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
-    // Past the limit on both of the watchdog's clocks, with every heartbeat answered meanwhile.
-    spinUntil(
-        [&] {
-            clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
-            return m_log.terminated;
-        },
-        PageResponsivenessWatchdog::minimumRealTimeUnanswered + 2s);
-    EXPECT_FALSE(m_log.terminated);
+        m_messages.clear();
+        view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
+                              url("/next.html"));
+        ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
+    }
 }
 
 // Ad pages are painted on the CPU, other pages composited on the GPU (WebViewConfiguration's
