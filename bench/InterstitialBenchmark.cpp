@@ -1,14 +1,18 @@
 // An interstitial that is ready (loaded from the loopback ad server), from the tap that shows it to the
 // first frame of an app window with its ad's page painted, turn about with its peer: a new bare WebKitGTK
 // view the size of the window, loaded hidden with the same creative from the same server, in the web
-// process of the one before as our interstitials share theirs, from being shown to its page painted
-// alike. Each side shows a page that has never been on screen. Reports both medians and their ratio.
+// process of the one before, from being shown to its page painted alike. Ours are loaded and shown over
+// a screen with a banner, as the app's are, so each runs in the web process of the banner's page: with
+// no ad page alive between them, each would start a web process of its own and paint its first page
+// there, cold, against the peer's warm one. Each side shows a page that has never been on screen.
+// Reports both medians and their ratio.
 // Aim: ≤ 1.2× the peer. The peer's page is composited on the GPU, the engine's default, while ours are
 // painted on the CPU; a second peer painted on the CPU as ours (`cpuPeer…`) keeps that apart. Needs a
 // display (skipped without one).
 #include "ads/display/DVAAdView.h"
 #include "ads/formats/DVAAdAppViewController.h"
 #include "ads/formats/DVAInterstitialViewController.h"
+#include "bench/BannerScreen.h"
 #include "bench/BenchmarkInterstitial.h"
 #include "bench/PaintedWebView.h"
 #include "bench/Percentile.h"
@@ -101,13 +105,18 @@ private:
 void BM_InterstitialTapToPainted(benchmark::State& state)
 {
     bench::SDKWindowBenchmarkEnvironment environment(state, "interstitial benchmark",
-                                                     std::make_unique<platform::ViewController>());
+                                                     std::make_unique<bench::BannerScreen>());
     if (!environment.isReady())
         return;
-    auto& screen = environment.rootViewController();
+    auto& screen = static_cast<bench::BannerScreen&>(environment.rootViewController());
     GtkWidget* layer = environment.layer();
 
-    // The first of ours loads the core page and starts the web process, as the app's first screen does.
+    // The screen's banner loads the core page and starts the ads' web process, as the app's first
+    // screen does.
+    if (!screen.addLoadedBanner()) {
+        state.SkipWithError("the banner did not load");
+        return;
+    }
     auto creative = environment.server().url("/ads/interstitial.html");
     BarePeerInterstitials peer(layer, creative, bench::PagePainting::Gpu);
     BarePeerInterstitials cpuPeer(layer, creative, bench::PagePainting::Cpu);

@@ -7,7 +7,6 @@
 // loaded) and once it shows. Needs a display.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
-#include "ads/formats/DVABannerView.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/sdk/DVASDK.h"
@@ -152,13 +151,7 @@ void measureOneBanner(benchmark::State& state)
     double before = pssKilobytes(self);
     double descendantsBefore = descendantsPssKilobytes(self);
     for (auto _ : state) {
-        auto& banner = screen.view().addSubview(
-            std::make_unique<ads::DVABannerView>(ads::kDVAAdSizeBanner, platform::Point{0, 300}));
-        banner.setRootViewController(&screen);
-        banner.setDelegate(&screen);
-        banner.setAdUnitID("tpc-banner-0001");
-        banner.loadRequest(ads::DVARequest());
-        if (!platform::spinUntil([&] { return screen.received || screen.failed; }, 60s) || screen.failed) {
+        if (!screen.addLoadedBanner(platform::Point{0, 300})) {
             state.SkipWithError("the banner did not load");
             return;
         }
