@@ -179,8 +179,10 @@ public:
     WebKitWebView* liveView() const { return m_liveViews.empty() ? nullptr : m_liveViews.back(); }
     void addLiveView(WebKitWebView* view) { m_liveViews.push_back(view); }
     void removeLiveView(WebKitWebView* view) { std::erase(m_liveViews, view); }
+    LaunchingProcessLoadQueue& loadQueue() { return m_loadQueue; }
 
 private:
+    LaunchingProcessLoadQueue m_loadQueue;
     WebKitWebContext* m_context;
     WebKitNetworkSession* m_session;
     std::vector<WebKitWebView*> m_liveViews;
@@ -247,6 +249,8 @@ struct WebKitGtkWebView::Signals {
             break;
         case WEBKIT_LOAD_COMMITTED:
             webView.m_commitCutOff.cancel();
+            if (auto* queue = webView.launchQueue())
+                queue->pageCommitted(&webView);
             // A page that runs no scripts cannot loop; its heartbeats would only wake its process.
             if (webView.m_configuration.javaScriptEnabled)
                 webView.m_responsiveness.start();
@@ -262,12 +266,22 @@ struct WebKitGtkWebView::Signals {
         }
     }
 
+    // The load in progress ended. One cancelled for the page's next load (or by a stop, which says so
+    // itself) leaves the page loading.
+    static void loadEnded(WebKitGtkWebView& webView, bool cancelled)
+    {
+        webView.m_loadFailed = true;
+        webView.m_commitCutOff.cancel();
+        if (auto* queue = webView.launchQueue(); queue && !cancelled)
+            queue->pageLoadEnded(&webView);
+    }
+
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char* failingURI, GError* error,
                                gpointer self)
     {
         auto& webView = view(self);
-        webView.m_loadFailed = true;
-        webView.m_commitCutOff.cancel();
+        loadEnded(webView, g_error_matches(error, engine().webkit_network_error_quark(),
+                                           WEBKIT_NETWORK_ERROR_CANCELLED));
         if (std::exchange(webView.m_uncommittedLoadStopped, false) &&
             g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_CANCELLED))
             return TRUE;
@@ -284,8 +298,7 @@ struct WebKitGtkWebView::Signals {
                                             GTlsCertificateFlags, gpointer self)
     {
         auto& webView = view(self);
-        webView.m_loadFailed = true;
-        webView.m_commitCutOff.cancel();
+        loadEnded(webView, false);
         auto url = URL::parse(failingURI ? failingURI : "");
         if (auto* delegate = webView.delegate())
             delegate->webViewDidFailLoadWithError(webView,
@@ -299,6 +312,8 @@ struct WebKitGtkWebView::Signals {
         auto& webView = view(self);
         ++webView.m_processEndsReported;
         webView.m_commitCutOff.cancel();
+        if (auto* queue = webView.launchQueue())
+            queue->processEnded(&webView);
         webView.m_responsiveness.stop();
         webView.m_openDialogs = 0;
         webView.m_responsiveness.setPaused(false);
@@ -657,9 +672,11 @@ WebKitGtkWebView::~WebKitGtkWebView()
         gtk_fixed_remove(GTK_FIXED(parent), GTK_WIDGET(m_webView));
     // The engine keeps a page process for as long as its context lives, and the views that share no
     // store share one context: such a view's process serves it alone, and ends with it.
-    if (m_websiteDataStore)
-        static_cast<WebKitStoreState*>(m_websiteDataStore->engineState())->removeLiveView(m_webView);
-    else
+    if (m_websiteDataStore) {
+        auto* store = static_cast<WebKitStoreState*>(m_websiteDataStore->engineState());
+        store->loadQueue().pageLoadEnded(this);
+        store->removeLiveView(m_webView);
+    } else
         engine().webkit_web_view_terminate_web_process(m_webView);
     g_object_unref(m_webView);
     g_object_unref(m_contentManager);
@@ -813,8 +830,9 @@ void WebKitGtkWebView::loadHTMLString(const std::string& html, const std::option
     MAIN_THREAD_ONLY();
     if (!ensureWidget())
         return failLoadWithoutEngine(baseURL);
-    engine().webkit_web_view_load_html(m_webView, html.c_str(),
-                                       baseURL ? baseURL->absoluteString().c_str() : nullptr);
+    startLoad([this, html, base = baseURL ? baseURL->absoluteString() : std::string()] {
+        engine().webkit_web_view_load_html(m_webView, html.c_str(), base.empty() ? nullptr : base.c_str());
+    });
     expectCommitWithin(htmlCommitLimit, baseURL);
 }
 
@@ -824,15 +842,33 @@ void WebKitGtkWebView::loadRequest(const URLRequest& request)
     MAIN_THREAD_ONLY();
     if (!ensureWidget())
         return failLoadWithoutEngine(request.url());
-    WebKitURIRequest* uriRequest = engine().webkit_uri_request_new(request.url().absoluteString().c_str());
-    if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(uriRequest)) {
-        for (auto& [name, value] : request.allHTTPHeaderFields())
-            engine().soup_message_headers_append(headers, name.c_str(), value.c_str());
-    }
-    engine().webkit_web_view_load_request(m_webView, uriRequest);
-    g_object_unref(uriRequest);
+    startLoad([this, request] {
+        WebKitURIRequest* uriRequest =
+            engine().webkit_uri_request_new(request.url().absoluteString().c_str());
+        if (SoupMessageHeaders* headers = engine().webkit_uri_request_get_http_headers(uriRequest)) {
+            for (auto& [name, value] : request.allHTTPHeaderFields())
+                engine().soup_message_headers_append(headers, name.c_str(), value.c_str());
+        }
+        engine().webkit_web_view_load_request(m_webView, uriRequest);
+        g_object_unref(uriRequest);
+    });
     expectCommitWithin(std::chrono::milliseconds(std::llround(request.timeoutInterval() * 1000)),
                        request.url());
+}
+
+void WebKitGtkWebView::startLoad(std::function<void()> start)
+{
+    if (auto* queue = launchQueue())
+        queue->load(this, std::move(start));
+    else
+        start();
+}
+
+LaunchingProcessLoadQueue* WebKitGtkWebView::launchQueue() const
+{
+    if (!m_websiteDataStore || !m_websiteDataStore->engineState())
+        return nullptr;
+    return &static_cast<WebKitStoreState*>(m_websiteDataStore->engineState())->loadQueue();
 }
 
 void WebKitGtkWebView::expectCommitWithin(std::chrono::milliseconds limit, const std::optional<URL>& url)
@@ -851,6 +887,8 @@ void WebKitGtkWebView::endLoadThatNeverCommitted(const std::optional<URL>& url)
               url ? url->absoluteString().c_str() : "no URL");
     m_loadFailed = true;
     m_uncommittedLoadStopped = true;
+    if (auto* queue = launchQueue())
+        queue->pageLoadEnded(this);
     engine().webkit_web_view_stop_loading(m_webView);
     if (auto* delegate = this->delegate())
         delegate->webViewDidFailLoadWithError(*this,
@@ -860,6 +898,8 @@ void WebKitGtkWebView::endLoadThatNeverCommitted(const std::optional<URL>& url)
 void WebKitGtkWebView::stopLoading()
 {
     m_commitCutOff.cancel();
+    if (auto* queue = launchQueue())
+        queue->pageLoadEnded(this);
     if (m_webView)
         engine().webkit_web_view_stop_loading(m_webView);
 }
@@ -894,7 +934,10 @@ bool WebKitGtkWebView::canGoForward() const
 
 bool WebKitGtkWebView::isLoading() const
 {
-    return m_webView && engine().webkit_web_view_is_loading(m_webView);
+    if (!m_webView)
+        return false;
+    auto* queue = launchQueue();
+    return engine().webkit_web_view_is_loading(m_webView) || (queue && queue->isHolding(this));
 }
 
 std::optional<URL> WebKitGtkWebView::url() const

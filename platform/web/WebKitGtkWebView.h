@@ -20,10 +20,12 @@
 // Owned like any view; main thread only.
 
 #include "platform/runloop/Cancellable.h"
+#include "platform/web/LaunchingProcessLoadQueue.h"
 #include "platform/web/PageResponsivenessWatchdog.h"
 #include "platform/web/WebView.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +107,11 @@ private:
     // Puts the widget in the window host's layer once the view is in a window, and realizes it there.
     void placeInWindowLayer();
     void failLoadWithoutEngine(const std::optional<URL>&);
+    // Hands the engine a load now, or, for a page of a shared store's web process still launching,
+    // once the page before it has committed or ended (LaunchingProcessLoadQueue.h says why).
+    void startLoad(std::function<void()>);
+    // The shared store's queue; none for a view of its own store, whose process serves it alone.
+    LaunchingProcessLoadQueue* launchQueue() const;
     // Arms the cut-off of the load just asked for, replacing any earlier one.
     void expectCommitWithin(std::chrono::milliseconds, const std::optional<URL>&);
     void endLoadThatNeverCommitted(const std::optional<URL>&);

@@ -262,6 +262,22 @@ TEST_F(WebKitGtkWebViewDisplayTest, AViewThatGoesFreesItsWidgetAndContentManager
     EXPECT_TRUE(waitFor([&] { return freed == 4; }));
 }
 
+// While a store's web process is launching, a page's load waits for the page before it, and starts
+// once that one commits or, as a load that cannot connect does, ends without a commit.
+TEST_F(WebKitGtkWebViewDisplayTest, APageWaitingOnTheFirstPageOfALaunchingProcessLoadsOnceThatOneEnds)
+{
+    serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
+    Window window({0, 0, 320, 480});
+    WebViewConfiguration shared;
+    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto& unreachable = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    auto& waiting = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    unreachable.loadRequest(URLRequest(URL::parse("http://127.0.0.1:1/refused.html").value()));
+    waiting.loadRequest(URLRequest(url("/page.html")));
+    EXPECT_TRUE(waiting.isLoading());
+    EXPECT_TRUE(waitFor([&] { return waiting.url() == url("/page.html") && !waiting.isLoading(); }));
+}
+
 // The views that share no store share one engine context, which keeps a page process as long as it
 // lives: a view of its own store ends its process as it goes, instead of leaving it behind for good.
 TEST_F(WebKitGtkWebViewDisplayTest, AViewOfItsOwnStoreTakesItsPageProcessWithIt)
