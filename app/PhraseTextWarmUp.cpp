@@ -1,0 +1,83 @@
+#include "app/PhraseTextWarmUp.h"
+
+#include "app/AppFont.h"
+#include "app/JsonManager.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/WarmUp.h"
+
+#include <glib.h>
+#include <unordered_set>
+
+namespace app {
+
+namespace {
+
+// Adds to `distinct` each character of the text not in `seen`, while it holds fewer than the maximum.
+void addDistinctCharacters(const std::optional<std::string>& text, std::unordered_set<gunichar>& seen,
+                           std::string& distinct)
+{
+    if (!text)
+        return;
+    const char* character = text->c_str();
+    const char* end = character + text->size();
+    while (character < end && seen.size() < PhraseTextWarmUp::maximumCharacters) {
+        const char* next = g_utf8_find_next_char(character, end);
+        if (!next)
+            next = end;
+        gunichar value = g_utf8_get_char_validated(character, next - character);
+        // Bad bytes are drawn as one replacement character, which any character shows already.
+        if (value < 0x110000 && seen.insert(value).second)
+            distinct.append(character, next);
+        character = next;
+    }
+}
+
+} // namespace
+
+PhraseTextWarmUp::PhraseTextWarmUp()
+{
+    platform::WeakPtr<PhraseTextWarmUp> warmUp(this);
+    platform::startOneOffWork([warmUp, path = JsonManager::phraseFilePath()] {
+        auto characters =
+            charactersOf(JsonManager::shared().loadCategories(path).value_or(CategoryDictionary{}));
+        platform::DispatchQueue::main().async([warmUp, characters = std::move(characters)] {
+            if (warmUp)
+                warmUp->m_warmUp = std::make_unique<platform::TextWarmUp>(samplesOf(characters));
+        });
+    });
+}
+
+PhraseTextWarmUp::Characters PhraseTextWarmUp::charactersOf(const CategoryDictionary& categories)
+{
+    Characters characters;
+    std::unordered_set<gunichar> category;
+    std::unordered_set<gunichar> english;
+    std::unordered_set<gunichar> chinese;
+    std::unordered_set<gunichar> pronone;
+    for (auto& [name, entry] : categories) {
+        if (!entry.phrases())
+            continue;
+        for (auto& phrase : *entry.phrases()) {
+            addDistinctCharacters(phrase->category(), category, characters.category);
+            addDistinctCharacters(phrase->english(), english, characters.english);
+            addDistinctCharacters(phrase->chinese(), chinese, characters.chinese);
+            addDistinctCharacters(phrase->pronone(), pronone, characters.pronone);
+        }
+    }
+    return characters;
+}
+
+std::vector<platform::TextWarmUp::Sample> PhraseTextWarmUp::samplesOf(const Characters& characters)
+{
+    // The fonts of the storyboard's SearchPhraseCell labels; the search screen measures a row's
+    // pinyin and Chinese in the pinyin's font.
+    return {
+        {characters.category, condensedBoldFont(14)},
+        {characters.english, condensedBoldFont(17)},
+        {characters.chinese, platform::Font::systemFont(22)},
+        {characters.pronone, condensedBoldFont(17)},
+        {characters.chinese, condensedBoldFont(17), platform::TextWarmUp::Use::Measured},
+    };
+}
+
+} // namespace app
