@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "app/HomeVC.h"
 #include "app/JsonManager.h"
+#include "app/PhraseTextWarmUp.h"
 #include "app/SearchVC.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/Percentile.h"
@@ -387,13 +388,19 @@ private:
 // read on a worker thread: "results" runs from the push to the first frame that shows its phrases,
 // and "arrive" is the main thread's share of that, the turn of the loop that takes the phrases in
 // and its frame. "keyCpu" is a keystroke's time on the main thread's CPU clock, which a loaded machine
-// does not stretch.
+// does not stretch. Typing starts once the app's warm-up of the phrases' text (which it starts a second
+// after its first frame) is done, as it is long before a person types.
 void BM_SearchKeystrokeToFrame(benchmark::State& state)
 {
     const int copies = static_cast<int>(state.range(0));
     const auto bundle = bundleWithPhrasesCopied(copies);
     const auto emptyBundle = bundleWithPhrasesCopied(0);
     ScreenStack stack(bundle);
+    app::PhraseTextWarmUp warmUp;
+    if (!bench::measureMainLoopSlices([&] { return warmUp.isFinished(); }).finished) {
+        state.SkipWithError("the phrases' text was not warmed up");
+        return;
+    }
     std::vector<double> opens;
     std::vector<double> peerOpens;
     std::vector<double> results;
