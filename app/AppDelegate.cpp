@@ -4,26 +4,11 @@
 #include "app/Console.h"
 #include "app/LeftMenuVC.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/runloop/RunLoop.h"
-#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/SlideMenuController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
 namespace app {
-
-namespace {
-
-// Past the SDK's first second, whose work on the main thread is kept short, and still well before a
-// person has opened the search screen and typed.
-constexpr auto phraseTextWarmUpDelay = std::chrono::seconds(1);
-
-} // namespace
-
-AppDelegate::~AppDelegate()
-{
-    m_warmUpStart.cancel();
-}
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application& application,
                                                            const platform::Dictionary&)
@@ -38,22 +23,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application
         platform::SlideMenuOptions::leftViewWidth = 330.0;
     platform::SlideMenuOptions::simultaneousGestureRecognizers = false;
     setupRootController();
-    warmUpPhraseTextAfterFirstFrame();
     return true;
-}
-
-void AppDelegate::warmUpPhraseTextAfterFirstFrame()
-{
-    platform::WeakPtr<AppDelegate> delegate(this);
-    platform::ScreenRenderer::performAfterFirstFrame([delegate] {
-        if (!delegate)
-            return;
-        delegate->m_warmUpStart =
-            platform::RunLoop::main().performAfterDelay(phraseTextWarmUpDelay, [delegate] {
-                if (delegate)
-                    delegate->m_phraseTextWarmUp = std::make_unique<PhraseTextWarmUp>();
-            });
-    });
 }
 
 void AppDelegate::setupRootController()

@@ -34,6 +34,13 @@ void addDistinctCharacters(const std::optional<std::string>& text, std::unordere
 
 } // namespace
 
+const PhraseTextWarmUp& PhraseTextWarmUp::startOnce()
+{
+    // Never destroyed: what it loads is the process's, and its idle work ends by itself.
+    static const auto* warmUp = new PhraseTextWarmUp();
+    return *warmUp;
+}
+
 PhraseTextWarmUp::PhraseTextWarmUp()
 {
     platform::WeakPtr<PhraseTextWarmUp> warmUp(this);

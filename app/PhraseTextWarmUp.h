@@ -16,11 +16,13 @@ namespace app {
 // first time took three to six times as long as later ones. This pays that once, ahead: the phrase
 // file is read on a worker thread, which collects each field's distinct characters; they are then laid
 // out and drawn, in idle slices of the main loop, in the fonts of a result row's labels and of its
-// measured height (platform::TextWarmUp). The app starts one a while after its first frame. Main
-// thread only.
+// measured height (platform::TextWarmUp). The search screen starts the process's one as it loads, so
+// it runs while the screen's own faces load and the person starts typing, and a process that never
+// searches keeps none of it. Main thread only.
 class PhraseTextWarmUp : public platform::Weakable {
 public:
-    PhraseTextWarmUp();
+    // The process's warm-up, started at the first call.
+    static const PhraseTextWarmUp& startOnce();
 
     bool isFinished() const { return m_warmUp && m_warmUp->isFinished(); }
 
@@ -38,6 +40,8 @@ public:
     static std::vector<platform::TextWarmUp::Sample> samplesOf(const Characters&);
 
 private:
+    PhraseTextWarmUp();
+
     std::unique_ptr<platform::TextWarmUp> m_warmUp;
 };
 

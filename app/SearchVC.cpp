@@ -5,6 +5,7 @@
 #include "app/CategoryList.h"
 #include "app/Configuration.h"
 #include "app/Console.h"
+#include "app/PhraseTextWarmUp.h"
 #include "app/PhrasesVC.h"
 #include "app/SearchPhraseCell.h"
 #include "app/TextMeasure.h"
@@ -69,6 +70,7 @@ void SearchVC::viewDidLoad()
     }
     if (auto* bar = searchBar())
         bar->setDelegate(this);
+    PhraseTextWarmUp::startOnce();
     loadSearchPhrases();
     navigationItem().setTitle("Search");
     m_multiSelectVC = makeCategoryFilter();

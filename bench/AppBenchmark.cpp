@@ -388,15 +388,15 @@ private:
 // read on a worker thread: "results" runs from the push to the first frame that shows its phrases,
 // and "arrive" is the main thread's share of that, the turn of the loop that takes the phrases in
 // and its frame. "keyCpu" is a keystroke's time on the main thread's CPU clock, which a loaded machine
-// does not stretch. Typing starts once the app's warm-up of the phrases' text (which it starts a second
-// after its first frame) is done, as it is long before a person types.
+// does not stretch. Typing starts once the app's warm-up of the phrases' text (which the search screen
+// starts as it loads, 40–75 ms of CPU in idle slices) is done, as a person is slower to start.
 void BM_SearchKeystrokeToFrame(benchmark::State& state)
 {
     const int copies = static_cast<int>(state.range(0));
     const auto bundle = bundleWithPhrasesCopied(copies);
     const auto emptyBundle = bundleWithPhrasesCopied(0);
     ScreenStack stack(bundle);
-    app::PhraseTextWarmUp warmUp;
+    const auto& warmUp = app::PhraseTextWarmUp::startOnce();
     if (!bench::measureMainLoopSlices([&] { return warmUp.isFinished(); }).finished) {
         state.SkipWithError("the phrases' text was not warmed up");
         return;
