@@ -7,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
+#include "platform/web/LaunchingProcessLoadQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,10 +281,10 @@ struct WebKitGtkWebView::Signals {
                                gpointer self)
     {
         auto& webView = view(self);
-        loadEnded(webView, g_error_matches(error, engine().webkit_network_error_quark(),
-                                           WEBKIT_NETWORK_ERROR_CANCELLED));
-        if (std::exchange(webView.m_uncommittedLoadStopped, false) &&
-            g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_CANCELLED))
+        bool cancelled =
+            g_error_matches(error, engine().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_CANCELLED);
+        loadEnded(webView, cancelled);
+        if (std::exchange(webView.m_uncommittedLoadStopped, false) && cancelled)
             return TRUE;
         // A navigation the delegate refused is not a failure: nothing started.
         if (g_error_matches(error, engine().webkit_policy_error_quark(),

@@ -20,7 +20,6 @@
 // Owned like any view; main thread only.
 
 #include "platform/runloop/Cancellable.h"
-#include "platform/web/LaunchingProcessLoadQueue.h"
 #include "platform/web/PageResponsivenessWatchdog.h"
 #include "platform/web/WebView.h"
 
@@ -38,6 +37,8 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace platform {
+
+class LaunchingProcessLoadQueue;
 
 class WebKitGtkWebView final : public WebView {
 public:
