@@ -1,9 +1,6 @@
 #include "app/PhraseTextWarmUp.h"
 
 #include "app/AppFont.h"
-#include "app/JsonManager.h"
-#include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/WarmUp.h"
 
 #include <glib.h>
 #include <unordered_set>
@@ -34,24 +31,16 @@ void addDistinctCharacters(const std::optional<std::string>& text, std::unordere
 
 } // namespace
 
-const PhraseTextWarmUp& PhraseTextWarmUp::startOnce()
+const PhraseTextWarmUp& PhraseTextWarmUp::startOnce(const Characters& characters)
 {
     // Never destroyed: what it loads is the process's, and its idle work ends by itself.
-    static const auto* warmUp = new PhraseTextWarmUp();
+    static const auto* warmUp = new PhraseTextWarmUp(characters);
     return *warmUp;
 }
 
-PhraseTextWarmUp::PhraseTextWarmUp()
+PhraseTextWarmUp::PhraseTextWarmUp(const Characters& characters)
+    : m_warmUp(std::make_unique<platform::TextWarmUp>(samplesOf(characters)))
 {
-    platform::WeakPtr<PhraseTextWarmUp> warmUp(this);
-    platform::startOneOffWork([warmUp, path = JsonManager::phraseFilePath()] {
-        auto characters =
-            charactersOf(JsonManager::shared().loadCategories(path).value_or(CategoryDictionary{}));
-        platform::DispatchQueue::main().async([warmUp, characters = std::move(characters)] {
-            if (warmUp)
-                warmUp->m_warmUp = std::make_unique<platform::TextWarmUp>(samplesOf(characters));
-        });
-    });
 }
 
 PhraseTextWarmUp::Characters PhraseTextWarmUp::charactersOf(const CategoryDictionary& categories)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/Category.h"
-#include "platform/foundation/WeakPtr.h"
 #include "platform/ui/TextWarmUp.h"
 
 #include <memory>
@@ -13,16 +12,17 @@ namespace app {
 // A search result shows its phrase's category, English, Chinese and pinyin, each in a font of its own,
 // and the first time the process shows a character in a font it finds the face that stands in for it,
 // shapes it and loads and rasterizes its glyph: a keystroke that brings phrases on screen for the
-// first time took three to six times as long as later ones. This pays that once, ahead: the phrase
-// file is read on a worker thread, which collects each field's distinct characters; they are then laid
-// out and drawn, in idle slices of the main loop, in the fonts of a result row's labels and of its
-// measured height (platform::TextWarmUp). The search screen starts the process's one as it loads, so
-// it runs while the screen's own faces load and the person starts typing, and a process that never
-// searches keeps none of it. Main thread only.
-class PhraseTextWarmUp : public platform::Weakable {
+// first time took three to six times as long as later ones. This pays that once, ahead: each field's
+// distinct characters, collected on the worker thread that reads the phrase file for the search
+// screen (SearchContent), are laid out and drawn, in idle slices of the main loop, in the fonts of a
+// result row's labels and of its measured height (platform::TextWarmUp). The search screen starts the
+// process's one as its phrases arrive, so it runs while the person starts typing, and a process that
+// never searches keeps none of it. Main thread only.
+class PhraseTextWarmUp {
 public:
-    // The process's warm-up, started at the first call.
-    static const PhraseTextWarmUp& startOnce();
+    struct Characters;
+    // The process's warm-up, started at the first call with the characters given then.
+    static const PhraseTextWarmUp& startOnce(const Characters&);
 
     bool isFinished() const { return m_warmUp && m_warmUp->isFinished(); }
 
@@ -40,7 +40,7 @@ public:
     static std::vector<platform::TextWarmUp::Sample> samplesOf(const Characters&);
 
 private:
-    PhraseTextWarmUp();
+    explicit PhraseTextWarmUp(const Characters&);
 
     std::unique_ptr<platform::TextWarmUp> m_warmUp;
 };

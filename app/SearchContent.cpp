@@ -43,7 +43,8 @@ PhraseList phrasesOf(const CategoryDictionary& categories,
 
 SearchContent::SearchContent(CategoryDictionary file, const std::vector<std::string>& order)
     : categories(std::move(file)), ranges(rangesInOrder(categories, order)),
-      phrases(phrasesOf(categories, ranges)), search(phrases)
+      phrases(phrasesOf(categories, ranges)), search(phrases),
+      characters(PhraseTextWarmUp::charactersOf(categories))
 {
 }
 

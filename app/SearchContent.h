@@ -2,6 +2,7 @@
 
 #include "app/Category.h"
 #include "app/PhraseSearch.h"
+#include "app/PhraseTextWarmUp.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct SearchContent {
     std::vector<CategoryRange> ranges;
     PhraseList phrases;
     PhraseSearch search;
+    // What the screen's rows show, for the text warm-up: collected here, off the main thread.
+    PhraseTextWarmUp::Characters characters;
 };
 
 // Reads the phrase file and builds its search off the main thread (on a thread of its own, which

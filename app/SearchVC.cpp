@@ -70,7 +70,6 @@ void SearchVC::viewDidLoad()
     }
     if (auto* bar = searchBar())
         bar->setDelegate(this);
-    PhraseTextWarmUp::startOnce();
     loadSearchPhrases();
     navigationItem().setTitle("Search");
     m_multiSelectVC = makeCategoryFilter();
@@ -187,6 +186,7 @@ const CategoryDictionary& SearchVC::categories() const
 void SearchVC::didLoadContent(std::shared_ptr<SearchContent> content)
 {
     m_content = std::move(content);
+    PhraseTextWarmUp::startOnce(m_content->characters);
     loadSearchPhrases();
     // What was typed while the file was read applies to its phrases.
     if (auto* bar = searchBar(); bar && !bar->text().empty())

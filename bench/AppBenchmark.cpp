@@ -389,14 +389,17 @@ private:
 // and "arrive" is the main thread's share of that, the turn of the loop that takes the phrases in
 // and its frame. "keyCpu" is a keystroke's time on the main thread's CPU clock, which a loaded machine
 // does not stretch. Typing starts once the app's warm-up of the phrases' text (which the search screen
-// starts as it loads, 40–75 ms of CPU in idle slices) is done, as a person is slower to start.
+// starts as its phrases arrive, 40–75 ms of CPU in idle slices) is done, as a person is slower to start.
 void BM_SearchKeystrokeToFrame(benchmark::State& state)
 {
     const int copies = static_cast<int>(state.range(0));
     const auto bundle = bundleWithPhrasesCopied(copies);
     const auto emptyBundle = bundleWithPhrasesCopied(0);
     ScreenStack stack(bundle);
-    const auto& warmUp = app::PhraseTextWarmUp::startOnce();
+    const auto& warmUp = app::PhraseTextWarmUp::startOnce(
+        app::PhraseTextWarmUp::charactersOf(app::JsonManager::shared()
+                                                .loadCategories(app::JsonManager::phraseFilePath())
+                                                .value_or(app::CategoryDictionary{})));
     if (!bench::measureMainLoopSlices([&] { return warmUp.isFinished(); }).finished) {
         state.SkipWithError("the phrases' text was not warmed up");
         return;
