@@ -395,7 +395,6 @@ void WindowHost::pointerPressed(const Point& point)
         Point local{point.x - window->frame().x(), point.y - window->frame().y()};
         window->sendTouch(TouchPhase::Began, local, now());
     }
-    setNeedsDisplay();
 }
 
 void WindowHost::pointerMoved(const Point& point)
@@ -404,7 +403,6 @@ void WindowHost::pointerMoved(const Point& point)
     if (Window* window = m_touchWindow; window && windowAt(point) == window)
         window->sendTouch(TouchPhase::Moved, {point.x - window->frame().x(), point.y - window->frame().y()},
                           now());
-    setNeedsDisplay();
 }
 
 void WindowHost::pointerReleased(const Point& point)
@@ -416,14 +414,12 @@ void WindowHost::pointerReleased(const Point& point)
     if (window && std::find(windows.begin(), windows.end(), window) != windows.end())
         window->sendTouch(TouchPhase::Ended, {point.x - window->frame().x(), point.y - window->frame().y()},
                           now());
-    setNeedsDisplay();
 }
 
 void WindowHost::scroll(const Point& point, double dx, double dy)
 {
     if (Window* window = windowAt(point))
         window->sendScroll({point.x - window->frame().x(), point.y - window->frame().y()}, dx, dy);
-    setNeedsDisplay();
 }
 
 ErrorOr<void> WindowHost::snapshot(const std::filesystem::path& path)

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 
@@ -296,6 +297,57 @@ TEST_F(WindowHostDisplayTest, AFrameThatOnlyPlacesDrawsNoPictureUnlessItsLayoutM
 
     g_signal_handler_disconnect(clock, afterPaint);
     std::filesystem::remove(path);
+}
+
+// A press, drag or wheel turn draws a new picture only where it changes a view: a highlighted button,
+// a scrolled list; over a plain background the window is not drawn again.
+TEST_F(WindowHostDisplayTest, PointerEventsDrawOnlyWhatTheyChange)
+{
+    Window window;
+    window.setRootViewController(std::make_unique<ViewController>());
+    window.rootViewController()->view().setBackgroundColor(Color::whiteColor());
+    auto& button = window.addSubview(std::make_unique<Button>(Rect{20, 100, 200, 50}));
+    button.setTitle(std::string("Press"), ControlState::Normal);
+    auto& list = window.addSubview(std::make_unique<ScrollView>(Rect{0, 300, 320, 200}));
+    list.setContentSize({320, 2000});
+    list.addSubview(std::make_unique<View>(Rect{0, 0, 320, 2000}))
+        .setBackgroundColor(Color::fromRGB255(0, 0, 220));
+    window.makeKeyAndVisible();
+    DrawnWindowPictures pictures(*host);
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped() && pictures.count() > 0; }));
+    spinFor(std::chrono::milliseconds(50));
+
+    int drawn = pictures.count();
+    host->pointerPressed({300, 50});
+    host->pointerMoved({305, 60});
+    host->pointerReleased({305, 60});
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(pictures.count(), drawn) << "a touch of the plain background changes nothing";
+
+    host->pointerPressed({100, 125});
+    EXPECT_TRUE(button.isHighlighted());
+    EXPECT_TRUE(spinUntil([&] { return pictures.count() > drawn; }))
+        << "the pressed button is drawn highlighted";
+    host->pointerReleased({100, 125});
+    spinFor(std::chrono::milliseconds(50));
+
+    drawn = pictures.count();
+    host->scroll({100, 400}, 0, 120);
+    EXPECT_GT(list.contentOffset().y, 0);
+    EXPECT_TRUE(spinUntil([&] { return pictures.count() > drawn; }))
+        << "the scrolled list is drawn where it now is";
+
+    spinFor(std::chrono::milliseconds(50));
+    drawn = pictures.count();
+    double scrolled = list.contentOffset().y;
+    host->pointerPressed({100, 480});
+    for (double y = 470; y >= 330; y -= 20)
+        host->pointerMoved({100, y});
+    EXPECT_GT(list.contentOffset().y, scrolled);
+    EXPECT_TRUE(spinUntil([&] { return pictures.count() > drawn; }))
+        << "the dragged list is drawn as it moves";
+    host->pointerReleased({100, 330});
 }
 
 // Start-up work waits for the first picture: nothing runs while the window is not yet shown, and
