@@ -43,6 +43,11 @@ measure() {
   fi
 }
 
+# A first run of each fills the GL driver's shader cache in the fresh home, as a user's earlier launches
+# have: otherwise the program measured first compiles the window's shaders and keeps the heap that took
+# (about 17 MiB more of its own memory, with the software renderer).
+"$app" --exit-after-first-frame --ad-server "$ad_server" >/dev/null 2>&1
+"$peer" >/dev/null 2>&1
 : >"$home/app"
 : >"$home/peer"
 : >"$home/programs"
