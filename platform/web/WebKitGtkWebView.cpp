@@ -968,12 +968,6 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data)
                                 reinterpret_cast<WebKitWebView*>(source), result, &error)
                           : engine().webkit_web_view_evaluate_javascript_finish(
                                 reinterpret_cast<WebKitWebView*>(source), result, &error);
-    if (!pending->completion) {
-        g_clear_error(&error);
-        if (value)
-            g_object_unref(value);
-        return;
-    }
     if (!value && g_error_matches(error, engine().webkit_javascript_error_quark(),
                                   WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
         g_clear_error(&error);
@@ -990,6 +984,17 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data)
     auto converted = valueFromScript(value);
     g_object_unref(value);
     pending->completion(std::move(converted));
+}
+
+// The callback and its data for a script: none when the caller wants no answer. Given a callback, the
+// engine turns the script's result into a value of a script context in the app's process, making that
+// context anew when it has let the last one go, milliseconds of the main thread's time each.
+std::pair<GAsyncReadyCallback, PendingScript*> scriptCallback(ScriptCompletion completion,
+                                                              bool isFunctionCall)
+{
+    if (!completion)
+        return {nullptr, nullptr};
+    return {finishScript, new PendingScript{std::move(completion), isFunctionCall}};
 }
 
 } // namespace
@@ -1017,9 +1022,9 @@ void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompl
     MAIN_THREAD_ONLY();
     if (!ensureWidget())
         return failScriptWithoutEngine(std::move(completion));
+    auto [callback, pending] = scriptCallback(std::move(completion), false);
     engine().webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()),
-                                                 nullptr, nullptr, nullptr, finishScript,
-                                                 new PendingScript{std::move(completion), false});
+                                                 nullptr, nullptr, nullptr, callback, pending);
 }
 
 namespace {
@@ -1092,9 +1097,10 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "tpcArguments", g_variant_new_string(argumentsJson.c_str()));
+    auto [callback, pending] = scriptCallback(std::move(completion), true);
     engine().webkit_web_view_call_async_javascript_function(
         m_webView, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
-        nullptr, nullptr, finishScript, new PendingScript{std::move(completion), true});
+        nullptr, nullptr, callback, pending);
 }
 
 void WebKitGtkWebView::clickPageAtPoint(const Point& point)
@@ -1114,7 +1120,7 @@ void WebKitGtkWebView::clickPageAtPoint(const Point& point)
     g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(point.y));
     engine().webkit_web_view_call_async_javascript_function(
         m_webView, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
-        nullptr, nullptr, finishScript, new PendingScript{nullptr, true});
+        nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebKitGtkWebView::addUserScript(const UserScript& script)
