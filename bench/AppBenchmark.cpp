@@ -2,10 +2,11 @@
 // memory once the launch has built its screens), the same warm launch with and without the ads SDK
 // starting itself at the end of launching, one draw of the home screen's category grid,
 // loading the whole phrase file, as the home and search screens do when their view loads, one
-// search keystroke filtered over every phrase, and what a person feels on screen: a search keystroke
-// from filter to drawn frame (and the search screen opening) over our phrase file and over files ten
-// and a hundred times larger, the first frames of scrolling a long list, and a full repaint of a
-// 1080 × 1920 screen. The launch runs first, while the process is cold.
+// search keystroke filtered over every phrase, and what a person feels on screen: a category's tap
+// to its screen's frames, in a window, a search keystroke from filter to drawn frame (and the search
+// screen opening) over our phrase file and over files ten and a hundred times larger, the first
+// frames of scrolling a long list, and a full repaint of a 1080 × 1920 screen. The launch runs first,
+// while the process is cold.
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAPingerService.h"
 #include "ads/foundation/DVARequestSignalProvider.h"
@@ -20,6 +21,7 @@
 #include "app/SearchVC.h"
 #include "bench/MainLoopSlices.h"
 #include "bench/Percentile.h"
+#include "bench/SDKBenchmarkEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ClassRegistry.h"
 #include "platform/foundation/FileManager.h"
@@ -27,6 +29,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/LaunchOptions.h"
@@ -40,6 +43,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -379,6 +383,103 @@ private:
     std::unique_ptr<platform::Window> m_window;
     Frame m_frame{{375, 667}, 1};
 };
+
+// What the main thread did over one stage of a category's opening, as counters <name>LongestMs (wall
+// clock), <name>LongestCpuMs and <name>TotalCpuMs (its CPU clock, which a loaded machine does not
+// stretch).
+void countSlices(benchmark::State& state, const std::string& name, const bench::MainLoopSlices& slices)
+{
+    state.counters[name + "LongestMs"] = slices.longestMs;
+    state.counters[name + "LongestCpuMs"] = slices.longestCpuMs;
+    state.counters[name + "TotalCpuMs"] = slices.totalCpuMs;
+}
+
+// A person's tap on a category of the home grid, in a window, to its phrase list: "…Frame" from the
+// tap (its handling counts as a slice, as it is one of the main loop's in the app) to the pushed
+// screen's first frame, "…Push" over the frames of its push animation after it. "first" is the first
+// category the process opens, "later" another one opened after it, on the home screen again. Only the
+// first opening in a process is fresh (the faces, shapes and glyphs it caches are the process's): run
+// it alone, once a process (--benchmark_filter=CategoryTapToFrame), several processes for a median.
+void BM_CategoryTapToFrame(benchmark::State& state)
+{
+    auto host = platform::WindowHost::create("app_benchmark");
+    if (!host) {
+        state.SkipWithError("no display");
+        return;
+    }
+    bench::SDKBenchmarkEnvironment environment(state);
+    if (!environment.server())
+        return;
+    useAppBundle();
+    platform::registerPlatformUIClasses();
+    app::registerAppClasses();
+    ads::startSDK({.adServer = environment.server()->baseURL()});
+    auto& application = platform::Application::shared();
+    application.resetForTesting();
+    application.setDelegate(
+        platform::ClassRegistry::shared().create<platform::ApplicationDelegate>(app::AppDelegate::className));
+    application.finishLaunching();
+    host->present();
+    auto* window = application.delegate()->window();
+    auto* container = dynamic_cast<platform::SlideMenuController*>(window->rootViewController());
+    auto* navigation =
+        container ? dynamic_cast<platform::NavigationController*>(container->mainViewController()) : nullptr;
+    auto* home = navigation ? dynamic_cast<app::HomeVC*>(navigation->topViewController()) : nullptr;
+    auto* grid = home ? home->categoryCollectionView() : nullptr;
+    // A person taps once the home screen shows its banner's ad, a while after, when what the launch put
+    // off has run.
+    auto bannerShown = [home] {
+        return home && home->ads() && home->ads()->superview() && home->bannerHeight() &&
+               home->bannerHeight()->constant() > 0;
+    };
+    auto waitForBanner = [&] {
+        bool shown = bench::measureMainLoopSlices(bannerShown, std::chrono::seconds(60)).finished;
+        bench::measureMainLoopSlices([] { return false; }, std::chrono::seconds(1));
+        return shown;
+    };
+    if (!waitForBanner()) {
+        state.SkipWithError("the home screen's banner showed no ad");
+        return;
+    }
+    // Opens the grid's item as a tap does; false when it pushed no screen.
+    auto open = [&](int item, const std::string& name) {
+        auto* cell = grid->cellForItemAtIndexPath(platform::IndexPath::forItem(item, 0));
+        if (!cell)
+            return false;
+        platform::Point center = cell->convertPointToView(cell->bounds().center(), nullptr);
+        bool frameDrawn = false;
+        double cpuBegin = bench::threadCpuMilliseconds();
+        double tap = millisecondsOf([&] {
+            host->pointerPressed(center);
+            host->pointerReleased(center);
+            platform::ScreenRenderer::performAfterNextFrame([&] { frameDrawn = true; });
+        });
+        double tapCpu = bench::threadCpuMilliseconds() - cpuBegin;
+        auto toFrame = bench::measureMainLoopSlices([&] { return frameDrawn; });
+        toFrame.longestMs = std::max(toFrame.longestMs, tap);
+        toFrame.totalMs += tap;
+        toFrame.longestCpuMs = std::max(toFrame.longestCpuMs, tapCpu);
+        toFrame.totalCpuMs += tapCpu;
+        auto push =
+            bench::measureMainLoopSlices([] { return !platform::Animation::hasUnfinishedAnimations(); });
+        countSlices(state, name + "Frame", toFrame);
+        countSlices(state, name + "Push", push);
+        bool pushed = navigation->topViewController() != home;
+        navigation->popViewControllerAnimated(false);
+        return pushed && toFrame.finished && push.finished && waitForBanner();
+    };
+    for (auto _ : state) {
+        if (!grid || !open(0, "first") || !open(1, "later")) {
+            state.SkipWithError(
+                "the tap opened no category screen, or the home screen showed no banner after");
+            break;
+        }
+    }
+    application.resetForTesting();
+    host.reset();
+    runReadyWork();
+}
+BENCHMARK(BM_CategoryTapToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Typing a word letter by letter and deleting it again, a frame drawn after each key, as the window
 // does; "clear" is the last backspace, which brings every phrase back. Over our phrase file (1) and
