@@ -29,6 +29,24 @@ void addDistinctCharacters(const std::optional<std::string>& text, std::unordere
     }
 }
 
+// The characters each field has met so far.
+struct DistinctCharacters {
+    std::unordered_set<gunichar> category;
+    std::unordered_set<gunichar> english;
+    std::unordered_set<gunichar> chinese;
+    std::unordered_set<gunichar> pronone;
+
+    void add(const PhraseList& phrases, PhraseTextWarmUp::Characters& characters)
+    {
+        for (auto& phrase : phrases) {
+            addDistinctCharacters(phrase->category(), category, characters.category);
+            addDistinctCharacters(phrase->english(), english, characters.english);
+            addDistinctCharacters(phrase->chinese(), chinese, characters.chinese);
+            addDistinctCharacters(phrase->pronone(), pronone, characters.pronone);
+        }
+    }
+};
+
 } // namespace
 
 const PhraseTextWarmUp& PhraseTextWarmUp::startOnce(const Characters& characters)
@@ -46,20 +64,18 @@ PhraseTextWarmUp::PhraseTextWarmUp(const Characters& characters)
 PhraseTextWarmUp::Characters PhraseTextWarmUp::charactersOf(const CategoryDictionary& categories)
 {
     Characters characters;
-    std::unordered_set<gunichar> category;
-    std::unordered_set<gunichar> english;
-    std::unordered_set<gunichar> chinese;
-    std::unordered_set<gunichar> pronone;
+    DistinctCharacters distinct;
     for (auto& [name, entry] : categories) {
-        if (!entry.phrases())
-            continue;
-        for (auto& phrase : *entry.phrases()) {
-            addDistinctCharacters(phrase->category(), category, characters.category);
-            addDistinctCharacters(phrase->english(), english, characters.english);
-            addDistinctCharacters(phrase->chinese(), chinese, characters.chinese);
-            addDistinctCharacters(phrase->pronone(), pronone, characters.pronone);
-        }
+        if (entry.phrases())
+            distinct.add(*entry.phrases(), characters);
     }
+    return characters;
+}
+
+PhraseTextWarmUp::Characters PhraseTextWarmUp::charactersOf(const PhraseList& phrases)
+{
+    Characters characters;
+    DistinctCharacters().add(phrases, characters);
     return characters;
 }
 

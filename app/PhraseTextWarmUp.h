@@ -17,7 +17,9 @@ namespace app {
 // screen (SearchContent), are laid out and drawn, in idle slices of the main loop, in the fonts of a
 // result row's labels and of its measured height (platform::TextWarmUp). The search screen starts the
 // process's one as its phrases arrive, so it runs while the person starts typing, and a process that
-// never searches keeps none of it. Main thread only.
+// never searches keeps none of it. A category's screen lays out its own phrases' characters at once as
+// it loads (charactersOf a phrase list), before the push that shows it starts its slide. Main thread
+// only.
 class PhraseTextWarmUp {
 public:
     struct Characters;
@@ -36,6 +38,7 @@ public:
     };
     static constexpr std::size_t maximumCharacters = 8192;
     static Characters charactersOf(const CategoryDictionary&);
+    static Characters charactersOf(const PhraseList&);
     // The characters in the fonts that show or measure them.
     static std::vector<platform::TextWarmUp::Sample> samplesOf(const Characters&);
 

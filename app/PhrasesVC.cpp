@@ -2,6 +2,7 @@
 
 #include "app/Configuration.h"
 #include "app/PhraseCell.h"
+#include "app/PhraseTextWarmUp.h"
 #include "app/SoundManager.h"
 #include "app/TextMeasure.h"
 #include "platform/foundation/StringUtilities.h"
@@ -48,6 +49,31 @@ void PhrasesVC::viewDidLoad()
     m_themeCell = stored == alternativeLayout ? alternativeLayout : defaultLayout;
     if (m_themeCell == alternativeLayout)
         applyLayoutColor(alternativeBackgroundColor());
+    // The push that shows this screen starts its slide once this is done; its first frame would
+    // otherwise pay for the rows' first sight in the process (their faces found and opened, their texts
+    // shaped, their glyphs rasterized: tens of milliseconds at the first category opened), and the slide,
+    // timed from the push, would show its first frame late into its course.
+    platform::TextWarmUp::warmNow(rowTextSamples());
+}
+
+std::vector<platform::TextWarmUp::Sample> PhrasesVC::rowTextSamples()
+{
+    auto* table = phraresTable();
+    auto* row = table ? dynamic_cast<PhraseCell*>(
+                            table->dequeueReusableCellWithIdentifier(m_themeCell.value_or(defaultLayout)))
+                      : nullptr;
+    if (!m_phrases || !row)
+        return {};
+    auto characters = PhraseTextWarmUp::charactersOf(*m_phrases);
+    std::vector<platform::TextWarmUp::Sample> samples;
+    auto add = [&samples](std::string text, const platform::Label* label) {
+        if (label)
+            samples.push_back({std::move(text), label->font()});
+    };
+    add(std::move(characters.english), row->english());
+    add(std::move(characters.chinese), row->chinese());
+    add(std::move(characters.pronone), row->pronone());
+    return samples;
 }
 
 void PhrasesVC::viewWillAppear(bool)

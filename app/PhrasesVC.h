@@ -4,10 +4,12 @@
 #include "app/Phrase.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextWarmUp.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -45,6 +47,9 @@ public:
     void playPhraseSound(const Phrase&, platform::PlaybackSpeed);
 
     static platform::Color alternativeBackgroundColor();
+    // The phrases' distinct characters in the fonts of the labels of a row of the layout in use, laid
+    // out and drawn as the screen loads.
+    std::vector<platform::TextWarmUp::Sample> rowTextSamples();
 
 private:
     void applyLayoutColor(const platform::Color&);

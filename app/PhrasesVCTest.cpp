@@ -97,6 +97,27 @@ TEST_F(PhrasesVCTest, DefaultRowsAreMeasuredFromTheChineseAndThePronunciation)
     EXPECT_EQ(height(screen, 2), height(screen, 0)) << "the English text does not enter the height";
 }
 
+// What the screen lays out and draws as it loads is what its rows show: each label's text in the
+// label's font, in the layout it opens in.
+TEST_F(PhrasesVCTest, TheTextWarmedAsItLoadsCoversEveryLabelOfItsRowsInItsFont)
+{
+    for (const char* layout : {PhrasesVC::defaultLayout, PhrasesVC::alternativeLayout}) {
+        SCOPED_TRACE(layout);
+        platform::UserDefaults::standard().setStringForKey(layout, "themeCell");
+        auto& screen = showPhrases(greetings());
+        auto samples = screen.rowTextSamples();
+        for (int row = 0; row < static_cast<int>(greetings().size()); ++row) {
+            auto& cell = cellAt(screen, row);
+            EXPECT_EQ(cell.reuseIdentifier(), layout);
+            for (auto* label : {cell.english(), cell.chinese(), cell.pronone()}) {
+                ASSERT_NE(label, nullptr);
+                EXPECT_FALSE(label->text().empty());
+                EXPECT_TRUE(isWarmedUp(samples, *label)) << label->text();
+            }
+        }
+    }
+}
+
 TEST_F(PhrasesVCTest, LayoutToggleSwitchesRemembersAndSwitchesBack)
 {
     auto& screen = showPhrases(greetings());

@@ -10,13 +10,20 @@
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PlatformClasses.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TextWarmUp.h"
 #include "platform/ui/Window.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -85,6 +92,25 @@ protected:
         if (m_window)
             m_window->layoutIfNeeded();
         platform::drainMainLoop();
+    }
+
+    // Whether a sample shown in the label's font holds every character of its text.
+    static bool isWarmedUp(const std::vector<platform::TextWarmUp::Sample>& samples,
+                           const platform::Label& label)
+    {
+        std::vector<std::string> characters;
+        const std::string& text = label.text();
+        for (const char* character = text.c_str(); *character;) {
+            const char* next = g_utf8_next_char(character);
+            characters.emplace_back(character, next);
+            character = next;
+        }
+        return std::ranges::any_of(samples, [&](const platform::TextWarmUp::Sample& sample) {
+            return sample.use == platform::TextWarmUp::Use::Shown && sample.font == label.font() &&
+                   std::ranges::all_of(characters, [&](const std::string& character) {
+                       return sample.text.find(character) != std::string::npos;
+                   });
+        });
     }
 
     // Declared first, so it outlives everything that schedules on it.

@@ -12,8 +12,6 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "toolkit/popup/SPPopupView.h"
 
-#include <glib.h>
-
 using namespace app;
 
 namespace {
@@ -63,18 +61,6 @@ protected:
         for (auto& phrase : phrases)
             sounds.push_back(phrase->sound().value_or(""));
         return sounds;
-    }
-
-    // The text's characters, each as its UTF-8 bytes.
-    static std::vector<std::string> charactersOf(const std::string& text)
-    {
-        std::vector<std::string> characters;
-        for (const char* character = text.c_str(); *character;) {
-            const char* next = g_utf8_next_char(character);
-            characters.emplace_back(character, next);
-            character = next;
-        }
-        return characters;
     }
 
     static std::vector<std::string> soundsOf(std::initializer_list<const char*> names)
@@ -268,14 +254,6 @@ TEST_F(SearchVCTest, TheTextWarmUpCoversEveryCharacterOfAResultRowInItsLabelsFon
     auto& screen = showSearch();
     auto samples =
         PhraseTextWarmUp::samplesOf(PhraseTextWarmUp::charactersOf(*JsonManager::shared().loadCategories()));
-    auto isWarmed = [&](const platform::Label& label) {
-        return std::ranges::any_of(samples, [&](const platform::TextWarmUp::Sample& sample) {
-            return sample.use == platform::TextWarmUp::Use::Shown && sample.font == label.font() &&
-                   std::ranges::all_of(charactersOf(label.text()), [&](const std::string& character) {
-                       return sample.text.find(character) != std::string::npos;
-                   });
-        });
-    };
     // Rows of several categories, with tone-marked pinyin and Chinese punctuation.
     for (int row : {0, 100, 400, 620}) {
         SCOPED_TRACE(row);
@@ -285,7 +263,7 @@ TEST_F(SearchVCTest, TheTextWarmUpCoversEveryCharacterOfAResultRowInItsLabelsFon
         for (auto* label : {cell->category(), cell->english(), cell->chinese(), cell->pronone()}) {
             ASSERT_NE(label, nullptr);
             EXPECT_FALSE(label->text().empty());
-            EXPECT_TRUE(isWarmed(*label)) << label->text();
+            EXPECT_TRUE(isWarmedUp(samples, *label)) << label->text();
         }
     }
 }

@@ -55,6 +55,15 @@ TextWarmUp::TextWarmUp(std::vector<Sample> samples) : m_samples(std::move(sample
         m_source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &TextWarmUp::runSlice, this, nullptr);
 }
 
+void TextWarmUp::warmNow(std::vector<Sample> samples)
+{
+    MAIN_THREAD_ONLY();
+    TextWarmUp warmUp;
+    warmUp.m_samples = std::move(samples);
+    while (warmUp.warmNextPiece()) {
+    }
+}
+
 TextWarmUp::~TextWarmUp()
 {
     if (m_source)

@@ -4,7 +4,8 @@
 // the window draws at, into the caches that later layouts and frames share. It goes a slice at a time
 // in idle turns of the main loop (after whatever else is ready), a slice ending once it has taken
 // about 2 ms, so a frame or an input waits for one slice at most; once done it leaves the loop alone.
-// Owned by whoever starts it; destroying it drops what is left. Main thread only.
+// Owned by whoever starts it; destroying it drops what is left. Or, for a screen about to show the
+// texts, at once (warmNow). Main thread only.
 #pragma once
 
 #include "platform/ui/Font.h"
@@ -26,6 +27,8 @@ public:
     };
 
     explicit TextWarmUp(std::vector<Sample>);
+    // Lays out and draws the texts before returning.
+    static void warmNow(std::vector<Sample>);
     ~TextWarmUp();
     TextWarmUp(const TextWarmUp&) = delete;
     TextWarmUp& operator=(const TextWarmUp&) = delete;
@@ -33,6 +36,7 @@ public:
     bool isFinished() const { return m_source == 0; }
 
 private:
+    TextWarmUp() = default;
     static int runSlice(void* warmUp);
     // Lays out and draws the next few characters; answers whether any are left.
     bool warmNextPiece();
