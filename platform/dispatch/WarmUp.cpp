@@ -1,5 +1,6 @@
 #include "platform/dispatch/WarmUp.h"
 
+#include "platform/dispatch/WorkerPool.h"
 #include "platform/foundation/Mutex.h"
 
 #include <cstdlib>
@@ -59,10 +60,18 @@ void startOneOffWork(std::function<void()> work)
 {
     auto& running = runningWork();
     running.add();
-    std::thread([work = std::move(work), &running] {
-        work();
-        running.finish();
-    }).detach();
+    makeThreadElsewhereIfIdle([work = std::move(work), &running] {
+        std::thread([work, &running] {
+            work();
+            running.finish();
+        }).detach();
+    });
+}
+
+void makeThreadElsewhereIfIdle(std::function<void()> makeThread)
+{
+    if (!WorkerPool::shared().submitToIdleWorker(QualityOfService::UserInitiated, makeThread))
+        makeThread();
 }
 
 } // namespace platform

@@ -17,4 +17,9 @@ namespace platform {
 void startWarmUp(std::function<void()> work);
 void startOneOffWork(std::function<void()> work);
 
+// Runs `makeThread`, which starts a thread, on an idle worker of the dispatch pool when one is free, and
+// here at once otherwise. Making a thread costs its maker well over a tenth of a millisecond (its stack
+// mapped and first touched, the clone), which the main thread should not pay in the middle of its work.
+void makeThreadElsewhereIfIdle(std::function<void()> makeThread);
+
 } // namespace platform

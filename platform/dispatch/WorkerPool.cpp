@@ -59,6 +59,20 @@ void WorkerPool::submit(QualityOfService quality, std::function<void()> job)
         m_jobAvailable.notifyOne();
 }
 
+bool WorkerPool::submitToIdleWorker(QualityOfService quality, std::function<void()>& job)
+{
+    {
+        MutexLocker lock(m_mutex);
+        // Each waiting job has an idle worker woken for it already.
+        if (static_cast<size_t>(m_idleCount) <= m_queuedJobs)
+            return false;
+        m_bands[bandFor(quality)].push_back(std::move(job));
+        ++m_queuedJobs;
+    }
+    m_jobAvailable.notifyOne();
+    return true;
+}
+
 bool WorkerPool::reserveThreadIfNeeded()
 {
     const bool workWaitsForAThread = m_queuedJobs > static_cast<size_t>(m_idleCount);

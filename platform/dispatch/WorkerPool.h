@@ -27,6 +27,9 @@ public:
     static size_t bandFor(QualityOfService quality);
 
     void submit(QualityOfService quality, std::function<void()> job) EXCLUDES(m_mutex);
+    // Submits the job only when an idle worker is there to take it at once, none of the jobs waiting
+    // having a claim on it; otherwise leaves it with the caller and says so.
+    bool submitToIdleWorker(QualityOfService quality, std::function<void()>& job) EXCLUDES(m_mutex);
     // Starts the pool's usual number of threads, idle until work comes, from a thread of its own.
     void startThreadsInBackground();
 

@@ -1,5 +1,6 @@
 #include "platform/web/ScriptOnlyScriptThread.h"
 
+#include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/Json.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/web/ScriptHostProcess.h"
@@ -36,7 +37,15 @@ std::shared_ptr<ScriptOnlyScriptThread> ScriptOnlyScriptThread::start(ScriptOnly
                                                                       bool javaScriptEnabled)
 {
     auto thread = std::make_shared<ScriptOnlyScriptThread>(PrivateTag{}, view, javaScriptEnabled);
-    thread->m_thread = std::thread([thread] { thread->run(); });
+    // Jobs posted meanwhile wait for it; abandon() waits for it to be there.
+    makeThreadElsewhereIfIdle([thread] {
+        std::thread running([thread] { thread->run(); });
+        {
+            MutexLocker lock(thread->m_mutex);
+            thread->m_thread = std::move(running);
+        }
+        thread->m_wake.notifyAll();
+    });
     return thread;
 }
 
@@ -76,7 +85,14 @@ void ScriptOnlyScriptThread::abandon()
             m_runningHost->kill();
     }
     m_wake.notifyAll();
-    m_thread.join();
+    std::thread running;
+    {
+        MutexLocker lock(m_mutex);
+        while (!m_thread.joinable())
+            m_wake.wait(m_mutex);
+        running = std::move(m_thread);
+    }
+    running.join();
 }
 
 void ScriptOnlyScriptThread::makeContext(const std::string& href, const std::string& state,

@@ -103,10 +103,11 @@ private:
     static Error closedPageError();
 
     const bool m_javaScriptEnabled;
-    std::thread m_thread;
 
     Mutex m_mutex;
     ConditionVariable m_wake;
+    // Made off the main thread when a worker is idle, so it may come a moment after start().
+    std::thread m_thread GUARDED_BY(m_mutex);
     std::deque<QueuedJob> m_jobs GUARDED_BY(m_mutex);
     std::deque<std::function<void(ScriptOnlyWebView&)>> m_toMain GUARDED_BY(m_mutex);
     std::map<std::uint64_t, std::string> m_answers GUARDED_BY(m_mutex);
