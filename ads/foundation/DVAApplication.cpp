@@ -282,7 +282,7 @@ void DVAApplication::setInAppPreviewCreativeToken(std::string token)
 uint64_t DVAApplication::nextViewabilityID()
 {
     uint64_t identifier = 0;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         identifier = ++m_viewabilityID;
     });
@@ -434,7 +434,7 @@ int64_t DVAApplication::currentAdRequestCount() const
 
 void DVAApplication::willLeaveApplicationDueToClickOnAd(std::shared_ptr<DVAStatisticDictionary> adStatistics)
 {
-    m_statisticsQueue->async([self = shared_from_this(), adStatistics = std::move(adStatistics)] {
+    m_statisticsQueue->asyncAccess([self = shared_from_this(), adStatistics = std::move(adStatistics)] {
         ON_QUEUE(*self->m_statisticsQueue);
         self->m_backgroundingAd = adStatistics;
     });

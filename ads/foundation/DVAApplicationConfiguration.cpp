@@ -137,7 +137,7 @@ std::optional<std::string> DVAApplication::javaScriptForRequestingServerSideConf
 {
     bool needsUpdate = false;
     bool isPublisherInitiated = false;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         needsUpdate = std::exchange(m_needsConfigurationUpdate, false);
         isPublisherInitiated = std::exchange(m_isConfigurationUpdatePublisherInitiated, false);
@@ -174,7 +174,7 @@ std::vector<std::string> DVAApplication::availableAdapterNames() const
 
 void DVAApplication::setAvailableAdapterNames(std::vector<std::string> names)
 {
-    m_ivarLockQueue->async([self = shared_from_this(), names = std::move(names)]() mutable {
+    m_ivarLockQueue->asyncAccess([self = shared_from_this(), names = std::move(names)]() mutable {
         ON_QUEUE(*self->m_ivarLockQueue);
         self->m_availableAdapterNames = std::move(names);
     });

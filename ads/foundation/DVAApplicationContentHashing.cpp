@@ -152,7 +152,7 @@ void DVAApplication::startContentHashing()
 void DVAApplication::stopContentHashing()
 {
     std::shared_ptr<DVAScheduler> scheduler;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         scheduler = std::move(m_contentHashingScheduler);
         m_contentHashingScheduler = nullptr;
@@ -165,7 +165,7 @@ void DVAApplication::stopContentHashing()
 std::shared_ptr<DVAContentQueue> DVAApplication::contentQueue() const
 {
     std::shared_ptr<DVAContentQueue> queue;
-    m_ivarLockQueue->sync([&] {
+    m_ivarLockQueue->syncAccess([&] {
         ON_QUEUE(*m_ivarLockQueue);
         queue = m_contentQueue;
     });

@@ -139,7 +139,7 @@ std::string DVADevice::pseudonymousIdentifier()
 
 void DVADevice::clearPseudonymousIdentifier()
 {
-    m_lockQueue->async([self = shared_from_this()] {
+    m_lockQueue->asyncAccess([self = shared_from_this()] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_pseudonymousIdentifier.reset();
     });
@@ -186,7 +186,7 @@ void DVADevice::updateAudio()
     for (const auto& portType : session.currentRouteOutputPortTypes())
         codes.push_back(audioPortCode(portType));
     if (isNewValue(m_handedAudioRoutePortNames, codes)) {
-        m_lockQueue->async([self = shared_from_this(), codes = std::move(codes)]() mutable {
+        m_lockQueue->asyncAccess([self = shared_from_this(), codes = std::move(codes)]() mutable {
             ON_QUEUE(*self->m_lockQueue);
             self->m_audioRoutePortNames = std::move(codes);
         });
@@ -196,7 +196,7 @@ void DVADevice::updateAudio()
         bool shouldSilence = session.secondaryAudioShouldBeSilencedHint();
         if (!isNewValue(m_handedShouldSilenceAudio, shouldSilence))
             return;
-        m_lockQueue->async([self = shared_from_this(), shouldSilence] {
+        m_lockQueue->asyncAccess([self = shared_from_this(), shouldSilence] {
             ON_QUEUE(*self->m_lockQueue);
             self->m_shouldSilenceAudio = shouldSilence;
         });
@@ -233,7 +233,7 @@ void DVADevice::updateAudioVolume()
     }
     if (!isNewValue(m_handedAudioVolume, volume))
         return;
-    m_lockQueue->async([self = shared_from_this(), volume] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), volume] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_audioVolume = volume;
     });

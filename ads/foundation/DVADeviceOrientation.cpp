@@ -27,7 +27,7 @@ void DVADevice::updateOrientation()
     uint32_t mask = DVAApplication::sharedInstance().mainWindowSupportedInterfaceOrientations();
     if (!isNewValue(m_handedOrientation, {orientation, mask}))
         return;
-    m_lockQueue->async([self = shared_from_this(), orientation, mask] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), orientation, mask] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;
         self->m_mainWindowSupportedInterfaceOrientations = mask;

@@ -91,7 +91,7 @@ void DVADevice::cacheStaticParameters()
     // The orientation goes in beside the facts: the next refresh hands its own again.
     m_handedOrientation.reset();
     m_handedStaticParameters = std::make_shared<const StaticParameters>(std::move(facts));
-    m_lockQueue->async([self = shared_from_this(), orientation, facts = m_handedStaticParameters] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), orientation, facts = m_handedStaticParameters] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_statusBarOrientation = orientation;
         self->m_staticParameters = facts;
@@ -147,7 +147,7 @@ void DVADevice::updateBookstores()
         stores |= DVABookstoreReaderApp;
     if (!isNewValue(m_handedBookstores, stores))
         return;
-    m_lockQueue->async([self = shared_from_this(), stores] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), stores] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_bookstores = stores;
     });
@@ -173,7 +173,7 @@ void DVADevice::updateOrientedKeyWindowSize()
         size = exchangingWidthAndHeight(size);
     if (!isNewValue(m_handedKeyWindowSize, size))
         return;
-    m_lockQueue->async([self = shared_from_this(), size] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), size] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_standardizedOrientedKeyWindowSize = size;
     });

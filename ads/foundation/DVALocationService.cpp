@@ -96,7 +96,7 @@ void DVALocationService::disable()
 {
     if (m_locationManager)
         m_locationManager->stopUpdatingLocation();
-    m_locationDataQueue->async([self = shared_from_this()] {
+    m_locationDataQueue->asyncAccess([self = shared_from_this()] {
         ON_QUEUE(*self->m_locationDataQueue);
         self->m_location.reset();
     });
@@ -109,7 +109,7 @@ void DVALocationService::locationManagerDidUpdateLocations(platform::LocationMan
         const auto& fix = fixes.back();
         auto location = DVALocation::initWithLatitudeLongitudeAccuracy(fix.latitude, fix.longitude,
                                                                        fix.horizontalAccuracy);
-        m_locationDataQueue->async([self = shared_from_this(), location] {
+        m_locationDataQueue->asyncAccess([self = shared_from_this(), location] {
             ON_QUEUE(*self->m_locationDataQueue);
             self->m_location = location;
         });

@@ -79,7 +79,7 @@ void DVANetwork::enableRadioAccessTechnologyChecking()
                            });
     platform::TelephonyNetworkInfo info;
     auto technology = info.currentRadioAccessTechnology();
-    m_lockQueue->async([self = shared_from_this(), info] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), info] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_telephonyNetworkInfo = info;
     });
@@ -97,7 +97,7 @@ void DVANetwork::setNetworkTypeFromFlags(uint32_t flags)
 
 void DVANetwork::setNetworkType(int64_t type)
 {
-    m_lockQueue->async([self = shared_from_this(), type] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), type] {
         ON_QUEUE(*self->m_lockQueue);
         if (self->m_networkType == type)
             return;
@@ -109,7 +109,7 @@ void DVANetwork::setNetworkType(int64_t type)
 
 void DVANetwork::setRadioAccessTechnology(std::optional<std::string> technology)
 {
-    m_lockQueue->async([self = shared_from_this(), technology = std::move(technology)] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), technology = std::move(technology)] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_radioAccessTechnology = technology;
         if (technology)
@@ -150,7 +150,7 @@ void DVANetwork::setUserAgentString(std::string_view userAgent)
     // Every navigation of an ad's page tells it again: only the first is worth a task on the queue.
     if (userAgent.empty() || m_hasLearnedUserAgentString.exchange(true))
         return;
-    m_lockQueue->async([self = shared_from_this(), userAgent = std::string(userAgent)] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), userAgent = std::string(userAgent)] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_userAgentString = userAgent;
     });

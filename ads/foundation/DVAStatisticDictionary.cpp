@@ -39,7 +39,7 @@ DVAStatisticDictionary::~DVAStatisticDictionary()
 void DVAStatisticDictionary::dispatchAsyncShouldNotifyDelegate(
     bool shouldNotifyDelegate, std::function<void(DVAStatisticDictionary&)> change)
 {
-    m_serialQueue->async([self = shared_from_this(), shouldNotifyDelegate, change = std::move(change)] {
+    m_serialQueue->asyncAccess([self = shared_from_this(), shouldNotifyDelegate, change = std::move(change)] {
         ON_QUEUE(*self->m_serialQueue);
         if (!self->m_allowDictionaryModification)
             return;

@@ -4,9 +4,10 @@
 // coalesced, that it changed: a burst of changes queued together costs one delegate call, made
 // after all of them. The application's statistics and every ad's statistics are such dictionaries.
 //
-// Shared-owned. Every method may be called from any thread: changes are queued on a private serial
-// queue and never block; reads wait for the changes queued before them. The delegate is told on the
-// queue it names. After didFinishModifying() every change is dropped.
+// Shared-owned. Every method may be called from any thread: changes go through a private serial
+// queue, made at once on the caller's thread while it is idle, and never block; reads wait for the
+// changes queued before them. The delegate is told on the queue it names. After didFinishModifying()
+// every change is dropped.
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Mutex.h"

@@ -78,7 +78,7 @@ void DVAStatisticsCore::takeUpArraysOf(platform::Dictionary statistics)
 platform::Dictionary DVAStatisticsCore::statistics() const
 {
     platform::Dictionary copy;
-    m_lockQueue->sync([&] {
+    m_lockQueue->syncAccess([&] {
         ON_QUEUE(*m_lockQueue);
         copy = m_statistics;
     });

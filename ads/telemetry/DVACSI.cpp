@@ -71,7 +71,7 @@ void DVACSI::setTimestampForLabel(int64_t timestamp, const std::string& label)
 {
     if (label.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), timestamp, label] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), timestamp, label] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_timestamps[label] = timestamp;
     });

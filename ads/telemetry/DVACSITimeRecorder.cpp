@@ -30,7 +30,7 @@ void DVACSITimeRecorder::startTimingVariableWithNameKey(const std::string& name,
     if (name.empty() || key.empty())
         return;
     auto variable = DVACSIVariableTiming::initWithNameStartTime(name, currentTime());
-    m_lockQueue->async([self = shared_from_this(), variable, key] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), variable, key] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_ongoingVariables[key] = variable;
     });
@@ -40,7 +40,7 @@ void DVACSITimeRecorder::endTimingVariableWithNameKey(const std::string& name, c
 {
     if (name.empty() || key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), name, key] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), name, key] {
         ON_QUEUE(*self->m_lockQueue);
         self->endOnQueue(name, key);
     });
@@ -80,7 +80,7 @@ void DVACSITimeRecorder::cancelTimingVariableWithNameKey(const std::string&, con
 {
     if (key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), key] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), key] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_ongoingVariables.erase(key);
     });
@@ -98,7 +98,7 @@ void DVACSITimeRecorder::addCompletedVariableForKey(const std::shared_ptr<DVACSI
 {
     if (!variable || key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), variable, key] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), variable, key] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_completedVariables[key] = variable;
     });
@@ -108,7 +108,7 @@ void DVACSITimeRecorder::removeCompletedVariableForKey(const std::string& key)
 {
     if (key.empty())
         return;
-    m_lockQueue->async([self = shared_from_this(), key] {
+    m_lockQueue->asyncAccess([self = shared_from_this(), key] {
         ON_QUEUE(*self->m_lockQueue);
         self->m_completedVariables.erase(key);
     });

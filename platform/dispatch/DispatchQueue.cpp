@@ -70,6 +70,12 @@ void DispatchQueue::syncAccess(std::function<void()> task)
         runAndWaitHereWhenIdle(std::move(task));
 }
 
+void DispatchQueue::asyncAccess(std::function<void()> task)
+{
+    if (task)
+        runHereWhenIdleOrEnqueue(std::move(task));
+}
+
 void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, std::function<void()> task)
 {
     if (!task)

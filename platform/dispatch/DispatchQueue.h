@@ -35,6 +35,12 @@
 // of what a state read costs the main thread. Elsewhere it is sync(). Such a task may therefore run on
 // the main thread: it must not ask which thread it is on, nor post to or wait on another queue.
 //
+// asyncAccess() is async() for such a task: on a serial queue with nothing queued or running, and not
+// called from one of the queue's own tasks, it runs on the calling thread at once, as the queue's own
+// task, instead of waking a worker, which is most of what a state write costs the main thread; otherwise
+// it is posted as async() is. The same rules hold for the task, and the caller must hold no lock the
+// task takes.
+//
 // asyncAfter() posts the task once the delay has passed on the current Clock (a run-loop timer on
 // the main loop does the waiting), so with a manual clock it follows ManualClock::advance().
 //
@@ -73,6 +79,7 @@ public:
     void async(std::function<void()> task);
     void sync(std::function<void()> task);
     void syncAccess(std::function<void()> task);
+    void asyncAccess(std::function<void()> task);
     void asyncAfter(std::chrono::milliseconds delay, std::function<void()> task);
 
     // Whether the calling thread is running one of this queue's tasks (for the main queue: is the
@@ -94,6 +101,7 @@ private:
     virtual void enqueue(std::function<void()> task) = 0;
     virtual void runAndWait(std::function<void()> task) = 0;
     virtual void runAndWaitHereWhenIdle(std::function<void()> task) { runAndWait(std::move(task)); }
+    virtual void runHereWhenIdleOrEnqueue(std::function<void()> task) { enqueue(std::move(task)); }
 
     const std::string m_label;
     const QualityOfService m_quality;

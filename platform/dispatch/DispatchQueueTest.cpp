@@ -247,6 +247,42 @@ TEST(DispatchQueueTest, SyncAccessRunsHereOnAnIdleSerialQueueAndInTurnOnABusyOne
                                                "access behind it"}));
 }
 
+// asyncAccess runs on the caller's thread as the queue's own task when the queue is idle; on a busy
+// queue, and from the queue's own task, it is posted and runs in its turn without the caller waiting.
+TEST(DispatchQueueTest, AsyncAccessRunsHereOnAnIdleSerialQueueAndIsPostedOtherwise)
+{
+    auto queue = DispatchQueue::createSerial("async access", QualityOfService::Default);
+    std::vector<std::string> order; // touched only by the queue's tasks
+    const auto caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    queue->asyncAccess([&] {
+        ON_QUEUE(*queue);
+        ranOn = std::this_thread::get_id();
+        // Posted from the queue's own task: after this one, not inside it.
+        queue->asyncAccess([&] { order.push_back("posted by the access"); });
+        order.push_back("idle access");
+    });
+    EXPECT_EQ(ranOn, caller);
+
+    Gate gate;
+    std::atomic<bool> busyTaskDone = false;
+    queue->async([&] {
+        gate.wait();
+        order.push_back("busy task");
+        busyTaskDone = true;
+    });
+    queue->asyncAccess([&] {
+        ranOn = std::this_thread::get_id();
+        order.push_back("access behind it");
+    });
+    EXPECT_FALSE(busyTaskDone.load());
+    gate.open();
+    queue->sync([] {});
+    EXPECT_NE(ranOn, caller);
+    EXPECT_EQ(order, (std::vector<std::string>{"idle access", "posted by the access", "busy task",
+                                               "access behind it"}));
+}
+
 TEST(DispatchQueueTest, PendingTasksStillRunAfterTheQueueIsDropped)
 {
     Gate gate;

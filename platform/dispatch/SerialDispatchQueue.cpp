@@ -54,6 +54,21 @@ void SerialDispatchQueue::runAndWaitHereWhenIdle(std::function<void()> task)
         runAndWait(std::move(task));
         return;
     }
+    runClaimed(task);
+}
+
+void SerialDispatchQueue::runHereWhenIdleOrEnqueue(std::function<void()> task)
+{
+    // From one of the queue's own tasks it waits its turn, after the task that posted it.
+    if (t_runningSerialQueue == this || !claimIfIdle()) {
+        enqueue(std::move(task));
+        return;
+    }
+    runClaimed(task);
+}
+
+void SerialDispatchQueue::runClaimed(const std::function<void()>& task)
+{
     const SerialDispatchQueue* outerQueue = t_runningSerialQueue;
     t_runningSerialQueue = this;
     task();

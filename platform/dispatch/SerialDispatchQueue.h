@@ -20,6 +20,9 @@ private:
     void enqueue(std::function<void()> task) override;
     void runAndWait(std::function<void()> task) override;
     void runAndWaitHereWhenIdle(std::function<void()> task) override;
+    void runHereWhenIdleOrEnqueue(std::function<void()> task) override;
+    // Runs the task as the queue's own once claimIfIdle() said yes, then lets the queue go on.
+    void runClaimed(const std::function<void()>& task) EXCLUDES(m_mutex);
     // Whether the caller may run a task as the queue's own: then drains are held off until it is done.
     bool claimIfIdle() EXCLUDES(m_mutex);
     bool isCurrent() const override;
