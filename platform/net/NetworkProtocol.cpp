@@ -262,9 +262,9 @@ void didReadChunk(GObject* source, GAsyncResult* result, gpointer userData)
         return;
     }
     bool mayReadOn = state->noteChunkSent(size);
-    toClient(state, [chunk = std::move(chunk)](const SharedLoadState& load) {
-        load->client.didLoadData(chunk);
-        if (load->noteChunkTaken(chunk.size()))
+    toClient(state, [chunk = std::move(chunk), size](const SharedLoadState& load) mutable {
+        load->client.didLoadData(std::move(chunk));
+        if (load->noteChunkTaken(size))
             load->session->thread.post([load] {
                 if (!load->stopped)
                     readNextChunk(load);

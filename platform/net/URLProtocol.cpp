@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/net/URLSessionDataTask.h"
+#include "platform/runloop/MainThread.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,11 +29,16 @@ Registry& registry()
 // load.
 void URLProtocolClient::deliver(std::function<void(URLSessionDataTask&)> call) const
 {
-    runOnMainThread([weakTask = m_task, loadIdentifier = m_loadIdentifier, call = std::move(call)] {
-        auto task = weakTask.lock();
-        if (task && task->isCurrentLoad(loadIdentifier))
+    runOnMainThread([client = *this, call = std::move(call)] {
+        if (auto task = client.currentTask())
             call(*task);
     });
+}
+
+std::shared_ptr<URLSessionDataTask> URLProtocolClient::currentTask() const
+{
+    auto task = m_task.lock();
+    return task && task->isCurrentLoad(m_loadIdentifier) ? task : nullptr;
 }
 
 URLProtocolClient::URLProtocolClient(std::weak_ptr<URLSessionDataTask> task, std::uint64_t loadIdentifier)
@@ -49,8 +55,19 @@ void URLProtocolClient::didReceiveResponse(HTTPURLResponse response) const
 
 void URLProtocolClient::didLoadData(std::span<const std::uint8_t> bytes) const
 {
-    deliver([data = Data(bytes.begin(), bytes.end())](URLSessionDataTask& task) {
-        task.loadDidReceiveData(data);
+    didLoadData(Data(bytes.begin(), bytes.end()));
+}
+
+void URLProtocolClient::didLoadData(Data&& bytes) const
+{
+    // On the main thread, where the network's chunks arrive, the task takes them as they are.
+    if (isMainThread()) {
+        if (auto task = currentTask())
+            task->loadDidReceiveData(std::move(bytes));
+        return;
+    }
+    deliver([data = std::move(bytes)](URLSessionDataTask& task) mutable {
+        task.loadDidReceiveData(std::move(data));
     });
 }
 

@@ -12,6 +12,7 @@
 // thread. URLProtocolClient may be used from any thread: its calls reach the load's task on the main thread.
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLResponse.h"
 
@@ -32,6 +33,9 @@ public:
 
     void didReceiveResponse(HTTPURLResponse) const;
     void didLoadData(std::span<const std::uint8_t>) const;
+    // The same for bytes the protocol has no more use for: on the main thread a load's first chunk is kept
+    // as it is, not copied.
+    void didLoadData(Data&&) const;
     void didFinishLoading() const;
     void didFailWithError(Error) const;
     // The load continues with the new request, which registered protocols are asked about again.
@@ -39,6 +43,8 @@ public:
 
 private:
     void deliver(std::function<void(URLSessionDataTask&)>) const;
+    // The load's task, main thread only; null once it is gone or has moved on to another load.
+    std::shared_ptr<URLSessionDataTask> currentTask() const;
 
     std::weak_ptr<URLSessionDataTask> m_task;
     std::uint64_t m_loadIdentifier{0};

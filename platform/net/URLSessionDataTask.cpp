@@ -127,7 +127,10 @@ void URLSessionDataTask::complete(ErrorOr<URLResponseAndData> result)
     m_completion = nullptr;
     if (!completion)
         return;
-    auto deliver = [completion = std::move(completion), result = std::move(result)] { completion(result); };
+    // The body moves on to the completion: copying it cost the main thread as much again.
+    auto deliver = [completion = std::move(completion), result = std::move(result)]() mutable {
+        completion(std::move(result));
+    };
     if (m_callbackQueue)
         m_callbackQueue->async(std::move(deliver));
     else
@@ -162,13 +165,19 @@ void URLSessionDataTask::loadDidReceiveResponse(const HTTPURLResponse& response)
         taskDelegate->urlSessionDataTaskDidReceiveResponse(*this, response);
 }
 
-void URLSessionDataTask::loadDidReceiveData(std::span<const std::uint8_t> bytes)
+void URLSessionDataTask::loadDidReceiveData(Data&& chunk)
 {
-    if (failIfLargerThanAllowed(m_receivedLength + bytes.size()))
+    if (failIfLargerThanAllowed(m_receivedLength + chunk.size()))
         return;
-    m_receivedLength += bytes.size();
-    if (m_keepsReceivedData.load())
-        m_data.insert(m_data.end(), bytes.begin(), bytes.end());
+    m_receivedLength += chunk.size();
+    std::span<const std::uint8_t> bytes = chunk;
+    if (m_keepsReceivedData.load()) {
+        // A body that comes in one chunk, as most do, is kept as it came.
+        if (m_data.empty())
+            m_data = std::move(chunk);
+        else
+            m_data.insert(m_data.end(), chunk.begin(), chunk.end());
+    }
     restartTimeout();
     if (auto taskDelegate = delegate())
         taskDelegate->urlSessionDataTaskDidReceiveData(*this, bytes);

@@ -105,7 +105,7 @@ private:
 
     bool isCurrentLoad(std::uint64_t loadIdentifier) const;
     void loadDidReceiveResponse(const HTTPURLResponse&);
-    void loadDidReceiveData(std::span<const std::uint8_t>);
+    void loadDidReceiveData(Data&&);
     void loadDidFinish();
     void loadDidFail(const Error&);
     void loadWasRedirected(const URLRequest&, const HTTPURLResponse& redirectResponse);
