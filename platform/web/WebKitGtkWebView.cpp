@@ -501,10 +501,19 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
               terminateWebContentProcess();
           })
 {
-    // Once the engine is there (it loads after the app's first frame), the widget is made at once, so
-    // its page is set up in the web process while the view's owner fetches what it will show.
-    if (isWebKitEngineLoaded())
+    // Once the engine is there (it loads after the app's first frame) and a page of the view's store is
+    // alive, the widget is made at once, so its page is set up in that page's web process while the
+    // view's owner fetches what it will show. A store's first widget (its context, session and web
+    // process: some 100 ms of the main thread) waits for the first load instead, so a screen whose ads
+    // never come (offline, no fill) does not pay for it as it opens.
+    if (isWebKitEngineLoaded() && storeHasLiveView())
         ensureWidget();
+}
+
+bool WebKitGtkWebView::storeHasLiveView() const
+{
+    auto* state = m_websiteDataStore ? m_websiteDataStore->engineState() : nullptr;
+    return state && static_cast<WebKitStoreState*>(state)->liveView();
 }
 
 bool WebKitGtkWebView::ensureWidget()

@@ -105,6 +105,8 @@ private:
     void stopFollowingFrames();
     // Makes the widget (and loads WebKitGTK) when there is none yet; false when WebKitGTK cannot be had.
     bool ensureWidget();
+    // Whether a widget of the view's shared store is alive: a new one then shares its context and process.
+    bool storeHasLiveView() const;
     // Puts the widget in the window host's layer once the view is in a window, and realizes it there.
     void placeInWindowLayer();
     void failLoadWithoutEngine(const std::optional<URL>&);
