@@ -18,6 +18,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/web/EngineModules.h"
 #include "platform/web/ProcessTree.h"
 #include "platform/web/WebViewContractTests.h"
 
@@ -276,6 +277,24 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageWaitingOnTheFirstPageOfALaunchingProces
     waiting.loadRequest(URLRequest(url("/page.html")));
     EXPECT_TRUE(waiting.isLoading());
     EXPECT_TRUE(waitFor([&] { return waiting.url() == url("/page.html") && !waiting.isLoading(); }));
+}
+
+// A view made while no page of its store lives (the engine loaded, the store new) makes its widget,
+// and with it the store's context and web process, only as it loads; one made while a page of its
+// store lives makes its widget at once, in that page's process.
+TEST_F(WebKitGtkWebViewDisplayTest, AStoresFirstWidgetWaitsForItsFirstLoadAndLaterOnesComeAtOnce)
+{
+    serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
+    ASSERT_FALSE(loadWebKitEngine().isError());
+    Window window({0, 0, 320, 480});
+    WebViewConfiguration shared;
+    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto& first = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    EXPECT_EQ(first.widget(), nullptr);
+    first.loadRequest(URLRequest(url("/page.html")));
+    EXPECT_NE(first.widget(), nullptr);
+    auto& second = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    EXPECT_NE(second.widget(), nullptr);
 }
 
 // The views that share no store share one engine context, which keeps a page process as long as it
