@@ -170,6 +170,7 @@ void URLSessionDataTask::loadDidReceiveData(Data&& chunk)
     if (failIfLargerThanAllowed(m_receivedLength + chunk.size()))
         return;
     m_receivedLength += chunk.size();
+    // Still good once the chunk has moved into m_data: a vector's move keeps its buffer.
     std::span<const std::uint8_t> bytes = chunk;
     if (m_keepsReceivedData.load()) {
         // A body that comes in one chunk, as most do, is kept as it came.
