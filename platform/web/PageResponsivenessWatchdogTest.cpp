@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageResponsivenessWatchdogNotRunningTest,
                                                             PageResponsivenessWatchdog::heartbeatInterval,
                                                         true},
                                          NotRunningCase{"RunsItAgainWithinTheLimit", 3s, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace platform
