@@ -12,7 +12,11 @@ function(tpc_apply_warnings target)
     $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>
     $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
   if(TPC_WARNINGS_AS_ERRORS)
-    target_compile_options(${target} PRIVATE -Werror)
+    # gcc 12 reads libstdc++'s own inlined copies in `"text" + std::string(...)` as overflows wherever
+    # its inlining differs, as it does with precompiled headers: those two stay warnings, shown but
+    # not fatal.
+    target_compile_options(${target} PRIVATE -Werror
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-error=array-bounds> $<$<CXX_COMPILER_ID:GNU>:-Wno-error=stringop-overflow>)
   endif()
 endfunction()
 
