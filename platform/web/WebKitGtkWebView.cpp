@@ -189,6 +189,13 @@ private:
     std::vector<WebKitWebView*> m_liveViews;
 };
 
+// What WebKitGTK keeps for a shared store; null for a view of its own store, or before the store's
+// first widget.
+WebKitStoreState* engineStateOf(const std::shared_ptr<WebsiteDataStore>& store)
+{
+    return store ? static_cast<WebKitStoreState*>(store->engineState()) : nullptr;
+}
+
 } // namespace
 
 struct WebKitGtkWebView::Signals {
@@ -512,8 +519,8 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
 
 bool WebKitGtkWebView::storeHasLiveView() const
 {
-    auto* state = m_websiteDataStore ? m_websiteDataStore->engineState() : nullptr;
-    return state && static_cast<WebKitStoreState*>(state)->liveView();
+    auto* store = engineStateOf(m_websiteDataStore);
+    return store && store->liveView();
 }
 
 bool WebKitGtkWebView::ensureWidget()
@@ -683,7 +690,7 @@ WebKitGtkWebView::~WebKitGtkWebView()
     // The engine keeps a page process for as long as its context lives, and the views that share no
     // store share one context: such a view's process serves it alone, and ends with it.
     if (m_websiteDataStore) {
-        auto* store = static_cast<WebKitStoreState*>(m_websiteDataStore->engineState());
+        auto* store = engineStateOf(m_websiteDataStore);
         store->loadQueue().pageLoadEnded(this);
         store->removeLiveView(m_webView);
     } else
@@ -746,7 +753,7 @@ WebKitWebView* WebKitGtkWebView::makeWidget(WebKitSettings* settings)
     }
     if (!m_websiteDataStore->engineState())
         m_websiteDataStore->setEngineState(std::make_unique<WebKitStoreState>(makeWebContext(true)));
-    auto& store = *static_cast<WebKitStoreState*>(m_websiteDataStore->engineState());
+    auto& store = *engineStateOf(m_websiteDataStore);
     // A view related to a live one runs in its web process, with its context and session.
     WebKitWebView* widget = nullptr;
     if (WebKitWebView* live = store.liveView())
@@ -876,9 +883,8 @@ void WebKitGtkWebView::startLoad(std::function<void()> start)
 
 LaunchingProcessLoadQueue* WebKitGtkWebView::launchQueue() const
 {
-    if (!m_websiteDataStore || !m_websiteDataStore->engineState())
-        return nullptr;
-    return &static_cast<WebKitStoreState*>(m_websiteDataStore->engineState())->loadQueue();
+    auto* store = engineStateOf(m_websiteDataStore);
+    return store ? &store->loadQueue() : nullptr;
 }
 
 void WebKitGtkWebView::expectCommitWithin(std::chrono::milliseconds limit, const std::optional<URL>& url)
