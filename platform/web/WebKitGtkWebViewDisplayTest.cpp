@@ -101,6 +101,13 @@ protected:
         m_log.decide = [](const NavigationAction& action) { return action.request.url().scheme() != "file"; };
     }
     WebKitGtkWebView& webKitView() { return static_cast<WebKitGtkWebView&>(view()); }
+    // The configuration of views that share a store new to the test.
+    static WebViewConfiguration sharingANewStore()
+    {
+        WebViewConfiguration shared;
+        shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+        return shared;
+    }
 };
 
 TEST_F(WebKitGtkWebViewDisplayTest, ServesCustomSchemesRefusesFilesAndShowsThePage)
@@ -198,8 +205,7 @@ TEST_F(WebKitGtkWebViewDisplayTest, ViewsOfOneDataStoreShareItsCookiesAndNoOther
           R"(<!DOCTYPE html><html><body><script>document.cookie = "seen=1; path=/";</script></body></html>)");
     serve("/check.html", "<!DOCTYPE html><html><body>check</body></html>");
     Window window({0, 0, 320, 480});
-    WebViewConfiguration shared;
-    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto shared = sharingANewStore();
     auto& setter = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     auto& sharer = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     auto& stranger = window.addSubview(std::make_unique<WebKitGtkWebView>());
@@ -237,8 +243,7 @@ TEST_F(WebKitGtkWebViewDisplayTest, AViewThatGoesFreesItsWidgetAndContentManager
     serve("/ad.html", "<!DOCTYPE html><html><body><script>"
                       "window.webkit.messageHandlers.ad.postMessage('shown')</script></body></html>");
     Window window({0, 0, 320, 480});
-    WebViewConfiguration shared;
-    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto shared = sharingANewStore();
     auto& first = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     auto& second = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     std::vector<GObject*> engineObjects;
@@ -269,8 +274,7 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageWaitingOnTheFirstPageOfALaunchingProces
 {
     serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
     Window window({0, 0, 320, 480});
-    WebViewConfiguration shared;
-    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto shared = sharingANewStore();
     auto& unreachable = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     auto& waiting = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     unreachable.loadRequest(URLRequest(URL::parse("http://127.0.0.1:1/refused.html").value()));
@@ -287,8 +291,7 @@ TEST_F(WebKitGtkWebViewDisplayTest, AStoresFirstWidgetWaitsForItsFirstLoadAndLat
     serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
     ASSERT_FALSE(loadWebKitEngine().isError());
     Window window({0, 0, 320, 480});
-    WebViewConfiguration shared;
-    shared.websiteDataStore = WebsiteDataStore::nonPersistent();
+    auto shared = sharingANewStore();
     auto& first = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
     EXPECT_EQ(first.widget(), nullptr);
     first.loadRequest(URLRequest(url("/page.html")));
