@@ -3,7 +3,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/net/URLSessionDataTask.h"
-#include "platform/runloop/MainThread.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,12 +59,7 @@ void URLProtocolClient::didLoadData(std::span<const std::uint8_t> bytes) const
 
 void URLProtocolClient::didLoadData(Data&& bytes) const
 {
-    // On the main thread, where the network's chunks arrive, the task takes them as they are.
-    if (isMainThread()) {
-        if (auto task = currentTask())
-            task->loadDidReceiveData(std::move(bytes));
-        return;
-    }
+    // Moved all the way: on the main thread, where the network's chunks arrive, the call runs at once.
     deliver([data = std::move(bytes)](URLSessionDataTask& task) mutable {
         task.loadDidReceiveData(std::move(data));
     });
