@@ -125,12 +125,24 @@ void SlideMenuController::applyProgress(double progress)
     View* root = viewIfLoaded();
     if (!root || !m_mainContainer || !m_leftContainer || !m_opacityView)
         return;
+    // Out of the way only once closed: a closing menu still covers what it slides off.
+    if (m_progress > 0)
+        setCoversNativeContent(true);
     double height = root->bounds().height();
     m_leftContainer->setFrame({-m_leftWidth + m_leftWidth * m_progress, 0, m_leftWidth, height});
     m_opacityView->setAlpha(m_opacity * m_progress);
     m_opacityView->setHidden(m_progress <= 0);
     double scale = 1.0 - (1.0 - m_contentScale) * m_progress;
     m_mainContainer->setTransform(AffineTransform::scale(scale, scale));
+}
+
+void SlideMenuController::setCoversNativeContent(bool covers)
+{
+    if (!m_leftContainer || !m_opacityView || m_leftContainer->drawsAboveNativeContent() == covers)
+        return;
+    m_leftContainer->setDrawsAboveNativeContent(covers);
+    m_opacityView->setDrawsAboveNativeContent(covers);
+    m_leftContainer->setNeedsDisplay();
 }
 
 void SlideMenuController::openLeft()
@@ -166,6 +178,8 @@ void SlideMenuController::setLeftOpen(bool open, bool animated)
         auto* container = weakThis.get();
         if (!container)
             return;
+        if (container->m_progress <= 0)
+            container->setCoversNativeContent(false);
         if (auto* menu = container->m_left.get())
             menu->endAppearanceTransition();
     };

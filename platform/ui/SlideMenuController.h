@@ -66,6 +66,9 @@ private:
     // 0 closed … 1 open; moves the menu and the dimming, without callbacks.
     void applyProgress(double progress);
     void setLeftOpen(bool open, bool animated);
+    // The menu and the dimming are drawn above native content (an ad's web view in the main view)
+    // while the menu shows; closed, they leave that layer, which then costs the frames nothing.
+    void setCoversNativeContent(bool);
     void handlePan(PanGestureRecognizer&);
 
     WeakPtr<ViewController> m_main;

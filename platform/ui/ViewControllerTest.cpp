@@ -514,6 +514,39 @@ TEST_F(ViewControllerTest, SlideMenuFollowsAPanFromTheLeftEdge)
     EXPECT_EQ(container.leftContainerView()->frame().x(), 0);
 }
 
+// Native content (an ad's web view) lies above every drawn view but those drawn above it: the menu
+// and its dimming are, from the moment the menu starts to show until it has slid away.
+TEST_F(ViewControllerTest, TheShownSlideMenuAndItsDimmingCoverNativeContent)
+{
+    auto& container = show(std::make_unique<SlideMenuController>(make("main"), make("menu")));
+    auto covers = [&] {
+        EXPECT_EQ(container.leftContainerView()->drawsAboveNativeContent(),
+                  container.opacityView()->drawsAboveNativeContent());
+        return container.leftContainerView()->drawsAboveNativeContent();
+    };
+    EXPECT_FALSE(covers()) << "closed, the menu leaves native content alone";
+
+    container.openLeft();
+    EXPECT_TRUE(covers()) << "as it starts to slide in";
+    Animation::finishAllForTesting();
+    EXPECT_TRUE(covers());
+
+    container.closeLeft();
+    EXPECT_TRUE(covers()) << "while it slides out";
+    Animation::finishAllForTesting();
+    EXPECT_FALSE(covers());
+
+    // A pan from the edge shows the menu as soon as it comes out.
+    m_window->sendTouch(TouchPhase::Began, {5, 300}, 2.0);
+    m_window->sendTouch(TouchPhase::Moved, {40, 300}, 2.5);
+    m_window->sendTouch(TouchPhase::Moved, {60, 300}, 3.0);
+    EXPECT_TRUE(covers());
+    m_window->sendTouch(TouchPhase::Ended, {60, 300}, 4.0);
+    Animation::finishAllForTesting();
+    EXPECT_FALSE(container.isLeftOpen());
+    EXPECT_FALSE(covers());
+}
+
 TEST_F(ViewControllerTest, ChangingTheMainControllerReplacesIt)
 {
     auto& container = show(std::make_unique<SlideMenuController>(make("first"), make("menu")));
