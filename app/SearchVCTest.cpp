@@ -9,6 +9,7 @@
 #include "app/SearchPhraseCell.h"
 #include "app/TextMeasure.h"
 #include "platform/foundation/StringUtilities.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "toolkit/popup/SPPopupView.h"
 
@@ -211,14 +212,17 @@ TEST_F(SearchVCTest, EveryChipShowsItsWholeNameBesideItsCross)
         ASSERT_NE(name, nullptr);
         SCOPED_TRACE(name->text());
         EXPECT_FALSE(name->isTextTruncated());
-        platform::View* cross = nullptr;
+        platform::Button* cross = nullptr;
         for (auto* view : chip->contentView().subviews()) {
             if (view->accessibilityLabel() == "Remove")
-                cross = view;
+                cross = dynamic_cast<platform::Button*>(view);
         }
         ASSERT_NE(cross, nullptr);
-        EXPECT_LE(name->frame().maxX(), cross->frame().minX()) << "the cross stays off the name";
-        EXPECT_LE(cross->frame().maxX(), chip->bounds().width());
+        chip->layoutIfNeeded();
+        // Where the cross's picture is drawn, which is what may cover the name.
+        auto drawn = cross->imageView().frame().offsetBy(cross->frame().x(), cross->frame().y());
+        EXPECT_LE(name->frame().maxX(), drawn.minX()) << "the cross stays off the name";
+        EXPECT_LE(drawn.maxX(), chip->bounds().width());
     }
 }
 

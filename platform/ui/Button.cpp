@@ -181,6 +181,13 @@ void Button::layoutSubviews()
     Control::layoutSubviews();
     Rect content = bounds().inset(m_contentEdgeInsets);
     Size image = m_imageView->image() ? m_imageView->image()->size() : Size{};
+    // An image larger than the button shrinks to fit it, keeping its shape, instead of spilling over
+    // what stands beside the button.
+    if (image.width > content.width() || image.height > content.height()) {
+        double scale =
+            std::max(0.0, std::min(content.width() / image.width, content.height() / image.height));
+        image = {image.width * scale, image.height * scale};
+    }
     Size title = m_titleLabel->text().empty() ? Size{} : m_titleLabel->sizeThatFits({0, 0});
     // Image then title, centred as a pair; the title gives way when space runs out.
     title.width = std::max(0.0, std::min(title.width, content.width() - image.width));

@@ -69,6 +69,31 @@ TEST(ButtonTest, ContentInsetsGrowTheIntrinsicSizeAndPlaceTheContent)
     EXPECT_EQ(imageButton.intrinsicContentSize(), (Size{40, 40}));
 }
 
+TEST(ButtonTest, AnImageLargerThanTheButtonShrinksToFitItKeepingItsShape)
+{
+    struct Case {
+        Size image;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{30, 30}, {0, 0, 22, 22}},
+        {{44, 22}, {0, 5.5, 22, 11}},
+        {{11, 44}, {8.25, 0, 5.5, 22}},
+        {{16, 16}, {3, 3, 16, 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.image));
+        Button button({0, 0, 22, 22});
+        button.setImage(Image::createFilled(test.image, 0xFF808080), ControlState::Normal);
+        button.layoutIfNeeded();
+        auto frame = button.imageView().frame();
+        EXPECT_NEAR(frame.x(), test.expected.x(), 1e-9);
+        EXPECT_NEAR(frame.y(), test.expected.y(), 1e-9);
+        EXPECT_NEAR(frame.width(), test.expected.width(), 1e-9);
+        EXPECT_NEAR(frame.height(), test.expected.height(), 1e-9);
+    }
+}
+
 TEST(ButtonTest, TouchesSendTargetActionsByEvent)
 {
     View root({0, 0, 200, 200});
