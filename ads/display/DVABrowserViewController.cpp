@@ -255,6 +255,8 @@ platform::Button& DVABrowserViewController::addToolbarButton(platform::View& too
     auto button = std::make_unique<platform::Button>(platform::Rect{});
     button->setTitle(title, platform::ControlState::Normal);
     button->setTitleColor(platform::Color::blackColor(), platform::ControlState::Normal);
+    // Back and Forward with no page to go to, and Open in Browser while a page loads, look dimmed.
+    button->setTitleColor(platform::Color::lightGrayColor(), platform::ControlState::Disabled);
     button->setAccessibilityLabel(name);
     button->addTarget(
         *this, [this, action](platform::Control&) { (this->*action)(); },

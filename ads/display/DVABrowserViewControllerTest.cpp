@@ -280,6 +280,36 @@ TEST_F(DVABrowserViewControllerTest, TheToolbarShowsATurningSpinnerInReloadsPlac
     }
 }
 
+TEST_F(DVABrowserViewControllerTest, ToolbarButtonsThatCannotActLookDimmed)
+{
+    present();
+    auto* done = m_window.viewWithAccessibilityLabel("Done");
+    ASSERT_NE(done, nullptr);
+    auto& toolbar = *done->superview();
+    auto looksDimmed = [&](std::string_view label) {
+        auto* button = toolbarButton(toolbar, label);
+        EXPECT_NE(button, nullptr) << label;
+        if (!button)
+            return false;
+        EXPECT_EQ(button->isEnabled(), button->titleLabel().textColor() == platform::Color::blackColor())
+            << label << " shows whether it can act";
+        return button->titleLabel().textColor() != platform::Color::blackColor();
+    };
+    EXPECT_FALSE(looksDimmed("Done"));
+
+    page().simulateStartLoad(url("https://landing.example.test/page"));
+    platform::drainMainLoop();
+    // The page has no history to go back or forward in.
+    EXPECT_TRUE(looksDimmed("Back"));
+    EXPECT_TRUE(looksDimmed("Forward"));
+    EXPECT_TRUE(looksDimmed("Open in Browser")) << "while the page loads";
+
+    page().simulateFinishLoad();
+    platform::drainMainLoop();
+    EXPECT_FALSE(looksDimmed("Open in Browser"));
+    EXPECT_TRUE(looksDimmed("Back"));
+}
+
 bool hasViewportScript(const platform::RecordingWebView& page)
 {
     const auto& scripts = page.configuration().userScripts;
