@@ -187,17 +187,16 @@ void SearchVC::didLoadContent(std::shared_ptr<SearchContent> content)
 {
     m_content = std::move(content);
     PhraseTextWarmUp::startOnce(m_content->characters);
-    loadSearchPhrases();
     // What was typed while the file was read applies to its phrases.
-    if (auto* bar = searchBar(); bar && !bar->text().empty())
-        filterPhrases(bar->text());
+    loadSearchPhrases();
 }
 
 void SearchVC::loadSearchPhrases()
 {
     m_phrases = chosenPhrases();
-    m_filtredPhrases = m_phrases;
-    showResults();
+    // The text in the bar narrows every new choice of categories too, so the list always answers it.
+    auto* bar = searchBar();
+    filterPhrases(bar ? bar->text() : std::string());
 }
 
 PhraseRows SearchVC::chosenPhrases() const

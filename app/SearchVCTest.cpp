@@ -167,6 +167,32 @@ TEST_F(SearchVCTest, TypingFindsOnlyThePhrasesOfTheChosenCategoriesInTheirOrder)
     }
 }
 
+// The bar keeps its text while categories are chosen and dropped; the list must keep answering it.
+TEST_F(SearchVCTest, TheTypedTextNarrowsEveryNewChoiceOfCategories)
+{
+    auto& screen = showSearch();
+    auto* bar = screen.searchBar();
+    bar->setText("where");
+    screen.searchBarTextDidChange(*bar, "where");
+    auto expectOnlyMatches = [&](const char* what) {
+        SCOPED_TRACE(what);
+        PhraseList expected;
+        for (auto& phrase : listOf(screen.phrases())) {
+            if (platform::containsCaseInsensitive(phrase->english().value_or(""), "where"))
+                expected.push_back(phrase);
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(listOf(screen.filtredPhrases()), expected);
+        EXPECT_EQ(screen.searchTable()->numberOfRowsInSection(0), static_cast<int>(expected.size()));
+    };
+    screen.confirmSelectedCategories({"Driving", "Airport", "Places"});
+    expectOnlyMatches("three categories chosen");
+    screen.removeChip(1);
+    expectOnlyMatches("one chip removed");
+    screen.confirmSelectedCategories({});
+    expectOnlyMatches("the choice cleared");
+}
+
 TEST_F(SearchVCTest, RemovingAChipDropsItsCategory)
 {
     auto& screen = showSearch();
