@@ -6,7 +6,10 @@
 #include "app/ScreenTestSupport.h"
 #include "app/SearchVC.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImagePixels.h"
 #include "platform/ui/LayoutConstraint.h"
+
+#include <filesystem>
 
 using namespace app;
 
@@ -65,6 +68,39 @@ TEST_F(HomeVCTest, GridShowsEveryCategoryTwoToARow)
     EXPECT_EQ(cell->catName()->text(), "Greetings");
     EXPECT_EQ(cell->catLogo()->image(), platform::Image::named("greetings"));
     EXPECT_NE(cell->catLogo()->image(), nullptr);
+}
+
+// The menu button's bars lie on whole pixels at every scale: a bar straddling a pixel edge shows as a
+// blurred band beside its crisp neighbour.
+TEST_F(HomeVCTest, TheMenuButtonsBarsAreEquallySharpAtEveryScale)
+{
+    for (const char* file : {"left-menu.png", "left-menu@2x.png"}) {
+        SCOPED_TRACE(file);
+        auto image = platform::Image::createWithContentsOfFile(std::filesystem::path(TPC_BUNDLE_DIR) /
+                                                               "images" / file);
+        ASSERT_FALSE(image.isError());
+        auto size = (*image)->size();
+        auto width = static_cast<std::size_t>(size.width * (*image)->scale());
+        auto height = static_cast<std::size_t>(size.height * (*image)->scale());
+        auto pixels = platform::premultipliedRGBAPixels(**image);
+        ASSERT_EQ(pixels.size(), width * height * 4);
+        // Down the middle column: rows either clear or fully lit, the lit ones in three equal bars.
+        std::vector<int> bars;
+        bool inBar = false;
+        for (std::size_t row = 0; row < height; ++row) {
+            auto alpha = pixels[(row * width + width / 2) * 4 + 3];
+            EXPECT_TRUE(alpha == 0 || alpha == 255) << "row " << row << " is half lit";
+            bool lit = alpha == 255;
+            if (lit && !inBar)
+                bars.push_back(0);
+            if (lit)
+                ++bars.back();
+            inBar = lit;
+        }
+        ASSERT_EQ(bars.size(), 3u);
+        EXPECT_EQ(bars[0], bars[1]);
+        EXPECT_EQ(bars[1], bars[2]);
+    }
 }
 
 TEST_F(HomeVCTest, EveryCategoryNameShowsWholeOnASmallPhone)

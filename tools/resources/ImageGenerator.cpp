@@ -102,8 +102,10 @@ void drawMagnifier(cairo_t* context)
 
 void drawLeftMenu(cairo_t* context)
 {
-    strokeStyle(context, white, 2.2);
-    for (double y : {5.5, 11.0, 16.5}) {
+    // Two points thick and centred on whole points, every bar covers whole pixels at one and two
+    // pixels a point: a bar on a pixel's edge would show blurred beside a crisp one.
+    strokeStyle(context, white, 2.0);
+    for (double y : {5.0, 11.0, 17.0}) {
         cairo_move_to(context, 3.0, y);
         cairo_line_to(context, 19.0, y);
     }
