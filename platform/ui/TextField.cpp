@@ -151,16 +151,33 @@ void TextField::drawRect(const Rect&, GraphicsContext& context)
     Rect box = textRectForBounds(bounds());
     double caretX = box.x();
     if (!shown.empty()) {
-        TextLayout layout(AttributedString(shown), style, {box.width() - CaretWidth, 0}, context.cairo());
-        Size size = layout.size();
-        layout.draw(context.cairo(), {box.x(), box.midY() - size.height / 2});
+        double room = box.width() - CaretWidth;
+        TextLayout layout(AttributedString(shown), style, {room, 0}, context.cairo());
+        if (isFirstResponder() && !showsPlaceholder && layout.isEllipsized())
+            drawEndInSight(context, box);
+        else
+            layout.draw(context.cairo(), {box.x(), box.midY() - layout.size().height / 2});
         if (!showsPlaceholder)
-            caretX = box.x() + std::min(size.width, box.width() - CaretWidth);
+            caretX = box.x() + std::min(layout.size().width, room);
     }
     if (isFirstResponder()) {
         double height = m_font.lineHeight();
         context.fillRect({caretX, box.midY() - height / 2, CaretWidth, height}, tintColor());
     }
+}
+
+void TextField::drawEndInSight(GraphicsContext& context, const Rect& box) const
+{
+    // What is being typed stays beside the caret, the text's start moved out of the box to the left.
+    TextStyle style{m_font, m_textColor, TextAlignment::Left, 1, LineBreakMode::ByClipping};
+    TextLayout layout(AttributedString(m_text), style, {0, 0}, context.cairo());
+    Size size = layout.size();
+    cairo_t* cairo = context.cairo();
+    cairo_save(cairo);
+    cairo_rectangle(cairo, box.x(), box.y(), box.width(), box.height());
+    cairo_clip(cairo);
+    layout.draw(cairo, {box.maxX() - CaretWidth - size.width, box.midY() - size.height / 2});
+    cairo_restore(cairo);
 }
 
 void TextField::touchesEnded(const std::vector<Touch*>& touches)

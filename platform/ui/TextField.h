@@ -1,5 +1,6 @@
-// A one-line editable text box: text or a grey placeholder, font, colour and alignment. Tapping it
-// makes it first responder; typed text arrives through insertText/deleteBackward from the window
+// A one-line editable text box: text or a grey placeholder, font, colour and alignment. A text too
+// long for it ends in "…", but while it is edited its end (where typing goes) stays in sight instead.
+// Tapping it makes it first responder; typed text arrives through insertText/deleteBackward from the window
 // host. Changes send EditingChanged; focus sends EditingDidBegin/EditingDidEnd; return asks the
 // delegate (held weakly). Owned like any view; main thread only.
 #pragma once
@@ -74,6 +75,8 @@ protected:
 
 private:
     void replace(size_t location, size_t length, const std::string&);
+    // A text too long for the box while it is edited: its end beside the caret, its start cut off.
+    void drawEndInSight(GraphicsContext&, const Rect& box) const;
 
     std::string m_text;
     std::string m_placeholder;

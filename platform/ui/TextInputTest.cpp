@@ -1,3 +1,5 @@
+#include "platform/ui/ImagePixels.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
@@ -119,6 +121,28 @@ TEST(TextFieldTest, DelegateMayRefuseEditsAndFocus)
     // Leaving the tree takes focus along.
     auto removed = other.removeFromSuperview();
     EXPECT_EQ(root.currentFirstResponder(), nullptr);
+}
+
+// Texts that differ only at one end are drawn alike when that end is out of sight.
+TEST(TextFieldTest, ALongTextShowsItsEndWhileEditedAndItsStartOtherwise)
+{
+    View root({0, 0, 200, 40});
+    TextField& field = root.addSubview(std::make_unique<TextField>(Rect(0, 0, 120, 30)));
+    auto shown = [&](const std::string& text) {
+        field.setText(text);
+        return premultipliedRGBAPixels(*Renderer::renderToImage(field));
+    };
+    const std::string middle = " is the nearest hospital and how do I get there ";
+
+    ASSERT_TRUE(field.becomeFirstResponder());
+    EXPECT_EQ(shown("Where" + middle + "now"), shown("Which" + middle + "now"))
+        << "the start is scrolled out";
+    EXPECT_NE(shown("Where" + middle + "now"), shown("Where" + middle + "not")) << "what is typed shows";
+
+    ASSERT_TRUE(field.resignFirstResponder());
+    EXPECT_EQ(shown("Where" + middle + "now"), shown("Where" + middle + "not"))
+        << "the end gives way to \"…\"";
+    EXPECT_NE(shown("Where" + middle + "now"), shown("Which" + middle + "now"));
 }
 
 TEST(SwitchTest, TapFlipsAndReportsAValueChange)
