@@ -57,11 +57,21 @@ void drawStatusStrip(cairo_t* context)
 
 void ScreenRenderer::render(cairo_t* context)
 {
-    render(context, Renderer::Pass::BelowNativeContent);
-    render(context, Renderer::Pass::AboveNativeContent);
+    renderPass(context, Renderer::Pass::BelowNativeContent, StatusStrip::Omitted);
+    renderPass(context, Renderer::Pass::AboveNativeContent, StatusStrip::Drawn);
 }
 
 void ScreenRenderer::render(cairo_t* context, Renderer::Pass pass)
+{
+    // The status strip lies over everything the windows draw: in the layer above native content
+    // while the window host shows that layer (an open side menu, an alert), else below.
+    const WindowHost* host = WindowHost::current();
+    bool frontLayerShows = host && host->isShowingLayerAboveNativeContent();
+    bool last = (pass == Renderer::Pass::AboveNativeContent) == frontLayerShows;
+    renderPass(context, pass, last ? StatusStrip::Drawn : StatusStrip::Omitted);
+}
+
+void ScreenRenderer::renderPass(cairo_t* context, Renderer::Pass pass, StatusStrip strip)
 {
     bool below = pass == Renderer::Pass::BelowNativeContent;
     Rect screen = Screen::main().bounds();
@@ -78,7 +88,7 @@ void ScreenRenderer::render(cairo_t* context, Renderer::Pass pass)
         Renderer::render(*window, context, pass);
         cairo_restore(context);
     }
-    if (below)
+    if (strip == StatusStrip::Drawn)
         drawStatusStrip(context);
     cairo_restore(context);
     if (!below)

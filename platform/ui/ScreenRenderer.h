@@ -38,6 +38,9 @@ public:
 
 private:
     friend class WindowHost;
+
+    enum class StatusStrip { Drawn, Omitted };
+    static void renderPass(cairo_t*, Renderer::Pass, StatusStrip);
     // Hands every waiting work to the main loop's next turn: a frame was drawn, or the window that
     // would draw one is going away.
     static void releaseWorkAfterFrame();

@@ -6,6 +6,7 @@
 #include "platform/ui/ScreenTexts.h"
 #include "platform/ui/Window.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,38 @@ TEST(ScreenRendererTest, WithoutAWindowWorkAfterTheNextFrameRunsOnTheLoopsNextTu
     EXPECT_EQ(journal, "first second asked-while-running ");
     drainMainLoop();
     EXPECT_EQ(journal, "first second asked-while-running ") << "each runs once";
+}
+
+// The status strip shows over every window's drawing, also over views drawn above native content
+// (an open side menu): the time stays readable on a menu's header.
+TEST(ScreenRendererTest, TheStatusStripShowsOverViewsDrawnAboveNativeContent)
+{
+    Application::shared().resetForTesting();
+    Window window(Rect(0, 0, 320, 480));
+    auto& header = window.addSubview(std::make_unique<View>(Rect(0, 0, 320, 60)));
+    header.setBackgroundColor(Color::fromRGB255(255, 0, 0));
+    header.setDrawsAboveNativeContent(true);
+    window.makeKeyAndVisible();
+    ASSERT_FALSE(Application::shared().isStatusBarHidden());
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
+    cairo_t* context = cairo_create(surface);
+    ScreenRenderer::render(context);
+    cairo_destroy(context);
+    cairo_surface_flush(surface);
+    // Pixels of the strip that are not the header's red: the time and the battery.
+    auto strip = Application::shared().statusBarFrame();
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    int drawn = 0;
+    for (int y = 0; y < static_cast<int>(strip.height()); ++y) {
+        for (int x = 0; x < static_cast<int>(strip.width()); ++x) {
+            uint32_t pixel = *reinterpret_cast<const uint32_t*>(pixels + y * stride + x * 4);
+            drawn += (pixel & 0xFFFFFF) != 0xFF0000;
+        }
+    }
+    cairo_surface_destroy(surface);
+    EXPECT_GT(drawn, 20);
 }
 
 // What a person can read: labels of visible windows, not those hidden, faded out or clipped away
