@@ -3,6 +3,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVASettings.h"
+#include "ads/mediation/DVAMAdapterCustomEvents.h"
 #include "ads/mediation/DVAMValueReading.h"
 
 #include "platform/foundation/StringUtilities.h"
@@ -107,6 +108,7 @@ void DVAMAdNetworkConfig::readAdapterClass()
 {
     const std::vector<std::string> names = m_adapterList.value_or(std::vector<std::string>());
     std::vector<std::string> oldAPINames;
+    std::shared_ptr<const DVAMAdapterClass> chosen;
     auto& registry = DVAMAdapterRegistry::sharedInstance();
     for (const auto& name : names) {
         auto adapterClass = registry.adapterClassNamed(name);
@@ -117,9 +119,14 @@ void DVAMAdNetworkConfig::readAdapterClass()
             continue;
         }
         if (DVAMAdapterRegistry::classIsAdapterClass(*adapterClass)) {
-            m_adapterClass = std::move(adapterClass);
+            chosen = std::move(adapterClass);
             break;
         }
+    }
+    const bool hasClass = chosen != nullptr;
+    {
+        platform::MutexLocker lock(m_adapterClassMutex);
+        m_adapterClass = std::move(chosen);
     }
 
     if (!oldAPINames.empty()) {
@@ -130,17 +137,53 @@ void DVAMAdNetworkConfig::readAdapterClass()
         m_adapterListError = DVARequestErrorWithDescription(
             kDVAErrorMediationAdapterError,
             DVAFormat(format, {platform::joined(oldAPINames, ", "),
-                               m_adapterClass ? "" : " No valid adapters found for this ad network."}));
+                               hasClass ? "" : " No valid adapters found for this ad network."}));
         return;
     }
-    if (!m_adapterClass)
+    if (!hasClass)
         m_adapterListError = DVARequestErrorWithDescription(kDVAErrorMediationAdapterError,
                                                             errorMessageForMissingAdapterClasses(names));
 }
 
+std::shared_ptr<const DVAMAdapterClass> DVAMAdNetworkConfig::adapterClass() const
+{
+    platform::MutexLocker lock(m_adapterClassMutex);
+    return m_adapterClass;
+}
+
 std::optional<std::string> DVAMAdNetworkConfig::adapterClassName() const
 {
-    return m_adapterClass ? std::optional(m_adapterClass->name) : std::nullopt;
+    auto adapterClass = this->adapterClass();
+    return adapterClass ? std::optional(adapterClass->name) : std::nullopt;
+}
+
+bool DVAMAdNetworkConfig::resolveAdNetworkClassForCustomEventWithError(
+    std::optional<platform::Error>& error) const
+{
+    platform::MutexLocker lock(m_adapterClassMutex);
+    if (!m_adapterClass || m_adapterClass->name != DVAMAdapterCustomEvents::kClassName)
+        return false;
+    const std::string* className = m_credentials ? m_credentials->getString("class_name") : nullptr;
+    if (!className || className->empty()) {
+        error = DVARequestErrorWithDescription(kDVAErrorMediationAdapterError,
+                                               "Custom event adapter class name is empty.");
+        return false;
+    }
+    m_adapterClass = nullptr;
+    auto named = DVAMAdapterRegistry::sharedInstance().adapterClassNamed(*className);
+    if (!named) {
+        error = DVARequestErrorWithDescription(kDVAErrorMediationAdapterError,
+                                               errorMessageForMissingAdapterClasses({*className}));
+        return false;
+    }
+    if (!DVAMAdapterRegistry::classIsAdapterClass(*named)) {
+        error = DVARequestErrorWithDescription(
+            kDVAErrorMediationAdapterError,
+            DVAFormat("Class %@ does not conforms to mediation protocols.", {*className}));
+        return false;
+    }
+    m_adapterClass = std::move(named);
+    return true;
 }
 
 std::optional<std::string> DVAMAdNetworkConfig::publisherID() const

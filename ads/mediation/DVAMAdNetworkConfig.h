@@ -3,12 +3,15 @@
 // One entry of a mediation response's "ad_networks": an ad network to try, with its credentials, its
 // inlined ad, its tracking URL templates, its own time limit, and the adapter class chosen to talk to
 // it from the names the entry lists (among the classes registered in DVAMAdapterRegistry). A value
-// holder: nothing changes once it is read. Any thread.
+// holder: nothing changes once it is read but the adapter class of a rewarded custom-event entry,
+// which resolveAdNetworkClassForCustomEventWithError() replaces with the class the entry names. Any
+// thread.
 
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/mediation/DVAMAdapterRegistry.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ErrorOr.h"
+#include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
@@ -46,7 +49,7 @@ public:
     // The adapter class names the entry lists, in order; names that are not text are left out.
     const std::optional<std::vector<std::string>>& adapterList() const { return m_adapterList; }
     // Null when no listed class is usable.
-    const std::shared_ptr<const DVAMAdapterClass>& adapterClass() const { return m_adapterClass; }
+    std::shared_ptr<const DVAMAdapterClass> adapterClass() const;
     // The adapter class's name; nothing without a class.
     std::optional<std::string> adapterClassName() const;
     // Code 8: no usable class among the names the entry lists, or names of the old adapter interface
@@ -70,6 +73,13 @@ public:
     // credentials["pubid"] when it is text.
     std::optional<std::string> publisherID() const;
 
+    // For an entry served by the custom-events adapter, the class its credentials name in "class_name"
+    // becomes its adapter class; rewarded video asks its adapter directly. False with nothing changed
+    // for an entry of any other adapter (or one already resolved). False with a code-8 error when no
+    // name is given (the entry keeps its class), or when the name is not registered or names a class
+    // that is no adapter (the entry is then left without a class).
+    bool resolveAdNetworkClassForCustomEventWithError(std::optional<platform::Error>& error) const;
+
     // "Cannot find an ad network adapter with the name(s): a,b. …"; "" for no names.
     static std::string errorMessageForMissingAdapterClasses(const std::vector<std::string>& names);
 
@@ -84,7 +94,8 @@ private:
     std::optional<platform::Dictionary> m_extras;
     std::optional<platform::Dictionary> m_ad;
     std::optional<std::vector<std::string>> m_adapterList;
-    std::shared_ptr<const DVAMAdapterClass> m_adapterClass;
+    mutable platform::Mutex m_adapterClassMutex;
+    mutable std::shared_ptr<const DVAMAdapterClass> m_adapterClass GUARDED_BY(m_adapterClassMutex);
     std::optional<platform::Error> m_adapterListError;
     std::optional<std::string> m_allocationID;
     std::optional<platform::Array> m_impressionURLs;

@@ -1,5 +1,6 @@
 #include "ads/mediation/DVAMRewardBasedVideoAdNetworkConnector.h"
 
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVATemplates.h"
 #include "ads/foundation/DVAURLHelpers.h"
@@ -18,7 +19,13 @@ namespace ads {
 
 bool DVACheckAdapterClassForNetworkConfig(const DVAMAdNetworkConfig& networkConfig)
 {
-    const auto& adapterClass = networkConfig.adapterClass();
+    std::optional<platform::Error> error;
+    networkConfig.resolveAdNetworkClassForCustomEventWithError(error);
+    if (error) {
+        DVALogPublicMessage(error->localizedDescription());
+        return false;
+    }
+    const auto adapterClass = networkConfig.adapterClass();
     return adapterClass && adapterClass->makeRewardBasedVideoAdapter;
 }
 

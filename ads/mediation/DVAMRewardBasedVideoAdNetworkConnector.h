@@ -32,7 +32,8 @@ namespace ads {
 class DVAAd;
 class DVARequest;
 
-// Whether the entry names an adapter class that can serve rewarded video.
+// Whether the entry names an adapter class that can serve rewarded video; a custom-event entry's class
+// is resolved first, and a failure to resolve it is written to the public log.
 bool DVACheckAdapterClassForNetworkConfig(const DVAMAdNetworkConfig& networkConfig);
 
 class DVAMRewardBasedVideoAdNetworkConnector final

@@ -1,5 +1,6 @@
 #include "ads/mediation/DVAMRewardBasedVideoAdWaterfall.h"
 
+#include "ads/core/DVARecordedLog.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
 #include "ads/loading/DVAAd.h"
@@ -261,6 +262,52 @@ TEST_F(DVAMRewardBasedVideoAdWaterfallTest, AdaptersAreSetUpAheadFromTheAppConfi
     EXPECT_EQ(m_first->calls, (std::vector<std::string>{"for 2 entries", "set up", "request"}));
     EXPECT_EQ(m_host.events, std::vector<std::string>{"received FirstRewarded"});
     EXPECT_EQ(m_waterfall.connectors().at("FirstRewarded")->publisherId(), "p9");
+}
+
+// A custom-event entry is served by the class its "class_name" names, when that class is a registered
+// adapter; without a usable name the entry is never asked: its reason is in the public log and its fill
+// status is 3 (no adapter).
+TEST_F(DVAMRewardBasedVideoAdWaterfallTest, ACustomEventEntryIsServedByTheClassItNames)
+{
+    DVAMScopedAdapterClass bannerEvent{{.name = "BannerOnlyEvent", .interface = DVAMAdapterInterface::Other}};
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a registered rewarded adapter", R"({"class_name": "FirstRewarded"})", nullptr},
+        {"no name", R"({"parameter": "p"})", "Custom event adapter class name is empty."},
+        {"an empty name", R"({"class_name": ""})", "Custom event adapter class name is empty."},
+        {"an unknown name", R"({"class_name": "NoSuchEvent"})",
+         "Cannot find an ad network adapter with the name(s): NoSuchEvent. Remember to link all required ad "
+         "network adapters and SDKs, and set -ObjC in the 'Other Linker Flags' setting of your build "
+         "target."},
+        {"a class of another interface", R"({"class_name": "BannerOnlyEvent"})",
+         "Class BannerOnlyEvent does not conforms to mediation protocols."},
+    };
+    std::size_t noFills = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_host.events.clear();
+        m_first->calls.clear();
+        m_server->clearRequests();
+        DVARecordedLog log;
+        process(std::string(R"({"ad_networks": [{"id": "n1", "adapters": ["DVAMAdapterCustomEvents"], )") +
+                R"("allocation_id": "a1", "data": )" + testCase.data + R"(}],)" +
+                R"( "settings": {"nofill_urls": ["{{base}}/sink/nofill?st=@gw_adnetstatus@"]}})");
+        if (!testCase.logged) {
+            EXPECT_EQ(m_host.events, std::vector<std::string>{"received FirstRewarded"});
+            EXPECT_EQ(m_first->calls, (std::vector<std::string>{"set up", "request"}));
+            EXPECT_TRUE(log.take().empty());
+            continue;
+        }
+        EXPECT_EQ(m_host.events, std::vector<std::string>{"failed 9 No ad returned from any ad server."});
+        EXPECT_TRUE(m_first->calls.empty());
+        EXPECT_EQ(log.take(), std::vector<std::string>{std::string("<Doruva> ") + testCase.logged});
+        ASSERT_TRUE(waitForSinkHits("/sink/nofill", ++noFills));
+        EXPECT_NE(sinkQueries("/sink/nofill").at(0).find("a1.3."), std::string::npos);
+    }
 }
 
 } // namespace
