@@ -120,6 +120,11 @@ DVAOverlayView* DVAUnifiedNativeAd::overlayView() const
     return format ? format->overlayView() : nullptr;
 }
 
+platform::ViewSlot* DVAUnifiedNativeAd::adChoicesContentView() const
+{
+    return m_internalNativeAd->adChoicesContentView();
+}
+
 void DVAUnifiedNativeAd::adLoaderDidReceiveAd(DVAAdLoader& adLoader)
 {
     m_internalNativeAd->pingDownloadedImpressionURLs();

@@ -115,6 +115,8 @@ public:
     // Null unregisters the view registered before.
     void registerClickConfirmingView(platform::View* view);
     DVAOverlayView* overlayView() const;
+    // The internal ad's AdChoices badge, or the network's own AdChoices view; null without either.
+    platform::ViewSlot* adChoicesContentView() const;
 
     // DVALoadable: the internal ad loads, is bound and checked on its own; the unified ad only reaches
     // the loader's delegate.

@@ -99,6 +99,24 @@ TEST_F(DVAUnifiedNativeAdTest, TheAssetsAreTheInternalAdsCopiedOnce)
     EXPECT_EQ(unifiedAppInstall->price(), "Free");
 }
 
+// The AdChoices view the publisher places is the internal ad's: the badge it makes, or a view of the
+// publisher's own in its place.
+TEST_F(DVAUnifiedNativeAdTest, TheAdChoicesViewIsTheInternalAds)
+{
+    auto content = DVANativeContentAd::initWithDictionaryOptions(
+        {{"headline", "Learn the four tones"}, {"body", "Five minutes a day."}}, DVAAdConfiguration({}));
+    auto unified = wrap(content);
+    ASSERT_TRUE(unified->adChoicesContentView());
+    EXPECT_EQ(unified->adChoicesContentView(), content->adChoicesContentView());
+
+    auto badge = std::make_unique<platform::View>();
+    auto* badgeView = badge.get();
+    content->setAdChoicesContentView(std::move(badge));
+    ASSERT_TRUE(unified->adChoicesContentView());
+    EXPECT_EQ(unified->adChoicesContentView(), content->adChoicesContentView());
+    EXPECT_EQ(unified->adChoicesContentView()->get(), badgeView);
+}
+
 TEST_F(DVAUnifiedNativeAdTest, TheInternalAdsEventsReachThePublisherWithTheUnifiedAd)
 {
     auto internal = std::make_shared<DVATestNativeAd>(platform::Dictionary{{"headline", "x"}});
