@@ -9,6 +9,7 @@
 #include "ads/native/DVANativeAdMediation.h"
 #include "platform/foundation/Value.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,15 @@ public:
     virtual platform::ViewSlot* mediaView() { return nullptr; }
     // Nothing: the ad does not say.
     virtual std::optional<bool> hasVideoContent() const { return std::nullopt; }
+
+    // A custom-template ad's template id (nothing: it fills no template), and its assets by name, the
+    // images ready to show.
+    virtual std::optional<std::string> customTemplateID() const { return std::nullopt; }
+    virtual std::map<std::string, std::string> customTemplateStrings() const { return {}; }
+    virtual std::map<std::string, std::shared_ptr<DVANativeAdImage>> customTemplateImages() const
+    {
+        return {};
+    }
 
     // A unified ad's own operations.
     virtual bool respondsToDidRenderInView() const { return false; }

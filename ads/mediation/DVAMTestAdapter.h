@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ enum class DVAMTestAdapterAnswer {
 class DVAMTestAdapter;
 
 // A network's native ad as the test adapter delivers it: an app-install ad (or another kind) with a
-// headline, a call to action, a body, an advertiser for the content kind, and a ready icon or logo.
-// Tests announce its events through the notification source.
+// headline, a call to action, a body, an advertiser for the content kind, and a ready icon or logo; as
+// a custom-template ad it fills template "10104" with a "headline" text and an "icon" image. Tests
+// announce its events through the notification source.
 class DVAMTestNativeAd final : public DVAMAdapterNativeAd {
 public:
     explicit DVAMTestNativeAd(DVAMAdapterNativeAdKind kind = DVAMAdapterNativeAdKind::AppInstall)
@@ -59,6 +61,19 @@ public:
     }
     std::shared_ptr<DVANativeAdImage> icon() const override { return m_image; }
     std::shared_ptr<DVANativeAdImage> logo() const override { return m_image; }
+    std::optional<std::string> customTemplateID() const override
+    {
+        return m_kind == DVAMAdapterNativeAdKind::CustomTemplate ? std::optional<std::string>("10104")
+                                                                 : std::nullopt;
+    }
+    std::map<std::string, std::string> customTemplateStrings() const override
+    {
+        return {{"headline", *headline()}};
+    }
+    std::map<std::string, std::shared_ptr<DVANativeAdImage>> customTemplateImages() const override
+    {
+        return {{"icon", m_image}};
+    }
 
 private:
     DVAMAdapterNativeAdKind m_kind;
@@ -68,6 +83,8 @@ private:
 // Everything the instances of one test class were asked and made.
 struct DVAMTestAdapterRecord {
     DVAMTestAdapterAnswer answer{DVAMTestAdapterAnswer::Fill};
+    // The kind of native ad a fill delivers.
+    DVAMAdapterNativeAdKind nativeKind{DVAMAdapterNativeAdKind::AppInstall};
     // "banner WxH", "interstitial", "native <types>", "stop", "present", "size WxH".
     std::vector<std::string> calls;
     // Every instance made, alive or not; only the alive ones are reachable.
@@ -143,7 +160,7 @@ public:
             auto* native = dynamic_cast<DVAMAdNetworkConnectorNativeAd*>(&connector);
             if (!native)
                 return;
-            auto ad = std::make_shared<DVAMTestNativeAd>();
+            auto ad = std::make_shared<DVAMTestNativeAd>(m_record->nativeKind);
             m_record->nativeAds.push_back(ad);
             native->adapterDidReceiveMediatedNativeAd(*this, std::move(ad));
         });

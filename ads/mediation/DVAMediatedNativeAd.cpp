@@ -4,6 +4,7 @@
 #include "ads/mediation/DVAMediationNativeAdMediaContent.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeContentAd.h"
+#include "ads/native/DVANativeCustomTemplateAd.h"
 
 namespace ads {
 
@@ -43,7 +44,18 @@ std::shared_ptr<DVANativeAd> DVAMediatedNativeAd::nativeAdForAdLoader(const DVAA
                                                                       options);
     if (adClass == "DVANativeContentAd")
         return DVANativeContentAd::initWithMediatedNativeAdOptions(shared_from_this(), assets(true), options);
-    // A custom template ad never comes from another network.
+    if (adClass == kDVANativeCustomTemplateAdClassName) {
+        auto ad = DVANativeCustomTemplateAd::initWithMediatedNativeAdOptions(shared_from_this(),
+                                                                             assets(false), options);
+        // As for the ad server's own: only a template the publisher asked for.
+        const auto requestParameters =
+            loaderConfiguration ? loaderConfiguration->adClassRequestParameters() : platform::Dictionary();
+        const platform::Value* parameters = requestParameters.get(kDVANativeCustomTemplateAdClassName);
+        if (ad &&
+            !ad->hasValidConfigurationForRequestParameters(parameters ? parameters->asDictionary() : nullptr))
+            return nullptr;
+        return ad;
+    }
     return nullptr;
 }
 
@@ -65,6 +77,9 @@ DVANativeAdMediatedAssets DVAMediatedNativeAd::assets(bool asContentAd) const
         .adChoicesView = m_ad->adChoicesView(),
         .mediaContent = std::make_shared<DVAMediationNativeAdMediaContent>(m_ad),
         .notificationObject = m_ad.get(),
+        .customTemplateID = m_ad->customTemplateID().value_or(""),
+        .customTemplateStrings = m_ad->customTemplateStrings(),
+        .customTemplateImages = m_ad->customTemplateImages(),
     };
     return assets;
 }

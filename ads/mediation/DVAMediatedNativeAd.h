@@ -78,7 +78,8 @@ public:
 
     // The SDK's own native ad goes to the loader itself, reporting through this wrapper, which holds no
     // ad afterwards. Another network's ad becomes the public format its kind shows as, made with the
-    // loader's options; null for a custom template or an ad that lacks a required asset.
+    // loader's options; null for an ad that lacks a required asset, or a custom template the publisher
+    // did not ask for.
     std::shared_ptr<DVALoadable> loadableAdForAdLoader(DVAAdLoader& adLoader) override;
 
 private:

@@ -84,6 +84,10 @@ struct DVANativeAdMediatedAssets {
     std::shared_ptr<DVAMediaContentDisplaying> mediaContent;
     // The object the adapter posts its ad's notifications with; null for none.
     const void* notificationObject{nullptr};
+    // A custom-template ad's template id and its assets by name.
+    std::string customTemplateID;
+    std::map<std::string, std::string> customTemplateStrings;
+    std::map<std::string, std::shared_ptr<DVANativeAdImage>> customTemplateImages;
 };
 
 } // namespace ads

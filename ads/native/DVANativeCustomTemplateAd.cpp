@@ -112,6 +112,36 @@ DVANativeCustomTemplateAd::DVANativeCustomTemplateAd(const platform::Dictionary&
     }
 }
 
+std::shared_ptr<DVANativeCustomTemplateAd> DVANativeCustomTemplateAd::initWithMediatedNativeAdOptions(
+    std::shared_ptr<DVANativeAdMediation> mediatedNativeAd, const DVANativeAdMediatedAssets& assets,
+    const DVAAdConfiguration& options)
+{
+    if (assets.customTemplateID.empty())
+        return nullptr;
+    auto ad = std::make_shared<DVANativeCustomTemplateAd>(std::move(mediatedNativeAd), assets, options);
+    ad->observeNotificationsFromMediatedNativeAd();
+    return ad;
+}
+
+DVANativeCustomTemplateAd::DVANativeCustomTemplateAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                                     const DVANativeAdMediatedAssets& assets,
+                                                     const DVAAdConfiguration& options)
+    : DVANativeAd(std::move(mediatedNativeAd), assets, options),
+      m_videoController(std::make_unique<DVAVideoController>()), m_templateID(assets.customTemplateID)
+{
+    for (const auto& [name, value] : assets.customTemplateStrings) {
+        m_stringAssets[name] = value;
+        m_availableAssetKeys.insert(name);
+    }
+    for (const auto& [name, image] : assets.customTemplateImages) {
+        if (image)
+            setImageForKey(image, name);
+    }
+    // The network's media view is shown as the video, when the network has one.
+    if (assets.mediaContent && assets.mediaContent->mediaView())
+        m_mediaContent = assets.mediaContent;
+}
+
 std::shared_ptr<DVALoadableClass> DVANativeCustomTemplateAd::loadableClass()
 {
     static const auto adClass = std::make_shared<DVANativeAdClass>(

@@ -57,6 +57,15 @@ public:
     initWithDictionaryOptions(const platform::Dictionary& adJSON, const DVAAdConfiguration& options);
     DVANativeCustomTemplateAd(const platform::Dictionary& adJSON, const DVAAdConfiguration& options,
                               std::string templateID);
+    // A network's custom-template ad: its named assets are available at once (its images come ready),
+    // its media view, when it has one, is offered under kVideoMediaViewKey once loaded, and impressions
+    // and clicks reach the network's ad through the mediated ad. Null without a template id.
+    static std::shared_ptr<DVANativeCustomTemplateAd>
+    initWithMediatedNativeAdOptions(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                                    const DVANativeAdMediatedAssets& assets,
+                                    const DVAAdConfiguration& options);
+    DVANativeCustomTemplateAd(std::shared_ptr<DVANativeAdMediation> mediatedNativeAd,
+                              const DVANativeAdMediatedAssets& assets, const DVAAdConfiguration& options);
 
     // The class the ad loader knows the format by.
     static std::shared_ptr<DVALoadableClass> loadableClass();
@@ -107,7 +116,7 @@ private:
     Images m_requiredImages;
     Images m_imageAssets;
     std::map<std::string, std::optional<std::string>> m_stringAssets;
-    std::shared_ptr<DVAMediaContent> m_mediaContent;
+    std::shared_ptr<DVAMediaContentDisplaying> m_mediaContent;
     platform::ViewSlot m_mediaView;
     std::set<std::string> m_availableAssetKeys;
     std::unique_ptr<DVAVideoController> m_videoController;

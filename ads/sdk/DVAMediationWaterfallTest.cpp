@@ -20,6 +20,7 @@
 #include "ads/mediation/DVAScopedMediationRegistration.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
+#include "ads/native/DVANativeCustomTemplateAd.h"
 #include "ads/sdk/DVASDK.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
@@ -72,6 +73,35 @@ public:
     }
     std::shared_ptr<DVANativeAppInstallAd> received;
     std::vector<std::string> events;
+};
+
+// The publisher's native loader, taking custom-template ads of the templates it names.
+class CustomTemplateReceiver final : public platform::Weakable,
+                                     public DVAAdLoaderDelegate,
+                                     public DVANativeCustomTemplateAdLoaderDelegate {
+public:
+    explicit CustomTemplateReceiver(platform::Array templateIDs) : m_templateIDs(std::move(templateIDs)) {}
+    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
+    {
+        events.push_back("failed " + std::to_string(error.code()));
+    }
+    std::string className() const override { return "CustomTemplateReceiver"; }
+    bool conformsToProtocol(std::string_view protocol) const override
+    {
+        return protocol == kDVANativeCustomTemplateAdLoaderDelegate;
+    }
+    platform::Array nativeCustomTemplateIDsForAdLoader(const DVAAdLoader&) override { return m_templateIDs; }
+    void adLoaderDidReceiveNativeCustomTemplateAd(DVAAdLoader&,
+                                                  std::shared_ptr<DVANativeCustomTemplateAd> ad) override
+    {
+        events.push_back("received");
+        received = std::move(ad);
+    }
+    std::shared_ptr<DVANativeCustomTemplateAd> received;
+    std::vector<std::string> events;
+
+private:
+    platform::Array m_templateIDs;
 };
 
 // The publisher's banner loader, taking standard banners.
@@ -345,6 +375,62 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksNativeAdReachesTheLoaderAsAnA
     view.removeFromSuperview();
     loader.reset();
     platform::drainMainLoop();
+}
+
+// The same response for a custom-template loader, the second network filling a template of its own:
+// the publisher who named that template gets a custom-template ad with the network's named assets,
+// whose impression and asset click count through the waterfall's URLs; a publisher who named another
+// template gets no ad.
+TEST_F(DVAMediationWaterfallTest, TheSecondNetworksCustomTemplateAdReachesTheLoadersCustomTemplateDelegate)
+{
+    m_window.setRootViewController(std::make_unique<platform::ViewController>());
+    m_window.makeKeyAndVisible();
+    auto& root = *m_window.rootViewController();
+    struct Case {
+        const char* name;
+        const char* templateID;
+        const char* heard;
+    };
+    for (const Case& testCase :
+         {Case{"the network's template", "10104", "received"}, Case{"another template", "777", "failed 9"}}) {
+        SCOPED_TRACE(testCase.name);
+        m_server->clearRequests();
+        TwoNetworks networks;
+        networks.filling->nativeKind = DVAMAdapterNativeAdKind::CustomTemplate;
+        CustomTemplateReceiver receiver({testCase.templateID});
+        auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-waterfall-template",
+                                                                                    &root, {"3"}, {});
+        loader->setDelegate(&receiver);
+        auto request = requestFor("/ads/mediation-waterfall.json");
+        loader->loadRequest(&request);
+        ASSERT_TRUE(platform::spinUntil([&] { return !networks.slow->calls.empty(); }));
+        EXPECT_EQ(networks.slow->calls, std::vector<std::string>{"native 3"});
+        networks.clock.advance(500ms);
+        ASSERT_TRUE(platform::spinUntil([&] { return !receiver.events.empty(); }));
+        EXPECT_EQ(receiver.events, std::vector<std::string>{testCase.heard});
+        EXPECT_EQ(networks.filling->calls, std::vector<std::string>{"native 3"});
+        if (!receiver.received) {
+            loader.reset();
+            platform::drainMainLoop();
+            continue;
+        }
+
+        auto& ad = *receiver.received;
+        EXPECT_EQ(ad.templateID(), "10104");
+        EXPECT_EQ(ad.availableAssetKeys(), (std::vector<std::string>{"headline", "icon"}));
+        EXPECT_EQ(ad.stringForKey("headline"), "Tones in ten minutes a day");
+        EXPECT_EQ(ad.imageForKey("icon"), networks.filling->nativeAds.at(0).lock()->icon());
+        EXPECT_EQ(ad.adNetworkClassName(), "FillingNetworkAdapter");
+        ad.recordImpression();
+        ad.performClickOnAssetWithKey("headline");
+        EXPECT_TRUE(platform::spinUntil([&] {
+            return m_server->requestsForPath("/sink/impression").size() == 2 &&
+                   m_server->requestsForPath("/sink/click").size() == 1 &&
+                   platform::Application::shared().backgroundTaskCount() == 0;
+        }));
+        loader.reset();
+        platform::drainMainLoop();
+    }
 }
 
 // The same response for a banner loader, its networks serving banners: the second network's banner
