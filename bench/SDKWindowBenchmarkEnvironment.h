@@ -59,6 +59,7 @@ public:
     platform::ViewController& rootViewController() const { return *m_window->rootViewController(); }
     // Where the app's web views, and the peers', are put.
     GtkWidget* layer() const { return m_host->overlayLayer(); }
+    platform::WindowHost& host() const { return *m_host; }
 
 private:
     std::unique_ptr<platform::WindowHost> m_host;

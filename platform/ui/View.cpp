@@ -364,6 +364,15 @@ void View::setHidden(bool hidden)
     didChangeHidden();
 }
 
+void View::setNativeContentHidden(bool hidden)
+{
+    MAIN_THREAD_ONLY();
+    if (m_nativeContentHidden == hidden)
+        return;
+    m_nativeContentHidden = hidden;
+    rootView().didInvalidateTree(Invalidation::Placement);
+}
+
 Color View::tintColor() const
 {
     for (const View* view = this; view; view = view->m_superview) {

@@ -152,6 +152,11 @@ public:
     // above native content (a close button over a full-screen ad) is drawn over them instead.
     bool drawsAboveNativeContent() const { return m_drawsAboveNativeContent; }
     void setDrawsAboveNativeContent(bool above) { m_drawsAboveNativeContent = above; }
+    // While set, the native widgets of this view and the views under it (web views) are out of sight,
+    // though every view draws as before: a full-screen presentation is drawn over this view, below the
+    // native widgets, which would otherwise show through it.
+    bool isNativeContentHidden() const { return m_nativeContentHidden; }
+    void setNativeContentHidden(bool);
     bool clipsToBounds() const { return m_layer.masksToBounds(); }
     void setClipsToBounds(bool clips) { m_layer.setMasksToBounds(clips); }
     const std::optional<Color>& backgroundColor() const { return m_layer.backgroundColor(); }
@@ -330,6 +335,7 @@ private:
     double m_alpha{1.0};
     bool m_hidden{false};
     bool m_drawsAboveNativeContent{false};
+    bool m_nativeContentHidden{false};
     bool m_userInteractionEnabled{true};
     bool m_autoresizesSubviews{true};
     bool m_translatesAutoresizingMask{true};

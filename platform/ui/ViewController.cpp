@@ -243,6 +243,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     bool coversPresenter = presented.m_modalPresentationStyle == ModalPresentationStyle::FullScreen;
     if (coversPresenter && presenter.isAppeared())
         presenter.beginAppearanceTransition(false, animated);
+    // The presented view is drawn below the window's native widgets: the covered screen's go in the
+    // presentation's first frame, not once it has slid over them.
+    if (coversPresenter && presenter.isViewLoaded())
+        presenter.view().setNativeContentHidden(true);
     if (View* window = presenter.isViewLoaded() ? presenter.view().window() : nullptr)
         presented.placeViewIn(*window, window->bounds());
     presented.beginAppearanceTransition(true, animated);
@@ -309,6 +313,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     presented.beginAppearanceTransition(false, animated);
     if (coversPresenter && presenter->isViewLoaded()) {
         presenter->view().setHidden(false);
+        presenter->view().setNativeContentHidden(false);
         presenter->beginAppearanceTransition(true, animated);
     }
     View& presentedView = presented.view();

@@ -247,6 +247,39 @@ TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
               Journal({"ad:willDisappear", "detail:willAppear", "ad:didDisappear", "detail:didAppear"}));
 }
 
+// Native widgets (web views) lie over the window's drawing, so a presentation that covers a screen,
+// drawn there, would have the screen's widgets over it while it slides in: they go as it starts, and
+// come back as it starts to leave. A presentation over the full screen leaves its presenter in sight.
+TEST_F(ViewControllerTest, AFullScreenPresentationHidesTheCoveredScreensNativeContentFromItsStart)
+{
+    struct Case {
+        const char* name;
+        ModalPresentationStyle style;
+        bool animated;
+        bool hiddenWhileShown;
+    };
+    const Case cases[] = {
+        {"full screen, animated", ModalPresentationStyle::FullScreen, true, true},
+        {"full screen, at once", ModalPresentationStyle::FullScreen, false, true},
+        {"over full screen", ModalPresentationStyle::OverFullScreen, true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto& navigation = show(std::make_unique<NavigationController>(make("root")));
+        auto* covered = &navigation.view();
+        auto modal = make("modal");
+        modal->setModalPresentationStyle(test.style);
+        navigation.topViewController()->presentViewController(std::move(modal), test.animated);
+        EXPECT_EQ(covered->isNativeContentHidden(), test.hiddenWhileShown) << "as the presentation starts";
+        Animation::finishAllForTesting();
+        EXPECT_EQ(covered->isNativeContentHidden(), test.hiddenWhileShown) << "once it is in place";
+        navigation.dismissViewControllerAnimated(true);
+        EXPECT_FALSE(covered->isNativeContentHidden()) << "as the dismissal starts";
+        Animation::finishAllForTesting();
+        EXPECT_FALSE(covered->isNativeContentHidden());
+    }
+}
+
 // Where a view is drawn: the offset its transform moves it by, and how opaque it is.
 struct Drawn {
     double x{0};

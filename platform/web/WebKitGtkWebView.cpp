@@ -795,7 +795,7 @@ void WebKitGtkWebView::updatePlacement()
     }
     bool shown = window != nullptr && alpha() > 0;
     for (View* view = this; view && shown; view = view->superview())
-        shown = !view->isHidden();
+        shown = !view->isHidden() && !view->isNativeContentHidden();
     Rect frame = window ? convertRectToView(bounds(), window) : Rect{};
     if (window) {
         frame.origin.x += window->frame().origin.x;

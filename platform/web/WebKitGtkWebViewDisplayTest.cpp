@@ -10,12 +10,16 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DrawnWindowPictures.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePixels.h"
 #include "platform/ui/PlayerLayerView.h"
+#include "platform/ui/RealScreen.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WidgetPicture.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
@@ -661,6 +665,91 @@ TEST(WebKitGtkPlacementDisplayTest, AMovedPageIsPlacedWithoutRedrawingTheWindows
     EXPECT_GT(pictures.count(), drawn);
 
     std::filesystem::remove(shot);
+    window.setHidden(true);
+    host.reset();
+    drainMainLoop();
+}
+
+constexpr std::uint32_t bannerColour = 0xff00ff;
+constexpr std::uint32_t presentedColour = 0x202124;
+
+// A page of one colour, as ad pages are made: painted on the CPU.
+std::unique_ptr<WebKitGtkWebView> pageOf(std::uint32_t colour, const Rect& frame)
+{
+    WebViewConfiguration configuration;
+    configuration.gpuCompositing = false;
+    auto page = std::make_unique<WebKitGtkWebView>(configuration);
+    page->setFrame(frame);
+    char html[96];
+    std::snprintf(html, sizeof html, "<body style=\"margin:0;background:#%06x\"></body>", colour);
+    page->loadHTMLString(html, URL::parse("https://ads.example.com/creative.html").value());
+    return page;
+}
+
+// The first frame of the window that draws the page's picture, and what the X server showed of the
+// window then.
+struct FirstFrameWithPage {
+    GtkWidget* page;
+    WindowHost* host;
+    ScreenPixels seen;
+    bool drawn{false};
+};
+
+// The category screen's road to its interstitial: a banner's page at the screen's foot, and a tap on
+// the back button that presents, full screen and sliding up, a screen whose page was loaded out of the
+// window. The frame that first shows the presented page shows nothing of the banner, which would
+// otherwise stay over it until the slide is done.
+TEST(WebKitGtkCoveredPageDisplayTest, TheFirstFrameThatShowsAPresentedPageShowsNothingOfTheCoveredScreensPage)
+{
+    Application::shared().resetForTesting();
+    Screen::main().resetForTesting();
+    auto host = WindowHost::create("covered page display test");
+    ASSERT_NE(host, nullptr);
+    Window window(Rect{0, 0, 320, 480});
+    auto screen = std::make_unique<ViewController>();
+    ViewController& covered = *screen;
+    window.setRootViewController(std::move(screen));
+    window.makeKeyAndVisible();
+    covered.view().setBackgroundColor(Color::whiteColor());
+    auto& back = covered.view().addSubview(std::make_unique<Button>(Rect{0, 0, 100, 60}));
+    auto presented = std::make_shared<ViewController>();
+    back.addTarget(
+        covered, [&](Control&) { covered.presentViewController(presented, true); },
+        ControlEvents::TouchUpInside);
+    // As in the app, the window is on screen before the ads' views come.
+    host->present();
+    ASSERT_TRUE(spinUntil([&] { return host->isMapped(); }, 5s));
+    // The screen's interstitial loads as it opens, and its banner's page comes after: the banner's widget
+    // lies above the interstitial's in the window.
+    auto loaded = pageOf(presentedColour, Rect{0, 0, 320, 480});
+    auto& banner = covered.view().addSubview(pageOf(bannerColour, Rect{0, 430, 320, 50}));
+    ASSERT_TRUE(spinUntil([&] { return !banner.isLoading() && !loaded->isLoading(); }, 20s));
+    ASSERT_TRUE(
+        spinUntil([&] { return readScreenPixels(*host, banner.frame()).count(bannerColour) > 0; }, 10s))
+        << "the banner's page is on screen";
+    auto& page = presented->view().addSubview(std::move(loaded));
+
+    FirstFrameWithPage first{GTK_WIDGET(page.widget()), host.get(), {}};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(host->drawingArea());
+    ASSERT_NE(clock, nullptr);
+    gulong afterPaint = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](gpointer data) {
+            auto* frame = static_cast<FirstFrameWithPage*>(data);
+            if (frame->drawn || !gtk_widget_get_mapped(frame->page) ||
+                !widgetDrawsSomething(gtk_widget_get_parent(frame->page), frame->page))
+                return;
+            frame->drawn = true;
+            frame->seen = readScreenPixels(*frame->host, Screen::main().bounds());
+        }),
+        &first);
+    ASSERT_TRUE(tapWithXTest(*host, back.center()));
+    EXPECT_TRUE(spinUntil([&] { return first.drawn; }, 20s));
+    g_signal_handler_disconnect(clock, afterPaint);
+    ASSERT_FALSE(first.seen.rgb.empty());
+    EXPECT_GT(first.seen.count(presentedColour), 0u) << "the presented page";
+    EXPECT_EQ(first.seen.count(bannerColour), 0u) << "the banner";
+
+    covered.dismissViewControllerAnimated(false);
     window.setHidden(true);
     host.reset();
     drainMainLoop();
