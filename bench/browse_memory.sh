@@ -3,10 +3,15 @@
 # from the home screen, waits for the screen's interstitial, goes back (the interstitial shows), closes
 # it and goes back home. After each cycle the whole process tree's memory is read (the sum of every
 # process's proportional set size, PSS: the app, its web processes, which are grandchildren under
-# their sandbox, the network process and the script hosts). Prints the tree after cycles 1, 3, 10 and
-# the last, the growth a cycle from the 3rd to the 10th and from the 10th to the last, how many web
-# processes run at the end, and each program's share of the growth from the 3rd cycle to the last. The aim is no growth after the first three cycles. A bare window does
-# not grow at all, so the peer here is flat memory.
+# their sandbox, the network process and the script hosts). Prints, for the whole tree and for the
+# app's own process beside it, the memory after cycles 1, 3, 10 and the last and the growth a cycle
+# from the 3rd on (the slope of a straight line fitted through every cycle's reading, which the swings
+# of single readings move less than the difference of two); then how many web processes run at the
+# end, and each program's share of the growth from the 3rd cycle to the last. The app's own process is
+# read by its PSS and by its anonymous part (its heap and other memory of its own, which does not swing
+# with how many other processes on the machine map the same libraries). The aim is no growth after the
+# first three cycles, under 0.1 MiB a cycle for the app's process. A bare window does not grow at all,
+# so the peer here is flat memory.
 #
 #   bench/browse_memory.sh [CYCLES]   (default 30; release build; starts Xvfb when there is no display)
 set -euo pipefail
@@ -24,23 +29,29 @@ mkdir -p "$snapshots"
   for cycle in $(seq "$cycles"); do
     # The phrase list loads its interstitial when it opens; going back shows it once it is ready.
     printf 'tap "Greetings"\nexpect "play"\nuntil "interstitial ready"\ntap "back"\nexpect "Close Advertisement"\nwait 500\n'
-    printf 'tap "Close Advertisement"\ntap "back"\nexpect "magnifier"\nwait 1000\nsnapshot cycle-%02d.png\nwait 1000\n' "$cycle"
+    # The tree is read as the snapshot's texts appear, which takes a second or two on a busy machine:
+    # the app stands still meanwhile.
+    printf 'tap "Close Advertisement"\ntap "back"\nexpect "magnifier"\nwait 1000\nsnapshot cycle-%02d.png\nwait 3000\n' "$cycle"
   done
   # The app ends with its script: it stays after the last cycle, so that the cycle's reading of the
   # tree is taken before the app and its web processes go.
-  echo 'wait 10000'
+  echo 'wait 30000'
 } >"$home/browse.script"
 
 "$app" --ad-server "$ad_server" --script "$home/browse.script" --snapshot-dir "$snapshots" >"$home/out" 2>&1 &
 app_pid=$!
 at_exit+=('kill "$app_pid" 2>/dev/null || true')
-declare -a pss
+declare -a pss app_pss app_anon
+# The app's process, by the name the kernel keeps for it (its first 15 characters).
+app_name=$(basename "$app" | cut -c1-15)
 next=1
 while (( next <= cycles )) && kill -0 "$app_pid" 2>/dev/null; do
   if [ -e "$snapshots/$(printf 'cycle-%02d.txt' "$next")" ]; then
-    # One walk of the tree a cycle, well within a cycle's time.
+    # One walk of the tree a cycle, while the app stands still after its snapshot.
     tree_pss_and_anon_kb_by_program "$app_pid" >"$home/programs-$next"
     pss[next]=$(awk '{ s += $2 } END { print s + 0 }' "$home/programs-$next")
+    app_pss[next]=$(awk -v p="$app_name" '$1 == p { print $2 }' "$home/programs-$next")
+    app_anon[next]=$(awk -v p="$app_name" '$1 == p { print $3 }' "$home/programs-$next")
     web=$(awk '$1 == "WebKitWebProces" { n = $4 } END { print n + 0 }' "$home/programs-$next")
     next=$((next + 1))
   fi
@@ -52,12 +63,27 @@ if (( next <= cycles )); then
   exit 1
 fi
 mib() { echo "$1 / 1024" | bc -l; }
-per_cycle() { echo "($2 - $1) / 1024 / ($4 - $3)" | bc -l; }
-echo "whole tree over $cycles browse cycles (load average $(cut -d' ' -f1 /proc/loadavg)):"
-printf '  PSS after cycle 1 %6.1f MiB, 3 %6.1f MiB, 10 %6.1f MiB, %d %6.1f MiB; %s web processes\n' \
-  "$(mib "${pss[1]}")" "$(mib "${pss[3]}")" "$(mib "${pss[10]}")" "$cycles" "$(mib "${pss[cycles]}")" "$web"
-printf '  growth a cycle: %+.2f MiB (3 → 10), %+.2f MiB (10 → %d)  (aim: none after the third)\n' \
-  "$(per_cycle "${pss[3]}" "${pss[10]}" 3 10)" "$(per_cycle "${pss[10]}" "${pss[cycles]}" 10 "$cycles")" "$cycles"
+# The growth a cycle, in MiB, of readings (KiB, one a cycle) from cycle $1 to the last: the slope of the
+# least-squares line through them.
+slope() {
+  local from=$1
+  shift
+  printf '%s\n' "$@" | awk -v from="$from" 'NR >= from { n++; sx += NR; sy += $1; sxx += NR * NR; sxy += NR * $1 }
+    END { print (n * sxy - sx * sy) / (n * sxx - sx * sx) / 1024 }'
+}
+# One line of readings: after cycles 1, 3, 10 and the last, and the growth a cycle from the 3rd on.
+readings() {
+  local -n values=$1
+  printf '%6.1f MiB, 3 %6.1f MiB, 10 %6.1f MiB, %d %6.1f MiB; %+.2f MiB a cycle from the 3rd' \
+    "$(mib "${values[1]}")" "$(mib "${values[3]}")" "$(mib "${values[10]}")" "$cycles" "$(mib "${values[cycles]}")" \
+    "$(slope 3 "${values[@]}")"
+}
+echo "memory over $cycles browse cycles (load average $(cut -d' ' -f1 /proc/loadavg)), after cycle 1:"
+echo "  whole tree PSS           $(readings pss)"
+echo "  app's process PSS        $(readings app_pss)"
+echo "  app's process anonymous  $(readings app_anon)"
+echo "  app's process anonymous, cycle by cycle (MiB): $(printf '%s\n' "${app_anon[@]}" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1024 }')"
+echo "  aim: none after the third cycle, the app's process under 0.1 MiB a cycle; $web web processes at the end"
 echo "  each program's growth a cycle, 3 → $cycles (PSS, then its anonymous part, which does not swing with other processes):"
 join "$home/programs-3" "$home/programs-$cycles" |
   awk -v n="$((cycles - 3))" '{ printf "    %-16s %6.1f → %6.1f MiB  %+.2f MiB   anonymous %6.1f → %6.1f MiB  %+.2f MiB\n", $1, $2 / 1024, $5 / 1024, ($5 - $2) / 1024 / n, $3 / 1024, $6 / 1024, ($6 - $3) / 1024 / n }'

@@ -1012,6 +1012,17 @@ std::pair<GAsyncReadyCallback, PendingScript*> scriptCallback(ScriptCompletion c
     return {finishScript, new PendingScript{std::move(completion), isFunctionCall}};
 }
 
+// Calls an async script function of the page with the arguments built. The engine reads a floating
+// arguments variant without ever taking it, so it would never be freed: it is held across the call.
+void callAsyncFunction(WebKitWebView* view, std::string_view body, GVariantBuilder& arguments,
+                       GAsyncReadyCallback callback, gpointer data)
+{
+    GVariant* held = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    engine().webkit_web_view_call_async_javascript_function(
+        view, body.data(), static_cast<gssize>(body.size()), held, nullptr, nullptr, nullptr, callback, data);
+    g_variant_unref(held);
+}
+
 } // namespace
 
 void WebKitGtkWebView::terminateWebContentProcess()
@@ -1113,9 +1124,7 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "tpcArguments", g_variant_new_string(argumentsJson.c_str()));
     auto [callback, pending] = scriptCallback(std::move(completion), true);
-    engine().webkit_web_view_call_async_javascript_function(
-        m_webView, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
-        nullptr, nullptr, callback, pending);
+    callAsyncFunction(m_webView, body, arguments, callback, pending);
 }
 
 void WebKitGtkWebView::clickPageAtPoint(const Point& point)
@@ -1133,9 +1142,7 @@ void WebKitGtkWebView::clickPageAtPoint(const Point& point)
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_double(point.x));
     g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(point.y));
-    engine().webkit_web_view_call_async_javascript_function(
-        m_webView, body.data(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    callAsyncFunction(m_webView, body, arguments, nullptr, nullptr);
 }
 
 void WebKitGtkWebView::addUserScript(const UserScript& script)

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit/webkit.h>
 
 namespace platform {
@@ -237,6 +238,34 @@ TEST_F(WebKitGtkWebViewDisplayTest, ViewsOfOneDataStoreShareItsCookiesAndNoOther
     EXPECT_EQ(cookieOfLastCheck(), "seen=1");
     load(stranger, "/check.html");
     EXPECT_EQ(cookieOfLastCheck(), "");
+}
+
+// A script call's arguments live as long as the call: an ad's many calls into its page (MRAID's state,
+// its bridge's answers) leave the app's heap as it was.
+TEST_F(WebKitGtkWebViewDisplayTest, AScriptCallsArgumentsAreFreedOnceItIsMade)
+{
+    serve("/measure.html", "<script>function measure(text) { return text.length; }</script>");
+    view().loadRequest(URLRequest(url("/measure.html")));
+    ASSERT_TRUE(waitFor([&] { return m_log.events.size() == 3; }));
+    const std::string text(4 << 20, 'x');
+    int answered = 0;
+    auto call = [&] {
+        view().callScriptFunction("measure", Array{Value(text)}, [&](ErrorOr<Value>) { ++answered; });
+    };
+    auto heapBytes = [] {
+        struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    // The first call pays for what the engine makes once.
+    call();
+    ASSERT_TRUE(waitFor([&] { return answered == 1; }));
+    size_t before = heapBytes();
+    for (int calls = 0; calls < 8; ++calls)
+        call();
+    ASSERT_TRUE(waitFor([&] { return answered == 9; }));
+    drainMainLoop();
+    size_t after = heapBytes();
+    EXPECT_LT(after > before ? after - before : 0, size_t{8} << 20) << "eight calls of 4 MiB each";
 }
 
 // A closed ad's view lets go of its widget and of its user content manager, message handlers and all,
