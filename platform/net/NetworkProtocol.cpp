@@ -386,12 +386,6 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
                                              "The request has an invalid " + *invalid + "."));
         return nullptr;
     }
-    // Normally loaded by now: the app's launch warms the network stack up, libsoup with it.
-    if (auto engine = loadNetworkEngine(); engine.isError()) {
-        client.didFailWithError(
-            makeURLError(URLErrorCode::Unknown, &request.url(), engine.error().localizedDescription()));
-        return nullptr;
-    }
     GError* error = nullptr;
     GUri* uri = g_uri_parse(request.url().absoluteString().c_str(), httpURIFlags, &error);
     if (!uri || !g_uri_get_host(uri) || !*g_uri_get_host(uri)) {
@@ -407,6 +401,17 @@ std::unique_ptr<URLProtocolLoad> NetworkProtocol::startLoading(const URLRequest&
     state->session->thread.post([state, uri] {
         if (state->stopped) {
             g_uri_unref(uri);
+            return;
+        }
+        // Normally loaded by now: the app's launch warms the network stack up, libsoup with it. While
+        // that warm-up is still loading it (seconds on a busy machine) the network thread waits for it
+        // here, and the main thread goes on.
+        if (auto engine = loadNetworkEngine(); engine.isError()) {
+            g_uri_unref(uri);
+            auto failure = makeURLError(URLErrorCode::Unknown, &state->request.url(),
+                                        engine.error().localizedDescription());
+            toClient(state,
+                     [failure](const SharedLoadState& load) { load->client.didFailWithError(failure); });
             return;
         }
         send(state, uri);

@@ -2,6 +2,8 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/ValuesForTesting.h"
+#include "platform/net/NetworkEngine.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/net/TestLoopbackServer.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/Clock.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace platform {
@@ -61,6 +64,26 @@ protected:
     TestLoopbackServer m_server;
     URLSession m_session;
 };
+
+// The first request may come while the launch's warm-up is still loading libsoup, seconds on a busy
+// machine: the network thread waits for it, never the main thread, which starts the task and goes on.
+TEST_F(URLSessionTest, AFirstTaskLeavesLoadingLibsoupToTheNetworkThread)
+{
+    if (loadedNetworkEngine())
+        GTEST_SKIP() << "an earlier test in this process loaded libsoup";
+    std::promise<void> release;
+    NetworkThread::shared().post([held = release.get_future().share()] { held.wait(); });
+    std::optional<ErrorOr<URLResponseAndData>> outcome;
+    auto task = m_session.dataTask(request("/status/200"), [&](ErrorOr<URLResponseAndData> result) {
+        outcome.emplace(std::move(result));
+    });
+    task->resume();
+    EXPECT_EQ(loadedNetworkEngine(), nullptr) << "the main thread loaded libsoup";
+    release.set_value();
+    ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->isError()) << outcome->error().debugDescription();
+    EXPECT_EQ((*outcome)->response.statusCode(), 200);
+}
 
 TEST_F(URLSessionTest, HTTPErrorStatusesAreResponsesNotErrors)
 {
