@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace bench {
@@ -20,6 +21,8 @@ struct MainLoopSlices {
     double totalMs{0};
     double longestCpuMs{0};
     double totalCpuMs{0};
+    // How many slices took longer than the limit asked for, on the CPU clock.
+    int slicesOverLimit{0};
     // Whether `done` held before the time ran out.
     bool finished{false};
 };
@@ -31,9 +34,11 @@ inline double threadCpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Runs the main loop until `done` holds or `limit` has passed.
+// Runs the main loop until `done` holds or `limit` has passed, counting the slices longer than
+// `sliceLimitCpuMs` of the thread's CPU.
 inline MainLoopSlices measureMainLoopSlices(const std::function<bool()>& done,
-                                            std::chrono::milliseconds limit = std::chrono::seconds(10))
+                                            std::chrono::milliseconds limit = std::chrono::seconds(10),
+                                            double sliceLimitCpuMs = std::numeric_limits<double>::infinity())
 {
     GMainContext* context = g_main_context_default();
     g_main_context_acquire(context);
@@ -69,6 +74,7 @@ inline MainLoopSlices measureMainLoopSlices(const std::function<bool()>& done,
         slices.totalMs += wall;
         slices.longestCpuMs = std::max(slices.longestCpuMs, cpu);
         slices.totalCpuMs += cpu;
+        slices.slicesOverLimit += cpu > sliceLimitCpuMs;
     }
     g_main_context_release(context);
     return slices;
