@@ -228,16 +228,19 @@ function(tpc_add_tests name)
 endfunction()
 
 # tpc_add_display_tests(NAME SOURCES ... DEPS ...)
-# A program of tests on WebKitGTK under the shared display, labelled "display". Every case starts web
-# processes, which take a second or two, so the whole program is one CTest entry rather than one per
-# case, with a timeout that catches a hang, not a busy machine (the longest take two minutes there).
+# A program of tests on WebKitGTK, labelled "display", under an X server of its own (scripts/own-display):
+# its cases send real input and read the screen back, which another program's window would take or
+# cover. Every case starts web processes, which take a second or two, so the whole program is one CTest
+# entry rather than one per case, with a timeout that catches a hang, not a busy machine (the longest
+# take two minutes there).
 function(tpc_add_display_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   tpc_add_test_executable(${name} "${ARG_SOURCES}" "${ARG_DEPS}")
   if(NOT TPC_BUILD_TESTS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display $<TARGET_FILE:${name}>
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 300 ENVIRONMENT "${TPC_TEST_ENVIRONMENT}")
 endfunction()
 
