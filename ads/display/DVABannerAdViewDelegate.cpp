@@ -343,10 +343,16 @@ void DVAAdNetworkJavaScriptAdViewDelegate::stopRenderingTimer()
     m_checkRenderingTimer.reset();
 }
 
+bool DVAAdNetworkJavaScriptAdViewDelegate::isCheckingTheAdBeingRendered(DVAAdView& adView) const
+{
+    auto slot = this->slot();
+    return adView.delegate() == this && slot && slot->state() == DVASlotState::RenderingAd;
+}
+
 void DVAAdNetworkJavaScriptAdViewDelegate::checkIsContentRenderedInAdView()
 {
     auto* adView = this->adView();
-    if (!adView)
+    if (!adView || !isCheckingTheAdBeingRendered(*adView))
         return stopRenderingTimer();
     if (m_renderingCheckInFlight)
         return;
@@ -362,8 +368,9 @@ void DVAAdNetworkJavaScriptAdViewDelegate::didCheckRenderedContent(DVARenderedCo
 {
     m_renderingCheckInFlight = false;
     auto* adView = this->adView();
-    // A passback may have ended the poll while the picture was being taken.
-    if (!m_checkRenderingTimer || !adView)
+    // A passback may have ended the poll while the picture was being taken, the slot may have moved on
+    // to its next request, or the next ad may have taken the ad view: then the answer is nobody's.
+    if (!m_checkRenderingTimer || !adView || !isCheckingTheAdBeingRendered(*adView))
         return stopRenderingTimer();
     if (content == DVARenderedContent::Rendered) {
         stopRenderingTimer();

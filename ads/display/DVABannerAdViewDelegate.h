@@ -126,6 +126,8 @@ public:
 private:
     void startRenderingTimer();
     void stopRenderingTimer();
+    // Whether the poll still serves an ad: this delegate is the ad view's, and its slot still renders.
+    bool isCheckingTheAdBeingRendered(DVAAdView&) const;
     void checkIsContentRenderedInAdView();
     void didCheckRenderedContent(DVARenderedContent);
 

@@ -7,9 +7,11 @@
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAURLHelpers.h"
 #include "ads/loading/DVARequest.h"
+#include "ads/loading/DVASlotTestSupport.h"
 #include "ads/telemetry/DVACSIReporter.h"
 #include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/ManualClock.h"
+#include "platform/ui/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +390,84 @@ TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, AnAdThatStaysBlankFailsAfterAHu
     EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNetworkError});
     m_clock.advance(10s);
     EXPECT_EQ(m_checks, 101);
+}
+
+// A banner slot over a real ad view, whose page is a recording web view of an engine that paints the
+// picture the test sets; the slot's ads come through the recording core page and fetcher. The ad view
+// is in no window, as a banner's is before its first ad.
+class DVASlotAfterAdNetworkScriptTest : public testing::Test {
+protected:
+    DVASlotAfterAdNetworkScriptTest() { adView().setFrame({0, 0, 320, 50}); }
+
+    DVAAdView& adView() { return *dynamic_cast<DVAAdView*>(&m_fixture.m_slot->adView()->view()); }
+    platform::RecordingWebView& page() { return m_maker->factory.last(); }
+    // The page loaded what the ad view gave it.
+    void finishPageLoad()
+    {
+        page().simulateStartLoad(url("https://network.example/"));
+        page().simulateFinishLoad();
+        platform::drainMainLoop();
+    }
+    // An ad network's script ad, loaded; the network's script draws `picture` (nothing when null).
+    void loadScriptAdDrawing(std::shared_ptr<const platform::Image> picture)
+    {
+        page().setDrawsPixels(true);
+        page().setSnapshot(std::move(picture));
+        m_fixture.load();
+        m_fixture.lastRequester().loadAdHeaders(
+            {{"ad_html", "<script src=\"https://network.example/s.js\"></script>"},
+             {"ad_base_url", "https://network.example/"},
+             {"ad_is_javascript", true},
+             {"ad_passback_url", "https://network.example/passback"}},
+            {});
+        finishPageLoad();
+    }
+    void loadHTMLAd()
+    {
+        ASSERT_TRUE(m_fixture.deliverFetchedAd(
+            [](DVAAd& ad) { ad.setAdBaseURL(url("https://ads.example.test/creative")); }));
+        finishPageLoad();
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    DVAScopedCoreRegistration m_coreRegistration;
+    std::shared_ptr<DVARecordingWebAdViewMaker> m_maker = std::make_shared<DVARecordingWebAdViewMaker>();
+    SlotFixture m_fixture{SlotKind::Banner, m_maker};
+};
+
+TEST_F(DVASlotAfterAdNetworkScriptTest, AnHTMLAdAfterADrawnScriptAdIsValidAndCounted)
+{
+    loadScriptAdDrawing(platform::Image::createFilled({320, 50}, 0xFF1A73E8));
+    m_clock.advance(200ms);
+    ASSERT_EQ(m_fixture.m_slot->state(), DVASlotState::ValidAd);
+    ASSERT_EQ(m_fixture.m_owner.finished, 1);
+
+    loadHTMLAd();
+    EXPECT_EQ(m_fixture.m_slot->state(), DVASlotState::ValidAd);
+    EXPECT_EQ(m_fixture.m_owner.finished, 2);
+    EXPECT_TRUE(m_fixture.m_owner.failures.empty());
+    EXPECT_FALSE(adView().isHidden());
+    EXPECT_EQ(dynamic_cast<DVAAdNetworkJavaScriptAdViewDelegate*>(adView().delegate()), nullptr);
+}
+
+TEST_F(DVASlotAfterAdNetworkScriptTest, AScriptAdStillBeingCheckedDoesNotFailTheNextAd)
+{
+    loadScriptAdDrawing(nullptr);
+    m_clock.advance(400ms);
+    ASSERT_EQ(m_fixture.m_slot->state(), DVASlotState::RenderingAd);
+
+    // The next request takes the script ad's place (its owner lets it, as a ZAR banner's may) and is
+    // on its way, then its ad renders, while the script ad would still be polled.
+    m_fixture.m_owner.preempts = true;
+    m_fixture.load();
+    m_clock.advance(30s);
+    EXPECT_TRUE(m_fixture.m_owner.failures.empty()) << "the poll failed the next request";
+    loadHTMLAd();
+    m_clock.advance(30s);
+    EXPECT_TRUE(m_fixture.m_owner.failures.empty()) << "the poll failed the next ad";
+    EXPECT_EQ(m_fixture.m_slot->state(), DVASlotState::ValidAd);
+    EXPECT_EQ(m_fixture.m_owner.finished, 1);
 }
 
 } // namespace

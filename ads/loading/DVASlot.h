@@ -393,6 +393,8 @@ private:
     std::set<std::shared_ptr<DVAStatisticDictionary>> m_pendingAdStatistics;
     std::unique_ptr<platform::View> m_ownedAdView;
     platform::WeakPtr<DVASlotAdView> m_adView;
+    // The ad view's delegate is the one of an ad network's script ad, not the banner delegate.
+    bool m_adViewServesAdNetworkScript{false};
     std::shared_ptr<DVAAd> m_ad;
     std::shared_ptr<DVAAd> m_loadingAd;
     std::shared_ptr<DVAAd> m_pendingCustomRenderingAd;

@@ -105,6 +105,12 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
             DVARequestErrorWithDefaultDescription(kDVAErrorNoFill), false);
     if (!adView)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
+    // An ad network's script ad before this one left its own delegate on the ad view, which reports
+    // only its first load and only once it sees pixels: this ad's load is reported as any other's.
+    if (m_adViewServesAdNetworkScript) {
+        adView->useBannerAdViewDelegate(shared_from_this());
+        m_adViewServesAdNetworkScript = false;
+    }
     adView->setAdDebugDialogString(ad->debugDialogString());
     adView->setOpenerAutoClickProtection(autoClickProtectionOfAd(*ad));
     willLoadAdHTMLInWebView();
@@ -155,6 +161,7 @@ void DVASlot::loadAdNetworkJavaScriptRequest(const std::shared_ptr<DVAAd>& ad)
     if (!adView)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(noAdViewError(), false);
     adView->useAdNetworkJavaScriptAdViewDelegate(shared_from_this(), ad->adNetworkPassbackURL());
+    m_adViewServesAdNetworkScript = true;
     adView->setAd(ad);
 }
 

@@ -365,11 +365,16 @@ public:
 enum class SlotKind { Interstitial, Banner };
 
 struct SlotFixture {
-    explicit SlotFixture(SlotKind kind = SlotKind::Interstitial)
+    // The slot's ad view is a recording one, or the one `display` makes (then adView() has none).
+    explicit SlotFixture(SlotKind kind = SlotKind::Interstitial,
+                         std::shared_ptr<DVASlotDisplayMaker> display = nullptr)
     {
         DVARegisterSDKCoreAdURLBuilder(m_builder);
         DVARegisterSlotAdFetcher(m_fetcher);
-        DVARegisterSlotDisplayMaker(m_display);
+        if (display)
+            DVARegisterSlotDisplayMaker(std::move(display));
+        else
+            DVARegisterSlotDisplayMaker(m_display);
         m_slot = DVASlot::create();
         if (kind == SlotKind::Banner)
             m_slot->setAdTypeAndReloadRequest(DVAAdType::bannerAdTypeForSize(kDVAAdSizeBanner), false);
