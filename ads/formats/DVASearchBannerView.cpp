@@ -77,9 +77,14 @@ void DVASearchBannerView::bannerViewDidFailToReceiveAdWithError(DVADynamicHeight
 void DVASearchBannerView::bannerViewDidReceiveLandingPageURL(DVADynamicHeightSearchBannerView&,
                                                              const platform::URL& url)
 {
-    DVAApplication::sharedInstance().openURL(url);
-    if (auto* delegate = this->delegate())
-        delegate->adViewWillLeaveApplication(*this);
+    // The user leaves the app only when something opened the page.
+    DVAApplication::sharedInstance().openURLStrictUniversalLink(
+        url, false, [weakSelf = platform::WeakPtr<DVASearchBannerView>(this)](bool opened) {
+            auto* self = weakSelf.get();
+            auto* delegate = self ? self->delegate() : nullptr;
+            if (opened && delegate)
+                delegate->adViewWillLeaveApplication(*self);
+        });
 }
 
 } // namespace ads

@@ -223,6 +223,7 @@ TEST_F(DVASearchBannerViewTest, AFluidSearchBannerPassesItsSearchAdsAnswersToIts
     navigate("dmsg://adResized?height=150");
     EXPECT_EQ(searchAd->frame(), (platform::Rect{0, 0, 320, 150}));
     navigate("https://shop.example.test/p", platform::NavigationType::LinkClicked);
+    platform::drainMainLoop();
     navigate("dmsg://noAdLoaded");
     EXPECT_EQ(m_recorder.log,
               (std::vector<std::string>{"banner received", "banner size 320x150 flags 1", "banner will leave",
@@ -234,6 +235,36 @@ TEST_F(DVASearchBannerViewTest, AFluidSearchBannerPassesItsSearchAdsAnswersToIts
     EXPECT_TRUE(searchAd->isHidden());
     banner.setFrame({0, 0, 320, 150});
     EXPECT_FALSE(searchAd->isHidden());
+}
+
+// The app is left only when the landing page opened: not for a scheme no application here opens, nor
+// when the desktop failed to launch its application.
+TEST_F(DVASearchBannerViewTest, ALandingPageThatOpensNothingLeavesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* url;
+        bool launches;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"opened", "https://shop.example.test/p", true, {"banner will leave"}},
+        {"a scheme nothing opens", "tpc-nowhere://shop/p", true, {}},
+        {"a launch that failed", "https://shop.example.test/p", false, {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::Application::shared().setURLLauncherForTesting(
+            [launches = testCase.launches](const std::string&) { return launches; });
+        DVASearchBannerView banner(kDVAAdSizeFluid);
+        banner.setFrame({0, 0, 320, 10});
+        banner.setDelegate(&m_recorder);
+        banner.loadRequest(DVADynamicHeightSearchRequest());
+        m_recorder.log.clear();
+        navigate(testCase.url, platform::NavigationType::LinkClicked);
+        platform::drainMainLoop();
+        EXPECT_EQ(m_recorder.log, testCase.heard);
+    }
 }
 
 } // namespace
