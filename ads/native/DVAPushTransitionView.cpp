@@ -5,6 +5,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Animation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -76,8 +77,8 @@ void DVAPushTransitionView::dispatchAnimation()
     m_pendingStep.cancel();
     if (m_views.size() < 2)
         return;
-    auto delay =
-        std::chrono::milliseconds(std::llround((m_animationDuration + m_presentationDuration) * 1000));
+    double seconds = std::max(m_animationDuration + m_presentationDuration, kMinimumStepInterval);
+    auto delay = std::chrono::milliseconds(std::llround(seconds * 1000));
     m_pendingStep = platform::RunLoop::main().performAfterDelay(
         delay, [weakSelf = platform::WeakPtr<DVAPushTransitionView>(this)] {
             if (auto* self = weakSelf.get())

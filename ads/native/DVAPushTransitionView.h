@@ -24,6 +24,9 @@ class DVAPushTransitionView : public platform::View {
 public:
     static constexpr double kDefaultPresentationDuration = 4.0;
     static constexpr double kDefaultAnimationDuration = 1.0;
+    // The shortest wait between two changes, whatever the durations: with both at 0 the loop would
+    // otherwise take the main loop for itself.
+    static constexpr double kMinimumStepInterval = 0.1;
 
     explicit DVAPushTransitionView(const platform::Rect& frame = {});
     ~DVAPushTransitionView() override;

@@ -1,6 +1,7 @@
 #include "ads/native/DVAPushTransitionView.h"
 
 #include "platform/runloop/ManualClock.h"
+#include "platform/runloop/TestSupport.h"
 #include "platform/ui/Animation.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,46 @@ TEST_F(DVAPushTransitionViewTest, EachChangeIsAPushOfTheAnimationDuration)
     EXPECT_TRUE(platform::Animation::isAnimatingViews()) << "the change is drawn as a push";
     m_clock.advance(std::chrono::milliseconds(500));
     EXPECT_FALSE(platform::Animation::isAnimatingViews());
+}
+
+// Durations of 0 still leave the shortest wait between two changes.
+TEST_F(DVAPushTransitionViewTest, ZeroDurationsChangeTheViewEveryTenthOfASecond)
+{
+    m_view.setViews(taggedViews(2));
+    m_view.setAnimationDuration(0);
+    m_view.setPresentationDuration(0);
+    m_clock.advance(std::chrono::milliseconds(99));
+    EXPECT_EQ(shownTag(), 1);
+    EXPECT_EQ(shownEvery(0.001, 1), std::vector<int>{2});
+    EXPECT_EQ(shownEvery(0.1, 3), (std::vector<int>{1, 2, 1}));
+}
+
+// A view that counts the times it was put in a view.
+class CountedView final : public platform::View {
+public:
+    explicit CountedView(int& moves) : platform::View(platform::Rect(0, 0, 10, 10)), m_moves(moves) {}
+    void didMoveToSuperview() override { ++m_moves; }
+
+private:
+    int& m_moves;
+};
+
+// On the run loop's real clock: with both durations 0 the changes still wait, so the loop has time for
+// everything else rather than changing views at every turn.
+TEST(DVAPushTransitionViewRealTimeTest, ZeroDurationsLeaveTheMainLoopFree)
+{
+    int moves = 0;
+    DVAPushTransitionView view(platform::Rect(0, 0, 20, 20));
+    std::vector<std::unique_ptr<platform::View>> views;
+    views.push_back(std::make_unique<CountedView>(moves));
+    views.push_back(std::make_unique<CountedView>(moves));
+    view.setViews(std::move(views));
+    view.setAnimationDuration(0);
+    view.setPresentationDuration(0);
+    moves = 0;
+    platform::spinFor(std::chrono::milliseconds(10));
+    EXPECT_EQ(moves, 0) << "the views changed places at every turn of the loop";
+    platform::Animation::finishAllForTesting();
 }
 
 } // namespace
