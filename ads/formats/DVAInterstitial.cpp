@@ -144,6 +144,10 @@ void DVAInterstitial::adoptSlot(std::shared_ptr<DVASlot> slot)
 {
     m_slot = std::move(slot);
     m_slot->setOwner(this);
+    // A pooled slot may be in the middle of its waterfall: its next networks are asked for this
+    // interstitial now, not for the entry that loaded it.
+    if (const auto& ad = m_slot->ad(); ad && ad->responseType() == DVAAdResponseType::Mediation)
+        ad->setMediationDelegate(this);
     if (auto* adView = m_slot->adView())
         if (auto* ownAdView = DVAAdView::fromDMSGAdView(&adView->DMSGAdView())) {
             ownAdView->configureAsInterstitialAdView();

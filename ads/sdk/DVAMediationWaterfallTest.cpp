@@ -6,6 +6,7 @@
 
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
+#include "ads/formats/DVAInterstitialCache.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/formats/ZARBannerView.h"
 #include "ads/formats/ZARBannerViewLoadable.h"
@@ -312,6 +313,36 @@ TEST_F(DVAMediationWaterfallTest, TheSecondNetworksInterstitialIsReadyAndPresent
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"received", "will present", "will dismiss", "did dismiss"}));
     EXPECT_EQ(m_server->sinkHits("/sink/fill?net=filling-network&status=7001.2.500_7002.0.0"), 1u);
+    platform::drainMainLoop();
+}
+
+// With the interstitial pool on, an interstitial takes a preloaded entry whose waterfall still waits for
+// its first network; once that network's time is up, the waterfall goes on to the second for the
+// interstitial, which is then ready.
+TEST_F(DVAMediationWaterfallTest, APooledInterstitialTakenMidWaterfallGoesOnToTheNextNetwork)
+{
+    TwoNetworks networks;
+    m_settings.set(DVAInterstitialCache::kEnabledSetting, true);
+    m_settings.set("dvas:interstitial_ad_pool:max_pool_depth", 1);
+    auto request = requestFor("/ads/mediation-waterfall.json");
+    DVAInterstitialCache::sharedInstance().loadRequestAdUnitID(request, "tpc-pooled-waterfall");
+    ASSERT_TRUE(platform::spinUntil([&] { return !networks.slow->calls.empty(); }));
+
+    DVARecordingInterstitialDelegate delegate;
+    DVAInterstitial interstitial("tpc-pooled-waterfall");
+    interstitial.setDelegate(&delegate);
+    interstitial.loadRequest(request);
+    ASSERT_TRUE(platform::spinUntil([&] { return interstitial.slot() != nullptr; }));
+    ASSERT_TRUE(interstitial.slot()->loadingRequest());
+    ASSERT_EQ(interstitial.slot()->loadingRequest()->origin(), "cache") << "the pool's entry was taken";
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_TRUE(networks.filling->calls.empty());
+
+    networks.clock.advance(500ms);
+    ASSERT_TRUE(platform::spinUntil([&] { return !delegate.calls.empty(); }));
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
+    EXPECT_TRUE(interstitial.isReady());
+    EXPECT_EQ(interstitial.adNetworkClassName(), "FillingNetworkAdapter");
     platform::drainMainLoop();
 }
 
