@@ -197,8 +197,12 @@ void DVABannerView::setFrame(const platform::Rect& frame)
 void DVABannerView::setBounds(const platform::Rect& bounds)
 {
     MAIN_THREAD_ONLY();
+    bool resized = bounds.size != View::bounds().size;
     View::setBounds(bounds);
-    setAdSizeFromExternalCGSize(bounds.size);
+    // A layout pass gives the banner its bounds again each time: a smart or fluid banner laid out at
+    // its own size stays what it is.
+    if (resized)
+        setAdSizeFromExternalCGSize(bounds.size);
 }
 
 void DVABannerView::setAlpha(double alpha)
@@ -288,8 +292,13 @@ void DVABannerView::setRootViewController(platform::WeakPtr<platform::ViewContro
     if (m_rootViewController == controller)
         return;
     m_rootViewController = controller;
-    if (auto* adView = dynamic_cast<DVAAdView*>(m_rootAdView.get()))
-        adView->setViewController(controller.get());
+    // The slot's ad view presents from it even while a mediated network's view is shown in its place.
+    if (auto* slotAdView = m_slot->adView())
+        if (auto* adView = dynamic_cast<DVAAdView*>(&slotAdView->view()))
+            adView->setViewController(controller.get());
+    // A banner of the SDK's own network that a mediation adapter shows here presents from it too.
+    if (auto* nestedBanner = dynamic_cast<DVABannerView*>(m_rootAdView.get()))
+        nestedBanner->setRootViewController(controller);
 }
 
 void DVABannerView::setRootAdView(platform::View* view)

@@ -78,10 +78,12 @@ public:
     void setAdSize(const DVAAdSize&);
     // A frame whose size differs from the ad size's makes that size the ad size (a standard size of
     // those points, or a custom one; a fluid banner keeps its height); the frame then takes it.
-    void setFrame(const platform::Rect&);
-    void setBounds(const platform::Rect&);
+    // These rules hold for every caller: the layout engine, autoresizing and animations too. Bounds of
+    // the size the banner already has (every layout pass gives them again) change no ad size.
+    void setFrame(const platform::Rect&) override;
+    void setBounds(const platform::Rect&) override;
     // Anything but fully transparent shows the banner opaque.
-    void setAlpha(double alpha);
+    void setAlpha(double alpha) override;
     platform::Size intrinsicContentSize() const override;
     void layoutSubviews() override;
     void didMoveToWindow() override;

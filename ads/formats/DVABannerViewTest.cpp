@@ -1,6 +1,7 @@
 #include "ads/formats/DVABannerView.h"
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
+#include "ads/display/DVARecordingWebAdViewMaker.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAConfiguration.h"
@@ -14,7 +15,9 @@
 #include "ads/loading/DVASlotTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -336,6 +339,110 @@ TEST_F(DVABannerViewTest, OnlyFullTransparencySurvivesSetAlpha)
         banner.setAlpha(given);
         EXPECT_EQ(banner.alpha(), kept) << given;
     }
+}
+
+// The banner's size and alpha rules hold whoever sets its geometry: code that holds it as a plain view,
+// its superview's autoresizing, the layout engine, an animation.
+TEST_F(DVABannerViewTest, TheSizeAndAlphaRulesHoldForEveryCaller)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DVABannerView&, platform::View& superview)> change;
+        DVAAdSize size;
+        platform::Rect frame;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"a plain view's frame",
+         [](DVABannerView& banner, platform::View&) {
+             static_cast<platform::View&>(banner).setFrame({0, 0, 300, 250});
+         },
+         kDVAAdSizeMediumRectangle,
+         {0, 0, 300, 250},
+         1},
+        {"a plain view's alpha",
+         [](DVABannerView& banner, platform::View&) { static_cast<platform::View&>(banner).setAlpha(0.5); },
+         kDVAAdSizeBanner,
+         {0, 0, 320, 50},
+         1},
+        {"the superview's autoresizing",
+         [](DVABannerView& banner, platform::View& superview) {
+             banner.setAutoresizingMask(platform::AutoresizingMask::FlexibleWidth |
+                                        platform::AutoresizingMask::FlexibleHeight);
+             superview.setFrame({0, 0, 468, 60});
+         },
+         kDVAAdSizeFullBanner,
+         {0, 0, 468, 60},
+         1},
+        {"the layout engine",
+         [](DVABannerView& banner, platform::View& superview) {
+             banner.setTranslatesAutoresizingMaskIntoConstraints(false);
+             for (auto [attribute, constant] : {std::pair{platform::LayoutAttribute::Width, 728.0},
+                                                {platform::LayoutAttribute::Height, 90.0}}) {
+                 MUST(superview.addConstraint(MUST(platform::LayoutConstraint::create(
+                     banner, attribute, platform::LayoutRelation::Equal, nullptr,
+                     platform::LayoutAttribute::NotAnAttribute, 1.0, constant))));
+             }
+             superview.layoutIfNeeded();
+         },
+         kDVAAdSizeLeaderboard,
+         {0, 0, 728, 90},
+         1},
+        {"an animation",
+         [](DVABannerView& banner, platform::View&) {
+             platform::Animation::animate(0.3, [&] { banner.setAlpha(0.25); });
+             platform::Animation::finishAllForTesting();
+         },
+         kDVAAdSizeBanner,
+         {0, 0, 320, 50},
+         1},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        platform::View superview({0, 0, 320, 50});
+        auto& banner = superview.addSubview(std::make_unique<DVABannerView>(kDVAAdSizeBanner));
+        testCase.change(banner, superview);
+        EXPECT_EQ(banner.adSize(), testCase.size);
+        EXPECT_EQ(banner.frame(), testCase.frame);
+        EXPECT_EQ(banner.alpha(), testCase.alpha);
+    }
+}
+
+// The size delegate of a fluid banner, with the banner's height when it is told.
+class FluidSizeRecorder final : public platform::Weakable, public DVAAdSizeDelegate {
+public:
+    void adViewWillChangeAdSizeTo(DVABannerView& banner, const DVAAdSize& size) override
+    {
+        heard.push_back({size, banner.frame().height()});
+    }
+    std::vector<std::pair<DVAAdSize, double>> heard;
+};
+
+// A fluid banner's ad tells how tall its content is, through its page: the size delegate hears the new
+// size while the banner still has the old one, then the banner takes it.
+TEST_F(DVABannerViewTest, AFluidAdsContentHeightReachesTheSizeDelegateThenTheBanner)
+{
+    auto webAdViews = std::make_shared<DVARecordingWebAdViewMaker>();
+    DVARegisterSlotDisplayMaker(webAdViews);
+    FluidSizeRecorder sizes;
+    auto banner = configuredBanner(kDVAAdSizeFluid);
+    banner->setAdSizeDelegate(&sizes);
+    banner->setFrame({0, 0, 320, 40});
+    ASSERT_EQ(banner->frame(), (platform::Rect{0, 0, 320, 0})) << "its content alone gives the height";
+    auto ad = std::make_shared<DVAAd>();
+    ad->setFluid(true);
+    banner->slot().finishedLoadingAdResponse(ad);
+
+    webAdViews->factory.last().simulateContentSize({320, 120});
+    ASSERT_EQ(sizes.heard.size(), 1u);
+    EXPECT_EQ(sizes.heard[0].first, DVAMakeFluidAdSizeWithCGSize({320, 120}));
+    EXPECT_EQ(sizes.heard[0].second, 0) << "told before the banner changes";
+    EXPECT_EQ(banner->adSize(), DVAMakeFluidAdSizeWithCGSize({320, 120}));
+    EXPECT_EQ(banner->frame(), (platform::Rect{0, 0, 320, 120}));
+
+    webAdViews->factory.last().simulateContentSize({320, 121});
+    webAdViews->factory.last().simulateContentSize({320, 121});
+    EXPECT_EQ(sizes.heard.size(), 2u) << "one change, one call";
 }
 
 TEST_F(DVABannerViewTest, TurningAutoloadOnTwiceLoadsOnce)

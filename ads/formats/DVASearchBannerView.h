@@ -24,7 +24,7 @@ public:
 
     void loadRequest(const DVARequest& request);
     // A fluid search banner takes any frame as it is; its search ad hides while the frame is empty.
-    void setFrame(const platform::Rect& frame);
+    void setFrame(const platform::Rect& frame) override;
     void setAdUnitID(std::string adUnitID);
 
     // DVADynamicHeightSearchBannerViewDelegate: the search ad's answers, as the banner's delegates hear

@@ -4,6 +4,7 @@
 // server's sinks count what the waterfall reports, and the slot's CSI report names both networks with
 // their times.
 
+#include "ads/display/DVAAdView.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialCache.h"
@@ -343,6 +344,11 @@ TEST_F(DVAMediationWaterfallTest, APooledInterstitialTakenMidWaterfallGoesOnToTh
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"received"});
     EXPECT_TRUE(interstitial.isReady());
     EXPECT_EQ(interstitial.adNetworkClassName(), "FillingNetworkAdapter");
+
+    // The process's pool keeps no entry that would go on asking networks after this test.
+    m_settings.set("dvas:interstitial_ad_pool:max_pool_depth", 0);
+    EXPECT_TRUE(
+        DVAInterstitialCache::sharedInstance().cacheEntryForRequestAdUnitID(request, "tpc-pooled-waterfall"));
     platform::drainMainLoop();
 }
 
@@ -525,6 +531,14 @@ TEST_F(DVAMediationWaterfallTest, TheSDKsOwnAdapterServesTheSecondEntryAfterTheF
     EXPECT_TRUE(m_server->requestsForPath("/sink/nofill").empty());
     EXPECT_EQ(m_server->requestsForPath("/ads/empty").size(), 1u);
     EXPECT_EQ(m_server->requestsForPath("/ads/banner.html").size(), 1u);
+
+    // A new root view controller reaches the shown banner and the slot's own ad view behind it.
+    platform::ViewController presenter;
+    banner.setRootViewController(&presenter);
+    EXPECT_EQ(shown->rootViewController(), &presenter);
+    auto* slotAdView = dynamic_cast<DVAAdView*>(&banner.slot().adView()->view());
+    ASSERT_TRUE(slotAdView);
+    EXPECT_EQ(slotAdView->viewController(), &presenter);
     banner.removeFromSuperview();
     platform::drainMainLoop();
 }

@@ -100,7 +100,8 @@ void View::setFrame(const Rect& frame)
         size = {std::abs(untransformed.width), std::abs(untransformed.height)};
     }
     setCenter(frame.center());
-    setBounds({m_bounds.origin, size});
+    // The frame's own rules, not a subclass's rules for bounds, decide here.
+    View::setBounds({m_bounds.origin, size});
 }
 
 void View::setBounds(const Rect& bounds)

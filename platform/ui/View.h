@@ -97,10 +97,13 @@ public:
     View* viewForLayout() override { return this; }
 
     // Geometry.
-    Rect frame() const;         // the bounding box of the transformed bounds, in the superview's coordinates
-    void setFrame(const Rect&); // non-finite values are ignored
+    // The three setters below are virtual so that a view whose geometry follows rules of its own (an
+    // ad banner keeps its frame in step with its ad size) keeps them whoever sets it: the layout
+    // engine, autoresizing and animations call them through View.
+    Rect frame() const; // the bounding box of the transformed bounds, in the superview's coordinates
+    virtual void setFrame(const Rect&); // non-finite values are ignored
     const Rect& bounds() const { return m_bounds; }
-    void setBounds(const Rect&);
+    virtual void setBounds(const Rect&);
     const Point& center() const { return m_center; }
     void setCenter(const Point&);
     const AffineTransform& transform() const { return m_transform; }
@@ -143,7 +146,7 @@ public:
 
     // Appearance.
     double alpha() const { return m_alpha; }
-    void setAlpha(double); // clamped to 0…1
+    virtual void setAlpha(double); // clamped to 0…1
     bool isHidden() const { return m_hidden; }
     void setHidden(bool);
     // After this view's own hidden flag changed.
