@@ -1,32 +1,47 @@
 #include "ads/formats/DVASystemAlertPresenter.h"
 
+#include "ads/formats/DVAAlert.h"
 #include "ads/foundation/DVAApplication.h"
 #include "platform/runloop/MainThread.h"
-#include "platform/ui/AlertController.h"
 
 namespace ads {
+
+namespace {
+
+// The answer to one alert: yes when its accept button is tapped, otherwise no once the alert and its
+// buttons are gone (a cancel runs no handler of its own), so the question is answered exactly once.
+class AlertAnswer {
+public:
+    explicit AlertAnswer(std::function<void(bool accepted)> completion) : m_completion(std::move(completion))
+    {
+    }
+    ~AlertAnswer() { answer(false); }
+    AlertAnswer(const AlertAnswer&) = delete;
+    AlertAnswer& operator=(const AlertAnswer&) = delete;
+
+    void answer(bool accepted)
+    {
+        if (auto completion = std::exchange(m_completion, nullptr))
+            completion(accepted);
+    }
+
+private:
+    std::function<void(bool accepted)> m_completion;
+};
+
+} // namespace
 
 void DVASystemAlertPresenter::presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
     const std::string& title, const std::string& message, const std::string& acceptButtonTitle,
     const std::string& cancelButtonTitle, std::function<void(bool accepted)> completion)
 {
     MAIN_THREAD_ONLY();
-    auto* presenter = DVAApplication::sharedInstance().topViewController();
-    if (!presenter) {
-        completion(false);
-        return;
-    }
-    auto alert =
-        std::make_unique<platform::AlertController>(title, message, platform::AlertControllerStyle::Alert);
-    // One completion for both buttons; only one of them can be tapped.
-    auto answer = std::make_shared<std::function<void(bool)>>(std::move(completion));
-    alert->addAction(
-        std::make_unique<platform::AlertAction>(acceptButtonTitle, platform::AlertActionStyle::Default,
-                                                [answer](platform::AlertAction&) { (*answer)(true); }));
-    alert->addAction(
-        std::make_unique<platform::AlertAction>(cancelButtonTitle, platform::AlertActionStyle::Cancel,
-                                                [answer](platform::AlertAction&) { (*answer)(false); }));
-    presenter->presentViewController(std::move(alert), true);
+    auto answer = std::make_shared<AlertAnswer>(std::move(completion));
+    // No ad's full-screen session takes part: the alert belongs to no slot.
+    auto alert = DVAAlert::initWithTitleMessageSlot(title, message, nullptr);
+    alert->addButtonWithTitle(acceptButtonTitle, [answer] { answer->answer(true); });
+    alert->setCancelButtonTitle(cancelButtonTitle);
+    alert->presentFromViewController(nullptr, nullptr);
 }
 
 } // namespace ads

@@ -1,9 +1,8 @@
 #pragma once
 
-// The SDK's alert presenter: a platform alert with an accept and a cancel button, presented over
-// whatever the app shows on top. It is how the foundation's debug-settings consent reaches the
-// person: the SDK's start-up registers it as the foundation's alert presenter. (DVAAlert is the
-// name of the alert that takes part in a slot's full-screen session.) Main thread only.
+// The SDK's alert presenter: a DVAAlert with an accept and a cancel button, belonging to no slot,
+// shown over whatever the app shows on top. It is how the foundation's debug-settings consent reaches
+// the person: the SDK's start-up registers it as the foundation's alert presenter. Main thread only.
 
 #include "ads/foundation/DVAAlertPresenter.h"
 
@@ -11,7 +10,8 @@ namespace ads {
 
 class DVASystemAlertPresenter final : public DVAAlertPresenter {
 public:
-    // Without a screen to show it on, nothing is shown and the alert counts as declined.
+    // Anything but a tap on the accept button counts as declined, once the alert is gone; without a
+    // screen to show it on, nothing is shown and the alert counts as declined at once.
     void presentAlertWithTitleMessageAcceptButtonTitleCancelButtonTitle(
         const std::string& title, const std::string& message, const std::string& acceptButtonTitle,
         const std::string& cancelButtonTitle, std::function<void(bool accepted)> completion) override;
