@@ -12,6 +12,7 @@
 #include "ads/foundation/DVAURLHelpers.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -21,6 +22,14 @@ namespace ads {
 namespace {
 
 using Handlers = std::vector<std::shared_ptr<DVADMSGHandler>>;
+
+// The about: addresses of a page's own documents, an empty one and a frame written inline (srcdoc),
+// which reach nothing outside the page; the engine's other about: pages stay out of ads.
+bool isInlineDocumentAddress(const platform::URL& url)
+{
+    std::string path = platform::lowercased(url.path());
+    return path == "blank" || path == "srcdoc";
+}
 
 bool isSyncDMSGEnabled()
 {
@@ -150,7 +159,7 @@ bool DVAAdViewDelegate::adViewDelegateAdViewShouldStartLoadWithRequestNavigation
         return false;
     }
     if (DVAURLHasScheme(url, "about"))
-        return url.absoluteString() == "about:blank";
+        return isInlineDocumentAddress(url);
     if (!DVAURLIsHTTPOrHTTPS(url)) {
         open(&DVAOpener::openApp, url);
         return false;

@@ -130,6 +130,8 @@ TEST_F(DVAAdViewDelegateTest, TheNavigationPolicyDecidesLoadsOpensAndClicks)
         {"javascript never opens", "javascript:alert(1)", link, valid, true, 1000, Outcome::Refuse},
         {"data never opens", "data:text/html,x", link, valid, true, 1000, Outcome::Refuse},
         {"about:blank loads", "about:blank", NavigationType::Other, valid, false, 1000, Outcome::Load},
+        {"a frame written inline loads", "about:srcdoc", NavigationType::Other, valid, false, 1000,
+         Outcome::Load},
         {"other about pages do not", "about:config", NavigationType::Other, valid, true, 1000,
          Outcome::Refuse},
         {"a touched mailto opens the composer", "mailto:a@example.test", link, valid, true, 1000,

@@ -102,6 +102,35 @@ TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
     }
 }
 
+// A creative's frame whose document is written inline (srcdoc) loads it: the frame's document is the
+// creative's own markup.
+TEST(DVAAdViewDisplayTest, ACreativesInlineFrameLoadsItsDocument)
+{
+    DVAScopedSettings settings;
+    DVADisplayHostWindow host(320, 480);
+    {
+        platform::Window window({0, 0, 320, 480});
+        auto& adView = addWebKitAdView(window);
+        DVAAdViewDelegate delegate;
+        auto handler = std::make_shared<RecordingHandler>();
+        delegate.addDMSGHandler(handler);
+        adView.setDelegate(&delegate);
+
+        adView.setAd(DVAMakeHTMLAd(
+            "<!DOCTYPE html><html><body>"
+            "<iframe id=\"inline\" srcdoc=\"<p id='text'>written inline</p>\"></iframe><script>"
+            "window.addEventListener('load', function() {"
+            "  var text = document.getElementById('inline').contentDocument.getElementById('text');"
+            "  location.href = 'dmsg://doruva/displayMessage?name=' +"
+            "    encodeURIComponent(text ? text.textContent : 'no inline document');"
+            "});"
+            "</script></body></html>",
+            "https://ads.example.test/creative"));
+        ASSERT_TRUE(platform::spinUntil([&] { return !handler->names.empty(); }, 20s));
+        EXPECT_EQ(handler->names, std::vector<std::string>{"written inline"});
+    }
+}
+
 // The resident memory of this process, in MiB.
 double residentMebibytes()
 {
