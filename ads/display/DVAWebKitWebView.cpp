@@ -74,12 +74,11 @@ platform::WebViewConfiguration platformConfiguration(const DVAWebViewConfigurati
     auto& scripts = platformConfiguration.userScripts;
     if (configuration.loadOnIframeScriptEnabled())
         scripts.push_back({kIframeLoadScript, InjectionTime::AtDocumentStart, Frames::AllFrames});
+    // The core page may switch the touch-callout script off ("0"), but the script that runs is always
+    // the SDK's own: no script text or address the core page sends runs in an ad's page.
     auto touchCallout = DVASettingsObject("wk_touch_callout_script");
-    std::string touchCalloutScript = touchCallout ? touchCallout->stringValue() : std::string();
-    if (touchCalloutScript.empty())
-        touchCalloutScript = kDefaultTouchCalloutScript;
-    if (touchCalloutScript != "0")
-        scripts.push_back({touchCalloutScript, InjectionTime::AtDocumentEnd, Frames::AllFrames});
+    if (!touchCallout || touchCallout->stringValue() != "0")
+        scripts.push_back({kDefaultTouchCalloutScript, InjectionTime::AtDocumentEnd, Frames::AllFrames});
     if (configuration.resizeScriptEnabled())
         scripts.push_back({kResizeScript, InjectionTime::AtDocumentEnd, Frames::AllFrames});
     return platformConfiguration;
@@ -161,9 +160,9 @@ void DVAWebKitWebView::loadViewport()
     m_isViewportLoaded = true;
     if (m_scalesPageToFit)
         return;
-    auto setting = DVASettingsObject("wv_viewport_script");
-    std::string script = setting ? setting->stringValue() : std::string();
-    addUserScriptInjectionTime(script.empty() ? kViewportScript : script, InjectionTime::AtDocumentEnd);
+    // The SDK's own viewport script, whatever the core page's "wv_viewport_script" says: no script the
+    // core page sends runs in an ad's page.
+    addUserScriptInjectionTime(kViewportScript, InjectionTime::AtDocumentEnd);
 }
 
 void DVAWebKitWebView::loadUserScripts()
