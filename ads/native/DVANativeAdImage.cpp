@@ -20,6 +20,15 @@ double usableScale(double scale)
     return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
+// Ad images come as PNG, JPEG or GIF. The image library reads many more formats (BMP, icons, SVG,
+// TIFF, ...), whose decoders a server's bytes need not reach: the bytes must begin as one of the three.
+bool isPNGJPEGOrGIF(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    return bytes.starts_with("\x89PNG\r\n\x1a\n"sv) || bytes.starts_with("\xff\xd8\xff"sv) ||
+           bytes.starts_with("GIF87a"sv) || bytes.starts_with("GIF89a"sv);
+}
+
 } // namespace
 
 platform::ErrorOr<std::shared_ptr<const platform::Image>> DVADecodeNativeAdImageData(std::string_view bytes,
@@ -27,6 +36,9 @@ platform::ErrorOr<std::shared_ptr<const platform::Image>> DVADecodeNativeAdImage
 {
     if (bytes.empty() || bytes.size() > kDVANativeAdImageMaximumBytes)
         return DVARequestErrorWithDescription(kDVAErrorInternalError, "The image data has no usable size.");
+    if (!isPNGJPEGOrGIF(bytes))
+        return DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                              "The image data is no PNG, JPEG or GIF.");
     return platform::Image::createWithData(bytes, usableScale(scale));
 }
 

@@ -32,8 +32,9 @@ namespace ads {
 // Bytes of an image download the decoder takes at most.
 inline constexpr std::uint64_t kDVANativeAdImageMaximumBytes = 8 * 1024 * 1024;
 
-// The picture the bytes hold at the scale, decoded; an error for bytes past the cap, a picture over
-// the platform's pixel cap, and bytes that are cut short, corrupt or no image at all. Any thread.
+// The picture the bytes hold at the scale, decoded; an error for bytes past the cap, an image that is
+// no PNG, JPEG or GIF, a picture over the platform's pixel cap, and bytes that are cut short, corrupt or
+// no image at all. Any thread.
 platform::ErrorOr<std::shared_ptr<const platform::Image>> DVADecodeNativeAdImageData(std::string_view bytes,
                                                                                      double scale);
 

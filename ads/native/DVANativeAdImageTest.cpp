@@ -125,6 +125,12 @@ TEST_F(DVANativeAdImageLoadTest, WhatDoesNotDecodeFailsWithError11AndNeverCrashe
         {"/img/cut.gif", DVATestGIFBytes().substr(0, 20)},
         {"/img/corrupt.png", png.substr(0, 16) + std::string(200, '\xEE')},
         {"/img/page.html", "<html><body>Not found</body></html>"},
+        // Whole images of formats the image library reads, which ads do not come in.
+        {"/img/picture.bmp", DVATestImageFileBytes("bmp", 40, 40)},
+        {"/img/icon.ico", DVATestImageFileBytes("ico", 16, 16)},
+        {"/img/drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">)"
+                             R"(<rect width="40" height="40" fill="red"/></svg>)"},
+        {"/img/picture.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);

@@ -27,18 +27,26 @@ inline std::string DVATestPNGBytes(int width, int height, uint32_t argb = 0xFFCA
     return std::string(png->begin(), png->end());
 }
 
-// A JPEG file of one colour (0xRRGGBBAA, as gdk-pixbuf fills).
-inline std::string DVATestJPEGBytes(int width, int height, uint32_t rgba = 0x0CAECEFF)
+// An image file of one colour (0xRRGGBBAA, as gdk-pixbuf fills) in a format gdk-pixbuf writes ("jpeg",
+// "bmp", "ico", ...).
+inline std::string DVATestImageFileBytes(const char* format, int width, int height,
+                                         uint32_t rgba = 0x0CAECEFF)
 {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
     gdk_pixbuf_fill(pixbuf, rgba);
     gchar* buffer = nullptr;
     gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, nullptr);
+    bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr);
     g_object_unref(pixbuf);
-    std::string bytes(buffer, size);
+    std::string bytes = saved ? std::string(buffer, size) : std::string();
     g_free(buffer);
     return bytes;
+}
+
+// A JPEG file of one colour (0xRRGGBBAA).
+inline std::string DVATestJPEGBytes(int width, int height, uint32_t rgba = 0x0CAECEFF)
+{
+    return DVATestImageFileBytes("jpeg", width, height, rgba);
 }
 
 // A 1×1 red GIF.
