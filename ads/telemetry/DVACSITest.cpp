@@ -158,6 +158,19 @@ TEST_F(DVACSITest, CustomizedParametersReplaceTheStandardOnesButNotTheComputedOn
                                                  {"it", "cache:load.250"}}));
 }
 
+// In the report's raw query the comma between two timings is escaped, as its server reads it.
+TEST_F(DVACSITest, TheCommaBetweenTimingsIsEscapedInTheRawQuery)
+{
+    auto recorder = DVACSITimeRecorder::initWithAction("cache_rq");
+    recorder->addCompletedVariable(finished("a", 0.001));
+    recorder->addCompletedVariable(finished("b", 0.002));
+    auto configuration = DVACSIConfiguration::initWithServiceName("gmob_sdk");
+    configuration->setServer("https://csi.example/csi");
+    auto url = DVACSIReporter(configuration).URLForTimeRecorder(*recorder);
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(rawPairs(*url).contains("it=a.1%2Cb.2")) << url->absoluteString();
+}
+
 TEST_F(DVACSITest, AHubSendsEachRecordersReportOnceAndForgetsItsTimestamps)
 {
     DVANetwork::sharedInstance().setUserAgentString("TonalTest/1.0");

@@ -109,6 +109,22 @@ TEST_F(DVALogbookTest, OneDownloadAtATimeAndNoneWithoutAScriptURL)
     EXPECT_EQ(m_server->requestsForPath("/logbook/logbook.js").size(), 1u);
 }
 
+// A download that fails while nothing is cached leaves the logbook unloaded, and the next update asks
+// for the script again.
+TEST_F(DVALogbookTest, AFailedDownloadWithNothingCachedIsRetriedAtTheNextUpdate)
+{
+    m_server->addFixture("/logbook/later.js", {.status = 503, .body = "busy"});
+    configure({{"script_url", m_server->url("/logbook/later.js")}});
+    auto logbook = DVALogbook::create();
+    ASSERT_TRUE(platform::spinUntil([&] { return !logbook->isUpdating(); }));
+    EXPECT_FALSE(logbook->isLoaded());
+
+    m_server->addFixture("/logbook/later.js", {.body = "function ZEVA_Logbook(commands) {}"});
+    logbook->updateIfNeeded();
+    EXPECT_TRUE(platform::spinUntil([&] { return logbook->isLoaded(); }));
+    EXPECT_EQ(m_server->requestsForPath("/logbook/later.js").size(), 2u);
+}
+
 TEST_F(DVALogbookTest, TheScriptRunsOnlyFromHttpsOrLoopbackAndWithTheConfiguredDigest)
 {
     const std::string script = "function ZEVA_Logbook(commands) {}";
