@@ -10,6 +10,7 @@
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/runloop/TestSupport.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 
@@ -221,6 +222,42 @@ TEST_F(DVAInterstitialTest, APresentedInterstitialCountsItsImpressionAndTheAppHe
     EXPECT_EQ(window.root().presentedViewController(), nullptr);
     EXPECT_EQ(m_delegate.calls, (std::vector<std::string>{"will present", "will dismiss", "did dismiss"}));
     EXPECT_FALSE(m_interstitial.isReady());
+}
+
+// The interstitial and the screen it was presented on go while the ad still slides in. The end of the
+// presentation, which comes later, reaches neither of them; the ad, holding itself, finishes arriving
+// alone and lets itself go once it gives the screen back.
+TEST_F(DVAInterstitialTest, AnInterstitialEndedMidPresentationIsReachedByNothingAfterwards)
+{
+    std::weak_ptr<DVAInterstitialViewController> leftController;
+    DVARecordingInterstitialDelegate delegate;
+    {
+        auto window = std::make_unique<DVAPresentingWindow>();
+        auto interstitial = std::make_unique<DVAInterstitial>("tpc-interstitial-test");
+        interstitial->setDelegate(&delegate);
+        interstitial->loadRequest(DVARequest());
+        platform::drainMainLoop();
+        auto& slot = *interstitial->slot();
+        slot.finishedLoadingAdResponse(std::make_shared<DVAAd>());
+        slot.didReceiveValidAd();
+        slot.adFinishedLoadingContent();
+        delegate.calls.clear();
+        interstitial->presentFromRootViewController(window->root());
+        ASSERT_TRUE(platform::Animation::isAnimatingViews()) << "the ad slides in";
+        leftController = interstitial->viewController();
+        interstitial.reset();
+        window.reset();
+    }
+    DVAPresentingWindow::settle();
+    auto controller = leftController.lock();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->presentingViewController(), nullptr);
+    controller->relinquishScreenWithCompletion({});
+    controller.reset();
+    DVAPresentingWindow::settle();
+    EXPECT_TRUE(leftController.expired());
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"will present"})
+        << "the interstitial that went tells nothing more";
 }
 
 TEST_F(DVAInterstitialTest, AnAdOnATransparentBackgroundComesAndGoesLikeAnyOther)
