@@ -152,6 +152,12 @@ void DVANativeAdViewPolicy::addUserInteractionToAdView()
     auto* tapPointer = singleTap.get();
     singleTap->setShouldRecognizeSimultaneouslyWith(
         [answer, tapPointer](platform::GestureRecognizer& other) { return answer(*tapPointer, other); });
+    // A playing video takes its taps itself: recognised here, the tap would never reach its page.
+    singleTap->setShouldBegin([weakSelf](platform::GestureRecognizer& recognizer) {
+        auto* policy = weakSelf.get();
+        auto* view = policy ? policy->m_adView.get() : nullptr;
+        return !view || !policy->tapBelongsToVideo(recognizer.locationInView(view));
+    });
     m_singleTap = tapPointer;
     platform::addGestureRecognizer(*adView, std::move(singleTap));
 
@@ -539,13 +545,21 @@ void DVANativeAdViewPolicy::handleTapAtLocation(const platform::Point& location)
     }
     if (!candidate)
         candidate = std::pair(m_backgroundAssetName, adView);
-    // A video reports its own clicks.
-    if (DVAIsMediaViewAssetID(candidate->first) && nativeAdHasVideo())
-        return;
     auto ad = m_nativeAd;
     ad->performClickOnViewAssetNameEnvironment(
         candidate->second, candidate->first,
         tapHandlingEnvironmentWithTapLocationTappedViewName(location, candidate->first));
+}
+
+bool DVANativeAdViewPolicy::tapBelongsToVideo(const platform::Point& location)
+{
+    if (!m_nativeAd || !nativeAdHasVideo())
+        return false;
+    updateAdChoicesContentView();
+    if (adChoicesTapCandidate(location))
+        return false;
+    auto candidate = assetViewTapCandidate(location);
+    return candidate && DVAIsMediaViewAssetID(candidate->first);
 }
 
 bool DVANativeAdViewPolicy::nativeAdHasVideo() const

@@ -161,6 +161,8 @@ private:
     assetViewTapCandidate(const platform::Point& location);
     void beginObservingVideoClickNotifications();
     bool nativeAdHasVideo() const;
+    // Whether a tap there lands on the media view of a playing video, whose page reports it.
+    bool tapBelongsToVideo(const platform::Point& location);
     void handleVideoClickNotification(const platform::Notification& notification);
 
     void handleImpressionTracking();

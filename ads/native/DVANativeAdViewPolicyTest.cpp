@@ -275,6 +275,29 @@ TEST_F(DVANativeAdViewPolicyTest, AVideoReportsItsOwnClicksOnTheMediaView)
     EXPECT_EQ(clicks(), std::vector<std::string>{"2011"});
 }
 
+// A tap on a playing video goes to its page, which reports it as the video's click: the ad view's own
+// tap, which would take the touch from the page, leaves it alone. Taps elsewhere stay the ad view's.
+TEST_F(DVANativeAdViewPolicyTest, ATapOnAPlayingVideoReachesItsPage)
+{
+    auto ad = makeAd();
+    auto page = DVAAdView::create(Rect(0, 0, 320, 180));
+    auto& pageWebView = m_webViews.last();
+    ad->playVideo(std::move(page));
+    auto& media = m_adView->addSubview(std::make_unique<DVAMediaView>(Rect(0, 50, 320, 180)));
+    m_policy->setClickableAssetViewsNonclickableAssetViews({{"2001", m_headline}, {"2011", &media}}, {});
+    m_policy->setNativeAd(ad);
+    media.setMediaContent(ad->mediaContent());
+    // As the creative's overlay is until the creative shows it.
+    m_policy->overlayView()->setHidden(true);
+
+    tap({50, 100});
+    EXPECT_EQ(pageWebView.pageClicks().size(), 1u);
+    EXPECT_TRUE(clicks().empty());
+    tap({50, 20});
+    EXPECT_EQ(clicks(), std::vector<std::string>{"2001"});
+    EXPECT_EQ(pageWebView.pageClicks().size(), 1u);
+}
+
 TEST_F(DVANativeAdViewPolicyTest, TheBadgeIsPinnedToTheCornerTheAdAsksFor)
 {
     // Where the badge's corner meets the ad view's, as fractions of the room left around the badge.
