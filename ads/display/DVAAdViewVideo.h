@@ -29,6 +29,8 @@ public:
 
     // Null while no video is set up.
     virtual DVADMSGVideoPlayer* videoPlayer() = 0;
+    // The video's size in points as shown; nothing while no player knows it.
+    virtual std::optional<platform::Size> videoSize() const = 0;
     virtual DVADMSGVideoPlayerView* videoPlayerView() = 0;
     // Told of the page's video by its messages.
     virtual DVADMSGVideoController& videoController() = 0;

@@ -22,6 +22,7 @@ public:
     explicit RecordingVideo(std::vector<std::string>& calls) : m_calls(calls) {}
 
     DVADMSGVideoPlayer* videoPlayer() override { return hasPlayer ? this : nullptr; }
+    std::optional<platform::Size> videoSize() const override { return std::nullopt; }
     DVADMSGVideoPlayerView* videoPlayerView() override { return hasPlayer ? this : nullptr; }
     DVADMSGVideoController& videoController() override { return *this; }
     std::shared_ptr<DVAVideoControlling> publisherVideoController() override { return nullptr; }

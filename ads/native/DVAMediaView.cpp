@@ -1,5 +1,6 @@
 #include "ads/native/DVAMediaView.h"
 
+#include "ads/display/DVAAdView.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/ui/ImageView.h"
 
@@ -45,7 +46,11 @@ platform::Size DVAMediaView::intrinsicContentSize() const
         return platform::View::intrinsicContentSize();
     if (dynamic_cast<platform::ImageView*>(shown))
         return shown->intrinsicContentSize();
-    // FIXME: the video's own size, once the ad view's native video reports one.
+    if (auto* adView = dynamic_cast<DVAAdView*>(shown)) {
+        auto* video = adView->video();
+        if (auto size = video ? video->videoSize() : std::nullopt)
+            return *size;
+    }
     return shown->frame().size;
 }
 

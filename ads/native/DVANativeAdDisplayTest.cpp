@@ -2,8 +2,8 @@
 // display: two ad loaders (unified, app install) load from the loopback ad server through the SDK's
 // core page and the native support page; each ad's images come decoded from the server; the
 // publisher's views show them in a window with the AdChoices badge in its corner and the media view;
-// the impression of each is counted once it shows; a tap on a headline counts one click through the
-// native script and the server's sinks, after which the creative shows its overlay. A snapshot of the
+// the impression of each is counted once it shows; a tap on a headline counts one click on it through
+// the native script and the server's sinks, after which the creative shows its overlay. A snapshot of the
 // window is written to the test's output folder for a person to look at.
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
@@ -215,13 +215,13 @@ TEST(DVANativeAdDisplayTest, UnifiedAndAppInstallAdsShowInTheirViewsAndCountThei
         auto iconFrame = appInstallCard.icon->convertRectToView(appInstallCard.icon->bounds(), nullptr);
         EXPECT_TRUE(near(pixelOf(cards, iconFrame.center()), 0x1a73e8)) << "the decoded icon";
 
-        // A tap on the headline: one click, through the native script to the click sink.
+        // A tap on the headline: one click, on the headline, through the native script to the click sink.
         tap(window, *unifiedCard.headline);
-        ASSERT_TRUE(
-            platform::spinUntil([&] { return sinkHits("/sink/click?creative=native-unified") > 0; }, 20s));
+        const std::string headlineClick = "/sink/click?creative=native-unified&asset=3001";
+        ASSERT_TRUE(platform::spinUntil([&] { return sinkHits(headlineClick) > 0; }, 20s));
         platform::spinFor(100ms);
-        EXPECT_EQ(sinkHits("/sink/click?creative=native-unified"), 1u);
-        EXPECT_EQ(sinkHits("/sink/click?creative=native-app-install"), 0u);
+        EXPECT_EQ(sinkHits(headlineClick), 1u);
+        EXPECT_EQ((*server)->requestsForPath("/sink/click").size(), 1u) << "no other click, of either ad";
 
         // After the click the creative shows its overlay over the unified ad: the second snapshot.
         auto* overlay = screen.unified->overlayView();

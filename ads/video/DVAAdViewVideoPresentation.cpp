@@ -173,4 +173,15 @@ void DVAAdViewVideoPresentation::optimizeVideoPlayback()
         view->optimizeVideoForAdVisibility(m_adView.visible());
 }
 
+std::optional<platform::Size> DVAAdViewVideoPresentation::videoSize() const
+{
+    if (!m_player)
+        return std::nullopt;
+    // The player's (-1, -1) stands for a size it does not know yet.
+    const platform::Size size = m_player->videoSize();
+    if (size.width < 0 || size.height < 0)
+        return std::nullopt;
+    return size;
+}
+
 } // namespace ads

@@ -25,6 +25,7 @@ public:
     ~DVAAdViewVideoPresentation() override;
 
     DVADMSGVideoPlayer* videoPlayer() override { return m_player.get(); }
+    std::optional<platform::Size> videoSize() const override;
     DVADMSGVideoPlayerView* videoPlayerView() override;
     DVADMSGVideoController& videoController() override;
     std::shared_ptr<DVAVideoControlling> publisherVideoController() override;

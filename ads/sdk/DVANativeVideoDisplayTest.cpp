@@ -1,0 +1,158 @@
+// A native ad's video on the whole road, on WebKitGTK and GStreamer under the shared display: the
+// loopback server's app-install ad carries a VAST video; its media content loads the server's native
+// video page, which plays the clip through the SDK's player under the page and tells the SDK what it
+// plays. In the publisher's media view the clip's frames show, the media view takes the clip's size,
+// and a tap on the video counts one click, on the media view.
+
+#include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/foundation/DVAScopedSettings.h"
+#include "ads/loading/DVAAdLoader.h"
+#include "ads/native/DVAMediaView.h"
+#include "ads/native/DVANativeAppInstallAd.h"
+#include "ads/native/DVANativeAppInstallAdView.h"
+#include "ads/sdk/DVASDK.h"
+#include "ads/sdk/DVAWindowColours.h"
+#include "platform/media/RecordingAudioOutput.h"
+#include "platform/runloop/TestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
+#include "tools/adserver/AdServer.h"
+#include "tools/adserver/GeneratedVideoClip.h"
+
+#include <gtest/gtest.h>
+
+namespace ads {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppInstallReceiver final : public platform::Weakable,
+                                 public DVAAdLoaderDelegate,
+                                 public DVANativeAppInstallAdLoaderDelegate {
+public:
+    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
+    {
+        failures.push_back(error.localizedDescription());
+    }
+    std::string className() const override { return "AppInstallReceiver"; }
+    bool conformsToProtocol(std::string_view protocol) const override
+    {
+        return protocol == kDVANativeAppInstallAdLoaderDelegate;
+    }
+    void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
+                                              std::shared_ptr<DVANativeAppInstallAd> ad) override
+    {
+        received = std::move(ad);
+    }
+
+    std::shared_ptr<DVANativeAppInstallAd> received;
+    std::vector<std::string> failures;
+};
+
+TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndATapOnItCountsOneClick)
+{
+    DVAScopedRegistrations registrations;
+    platform::Application::shared().resetForTesting();
+    platform::Screen::main().resetForTesting();
+    auto host = platform::WindowHost::create("native video display test");
+    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
+    DVAScopedSettings settings;
+    // The clip plays muted; whatever sound the player makes goes nowhere, at a device's pace.
+    platform::AudioOutput::setDefaultOutput(
+        std::make_shared<platform::RecordingAudioOutput>(platform::RecordingAudioOutput::Pace::RealTime));
+    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
+    ASSERT_FALSE(started.isError());
+    auto server = started.releaseValue();
+    ASSERT_FALSE(adserver::addGeneratedVideoClip(*server).isError());
+    {
+        startSDK({.adServer = server->baseURL()});
+        platform::Window window;
+        window.setRootViewController(std::make_unique<platform::ViewController>());
+        auto& screen = *window.rootViewController();
+        screen.view().setBackgroundColor(platform::Color::whiteColor());
+        window.makeKeyAndVisible();
+        host->present();
+        ASSERT_TRUE(platform::spinUntil([&] { return host->isMapped(); }));
+
+        AppInstallReceiver receiver;
+        auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-native-video",
+                                                                                    &screen, {"2"}, {});
+        loader->setDelegate(&receiver);
+        loader->loadRequest(nullptr);
+        // Web processes take a second or two to start: the core page, the support page, the video page.
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return receiver.received || !receiver.failures.empty(); }, 60s));
+        ASSERT_EQ(receiver.failures, std::vector<std::string>{});
+        auto& ad = *receiver.received;
+        // The page told the SDK of its video once the player could play it through, and then that it plays.
+        ASSERT_TRUE(ad.videoController());
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return ad.videoController()->videoPlaybackState() == kDVAVideoPlaybackStatePlaying; },
+            30s));
+        EXPECT_TRUE(ad.videoController()->hasVideoContent());
+        EXPECT_NEAR(ad.videoController()->aspectRatio(), 16.0 / 9, 0.01);
+
+        auto& view = screen.view().addSubview(
+            std::make_unique<DVANativeAppInstallAdView>(platform::Rect(0, 60, 336, 189)));
+        auto& media = view.addSubview(std::make_unique<DVAMediaView>(platform::Rect(0, 0, 336, 189)));
+        view.setMediaView(&media);
+        view.setNativeAppInstallAd(receiver.received);
+        ASSERT_TRUE(platform::spinUntil([&] { return media.shownView() != nullptr; }, 10s));
+        EXPECT_EQ(media.shownView()->className(), "DVAAdView");
+        // The clip's 640 × 360 pixels, in points of the screen.
+        const double scale = platform::Screen::main().scale();
+        EXPECT_EQ(media.intrinsicContentSize(), (platform::Size{640 / scale, 360 / scale}));
+        EXPECT_EQ(ad.statistics().valueForKey("uses_media_view"), platform::Value(1))
+            << "the format view reported the video shown in a media view";
+
+        // The clip's colour bars in the media view, through the clear page: white at the left, red near
+        // the right.
+        auto frame = media.convertRectToView(media.bounds(), nullptr);
+        auto at = [&](double xFraction) {
+            return platform::Point{frame.minX() + frame.width() * xFraction,
+                                   frame.minY() + frame.height() * 0.3};
+        };
+        const std::vector<platform::Point> points{at(1.0 / 14), at(11.0 / 14)};
+        const std::vector<DVAPixelColour> bars{{235, 235, 235}, {235, 0, 0}};
+        std::vector<DVAPixelColour> colours;
+        auto showsBars = [&] {
+            return colours.size() == 2 && colours[0].isNear(bars[0], 40) && colours[1].isNear(bars[1], 40);
+        };
+        // The web process paints on its own time; a look every quarter of a second leaves it the main loop.
+        for (int look = 0; look < 40 && !showsBars(); ++look) {
+            platform::spinFor(250ms);
+            colours = DVAWindowColoursAt(*host, points);
+        }
+        EXPECT_TRUE(showsBars()) << [&] {
+            std::string seen = "seen:";
+            for (const auto& colour : colours)
+                seen += " " + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+                        std::to_string(colour.blue);
+            return seen;
+        }();
+
+        // A tap on the video: the page reports it, and the ad counts one click on its media view.
+        auto centre = media.convertPointToView(media.bounds().center(), &window);
+        window.sendTouch(platform::TouchPhase::Began, centre, 1);
+        window.sendTouch(platform::TouchPhase::Ended, centre, 1.05);
+        const std::string mediaViewClick = "/sink/click?creative=native-app-install&asset=2011";
+        ASSERT_TRUE(platform::spinUntil([&] { return server->sinkHits(mediaViewClick) > 0; }, 20s));
+        platform::spinFor(300ms);
+        EXPECT_EQ(server->sinkHits(mediaViewClick), 1u);
+        EXPECT_EQ(server->requestsForPath("/sink/click").size(), 1u) << "one click, on nothing else";
+
+        view.removeFromSuperview();
+        receiver.received.reset();
+        loader.reset();
+        platform::drainMainLoop();
+    }
+    platform::AudioOutput::setDefaultOutput(nullptr);
+    host.reset();
+    platform::drainMainLoop();
+}
+
+} // namespace
+} // namespace ads
