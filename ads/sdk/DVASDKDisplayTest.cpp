@@ -7,6 +7,7 @@
 #include "ads/core/DVASDKCoreController.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
+#include "ads/formats/DVAInterstitialCache.h"
 #include "ads/formats/DVAInterstitialViewController.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/formats/DVARecordingRewardedDelegate.h"
@@ -23,6 +24,7 @@
 #include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
 #include "ads/sdk/DVAWindowColours.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -273,6 +275,82 @@ TEST_F(DVASDKFullEngineTest, OnTheFullEngineAnInterstitialLoadsShowsCountsItsImp
     EXPECT_EQ(sinkHits("/sink/impression?creative=interstitial"), 1u);
     EXPECT_FALSE(interstitial.isReady());
 
+    controller.reset();
+}
+
+// The interstitial pool on WebKitGTK, which the loopback server's core page turns on. The app's first
+// interstitial of an ad unit loads its own ad and brings the core page up; from then on the ad unit's
+// pool holds two preloaded ads, and the next interstitial takes the older one instead of asking for an
+// ad, shows it and counts its impression; the take is reported as "cache:pop" to the CSI sink, and the
+// pool loads another ad in its place.
+TEST_F(DVASDKFullEngineTest, OnTheFullEngineAPooledInterstitialIsTakenShownAndReplaced)
+{
+    m_settings.set("csi_reporting_probability", 1.0);
+    const std::string adUnit = "tpc-interstitial-pool";
+    auto adsFetched = [&] {
+        std::size_t fetched = 0;
+        for (const auto& request : m_server->requestsForPath("/ads/interstitial.html"))
+            fetched += request.query.value_or("").find("ad_unit=" + adUnit + "&") != std::string::npos;
+        return fetched;
+    };
+    DVARecordingInterstitialDelegate firstDelegate;
+    DVAInterstitial first(adUnit);
+    first.setDelegate(&firstDelegate);
+    first.loadRequest(DVARequest());
+    // A web process takes a second or two to start, for the core page and again for each ad.
+    ASSERT_TRUE(platform::spinUntil([&] { return !firstDelegate.calls.empty(); }, 60s));
+    ASSERT_EQ(firstDelegate.calls, std::vector<std::string>{"received"});
+    ASSERT_TRUE(DVAInterstitialCache::isEnabled()) << "the core page's constants turned the pool on";
+    auto& cache = DVAInterstitialCache::sharedInstance();
+    cache.loadRequestAdUnitID(DVARequest(), adUnit);
+    auto key = DVAInterstitialRequestKey::forRequest(DVARequest(), adUnit);
+    ASSERT_TRUE(key);
+    auto* pool = cache.poolForKey(*key);
+    ASSERT_TRUE(pool);
+    ASSERT_TRUE(platform::spinUntil([&] { return adsFetched() == 3 && pool->entryCount() == 2; }, 60s))
+        << "the first interstitial's own ad and the pool's two";
+
+    DVARecordingInterstitialDelegate delegate;
+    delegate.knowsFailedPresentation = true;
+    DVAInterstitial interstitial(adUnit);
+    interstitial.setDelegate(&delegate);
+    interstitial.loadRequest(DVARequest());
+    ASSERT_TRUE(platform::spinUntil([&] { return interstitial.isReady() || !delegate.calls.empty(); }, 60s));
+    ASSERT_EQ(delegate.calls, std::vector<std::string>{"received"});
+    ASSERT_TRUE(interstitial.slot() && interstitial.slot()->loadingRequest());
+    EXPECT_EQ(interstitial.slot()->loadingRequest()->origin(), "cache")
+        << "the pool's ad, not one of its own";
+
+    // The take is reported once the entry has gone to the interstitial.
+    std::string report;
+    ASSERT_TRUE(platform::spinUntil(
+        [&] {
+            for (const auto& request : m_server->requestsForPath("/csi")) {
+                auto decoded = platform::percentDecode(request.query.value_or("")).value_or("");
+                if (decoded.find("cache:pop") != std::string::npos)
+                    report = decoded;
+            }
+            return !report.empty();
+        },
+        20s));
+    EXPECT_NE(report.find("cache_rq"), std::string::npos) << report;
+    // The pool loads another ad to stand where the taken one stood.
+    ASSERT_TRUE(platform::spinUntil([&] { return adsFetched() == 4 && pool->entryCount() == 2; }, 60s));
+
+    interstitial.presentFromRootViewController(screen());
+    auto controller = interstitial.viewController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(platform::spinUntil([&] { return controller->isAppeared(); }, 10s));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"received", "will present"}));
+    ASSERT_TRUE(platform::spinUntil(
+        [&] { return m_server->sinkHits("/sink/impression?creative=interstitial") > 0; }, 10s));
+    platform::spinFor(20ms);
+    EXPECT_EQ(m_server->sinkHits("/sink/impression?creative=interstitial"), 1u)
+        << "only the ad shown counts, not the ones waiting in the pool";
+    EXPECT_EQ(adsFetched(), 4u);
+
+    controller->closeButton()->sendActionsForControlEvents(platform::ControlEvents::TouchUpInside);
+    ASSERT_TRUE(platform::spinUntil([&] { return delegate.calls.size() == 4; }, 10s));
     controller.reset();
 }
 
