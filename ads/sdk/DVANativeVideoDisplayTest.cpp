@@ -10,6 +10,7 @@
 #include "ads/native/DVAMediaView.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
+#include "ads/sdk/DVAAppInstallAdReceiver.h"
 #include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVAWindowColours.h"
 #include "platform/media/RecordingAudioOutput.h"
@@ -28,29 +29,6 @@ namespace ads {
 namespace {
 
 using namespace std::chrono_literals;
-
-class AppInstallReceiver final : public platform::Weakable,
-                                 public DVAAdLoaderDelegate,
-                                 public DVANativeAppInstallAdLoaderDelegate {
-public:
-    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
-    {
-        failures.push_back(error.localizedDescription());
-    }
-    std::string className() const override { return "AppInstallReceiver"; }
-    bool conformsToProtocol(std::string_view protocol) const override
-    {
-        return protocol == kDVANativeAppInstallAdLoaderDelegate;
-    }
-    void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
-                                              std::shared_ptr<DVANativeAppInstallAd> ad) override
-    {
-        received = std::move(ad);
-    }
-
-    std::shared_ptr<DVANativeAppInstallAd> received;
-    std::vector<std::string> failures;
-};
 
 TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndATapOnItCountsOneClick)
 {
@@ -77,7 +55,7 @@ TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndAT
         host->present();
         ASSERT_TRUE(platform::spinUntil([&] { return host->isMapped(); }));
 
-        AppInstallReceiver receiver;
+        DVAAppInstallAdReceiver receiver;
         auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-native-video",
                                                                                     &screen, {"2"}, {});
         loader->setDelegate(&receiver);
@@ -126,13 +104,7 @@ TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndAT
             platform::spinFor(250ms);
             colours = DVAWindowColoursAt(*host, points);
         }
-        EXPECT_TRUE(showsBars()) << [&] {
-            std::string seen = "seen:";
-            for (const auto& colour : colours)
-                seen += " " + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
-                        std::to_string(colour.blue);
-            return seen;
-        }();
+        EXPECT_TRUE(showsBars()) << "seen: " << DVADescribeColours(colours);
 
         // A tap on the video: the page reports it, and the ad counts one click on its media view.
         auto centre = media.convertPointToView(media.bounds().center(), &window);

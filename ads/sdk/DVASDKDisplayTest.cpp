@@ -19,6 +19,7 @@
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/native/DVANativeAppInstallAd.h"
+#include "ads/sdk/DVAAppInstallAdReceiver.h"
 #include "ads/sdk/DVAAutoClickRoad.h"
 #include "ads/sdk/DVABannerAdRoad.h"
 #include "ads/sdk/DVASDK.h"
@@ -392,35 +393,12 @@ TEST_F(DVASDKFullEngineTest, OnTheFullEngineARewardedAdLoadsShowsRewardsAndClose
     rewarded.reset();
 }
 
-// The publisher's native loader, taking app-install ads.
-class AppInstallReceiver final : public platform::Weakable,
-                                 public DVAAdLoaderDelegate,
-                                 public DVANativeAppInstallAdLoaderDelegate {
-public:
-    void adLoaderDidFailToReceiveAdWithError(DVAAdLoader&, const platform::Error& error) override
-    {
-        failures.push_back(error.localizedDescription());
-    }
-    std::string className() const override { return "AppInstallReceiver"; }
-    bool conformsToProtocol(std::string_view protocol) const override
-    {
-        return protocol == kDVANativeAppInstallAdLoaderDelegate;
-    }
-    void adLoaderDidReceiveNativeAppInstallAd(DVAAdLoader&,
-                                              std::shared_ptr<DVANativeAppInstallAd> ad) override
-    {
-        received = std::move(ad);
-    }
-    std::shared_ptr<DVANativeAppInstallAd> received;
-    std::vector<std::string> failures;
-};
-
 // A native loader's mediation response whose two entries are the SDK's own network: the first entry's
 // ad unit has no ad, the second's app-install ad comes through the SDK's own adapter and its ad loader,
 // on WebKitGTK, to the publisher's loader as the SDK's own native ad; the fill ping names both entries.
 TEST_F(DVASDKFullEngineTest, OnTheFullEngineTheSDKsOwnAdapterServesANativeEntryAfterOneWithoutAnAd)
 {
-    AppInstallReceiver receiver;
+    DVAAppInstallAdReceiver receiver;
     // The core page answers this ad unit with the mediation response.
     auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-native-0001/waterfall",
                                                                                 &screen(), {"2"}, {});

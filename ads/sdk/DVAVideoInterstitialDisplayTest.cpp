@@ -124,13 +124,7 @@ TEST(DVAVideoInterstitialDisplayTest, ItsClipPlaysUnderItsPageWhichHearsThePlaye
             platform::spinFor(250ms);
             colours = DVAWindowColoursAt(*host, points);
         }
-        EXPECT_TRUE(shows(colours)) << [&] {
-            std::string seen = "seen:";
-            for (const auto& colour : colours)
-                seen += " " + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
-                        std::to_string(colour.blue);
-            return seen;
-        }();
+        EXPECT_TRUE(shows(colours)) << "seen: " << DVADescribeColours(colours);
 
         auto* closeButton = controller->closeButton();
         ASSERT_TRUE(closeButton && closeButton->window()) << "the close button is on screen";

@@ -54,4 +54,17 @@ inline std::vector<DVAPixelColour> DVAWindowColoursAt(platform::WindowHost& host
     return colours;
 }
 
+// "r,g,b r,g,b …", for a failure's message.
+inline std::string DVADescribeColours(const std::vector<DVAPixelColour>& colours)
+{
+    std::string text;
+    for (const auto& colour : colours) {
+        if (!text.empty())
+            text += " ";
+        text += std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+                std::to_string(colour.blue);
+    }
+    return text;
+}
+
 } // namespace ads
