@@ -16,6 +16,7 @@
 #include "platform/media/RecordingAudioOutput.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/RealScreen.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -86,8 +87,8 @@ TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndAT
         EXPECT_EQ(ad.statistics().valueForKey("uses_media_view"), platform::Value(1))
             << "the format view reported the video shown in a media view";
 
-        // The clip's colour bars in the media view, through the clear page: white at the left, red near
-        // the right.
+        // The clip's colour bars in the media view, through the clear page, as the X server shows them:
+        // white at the left, red near the right.
         auto frame = media.convertRectToView(media.bounds(), nullptr);
         auto at = [&](double xFraction) {
             return platform::Point{frame.minX() + frame.width() * xFraction,
@@ -95,6 +96,14 @@ TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndAT
         };
         const std::vector<platform::Point> points{at(1.0 / 14), at(11.0 / 14)};
         const std::vector<DVAPixelColour> bars{{235, 235, 235}, {235, 0, 0}};
+        auto seenAt = [&](const platform::Point& point) {
+            auto pixels = platform::readScreenPixels(*host, platform::Rect(point.x, point.y, 1, 1));
+            if (pixels.rgb.empty())
+                return DVAPixelColour{-1000, -1000, -1000};
+            const std::uint32_t rgb = pixels.rgb.front();
+            return DVAPixelColour{static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
+                                  static_cast<int>(rgb & 0xff)};
+        };
         std::vector<DVAPixelColour> colours;
         auto showsBars = [&] {
             return colours.size() == 2 && colours[0].isNear(bars[0], 40) && colours[1].isNear(bars[1], 40);
@@ -102,14 +111,14 @@ TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndAT
         // The web process paints on its own time; a look every quarter of a second leaves it the main loop.
         for (int look = 0; look < 40 && !showsBars(); ++look) {
             platform::spinFor(250ms);
-            colours = DVAWindowColoursAt(*host, points);
+            colours = {seenAt(points[0]), seenAt(points[1])};
         }
         EXPECT_TRUE(showsBars()) << "seen: " << DVADescribeColours(colours);
 
-        // A tap on the video: the page reports it, and the ad counts one click on its media view.
-        auto centre = media.convertPointToView(media.bounds().center(), &window);
-        window.sendTouch(platform::TouchPhase::Began, centre, 1);
-        window.sendTouch(platform::TouchPhase::Ended, centre, 1.05);
+        // A tap on the video, as a person's, through the X server: the page reports it, and the ad counts
+        // one click on its media view.
+        ASSERT_TRUE(
+            platform::tapWithXTest(*host, media.convertPointToView(media.bounds().center(), nullptr)));
         const std::string mediaViewClick = "/sink/click?creative=native-app-install&asset=2011";
         ASSERT_TRUE(platform::spinUntil([&] { return server->sinkHits(mediaViewClick) > 0; }, 20s));
         platform::spinFor(300ms);
