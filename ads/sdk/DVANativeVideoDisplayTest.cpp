@@ -4,25 +4,16 @@
 // plays. In the publisher's media view the clip's frames show, the media view takes the clip's size,
 // and a tap on the video counts one click, on the media view.
 
-#include "ads/foundation/DVANeighbourRegistration.h"
-#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVAAdLoader.h"
 #include "ads/native/DVAMediaView.h"
 #include "ads/native/DVANativeAppInstallAd.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
 #include "ads/sdk/DVAAppInstallAdReceiver.h"
-#include "ads/sdk/DVASDK.h"
+#include "ads/sdk/DVALoopbackVideoWindow.h"
 #include "ads/sdk/DVAWindowColours.h"
-#include "platform/media/RecordingAudioOutput.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/RealScreen.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowHost.h"
-#include "tools/adserver/AdServer.h"
-#include "tools/adserver/GeneratedVideoClip.h"
 
 #include <gtest/gtest.h>
 
@@ -33,28 +24,13 @@ using namespace std::chrono_literals;
 
 TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndATapOnItCountsOneClick)
 {
-    DVAScopedRegistrations registrations;
-    platform::Application::shared().resetForTesting();
-    platform::Screen::main().resetForTesting();
-    auto host = platform::WindowHost::create("native video display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
-    DVAScopedSettings settings;
-    // The clip plays muted; whatever sound the player makes goes nowhere, at a device's pace.
-    platform::AudioOutput::setDefaultOutput(
-        std::make_shared<platform::RecordingAudioOutput>(platform::RecordingAudioOutput::Pace::RealTime));
-    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(started.isError());
-    auto server = started.releaseValue();
-    ASSERT_FALSE(adserver::addGeneratedVideoClip(*server).isError());
+    DVALoopbackVideoWindow loopback;
+    ASSERT_NO_FATAL_FAILURE(loopback.start("native video display test"));
+    auto& host = loopback.host;
+    auto& server = loopback.server;
     {
-        startSDK({.adServer = server->baseURL()});
-        platform::Window window;
-        window.setRootViewController(std::make_unique<platform::ViewController>());
-        auto& screen = *window.rootViewController();
+        auto& screen = loopback.screen();
         screen.view().setBackgroundColor(platform::Color::whiteColor());
-        window.makeKeyAndVisible();
-        host->present();
-        ASSERT_TRUE(platform::spinUntil([&] { return host->isMapped(); }));
 
         DVAAppInstallAdReceiver receiver;
         auto loader = DVAAdLoader::initWithAdUnitIDRootViewControllerAdTypesOptions("tpc-native-video",
@@ -130,9 +106,6 @@ TEST(DVANativeVideoDisplayTest, TheClipPlaysInTheMediaViewWhichTakesItsSizeAndAT
         loader.reset();
         platform::drainMainLoop();
     }
-    platform::AudioOutput::setDefaultOutput(nullptr);
-    host.reset();
-    platform::drainMainLoop();
 }
 
 } // namespace

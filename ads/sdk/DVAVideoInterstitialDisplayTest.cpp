@@ -7,21 +7,11 @@
 #include "ads/formats/DVAAdAppViewController.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
-#include "ads/foundation/DVANeighbourRegistration.h"
-#include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVARequest.h"
-#include "ads/sdk/DVASDK.h"
+#include "ads/sdk/DVALoopbackVideoWindow.h"
 #include "ads/sdk/DVAWindowColours.h"
-#include "platform/media/RecordingAudioOutput.h"
 #include "platform/runloop/TestSupport.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowHost.h"
-#include "tools/adserver/AdServer.h"
-#include "tools/adserver/GeneratedVideoClip.h"
 
 #include <gtest/gtest.h>
 
@@ -32,31 +22,17 @@ using namespace std::chrono_literals;
 
 TEST(DVAVideoInterstitialDisplayTest, ItsClipPlaysUnderItsPageWhichHearsThePlayerAndClosingStopsTheSound)
 {
-    DVAScopedRegistrations registrations;
-    platform::Application::shared().resetForTesting();
-    platform::Screen::main().resetForTesting();
-    auto host = platform::WindowHost::create("video interstitial display test");
-    ASSERT_NE(host, nullptr) << "the display test needs DISPLAY";
-    DVAScopedSettings settings;
+    DVALoopbackVideoWindow loopback;
+    ASSERT_NO_FATAL_FAILURE(loopback.start("video interstitial display test"));
+    auto& host = loopback.host;
+    auto& server = loopback.server;
     // Sound taken at a device's pace, so whether it still comes shows.
-    auto sound =
-        std::make_shared<platform::RecordingAudioOutput>(platform::RecordingAudioOutput::Pace::RealTime);
-    platform::AudioOutput::setDefaultOutput(sound);
-    auto started = adserver::AdServer::start({.fixturesFolder = TPC_ADSERVER_FIXTURES});
-    ASSERT_FALSE(started.isError());
-    auto server = started.releaseValue();
-    ASSERT_FALSE(adserver::addGeneratedVideoClip(*server).isError());
+    auto& sound = loopback.sound;
     auto heard = [&](const std::string& event) {
         return server->sinkHits("/sink/video?creative=video-interstitial&event=" + event);
     };
     {
-        startSDK({.adServer = server->baseURL()});
-        platform::Window window;
-        window.setRootViewController(std::make_unique<platform::ViewController>());
-        auto& screen = *window.rootViewController();
-        window.makeKeyAndVisible();
-        host->present();
-        ASSERT_TRUE(platform::spinUntil([&] { return host->isMapped(); }));
+        auto& screen = loopback.screen();
 
         DVARecordingInterstitialDelegate delegate;
         DVAInterstitial interstitial("tpc-interstitial-0001/ad-url");
@@ -141,9 +117,6 @@ TEST(DVAVideoInterstitialDisplayTest, ItsClipPlaysUnderItsPageWhichHearsThePlaye
         EXPECT_EQ(server->sinkHits("/sink/impression?creative=video-interstitial"), 1u);
         platform::drainMainLoop();
     }
-    platform::AudioOutput::setDefaultOutput(nullptr);
-    host.reset();
-    platform::drainMainLoop();
 }
 
 } // namespace
