@@ -321,84 +321,99 @@ void LayoutEngine::startOver()
 bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const ImplicitConstraints& implicit,
                           Conflicts conflicts)
 {
-    std::vector<SolverConstraint> removals;
-    std::vector<std::pair<SolverConstraint, double>> constants;
-    std::vector<std::pair<LayoutConstraint*, SolverConstraint>> explicitAdditions;
-    std::vector<SolverConstraint> implicitAdditions;
-    // Decides between a constant change and a replacement; answers whether the installed one stays.
-    auto compare = [&](const SolverConstraint& installed, const SolverConstraint& wanted, bool broken) {
-        if (!sameShape(installed, wanted, broken)) {
-            removals.push_back(installed);
-            return false;
-        }
-        double constant = wanted.expression().constant();
-        if (installed.expression().constant() != constant)
-            constants.emplace_back(installed, constant);
-        return true;
-    };
-
+    SolverChanges changes;
     bool hasBroken = std::any_of(m_installed.begin(), m_installed.end(),
                                  [](const auto& entry) { return entry.second.broken; });
-    size_t explicitRemovals = 0;
+    size_t explicitRemovals = planExplicitChanges(explicitConstraints, changes);
+    // A broken constraint stays relaxed while the constraints around it only change constants;
+    // once one goes, the conflict may have gone with it, so the pass starts over to find out.
+    if (hasBroken && explicitRemovals > 0 && conflicts == Conflicts::Fail)
+        return false;
+    planImplicitChanges(implicit, changes);
+    return applyChanges(changes, conflicts);
+}
+
+bool LayoutEngine::SolverChanges::keepsInstalled(const SolverConstraint& installed,
+                                                 const SolverConstraint& wanted, bool broken)
+{
+    if (!sameShape(installed, wanted, broken)) {
+        removals.push_back(installed);
+        return false;
+    }
+    double constant = wanted.expression().constant();
+    if (installed.expression().constant() != constant)
+        constants.emplace_back(installed, constant);
+    return true;
+}
+
+size_t LayoutEngine::planExplicitChanges(const ExplicitConstraints& explicitConstraints,
+                                         SolverChanges& changes)
+{
+    size_t removals = 0;
     for (auto& [layoutConstraint, wanted] : explicitConstraints) {
         auto [position, isNew] =
             m_installed.try_emplace(layoutConstraint, InstalledConstraint{wanted, m_pass});
         InstalledConstraint& held = position->second;
         if (!isNew) {
             held.pass = m_pass;
-            if (compare(held.constraint, wanted, held.broken))
+            if (changes.keepsInstalled(held.constraint, wanted, held.broken))
                 continue;
-            ++explicitRemovals;
+            ++removals;
             held.constraint = wanted;
             held.broken = false;
         }
-        explicitAdditions.emplace_back(layoutConstraint, wanted);
+        changes.explicitAdditions.emplace_back(layoutConstraint, wanted);
     }
     std::erase_if(m_installed, [&](const auto& entry) {
         if (entry.second.pass == m_pass)
             return false;
-        ++explicitRemovals;
-        removals.push_back(entry.second.constraint);
+        ++removals;
+        changes.removals.push_back(entry.second.constraint);
         return true;
     });
-    // A broken constraint stays relaxed while the constraints around it only change constants;
-    // once one goes, the conflict may have gone with it, so the pass starts over to find out.
-    if (hasBroken && explicitRemovals > 0 && conflicts == Conflicts::Fail)
-        return false;
+    return removals;
+}
 
+void LayoutEngine::planImplicitChanges(const ImplicitConstraints& implicit, SolverChanges& changes)
+{
     for (size_t index = 0; index < m_itemOrder.size(); ++index) {
         std::vector<SolverConstraint>& installed = m_items.at(m_itemOrder[index]).implicit;
         const std::vector<SolverConstraint>& wanted = implicit[index];
         for (size_t position = 0; position < wanted.size(); ++position) {
-            if (position < installed.size() && compare(installed[position], wanted[position], false))
+            if (position < installed.size() &&
+                changes.keepsInstalled(installed[position], wanted[position], false))
                 continue;
-            implicitAdditions.push_back(wanted[position]);
+            changes.implicitAdditions.push_back(wanted[position]);
             if (position < installed.size())
                 installed[position] = wanted[position];
             else
                 installed.push_back(wanted[position]);
         }
         for (size_t position = wanted.size(); position < installed.size(); ++position)
-            removals.push_back(installed[position]);
+            changes.removals.push_back(installed[position]);
         installed.erase(installed.begin() + static_cast<std::ptrdiff_t>(wanted.size()), installed.end());
     }
     // Items no constraint reaches any more leave with their implicit constraints.
     std::erase_if(m_items, [&](const auto& entry) {
         if (entry.second.pass == m_pass)
             return false;
-        removals.insert(removals.end(), entry.second.implicit.begin(), entry.second.implicit.end());
+        changes.removals.insert(changes.removals.end(), entry.second.implicit.begin(),
+                                entry.second.implicit.end());
         return true;
     });
+}
 
-    for (auto& constraint : removals) {
+bool LayoutEngine::applyChanges(const SolverChanges& changes, Conflicts conflicts)
+{
+    for (auto& constraint : changes.removals) {
         if (m_solver->removeConstraint(constraint).isError())
             return false;
     }
-    for (auto& [constraint, constant] : constants) {
+    for (auto& [constraint, constant] : changes.constants) {
         if (m_solver->setConstant(constraint, constant).isError())
             return false;
     }
-    for (auto& constraint : implicitAdditions) {
+    for (auto& constraint : changes.implicitAdditions) {
         if (!constraint.isRequired() || !m_solver->addConstraint(constraint).isError())
             continue;
         if (conflicts == Conflicts::Fail)
@@ -407,7 +422,7 @@ bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const 
         // the first one stands, and the next pass tries again from the start.
         m_startOver = true;
     }
-    for (auto& [layoutConstraint, constraint] : explicitAdditions) {
+    for (auto& [layoutConstraint, constraint] : changes.explicitAdditions) {
         if (!m_solver->addConstraint(constraint).isError())
             continue;
         if (conflicts == Conflicts::Fail)
@@ -420,7 +435,7 @@ bool LayoutEngine::update(const ExplicitConstraints& explicitConstraints, const 
         MUST(m_solver->addConstraint(relaxed));
         m_installed.at(layoutConstraint) = {relaxed, m_pass, true};
     }
-    for (auto& constraint : implicitAdditions) {
+    for (auto& constraint : changes.implicitAdditions) {
         if (!constraint.isRequired())
             MUST(m_solver->addConstraint(constraint));
     }

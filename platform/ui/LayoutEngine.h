@@ -74,7 +74,21 @@ private:
     SolverConstraint solverConstraint(LayoutConstraint&, double strength);
     ImplicitConstraints implicitConstraints(std::optional<Size> fittingTarget);
     bool collect(View&);
+    // What one pass changes in the solver, worked out before any of it is applied.
+    struct SolverChanges {
+        std::vector<SolverConstraint> removals;
+        std::vector<std::pair<SolverConstraint, double>> constants;
+        std::vector<std::pair<LayoutConstraint*, SolverConstraint>> explicitAdditions;
+        std::vector<SolverConstraint> implicitAdditions;
+        // Whether the installed constraint can stay (its constant changed in place, if at all);
+        // when it cannot, it is noted for removal.
+        bool keepsInstalled(const SolverConstraint& installed, const SolverConstraint& wanted, bool broken);
+    };
     bool update(const ExplicitConstraints&, const ImplicitConstraints&, Conflicts);
+    // Answers how many explicit constraints go or change shape.
+    size_t planExplicitChanges(const ExplicitConstraints&, SolverChanges&);
+    void planImplicitChanges(const ImplicitConstraints&, SolverChanges&);
+    bool applyChanges(const SolverChanges&, Conflicts);
     void startOver();
     void solvedRectsFromVariables();
 
