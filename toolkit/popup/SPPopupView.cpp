@@ -267,50 +267,7 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
         m_backgroundView->setAlpha(1);
 
     double duration = parameters.duration.value_or(0);
-
-    View* content = m_contentView.get();
-    if (content && content->superview() != m_containerView) {
-        if (m_ownedContentView && !m_ownedContentView.isPlaced())
-            m_ownedContentView.placeIn(*m_containerView);
-        else if (auto added = m_containerView->addSubview(*content); added.isError())
-            std::cerr << "SPPopupView: the content view cannot be shown: "
-                      << added.error().localizedDescription() << std::endl;
-    }
-
-    Rect containerFrame = m_containerView->frame();
-    if (content) {
-        content->layoutIfNeeded();
-        platform::Size size = content->frame().size;
-        containerFrame = Rect(m_containerView->frame().origin, size);
-        m_containerView->setFrame(containerFrame);
-        content->setFrame(Rect(0, 0, size.width, size.height));
-
-        m_containerView->removeConstraints(m_containerView->constraints());
-        for (const char* format : {"V:|[contentView]|", "H:|[contentView]|"}) {
-            auto made = platform::LayoutConstraint::constraintsWithVisualFormat(format, {},
-                                                                                {{"contentView", content}});
-            if (made.isError() || m_containerView->addConstraints(made.value()).isError())
-                std::cerr << "SPPopupView: cannot pin the content view to its container" << std::endl;
-        }
-    }
-
-    Rect finalFrame;
-    if (parameters.center) {
-        Point center = *parameters.center;
-        if (View* from = parameters.view.get())
-            center = convertPointFromView(center, from);
-        finalFrame = Rect(center.x - containerFrame.width() * 0.5, center.y - containerFrame.height() * 0.5,
-                          containerFrame.width(), containerFrame.height());
-        m_containerView->setAutoresizingMask(
-            platform::AutoresizingMask::FlexibleLeftMargin | platform::AutoresizingMask::FlexibleRightMargin |
-            platform::AutoresizingMask::FlexibleTopMargin | platform::AutoresizingMask::FlexibleBottomMargin);
-    } else {
-        SPPopupViewLayout layout = parameters.layout.value_or(SPPopupViewLayout{});
-        finalFrame =
-            getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(layout, containerFrame, 0);
-        m_containerView->setAutoresizingMask(platform::AutoresizingMask::None);
-    }
-
+    Rect finalFrame = finalContainerFrame(parameters, placeContentInContainer());
     platform::WeakPtr<SPPopupView> weakThis(this);
     displayWithShowTypeInContainerFrameCompltionBlock(m_showType, finalFrame, [weakThis, duration](bool) {
         auto* popup = weakThis.get();
@@ -331,6 +288,54 @@ void SPPopupView::performShow(const SPPopupShowParameters& parameters)
             });
         }
     });
+}
+
+Rect SPPopupView::placeContentInContainer()
+{
+    View* content = m_contentView.get();
+    if (!content)
+        return m_containerView->frame();
+    if (content->superview() != m_containerView) {
+        if (m_ownedContentView && !m_ownedContentView.isPlaced())
+            m_ownedContentView.placeIn(*m_containerView);
+        else if (auto added = m_containerView->addSubview(*content); added.isError())
+            std::cerr << "SPPopupView: the content view cannot be shown: "
+                      << added.error().localizedDescription() << std::endl;
+    }
+
+    content->layoutIfNeeded();
+    platform::Size size = content->frame().size;
+    Rect containerFrame(m_containerView->frame().origin, size);
+    m_containerView->setFrame(containerFrame);
+    content->setFrame(Rect(0, 0, size.width, size.height));
+
+    m_containerView->removeConstraints(m_containerView->constraints());
+    for (const char* format : {"V:|[contentView]|", "H:|[contentView]|"}) {
+        auto made =
+            platform::LayoutConstraint::constraintsWithVisualFormat(format, {}, {{"contentView", content}});
+        if (made.isError() || m_containerView->addConstraints(made.value()).isError())
+            std::cerr << "SPPopupView: cannot pin the content view to its container" << std::endl;
+    }
+    return containerFrame;
+}
+
+Rect SPPopupView::finalContainerFrame(const SPPopupShowParameters& parameters, const Rect& containerFrame)
+{
+    if (!parameters.center) {
+        SPPopupViewLayout layout = parameters.layout.value_or(SPPopupViewLayout{});
+        Rect frame =
+            getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(layout, containerFrame, 0);
+        m_containerView->setAutoresizingMask(platform::AutoresizingMask::None);
+        return frame;
+    }
+    Point center = *parameters.center;
+    if (View* from = parameters.view.get())
+        center = convertPointFromView(center, from);
+    m_containerView->setAutoresizingMask(
+        platform::AutoresizingMask::FlexibleLeftMargin | platform::AutoresizingMask::FlexibleRightMargin |
+        platform::AutoresizingMask::FlexibleTopMargin | platform::AutoresizingMask::FlexibleBottomMargin);
+    return Rect(center.x - containerFrame.width() * 0.5, center.y - containerFrame.height() * 0.5,
+                containerFrame.width(), containerFrame.height());
 }
 
 Rect SPPopupView::getContainerFrameWithLayoutContainerFrameContainerAutoresizingMask(
@@ -538,31 +543,6 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
 {
     MAIN_THREAD_ONLY();
     View& container = *m_containerView;
-    Rect frame = container.frame();
-    double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
-    double width = bounds().width(), height = bounds().height();
-    auto moveTo = [&container](double toX, double toY) {
-        return [&container, toX, toY] {
-            Rect moved = container.frame();
-            moved.origin = Point{toX, toY};
-            container.setFrame(moved);
-        };
-    };
-    // Two stages: the second starts from the first's completion and carries the caller's block.
-    auto twoStage = [&](std::function<void()> first, std::function<void()> second) {
-        platform::WeakPtr<SPPopupView> weakThis(this);
-        animateView(0.13, curveEaseOut, std::nullopt, first,
-                    [weakThis, second = std::move(second), completion = std::move(completion)](bool) mutable {
-                        auto* popup = weakThis.get();
-                        if (!popup) {
-                            if (completion)
-                                completion(true);
-                            return;
-                        }
-                        popup->animateView(0.26, curveEaseIn, std::nullopt, second, std::move(completion));
-                    });
-    };
-
     switch (m_dismissType) {
     case SPPopupViewDismissTypeFadeOut:
         animateView(
@@ -582,52 +562,17 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
         return;
     }
     case SPPopupViewDismissTypeSlideOutToTop:
-        animateView(0.3, curveSeven, std::nullopt, moveTo(x, -h), std::move(completion));
-        return;
     case SPPopupViewDismissTypeSlideOutToBottom:
-        animateView(0.3, curveSeven, std::nullopt, moveTo(x, height), std::move(completion));
-        return;
     case SPPopupViewDismissTypeSlideOutToLeft:
-        animateView(0.3, curveSeven, std::nullopt, moveTo(-w, y), std::move(completion));
-        return;
     case SPPopupViewDismissTypeSlideOutToRight:
-        animateView(0.3, curveSeven, std::nullopt, moveTo(width, y), std::move(completion));
+        slideOut(std::move(completion));
         return;
     case SPPopupViewDismissTypeBounceOut:
-        twoStage([&container] { container.setTransform(AffineTransform::scale(scale11, scale11)); },
-                 [&container] {
-                     container.setAlpha(0);
-                     container.setTransform(AffineTransform::scale(scale01, scale01));
-                 });
-        return;
     case SPPopupViewDismissTypeBounceOutToTop:
-        // The second stage reads the height the frame has by then.
-        twoStage(moveTo(x, y + 40), [&container] {
-            Rect moved = container.frame();
-            moved.origin.y = -moved.height();
-            container.setFrame(moved);
-        });
-        return;
     case SPPopupViewDismissTypeBounceOutToBottom:
-        twoStage(moveTo(x, y - 40), [&container, height] {
-            Rect moved = container.frame();
-            moved.origin.y = height;
-            container.setFrame(moved);
-        });
-        return;
     case SPPopupViewDismissTypeBounceOutToLeft:
-        twoStage(moveTo(x + 40, y), [&container] {
-            Rect moved = container.frame();
-            moved.origin.x = -moved.width();
-            container.setFrame(moved);
-        });
-        return;
     case SPPopupViewDismissTypeBounceOutToRight:
-        twoStage(moveTo(x - 40, y), [&container, width] {
-            Rect moved = container.frame();
-            moved.origin.x = width;
-            container.setFrame(moved);
-        });
+        bounceOut(std::move(completion));
         return;
     default:
         container.setAlpha(0);
@@ -635,6 +580,91 @@ void SPPopupView::dismissWithCompletionBlock(AnimationCompletion completion)
             completion(true);
         return;
     }
+}
+
+void SPPopupView::slideOut(AnimationCompletion completion)
+{
+    View& container = *m_containerView;
+    Rect frame = container.frame();
+    Point to = frame.origin;
+    switch (m_dismissType) {
+    case SPPopupViewDismissTypeSlideOutToTop:
+        to.y = -frame.height();
+        break;
+    case SPPopupViewDismissTypeSlideOutToBottom:
+        to.y = bounds().height();
+        break;
+    case SPPopupViewDismissTypeSlideOutToLeft:
+        to.x = -frame.width();
+        break;
+    default:
+        to.x = bounds().width();
+        break;
+    }
+    animateView(
+        0.3, curveSeven, std::nullopt,
+        [&container, to] {
+            Rect moved = container.frame();
+            moved.origin = to;
+            container.setFrame(moved);
+        },
+        std::move(completion));
+}
+
+// Two stages: a small step back (or a swell), then away; the second starts from the first's
+// completion, reads the frame it left, and carries the caller's block.
+void SPPopupView::bounceOut(AnimationCompletion completion)
+{
+    View& container = *m_containerView;
+    const SPPopupViewDismissType type = m_dismissType;
+    const double width = bounds().width(), height = bounds().height();
+    auto stepBack = [&container, type] {
+        if (type == SPPopupViewDismissTypeBounceOut) {
+            container.setTransform(AffineTransform::scale(scale11, scale11));
+            return;
+        }
+        Rect moved = container.frame();
+        moved.origin.y += type == SPPopupViewDismissTypeBounceOutToTop      ? 40
+                          : type == SPPopupViewDismissTypeBounceOutToBottom ? -40
+                                                                            : 0;
+        moved.origin.x += type == SPPopupViewDismissTypeBounceOutToLeft    ? 40
+                          : type == SPPopupViewDismissTypeBounceOutToRight ? -40
+                                                                           : 0;
+        container.setFrame(moved);
+    };
+    auto leave = [&container, type, width, height] {
+        Rect moved = container.frame();
+        switch (type) {
+        case SPPopupViewDismissTypeBounceOutToTop:
+            moved.origin.y = -moved.height();
+            break;
+        case SPPopupViewDismissTypeBounceOutToBottom:
+            moved.origin.y = height;
+            break;
+        case SPPopupViewDismissTypeBounceOutToLeft:
+            moved.origin.x = -moved.width();
+            break;
+        case SPPopupViewDismissTypeBounceOutToRight:
+            moved.origin.x = width;
+            break;
+        default:
+            container.setAlpha(0);
+            container.setTransform(AffineTransform::scale(scale01, scale01));
+            return;
+        }
+        container.setFrame(moved);
+    };
+    platform::WeakPtr<SPPopupView> weakThis(this);
+    animateView(0.13, curveEaseOut, std::nullopt, stepBack,
+                [weakThis, leave, completion = std::move(completion)](bool) mutable {
+                    auto* popup = weakThis.get();
+                    if (!popup) {
+                        if (completion)
+                            completion(true);
+                        return;
+                    }
+                    popup->animateView(0.26, curveEaseIn, std::nullopt, leave, std::move(completion));
+                });
 }
 
 void SPPopupView::dismissAllPopups()

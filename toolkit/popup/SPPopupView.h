@@ -124,9 +124,16 @@ public:
 
 private:
     void performShow(const SPPopupShowParameters&);
+    // Puts the content view in the container, sized to it; answers the container's frame.
+    platform::Rect placeContentInContainer();
+    // Where the container ends once shown: centred on the asked point, or placed by the layout.
+    platform::Rect finalContainerFrame(const SPPopupShowParameters&, const platform::Rect& containerFrame);
     void performDismiss(bool animated);
     void finishDismissal();
     void attachToNormalWindow();
+    // The dismissals that leave by an edge, in one stage or in two.
+    void slideOut(AnimationCompletion);
+    void bounceOut(AnimationCompletion);
     // Runs one platform animation of the container or the mask.
     static void animateView(double duration, unsigned options,
                             std::optional<std::pair<double, double>> spring,
