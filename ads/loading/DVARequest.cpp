@@ -297,6 +297,51 @@ bool DVARequest::isATestDevice() const
     return false;
 }
 
+// The native formats the request asks for: their templates, custom template identifiers and the response
+// types they allow.
+void DVARequest::addFormatParameters(platform::Dictionary& parameters) const
+{
+    std::vector<std::string> formats;
+    std::set<std::string> allowedResponseTypes;
+    for (const auto& entry : m_formatParameters.value_or(platform::Array())) {
+        const platform::Dictionary* format = entry.asDictionary();
+        if (!format)
+            continue;
+        if (const auto* name = format->get("format"))
+            formats.push_back(name->description());
+        if (const auto* identifiers =
+                DVADictionaryObjectOfClass(*format, "custom_template_ids", platform::Value::Type::Array);
+            identifiers && !identifiers->asArray()->empty()) {
+            parameters.set("native_custom_templates", joined(stringsOf(*identifiers->asArray()), ","));
+        }
+        if (const auto* types =
+                DVADictionaryObjectOfClass(*format, "allowed_response_types", platform::Value::Type::Array)) {
+            for (auto& type : stringsOf(*types->asArray()))
+                allowedResponseTypes.insert(std::move(type));
+        }
+    }
+    if (std::string templates = joined(formats, ","); !templates.empty() && m_responseType != 0) {
+        parameters.set("native_templates", templates);
+        parameters.set("native_version", m_responseType);
+    }
+    for (const auto& type : allowedResponseTypes)
+        parameters.set(type, true);
+}
+
+// The request as the SDK core rebuilds it.
+platform::Dictionary DVARequest::requestObjectProperties() const
+{
+    platform::Dictionary properties;
+    if (!m_testDevices.empty())
+        properties.set("testDevices", stringArray(m_testDevices));
+    if (m_formatParameters)
+        properties.set("formatParameters", *m_formatParameters);
+    if (m_privateMediationExtras)
+        properties.set("privateMediationExtras", *m_privateMediationExtras);
+    properties.set("class", className());
+    return properties;
+}
+
 platform::Dictionary DVARequest::threadSafeParameters() const
 {
     platform::Dictionary parameters;
@@ -341,44 +386,12 @@ platform::Dictionary DVARequest::threadSafeParameters() const
             DVASetObjectForKeyIfNotNil(parameters, "uule", sent->dictionaryRepresentation());
     }
 
-    std::vector<std::string> formats;
-    std::set<std::string> allowedResponseTypes;
-    for (const auto& entry : m_formatParameters.value_or(platform::Array())) {
-        const platform::Dictionary* format = entry.asDictionary();
-        if (!format)
-            continue;
-        if (const auto* name = format->get("format"))
-            formats.push_back(name->description());
-        if (const auto* identifiers =
-                DVADictionaryObjectOfClass(*format, "custom_template_ids", platform::Value::Type::Array);
-            identifiers && !identifiers->asArray()->empty()) {
-            parameters.set("native_custom_templates", joined(stringsOf(*identifiers->asArray()), ","));
-        }
-        if (const auto* types =
-                DVADictionaryObjectOfClass(*format, "allowed_response_types", platform::Value::Type::Array)) {
-            for (auto& type : stringsOf(*types->asArray()))
-                allowedResponseTypes.insert(std::move(type));
-        }
-    }
-    if (std::string templates = joined(formats, ","); !templates.empty() && m_responseType != 0) {
-        parameters.set("native_templates", templates);
-        parameters.set("native_version", m_responseType);
-    }
-    for (const auto& type : allowedResponseTypes)
-        parameters.set(type, true);
+    addFormatParameters(parameters);
 
     if (!m_customTargeting.isEmpty())
         parameters.set("custom_targeting", m_customTargeting);
     parameters.set("request_origin", m_origin);
-    platform::Dictionary properties;
-    if (!m_testDevices.empty())
-        properties.set("testDevices", stringArray(m_testDevices));
-    if (m_formatParameters)
-        properties.set("formatParameters", *m_formatParameters);
-    if (m_privateMediationExtras)
-        properties.set("privateMediationExtras", *m_privateMediationExtras);
-    properties.set("class", className());
-    parameters.set("_request_object_properties", properties);
+    parameters.set("_request_object_properties", requestObjectProperties());
     if (m_adConfigurationParameters)
         parameters.set("options", *m_adConfigurationParameters);
     parameters.set("ios_current_boot_timestamp_ms", DVASecondsSinceBoot() * 1000.0);

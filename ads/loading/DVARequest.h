@@ -139,6 +139,8 @@ protected:
 
 private:
     const DVAExtras* extras() const;
+    void addFormatParameters(platform::Dictionary& parameters) const;
+    platform::Dictionary requestObjectProperties() const;
 
     std::vector<std::string> m_testDevices;
     std::optional<std::vector<std::string>> m_keywords;
