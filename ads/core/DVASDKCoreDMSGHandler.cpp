@@ -31,6 +31,32 @@ std::optional<std::string> parameter(const platform::Dictionary& parameters, std
     return value->stringValue();
 }
 
+// The request a page's fetch asks for: its body, content type and headers, read in place (a pointer
+// into a temporary copy would dangle).
+platform::URLRequest fetchURLRequest(const platform::Dictionary& request, const platform::URL& url)
+{
+    auto member = [&](std::string_view key) {
+        static const platform::Value absent;
+        const auto* value = request.get(key);
+        return value ? value : &absent;
+    };
+    std::optional<platform::Data> body;
+    if (const auto* postBody = member("post_body")->asString())
+        body = platform::Data(postBody->begin(), postBody->end());
+    std::optional<std::string> contentType;
+    if (const auto* type = member("content_type")->asString())
+        contentType = *type;
+    platform::Dictionary headers;
+    if (const auto* headerList = member("headers")->asArray()) {
+        for (const auto& header : *headerList) {
+            const auto* pair = header.asDictionary();
+            if (pair && pair->contains("key") && pair->contains("value"))
+                headers.set(pair->valueForKey("key").stringValue(), pair->valueForKey("value").stringValue());
+        }
+    }
+    return DVAURLRequestWithURL(url, body, headers, contentType);
+}
+
 // The page's own decisions arrive as text ("true", "1"); anything else is false.
 bool isTrue(const std::optional<std::string>& text)
 {
@@ -507,60 +533,44 @@ void DVASDKCoreDMSGHandler::handleFetchHttpRequest(const platform::Dictionary& p
         replyToFetch({.requestID = requestID, .reason = error.localizedDescription()});
         return;
     }
-    // Members are read in place: a pointer into a temporary copy would dangle.
-    auto member = [&](std::string_view key) {
-        static const platform::Value absent;
-        const auto* value = request.get(key);
-        return value ? value : &absent;
-    };
-    std::optional<platform::Data> body;
-    if (const auto* postBody = member("post_body")->asString())
-        body = platform::Data(postBody->begin(), postBody->end());
-    std::optional<std::string> contentType;
-    if (const auto* type = member("content_type")->asString())
-        contentType = *type;
-    platform::Dictionary headers;
-    if (const auto* headerList = member("headers")->asArray()) {
-        for (const auto& header : *headerList) {
-            const auto* pair = header.asDictionary();
-            if (pair && pair->contains("key") && pair->contains("value"))
-                headers.set(pair->valueForKey("key").stringValue(), pair->valueForKey("value").stringValue());
-        }
-    }
     auto task = platform::URLSession::shared().dataTask(
-        DVAURLRequestWithURL(*url, body, headers, contentType),
+        fetchURLRequest(request, *url),
         [weakSelf = weak_from_this(), requestID](platform::ErrorOr<platform::URLResponseAndData> result) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            {
-                platform::MutexLocker lock(self->m_mutex);
-                self->m_fetchesInProgress.erase(requestID);
-            }
-            if (result.isError()) {
-                self->replyToFetch({.requestID = requestID, .reason = result.error().localizedDescription()});
-                return;
-            }
-            int status = result->response.statusCode();
-            std::string responseBody(result->data.begin(), result->data.end());
-            platform::Array responseHeaders;
-            for (const auto& [key, value] : result->response.allHeaderFields())
-                responseHeaders.push_back(platform::Dictionary{{"key", key}, {"value", value}});
-            if (status >= 200 && status <= 299) {
-                self->replyToFetch({.requestID = requestID,
-                                    .success = true,
-                                    .responseCode = 200,
-                                    .body = std::move(responseBody),
-                                    .headers = std::move(responseHeaders)});
-                return;
-            }
-            self->replyToFetch({.requestID = requestID,
-                                .reason = DVARequestErrorFixedText(kDVAErrorNetworkError),
-                                .responseCode = status,
-                                .body = std::move(responseBody),
-                                .headers = std::move(responseHeaders)});
+            if (auto self = weakSelf.lock())
+                self->didFinishFetch(requestID, std::move(result));
         });
     task->resume();
+}
+
+void DVASDKCoreDMSGHandler::didFinishFetch(const std::string& requestID,
+                                           platform::ErrorOr<platform::URLResponseAndData> result)
+{
+    {
+        platform::MutexLocker lock(m_mutex);
+        m_fetchesInProgress.erase(requestID);
+    }
+    if (result.isError()) {
+        replyToFetch({.requestID = requestID, .reason = result.error().localizedDescription()});
+        return;
+    }
+    int status = result->response.statusCode();
+    std::string responseBody(result->data.begin(), result->data.end());
+    platform::Array responseHeaders;
+    for (const auto& [key, value] : result->response.allHeaderFields())
+        responseHeaders.push_back(platform::Dictionary{{"key", key}, {"value", value}});
+    if (status >= 200 && status <= 299) {
+        replyToFetch({.requestID = requestID,
+                      .success = true,
+                      .responseCode = 200,
+                      .body = std::move(responseBody),
+                      .headers = std::move(responseHeaders)});
+        return;
+    }
+    replyToFetch({.requestID = requestID,
+                  .reason = DVARequestErrorFixedText(kDVAErrorNetworkError),
+                  .responseCode = status,
+                  .body = std::move(responseBody),
+                  .headers = std::move(responseHeaders)});
 }
 
 void DVASDKCoreDMSGHandler::replyToFetch(const FetchReply& reply)

@@ -19,6 +19,7 @@
 #include "ads/telemetry/DVAResourceCache.h"
 #include "platform/foundation/Mutex.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/URLSessionDataTask.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -124,6 +125,7 @@ private:
         platform::Array headers;
     };
     void replyToFetch(const FetchReply& reply);
+    void didFinishFetch(const std::string& requestID, platform::ErrorOr<platform::URLResponseAndData> result);
     void notifyCacheDictionaryFileDictionaryError(const platform::Dictionary& cache,
                                                   const platform::Dictionary& file,
                                                   const std::optional<std::string>& error);
