@@ -146,60 +146,10 @@ template<typename T, typename Apply> bool with(std::optional<T> parsed, Apply&& 
     return true;
 }
 
-const std::map<std::string, Setter<View>, std::less<>>& viewSetters()
+// The keys of a view's layer ("layer.cornerRadius", ...), which a view's own keys include.
+const std::map<std::string, Setter<View>, std::less<>>& layerSetters()
 {
     static const std::map<std::string, Setter<View>, std::less<>> setters{
-        {"backgroundColor",
-         [](View& view, const Value& value) {
-             return with(colorFrom(value), [&](const Color& color) { view.setBackgroundColor(color); });
-         }},
-        {"tintColor",
-         [](View& view, const Value& value) {
-             return with(colorFrom(value), [&](const Color& color) { view.setTintColor(color); });
-         }},
-        {"alpha",
-         [](View& view, const Value& value) {
-             return with(numberFrom(value), [&](double alpha) { view.setAlpha(alpha); });
-         }},
-        {"hidden",
-         [](View& view, const Value& value) {
-             view.setHidden(value.boolValue());
-             return true;
-         }},
-        {"clipsToBounds",
-         [](View& view, const Value& value) {
-             view.setClipsToBounds(value.boolValue());
-             return true;
-         }},
-        {"userInteractionEnabled",
-         [](View& view, const Value& value) {
-             view.setUserInteractionEnabled(value.boolValue());
-             return true;
-         }},
-        {"tag",
-         [](View& view, const Value& value) {
-             view.setTag(static_cast<int>(value.integerValue()));
-             return true;
-         }},
-        {"accessibilityLabel",
-         [](View& view, const Value& value) {
-             view.setAccessibilityLabel(value.stringValue());
-             return true;
-         }},
-        {"contentMode",
-         [](View& view, const Value& value) {
-             static const std::map<std::string, ContentMode, std::less<>> modes{
-                 {"scaleToFill", ContentMode::ScaleToFill},
-                 {"scaleAspectFit", ContentMode::ScaleAspectFit},
-                 {"scaleAspectFill", ContentMode::ScaleAspectFill},
-                 {"center", ContentMode::Center},
-                 {"top", ContentMode::Top},
-                 {"bottom", ContentMode::Bottom},
-                 {"left", ContentMode::Left},
-                 {"right", ContentMode::Right},
-             };
-             return with(enumFrom(value, modes), [&](ContentMode mode) { view.setContentMode(mode); });
-         }},
         {"layer.cornerRadius",
          [](View& view, const Value& value) {
              return with(numberFrom(value), [&](double radius) { view.layer().setCornerRadius(radius); });
@@ -235,6 +185,68 @@ const std::map<std::string, Setter<View>, std::less<>>& viewSetters()
              return true;
          }},
     };
+    return setters;
+}
+
+const std::map<std::string, Setter<View>, std::less<>>& viewSetters()
+{
+    static const auto setters = [] {
+        std::map<std::string, Setter<View>, std::less<>> all{
+            {"backgroundColor",
+             [](View& view, const Value& value) {
+                 return with(colorFrom(value), [&](const Color& color) { view.setBackgroundColor(color); });
+             }},
+            {"tintColor",
+             [](View& view, const Value& value) {
+                 return with(colorFrom(value), [&](const Color& color) { view.setTintColor(color); });
+             }},
+            {"alpha",
+             [](View& view, const Value& value) {
+                 return with(numberFrom(value), [&](double alpha) { view.setAlpha(alpha); });
+             }},
+            {"hidden",
+             [](View& view, const Value& value) {
+                 view.setHidden(value.boolValue());
+                 return true;
+             }},
+            {"clipsToBounds",
+             [](View& view, const Value& value) {
+                 view.setClipsToBounds(value.boolValue());
+                 return true;
+             }},
+            {"userInteractionEnabled",
+             [](View& view, const Value& value) {
+                 view.setUserInteractionEnabled(value.boolValue());
+                 return true;
+             }},
+            {"tag",
+             [](View& view, const Value& value) {
+                 view.setTag(static_cast<int>(value.integerValue()));
+                 return true;
+             }},
+            {"accessibilityLabel",
+             [](View& view, const Value& value) {
+                 view.setAccessibilityLabel(value.stringValue());
+                 return true;
+             }},
+            {"contentMode",
+             [](View& view, const Value& value) {
+                 static const std::map<std::string, ContentMode, std::less<>> modes{
+                     {"scaleToFill", ContentMode::ScaleToFill},
+                     {"scaleAspectFit", ContentMode::ScaleAspectFit},
+                     {"scaleAspectFill", ContentMode::ScaleAspectFill},
+                     {"center", ContentMode::Center},
+                     {"top", ContentMode::Top},
+                     {"bottom", ContentMode::Bottom},
+                     {"left", ContentMode::Left},
+                     {"right", ContentMode::Right},
+                 };
+                 return with(enumFrom(value, modes), [&](ContentMode mode) { view.setContentMode(mode); });
+             }},
+        };
+        all.insert(layerSetters().begin(), layerSetters().end());
+        return all;
+    }();
     return setters;
 }
 
