@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -201,67 +202,75 @@ plist_t toPlist(const Value& value)
     }
 }
 
-// Whether the XML is well-formed as far as its markup goes (comments, processing instructions, a
-// declaration without an internal subset, CDATA, tags with quoted attributes, each end tag matching its
-// start tag) and nests its elements no deeper than `maximumDepth`. libplist builds the whole tree and
-// frees it recursively, so a file nested a few hundred thousand levels deep overflows the stack inside
-// the library, whatever we check afterwards; this looks first, with no recursion and no more memory
-// than the allowed depth. Being strict means the library cannot read a shallow-looking file as deep.
-bool isShallowWellFormedXml(std::string_view xml, std::size_t maximumDepth)
-{
-    std::vector<std::string_view> openElements;
-    std::size_t position = 0;
-    // Moves past the terminator that ends the construct begun at `position`; false when there is none.
-    auto skipPast = [&](std::string_view terminator) {
-        std::size_t end = xml.find(terminator, position);
-        if (end == std::string_view::npos)
-            return false;
-        position = end + terminator.size();
-        return true;
-    };
-    auto isNameCharacter = [](char character) {
+// Walks XML markup one construct at a time for isShallowWellFormedXml, with no recursion and no more
+// memory than the allowed depth of open elements.
+class ShallowXmlScanner {
+public:
+    ShallowXmlScanner(std::string_view xml, std::size_t maximumDepth)
+        : m_xml(xml), m_maximumDepth(maximumDepth)
+    {
+    }
+
+    bool isWellFormedAndShallow()
+    {
+        while ((m_position = m_xml.find('<', m_position)) != std::string_view::npos) {
+            std::string_view rest = m_xml.substr(m_position);
+            bool read = rest.starts_with("<!--")        ? readComment()
+                        : rest.starts_with("<![CDATA[") ? !m_openElements.empty() && skipPast("]]>")
+                        : rest.starts_with("<?")        ? readDeclaration("?>")
+                        : rest.starts_with("<!DOCTYPE") ? readDeclaration(">")
+                                                        : readTag(rest.starts_with("</"));
+            if (!read)
+                return false;
+        }
+        return m_openElements.empty();
+    }
+
+private:
+    static bool isNameCharacter(char character)
+    {
         return std::isalnum(static_cast<unsigned char>(character)) || character == '_' || character == '-' ||
                character == '.' || character == ':' || static_cast<unsigned char>(character) >= 0x80;
-    };
-    while ((position = xml.find('<', position)) != std::string_view::npos) {
-        std::string_view rest = xml.substr(position);
-        if (rest.starts_with("<!--")) {
-            position += 4;
-            if (!skipPast("--") || position >= xml.size() || xml[position] != '>')
-                return false;
-            ++position;
-            continue;
-        }
-        if (rest.starts_with("<![CDATA[")) {
-            if (openElements.empty() || !skipPast("]]>"))
-                return false;
-            continue;
-        }
-        if (rest.starts_with("<?") || rest.starts_with("<!DOCTYPE")) {
-            std::string_view terminator = rest.starts_with("<?") ? "?>" : ">";
-            std::size_t start = position;
-            if (!skipPast(terminator))
-                return false;
-            std::string_view construct = xml.substr(start, position - start);
-            if (construct.find_first_of("<[", 1) != std::string_view::npos)
-                return false;
-            continue;
-        }
-        bool isEndTag = rest.starts_with("</");
-        std::size_t nameStart = position + (isEndTag ? 2 : 1);
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < xml.size() && isNameCharacter(xml[nameEnd]))
-            ++nameEnd;
-        if (nameEnd == nameStart)
+    }
+
+    // Moves past the terminator that ends the construct begun here; false when there is none.
+    bool skipPast(std::string_view terminator)
+    {
+        std::size_t end = m_xml.find(terminator, m_position);
+        if (end == std::string_view::npos)
             return false;
-        std::string_view name = xml.substr(nameStart, nameEnd - nameStart);
-        // Attribute values may hold '>' and '/' only inside quotes; '<' nowhere.
-        std::size_t cursor = nameEnd;
+        m_position = end + terminator.size();
+        return true;
+    }
+
+    bool readComment()
+    {
+        m_position += 4;
+        if (!skipPast("--") || m_position >= m_xml.size() || m_xml[m_position] != '>')
+            return false;
+        ++m_position;
+        return true;
+    }
+
+    // A processing instruction or a declaration, which may not hold markup (no internal subset).
+    bool readDeclaration(std::string_view terminator)
+    {
+        std::size_t start = m_position;
+        if (!skipPast(terminator))
+            return false;
+        std::string_view construct = m_xml.substr(start, m_position - start);
+        return construct.find_first_of("<[", 1) == std::string_view::npos;
+    }
+
+    // Where the tag whose name ends at `nameEnd` closes: attribute values may hold '>' and '/' only
+    // inside quotes, '<' nowhere.
+    std::optional<std::size_t> endOfTag(std::size_t nameEnd) const
+    {
         char quote = 0;
-        for (; cursor < xml.size(); ++cursor) {
-            char character = xml[cursor];
+        for (std::size_t cursor = nameEnd; cursor < m_xml.size(); ++cursor) {
+            char character = m_xml[cursor];
             if (character == '<')
-                return false;
+                return std::nullopt;
             if (quote) {
                 if (character == quote)
                     quote = 0;
@@ -270,25 +279,54 @@ bool isShallowWellFormedXml(std::string_view xml, std::size_t maximumDepth)
             if (character == '"' || character == '\'')
                 quote = character;
             else if (character == '>')
-                break;
+                return cursor;
         }
-        if (cursor >= xml.size())
+        return std::nullopt;
+    }
+
+    bool readTag(bool isEndTag)
+    {
+        std::size_t nameStart = m_position + (isEndTag ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < m_xml.size() && isNameCharacter(m_xml[nameEnd]))
+            ++nameEnd;
+        if (nameEnd == nameStart)
             return false;
-        bool isEmptyElement = !isEndTag && xml[cursor - 1] == '/';
-        position = cursor + 1;
+        std::string_view name = m_xml.substr(nameStart, nameEnd - nameStart);
+        auto end = endOfTag(nameEnd);
+        if (!end)
+            return false;
+        bool isEmptyElement = !isEndTag && m_xml[*end - 1] == '/';
+        m_position = *end + 1;
         if (isEndTag) {
-            if (openElements.empty() || openElements.back() != name)
+            if (m_openElements.empty() || m_openElements.back() != name)
                 return false;
-            openElements.pop_back();
-            continue;
+            m_openElements.pop_back();
+            return true;
         }
         if (isEmptyElement)
-            continue;
-        if (openElements.size() == maximumDepth)
+            return true;
+        if (m_openElements.size() == m_maximumDepth)
             return false;
-        openElements.push_back(name);
+        m_openElements.push_back(name);
+        return true;
     }
-    return openElements.empty();
+
+    const std::string_view m_xml;
+    const std::size_t m_maximumDepth;
+    std::size_t m_position{0};
+    std::vector<std::string_view> m_openElements;
+};
+
+// Whether the XML is well-formed as far as its markup goes (comments, processing instructions, a
+// declaration without an internal subset, CDATA, tags with quoted attributes, each end tag matching its
+// start tag) and nests its elements no deeper than `maximumDepth`. libplist builds the whole tree and
+// frees it recursively, so a file nested a few hundred thousand levels deep overflows the stack inside
+// the library, whatever we check afterwards; this looks first. Being strict means the library cannot
+// read a shallow-looking file as deep.
+bool isShallowWellFormedXml(std::string_view xml, std::size_t maximumDepth)
+{
+    return ShallowXmlScanner(xml, maximumDepth).isWellFormedAndShallow();
 }
 
 } // namespace
