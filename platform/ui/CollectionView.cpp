@@ -14,6 +14,59 @@ double sanitized(double value)
     return std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
+// How one section's items flow: "across" runs along a line, "along" down the lines.
+struct SectionFlow {
+    bool vertical;
+    double startAcross;
+    double endAcross;
+    double itemSpacing;
+    double lineSpacing;
+};
+
+// The frames of a section's items in lines from `along` on; moves `along` past the last line.
+std::vector<Rect> flowInLines(const std::vector<Size>& sizes, const SectionFlow& flow, double& along)
+{
+    const bool vertical = flow.vertical;
+    auto acrossSize = [&](size_t item) { return vertical ? sizes[item].width : sizes[item].height; };
+    auto alongSize = [&](size_t item) { return vertical ? sizes[item].height : sizes[item].width; };
+    const size_t items = sizes.size();
+    std::vector<Rect> frames(items);
+    size_t lineStart = 0;
+    while (lineStart < items) {
+        // Take items while they fit; a line always takes at least one. A small tolerance keeps
+        // halves of an odd width on one line.
+        size_t lineEnd = lineStart + 1;
+        double used = acrossSize(lineStart);
+        while (lineEnd < items &&
+               used + flow.itemSpacing + acrossSize(lineEnd) <= flow.endAcross - flow.startAcross + 1e-6) {
+            used += flow.itemSpacing + acrossSize(lineEnd);
+            ++lineEnd;
+        }
+        size_t count = lineEnd - lineStart;
+        bool lastLine = lineEnd == items;
+        double gap = flow.itemSpacing;
+        if (!lastLine && count > 1)
+            gap = flow.itemSpacing +
+                  (flow.endAcross - flow.startAcross - used) / static_cast<double>(count - 1);
+        double lineSize = 0;
+        for (size_t item = lineStart; item < lineEnd; ++item)
+            lineSize = std::max(lineSize, alongSize(item));
+        double across = flow.startAcross;
+        for (size_t item = lineStart; item < lineEnd; ++item) {
+            // Items shorter than the line are centred in it, as the platform's flow does.
+            double at = along + (lineSize - alongSize(item)) / 2;
+            frames[item] = vertical ? Rect{across, at, acrossSize(item), alongSize(item)}
+                                    : Rect{at, across, alongSize(item), acrossSize(item)};
+            across += acrossSize(item) + gap;
+        }
+        along += lineSize;
+        lineStart = lineEnd;
+        if (lineStart < items)
+            along += flow.lineSpacing;
+    }
+    return frames;
+}
+
 } // namespace
 
 Size CollectionViewDelegateFlowLayout::collectionViewLayoutSizeForItemAtIndexPath(
@@ -87,11 +140,6 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
     Rect bounds = collection.bounds();
     // "Across" runs along a line, "along" down the lines.
     double acrossExtent = vertical ? bounds.width() : bounds.height();
-    auto makeRect = [vertical](double across, double along, double acrossSize, double alongSize) {
-        return vertical ? Rect{across, along, acrossSize, alongSize}
-                        : Rect{along, across, alongSize, acrossSize};
-    };
-
     double along = 0;
     int sections = std::max(0, source->numberOfSectionsInCollectionView(collection));
     for (int section = 0; section < sections; ++section) {
@@ -114,41 +162,7 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(CollectionView
                 questions.collectionViewLayoutSizeForItemAtIndexPath(collection, *this, {section, item});
             sizes.push_back({sanitized(size.width), sanitized(size.height)});
         }
-        auto acrossSize = [&](int item) { return vertical ? sizes[item].width : sizes[item].height; };
-        auto alongSize = [&](int item) { return vertical ? sizes[item].height : sizes[item].width; };
-
-        std::vector<Rect> frames(items);
-        int lineStart = 0;
-        while (lineStart < items) {
-            // Take items while they fit; a line always takes at least one. A small tolerance keeps
-            // halves of an odd width on one line.
-            int lineEnd = lineStart + 1;
-            double used = acrossSize(lineStart);
-            while (lineEnd < items &&
-                   used + itemSpacing + acrossSize(lineEnd) <= endAcross - startAcross + 1e-6) {
-                used += itemSpacing + acrossSize(lineEnd);
-                ++lineEnd;
-            }
-            int count = lineEnd - lineStart;
-            bool lastLine = lineEnd == items;
-            double gap = itemSpacing;
-            if (!lastLine && count > 1)
-                gap = itemSpacing + (endAcross - startAcross - used) / (count - 1);
-            double lineSize = 0;
-            for (int item = lineStart; item < lineEnd; ++item)
-                lineSize = std::max(lineSize, alongSize(item));
-            double across = startAcross;
-            for (int item = lineStart; item < lineEnd; ++item) {
-                // Items shorter than the line are centred in it, as the platform's flow does.
-                double offset = (lineSize - alongSize(item)) / 2;
-                frames[item] = makeRect(across, along + offset, acrossSize(item), alongSize(item));
-                across += acrossSize(item) + gap;
-            }
-            along += lineSize;
-            lineStart = lineEnd;
-            if (lineStart < items)
-                along += lineSpacing;
-        }
+        auto frames = flowInLines(sizes, {vertical, startAcross, endAcross, itemSpacing, lineSpacing}, along);
         along += vertical ? inset.bottom : inset.right;
         result.frames.push_back(std::move(frames));
     }
