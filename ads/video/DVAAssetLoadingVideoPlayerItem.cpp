@@ -352,8 +352,11 @@ DVAAssetLoadingVideoPlayerItem::loadContentRequest(platform::AssetResourceLoadin
     const auto& cache = *m_resourceCache;
     if (!cache.valid() || !cache.responseHeadersReceived())
         return AssetResourceServing::Waiting;
-    // A ranged download's length is what follows its first byte; the video's is that much more.
+    // A ranged download's length is what follows its first byte; the video's is that much more. A body
+    // sent without a length has one once a download that no cap stopped has ended.
     auto length = cache.contentLength();
+    if (length <= 0 && cache.completed() && !isLimit(cache.maxBytes()))
+        length = cache.cachedContentSize();
     request.setContentInformation(
         {.contentType = cache.contentType().value_or(""),
          .contentLength = length > 0 ? m_resourceCacheStartingByteOffset + length : 0,

@@ -202,8 +202,12 @@ AssetResourceServing DVAVideoLoader::serveRequest(platform::AssetResourceLoading
         // take an empty type and a zero length for the truth, even once the bytes are in.
         if (!cache.responseHeadersReceived() && !cache.completed())
             return AssetResourceServing::Waiting;
+        // A body sent without a length has one once its download has ended: the player, which reads it as
+        // a stream of unknown size until then, asks again.
+        auto length = cache.contentLength() <= 0 && cache.completed() ? cache.cachedContentSize()
+                                                                      : cache.contentLength();
         request.setContentInformation({.contentType = cache.contentType().value_or(""),
-                                       .contentLength = cache.contentLength(),
+                                       .contentLength = length,
                                        .byteRangeAccessSupported = true});
     }
     const auto& dataRequest = request.dataRequest();

@@ -141,7 +141,7 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
 }
 
 // A body whose length no header gives ends only when the download does: a read to its end, holding
-// every byte, finishes then.
+// every byte, finishes then, and learns the body's length with it.
 TEST_F(DVAVideoLoaderTest, AReadToTheEndOfABodyOfUnknownLengthFinishesWhenTheDownloadEnds)
 {
     auto body = DVAPatternedBody(3'000);
@@ -174,7 +174,7 @@ TEST_F(DVAVideoLoaderTest, AReadToTheEndOfABodyOfUnknownLengthFinishesWhenTheDow
     EXPECT_FALSE(whole.error);
     EXPECT_EQ(whole.bytes, body);
     ASSERT_TRUE(whole.information);
-    EXPECT_EQ(whole.information->contentLength, 0);
+    EXPECT_EQ(whole.information->contentLength, 3'000);
 }
 
 // A download cut short fails the reads it cannot serve, and the load with them, instead of ending them

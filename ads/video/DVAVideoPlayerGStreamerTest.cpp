@@ -1,6 +1,6 @@
 // The ad's video player on real GStreamer: a clip generated at test time and served by the loopback ad
 // server, played to its end through the loader's opaque stream of a download, and through ranged
-// downloads under advance buffering control.
+// downloads under advance buffering control, also sent without a length.
 
 #include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/core/DVAVideoConfiguration.h"
@@ -48,12 +48,27 @@ protected:
         auto clipPath = m_folder / "clip.mp4";
         ASSERT_TRUE(platform::writeTestVideoClip(clipPath, {.numberOfFrames = 15}));
         std::ifstream file(clipPath, std::ios::binary);
-        std::string body{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        m_clip.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         m_server = adserver::AdServer::start({}).releaseValue();
-        m_server->addFixture("/video/clip.mp4", {.contentType = "video/mp4", .body = body});
+        m_server->addFixture("/video/clip.mp4", {.contentType = "video/mp4", .body = m_clip});
+        makePlayer();
+    }
+    // A new page and player, as for the next ad.
+    void makePlayer()
+    {
+        m_player.reset();
         m_page = std::make_unique<DVAVideoTestPage>(m_adViewDelegate, platform::Rect{0, 0, 320, 240});
         m_player = std::make_unique<DVAVideoPlayer>(*m_page->adView);
         m_player->setDelegate(&m_views);
+        m_views.loaded = 0;
+    }
+    std::shared_ptr<DVAResourceCache> startedDownload(const std::string& path)
+    {
+        auto cache = DVAResourceCache::create(platform::URLRequest(DVATestURL(m_server->url(path))),
+                                              m_folder / ("download-" + std::to_string(++m_downloads)),
+                                              DVARemoveFileOnDealloc::Yes);
+        cache->start();
+        return cache;
     }
     void TearDown() override
     {
@@ -64,10 +79,10 @@ protected:
     }
 
     platform::URL clipURL() const { return DVATestURL(m_server->url("/video/clip.mp4")); }
-    bool heard(const std::string& event)
+    bool heard(const std::string& event, std::size_t times = 1)
     {
         auto names = m_page->videoEvents();
-        return std::find(names.begin(), names.end(), event) != names.end();
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), event)) >= times;
     }
     // Loads the source, checks the page heard it can play through, then plays it to its end.
     void playToTheEnd(const std::optional<platform::URL>& url, std::shared_ptr<DVAResourceCache> cache,
@@ -89,6 +104,8 @@ protected:
     DVAScopedCoreRegistration m_coreRegistration;
     DVAScopedVideoRegistration m_videoRegistration;
     std::filesystem::path m_folder;
+    std::string m_clip;
+    int m_downloads{0};
     std::unique_ptr<adserver::AdServer> m_server;
     DVAAdViewDelegate m_adViewDelegate;
     std::unique_ptr<DVAVideoTestPage> m_page;
@@ -98,9 +115,7 @@ protected:
 
 TEST_F(DVAVideoPlayerGStreamerTest, AClipDownloadingIntoACachePlaysThroughTheStreamToItsEnd)
 {
-    auto cache = DVAResourceCache::create(platform::URLRequest(clipURL()), m_folder / "download",
-                                          DVARemoveFileOnDealloc::Yes);
-    cache->start();
+    auto cache = startedDownload("/video/clip.mp4");
     playToTheEnd(std::nullopt, cache, nullptr);
     EXPECT_EQ(m_player->player()->currentItem()->asset()->url().scheme(), "dva-stream");
 }
@@ -116,6 +131,50 @@ TEST_F(DVAVideoPlayerGStreamerTest, AClipPlaysToItsEndFromRangedDownloads)
     auto requests = m_server->requestsForPath("/video/clip.mp4");
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().header("Range"), "bytes=0-");
+}
+
+// A clip sent chunked, without a length (as CDNs and transcoders that stream send it), plays through the
+// app scheme as a stream of unknown size, from a download and from ranged downloads; once it has all
+// come, a seek back to the start plays it again from what was downloaded.
+TEST_F(DVAVideoPlayerGStreamerTest, AClipSentWithoutALengthPlaysAndSeeksOnceDownloaded)
+{
+    m_server->addFixture(
+        "/video/chunked.mp4",
+        {.contentType = "video/mp4", .body = m_clip, .throttleBytesPerSecond = 200'000, .chunked = true});
+    auto chunkedURL = DVATestURL(m_server->url("/video/chunked.mp4"));
+    const struct {
+        const char* road;
+        bool ranged;
+    } roads[] = {{"the stream of a download", false}, {"ranged downloads", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        makePlayer();
+        std::shared_ptr<DVAResourceCache> cache;
+        if (road.ranged) {
+            playToTheEnd(
+                chunkedURL, nullptr,
+                DVAVideoConfiguration::initWithDictionary({{"minBufferMs", 1000},
+                                                           {"maxBufferMs", 30000},
+                                                           {"assetLoadingPlayerItemRefreshTimeMs", 50}}));
+            if (HasFatalFailure())
+                return;
+        } else {
+            cache = startedDownload("/video/chunked.mp4");
+            playToTheEnd(std::nullopt, cache, nullptr);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(platform::spinUntil([&] { return cache->completed(); }, kWatchdog));
+            EXPECT_EQ(cache->contentLength(), 0) << "no length was sent";
+        }
+        // The page seeks back to the start and plays again: the seek lands there, and the clip plays
+        // to its end once more.
+        m_player->seekToTime(0);
+        ASSERT_TRUE(
+            platform::spinUntil([&] { return m_player->player()->currentTime().seconds() < 0.1; }, kWatchdog))
+            << m_player->player()->currentTime().seconds();
+        m_player->playNativePlayerUserInitiated(false);
+        ASSERT_TRUE(platform::spinUntil([&] { return heard("ended", 2); }, kWatchdog));
+    }
 }
 
 } // namespace

@@ -31,6 +31,13 @@ void AssetResourceLoadingRequest::setContentInformation(ContentInformation infor
     notifyAnswer();
 }
 
+std::optional<AssetResourceLoadingRequest::ContentInformation>
+AssetResourceLoadingRequest::contentInformation() const
+{
+    MutexLocker locker(m_mutex);
+    return m_contentInformation;
+}
+
 std::int64_t AssetResourceLoadingRequest::currentOffset() const
 {
     MutexLocker locker(m_mutex);

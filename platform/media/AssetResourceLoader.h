@@ -22,7 +22,9 @@
 // then for byte ranges. The delegate answers on its own queue, at once or later, from any thread:
 // respondWithData() as bytes become available, then finishLoading() or finishLoadingWithError().
 // A request the player no longer needs (a seek, the item leaving its player) is cancelled: the
-// delegate is told on its queue, and later answers to it are ignored.
+// delegate is told on its queue, and later answers to it are ignored. A delegate that does not know the
+// length yet answers 0: the player then reads the resource as a stream, asks for the length again with
+// its later requests, and takes the end of the bytes for the end of the resource.
 
 namespace platform {
 
@@ -55,7 +57,10 @@ public:
 
     // Whether the request carries a content-information part, and filling it in.
     bool wantsContentInformation() const { return m_wantsContentInformation; }
+    // May be set again as the delegate learns more (a length it learns once a download has ended).
     void setContentInformation(ContentInformation);
+    // What the delegate has said of the content so far, without taking the answer's bytes.
+    std::optional<ContentInformation> contentInformation() const;
 
     // The data part, or none.
     const std::optional<DataRequest>& dataRequest() const { return m_dataRequest; }

@@ -3,6 +3,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/MediaEngine.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace platform {
@@ -20,7 +22,8 @@ constexpr std::chrono::milliseconds starvingGracePeriod{250};
 GStreamerSourceRoad::GStreamerSourceRoad(std::shared_ptr<URLAsset> asset,
                                          AssetResourceLoadingRequest::ContentInformation information)
     : m_asset(std::move(asset)), m_information(std::move(information)),
-      m_pumpQueue(DispatchQueue::createSerial("platform.media.source-road", QualityOfService::UserInitiated))
+      m_pumpQueue(DispatchQueue::createSerial("platform.media.source-road", QualityOfService::UserInitiated)),
+      m_contentLength(std::max<std::int64_t>(m_information.contentLength, 0))
 {
 }
 
@@ -35,10 +38,10 @@ GStreamerSourceRoad::~GStreamerSourceRoad()
 void GStreamerSourceRoad::attach(GstElement* element)
 {
     GstAppSrc* appsrc = GST_APP_SRC_CAST(element);
+    gint64 size = contentLength();
     // Seekable rather than random access: pushed in any sizes, with a seek moving where bytes come from
     // (random access would have every read answered with exactly the bytes it asked for).
-    g_object_set(appsrc, "format", GST_FORMAT_BYTES, "size", static_cast<gint64>(m_information.contentLength),
-                 "stream-type",
+    g_object_set(appsrc, "format", GST_FORMAT_BYTES, "size", size > 0 ? size : gint64{-1}, "stream-type",
                  m_information.byteRangeAccessSupported ? GST_APP_STREAM_TYPE_SEEKABLE
                                                         : GST_APP_STREAM_TYPE_STREAM,
                  "max-bytes", appsrcQueueBytes, "block", FALSE, nullptr);
@@ -73,6 +76,29 @@ GStreamerSourceRoad::ByteWindow GStreamerSourceRoad::pushedBytes() const
     return {m_firstOffset, m_nextOffset};
 }
 
+std::int64_t GStreamerSourceRoad::contentLength() const
+{
+    MutexLocker locker(m_mutex);
+    return m_contentLength;
+}
+
+void GStreamerSourceRoad::setContentLength(std::int64_t length)
+{
+    m_contentLength = length;
+    if (m_appsrc)
+        g_object_set(m_appsrc, "size", static_cast<gint64>(length), nullptr);
+}
+
+void GStreamerSourceRoad::learnContentLength(const AssetResourceLoadingRequest& request)
+{
+    auto information = request.contentInformation();
+    if (!information || information->contentLength <= 0)
+        return;
+    MutexLocker locker(m_mutex);
+    if (!isLengthKnown())
+        setContentLength(information->contentLength);
+}
+
 void GStreamerSourceRoad::needData(GstAppSrc*, unsigned, void* data)
 {
     auto& road = *static_cast<GStreamerSourceRoad*>(data);
@@ -93,12 +119,12 @@ void GStreamerSourceRoad::enoughData(GstAppSrc*, void* data)
 int GStreamerSourceRoad::seekData(GstAppSrc*, std::uint64_t offset, void* data)
 {
     auto& road = *static_cast<GStreamerSourceRoad*>(data);
-    if (offset > static_cast<std::uint64_t>(road.m_information.contentLength))
-        return FALSE;
     std::shared_ptr<AssetResourceLoadingRequest> overtaken;
     {
         MutexLocker push(road.m_pushMutex);
         MutexLocker locker(road.m_mutex);
+        if (road.isLengthKnown() && offset > static_cast<std::uint64_t>(road.m_contentLength))
+            return FALSE;
         overtaken = std::exchange(road.m_request, nullptr);
         road.m_firstOffset = road.m_nextOffset = static_cast<std::int64_t>(offset);
         road.m_ended = false;
@@ -121,11 +147,18 @@ void GStreamerSourceRoad::schedulePump()
 
 std::shared_ptr<AssetResourceLoadingRequest> GStreamerSourceRoad::makeRequest(std::int64_t offset)
 {
-    AssetResourceLoadingRequest::DataRequest range{offset, m_information.contentLength - offset, true};
-    auto request = std::make_shared<AssetResourceLoadingRequest>(m_asset->url(), false, range);
-    request->setAnswerCallback([weakRoad = weak_from_this()] {
-        if (auto road = weakRoad.lock())
-            road->schedulePump();
+    bool known = isLengthKnown();
+    AssetResourceLoadingRequest::DataRequest range{
+        offset, (known ? m_contentLength : std::numeric_limits<std::int64_t>::max()) - offset, true};
+    // Without a length, every request asks for it again: the delegate may learn it meanwhile.
+    auto request = std::make_shared<AssetResourceLoadingRequest>(m_asset->url(), !known, range);
+    request->setAnswerCallback([weakRoad = weak_from_this(), weakRequest = std::weak_ptr(request)] {
+        auto road = weakRoad.lock();
+        if (!road)
+            return;
+        if (auto answered = weakRequest.lock(); answered && answered->wantsContentInformation())
+            road->learnContentLength(*answered);
+        road->schedulePump();
     });
     return request;
 }
@@ -147,7 +180,7 @@ void GStreamerSourceRoad::pump()
             return;
         appsrc = m_appsrc;
         offset = m_nextOffset;
-        if (offset >= m_information.contentLength) {
+        if (isLengthKnown() && offset >= m_contentLength) {
             m_ended = ended = true;
         } else if (!m_request) {
             m_request = requestToStart = makeRequest(offset);
@@ -156,10 +189,15 @@ void GStreamerSourceRoad::pump()
             answer = m_request->takeAnswer();
             m_nextOffset += static_cast<std::int64_t>(answer.data.size());
             if (answer.finished) {
-                // A request that finished without a byte or an error would be asked again for ever.
-                failedEarly = !answer.error && m_nextOffset == m_requestOffset;
+                // A request that finished without a byte or an error would be asked again for ever; without
+                // a length, where a request finishes is where the resource ends.
+                bool known = isLengthKnown();
+                failedEarly =
+                    !answer.error && m_nextOffset == m_requestOffset && (known || m_nextOffset == 0);
                 m_request = nullptr;
-                m_ended = ended = answer.error || failedEarly || m_nextOffset >= m_information.contentLength;
+                if (!known && !answer.error && m_nextOffset > m_requestOffset)
+                    setContentLength(m_nextOffset);
+                m_ended = ended = answer.error || failedEarly || m_nextOffset >= m_contentLength;
             }
             starving = answer.data.empty() && !answer.finished && !m_starvingCheckScheduled && !m_starving;
             m_starvingCheckScheduled = m_starvingCheckScheduled || starving;

@@ -14,6 +14,10 @@ typedef struct _GstAppSrc GstAppSrc;
 // seek-data); the road turns each run of reads into one loading request from that offset to the end and
 // pushes what the delegate answers. A seek cancels the request in flight. The URL is never opened.
 //
+// A resource whose length the delegate does not know yet (a body sent without one, still downloading)
+// runs as a stream of unknown size: its requests ask the delegate for the length again, and a request
+// that finishes ends the resource there. The length, once known either way, bounds seeks and reads.
+//
 // The element's queue running dry while the delegate has nothing more to give (a download that stalls)
 // is told to the pipeline as a network source tells it: buffering at 0 % once the queue has stayed empty
 // for a grace period on the current Clock, and at 100 % when bytes come again (or the resource ends), so
@@ -37,10 +41,8 @@ public:
     // Cancels the request in flight; nothing is pushed afterwards.
     void close();
 
-    const AssetResourceLoadingRequest::ContentInformation& contentInformation() const
-    {
-        return m_information;
-    }
+    // The resource's length in bytes; 0 while it is unknown.
+    std::int64_t contentLength() const;
     // The bytes pushed since the last seek: [first, end).
     struct ByteWindow {
         std::int64_t first{0};
@@ -64,6 +66,10 @@ private:
     void scheduleStarvingCheck(std::int64_t offset);
     void checkStarving(std::int64_t offset);
     std::shared_ptr<AssetResourceLoadingRequest> makeRequest(std::int64_t offset) REQUIRES(m_mutex);
+    // Takes the length a request's delegate learnt, while the road has none.
+    void learnContentLength(const AssetResourceLoadingRequest&);
+    bool isLengthKnown() const REQUIRES(m_mutex) { return m_contentLength > 0; }
+    void setContentLength(std::int64_t length) REQUIRES(m_mutex);
 
     const std::shared_ptr<URLAsset> m_asset;
     const AssetResourceLoadingRequest::ContentInformation m_information;
@@ -73,6 +79,7 @@ private:
     mutable Mutex m_mutex;
     GstAppSrc* m_appsrc GUARDED_BY(m_mutex) = nullptr;
     std::shared_ptr<AssetResourceLoadingRequest> m_request GUARDED_BY(m_mutex);
+    std::int64_t m_contentLength GUARDED_BY(m_mutex) = 0;
     bool m_wantsData GUARDED_BY(m_mutex) = false;
     bool m_closed GUARDED_BY(m_mutex) = false;
     bool m_ended GUARDED_BY(m_mutex) = false;

@@ -202,12 +202,11 @@ void GStreamerVideoPlayer::didAnswerProbe(const std::shared_ptr<AssetResourceLoa
         failItem(answer.error->localizedDescription(), ResourceUnavailable);
         return;
     }
-    if (!answer.contentInformation || answer.contentInformation->contentLength <= 0) {
-        failItem("The resource gave no length.", ResourceUnavailable);
-        return;
-    }
+    // A length not known yet (a body still downloading that came without one) is learnt as it plays.
     buildPipeline("appsrc://",
-                  std::make_shared<GStreamerSourceRoad>(currentItem()->asset(), *answer.contentInformation));
+                  std::make_shared<GStreamerSourceRoad>(
+                      currentItem()->asset(),
+                      answer.contentInformation.value_or(AssetResourceLoadingRequest::ContentInformation{})));
 }
 
 void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr<GStreamerSourceRoad> road)
@@ -548,8 +547,9 @@ std::vector<MediaTimeRange> GStreamerVideoPlayer::queryLoadedRanges() const
     };
     if (m_pipeline->road) {
         auto window = m_pipeline->road->pushedBytes();
-        auto length = static_cast<double>(m_pipeline->road->contentInformation().contentLength);
-        if (window.end <= window.first)
+        auto length = static_cast<double>(m_pipeline->road->contentLength());
+        // Bytes say nothing of time until the resource's length is known.
+        if (length <= 0 || window.end <= window.first)
             return {};
         return {span(static_cast<double>(window.first) / length, static_cast<double>(window.end) / length)};
     }
@@ -615,10 +615,11 @@ std::vector<VideoTrack> GStreamerVideoPlayer::readVideoTracks() const
         }
         // Without a stated rate, the whole resource's rate is the closest estimate a road can give.
         MediaTime duration = m_pipeline->item->duration();
-        if (track.estimatedDataRate == 0 && m_pipeline->road && duration.isNumeric() &&
+        auto length = m_pipeline->road ? m_pipeline->road->contentLength() : 0;
+        if (track.estimatedDataRate == 0 && length > 0 && duration.isNumeric() &&
             duration > MediaTime::zero())
-            track.estimatedDataRate = static_cast<float>(
-                m_pipeline->road->contentInformation().contentLength * 8 / duration.seconds());
+            track.estimatedDataRate =
+                static_cast<float>(static_cast<double>(length) * 8 / duration.seconds());
         tracks.push_back(track);
     }
     return tracks;
