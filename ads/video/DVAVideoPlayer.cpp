@@ -90,6 +90,7 @@ void DVAVideoPlayer::observePlayer()
     observe(Property::CurrentItemDuration, &DVAVideoPlayer::currentItemStateDidChange);
     observe(Property::Rate, &DVAVideoPlayer::rateDidChange);
     observe(Property::Status, &DVAVideoPlayer::statusDidChange);
+    observe(Property::CurrentItemStatus, &DVAVideoPlayer::currentItemStatusDidChange);
     m_timeObserver = m_player->addPeriodicTimeObserverForInterval(
         platform::MediaTime::make(1, 4),
         [this](platform::MediaTime time) { notifyVideoPlayerWithTime(time); });
@@ -128,6 +129,7 @@ void DVAVideoPlayer::setSourceURLResourceCacheVideoConfiguration(
         DVAAdURLStash::sharedInstance().adViewWillLoadURLRequest(adView, platform::URLRequest(*url));
     m_configuration = std::move(configuration);
     m_hasPostedCanPlayThrough = false;
+    m_hasPostedItemFailure = false;
     m_videoLoader = DVAVideoLoader::create(this);
     DVALoggingHierarchy::sharedInstance().linkObjectWithChildObjects(m_loggingObject,
                                                                      {&m_videoLoader->loggingObject()});
@@ -266,6 +268,20 @@ void DVAVideoPlayer::statusDidChange()
     log({{"status", static_cast<int64_t>(status)}});
     if (status != platform::VideoPlayerStatus::ReadyToPlay)
         postEvent("error");
+}
+
+// An item that cannot be opened (nothing at its address, no video in it, a resource that failed) ends its
+// source: the page hears it once, however often the item comes back into the player, and nothing counts
+// the player as buffering any more.
+void DVAVideoPlayer::currentItemStatusDidChange()
+{
+    const auto& item = m_player->currentItem();
+    if (!item || item != m_playerItem || item->status() != platform::VideoPlayerItemStatus::Failed ||
+        m_hasPostedItemFailure)
+        return;
+    m_hasPostedItemFailure = true;
+    setBuffering(false);
+    postEvent("error");
 }
 
 void DVAVideoPlayer::rateDidChange()

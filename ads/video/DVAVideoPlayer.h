@@ -3,7 +3,8 @@
 // Plays the video of one HTML ad: the page's video messages drive it (play, pause, seek, volume,
 // mute), a DVAVideoLoader turns each source into a player item, and it tells the page what happens as
 // "onVideoEvent" messages on its ad view ("canplaythrough" once per source when the item is ready,
-// "play" and "pause" after that, "timeupdate" every quarter second of playback, "ended", "error").
+// "play" and "pause" after that, "timeupdate" every quarter second of playback, "ended", and "error"
+// when the platform player fails or, once per source, when the source's item cannot be opened).
 // When the video's configuration turns the platform player's stall handling off, it pauses on a stall
 // itself and resumes once enough is buffered ahead. It reports every start, pause, sound change and
 // unload to the audio-video manager, posts the buffering notifications other parts of the SDK watch,
@@ -90,6 +91,7 @@ private:
     void observePlayer();
     void observeLoadedTimeRanges(bool);
     void statusDidChange();
+    void currentItemStatusDidChange();
     void rateDidChange();
     void currentItemStateDidChange();
     void itemIsReady();
@@ -115,6 +117,7 @@ private:
     std::shared_ptr<DVALogbookLogger> m_logger;
     bool m_isBuffering{false};
     bool m_hasPostedCanPlayThrough{false};
+    bool m_hasPostedItemFailure{false};
     bool m_playing{false};
     bool m_playbackStalled{false};
     bool m_hasPlaybackStalledAtLeastOnce{false};

@@ -1,6 +1,6 @@
 // The ad's video player on real GStreamer: a clip generated at test time and served by the loopback ad
 // server, played to its end through the loader's opaque stream of a download, and through ranged
-// downloads under advance buffering control, also sent without a length.
+// downloads under advance buffering control; sent without a length; and sources that cannot be opened.
 
 #include "ads/core/DVAScopedCoreRegistration.h"
 #include "ads/core/DVAVideoConfiguration.h"
@@ -174,6 +174,53 @@ TEST_F(DVAVideoPlayerGStreamerTest, AClipSentWithoutALengthPlaysAndSeeksOnceDown
             << m_player->player()->currentTime().seconds();
         m_player->playNativePlayerUserInitiated(false);
         ASSERT_TRUE(platform::spinUntil([&] { return heard("ended", 2); }, kWatchdog));
+    }
+}
+
+// A source that cannot be opened, read by the player itself or through a download, tells the page
+// "error" once and ends buffering, so nothing counts the player as buffering any more.
+TEST_F(DVAVideoPlayerGStreamerTest, ASourceThatCannotBeOpenedTellsThePageOnceAndEndsBuffering)
+{
+    std::string corrupt = m_clip;
+    // Every box of the file garbled: a server's error page or a truncated upload under a video's name.
+    for (std::size_t index = 0; index < corrupt.size(); index += 3)
+        corrupt[index] = static_cast<char>(corrupt[index] ^ 0x5a);
+    m_server->addFixture("/video/corrupt.mp4", {.contentType = "video/mp4", .body = corrupt});
+    const struct {
+        const char* source;
+        const char* path;
+        bool download;
+    } sources[] = {
+        {"nothing at the address", "/video/missing.mp4", false},
+        {"not a video", "/video/corrupt.mp4", false},
+        {"a download of nothing", "/video/missing.mp4", true},
+        {"a download of what is not a video", "/video/corrupt.mp4", true},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.source);
+        makePlayer();
+        int stops = 0;
+        auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+            kDVAVideoPlayerDidStopBufferingNotification, m_player.get(), [&](const auto&) { ++stops; });
+        if (source.download)
+            m_player->setSourceURLResourceCacheVideoConfiguration(std::nullopt, startedDownload(source.path),
+                                                                  nullptr);
+        else
+            m_player->setSourceURLResourceCacheVideoConfiguration(DVATestURL(m_server->url(source.path)),
+                                                                  nullptr, nullptr);
+        ASSERT_TRUE(platform::spinUntil([&] { return heard("error") && stops > 0; }, kWatchdog))
+            << "heard " << m_page->videoEvents().size() << " events, " << stops << " stops";
+        // What the player still hears of the failure (the loader's report, the item taken out and put
+        // back by the view) tells the page nothing more.
+        platform::spinFor(std::chrono::milliseconds(20));
+        platform::drainMainLoop();
+        auto item = m_player->player()->currentItem();
+        m_player->player()->replaceCurrentItemWithPlayerItem(nullptr);
+        m_player->player()->replaceCurrentItemWithPlayerItem(item);
+        platform::drainMainLoop();
+        EXPECT_EQ(m_page->videoEvents(), std::vector<std::string>{"error"});
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(m_views.loaded, 0);
     }
 }
 
