@@ -295,6 +295,8 @@ void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
     auto& request = *m_loadingRequest;
     const auto& dataRequest = request.dataRequest();
     std::int64_t position = dataRequest ? std::max(request.currentOffset(), dataRequest->requestedOffset) : 0;
+    // A download ended here is found bad by a later pass, which counts it and asks again from there.
+    m_assetLoader->endStalledDownload();
     if (!prepareForLoadingByteOffset(position))
         return finishLoadingRequest(itemError("Failed to get buffer from video asset loader."));
     std::optional<platform::Error> error;

@@ -6,8 +6,9 @@
 // while less than the configured minimum is buffered and stops (dropping the running download) once
 // the maximum is, a download is capped at what the measured bit rate needs for that maximum, and a
 // read the held bytes cannot serve opens a new range request where the player wants to read. A
-// download that fails (a stall the network gives up on, a connection cut mid-stream) is replaced by a
-// new one from where the read stands; after the configured number of bad downloads, reads fail.
+// download that fails (a connection cut mid-stream, one that has brought nothing for too long) is
+// replaced by a new one from where the read stands; after the configured number of bad downloads, reads
+// fail.
 //
 // Shared-owned by the video loader. The buffer rule and the timer run on the main thread; reads are
 // served on the item's own queue, which alone touches the downloads.

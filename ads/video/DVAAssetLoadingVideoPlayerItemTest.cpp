@@ -122,68 +122,113 @@ public:
     int failed{0};
 };
 
+// Ranged downloads of a 20 000-byte body from the loopback server, whose slices come as the manual clock
+// moves, read as the platform player reads the loader's item.
+class DVARangedDownloadsTest : public testing::Test {
+protected:
+    void SetUp() override { m_server->addFixture("/clip.mp4", steady()); }
+    void TearDown() override
+    {
+        m_loader.reset();
+        platform::drainMainLoop();
+    }
+
+    // The body at 10 000 bytes a second of the manual clock.
+    adserver::Fixture steady() const
+    {
+        return {.contentType = "video/mp4", .body = m_body, .throttleBytesPerSecond = 10'000};
+    }
+    platform::URL clipURL() const { return url(m_server->url("/clip.mp4")); }
+    // Loads the clip under advance buffering control with these settings.
+    void load(const platform::Dictionary& settings, platform::WeakPtr<DVAAssetLoadingPlayer> player = nullptr)
+    {
+        auto config = configuration(settings);
+        ASSERT_TRUE(config->enableAdvanceBufferingControl());
+        m_loader = DVAVideoLoader::create(player);
+        m_loader->setDelegate(&m_delegate);
+        m_loader->loadURLResourceCacheConfiguration(clipURL(), nullptr, config);
+        ASSERT_TRUE(m_loader->playerItem());
+    }
+    const platform::URL& assetURL() const { return m_loader->playerItem()->asset()->url(); }
+    // A read of the platform player's that wants content information (the first one), or not.
+    DVAPlayerRead playerRead(bool contentInformation,
+                             platform::AssetResourceLoadingRequest::DataRequest data) const
+    {
+        return DVAPlayerRead(contentInformation, data, assetURL());
+    }
+    void read(DVAPlayerRead& playerRead)
+    {
+        m_loader->playerItem()->asset()->resourceLoader().startRequest(playerRead.request);
+    }
+    // Each step moves the clock on by `step`, which sends the server's next slices, and gives the
+    // downloads real time to pass them on. Steps go on until the condition holds or the real-time
+    // watchdog gives up: how many a read needs depends on how fast the machine is.
+    bool stepUntil(DVAPlayerRead& playerRead, const std::function<bool()>& condition,
+                   std::chrono::milliseconds step = 100ms)
+    {
+        return platform::spinUntil(
+            [&] {
+                m_clock.advance(step);
+                platform::spinFor(10ms);
+                platform::drainMainLoop();
+                platform::spinFor(10ms);
+                playerRead.collect();
+                return condition();
+            },
+            30s);
+    }
+    // Where each range request for the clip began, in order.
+    std::vector<std::int64_t> rangeStarts() const
+    {
+        std::vector<std::int64_t> starts;
+        for (const auto& request : m_server->requestsForPath("/clip.mp4")) {
+            auto range = request.header("Range").value_or("");
+            if (!range.starts_with("bytes=") || !range.ends_with("-")) {
+                ADD_FAILURE() << "Range: " << range;
+                continue;
+            }
+            starts.push_back(std::stoll(range.substr(6)));
+        }
+        return starts;
+    }
+
+    platform::ScopedManualClock m_clock;
+    DVAScopedSettings m_settings;
+    const std::string m_body = DVAPatternedBody(20'000);
+    std::unique_ptr<adserver::AdServer> m_server = adserver::AdServer::start({}).releaseValue();
+    RecordingLoaderDelegate m_delegate;
+    std::shared_ptr<DVAVideoLoader> m_loader;
+};
+
 // Under advance buffering control the loader hands the player an item that reads through ranged
 // downloads, each capped here at 5 000 bytes. The read waits through a stall, and a download cut
 // mid-stream is replaced by one from where the read stands: the player gets every byte once, in order,
 // and no range request ever starts again from the beginning.
-TEST(DVAAssetLoadingVideoPlayerItemTest, RangedDownloadsGoOnThroughAStallAndACutFromWhereTheReadStands)
+TEST_F(DVARangedDownloadsTest, RangedDownloadsGoOnThroughAStallAndACutFromWhereTheReadStands)
 {
-    platform::ScopedManualClock clock;
-    DVAScopedSettings settings;
-    auto server = adserver::AdServer::start({}).releaseValue();
-    auto body = DVAPatternedBody(20'000);
-    const adserver::Fixture steady{
-        .contentType = "video/mp4", .body = body, .throttleBytesPerSecond = 10'000};
-    server->addFixture("/clip.mp4", steady);
-    auto config = configuration({{"minBufferMs", 1000},
-                                 {"maxBufferMs", 60000},
-                                 {"assetLoadingPlayerItemRefreshTimeMs", 100},
-                                 {"videoAssetLoaderMaxContentSizeInBytes", 5000},
-                                 {"videoAssetMaxLoadableChunkSizeInBytes", 4096}});
-    ASSERT_TRUE(config->enableAdvanceBufferingControl());
-    RecordingLoaderDelegate delegate;
-    auto loader = DVAVideoLoader::create();
-    loader->setDelegate(&delegate);
-    auto videoURL = url(server->url("/clip.mp4"));
-    loader->loadURLResourceCacheConfiguration(videoURL, nullptr, config);
-    ASSERT_TRUE(loader->playerItem());
-    const auto& assetURL = loader->playerItem()->asset()->url();
-    EXPECT_EQ(assetURL.scheme(), "video");
-    EXPECT_EQ(assetURL.absoluteString().find("clip"), std::string::npos) << assetURL.absoluteString();
-    auto& resourceLoader = loader->playerItem()->asset()->resourceLoader();
-    // Each step moves the clock on by a tenth of a second, which sends the server's next slice, and
-    // gives the downloads real time to pass it on. Steps go on until the condition holds or the
-    // real-time watchdog gives up: how many a read needs depends on how fast the machine is.
-    auto stepUntil = [&](DVAPlayerRead& read, const std::function<bool()>& condition) {
-        return platform::spinUntil([&] {
-            clock.advance(100ms);
-            platform::spinFor(10ms);
-            platform::drainMainLoop();
-            platform::spinFor(10ms);
-            read.collect();
-            return condition();
-        });
-    };
+    load({{"minBufferMs", 1000},
+          {"maxBufferMs", 60000},
+          {"assetLoadingPlayerItemRefreshTimeMs", 100},
+          {"videoAssetLoaderMaxContentSizeInBytes", 5000},
+          {"videoAssetMaxLoadableChunkSizeInBytes", 4096}});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(assetURL().scheme(), "video");
+    EXPECT_EQ(assetURL().absoluteString().find("clip"), std::string::npos) << assetURL().absoluteString();
 
     // What the player asks first: what the video is, and its first bytes.
-    DVAPlayerRead probe(
-        true, platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 0, .requestedLength = 2},
-        assetURL);
-    resourceLoader.startRequest(probe.request);
+    auto probe = playerRead(true, {.requestedOffset = 0, .requestedLength = 2});
+    read(probe);
     ASSERT_TRUE(stepUntil(probe, [&] { return probe.finished; }));
     EXPECT_FALSE(probe.error);
     ASSERT_TRUE(probe.information);
     EXPECT_EQ(probe.information->contentType, "video/mp4");
     EXPECT_EQ(probe.information->contentLength, 20'000);
-    EXPECT_EQ(probe.bytes, body.substr(0, 2));
+    EXPECT_EQ(probe.bytes, m_body.substr(0, 2));
 
     // Then the whole video, as a pipeline reads it.
-    DVAPlayerRead whole(
-        false,
-        platform::AssetResourceLoadingRequest::DataRequest{
-            .requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true},
-        assetURL);
-    resourceLoader.startRequest(whole.request);
+    auto whole = playerRead(
+        false, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    read(whole);
     ASSERT_TRUE(stepUntil(whole, [&] { return whole.bytes.size() >= 6'000; })) << whole.bytes.size();
 
     // A stall: no byte comes for a while. The read waits and nothing fails.
@@ -195,31 +240,82 @@ TEST(DVAAssetLoadingVideoPlayerItemTest, RangedDownloadsGoOnThroughAStallAndACut
     EXPECT_FALSE(whole.finished);
 
     // The next download is cut mid-stream.
-    auto requestsBeforeCut = server->requestsForPath("/clip.mp4").size();
-    server->addFixture("/clip.mp4", {.contentType = "video/mp4",
-                                     .body = body,
-                                     .failure = adserver::FixtureFailure::CutBody,
-                                     .cutAfterBytes = 1'500});
+    auto requestsBeforeCut = m_server->requestsForPath("/clip.mp4").size();
+    m_server->addFixture("/clip.mp4", {.contentType = "video/mp4",
+                                       .body = m_body,
+                                       .failure = adserver::FixtureFailure::CutBody,
+                                       .cutAfterBytes = 1'500});
     ASSERT_TRUE(
-        stepUntil(whole, [&] { return server->requestsForPath("/clip.mp4").size() > requestsBeforeCut; }));
-    server->addFixture("/clip.mp4", steady);
+        stepUntil(whole, [&] { return m_server->requestsForPath("/clip.mp4").size() > requestsBeforeCut; }));
+    m_server->addFixture("/clip.mp4", steady());
     ASSERT_TRUE(stepUntil(whole, [&] { return whole.finished; })) << whole.bytes.size();
 
     EXPECT_FALSE(whole.error);
-    EXPECT_TRUE(whole.bytes == body) << "every byte once, in order";
-    EXPECT_EQ(delegate.failed, 0);
-    std::vector<std::int64_t> starts;
-    for (const auto& request : server->requestsForPath("/clip.mp4")) {
-        auto range = request.header("Range");
-        ASSERT_TRUE(range && range->starts_with("bytes=") && range->ends_with("-")) << range.value_or("");
-        starts.push_back(std::stoll(range->substr(6)));
-    }
+    EXPECT_TRUE(whole.bytes == m_body) << "every byte once, in order";
+    EXPECT_EQ(m_delegate.failed, 0);
+    auto starts = rangeStarts();
     ASSERT_GE(starts.size(), 5u) << "downloads capped at 5 000 bytes, and one cut";
     EXPECT_EQ(starts.front(), 0);
     EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
     EXPECT_EQ(std::count(starts.begin(), starts.end(), 0), 1) << "nothing started again from the beginning";
-    loader.reset();
-    platform::drainMainLoop();
+}
+
+// A download that brings nothing (a server that hangs) is ended once it has brought no byte for the
+// longest download wait, and the read asks again from where it stands: the next download serves it,
+// or, once the configured number of downloads went bad, the read fails.
+TEST_F(DVARangedDownloadsTest, ADownloadThatBringsNothingIsEndedAndAskedAgainUpToTheBadAttemptLimit)
+{
+    const struct {
+        const char* name;
+        bool hangsOnce;
+        std::int64_t attempts;
+    } cases[] = {{"a server that hangs once", true, -1}, {"a server that keeps hanging", false, 2}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_server->addFixture("/clip.mp4", steady());
+        load({{"minBufferMs", 1000},
+              {"assetLoadingPlayerItemRefreshTimeMs", 100},
+              {"videoAssetLoaderMaxContentSizeInBytes", 5000},
+              {"videoAssetLoaderMaxDownloadWaitTimeMs", 2000},
+              {"assetLoadingPlayerItemMaxDataLoadingFailedAttempts", testCase.attempts}});
+        ASSERT_FALSE(HasFatalFailure());
+        auto probe = playerRead(true, {.requestedOffset = 0, .requestedLength = 2});
+        read(probe);
+        ASSERT_TRUE(stepUntil(probe, [&] { return probe.finished; }));
+
+        m_server->addFixture("/clip.mp4", {.failure = adserver::FixtureFailure::Hang});
+        auto ahead = playerRead(false, {.requestedOffset = 12'000, .requestedLength = 1'000});
+        read(ahead);
+        // Downloads from where the read stands, in this case.
+        auto asked = [&, earlier = rangeStarts().size()] {
+            auto starts = rangeStarts();
+            return std::count(starts.begin() + static_cast<std::ptrdiff_t>(earlier), starts.end(), 12'000);
+        };
+        ASSERT_TRUE(stepUntil(ahead, [&] { return asked() == 1; }));
+        if (testCase.hangsOnce)
+            m_server->addFixture("/clip.mp4", steady());
+        // Four seconds without a byte are not yet a stall; the rule, not the connection's time-out a
+        // minute on, ends the read's wait well before fifteen.
+        auto before = m_clock.monotonicMilliseconds();
+        auto waited = [&] { return m_clock.monotonicMilliseconds() - before; };
+        ASSERT_TRUE(stepUntil(
+            ahead, [&] { return waited() >= 4'000; }, 250ms));
+        EXPECT_EQ(asked(), 1);
+        ASSERT_TRUE(stepUntil(
+            ahead, [&] { return ahead.finished || waited() > 15'000; }, 250ms));
+        ASSERT_TRUE(ahead.finished) << "still waiting after " << waited() << " ms";
+        if (testCase.hangsOnce) {
+            EXPECT_FALSE(ahead.error);
+            EXPECT_EQ(ahead.bytes, m_body.substr(12'000, 1'000));
+            EXPECT_EQ(asked(), 2);
+        } else {
+            ASSERT_TRUE(ahead.error);
+            EXPECT_EQ(ahead.error->localizedDescription(), "Too many bad attempts.");
+            EXPECT_GE(asked(), 2);
+        }
+        m_loader.reset();
+        platform::drainMainLoop();
+    }
 }
 
 } // namespace

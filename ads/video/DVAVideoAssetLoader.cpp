@@ -7,6 +7,7 @@
 #include "ads/telemetry/DVALogbookEvents.h"
 #include "ads/telemetry/DVALogbookLogger.h"
 #include "ads/telemetry/DVAResourceCache.h"
+#include "platform/runloop/Clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,6 +103,8 @@ DVAVideoAssetLoader::getResourceCacheForLoadingByteOffset(std::int64_t loadingBy
     cache->start();
     m_resourceCache = cache;
     m_resourceCacheStartingByteOffset = loadingByteOffset;
+    m_progressBytes = 0;
+    m_progressMilliseconds = platform::Clock::current().monotonicMilliseconds();
     return ServingCache{std::move(cache), loadingByteOffset};
 }
 
@@ -109,6 +112,28 @@ void DVAVideoAssetLoader::finishedUsingResourceCache(const std::shared_ptr<DVARe
 {
     if (cache && cache != m_mainResourceCache)
         cache->cancelWithError(std::nullopt);
+}
+
+// A server or a network that hangs ends a download only at the connection's time-out, a minute on: a
+// read waits all that time on a download that will bring nothing. The configuration's longest wait says
+// how long a read may wait for its bytes; the floor keeps a wait of 0 (none given) or a short one from
+// taking a slow first answer for a stall.
+void DVAVideoAssetLoader::endStalledDownload()
+{
+    if (!m_resourceCache || m_resourceCache->completed() || !m_resourceCache->valid())
+        return;
+    auto now = platform::Clock::current().monotonicMilliseconds();
+    if (auto held = m_resourceCache->cachedContentSize(); held != m_progressBytes) {
+        m_progressBytes = held;
+        m_progressMilliseconds = now;
+        return;
+    }
+    double limit =
+        std::max(m_configuration->videoAssetLoaderMaxDownloadWaitTimeInterval(), kShortestDownloadStall);
+    if (static_cast<double>(now - m_progressMilliseconds) < limit * 1000)
+        return;
+    m_resourceCache->cancelWithError(
+        DVARequestErrorWithDescription(kDVAErrorTimeout, "The video download brought nothing for too long."));
 }
 
 void DVAVideoAssetLoader::takeStatistics(const DVAResourceCache& cache)

@@ -5,8 +5,9 @@
 // last ranged download, when it does; else a new ranged download ("Range: bytes=<offset>-") into a file
 // of its own under the cache folder's "VideoAsset" (in a folder of this process's), deleted with its
 // cache. Every download is capped (the
-// configuration's size, and never more than any resource cache keeps). It counts what its downloads
-// brought and reports that to the ad's event log when it goes.
+// configuration's size, and never more than any resource cache keeps), and one that brings no byte for
+// too long is ended as failed. It counts what its downloads brought and reports that to the ad's event
+// log when it goes.
 //
 // Owned by the asset-loading item and called on the item's queue only (any one thread at a time).
 
@@ -51,6 +52,10 @@ public:
     platform::ErrorOr<ServingCache> getResourceCacheForLoadingByteOffset(std::int64_t loadingByteOffset);
     // Stops the cache's download, unless it is the one the loader was given.
     void finishedUsingResourceCache(const std::shared_ptr<DVAResourceCache>&);
+    // Ends the running ranged download with an error (which makes it a bad one) once it has brought no
+    // byte for the configuration's longest download wait, and never less than kShortestDownloadStall.
+    void endStalledDownload();
+    static constexpr double kShortestDownloadStall = 5;
 
     // The folder this process's ranged downloads go to; the first time any loader asks, what ended
     // processes left there goes.
@@ -68,6 +73,9 @@ private:
     std::optional<std::string> m_contentType;
     std::shared_ptr<DVAResourceCache> m_resourceCache;
     std::int64_t m_resourceCacheStartingByteOffset{0};
+    // What the ranged download held when it last brought bytes, and when that was (monotonic ms).
+    std::int64_t m_progressBytes{0};
+    std::int64_t m_progressMilliseconds{0};
     std::shared_ptr<DVALogbookLogger> m_logger;
 };
 
