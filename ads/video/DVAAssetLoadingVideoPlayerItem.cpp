@@ -424,8 +424,11 @@ DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRe
 void DVAAssetLoadingVideoPlayerItem::capDownload()
 {
     auto& cache = *m_resourceCache;
+    // As for the buffer rule, a maximum of 0 is none given: a cap taken from it would end every download
+    // at the bytes the elapsed playback needs, a request for each piece handed over.
     if (!cache.valid() || cache.completed() || !isLimit(cache.maxBytes()) ||
-        m_playerItemCurrentTimeInterval <= 0 || m_videoBitRateInBitsPerSecond <= 0)
+        m_playerItemCurrentTimeInterval <= 0 || m_videoBitRateInBitsPerSecond <= 0 ||
+        m_configuration->maxBufferTimeInterval() <= 0)
         return;
     if (m_playerItemCachingStartTimeInterval <= 0 ||
         m_playerItemCurrentTimeInterval < m_playerItemCachingStartTimeInterval) {

@@ -318,5 +318,33 @@ TEST_F(DVARangedDownloadsTest, ADownloadThatBringsNothingIsEndedAndAskedAgainUpT
     }
 }
 
+// A size cap on each download and no maximum buffer: the bit rate sets no cap of its own (a maximum of
+// 0 is none given), so each download runs to its 5 000 bytes and the body comes in four requests rather
+// than one per piece handed over.
+TEST_F(DVARangedDownloadsTest, ASizeCapWithoutAMaximumBufferMakesOneRequestPerCappedDownload)
+{
+    TestPlayer player;
+    load({{"enableAdvanceBufferingControl", true},
+          {"assetLoadingPlayerItemRefreshTimeMs", 100},
+          {"videoAssetLoaderMaxContentSizeInBytes", 5000},
+          {"videoAssetLoaderMaxDownloadWaitTimeMs", 10000},
+          {"videoAssetMaxLoadableChunkSizeInBytes", 1000}},
+         &player);
+    ASSERT_FALSE(HasFatalFailure());
+    // Playing at a second in, with 80 000 bits a second measured: enough for the bit rate to cap.
+    auto item = m_loader->playerItem();
+    player.fake->replaceCurrentItemWithPlayerItem(item);
+    item->setVideoTracks({platform::VideoTrack{.naturalSize = {320, 240}, .estimatedDataRate = 80'000}});
+    item->setLoadedTimeRanges({{seconds(0), seconds(2)}});
+    player.fake->advanceTimeTo(seconds(1));
+    auto whole = playerRead(
+        true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    read(whole);
+    ASSERT_TRUE(stepUntil(whole, [&] { return whole.finished; })) << whole.bytes.size();
+    EXPECT_FALSE(whole.error);
+    EXPECT_TRUE(whole.bytes == m_body);
+    EXPECT_EQ(rangeStarts(), (std::vector<std::int64_t>{0, 5'000, 10'000, 15'000}));
+}
+
 } // namespace
 } // namespace ads
