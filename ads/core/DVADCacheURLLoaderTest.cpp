@@ -46,25 +46,7 @@ protected:
         m_folder = DVACacheDirectoryURL().value();
     }
 
-    // The arguments of the page's last "ZEVA_DCache" call, once there are `count` of them.
-    platform::Dictionary dcacheCall(std::size_t count)
-    {
-        std::vector<PageCall> calls;
-        EXPECT_TRUE(spinUntil([&] {
-            calls = pageCalls();
-            std::erase_if(calls, [](const PageCall& call) { return call.name != "ZEVA_DCache"; });
-            return calls.size() == count;
-        }));
-        if (calls.size() != count || calls.back().arguments.empty())
-            return {};
-        return *calls.back().arguments[0].asDictionary();
-    }
-
-    void answer(const platform::Dictionary& call, const platform::Dictionary& result)
-    {
-        sendFromPage("result", {{"request_id", call.valueForKey("request_id").stringValue()},
-                                {"result", platform::toJson(result)}});
-    }
+    platform::Dictionary dcacheCall(std::size_t count) { return pageCallArguments("ZEVA_DCache", count); }
 
     // It holds nothing between calls, so each call may take a new one.
     DVADCacheURLLoader loader() const { return DVADCacheURLLoader(m_controller); }
@@ -105,7 +87,7 @@ TEST_F(DVADCacheURLLoaderTest, AFileThePageNamesInTheCacheFolderIsWrappedAsAComp
         const auto& arguments = *call.valueForKey("args").asDictionary();
         EXPECT_EQ(arguments.valueForKey("dcache_url"), platform::Value(kDCacheURL));
         EXPECT_TRUE(arguments.valueForKey("environment").asDictionary()->get("disk_free_bytes"));
-        answer(call, testCase.result);
+        answerPageCall(call, testCase.result);
         ASSERT_TRUE(spinUntil([&] { return outcome.calls == 1; }));
         if (!testCase.loads) {
             ASSERT_TRUE(outcome.error);
@@ -137,7 +119,7 @@ TEST_F(DVADCacheURLLoaderTest, AFileStillDownloadingIsHandedOutAsItsRunningCache
 
     LoadOutcome outcome;
     loader().loadDCacheURLWithCompletionBlock(urlFrom(kDCacheURL), outcome.completion());
-    answer(dcacheCall(1), {{"fileurl", "file://" + (m_folder / "slow.dcache").string()}});
+    answerPageCall(dcacheCall(1), {{"fileurl", "file://" + (m_folder / "slow.dcache").string()}});
     ASSERT_TRUE(spinUntil([&] { return outcome.calls == 1; }));
     EXPECT_EQ(outcome.cache, running);
     running->cancelWithError(std::nullopt);

@@ -170,6 +170,29 @@ protected:
         return names;
     }
 
+    // The arguments of the page's last call of `name`, once it has been called `count` times (test variant
+    // only); empty when it was not.
+    platform::Dictionary pageCallArguments(const std::string& name, std::size_t count)
+    {
+        std::vector<PageCall> calls;
+        EXPECT_TRUE(spinUntil([&] {
+            calls = pageCalls();
+            std::erase_if(calls, [&](const PageCall& call) { return call.name != name; });
+            return calls.size() == count;
+        })) << name;
+        if (calls.size() != count || calls.back().arguments.empty() ||
+            !calls.back().arguments[0].asDictionary())
+            return {};
+        return *calls.back().arguments[0].asDictionary();
+    }
+
+    // Answers a call the page left to the test (test variant only), as the page answers it.
+    void answerPageCall(const platform::Dictionary& call, const platform::Dictionary& result)
+    {
+        sendFromPage("result", {{"request_id", call.valueForKey("request_id").stringValue()},
+                                {"result", platform::toJson(result)}});
+    }
+
     // Has the page send a dmsg message (test variant only).
     void sendFromPage(const std::string& name, const platform::Dictionary& parameters)
     {

@@ -318,6 +318,54 @@ TEST_F(DVARangedDownloadsTest, ADownloadThatBringsNothingIsEndedAndAskedAgainUpT
     }
 }
 
+// The player reads one range at a time: a new read ends the one still waiting, and says why.
+TEST_F(DVARangedDownloadsTest, ANewReadEndsTheOneStillWaiting)
+{
+    m_server->addFixture("/clip.mp4", {.failure = adserver::FixtureFailure::Hang});
+    load({{"minBufferMs", 1000}});
+    ASSERT_FALSE(HasFatalFailure());
+    auto first = playerRead(true, {.requestedOffset = 0, .requestedLength = 2});
+    auto second = playerRead(true, {.requestedOffset = 0, .requestedLength = 2});
+    read(first);
+    read(second);
+    ASSERT_TRUE(stepUntil(first, [&] { return first.finished; }));
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->localizedDescription(), "Video asset loader's loading cancelled by new request.");
+    second.collect();
+    EXPECT_FALSE(second.finished);
+}
+
+// Bytes handed over while playback time stands still stop past the configured amount: the refresh stops
+// and the download is let go, however much more it could bring, until the loaded ranges move again.
+TEST_F(DVARangedDownloadsTest, BytesTakenWhilePlaybackStandsStillStopUntilTheLoadedRangesMove)
+{
+    load({{"minBufferMs", 1000},
+          {"assetLoadingPlayerItemRefreshTimeMs", 100},
+          {"assetLoadingPlayerItemNoBufferUpdateMaxContentSize", 3000},
+          {"videoAssetMaxLoadableChunkSizeInBytes", 1000}});
+    ASSERT_FALSE(HasFatalFailure());
+    auto whole = playerRead(
+        true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    read(whole);
+    ASSERT_TRUE(stepUntil(whole, [&] { return whole.bytes.size() > 3'000; }));
+    int steps = 0;
+    ASSERT_TRUE(stepUntil(whole, [&] { return ++steps == 10; }));
+    auto held = whole.bytes.size();
+    EXPECT_LE(held, 4'000u) << "stopped once more than 3 000 bytes were taken";
+    steps = 0;
+    ASSERT_TRUE(stepUntil(whole, [&] { return ++steps == 10; }));
+    EXPECT_EQ(whole.bytes.size(), held) << "a second of steps brought nothing";
+
+    // Playback moving on, as the loaded ranges say, lets the bytes come again.
+    int moves = 0;
+    ASSERT_TRUE(stepUntil(whole, [&] {
+        m_loader->playerItem()->setLoadedTimeRanges({{seconds(0), seconds(0.001 * ++moves)}});
+        return whole.finished;
+    }));
+    EXPECT_FALSE(whole.error);
+    EXPECT_TRUE(whole.bytes == m_body);
+}
+
 // A size cap on each download and no maximum buffer: the bit rate sets no cap of its own (a maximum of
 // 0 is none given), so each download runs to its 5 000 bytes and the body comes in four requests rather
 // than one per piece handed over.
@@ -344,6 +392,46 @@ TEST_F(DVARangedDownloadsTest, ASizeCapWithoutAMaximumBufferMakesOneRequestPerCa
     EXPECT_FALSE(whole.error);
     EXPECT_TRUE(whole.bytes == m_body);
     EXPECT_EQ(rangeStarts(), (std::vector<std::int64_t>{0, 5'000, 10'000, 15'000}));
+}
+
+// In a fresh process: the first ranged download writes "video_asset_0.cache" in the video asset folder,
+// and a read far ahead of what it holds opens "bytes=<offset>-" of the video into the next file. The
+// child prints what it found and exits.
+TEST_F(DVARangedDownloadsTest, TheFirstDownloadOfAProcessIsFileZeroAndAReadFarAheadOpensTheNext)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto files = [] {
+        std::vector<std::string> names;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(*DVAVideoAssetLoader::videoAssetDirectory()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string list;
+        for (const auto& name : names)
+            list += name + " ";
+        return list;
+    };
+    auto child = [&] {
+        load({{"minBufferMs", 1000}, {"assetLoadingPlayerItemRefreshTimeMs", 100}});
+        auto probe = playerRead(true, {.requestedOffset = 0, .requestedLength = 2});
+        read(probe);
+        stepUntil(probe, [&] { return probe.finished; });
+        std::cerr << "first: " << files() << ";";
+        auto ahead = playerRead(false, {.requestedOffset = 15'000, .requestedLength = 100});
+        read(ahead);
+        stepUntil(ahead, [&] { return m_server->requestsForPath("/clip.mp4").size() == 2; });
+        std::cerr << " ahead: " << files() << "for "
+                  << m_server->requestsForPath("/clip.mp4").back().header("Range").value_or("") << ";";
+        stepUntil(ahead, [&] { return ahead.finished; });
+        std::cerr << " read " << (ahead.bytes == m_body.substr(15'000, 100) ? "right" : "wrong") << std::endl;
+        m_loader.reset();
+        platform::drainMainLoop();
+        std::_Exit(0);
+    };
+    // The first file may still be there while the read ahead begins: it goes with its cache.
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0),
+                "first: video_asset_0\\.cache ; ahead: (video_asset_0\\.cache )?video_asset_1\\.cache for "
+                "bytes=15000-; read right");
 }
 
 } // namespace

@@ -64,6 +64,11 @@ public:
     const DVALoggingHierarchyObject& loggingObject() const { return m_loggingObject; }
     // Null until a road has made it.
     const std::shared_ptr<platform::VideoPlayerItem>& playerItem() const { return m_playerItem; }
+    // The item behind playerItem() on the advance-control road; null on the others.
+    const std::shared_ptr<DVAAssetLoadingVideoPlayerItem>& assetLoadingPlayerItem() const
+    {
+        return m_assetLoadingPlayerItem;
+    }
 
     // With a cache, plays what it downloads (under advance buffering control, from byte 0, with ranged
     // downloads where it falls short); a second load fails and leaves the first alone.

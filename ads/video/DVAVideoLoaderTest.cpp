@@ -1,8 +1,12 @@
 #include "ads/video/DVAVideoLoader.h"
 
+#include "ads/core/DVASDKCorePageTestSupport.h"
+#include "ads/core/DVASDKCoreTestAdView.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVAScopedSettings.h"
+#include "ads/foundation/DVAURLHelpers.h"
 #include "ads/telemetry/DVAResourceCache.h"
+#include "ads/video/DVAAssetLoadingVideoPlayerItem.h"
 #include "ads/video/DVAPlayerReadTestSupport.h"
 #include "platform/foundation/ValuesForTesting.h"
 #include "platform/media/VideoPlayerItem.h"
@@ -263,6 +267,92 @@ TEST_F(DVAVideoLoaderTest, ADCacheURLThatDoesNotResolveFails)
     EXPECT_EQ(m_player.reports.front().rfind("failed " + dcache.absoluteString(), 0), 0u)
         << m_player.reports.front();
     EXPECT_FALSE(m_loader->playerItem());
+}
+
+// "dcache" URLs that the core page resolves to a file it kept in the SDK's cache folder: the first
+// 8 000 bytes of a 20 000-byte clip whose address is the URL's "url". The page leaves the question to the
+// test, which answers as the page would.
+class DVAVideoLoaderDCacheTest : public DVASDKCorePageTest {
+protected:
+    void SetUp() override
+    {
+        // The core page runs in the core library's stand-in for the hidden ad view.
+        DVARegisterSDKCoreAdViewMaker(std::make_shared<DVASDKCoreTestAdViewMaker>());
+        start(testVariantPage({"ZEVA_DCache"}));
+        loadPage();
+        DVARegisterSDKCoreController(m_controller);
+        m_server->addFixture("/video/clip.mp4", {.contentType = "video/mp4", .body = m_body});
+        m_file = DVACacheDirectoryURL().value() / "clip.dcache";
+        std::ofstream(m_file, std::ios::binary) << m_body.substr(0, 8'000);
+    }
+    void TearDown() override
+    {
+        m_loader.reset();
+        platform::drainMainLoop();
+        std::filesystem::remove(m_file);
+    }
+
+    const std::string m_body = DVAPatternedBody(20'000);
+    std::filesystem::path m_file;
+    RecordingPlayer m_player;
+    std::shared_ptr<DVAVideoLoader> m_loader;
+};
+
+// The setting chooses the road: off, the kept file streams to the player; on, the asset-loading item
+// reads it and fetches what it lacks from the inner address, while the item keeps the "dcache" URL.
+TEST_F(DVAVideoLoaderDCacheTest, TheKeptFileStreamsOrServesTheAssetLoadingItemAsTheSettingSays)
+{
+    const struct {
+        const char* name;
+        bool advanceControl;
+        std::int64_t offset;
+        const char* scheme;
+        std::optional<std::string> download;
+    } cases[] = {
+        {"streamed", false, 1'000, "dva-stream", std::nullopt},
+        {"under advance control, what the file holds", true, 1'000, "video", std::nullopt},
+        {"under advance control, past the file", true, 12'000, "video", "bytes=12000-"},
+    };
+    auto dcacheURL = platform::URL::parse("dcache://media?url=" +
+                                          DVAPercentEscapedString(m_server->url("/video/clip.mp4")))
+                         .value();
+    std::size_t asked = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DVASetSettingsObject("dvas:dcache_should_use_advance_video_control", testCase.advanceControl);
+        auto requestsBefore = m_server->requestsForPath("/video/clip.mp4").size();
+        m_player.reports.clear();
+        m_loader = DVAVideoLoader::create();
+        m_loader->setDelegate(&m_player);
+        m_loader->loadURLResourceCacheConfiguration(dcacheURL, nullptr, nullptr);
+        answerPageCall(pageCallArguments("ZEVA_DCache", ++asked), {{"fileurl", "file://" + m_file.string()},
+                                                                   {"content-type", "video/mp4"},
+                                                                   {"content-length", "20000"}});
+        ASSERT_TRUE(spinUntil([&] { return !m_player.reports.empty(); }));
+        EXPECT_EQ(m_player.reports, std::vector<std::string>{"started " + dcacheURL.absoluteString()});
+        ASSERT_TRUE(m_loader->playerItem());
+        EXPECT_EQ(m_loader->playerItem()->asset()->url().scheme(), testCase.scheme);
+        if (testCase.advanceControl) {
+            ASSERT_TRUE(m_loader->assetLoadingPlayerItem());
+            EXPECT_EQ(m_loader->assetLoadingPlayerItem()->videoURL(), dcacheURL);
+        }
+
+        DVAPlayerRead range(false,
+                            platform::AssetResourceLoadingRequest::DataRequest{
+                                .requestedOffset = testCase.offset, .requestedLength = 500},
+                            m_loader->playerItem()->asset()->url());
+        m_loader->playerItem()->asset()->resourceLoader().startRequest(range.request);
+        ASSERT_TRUE(spinUntil([&] {
+            range.collect();
+            return range.finished;
+        }));
+        EXPECT_FALSE(range.error);
+        EXPECT_EQ(range.bytes, m_body.substr(static_cast<std::size_t>(testCase.offset), 500));
+        auto requests = m_server->requestsForPath("/video/clip.mp4");
+        ASSERT_EQ(requests.size() - requestsBefore, testCase.download ? 1u : 0u);
+        if (testCase.download)
+            EXPECT_EQ(requests.back().header("Range"), testCase.download);
+    }
 }
 
 } // namespace
