@@ -254,7 +254,8 @@ DVAGLMatrix4 DVAGLSphericalShader::deviceRotationMatrix()
     if (m_motionManager && m_motionManager->isDeviceMotionActive())
         attitude = m_motionManager->attitudeRotationMatrix();
     // A desktop's screen stands upright and never turns: the view starts level, at the panorama's
-    // middle, and only drags move it.
+    // middle, and only drags move it. The quarter turn about x below turns a phone's attitude, measured
+    // from the phone lying flat, into an upright view; alone, it would aim the view straight up.
     if (!attitude)
         return m_externalRollRotation * m_externalPitchRotation;
 

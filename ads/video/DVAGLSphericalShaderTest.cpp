@@ -75,6 +75,10 @@ double sample(const platform::PixelBuffer::Plane& plane, int channels, int chann
 
 // The same projection on the CPU: for a pixel of a width × height view turned by `yaw` about the
 // vertical and tilted by `pitch`, the panorama's colour in the direction it looks, as red, green, blue.
+// Unturned, the view looks level at the panorama's middle, as the shader's does without device motion:
+// its fixed quarter turn about the horizontal axis belongs with the attitude of a phone (measured from
+// the phone lying flat) and, with no attitude to pair with on a desktop, would aim the first view
+// straight up at the panorama's top edge, where a person sitting at an upright screen never looks.
 std::array<int, 3> referencePixel(const platform::PixelBuffer& frame, double yaw, double pitch, int column,
                                   int row, int width, int height)
 {

@@ -71,7 +71,10 @@ void DVAVideoLoader::loadURLResourceCacheConfiguration(const std::optional<platf
     m_hasBeenUsed = true;
     m_sourceURL = url;
     m_configuration = std::move(configuration);
-    // A cache is streamed as it downloads unless the buffer paces the loading.
+    // A cache is streamed as it downloads unless the buffer paces the loading. Without that pacing the
+    // asset-loading item would add nothing but a second download: with no wait allowed for a download
+    // (the default), each time playback caught up with the cache's own download it would fetch the same
+    // bytes again by range from the source, while the stream simply waits for the cache's bytes.
     if (resourceCache && m_configuration && m_configuration->enableAdvanceBufferingControl())
         return loadWithAdvanceControl(url, std::move(resourceCache));
     if (resourceCache)
