@@ -158,23 +158,27 @@ void DVAAssetLoadingVideoPlayerItem::resourceLoaderDidCancelLoadingRequest(
         m_loadingRequest.reset();
 }
 
-void DVAAssetLoadingVideoPlayerItem::loadPlayerItemData()
+void DVAAssetLoadingVideoPlayerItem::loadPlayerItemData(LoadingPass pass)
 {
     if (!platform::isMainThread()) {
-        platform::DispatchQueue::main().async([weakItem = weak_from_this()] {
+        platform::DispatchQueue::main().async([weakItem = weak_from_this(), pass] {
             if (auto item = weakItem.lock())
-                item->loadPlayerItemData();
+                item->loadPlayerItemData(pass);
         });
         return;
     }
     handlePlayerItemUpdates();
     if (!m_loadingEnabled)
         return stopRefreshTimer();
-    m_lockQueue->async([weakItem = weak_from_this()] {
+    m_lockQueue->async([weakItem = weak_from_this(), pass] {
         auto item = weakItem.lock();
         if (!item)
             return;
         ON_QUEUE(*item->m_lockQueue);
+        if (pass == LoadingPass::Update)
+            item->m_holdingUntilPlaybackMoves = false;
+        else if (item->m_holdingUntilPlaybackMoves)
+            return;
         bool loading = item->m_loadingRequest != nullptr;
         platform::DispatchQueue::main().async([weakItem, loading] {
             if (auto strongItem = weakItem.lock())
@@ -242,7 +246,7 @@ void DVAAssetLoadingVideoPlayerItem::startRefreshTimer()
         platform::Repeats::Yes,
         [weakItem = weak_from_this()](platform::Timer&) {
             if (auto item = weakItem.lock())
-                item->loadPlayerItemData();
+                item->loadPlayerItemData(LoadingPass::Refresh);
         },
         interval, interval / 10);
     m_refreshTimer->fire();
@@ -286,6 +290,7 @@ void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
     if (isLimit(noBufferUpdateLimit) && m_loadedContentSizeWithNoBufferUpdate > noBufferUpdateLimit) {
         // The player took much and played none of it: hold off until playback moves on.
         m_loadedContentSizeWithNoBufferUpdate = 0;
+        m_holdingUntilPlaybackMoves = true;
         platform::DispatchQueue::main().async([weakItem = weak_from_this()] {
             if (auto item = weakItem.lock())
                 item->stopRefreshTimer();

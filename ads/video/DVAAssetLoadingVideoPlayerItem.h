@@ -76,8 +76,11 @@ public:
         const std::shared_ptr<platform::AssetResourceLoadingRequest>&) override;
 
 private:
+    // What runs a loading pass: the refresh timer, or news (a new read, playback's progress, new loaded
+    // ranges), which alone ends a hold on the bytes.
+    enum class LoadingPass { Refresh, Update };
     // Main thread (from elsewhere it hops there).
-    void loadPlayerItemData();
+    void loadPlayerItemData(LoadingPass = LoadingPass::Update);
     void handlePlayerItemUpdates();
     void startRefreshTimer();
     void stopRefreshTimer();
@@ -120,6 +123,9 @@ private:
     double m_playerItemCachingStartTimeInterval GUARDED_BY(*m_lockQueue){0};
     double m_playerItemCurrentTimeInterval GUARDED_BY(*m_lockQueue){0};
     std::int64_t m_loadedContentSizeWithNoBufferUpdate GUARDED_BY(*m_lockQueue){0};
+    // Set when those bytes passed their limit, until news comes: a refresh pass already queued then would
+    // hand over more and start the refresh again.
+    bool m_holdingUntilPlaybackMoves GUARDED_BY(*m_lockQueue){false};
     std::int64_t m_numberOfFailedResourceCache GUARDED_BY(*m_lockQueue){0};
 };
 

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -364,6 +366,38 @@ TEST_F(DVARangedDownloadsTest, BytesTakenWhilePlaybackStandsStillStopUntilTheLoa
     }));
     EXPECT_FALSE(whole.error);
     EXPECT_TRUE(whole.bytes == m_body);
+}
+
+// A refresh already on its way when the bytes stop (a busy machine runs it late) leaves them stopped: it
+// neither hands over more nor starts the refresh again. Here the item's queue is held on the first bytes
+// it hands over, while the refreshes of two steps queue up behind it.
+TEST_F(DVARangedDownloadsTest, ARefreshRunLateLeavesTheBytesStopped)
+{
+    m_server->addFixture("/clip.mp4", {.contentType = "video/mp4", .body = m_body});
+    load({{"minBufferMs", 1000},
+          {"assetLoadingPlayerItemRefreshTimeMs", 100},
+          {"assetLoadingPlayerItemNoBufferUpdateMaxContentSize", 3000},
+          {"videoAssetMaxLoadableChunkSizeInBytes", 1000}});
+    ASSERT_FALSE(HasFatalFailure());
+    auto whole = playerRead(
+        true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> release;
+    whole.request->setAnswerCallback(
+        [holding, released = release.get_future().share(), request = std::weak_ptr(whole.request)] {
+            auto strongRequest = request.lock();
+            if (!strongRequest || strongRequest->currentOffset() == 0 || holding->exchange(true))
+                return;
+            released.wait_for(10s);
+        });
+    read(whole);
+    ASSERT_TRUE(stepUntil(whole, [&] { return holding->load(); }));
+    int steps = 0;
+    ASSERT_TRUE(stepUntil(whole, [&] { return ++steps == 2; }));
+    release.set_value();
+    steps = 0;
+    ASSERT_TRUE(stepUntil(whole, [&] { return ++steps == 10; }));
+    EXPECT_LE(whole.bytes.size(), 4'000u);
 }
 
 // A size cap on each download and no maximum buffer: the bit rate sets no cap of its own (a maximum of
