@@ -38,11 +38,12 @@ platform::PixelBuffer greyPanorama(int width, int height)
 
 void BM_SphericalFrameOnRenderThread(benchmark::State& state)
 {
-    auto context = platform::GLContext::create();
-    if (!context) {
-        state.SkipWithError("no OpenGL ES 2 context");
+    auto made = platform::GLContext::create();
+    if (made.isError()) {
+        state.SkipWithError(made.error().debugDescription().c_str());
         return;
     }
+    auto context = made.releaseValue();
     auto thread = platform::RenderThread::create("bench.GLView.RenderThread");
     std::unique_ptr<platform::GLFramebuffer> framebuffer;
     std::unique_ptr<ads::DVAGLSphericalShader> shader;

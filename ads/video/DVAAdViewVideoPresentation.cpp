@@ -2,6 +2,7 @@
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVAAdViewEventDelegate.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 #include "ads/telemetry/DVAResourceCache.h"
 #include "ads/video/DVAAdViewVideoController.h"
@@ -76,12 +77,15 @@ void DVAAdViewVideoPresentation::createViewForPlayer(const std::shared_ptr<platf
     removeVideoPlayerView();
     if (m_spherical) {
         m_adView.openGLVideoRenderingStarted();
-        if (auto view = DVAVideoPlayerGLView::create(m_adView.bounds())) {
-            view->setDelegate(this);
-            view->setUpWithPlayer(player);
-            insertPlayerView(std::move(view));
+        auto view = DVAVideoPlayerGLView::create(m_adView.bounds());
+        if (!view.isError()) {
+            view.value()->setDelegate(this);
+            view.value()->setUpWithPlayer(player);
+            insertPlayerView(view.releaseValue());
             return;
         }
+        DVALogWithLevel(1, "No OpenGL ES 2 context for a 360-degree video: %@",
+                        {view.error().localizedDescription()});
         auto error = DVARequestErrorWithDescription(11, "Failed to create spherical renderer.");
         m_adView.openGLVideoRenderingFailedWithError(error);
         notifySphericalVideoRenderingFailedWithError(error);

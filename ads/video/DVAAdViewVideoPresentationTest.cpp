@@ -129,8 +129,9 @@ TEST(DVAAdViewVideoPresentationTest, SphericalVideoShowsIn360DegreesAndTurnsFlat
     EXPECT_EQ(spherical->delegate(), presentation);
     EXPECT_FALSE(presentation->playerView());
 
-    auto stale = DVAVideoPlayerGLView::create({0, 0, 10, 10});
-    ASSERT_TRUE(stale);
+    auto staleGL = DVAVideoPlayerGLView::create({0, 0, 10, 10});
+    ASSERT_FALSE(staleGL.isError()) << staleGL.error().debugDescription();
+    auto stale = staleGL.releaseValue();
     auto failure = DVAErrorWithDomainCodeDescription("com.doruva.ads.dva_videoplayer_glview", -1,
                                                      "Failed to create spherical shader.");
     auto sphericalFailures = [&] {

@@ -109,7 +109,7 @@ std::array<int, 3> referencePixel(const platform::PixelBuffer& frame, double yaw
 }
 
 struct Drawing {
-    std::unique_ptr<platform::GLContext> context = platform::GLContext::create();
+    std::unique_ptr<platform::GLContext> context = MUST(platform::GLContext::create());
     std::unique_ptr<platform::GLFramebuffer> framebuffer;
     std::unique_ptr<DVAGLSphericalShader> shader;
 

@@ -234,12 +234,11 @@ private:
     const platform::WeakPtr<DVAVideoPlayerGLView> m_view;
 };
 
-std::unique_ptr<DVAVideoPlayerGLView> DVAVideoPlayerGLView::create(const platform::Rect& frame)
+platform::ErrorOr<std::unique_ptr<DVAVideoPlayerGLView>>
+DVAVideoPlayerGLView::create(const platform::Rect& frame)
 {
     MAIN_THREAD_ONLY();
-    auto context = platform::GLContext::create();
-    if (!context)
-        return nullptr;
+    auto context = TRY(platform::GLContext::create());
     return std::unique_ptr<DVAVideoPlayerGLView>(new DVAVideoPlayerGLView(frame, std::move(context)));
 }
 

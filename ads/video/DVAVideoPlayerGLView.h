@@ -43,8 +43,8 @@ protected:
 
 class DVAVideoPlayerGLView final : public DVAVideoRendering {
 public:
-    // Null when no OpenGL ES 2 context can be had.
-    static std::unique_ptr<DVAVideoPlayerGLView> create(const platform::Rect& frame);
+    // Fails with the reason when no OpenGL ES 2 context can be had.
+    static platform::ErrorOr<std::unique_ptr<DVAVideoPlayerGLView>> create(const platform::Rect& frame);
     ~DVAVideoPlayerGLView() override;
 
     std::string_view className() const override { return "DVAVideoPlayerGLView"; }

@@ -88,8 +88,9 @@ struct PlayerWithItem {
 TEST(DVAVideoPlayerGLViewTest, RendersOnlyAPlayerWithAnItemAndSetsTheSamePlayerUpAgainAfterNone)
 {
     DVAScopedSettings settings;
-    auto view = DVAVideoPlayerGLView::create({0, 0, 160, 90});
-    ASSERT_TRUE(view) << "an OpenGL ES 2 context on EGL";
+    auto viewGL = DVAVideoPlayerGLView::create({0, 0, 160, 90});
+    ASSERT_FALSE(viewGL.isError()) << viewGL.error().debugDescription();
+    auto view = viewGL.releaseValue();
     auto empty = platform::FakeVideoPlayer::create();
     view->setUpWithPlayer(empty);
     EXPECT_FALSE(view->isRendering()) << "no current item, nothing to render";
@@ -111,8 +112,9 @@ TEST(DVAVideoPlayerGLViewTest, DrawsThePlayersFramesOnlyWhileShownInAWindowAndIn
 {
     DVAScopedSettings settings;
     platform::Window window({0, 0, 320, 480});
-    auto made = DVAVideoPlayerGLView::create({0, 0, 160, 90});
-    ASSERT_TRUE(made);
+    auto madeGL = DVAVideoPlayerGLView::create({0, 0, 160, 90});
+    ASSERT_FALSE(madeGL.isError()) << madeGL.error().debugDescription();
+    auto made = madeGL.releaseValue();
     RecordingGLViewDelegate delegate;
     made->setDelegate(&delegate);
     auto& view = window.addSubview(std::move(made));

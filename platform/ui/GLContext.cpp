@@ -5,21 +5,34 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstdio>
+#include <string>
+
 namespace platform {
 
 namespace {
 
-EGLDisplay surfacelessDisplay()
+Error glError(std::int64_t code, const std::string& what)
 {
-    static EGLDisplay initialized = [] {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%04x", static_cast<unsigned>(eglGetError()));
+    return Error("platform.GL", code, what + " (EGL error " + number + ")");
+}
+
+// The display of Mesa's surfaceless platform, opened once for the process.
+ErrorOr<EGLDisplay> surfacelessDisplay()
+{
+    static const ErrorOr<EGLDisplay> initialized = []() -> ErrorOr<EGLDisplay> {
         if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
-            return EGL_NO_DISPLAY;
+            return Error("platform.GL", 1, "EGL offers no surfaceless platform.");
         EGLDisplay opened =
             eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (opened == EGL_NO_DISPLAY)
+            return glError(2, "EGL has no surfaceless display.");
         EGLint major = 0;
         EGLint minor = 0;
-        if (opened == EGL_NO_DISPLAY || !eglInitialize(opened, &major, &minor))
-            return EGL_NO_DISPLAY;
+        if (!eglInitialize(opened, &major, &minor))
+            return glError(3, "EGL's surfaceless display would not initialize.");
         return opened;
     }();
     return initialized;
@@ -27,21 +40,21 @@ EGLDisplay surfacelessDisplay()
 
 } // namespace
 
-std::unique_ptr<GLContext> GLContext::create()
+ErrorOr<std::unique_ptr<GLContext>> GLContext::create()
 {
-    EGLDisplay display = surfacelessDisplay();
-    if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API))
-        return nullptr;
+    EGLDisplay display = TRY(surfacelessDisplay());
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        return glError(4, "EGL does not offer OpenGL ES.");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, 0,
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
-        return nullptr;
+        return glError(5, "EGL has no configuration for OpenGL ES 2 without a surface.");
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT)
-        return nullptr;
+        return glError(6, "EGL would not make an OpenGL ES 2 context.");
     return std::unique_ptr<GLContext>(new GLContext(display, context));
 }
 

@@ -8,6 +8,8 @@
 // thread that draws first. A framebuffer is made, used and destroyed with its context current.
 #pragma once
 
+#include "platform/foundation/ErrorOr.h"
+
 #include <memory>
 
 namespace platform {
@@ -16,8 +18,8 @@ struct PixelBuffer;
 
 class GLContext {
 public:
-    // Null when EGL, the surfaceless platform or OpenGL ES 2 cannot be had.
-    static std::unique_ptr<GLContext> create();
+    // Fails, saying which, when EGL, the surfaceless platform or OpenGL ES 2 cannot be had.
+    static ErrorOr<std::unique_ptr<GLContext>> create();
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;

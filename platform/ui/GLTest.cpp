@@ -33,8 +33,9 @@ std::pair<int, int> redGreenAt(const PixelBuffer& picture, int x, int y)
 
 TEST(GLTest, DrawsOnItsRenderThreadAndShowsTheFramebufferTopRowFirst)
 {
-    auto context = GLContext::create();
-    ASSERT_TRUE(context) << "EGL on Mesa's surfaceless platform with OpenGL ES 2";
+    auto made = GLContext::create();
+    ASSERT_FALSE(made.isError()) << made.error().debugDescription();
+    auto context = made.releaseValue();
     auto thread = RenderThread::create("test.GLView.RenderThread");
     std::shared_ptr<const PixelBuffer> picture;
     bool drewOnItsThread = false;
