@@ -261,20 +261,40 @@ void AdServer::handle(SoupServerMessage* message)
 
 void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const std::string& path)
 {
+    if (failWithoutAnswer(message, fixture))
+        return;
+    auto body = writeStatusAndHeaders(message, fixture);
+    auto contentType = fixture.contentType.value_or(contentTypeForPath(path));
+    if (fixture.failure == FixtureFailure::CutBody || fixture.failure == FixtureFailure::CutChunkedBody) {
+        soup_message_headers_set_content_type(soup_server_message_get_response_headers(message),
+                                              contentType.c_str(), nullptr);
+        sendCutAnswer(message, body, fixture);
+    } else if (fixture.throttleBytesPerSecond == 0) {
+        sendWholeAnswer(message, body, contentType, fixture);
+    } else {
+        sendThrottledAnswer(message, std::move(body), contentType, fixture);
+    }
+}
+
+bool AdServer::failWithoutAnswer(SoupServerMessage* message, const Fixture& fixture)
+{
     if (fixture.failure == FixtureFailure::CloseConnection) {
         if (GIOStream* connection = soup_server_message_steal_connection(message)) {
             g_io_stream_close(connection, nullptr, nullptr);
             g_object_unref(connection);
         }
-        return;
+        return true;
     }
-
     if (fixture.failure == FixtureFailure::Hang) {
         soup_server_message_pause(message);
         keepPending(message);
-        return;
+        return true;
     }
+    return false;
+}
 
+std::string AdServer::writeStatusAndHeaders(SoupServerMessage* message, const Fixture& fixture)
+{
     auto* responseHeaders = soup_server_message_get_response_headers(message);
     std::string body = fixture.body.value_or("");
     // Binary bodies are served as they are.
@@ -299,32 +319,33 @@ void AdServer::answer(SoupServerMessage* message, const Fixture& fixture, const 
     }
     for (auto& [name, value] : fixture.headers)
         soup_message_headers_append(responseHeaders, name.c_str(), withBase(value).c_str());
-    auto contentType = fixture.contentType.value_or(contentTypeForPath(path));
     soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
-    if (fixture.failure == FixtureFailure::CutBody || fixture.failure == FixtureFailure::CutChunkedBody) {
-        soup_message_headers_set_content_type(responseHeaders, contentType.c_str(), nullptr);
-        sendCutAnswer(message, body, fixture);
-        return;
-    }
+    return body;
+}
 
-    if (fixture.throttleBytesPerSecond == 0) {
-        soup_server_message_set_response(message, contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
-                                         body.size());
-        if (fixture.delay.count() == 0)
-            return;
-        soup_server_message_pause(message);
-        auto response = keepPending(message);
-        std::weak_ptr<Response> weakResponse = response;
-        response->timer = platform::RunLoop::main().performAfterDelay(fixture.delay, [this, weakResponse] {
-            if (auto delayed = weakResponse.lock()) {
-                if (!delayed->finished)
-                    soup_server_message_unpause(delayed->message);
-                forget(delayed);
-            }
-        });
+void AdServer::sendWholeAnswer(SoupServerMessage* message, const std::string& body,
+                               const std::string& contentType, const Fixture& fixture)
+{
+    soup_server_message_set_response(message, contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
+                                     body.size());
+    if (fixture.delay.count() == 0)
         return;
-    }
+    soup_server_message_pause(message);
+    auto response = keepPending(message);
+    std::weak_ptr<Response> weakResponse = response;
+    response->timer = platform::RunLoop::main().performAfterDelay(fixture.delay, [this, weakResponse] {
+        if (auto delayed = weakResponse.lock()) {
+            if (!delayed->finished)
+                soup_server_message_unpause(delayed->message);
+            forget(delayed);
+        }
+    });
+}
 
+void AdServer::sendThrottledAnswer(SoupServerMessage* message, std::string body,
+                                   const std::string& contentType, const Fixture& fixture)
+{
+    auto* responseHeaders = soup_server_message_get_response_headers(message);
     soup_message_headers_set_content_type(responseHeaders, contentType.c_str(), nullptr);
     if (fixture.chunked)
         soup_message_headers_set_encoding(responseHeaders, SOUP_ENCODING_CHUNKED);

@@ -103,6 +103,14 @@ private:
     // The fixture for a path, or nothing when no route has that name.
     platform::ErrorOr<std::optional<Fixture>> fixtureForPath(const std::string& path) const;
     void answer(SoupServerMessage*, const Fixture&, const std::string& path);
+    // A closed connection or a hang instead of an answer, when the fixture asks for one.
+    bool failWithoutAnswer(SoupServerMessage*, const Fixture&);
+    // Sets the status and headers (a redirect, the byte range asked for) and returns the body to send.
+    std::string writeStatusAndHeaders(SoupServerMessage*, const Fixture&);
+    void sendWholeAnswer(SoupServerMessage*, const std::string& body, const std::string& contentType,
+                         const Fixture&);
+    void sendThrottledAnswer(SoupServerMessage*, std::string body, const std::string& contentType,
+                             const Fixture&);
     // Answers the sinks and the count of their hits; false for every other path.
     bool answerSink(SoupServerMessage*, const RecordedRequest&);
     // The text with every "{{base}}" replaced by baseURL().
