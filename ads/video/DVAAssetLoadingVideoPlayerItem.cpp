@@ -304,22 +304,21 @@ void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
     m_assetLoader->endStalledDownload();
     if (!prepareForLoadingByteOffset(position))
         return finishLoadingRequest(itemError("Failed to get buffer from video asset loader."));
-    std::optional<platform::Error> error;
     if (request.wantsContentInformation() && !request.isFinished()) {
-        auto served = loadContentRequest(request, error);
-        if (served == AssetResourceServing::Failed)
-            return finishLoadingRequest(error);
-        if (served == AssetResourceServing::Waiting)
+        auto served = loadContentRequest(request);
+        if (served.isError())
+            return finishLoadingRequest(served.releaseError());
+        if (served.value() == AssetResourceServing::Waiting)
             return;
     }
     if (!dataRequest)
         return finishLoadingRequest(std::nullopt);
-    auto served = loadDataRequest(request, position, error);
+    auto served = loadDataRequest(request, position);
     capDownload();
-    if (served == AssetResourceServing::Finished)
+    if (served.isError())
+        finishLoadingRequest(served.releaseError());
+    else if (served.value() == AssetResourceServing::Finished)
         finishLoadingRequest(std::nullopt);
-    else if (served == AssetResourceServing::Failed)
-        finishLoadingRequest(error);
 }
 
 bool DVAAssetLoadingVideoPlayerItem::prepareForLoadingByteOffset(std::int64_t position)
@@ -341,21 +340,19 @@ bool DVAAssetLoadingVideoPlayerItem::prepareForLoadingByteOffset(std::int64_t po
     return true;
 }
 
-bool DVAAssetLoadingVideoPlayerItem::tooManyBadAttempts(std::int64_t attempts,
-                                                        std::optional<platform::Error>& error) const
+std::optional<platform::Error> DVAAssetLoadingVideoPlayerItem::tooManyBadAttempts(std::int64_t attempts) const
 {
     if (!isLimit(attempts) || m_numberOfFailedResourceCache < attempts)
-        return false;
-    error = itemError("Too many bad attempts.");
-    return true;
+        return std::nullopt;
+    return itemError("Too many bad attempts.");
 }
 
-AssetResourceServing
-DVAAssetLoadingVideoPlayerItem::loadContentRequest(platform::AssetResourceLoadingRequest& request,
-                                                   std::optional<platform::Error>& error)
+platform::ErrorOr<AssetResourceServing>
+DVAAssetLoadingVideoPlayerItem::loadContentRequest(platform::AssetResourceLoadingRequest& request)
 {
-    if (tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxContentLoadingFailedAttempts(), error))
-        return AssetResourceServing::Failed;
+    if (auto error =
+            tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxContentLoadingFailedAttempts()))
+        return *error;
     const auto& cache = *m_resourceCache;
     if (!cache.valid() || !cache.responseHeadersReceived())
         return AssetResourceServing::Waiting;
@@ -371,19 +368,18 @@ DVAAssetLoadingVideoPlayerItem::loadContentRequest(platform::AssetResourceLoadin
     return AssetResourceServing::Finished;
 }
 
-AssetResourceServing
+platform::ErrorOr<AssetResourceServing>
 DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRequest& request,
-                                                std::int64_t position, std::optional<platform::Error>& error)
+                                                std::int64_t position)
 {
-    if (tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxDataLoadingFailedAttempts(), error))
-        return AssetResourceServing::Failed;
+    if (auto error =
+            tooManyBadAttempts(m_configuration->assetLoadingPlayerItemMaxDataLoadingFailedAttempts()))
+        return *error;
     const auto& cache = *m_resourceCache;
     const auto& dataRequest = *request.dataRequest();
     auto start = m_resourceCacheStartingByteOffset;
-    if (!beginsAtOffset(cache, start)) {
-        error = itemError("Failed to get buffer from video asset loader.");
-        return AssetResourceServing::Failed;
-    }
+    if (!beginsAtOffset(cache, start))
+        return itemError("Failed to get buffer from video asset loader.");
     if (!cache.valid() || position < start)
         return AssetResourceServing::Waiting;
     std::int64_t remaining = dataRequest.requestedOffset + dataRequest.requestedLength - position;
@@ -410,10 +406,8 @@ DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRe
         }
         auto data = cache.dataWithRange(static_cast<std::uint64_t>(position - start),
                                         static_cast<std::uint64_t>(chunk));
-        if (data.isError()) {
-            error = data.releaseError();
-            return AssetResourceServing::Failed;
-        }
+        if (data.isError())
+            return data.releaseError();
         if (!data.value() || data.value()->empty())
             return AssetResourceServing::Waiting;
         auto read = static_cast<std::int64_t>(data.value()->size());

@@ -88,13 +88,13 @@ private:
 
     void processLoadingRequest() REQUIRES(*m_lockQueue);
     bool prepareForLoadingByteOffset(std::int64_t position) REQUIRES(*m_lockQueue);
-    // Once the downloads found bad reach `attempts` (unless -1), reads of that kind fail.
-    bool tooManyBadAttempts(std::int64_t attempts, std::optional<platform::Error>&) const
-        REQUIRES(*m_lockQueue);
-    platform::AssetResourceServing loadContentRequest(platform::AssetResourceLoadingRequest&,
-                                                      std::optional<platform::Error>&) REQUIRES(*m_lockQueue);
-    platform::AssetResourceServing loadDataRequest(platform::AssetResourceLoadingRequest&,
-                                                   std::int64_t position, std::optional<platform::Error>&)
+    // Once the downloads found bad reach `attempts` (unless -1), reads of that kind fail with this.
+    std::optional<platform::Error> tooManyBadAttempts(std::int64_t attempts) const REQUIRES(*m_lockQueue);
+    // Finished or waiting for more of the download; the reason when the read fails.
+    platform::ErrorOr<platform::AssetResourceServing>
+    loadContentRequest(platform::AssetResourceLoadingRequest&) REQUIRES(*m_lockQueue);
+    platform::ErrorOr<platform::AssetResourceServing> loadDataRequest(platform::AssetResourceLoadingRequest&,
+                                                                      std::int64_t position)
         REQUIRES(*m_lockQueue);
     void capDownload() REQUIRES(*m_lockQueue);
     void releaseResourceCache() REQUIRES(*m_lockQueue);

@@ -156,28 +156,25 @@ bool DVAVideoLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(
     }
     if (!cache)
         return false;
-    std::optional<platform::Error> error;
-    switch (serveRequest(*request, *cache, error)) {
-    case AssetResourceServing::Finished:
+    auto served = serveRequest(*request, *cache);
+    if (served.isError()) {
+        failServingWithError(*request, served.error());
+        return true;
+    }
+    if (served.value() != AssetResourceServing::Waiting) {
         request->finishLoading();
-        break;
-    case AssetResourceServing::Failed:
-        failServingWithError(*request, *error);
-        break;
-    case AssetResourceServing::Waiting: {
-        platform::MutexLocker lock(m_mutex);
-        if (m_cancelled) {
-            request->finishLoadingWithError(canceledError());
-            break;
-        }
-        m_pendingRequests.push_back(request);
-        platform::DispatchQueue::main().async([weakLoader = weak_from_this()] {
-            if (auto loader = weakLoader.lock())
-                loader->observeResourceCacheUpdates();
-        });
-        break;
+        return true;
     }
+    platform::MutexLocker lock(m_mutex);
+    if (m_cancelled) {
+        request->finishLoadingWithError(canceledError());
+        return true;
     }
+    m_pendingRequests.push_back(request);
+    platform::DispatchQueue::main().async([weakLoader = weak_from_this()] {
+        if (auto loader = weakLoader.lock())
+            loader->observeResourceCacheUpdates();
+    });
     return true;
 }
 
@@ -189,14 +186,13 @@ void DVAVideoLoader::resourceLoaderDidCancelLoadingRequest(
     // The observation ends on the main loop, at the next update that finds nothing waiting.
 }
 
-AssetResourceServing DVAVideoLoader::serveRequest(platform::AssetResourceLoadingRequest& request,
-                                                  const DVAResourceCache& cache,
-                                                  std::optional<platform::Error>& error)
+platform::ErrorOr<AssetResourceServing>
+DVAVideoLoader::serveRequest(platform::AssetResourceLoadingRequest& request, const DVAResourceCache& cache)
 {
     // A download that failed has deleted its file: what it held is gone, and what it lacked never comes.
-    auto failed = [&] {
-        error = DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError);
-        return AssetResourceServing::Failed;
+    auto failed = [] {
+        return platform::ErrorOr<AssetResourceServing>(
+            DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError));
     };
     if (cache.completed() && !cache.valid())
         return failed();
@@ -239,10 +235,8 @@ AssetResourceServing DVAVideoLoader::serveRequest(platform::AssetResourceLoading
         std::int64_t length = std::min({end - start, available - start, kServedChunkBytes});
         auto data =
             cache.dataWithRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(length));
-        if (data.isError()) {
-            error = data.releaseError();
-            return AssetResourceServing::Failed;
-        }
+        if (data.isError())
+            return data.releaseError();
         if (!data.value() || data.value()->empty())
             return AssetResourceServing::Waiting;
         request.respondWithData(*data.value());
@@ -295,14 +289,13 @@ void DVAVideoLoader::resourceCacheDidUpdateCache()
     if (!cache)
         return;
     for (const auto& request : pending) {
-        std::optional<platform::Error> error;
-        auto served = serveRequest(*request, *cache, error);
-        if (served == AssetResourceServing::Failed) {
-            request->finishLoadingWithError(*error);
+        auto served = serveRequest(*request, *cache);
+        if (served.isError()) {
+            request->finishLoadingWithError(served.error());
             cancel();
-            return notifyVideoLoaderFailedToLoadURLWithError(m_sourceURL, *error);
+            return notifyVideoLoaderFailedToLoadURLWithError(m_sourceURL, served.error());
         }
-        if (served == AssetResourceServing::Waiting)
+        if (served.value() == AssetResourceServing::Waiting)
             continue;
         {
             platform::MutexLocker lock(m_mutex);
