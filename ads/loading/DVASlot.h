@@ -11,7 +11,8 @@
 // The code is split by job: DVASlot.cpp the state machine and load road, DVASlotRequestParameters.cpp
 // the request parameters, DVASlotResponse.cpp response processing, DVASlotEventLog.cpp the load's event
 // records, DVASlotAdEvents.cpp screen events, app-state and window hooks and audio. Four parts are
-// owned by the slot, each in files of its own behind a small host interface the slot implements:
+// owned by the slot, each in files of its own behind a small host interface, all four implemented by one
+// host object of the slot's (DVASlotPartsHost), so the slot itself is none of them:
 // - DVASlotViewability: Viewability reporting and the MRAID creative's events;
 // - DVASlotReloadTimer: the refresh timer;
 // - DVASlotImpressionsAndClicks: impression and click accounting;
@@ -36,6 +37,7 @@
 #include "ads/loading/DVASlotIntermission.h"
 #include "ads/loading/DVASlotMediationManager.h"
 #include "ads/loading/DVASlotOwner.h"
+#include "ads/loading/DVASlotPartsHost.h"
 #include "ads/loading/DVASlotReloadTimer.h"
 #include "ads/loading/DVASlotSizeNegotiation.h"
 #include "ads/loading/DVASlotViewability.h"
@@ -80,10 +82,6 @@ class DVASlot final : public DVASDKCoreControllerDelegate,
                       public DVASlotAdFetcherDelegate,
                       public DVADMSGSlot,
                       public DVASlotMediationState,
-                      public DVASlotViewabilityHost,
-                      public DVASlotReloadTimerHost,
-                      public DVASlotImpressionsHost,
-                      public DVASlotSizeNegotiationHost,
                       public std::enable_shared_from_this<DVASlot> {
     struct PrivateTag {};
 
@@ -105,7 +103,7 @@ public:
     bool isMakingRequest() const;
 
     // Who hears from and answers the slot (held weakly); null for none.
-    DVASlotOwner* owner() const override { return m_owner.get(); }
+    DVASlotOwner* owner() const { return m_owner.get(); }
     void setOwner(platform::WeakPtr<DVASlotOwner> owner) { m_owner = owner; }
 
     const std::string& adUnitID() const { return m_adUnitID; }
@@ -116,27 +114,24 @@ public:
     bool manualImpressionsEnabled() const { return m_impressions.manualImpressionsEnabled(); }
     void setManualImpressionsEnabled(bool enabled) { m_impressions.setManualImpressionsEnabled(enabled); }
     // Interstitial for a new slot; owners of banners set theirs.
-    const DVAAdType& adType() const override { return m_adType; }
+    const DVAAdType& adType() const { return m_adType; }
     // A change of type reloads the slot when asked to and it has ever loaded.
     void setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload);
     const DVARequest* nextRequest() const { return m_nextRequest.get(); }
     const DVARequest* loadingRequest() const { return m_loadingRequest.get(); }
     const std::optional<std::string>& requestID() const { return m_requestID; }
     bool hasAutoRefreshed() const { return m_hasAutoRefreshed; }
-    bool slotHasAttemptedAnAdRequestAtLeastOnce() const override
-    {
-        return m_slotHasAttemptedAnAdRequestAtLeastOnce;
-    }
+    bool slotHasAttemptedAnAdRequestAtLeastOnce() const { return m_slotHasAttemptedAnAdRequestAtLeastOnce; }
     const platform::Dictionary& applicationStatistics() const { return m_applicationStatistics; }
 
     // The rendering view; null for a slot made without one, or once its view tree destroyed it.
-    DVASlotAdView* adView() const override { return m_adView.get(); }
+    DVASlotAdView* adView() const { return m_adView.get(); }
     // Hands the ad view to the view tree that places it (once; null afterwards). The slot keeps it
     // weakly.
     std::unique_ptr<platform::View> takeAdViewForPlacement() { return std::move(m_ownedAdView); }
     // The ad shown, the ad being fetched or rendered, and a custom-rendering ad waiting for a placement.
-    const std::shared_ptr<DVAAd>& ad() const override { return m_ad; }
-    const std::shared_ptr<DVAAd>& loadingAd() const override { return m_loadingAd; }
+    const std::shared_ptr<DVAAd>& ad() const { return m_ad; }
+    const std::shared_ptr<DVAAd>& loadingAd() const { return m_loadingAd; }
     const std::shared_ptr<DVAAd>& pendingCustomRenderingAd() const { return m_pendingCustomRenderingAd; }
     // The size a response asked for (custom or multi-size); zero when none.
     platform::Size newAdSize() const { return m_sizes.newAdSize(); }
@@ -236,7 +231,7 @@ public:
     void scheduleAdReloadTimer() override { m_reloadTimer.schedule(); }
     void deactivateReloadTimer() override { m_reloadTimer.deactivate(); }
     // When the timer fires: a reload the owner agrees to, else the timer again.
-    void reloadCurrentRequest() override;
+    void reloadCurrentRequest();
     void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
     // The shown ad's content failed (a mediated network's own refresh, say): logged and told to the
     // load delegate.
@@ -318,25 +313,16 @@ public:
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
     void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    // DVASlotViewabilityHost.
-    DVASlotAdView* viewabilityAdView() override;
-    std::shared_ptr<const DVAAd> viewabilityCurrentAd() const override;
-    std::shared_ptr<const DVAAd> viewabilityLoadingAd() const override;
-    bool viewabilityAdHasMadeImpression() const override;
-    bool hasIntermission() const override;
-    int64_t adViewForcedOrientation() override;
-    std::optional<platform::Rect> ownerFrameInInterface() const override;
-    void viewabilityDidLoadMRAIDAd() override;
     // End of the Viewability and MRAID block.
 
-    // DVASlotImpressionsHost.
-    void reportManualImpressionToMediatedNetwork() override;
-    void adDidMakeImpression() override;
-    void adClickWasPinged() override;
-    // DVASlotSizeNegotiationHost.
-    DVASlot& slotForOwner() override { return *this; }
-
 private:
+    friend class DVASlotPartsHost;
+
+    // What the impressions part tells the slot (DVASlotAdEvents.cpp).
+    void reportManualImpressionToMediatedNetwork();
+    void adDidMakeImpression();
+    void adClickWasPinged();
+
     // Binds the ad view (none when null or not an ad view) and the neighbours every slot has.
     static std::shared_ptr<DVASlot> createWithAdView(std::unique_ptr<platform::View> view);
     void setState(DVASlotState state);
@@ -411,11 +397,13 @@ private:
     platform::Dictionary m_applicationStatistics;
     std::unique_ptr<DVASlotAdFetch> m_adFetch;
     std::unique_ptr<DVASlotMediationManager> m_mediationManager;
-    // The owned parts. Viewability last, so that it goes first and still finds the slot whole.
-    DVASlotReloadTimer m_reloadTimer{*this};
-    DVASlotImpressionsAndClicks m_impressions{*this};
-    DVASlotSizeNegotiation m_sizes{*this};
-    DVASlotViewabilityOwner m_viewability{*this};
+    // The owned parts, and their host before them so that it outlives them. Viewability last, so that
+    // it goes first and still finds the slot whole.
+    DVASlotPartsHost m_partsHost{*this};
+    DVASlotReloadTimer m_reloadTimer{m_partsHost};
+    DVASlotImpressionsAndClicks m_impressions{m_partsHost};
+    DVASlotSizeNegotiation m_sizes{m_partsHost};
+    DVASlotViewabilityOwner m_viewability{m_partsHost};
 };
 
 } // namespace ads

@@ -2,12 +2,10 @@
 
 #include "ads/core/DVASDKCoreWebView.h"
 #include "ads/foundation/DVADevice.h"
-#include "ads/foundation/DVAForcedAdOrientationProvider.h"
 #include "ads/foundation/DVAJSON.h"
 #include "ads/foundation/DVAOrientation.h"
 #include "ads/foundation/DVASDKVersion.h"
 #include "ads/foundation/DVAViewHelpers.h"
-#include "ads/loading/DVASlot.h"
 #include "ads/loading/DVASlotAdView.h"
 #include "ads/loading/DVASlotDisplayMaker.h"
 #include "platform/foundation/Json.h"
@@ -437,53 +435,6 @@ void DVASlotViewability::endListeningToDeviceOrientationChangeEvent()
 void DVASlotViewability::didChangeDeviceOrientation()
 {
     platform::NotificationCenter::defaultCenter().post(kDVASlotCreativeOrientationChangedNotification, this);
-}
-
-// The slot's side.
-
-DVASlotAdView* DVASlot::viewabilityAdView()
-{
-    return m_adView.get();
-}
-
-std::shared_ptr<const DVAAd> DVASlot::viewabilityCurrentAd() const
-{
-    return m_ad;
-}
-
-std::shared_ptr<const DVAAd> DVASlot::viewabilityLoadingAd() const
-{
-    return m_loadingAd;
-}
-
-bool DVASlot::viewabilityAdHasMadeImpression() const
-{
-    return viewHasMadeImpression();
-}
-
-bool DVASlot::hasIntermission() const
-{
-    return !m_intermission.expired();
-}
-
-int64_t DVASlot::adViewForcedOrientation()
-{
-    auto* adView = viewabilityAdView();
-    auto* controller = adView ? adView->DMSGAdView().viewController() : nullptr;
-    auto* provider = dynamic_cast<DVAForcedAdOrientationProvider*>(controller);
-    return provider ? provider->forcedAdOrientation() : 0;
-}
-
-std::optional<platform::Rect> DVASlot::ownerFrameInInterface() const
-{
-    auto* delegate = owner();
-    return delegate ? delegate->frameInInterface() : std::nullopt;
-}
-
-void DVASlot::viewabilityDidLoadMRAIDAd()
-{
-    if (auto* delegate = owner())
-        delegate->slotDidLoadMRAIDAd(*this);
 }
 
 } // namespace ads

@@ -447,10 +447,11 @@ public:
 TEST_F(DVASlotViewabilityTest, TheSlotPassesItsOwnersAnswersOn)
 {
     auto slot = DVASlot::create();
+    DVASlotPartsHost host(*slot);
     RecordingSlotOwner delegate;
-    EXPECT_EQ(slot->ownerFrameInInterface(), std::nullopt) << "no owner yet";
+    EXPECT_EQ(host.ownerFrameInInterface(), std::nullopt) << "no owner yet";
     slot->setOwner(&delegate);
-    EXPECT_EQ(slot->ownerFrameInInterface(), Rect(0, 430, 320, 50));
+    EXPECT_EQ(host.ownerFrameInInterface(), Rect(0, 430, 320, 50));
     slot->MRAIDAdDidLoad();
     EXPECT_EQ(delegate.MRAIDLoads, 1);
     EXPECT_EQ(slot->viewability().adFormat(), "interstitial_mb") << "a new slot is an interstitial's";
