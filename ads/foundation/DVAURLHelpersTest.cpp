@@ -41,6 +41,9 @@ TEST(DVAURLHelpersTest, ParsesQueriesWithOrWithoutLowerCasing)
               (platform::Dictionary{{"A", "1"}, {"b", "A"}}));
     EXPECT_TRUE(DVADictionaryFromURLQuery(url("http://h/p"), false).isEmpty());
     EXPECT_TRUE(DVADictionaryFromURLQuery(url("http://h/p?n=%00"), false).isEmpty());
+    // A pair that does not decode is dropped alone.
+    EXPECT_EQ(DVADictionaryFromURLQuery(url("dmsg://h/x?a=%00&b=1"), false),
+              (platform::Dictionary{{"b", "1"}}));
 
     auto message = url("doruva://msg?a=1&a=2%203&b=x&a");
     EXPECT_EQ(DVAQueryValuesForName(message, "a"), (std::vector<std::string>{"1", "2 3"}));
