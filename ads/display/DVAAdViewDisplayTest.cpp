@@ -68,17 +68,28 @@ DVAAdView& addWebKitAdView(platform::Window& window)
     return window.addSubview(makeWebKitAdView());
 }
 
+// An ad view on WebKitGTK in a window, whose delegate writes down the names of its page's messages.
+struct RecordedAdViewInWindow {
+    RecordedAdViewInWindow()
+    {
+        delegate.addDMSGHandler(handler);
+        adView.setDelegate(&delegate);
+    }
+
+    platform::Window window{{0, 0, 320, 480}};
+    DVAAdView& adView{addWebKitAdView(window)};
+    DVAAdViewDelegate delegate;
+    std::shared_ptr<RecordingHandler> handler{std::make_shared<RecordingHandler>()};
+};
+
 TEST(DVAAdViewDisplayTest, ACreativeLoadsAndItsMessagesReachTheHandlerList)
 {
     DVAScopedSettings settings;
     DVADisplayHostWindow host(320, 480);
     {
-        platform::Window window({0, 0, 320, 480});
-        auto& adView = addWebKitAdView(window);
-        DVAAdViewDelegate delegate;
-        auto handler = std::make_shared<RecordingHandler>();
-        delegate.addDMSGHandler(handler);
-        adView.setDelegate(&delegate);
+        RecordedAdViewInWindow recorded;
+        auto& adView = recorded.adView;
+        auto& handler = recorded.handler;
 
         // The page answers each SDK event through the message handler, and says it loaded by navigating.
         adView.setAd(DVAMakeHTMLAd(
@@ -109,12 +120,9 @@ TEST(DVAAdViewDisplayTest, ACreativesInlineFrameLoadsItsDocument)
     DVAScopedSettings settings;
     DVADisplayHostWindow host(320, 480);
     {
-        platform::Window window({0, 0, 320, 480});
-        auto& adView = addWebKitAdView(window);
-        DVAAdViewDelegate delegate;
-        auto handler = std::make_shared<RecordingHandler>();
-        delegate.addDMSGHandler(handler);
-        adView.setDelegate(&delegate);
+        RecordedAdViewInWindow recorded;
+        auto& adView = recorded.adView;
+        auto& handler = recorded.handler;
 
         adView.setAd(DVAMakeHTMLAd(
             "<!DOCTYPE html><html><body>"
