@@ -106,8 +106,17 @@ void DVASlotViewability::sampleViewabilityMonitor()
 void DVASlotViewability::startViewabilityMonitoring()
 {
     MAIN_THREAD_ONLY();
+    // The view has come into a window: a creative hears where it is before it hears it can be seen.
+    updateMRAIDPositionInWindow();
     if (m_viewabilityMonitor)
         m_viewabilityMonitor->startMonitoring();
+}
+
+void DVASlotViewability::updateMRAIDPositionInWindow()
+{
+    auto* adView = m_host ? m_host->viewabilityAdView() : nullptr;
+    if (adView && adView->view().window() && isMRAIDEnabled())
+        updatePositionFromView(adView->view());
 }
 
 void DVASlotViewability::stopViewabilityMonitoring()
@@ -288,6 +297,8 @@ void DVASlotViewability::MRAIDAdDidLoad()
     notifyOrientationToMRAIDCreative();
     beginListeningToDeviceOrientationChangeEvent();
     notifyDeviceFeatures();
+    // A creative that lays itself out as it hears "ready" reads its place then, not a moment later.
+    updateMRAIDPositionInWindow();
     SDKDidBecomeReady();
     if (m_host)
         m_host->viewabilityDidLoadMRAIDAd();
@@ -397,6 +408,10 @@ void DVASlotViewability::updatePositionFromView(platform::View& view)
     }
     auto ownerFrame = m_host->ownerFrameInInterface();
     if (!ownerFrame || *ownerFrame == platform::Rect())
+        return;
+    // The default place is where the ad stood before it went full screen (expanded, resized, or
+    // another part of it shown), whatever the screen's status bar does meanwhile.
+    if (m_host->hasIntermission() && m_creativeAdFrame != platform::Rect())
         return;
     const platform::Rect frame = offsetByMinusOrigin(*ownerFrame, applicationFrame);
     if (frame == m_creativeAdFrame)

@@ -137,6 +137,8 @@ public:
     void viewabilityMonitorDidRefresh(DVAViewabilityMonitoring& monitor) override;
 
 private:
+    // "onSizeChanged" and "onDefaultPositionReceived" to an MRAID creative whose view is in a window.
+    void updateMRAIDPositionInWindow();
     void createViewabilityMonitor();
     void unloadViewabilityMonitor();
     void returnSDKCoreWebView();

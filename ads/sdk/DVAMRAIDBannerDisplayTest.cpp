@@ -394,6 +394,51 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeOnScreenIsViewableAndKnowsWhereItIsRe
     EXPECT_LT(lines.rfind("viewableChange false"), lines.rfind("viewableChange true")) << lines;
 }
 
+// Where the banner stands in the window (showBanner's place, on the screen's root view).
+const platform::Rect kBannerInWindow{0, 300, 320, 50};
+
+TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatLaysItselfOutOnReadyKnowsWhereItIsThen)
+{
+    auto banner = creativePosition(kBannerInWindow);
+    showBanner("mraid/layout-on-ready.html", "ready current " + banner + " default " + banner);
+    std::optional<double> width;
+    m_adView->webView().webView().evaluateJavaScript(
+        "document.getElementById('ad').getBoundingClientRect().width",
+        [&](platform::ErrorOr<platform::Value> result) {
+            width = result.isError() ? -1 : result.value().doubleValue();
+        });
+    ASSERT_TRUE(platform::spinUntil([&] { return width.has_value(); }, 5s));
+    EXPECT_EQ(width, 320) << "laid out for the banner's width";
+}
+
+// Expanded from the banner into the full-screen ad controller and closed back, the ad never leaves
+// the screen, so it never stops being viewable; its default place stays the banner's throughout.
+TEST_F(DVAMRAIDBannerDisplayTest, AnAdThatStaysOnScreenStaysViewableThroughAnExpandAndKeepsItsDefaultPlace)
+{
+    auto banner = creativePosition(kBannerInWindow);
+    showBanner("mraid/layout-on-ready.html", "ready current " + banner + " default " + banner);
+    ASSERT_TRUE(waitForPageLogLine(*m_adView, "viewableChange true")) << pageLog(*m_adView);
+
+    tapAt(buttonInWindow("expand"));
+    ASSERT_TRUE(platform::spinUntil([&] { return presented() != nullptr; }, 10s));
+    auto* expanded = dynamic_cast<DVAExpandedAdAppViewController*>(presented());
+    ASSERT_TRUE(expanded);
+    ASSERT_TRUE(platform::spinUntil([&] { return expanded->isAppeared(); }, 10s));
+    auto fullScreen = creativePosition(platform::Screen::main().bounds());
+    EXPECT_TRUE(
+        waitForPageLogLine(*m_adView, "stateChange expanded current " + fullScreen + " default " + banner))
+        << pageLog(*m_adView);
+    // Samples of the expanded ad come and go.
+    platform::spinFor(1s);
+
+    tapView(*expanded->closeButton());
+    ASSERT_TRUE(platform::spinUntil([&] { return presented() == nullptr; }, 10s));
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange default current " + banner + " default " + banner))
+        << pageLog(*m_adView);
+    platform::spinFor(1s);
+    EXPECT_EQ(pageLog(*m_adView).find("viewableChange false"), std::string::npos) << pageLog(*m_adView);
+}
+
 // The banner's Viewability follows its window: taken off the screen it is measured once more, found
 // unseen and no longer sampled; put back it is sampled again.
 TEST_F(DVAMRAIDBannerDisplayTest, ABannerTakenOffTheScreenIsNotViewableUntilItIsBack)
