@@ -176,17 +176,26 @@ public:
 
     WebKitWebContext* context() const { return m_context; }
     WebKitNetworkSession* session() const { return m_session; }
-    // The view a new one shares its web process with, when the store has any.
-    WebKitWebView* liveView() const { return m_liveViews.empty() ? nullptr : m_liveViews.back(); }
-    void addLiveView(WebKitWebView* view) { m_liveViews.push_back(view); }
-    void removeLiveView(WebKitWebView* view) { std::erase(m_liveViews, view); }
+    // A view whose widget lives, and that widget.
+    struct LiveView {
+        WebKitWebView* widget;
+        WebKitGtkWebView* view;
+    };
+    // The widget a new one shares its web process with, when the store has any.
+    WebKitWebView* liveView() const { return m_liveViews.empty() ? nullptr : m_liveViews.back().widget; }
+    const std::vector<LiveView>& liveViews() const { return m_liveViews; }
+    void addLiveView(WebKitWebView* widget, WebKitGtkWebView& view) { m_liveViews.push_back({widget, &view}); }
+    void removeLiveView(WebKitWebView* widget)
+    {
+        std::erase_if(m_liveViews, [widget](const LiveView& live) { return live.widget == widget; });
+    }
     LaunchingProcessLoadQueue& loadQueue() { return m_loadQueue; }
 
 private:
     LaunchingProcessLoadQueue m_loadQueue;
     WebKitWebContext* m_context;
     WebKitNetworkSession* m_session;
-    std::vector<WebKitWebView*> m_liveViews;
+    std::vector<LiveView> m_liveViews;
 };
 
 // What WebKitGTK keeps for a shared store; null for a view of its own store, or before the store's
@@ -324,7 +333,7 @@ struct WebKitGtkWebView::Signals {
             queue->processEnded(&webView);
         webView.m_responsiveness.stop();
         webView.m_openDialogs = 0;
-        webView.m_responsiveness.setPaused(false);
+        webView.followDialogsOfProcess();
         if (auto* delegate = webView.delegate())
             delegate->webViewProcessDidTerminate(webView);
     }
@@ -349,8 +358,10 @@ struct WebKitGtkWebView::Signals {
                 return;
             engine().webkit_script_dialog_close(pending->dialog);
             engine().webkit_script_dialog_unref(pending->dialog);
-            if (auto* owner = pending->view.get(); owner && owner->m_openDialogs > 0)
-                owner->m_responsiveness.setPaused(--owner->m_openDialogs > 0);
+            if (auto* owner = pending->view.get(); owner && owner->m_openDialogs > 0) {
+                --owner->m_openDialogs;
+                owner->followDialogsOfProcess();
+            }
         };
         bool answered = false;
         switch (engine().webkit_script_dialog_get_dialog_type(dialog)) {
@@ -385,7 +396,7 @@ struct WebKitGtkWebView::Signals {
         if (!answered) {
             engine().webkit_script_dialog_ref(dialog);
             ++webView.m_openDialogs;
-            webView.m_responsiveness.setPaused(true);
+            webView.followDialogsOfProcess();
         }
         return TRUE;
     }
@@ -693,6 +704,9 @@ WebKitGtkWebView::~WebKitGtkWebView()
         auto* store = engineStateOf(m_websiteDataStore);
         store->loadQueue().pageLoadEnded(this);
         store->removeLiveView(m_webView);
+        // A dialog of this page no longer holds the process.
+        if (m_openDialogs > 0)
+            followDialogsOfProcess();
     } else
         engine().webkit_web_view_terminate_web_process(m_webView);
     g_object_unref(m_webView);
@@ -764,8 +778,28 @@ WebKitWebView* WebKitGtkWebView::makeWidget(WebKitSettings* settings)
         widget = static_cast<WebKitWebView*>(g_object_ref_sink(
             g_object_new(type, "web-context", store.context(), "network-session", store.session(),
                          "user-content-manager", m_contentManager, "settings", settings, nullptr)));
-    store.addLiveView(widget);
+    store.addLiveView(widget, *this);
     return widget;
+}
+
+bool WebKitGtkWebView::processWaitsOnDialog() const
+{
+    auto* store = engineStateOf(m_websiteDataStore);
+    if (!store)
+        return m_openDialogs > 0;
+    return std::ranges::any_of(store->liveViews(), [](const WebKitStoreState::LiveView& live) {
+        return live.view->m_openDialogs > 0;
+    });
+}
+
+void WebKitGtkWebView::followDialogsOfProcess()
+{
+    bool waits = processWaitsOnDialog();
+    m_responsiveness.setPaused(waits);
+    if (auto* store = engineStateOf(m_websiteDataStore)) {
+        for (auto& live : store->liveViews())
+            live.view->m_responsiveness.setPaused(waits);
+    }
 }
 
 void WebKitGtkWebView::stopFollowingFrames()

@@ -7,7 +7,7 @@
 // never finishes), a terminated web process, script dialogs, content size (from a resize observer
 // script) and the resource loads it observes. A page whose web process stops answering (a busy loop)
 // is ended as a crashed one is (PageResponsivenessWatchdog.h), so it does not burn a core for as long as
-// it lives. WebKitGTK cannot substitute http(s) loads; local scripts
+// it lives; a script dialog up in any page of the process holds them all, and is not taken for that. WebKitGTK cannot substitute http(s) loads; local scripts
 // come from a custom URI scheme (WebView::registerURISchemeHandler).
 //
 // The WebKitGTK widget, and with it WebKitGTK's module (EngineModules.h) and the view's web process,
@@ -126,6 +126,11 @@ private:
     // configuration's data store.
     WebKitWebView* makeWidget(WebKitSettings*);
     void registerMessageHandler(const std::string& name);
+    // Whether a page of the view's web process (every page of a shared store) waits on a script dialog:
+    // the process runs none of its pages' scripts meanwhile, and their silence is the person's time.
+    bool processWaitsOnDialog() const;
+    // Pauses or resumes the watchdog of every page of the view's web process as its dialogs come and go.
+    void followDialogsOfProcess();
     // Zooms a page wider than the view out to the view's width, when the configuration asks.
     void fitPageToWidth();
 
@@ -146,7 +151,8 @@ private:
     Cancellable m_commitCutOff;
     bool m_uncommittedLoadStopped{false};
     bool m_transparentBackground{false};
-    // Script dialogs waiting on the person: the page waits with them, which is no fault of its own.
+    // Script dialogs of this page waiting on the person: its web process waits with them, which is no
+    // fault of its pages.
     int m_openDialogs{0};
     // How many ends of the page's process the delegate was told of.
     unsigned m_processEndsReported{0};

@@ -444,6 +444,53 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageIsEndedOnlyOnceItStopsAnswering)
     }
 }
 
+// An alert up in one page holds the web process of every page of its store while the person reads
+// it: no page of the process is taken for hung meanwhile, however long the alert stays up, and every
+// page answers again once it is dismissed. The run loop's clock moves by hand; the watchdog also waits
+// a little real time.
+TEST_F(WebKitGtkWebViewDisplayTest, AnAlertUpInOnePageHoldsNoPageOfItsProcessForHung)
+{
+    // Keeps the alert up until the test answers it.
+    struct HeldAlert : WebViewEventLog {
+        std::function<void()> dismiss;
+        void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog&, std::function<void()> completion) override
+        {
+            dismiss = std::move(completion);
+        }
+    };
+    serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
+    Window window({0, 0, 320, 480});
+    auto shared = sharingANewStore();
+    HeldAlert alerting;
+    HeldAlert other;
+    auto& alertingPage = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    auto& otherPage = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    alertingPage.setDelegate(&alerting);
+    otherPage.setDelegate(&other);
+    for (WebKitGtkWebView* page : {&alertingPage, &otherPage}) {
+        page->setFrame({0, 0, 320, 100});
+        page->loadRequest(URLRequest(url("/page.html")));
+    }
+    ASSERT_TRUE(waitFor([&] { return alerting.events.size() == 3 && other.events.size() == 3; }));
+    alertingPage.evaluateJavaScript("setTimeout(() => alert('Saved.'), 0)");
+    ASSERT_TRUE(waitFor([&] { return alerting.dismiss != nullptr; }));
+    {
+        ScopedManualClock clock;
+        for (auto shown = 0ms; shown < 15s; shown += PageResponsivenessWatchdog::heartbeatInterval) {
+            clock.advance(PageResponsivenessWatchdog::heartbeatInterval);
+            spinFor(PageResponsivenessWatchdog::minimumRealTimeUnanswered / 8);
+        }
+    }
+    EXPECT_FALSE(alerting.terminated);
+    EXPECT_FALSE(other.terminated);
+    alerting.dismiss();
+    std::optional<std::string> answer;
+    otherPage.evaluateJavaScript("document.body.textContent", [&](ErrorOr<Value> text) {
+        answer = text.isError() ? "" : text->stringValue();
+    });
+    EXPECT_TRUE(waitFor([&] { return answer == "page"; }));
+}
+
 // Ad pages are painted on the CPU, other pages composited on the GPU (WebViewConfiguration's
 // gpuCompositing): what a page shows, and when, must not depend on it. The parameter is gpuCompositing.
 class PaintedPageDisplayTest : public testing::TestWithParam<bool> {
