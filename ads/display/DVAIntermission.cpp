@@ -65,7 +65,7 @@ void DVAIntermission::addParticipant(platform::WeakPtr<DVAIntermitting> particip
     auto protect = shared_from_this();
     cleanUpDeallocatedParticipants();
     if (!isRunning())
-        begin();
+        begin(*participant);
     if (contains(m_activeParticipants, *participant))
         return;
     m_activeParticipants.push_back(participant);
@@ -124,7 +124,7 @@ std::vector<DVAIntermitting*> DVAIntermission::activeParticipants() const
     return live;
 }
 
-void DVAIntermission::begin()
+void DVAIntermission::begin(const DVAIntermitting& firstParticipant)
 {
     platform::NotificationCenter::defaultCenter().post(
         kDVAAdModalViewControllerWillPresentFullScreenNotification, this);
@@ -135,7 +135,8 @@ void DVAIntermission::begin()
     m_publisherIdleTimerDisabled = application.isIdleTimerDisabled();
     application.setIdleTimerDisabled(true);
     m_statusBarWasOriginallyHidden = application.isStatusBarHidden();
-    if (slot && slot->ad())
+    // The slot's ad is out of sight while the session lasts, unless it is the ad itself that shows.
+    if (slot && slot->ad() && !firstParticipant.keepsSlotAdOnScreen())
         slot->viewability().updateVisibility(false);
     m_foregroundObserver = platform::NotificationCenter::defaultCenter().addObserver(
         platform::ApplicationWillEnterForegroundNotification, nullptr,

@@ -63,7 +63,7 @@ private:
     static bool contains(const Participants& participants, const DVAIntermitting& participant);
     static void remove(Participants& participants, const DVAIntermitting& participant);
 
-    void begin();
+    void begin(const DVAIntermitting& firstParticipant);
     void willEnd();
     void didEnd();
     void cleanUpDeallocatedParticipants();

@@ -32,6 +32,9 @@ public:
     virtual const std::shared_ptr<DVAIntermission>& intermission() const = 0;
     // Told when the app comes back from the background while the participant is on screen.
     virtual void didReturnToApplication() {}
+    // Whether the participant shows the slot's own ad, moved out of its place (an expanded or resized
+    // banner): the ad stays on screen through it, and viewable.
+    virtual bool keepsSlotAdOnScreen() const { return false; }
 
 protected:
     ~DVAIntermitting() = default;

@@ -402,7 +402,8 @@ void DVAAdAppViewController::viewWillDisappear(bool animated)
         return;
     if (slot->isInterstitial())
         slot->interstitialViewWillDisappear();
-    slot->viewability().updateVisibility(false);
+    if (!keepsSlotAdOnScreen())
+        slot->viewability().updateVisibility(false);
 }
 
 void DVAAdAppViewController::closeButtonPressed()

@@ -32,6 +32,8 @@ public:
 
     // The banner's own page has loaded already.
     bool isLoaded() const override { return true; }
+    // The banner's ad moves here and back, and never leaves the screen.
+    bool keepsSlotAdOnScreen() const override { return true; }
     void relinquishScreenWithCompletion(Completion completion) override;
 
 protected:
