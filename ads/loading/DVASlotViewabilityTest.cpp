@@ -284,8 +284,8 @@ TEST_F(DVASlotViewabilityTest, AnMRAIDAdHearsItsScreenFeaturesAndReadiness)
     EXPECT_EQ(m_adView->names("post"),
               (std::vector<std::string>{"onScreenInfoChanged", "onScreenInfoChanged"}));
     EXPECT_EQ(m_adView->names("dispatch"),
-              (std::vector<std::string>{"onDeviceFeaturesReceived", "onReadyEventReceived"}))
-        << "ready comes behind what the creative reads when it starts";
+              (std::vector<std::string>{"onDeviceFeaturesReceived", "onSizeChanged", "onReadyEventReceived"}))
+        << "ready comes behind what the creative reads when it starts, its place in the window among it";
     auto features = m_adView->callsNamed("onDeviceFeaturesReceived").at(0).parameters;
     EXPECT_EQ(features.valueForKey("calendar"), Value(false));
     EXPECT_EQ(features.valueForKey("storePicture"), Value(false));
@@ -385,19 +385,30 @@ TEST_F(DVASlotViewabilityTest, PositionsAreSentOnlyWhenTheyChange)
 
     m_viewability->updatePositionFromView(*m_adView);
     m_viewability->updatePositionFromView(*m_adView);
+    // Once as the ad loaded in its window, once as it moved.
     auto sizes = m_adView->callsNamed("onSizeChanged");
-    ASSERT_EQ(sizes.size(), 1u);
+    ASSERT_EQ(sizes.size(), 2u);
     const Rect applicationFrame = platform::Screen::main().applicationFrame();
     EXPECT_EQ(
-        sizes[0].parameters,
+        sizes[1].parameters,
         (Dictionary{{"width", 320.0}, {"height", 50.0}, {"x", 0.0}, {"y", 430.0 - applicationFrame.y()}}));
     EXPECT_EQ(m_adView->callsNamed("onDefaultPositionReceived").size(), 1u);
 
     // The view moves within an owner whose own frame stays put.
     m_adView->setFrame(Rect(0, 420, 320, 50));
     m_viewability->updatePositionFromView(*m_adView);
-    EXPECT_EQ(m_adView->callsNamed("onSizeChanged").size(), 2u);
+    EXPECT_EQ(m_adView->callsNamed("onSizeChanged").size(), 3u);
     EXPECT_EQ(m_adView->callsNamed("onDefaultPositionReceived").size(), 1u);
+
+    // While the ad is full screen, its default place is where it stood, whatever the owner's frame
+    // reads meanwhile (its status bar hidden); back in its place, the owner's frame counts again.
+    m_host.intermission = true;
+    m_host.ownerFrame = Rect(0, 420, 320, 50);
+    m_viewability->updatePositionFromView(*m_adView);
+    EXPECT_EQ(m_adView->callsNamed("onDefaultPositionReceived").size(), 1u);
+    m_host.intermission = false;
+    m_viewability->updatePositionFromView(*m_adView);
+    EXPECT_EQ(m_adView->callsNamed("onDefaultPositionReceived").size(), 2u);
 }
 
 TEST_F(DVASlotViewabilityTest, ErrorsAndForcedOrientationsReachTheCreative)

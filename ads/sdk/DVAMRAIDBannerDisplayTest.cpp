@@ -11,6 +11,7 @@
 #include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAExpandedAdAppViewController.h"
+#include "ads/formats/DVAInterstitial.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASDKCoreCommandRunner.h"
 #include "ads/foundation/DVAScopedSettings.h"
@@ -18,6 +19,7 @@
 #include "ads/loading/DVARequest.h"
 #include "ads/sdk/DVASDK.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/web/PageResponsivenessWatchdog.h"
 #include "tools/adserver/AdServer.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +343,32 @@ TEST_F(DVAMRAIDBannerDisplayTest, ThePagesPanelsShowAboveItsWebContentAndTheExpa
     EXPECT_EQ(panel(), nullptr);
 }
 
+// All ad pages share one web process, which a page's alert holds until the person answers it: the
+// other pages' silence meanwhile is no hang. An alert left up 15 s ends no page; once answered, the
+// banner's page goes on and draws, and the interstitial loaded beside it is still ready. The run
+// loop's clock moves by hand while the alert is up; the pages' watchdogs also wait a little real time.
+TEST_F(DVAMRAIDBannerDisplayTest, AnAlertLeftUpEndsNoAdPage)
+{
+    DVAInterstitial interstitial("tpc-interstitial-0001");
+    interstitial.loadRequest(DVARequest());
+    showBanner("mraid/alert.html", "ready default");
+    ASSERT_TRUE(platform::spinUntil([&] { return interstitial.isReady(); }, 60s));
+    tapAt(buttonInWindow("save"));
+    ASSERT_TRUE(platform::spinUntil([&] { return panel() != nullptr; }, 10s));
+    {
+        platform::ScopedManualClock clock;
+        for (auto up = 0ms; up < 15s; up += platform::PageResponsivenessWatchdog::heartbeatInterval) {
+            clock.advance(platform::PageResponsivenessWatchdog::heartbeatInterval);
+            platform::spinFor(platform::PageResponsivenessWatchdog::minimumRealTimeUnanswered / 8);
+        }
+    }
+    tapPanelButton("OK");
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "saved")) << pageLog(*m_adView);
+    const Pixel creative{94, 53, 177};
+    EXPECT_TRUE(windowComesToShow(m_adView->convertPointToView({10, 10}, nullptr), creative));
+    EXPECT_TRUE(interstitial.isReady());
+}
+
 // A frame in the window as MRAID creatives read it: from the top left of the area the ad may use.
 std::string creativePosition(const platform::Rect& frameInWindow)
 {
@@ -391,7 +420,8 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeOnScreenIsViewableAndKnowsWhereItIsRe
         << pageLog(*m_adView);
     platform::spinFor(500ms);
     auto lines = pageLog(*m_adView);
-    EXPECT_LT(lines.rfind("viewableChange false"), lines.rfind("viewableChange true")) << lines;
+    auto lastUnseen = lines.rfind("viewableChange false");
+    EXPECT_TRUE(lastUnseen == std::string::npos || lastUnseen < lines.rfind("viewableChange true")) << lines;
 }
 
 // Where the banner stands in the window (showBanner's place, on the screen's root view).

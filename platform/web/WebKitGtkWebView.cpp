@@ -184,7 +184,10 @@ public:
     // The widget a new one shares its web process with, when the store has any.
     WebKitWebView* liveView() const { return m_liveViews.empty() ? nullptr : m_liveViews.back().widget; }
     const std::vector<LiveView>& liveViews() const { return m_liveViews; }
-    void addLiveView(WebKitWebView* widget, WebKitGtkWebView& view) { m_liveViews.push_back({widget, &view}); }
+    void addLiveView(WebKitWebView* widget, WebKitGtkWebView& view)
+    {
+        m_liveViews.push_back({widget, &view});
+    }
     void removeLiveView(WebKitWebView* widget)
     {
         std::erase_if(m_liveViews, [widget](const LiveView& live) { return live.widget == widget; });

@@ -7,8 +7,9 @@
 // never finishes), a terminated web process, script dialogs, content size (from a resize observer
 // script) and the resource loads it observes. A page whose web process stops answering (a busy loop)
 // is ended as a crashed one is (PageResponsivenessWatchdog.h), so it does not burn a core for as long as
-// it lives; a script dialog up in any page of the process holds them all, and is not taken for that. WebKitGTK cannot substitute http(s) loads; local scripts
-// come from a custom URI scheme (WebView::registerURISchemeHandler).
+// it lives; a script dialog up in any page of the process holds them all, and is not taken for that.
+// WebKitGTK cannot substitute http(s) loads; local scripts come from a custom URI scheme
+// (WebView::registerURISchemeHandler).
 //
 // The WebKitGTK widget, and with it WebKitGTK's module (EngineModules.h) and the view's web process,
 // are made with the view once the module is loaded, else at the view's first page or script: a view

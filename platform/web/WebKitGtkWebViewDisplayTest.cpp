@@ -453,7 +453,8 @@ TEST_F(WebKitGtkWebViewDisplayTest, AnAlertUpInOnePageHoldsNoPageOfItsProcessFor
     // Keeps the alert up until the test answers it.
     struct HeldAlert : WebViewEventLog {
         std::function<void()> dismiss;
-        void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog&, std::function<void()> completion) override
+        void webViewRunJavaScriptAlertPanel(WebView&, const ScriptDialog&,
+                                            std::function<void()> completion) override
         {
             dismiss = std::move(completion);
         }
