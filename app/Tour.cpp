@@ -23,9 +23,10 @@ namespace {
 // tour waits until the screen's interstitial, loading out of sight, is ready before going back. On the
 // home screen a tap on the served banner opens its landing page in the in-app browser ("{banner tap}"):
 // the browser's Reload button stands where its loading mark stood once the page has loaded, and the page
-// gets the web content's moment to paint; Done closes it. The server's next banner, on the phrase
-// list, is an expandable MRAID creative: a tap expands it full screen and its close button brings it
-// back into its strip ("{MRAID banner tap}").
+// gets the web content's moment to paint; a drag and then the wheel scroll the page down to its end,
+// where its form is on every device, as a person's hand does; Done closes it. The server's next banner, on
+// the phrase list, is an expandable MRAID creative: a tap expands it full screen and its close button brings
+// it back into its strip ("{MRAID banner tap}").
 constexpr const char* tourScript = R"(# The main road, a screenshot per step.
 expect "Greetings"
 {banner}
@@ -120,7 +121,8 @@ platform::ErrorOr<std::filesystem::path> writeTourScript(const std::filesystem::
     replaceAll(script, "{banner}\n", served ? "expect \"Advertisement\"\nwait 3000\n" : "");
     replaceAll(script, "{banner tap}\n",
                served ? "tap \"Advertisement\"\nexpect \"Reload\"\nwait 1500\n"
-                        "snapshot 01-banner-landing-page.png\ntap \"Done\"\n"
+                        "snapshot 01-banner-landing-page.png\ndrag 150 450 150 250\nscroll 150 300 2000\n"
+                        "wait 1000\nsnapshot 01-banner-landing-page-scrolled.png\ntap \"Done\"\n"
                       : "");
     replaceAll(script, "{MRAID banner tap}\n",
                served ? "tap \"Advertisement\"\nexpect \"Close Advertisement\"\nwait 1500\n"

@@ -192,6 +192,7 @@ std::filesystem::path takeTour(const std::string& name, std::vector<std::string>
 
 const char* const steps[] = {"01-home",
                              "01-banner-landing-page",
+                             "01-banner-landing-page-scrolled",
                              "02-category",
                              "02-mraid-banner-expanded",
                              "02-mraid-banner-closed",
@@ -301,6 +302,8 @@ TEST(TourTest, EveryScreenShowsWholeTitlesPhrasesAndChipsOnPhonePadAndSmallPhone
         // one click and loaded the page once; Done closed it, so the tour went on.
         EXPECT_NEAR(redAt(folder / "01-banner-landing-page.png", 0.5, 0.5), 0x0b, 3);
         EXPECT_TRUE(shows("01-banner-landing-page", "Done"));
+        // The wheel and a drag over the page scrolled it down to its lesson plan (#f9a825).
+        EXPECT_NEAR(redAt(folder / "01-banner-landing-page-scrolled.png", 0.5, 0.5), 0xf9, 3);
         EXPECT_EQ(server.requestsFor("/sink/click?creative=banner"), 1u);
         EXPECT_EQ(server.requestsFor("/ads/click?creative=banner"), 1u);
         // The phrase list's banner was the MRAID one: its tap expanded it (one click), and closed, it

@@ -32,8 +32,8 @@
 namespace ads {
 
 // How a tap on the ad reaches its page after the window's touch has reached the ad view. An engine
-// that lays out pages clicks the element under the finger itself; the script-only engine has none,
-// so its page follows the banner's link by script.
+// that lays out pages takes the person's click itself; the script-only engine has none, so its page
+// follows the banner's link by script.
 using DVAAdPageTap = std::function<void(DVASlotAdView&, const adserver::AdServer&)>;
 
 inline void DVAFollowTheBannersLinkByScript(DVASlotAdView& adView, const adserver::AdServer& server)

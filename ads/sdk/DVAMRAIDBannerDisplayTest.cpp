@@ -32,6 +32,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/XTestInput.h"
 #include "platform/web/PageResponsivenessWatchdog.h"
 #include "tools/adserver/AdServer.h"
 
@@ -177,13 +178,17 @@ protected:
         platform::drainMainLoop();
     }
 
-    // A tap delivered by the window the way a person's click is: the ad view marks the touch and the
-    // page gets the click on the element under the finger.
+    // A person's click, made by the X server: the ad view marks the touch and the page under the
+    // finger gets the click itself.
     void tapAt(platform::Point point)
     {
-        m_host->pointerPressed(point);
-        m_host->pointerReleased(point);
-        platform::drainMainLoop();
+        auto* input = m_host->realInput();
+        ASSERT_TRUE(input) << "the display test needs an X server with the test extension";
+        // The pointer lands on what GTK has placed there: the pages where their views now are.
+        platform::spinUntil([&] { return m_host->isReadyForSnapshot(); }, 5s);
+        input->tap(point);
+        // The server's events come back to the window through GTK.
+        platform::spinFor(100ms);
     }
     // The middle of one of the creative's buttons, in the window.
     platform::Point buttonInWindow(const std::string& buttonID)
@@ -441,16 +446,20 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatLaysItselfOutOnReadyKnowsWhereItI
     EXPECT_EQ(width, 320) << "laid out for the banner's width";
 }
 
-// Expanded from the banner into the full-screen ad controller and closed back, the ad never leaves
-// the screen, so it never stops being viewable; its default place stays the banner's throughout.
+// Expanded from the banner into the full-screen ad controller by a person's tap and closed back with
+// the SDK's close button, the ad never leaves the screen, so it never stops being viewable; its
+// default place stays the banner's throughout, and the close button's tap is the SDK's alone.
 TEST_F(DVAMRAIDBannerDisplayTest, AnAdThatStaysOnScreenStaysViewableThroughAnExpandAndKeepsItsDefaultPlace)
 {
     auto banner = creativePosition(kBannerInWindow);
     showBanner("mraid/layout-on-ready.html", "ready current " + banner + " default " + banner);
     ASSERT_TRUE(waitForPageLogLine(*m_adView, "viewableChange true")) << pageLog(*m_adView);
 
+    // The tap is the page's own, as a person's is, and auto-click protection sees it.
     tapAt(buttonInWindow("expand"));
     ASSERT_TRUE(platform::spinUntil([&] { return presented() != nullptr; }, 10s));
+    EXPECT_TRUE(m_adView->touched());
+    EXPECT_TRUE(waitForPageLogLine(*m_adView, "pointerdown true"));
     auto* expanded = dynamic_cast<DVAExpandedAdAppViewController*>(presented());
     ASSERT_TRUE(expanded);
     ASSERT_TRUE(platform::spinUntil([&] { return expanded->isAppeared(); }, 10s));
@@ -466,7 +475,10 @@ TEST_F(DVAMRAIDBannerDisplayTest, AnAdThatStaysOnScreenStaysViewableThroughAnExp
     EXPECT_TRUE(waitForPageLogLine(*m_adView, "stateChange default current " + banner + " default " + banner))
         << pageLog(*m_adView);
     platform::spinFor(1s);
-    EXPECT_EQ(pageLog(*m_adView).find("viewableChange false"), std::string::npos) << pageLog(*m_adView);
+    auto lines = pageLog(*m_adView);
+    EXPECT_EQ(lines.find("viewableChange false"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("pointerdown"), lines.rfind("pointerdown"))
+        << "the close button's tap reached no page";
 }
 
 // The banner's Viewability follows its window: taken off the screen it is measured once more, found

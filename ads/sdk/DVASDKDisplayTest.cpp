@@ -5,6 +5,7 @@
 
 #include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/core/DVASDKCoreController.h"
+#include "ads/display/DVAAdView.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialCache.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/XTestInput.h"
 #include "platform/web/WebKitGtkWebView.h"
 #include "tools/adserver/AdServer.h"
 
@@ -124,7 +126,18 @@ TEST(DVASDKDisplayTest, OnTheFullEngineABannerSlotRendersItsAdAndItsImpressionAn
 {
     WebKitHostWindow window;
     // A web process takes a second or two to start, for the core page, the ad and the landing page.
-    DVAExpectBannerAdRoadOnTheLoopbackServer(60s, [](DVASlotAdView&, const adserver::AdServer&) {});
+    // The page takes the person's click itself, made by the X server in the middle of its widget.
+    DVAExpectBannerAdRoadOnTheLoopbackServer(60s, [](DVASlotAdView& adView, const adserver::AdServer&) {
+        auto* shown = dynamic_cast<DVAAdView*>(&adView.view());
+        ASSERT_TRUE(shown);
+        auto* page = dynamic_cast<platform::WebKitGtkWebView*>(&shown->webView().webView());
+        ASSERT_TRUE(page && page->widget());
+        ASSERT_TRUE(platform::spinUntil([&] { return page->takesNativeInput(); }, 5s));
+        auto input = platform::XTestInput::create(GTK_WIDGET(page->widget()));
+        ASSERT_TRUE(input) << "the display test needs an X server with the test extension";
+        auto middle = page->bounds().center();
+        input->tap(middle);
+    });
 }
 
 // A creative that sends the person to a store page as soon as it shows, on WebKitGTK.

@@ -1,12 +1,12 @@
 #include "platform/ui/RealScreen.h"
 
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/XTestInput.h"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,23 +53,10 @@ size_t ScreenPixels::count(std::uint32_t colour) const
 
 bool tapWithXTest(WindowHost& host, const Point& point)
 {
-    auto target = xWindowOf(host);
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!target.display || !XTestQueryExtension(target.display, &event, &error, &major, &minor))
+    auto* input = host.realInput();
+    if (!input)
         return false;
-    int rootX = 0;
-    int rootY = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(target.display, target.window, DefaultRootWindow(target.display),
-                          static_cast<int>(std::lround(target.left + point.x)),
-                          static_cast<int>(std::lround(target.top + point.y)), &rootX, &rootY, &child);
-    XTestFakeMotionEvent(target.display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(target.display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(target.display, 1, False, CurrentTime);
-    XFlush(target.display);
+    input->tap(point);
     return true;
 }
 

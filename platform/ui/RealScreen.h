@@ -1,6 +1,6 @@
 // What a person does to a window host's window and sees of it, through the X server rather than our
-// own code: a tap is the X pointer moved and its first button pressed and released by the X test
-// extension, and what is seen is the pixels the server holds for the window. For windowed tests and
+// own code: a tap is the window host's real input (XTestInput.h), and what is seen is the pixels the
+// server holds for the window. For windowed tests and
 // benchmarks; main thread only, needs an X display.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include "platform/ui/ScreenTexts.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/XTestInput.h"
 
 #include <charconv>
 #include <cmath>
@@ -238,6 +239,12 @@ std::optional<std::string> ScriptDriver::awaited(const Command& command) const
     if (command.kind == Command::Kind::Snapshot && m_host && m_host->isMapped() &&
         !m_host->isReadyForSnapshot())
         return std::string("the window to be laid out and its pages drawn");
+    // The server's pointer lands on whatever GTK has placed where it goes: the pages must be where
+    // their views now are.
+    bool pointer = command.kind == Command::Kind::TapLabel || command.kind == Command::Kind::TapPoint ||
+                   command.kind == Command::Kind::Drag || command.kind == Command::Kind::Scroll;
+    if (pointer && realInput() && m_host->isMapped() && !m_host->isReadyForSnapshot())
+        return std::string("the window to be laid out and its pages placed");
     // An unknown condition runs at once, and fails there.
     if (command.kind == Command::Kind::Until && Condition::evaluate(command.text) == false)
         return "\"" + command.text + "\"";
@@ -279,6 +286,8 @@ void ScriptDriver::runNext()
 void ScriptDriver::press(const Point& point)
 {
     m_touchTime = Clock::current().monotonicMilliseconds() / 1000.0;
+    if (auto* input = realInput())
+        return input->press(point);
     if (m_host) {
         m_host->pointerPressed(point);
         return;
@@ -290,6 +299,8 @@ void ScriptDriver::press(const Point& point)
 void ScriptDriver::move(const Point& point)
 {
     m_touchTime += 0.016;
+    if (auto* input = realInput())
+        return input->move(point);
     if (m_host) {
         m_host->pointerMoved(point);
         return;
@@ -301,12 +312,19 @@ void ScriptDriver::move(const Point& point)
 void ScriptDriver::release(const Point& point)
 {
     m_touchTime += 0.016;
+    if (auto* input = realInput())
+        return input->release(point);
     if (m_host) {
         m_host->pointerReleased(point);
         return;
     }
     if (Window* window = frontWindowAt(point))
         window->sendTouch(TouchPhase::Ended, point, m_touchTime);
+}
+
+XTestInput* ScriptDriver::realInput() const
+{
+    return m_host ? m_host->realInput() : nullptr;
 }
 
 void ScriptDriver::tapAt(const Point& point)
@@ -345,7 +363,11 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
     }
     case Command::Kind::Scroll: {
         Point point{numbers[0], numbers[1]};
-        if (m_host) {
+        if (auto* input = realInput()) {
+            // Whole notches of the wheel, at least one.
+            auto notches = static_cast<int>(std::lround(numbers[2] / WindowHost::wheelStep));
+            input->scroll(point, notches ? notches : (numbers[2] < 0 ? -1 : 1));
+        } else if (m_host) {
             m_host->scroll(point, 0, numbers[2]);
         } else if (Window* window = frontWindowAt(point)) {
             window->sendScroll(point, 0, numbers[2]);
@@ -354,8 +376,13 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
     }
     case Command::Kind::Type: {
         Window* window = Application::shared().keyWindow();
-        if (!window || !window->currentFirstResponder())
+        bool pageTakesKeys = m_host && m_host->pageHasKeyboardFocus();
+        if (!pageTakesKeys && (!window || !window->currentFirstResponder()))
             return scriptError(command.line, "nothing takes typed text");
+        if (auto* input = realInput()) {
+            input->type(command.text);
+            return {};
+        }
         window->insertText(command.text);
         return {};
     }

@@ -5,7 +5,8 @@
 //   tap X Y                  a point on the screen, in points
 //   drag X1 Y1 X2 Y2         press, move and release
 //   scroll X Y DY            a wheel scroll over the point
-//   type "text"              typed into the key window's first responder (a tapped text field)
+//   type "text"              typed into the key window's first responder (a tapped text field), or
+//                            the page last tapped
 //   wait MS                  let the run loop (animations, timers, network) go on that long
 //   snapshot NAME.png        the screen, into the snapshot folder, and NAME.txt beside it: the texts
 //                            it shows, one a line, "\t[cut]" after one cut short (ScreenTexts.h)
@@ -18,7 +19,9 @@
 // script says what it waits for instead of guessing how long. Waiting is bounded by a watchdog on the
 // run loop's clock: a command still not ready when it expires fails. A command that fails stops the
 // script and reports the line. Through the window host when there is one, else straight to the
-// windows. The driver owns its pending step; destroying it cancels the step. Main thread only.
+// windows; with a window host on an X server, as real input made by the server (XTestInput.h), so
+// that pages take taps, drags, the wheel and typing as a person's. The driver owns its pending step;
+// destroying it cancels the step. Main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
@@ -36,6 +39,7 @@
 namespace platform {
 
 class WindowHost;
+class XTestInput;
 
 class ScriptDriver {
 public:
@@ -92,6 +96,9 @@ private:
     void fail(const Error&);
     // What the command still waits for ("animations to finish", a view), or nothing when it may run.
     std::optional<std::string> awaited(const Command&) const;
+    // The X server's real input for the window host's window, so taps, drags, wheel scrolls and
+    // typing reach web pages as a person's do; null without one.
+    XTestInput* realInput() const;
     void tapAt(const Point&);
     void press(const Point&);
     void move(const Point&);

@@ -7,21 +7,21 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FrameClock.h"
+#include "platform/ui/NativeInputContent.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/WidgetPicture.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/XTestInput.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
 namespace {
-
-// Lines of text a wheel notch scrolls, in points.
-constexpr double wheelStep = 40;
 
 double now()
 {
@@ -60,6 +60,44 @@ namespace {
 WindowHost* s_currentHost = nullptr;
 }
 
+} // namespace platform
+
+// The layer of the pages' own widgets: never itself the pointer's target, only the pages in it, where
+// they lie.
+struct TpcPageLayer {
+    GtkFixed parent;
+};
+struct TpcPageLayerClass {
+    GtkFixedClass parent;
+};
+G_DEFINE_TYPE(TpcPageLayer, tpc_page_layer, GTK_TYPE_FIXED)
+static void tpc_page_layer_init(TpcPageLayer*) {}
+static void tpc_page_layer_class_init(TpcPageLayerClass* layerClass)
+{
+    GTK_WIDGET_CLASS(layerClass)->contains = [](GtkWidget*, double, double) -> gboolean { return FALSE; };
+}
+
+// Laid over everything and drawing nothing, it is the pointer's target wherever the application's
+// views take the pointer, so that a page beneath (under a close button, a panel, a dimmed screen) gets
+// nothing there; elsewhere the pointer passes through it to the page under it.
+struct TpcInputShield {
+    GtkWidget parent;
+};
+struct TpcInputShieldClass {
+    GtkWidgetClass parent;
+};
+G_DEFINE_TYPE(TpcInputShield, tpc_input_shield, GTK_TYPE_WIDGET)
+static void tpc_input_shield_init(TpcInputShield*) {}
+static void tpc_input_shield_class_init(TpcInputShieldClass* shieldClass)
+{
+    GTK_WIDGET_CLASS(shieldClass)->contains = [](GtkWidget*, double x, double y) -> gboolean {
+        auto* host = platform::WindowHost::current();
+        return host && !host->pageTakesPointerAt(platform::Point{x, y});
+    };
+}
+
+namespace platform {
+
 WindowHost* WindowHost::current()
 {
     MAIN_THREAD_ONLY();
@@ -93,42 +131,30 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     };
     g_signal_connect(host->m_drawingArea, "realize", G_CALLBACK(realized), self);
     gtk_overlay_set_child(GTK_OVERLAY(host->m_overlay), host->m_drawingArea);
-    host->m_fixed = gtk_fixed_new();
-    gtk_widget_set_can_target(host->m_fixed, false);
+    host->m_fixed = GTK_WIDGET(g_object_new(tpc_page_layer_get_type(), nullptr));
     gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_fixed);
-    // Views drawn above the web views; touches reach them through the drawing below.
+    // Views drawn above the web views; the input shield above them takes their touches.
     host->m_frontArea = gtk_drawing_area_new();
     gtk_widget_set_can_target(host->m_frontArea, false);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_frontArea), drawAboveNativeContent, nullptr,
                                    nullptr);
     gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_frontArea);
     gtk_widget_set_visible(host->m_frontArea, false);
+    host->m_inputShield = GTK_WIDGET(g_object_new(tpc_input_shield_get_type(), nullptr));
+    gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_inputShield);
     gtk_window_set_child(GTK_WINDOW(host->m_window), host->m_overlay);
 
-    auto dragBegan = +[](GtkGestureDrag*, double x, double y, gpointer data) {
-        static_cast<WindowHost*>(data)->pointerPressed(Point{x, y});
+    // The application sees every press, move and release first, as touches, pages or not, and takes
+    // none of them from a page (but the moves of a finger that pans it).
+    auto pointerEvent = +[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
+        return static_cast<WindowHost*>(data)->observePointerEvent(event);
     };
-    auto dragMoved = +[](GtkGestureDrag*, double dx, double dy, gpointer data) {
-        auto* target = static_cast<WindowHost*>(data);
-        target->pointerMoved(Point{target->m_dragStart.x + dx, target->m_dragStart.y + dy});
-    };
-    auto dragEnded = +[](GtkGestureDrag*, double dx, double dy, gpointer data) {
-        auto* target = static_cast<WindowHost*>(data);
-        target->pointerReleased(Point{target->m_dragStart.x + dx, target->m_dragStart.y + dy});
-    };
-    GtkGesture* drag = gtk_gesture_drag_new();
-    g_signal_connect(drag, "drag-begin", G_CALLBACK(dragBegan), self);
-    g_signal_connect(drag, "drag-update", G_CALLBACK(dragMoved), self);
-    g_signal_connect(drag, "drag-end", G_CALLBACK(dragEnded), self);
-    gtk_widget_add_controller(host->m_drawingArea, GTK_EVENT_CONTROLLER(drag));
+    GtkEventController* pointer = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
+    g_signal_connect(pointer, "event", G_CALLBACK(pointerEvent), self);
+    gtk_widget_add_controller(host->m_overlay, pointer);
 
-    auto pointerMotion = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
-        static_cast<WindowHost*>(data)->m_pointer = Point{x, y};
-    };
-    GtkEventController* motion = gtk_event_controller_motion_new();
-    g_signal_connect(motion, "motion", G_CALLBACK(pointerMotion), self);
-    gtk_widget_add_controller(host->m_drawingArea, motion);
-
+    // The wheel scrolls the application's views where they take the pointer; a page scrolls itself.
     auto wheelScrolled = +[](GtkEventControllerScroll*, double dx, double dy, gpointer data) -> gboolean {
         auto* target = static_cast<WindowHost*>(data);
         target->scroll(target->m_pointer, dx * wheelStep, dy * wheelStep);
@@ -136,11 +162,14 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     };
     GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(wheel, "scroll", G_CALLBACK(wheelScrolled), self);
-    gtk_widget_add_controller(host->m_drawingArea, wheel);
+    gtk_widget_add_controller(host->m_inputShield, wheel);
 
-    // Keys go to the key window's first responder as text, backspace and return.
+    // Keys go to the page that has the keyboard focus (the last one tapped), else to the key window's
+    // first responder as text, backspace and return.
     auto keyPressed =
-        +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) -> gboolean {
+        +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) -> gboolean {
+        if (static_cast<WindowHost*>(data)->pageHasKeyboardFocus())
+            return false;
         Window* window = Application::shared().keyWindow();
         if (!window || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
             return false;
@@ -161,7 +190,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
         return true;
     };
     GtkEventController* keys = gtk_event_controller_key_new();
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), nullptr);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), self);
     gtk_widget_add_controller(host->m_window, keys);
 
     auto focusChanged = +[](GObject* window, GParamSpec*, gpointer) {
@@ -198,6 +227,7 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
 
 WindowHost::~WindowHost()
 {
+    m_realInput.reset();
     if (s_currentHost == this) {
         s_currentHost = nullptr;
         FrameClock::windowHostDidChange();
@@ -361,6 +391,14 @@ void WindowHost::drawFrontLayerIfNeeded()
         gtk_widget_queue_draw(m_frontArea);
 }
 
+XTestInput* WindowHost::realInput()
+{
+    MAIN_THREAD_ONLY();
+    if (!std::exchange(m_triedRealInput, true))
+        m_realInput = XTestInput::create(m_overlay);
+    return m_realInput.get();
+}
+
 bool WindowHost::isShowingLayerAboveNativeContent() const
 {
     return gtk_widget_get_visible(m_frontArea);
@@ -376,6 +414,90 @@ void WindowHost::closed()
         m_closed();
 }
 
+View* WindowHost::pageAt(const Point& point)
+{
+    Window* window = windowAt(point);
+    View* hit =
+        window ? window->hitTest({point.x - window->frame().x(), point.y - window->frame().y()}) : nullptr;
+    auto* content = dynamic_cast<NativeInputContent*>(hit);
+    return content && content->takesNativeInput() ? hit : nullptr;
+}
+
+bool WindowHost::pageTakesPointerAt(const Point& point)
+{
+    return pageAt(point) != nullptr;
+}
+
+bool WindowHost::pageHasKeyboardFocus() const
+{
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(m_window));
+    return focus && gtk_widget_is_ancestor(focus, m_fixed);
+}
+
+bool WindowHost::pointInOverlay(GdkEvent* event, Point& point) const
+{
+    double x = 0;
+    double y = 0;
+    GtkNative* native = gtk_widget_get_native(m_overlay);
+    if (!native || !gdk_event_get_position(event, &x, &y))
+        return false;
+    double surfaceX = 0;
+    double surfaceY = 0;
+    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+    double overlayX = 0;
+    double overlayY = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), m_overlay, x - surfaceX, y - surfaceY,
+                                          &overlayX, &overlayY))
+        return false;
+    point = Point{overlayX, overlayY};
+    return true;
+}
+
+bool WindowHost::observePointerEvent(GdkEvent* event)
+{
+    auto type = gdk_event_get_event_type(event);
+    Point point;
+    if ((type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY) ||
+        !pointInOverlay(event, point))
+        return false;
+    if (type == GDK_MOTION_NOTIFY) {
+        m_pointer = point;
+        if (!m_pointerDown)
+            return false;
+        pointerMoved(point);
+        // A finger dragged over a page pans it, as on the phone: the page hears no move of the button
+        // held down, which would select its text or drag its pictures away.
+        auto* page = dynamic_cast<NativeInputContent*>(m_pageTouched.get());
+        return page && page->isPanningNativeContent();
+    }
+    if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY)
+        return false;
+    if (type == GDK_BUTTON_PRESS) {
+        m_pointerDown = true;
+        pointerPressed(point);
+        giveKeyboardFocusForPressAt(point);
+        return false;
+    }
+    m_pointerDown = false;
+    pointerReleased(point);
+    return false;
+}
+
+void WindowHost::giveKeyboardFocusForPressAt(const Point& point)
+{
+    // The page under the finger takes the keys; a press on the application's views takes them back
+    // from any page.
+    GtkWidget* picked = gtk_widget_pick(m_overlay, point.x, point.y, GTK_PICK_DEFAULT);
+    if (picked && gtk_widget_is_ancestor(picked, m_fixed)) {
+        while (gtk_widget_get_parent(picked) != m_fixed)
+            picked = gtk_widget_get_parent(picked);
+        gtk_widget_grab_focus(picked);
+        return;
+    }
+    if (pageHasKeyboardFocus())
+        gtk_window_set_focus(GTK_WINDOW(m_window), nullptr);
+}
+
 Window* WindowHost::windowAt(const Point& point) const
 {
     auto windows = Application::shared().windows();
@@ -388,9 +510,9 @@ Window* WindowHost::windowAt(const Point& point) const
 
 void WindowHost::pointerPressed(const Point& point)
 {
-    m_dragStart = point;
     m_pointer = point;
     m_touchWindow = windowAt(point);
+    m_pageTouched = pageAt(point);
     if (Window* window = m_touchWindow) {
         Point local{point.x - window->frame().x(), point.y - window->frame().y()};
         window->sendTouch(TouchPhase::Began, local, now());

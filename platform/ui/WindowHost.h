@@ -1,8 +1,12 @@
 // The desktop window that shows the application: a GTK 4 window holding an overlay whose child is a
 // drawing area painting the screen (ScreenRenderer) at the screen's size; other widgets (web views)
 // may be laid over it in the overlay's fixed layer, and views drawn above native content are drawn
-// over those in a layer of their own. Pointer presses, drags and wheel scrolls become
-// touches and scrolls of the application's front-most window under the pointer; focus, minimising
+// over those in a layer of their own. Pointer presses, drags and releases become touches of the
+// application's front-most window under the pointer, wherever they land; where the application's hit
+// test finds a page (NativeInputContent.h), the page's own widget then gets the real events
+// too (presses, moves, releases, the wheel, and the keys once tapped), and elsewhere nothing of them
+// reaches a page. A finger dragged over a page pans it. Wheel scrolls over the application's views
+// scroll them, and keys go to its key window. Focus, minimising
 // and closing become the application's life-cycle changes; while it is open the general pasteboard
 // is the desktop clipboard, and the application's disabled idle timer keeps the desktop awake. While views
 // animate, the window draws a frame about sixty times a second, and stops when they are done. Each frame
@@ -13,6 +17,7 @@
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Geometry.h"
+#include "platform/foundation/WeakPtr.h"
 
 #include <filesystem>
 #include <functional>
@@ -22,10 +27,13 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GskRenderer GskRenderer;
+typedef struct _GdkEvent GdkEvent;
 
 namespace platform {
 
+class View;
 class Window;
+class XTestInput;
 
 class WindowHost {
 public:
@@ -43,7 +51,8 @@ public:
     // Runs once the window is closed (after the application heard it).
     void setCloseHandler(std::function<void()> handler) { m_closed = std::move(handler); }
 
-    // The pointer, in screen points; GTK's gestures and the script driver both come through here.
+    // The pointer, in screen points, as touches of the application's windows; the pointer's events
+    // come through here, and so does the script driver where it cannot make real input.
     void pointerPressed(const Point&);
     void pointerMoved(const Point&);
     void pointerReleased(const Point&);
@@ -69,6 +78,18 @@ public:
     unsigned addTickCallback(std::function<void(double timestamp, double duration)>);
     void removeTickCallback(unsigned identifier);
 
+    // Real input for this window through the X server (XTestInput.h), made on first need; null where
+    // there is none to be had.
+    XTestInput* realInput();
+    // The points a wheel notch scrolls the application's views.
+    static constexpr double wheelStep = 40;
+
+    // Whether the pointer at this point of the screen goes to a page's own widget: where the
+    // application's hit test finds a view that takes native input.
+    bool pageTakesPointerAt(const Point&);
+    // Whether a page's widget has the keyboard focus (the page last tapped).
+    bool pageHasKeyboardFocus() const;
+
     // For widgets laid over the drawing (web views): a GtkFixed covering the screen.
     GtkWidget* overlayLayer() const { return m_fixed; }
     GtkWidget* drawingArea() const { return m_drawingArea; }
@@ -79,6 +100,14 @@ public:
 private:
     WindowHost() = default;
     Window* windowAt(const Point&) const;
+    // The view with native input content (NativeInputContent.h) that takes the pointer where the
+    // application's hit test finds it at the point, if any.
+    View* pageAt(const Point&);
+    // Hands the pointer's presses, moves and releases to the application as touches; true for an event
+    // the page under the pointer must not get.
+    bool observePointerEvent(GdkEvent*);
+    bool pointInOverlay(GdkEvent*, Point&) const;
+    void giveKeyboardFocusForPressAt(const Point&);
     // The application the session knows this window by, made on first need; null where there is no
     // session bus to register it on.
     GtkApplication* sessionApplication();
@@ -100,14 +129,19 @@ private:
     GtkWidget* m_drawingArea{nullptr};
     GtkWidget* m_fixed{nullptr};
     GtkWidget* m_frontArea{nullptr};
+    GtkWidget* m_inputShield{nullptr};
     // Draws snapshots, realized at the first.
     GskRenderer* m_snapshotRenderer{nullptr};
     bool m_frontLayerNeedsDraw{false};
     Point m_pointer;
-    Point m_dragStart;
+    bool m_pointerDown{false};
+    // The page the finger came down on, while it is down.
+    WeakPtr<View> m_pageTouched;
     bool m_closedOnce{false};
     Window* m_touchWindow{nullptr};
     std::function<void()> m_closed;
+    std::unique_ptr<XTestInput> m_realInput;
+    bool m_triedRealInput{false};
 };
 
 } // namespace platform

@@ -846,6 +846,8 @@ void WebKitGtkWebView::updatePlacement()
     if (!placed)
         return;
     gtk_widget_set_opacity(widget, shown ? 1 : 0);
+    // A page kept in place unseen takes no pointer: what the person sees there does.
+    gtk_widget_set_can_target(widget, shown);
     updateBackground();
     gtk_widget_set_size_request(widget, static_cast<int>(std::lround(frame.size.width)),
                                 static_cast<int>(std::lround(frame.size.height)));
@@ -1164,22 +1166,76 @@ void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPa
     callAsyncFunction(m_webView, body, arguments, callback, pending);
 }
 
-void WebKitGtkWebView::clickPageAtPoint(const Point& point)
+bool WebKitGtkWebView::takesNativeInput() const
+{
+    auto* widget = GTK_WIDGET(m_webView);
+    return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_can_target(widget);
+}
+
+namespace {
+
+// Scrolls the innermost element under the point that can scroll (else the document) by the finger's
+// move. The first move of a pan also takes the click the engine would make of the press and the
+// release that ends it (on the phone a pan is no tap); the next pan's start or its end lets go of it.
+constexpr std::string_view panScript = R"(
+    if (start) {
+        if (window.tpcPanClickTaker)
+            window.removeEventListener('click', window.tpcPanClickTaker, true);
+        window.tpcPanClickTaker = event => { event.preventDefault(); event.stopImmediatePropagation(); };
+        window.addEventListener('click', window.tpcPanClickTaker, { capture: true, once: true });
+    }
+    const scrolls = element => {
+        const style = getComputedStyle(element);
+        return (/(auto|scroll)/.test(style.overflowY) && element.scrollHeight > element.clientHeight) ||
+               (/(auto|scroll)/.test(style.overflowX) && element.scrollWidth > element.clientWidth);
+    };
+    let element = document.elementFromPoint(x, y);
+    while (element && element !== document.documentElement && element !== document.body && !scrolls(element))
+        element = element.parentElement;
+    if (!element || element === document.body || element === document.documentElement)
+        element = document.scrollingElement || document.documentElement;
+    element.scrollBy(-dx, -dy);
+)";
+
+// Lets go of the click taker a moment after the pan's end, once the engine has made its click of the
+// release (which the taker takes) or not.
+constexpr std::string_view panEndScript = R"(
+    const taker = window.tpcPanClickTaker;
+    setTimeout(() => {
+        if (taker && window.tpcPanClickTaker === taker) {
+            window.removeEventListener('click', taker, true);
+            window.tpcPanClickTaker = null;
+        }
+    }, 300);
+)";
+
+} // namespace
+
+void WebKitGtkWebView::panPage(const Point& point, const Point& offset)
 {
     MAIN_THREAD_ONLY();
     if (!m_webView)
         return;
-    // GTK 4 offers no way to hand the widget a pointer event of our own, so the page gets the click as
-    // a DOM event on the element under the point (links follow it as they follow a click).
-    static constexpr std::string_view body = "const target = document.elementFromPoint(x, y);"
-                                             "if (target) target.dispatchEvent(new MouseEvent('click', "
-                                             "{bubbles: true, cancelable: true, view: window,"
-                                             " clientX: x, clientY: y, button: 0, detail: 1}));";
+    bool start = !std::exchange(m_panning, true);
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_double(point.x));
     g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_double(point.y));
-    callAsyncFunction(m_webView, body, arguments, nullptr, nullptr);
+    g_variant_builder_add(&arguments, "{sv}", "dx", g_variant_new_double(offset.x));
+    g_variant_builder_add(&arguments, "{sv}", "dy", g_variant_new_double(offset.y));
+    // The engine hands the page numbers and strings, not booleans.
+    g_variant_builder_add(&arguments, "{sv}", "start", g_variant_new_double(start ? 1 : 0));
+    callAsyncFunction(m_webView, panScript, arguments, nullptr, nullptr);
+}
+
+void WebKitGtkWebView::pageDidEndPan()
+{
+    MAIN_THREAD_ONLY();
+    if (!m_webView || !std::exchange(m_panning, false))
+        return;
+    engine().webkit_web_view_call_async_javascript_function(m_webView, panEndScript.data(),
+                                                            static_cast<gssize>(panEndScript.size()), nullptr,
+                                                            nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebKitGtkWebView::addUserScript(const UserScript& script)

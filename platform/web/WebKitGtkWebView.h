@@ -5,11 +5,13 @@
 // Built from a WebViewConfiguration fixed at creation; it reports navigations with their type and user
 // gesture, load start/commit/finish/fail (a replaced load fails with NSURLErrorDomain -999, a failed one
 // never finishes), a terminated web process, script dialogs, content size (from a resize observer
-// script) and the resource loads it observes. A page whose web process stops answering (a busy loop)
-// is ended as a crashed one is (PageResponsivenessWatchdog.h), so it does not burn a core for as long as
-// it lives; a script dialog up in any page of the process holds them all, and is not taken for that.
-// WebKitGTK cannot substitute http(s) loads; local scripts come from a custom URI scheme
-// (WebView::registerURISchemeHandler).
+// script) and the resource loads it observes. Shown in the app's window, the widget takes the real
+// pointer, wheel and keys where the app's hit test finds the view (WindowHost says how), so a page
+// sees trusted clicks, hover and its own scrolling; a finger dragged over it pans the page. A page whose web
+// process stops answering (a busy loop) is ended as a crashed one is (PageResponsivenessWatchdog.h), so it
+// does not burn a core for as long as it lives; a script dialog up in any page of the process holds them all,
+// and is not taken for that. WebKitGTK cannot substitute http(s) loads; local scripts come from a custom URI
+// scheme (WebView::registerURISchemeHandler).
 //
 // The WebKitGTK widget, and with it WebKitGTK's module (EngineModules.h) and the view's web process,
 // are made with the view once the module is loaded, else at the view's first page or script: a view
@@ -85,6 +87,8 @@ public:
     WebKitWebView* widget() const { return m_webView; }
 
     void didMoveToWindow() override;
+    // Once its widget is shown in its window: the window host hands it the real pointer and keys.
+    bool takesNativeInput() const override;
 
     // Signal handlers of the widget; not for callers.
     struct Signals;
@@ -92,7 +96,8 @@ public:
 private:
     void callValidatedScriptFunction(const std::string& functionPath, const std::string& argumentsJson,
                                      ScriptCompletion) override;
-    void clickPageAtPoint(const Point&) override;
+    void panPage(const Point&, const Point& offset) override;
+    void pageDidEndPan() override;
     void drawsBackgroundDidChange() override;
     // Moves, sizes and shows the widget to match this view in its window. Run as every frame of the
     // widget's window begins (the app's window draws one whenever its views change) rather than on a
@@ -152,6 +157,7 @@ private:
     Cancellable m_commitCutOff;
     bool m_uncommittedLoadStopped{false};
     bool m_transparentBackground{false};
+    bool m_panning{false};
     // Script dialogs of this page waiting on the person: its web process waits with them, which is no
     // fault of its pages.
     int m_openDialogs{0};

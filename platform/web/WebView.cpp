@@ -130,18 +130,45 @@ void WebView::touchesBegan(const std::vector<Touch*>& touches)
 {
     View::touchesBegan(touches);
     m_tapStart = touches.size() == 1 ? std::optional(touches.front()->locationInView(this)) : std::nullopt;
+    m_panFrom.reset();
+}
+
+void WebView::touchesMoved(const std::vector<Touch*>& touches)
+{
+    View::touchesMoved(touches);
+    if (!m_tapStart || touches.size() != 1 || !takesNativeInput())
+        return;
+    Point now = touches.front()->locationInView(this);
+    if (!m_panFrom) {
+        if (std::hypot(now.x - m_tapStart->x, now.y - m_tapStart->y) <= kTapSlop)
+            return;
+        m_panFrom = *m_tapStart;
+    }
+    panPage(*m_tapStart, {now.x - m_panFrom->x, now.y - m_panFrom->y});
+    m_panFrom = now;
 }
 
 void WebView::touchesEnded(const std::vector<Touch*>& touches)
 {
     View::touchesEnded(touches);
     auto start = std::exchange(m_tapStart, std::nullopt);
-    if (!start || touches.size() != 1)
+    if (std::exchange(m_panFrom, std::nullopt))
+        return pageDidEndPan();
+    // A page that takes the real pointer has had its click from the engine.
+    if (!start || touches.size() != 1 || takesNativeInput())
         return;
     Point end = touches.front()->locationInView(this);
     if (std::hypot(end.x - start->x, end.y - start->y) > kTapSlop || !bounds().contains(end))
         return;
     clickPageAtPoint(end);
+}
+
+void WebView::touchesCancelled(const std::vector<Touch*>& touches)
+{
+    View::touchesCancelled(touches);
+    m_tapStart.reset();
+    if (std::exchange(m_panFrom, std::nullopt))
+        pageDidEndPan();
 }
 
 bool WebView::isScriptFunctionPath(std::string_view path)

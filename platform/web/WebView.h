@@ -16,6 +16,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
 #include "platform/net/URLRequest.h"
+#include "platform/ui/NativeInputContent.h"
 #include "platform/ui/View.h"
 #include "platform/web/WebViewConfiguration.h"
 #include "platform/web/WebViewDelegate.h"
@@ -46,7 +47,7 @@ struct URISchemeResponse {
 };
 using URISchemeHandler = std::function<ErrorOr<URISchemeResponse>(const URL&)>;
 
-class WebView : public View {
+class WebView : public View, public NativeInputContent {
 public:
     using Factory = std::function<std::unique_ptr<WebView>(const WebViewConfiguration&)>;
 
@@ -108,11 +109,18 @@ public:
 
     static bool isScriptFunctionPath(std::string_view);
 
-    // The engines' own widgets take no pointer events: every touch comes through the view tree, so
-    // the page's ad view and its recognisers see it. A tap that begins and ends on this view reaches
-    // the page as a click at that point.
+    // Every touch comes through the view tree first, so the page's ad view and its recognisers see it.
+    // An engine whose widget takes the real pointer (takesNativeInput) then gets the events
+    // themselves from the window host, and a finger dragged past a tap's reach pans its page, as on
+    // the phone, without the page taking the press for a click. Any other engine gets a tap that
+    // begins and ends on this view as a click at that point.
     void touchesBegan(const std::vector<Touch*>&) override;
+    void touchesMoved(const std::vector<Touch*>&) override;
     void touchesEnded(const std::vector<Touch*>&) override;
+    void touchesCancelled(const std::vector<Touch*>&) override;
+    // No engine but WebKitGTK's takes the real pointer.
+    bool takesNativeInput() const override { return false; }
+    bool isPanningNativeContent() const override { return m_panFrom.has_value(); }
 
     // What the engine sends as its "User-Agent". Every navigation the delegate is asked about carries
     // it in that header, as the phone OS's web views do, so their owners can learn it.
@@ -140,6 +148,10 @@ protected:
     // Clicks the page's element at the point (in this view's coordinates). An engine that lays out
     // no page has no element there and ignores it.
     virtual void clickPageAtPoint(const Point&) {}
+    // Pans the page under the point (in this view's coordinates) with the finger: its content moves
+    // by the offset. Ended by pageDidEndPan().
+    virtual void panPage(const Point&, const Point& /*offset*/) {}
+    virtual void pageDidEndPan() {}
     // The engine follows drawsBackground().
     virtual void drawsBackgroundDidChange() {}
 
@@ -159,6 +171,8 @@ protected:
 private:
     WeakPtr<WebViewDelegate> m_delegate;
     std::optional<Point> m_tapStart;
+    // Where the finger panning the page was last, while it does.
+    std::optional<Point> m_panFrom;
     bool m_drawsBackground{true};
 };
 
