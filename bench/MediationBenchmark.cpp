@@ -22,13 +22,13 @@ namespace {
 
 constexpr int kNetworks = 10;
 
-// The owner of the slot's ad: it makes banner connectors and counts the loads that end.
+// The owner of the slot's ad: its networks get banner connectors; it counts the loads that end.
 class Owner final : public platform::Weakable, public ads::DVAAdMediationDelegate, public ads::DVASlotOwner {
 public:
-    std::shared_ptr<ads::DVAMediationConnector> mediationConnectorForConfigurationNetworkConfiguration(
-        const ads::DVASlotMediationConfig& config, const ads::DVAMediationNetworkConfig& network) override
+    std::optional<ads::DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const ads::DVAMediationNetworkConfig&) const override
     {
-        return ads::DVAMakeMediationConnector(ads::DVAMediationConnectorKind::Banner, config, network);
+        return ads::DVAMediationConnectorKind::Banner;
     }
     void slotFinishedLoadingAdContent(ads::DVASlot&) override { ++loads; }
     void slotDidFailToLoadAdContentWithError(ads::DVASlot&, const platform::Error&) override { ++loads; }

@@ -544,10 +544,4 @@ void DVABannerView::slotWillProcessMediatedAdResponse(DVASlot&, const std::share
     ad->setMediationDelegate(this);
 }
 
-std::shared_ptr<DVAMediationConnector> DVABannerView::mediationConnectorForConfigurationNetworkConfiguration(
-    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
-{
-    return DVAMakeMediationConnector(DVAMediationConnectorKind::Banner, config, networkConfig);
-}
-
 } // namespace ads

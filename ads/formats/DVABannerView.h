@@ -180,9 +180,11 @@ public:
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad);
 
     // DVAAdMediationDelegate: a banner connector.
-    std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
-                                                           const DVAMediationNetworkConfig&) override;
+    std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const override
+    {
+        return DVAMediationConnectorKind::Banner;
+    }
 
 private:
     // The banner's answers as its slot's owner, apart from the banner itself: that interface's frame(),

@@ -151,10 +151,8 @@ TEST_F(DVABannerViewTest, AMediatedBannerAsksForBannerConnectorsAndShowsTheNetwo
     auto ad = std::make_shared<DVAAd>();
     banner->slotWillProcessMediatedAdResponse(banner->slot(), ad);
     ASSERT_EQ(ad->mediationDelegate(), static_cast<DVAAdMediationDelegate*>(banner.get()));
-    EXPECT_TRUE(ad->mediationDelegate()->mediationConnectorForConfigurationNetworkConfiguration(
-        DVATestMediationConfig(), DVATestMediationNetworkConfig()));
-    EXPECT_EQ(mediation.connectorKinds(),
-              std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::Banner});
+    EXPECT_EQ(ad->mediationDelegate()->mediationConnectorKindForNetwork(DVATestMediationNetworkConfig()),
+              DVAMediationConnectorKind::Banner);
 
     // The network's adapter holds its view in a tree of its own until the banner takes it.
     platform::View adapterContainer;

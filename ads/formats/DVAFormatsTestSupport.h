@@ -57,16 +57,11 @@ private:
 };
 
 // The mediation library as the formats meet it, for as long as this lives: every slot made meanwhile
-// gets a waterfall that records its presentations, and every connector asked for is recorded by kind.
+// gets a waterfall that records its presentations.
 class DVARecordingMediation {
 public:
-    DVARecordingMediation()
-    {
-        DVARegisterSlotMediationManagerMaker(m_managers);
-        DVARegisterMediationConnectorMaker(m_connectors);
-    }
+    DVARecordingMediation() { DVARegisterSlotMediationManagerMaker(m_managers); }
     int presentations() const { return m_managers->presentations; }
-    const std::vector<DVAMediationConnectorKind>& connectorKinds() const { return m_connectors->kinds; }
 
 private:
     class Manager final : public DVASlotMediationManager {
@@ -102,8 +97,6 @@ private:
     };
     DVAScopedRegistrations m_registrations;
     std::shared_ptr<ManagerMaker> m_managers = std::make_shared<ManagerMaker>();
-    std::shared_ptr<DVARecordingMediationConnectorMaker> m_connectors =
-        std::make_shared<DVARecordingMediationConnectorMaker>();
 };
 
 // The SDK events the page received, by name, in order (a page gets them once it has loaded).

@@ -301,13 +301,6 @@ void DVAInterstitial::slotWillProcessMediatedAdResponse(DVASlot&, const std::sha
     ad->setMediationDelegate(this);
 }
 
-std::shared_ptr<DVAMediationConnector>
-DVAInterstitial::mediationConnectorForConfigurationNetworkConfiguration(
-    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
-{
-    return DVAMakeMediationConnector(DVAMediationConnectorKind::Interstitial, config, networkConfig);
-}
-
 void DVAInterstitial::presentFromRootViewController(platform::ViewController& rootViewController)
 {
     MAIN_THREAD_ONLY();

@@ -147,9 +147,11 @@ public:
     // The interstitial becomes the ad's mediation delegate.
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     // DVAAdMediationDelegate: an interstitial connector.
-    std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
-                                                           const DVAMediationNetworkConfig&) override;
+    std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const override
+    {
+        return DVAMediationConnectorKind::Interstitial;
+    }
     // DVARewardBasedVideoAdDMSGHandlerDelegate: the ad view's reward messages, relayed.
     void
     rewardBasedVideoAdDMSGHandlerDidReceiveStartVideoNotification(DVARewardBasedVideoAdDMSGHandler&) override;

@@ -116,11 +116,4 @@ void DVAInterstitialCacheEntry::slotWillProcessMediatedAdResponse(DVASlot&, cons
     ad->setMediationDelegate(this);
 }
 
-std::shared_ptr<DVAMediationConnector>
-DVAInterstitialCacheEntry::mediationConnectorForConfigurationNetworkConfiguration(
-    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
-{
-    return DVAMakeMediationConnector(DVAMediationConnectorKind::Interstitial, config, networkConfig);
-}
-
 } // namespace ads

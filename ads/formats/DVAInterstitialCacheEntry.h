@@ -44,9 +44,11 @@ public:
     slotShouldProcessAdResponseError(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
     // DVAAdMediationDelegate: an interstitial connector.
-    std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
-                                                           const DVAMediationNetworkConfig&) override;
+    std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const override
+    {
+        return DVAMediationConnectorKind::Interstitial;
+    }
 
 private:
     // Ends the one variable, drops the other.

@@ -126,10 +126,8 @@ TEST_F(DVAInterstitialTest, AMediatedAdIsMadeAndPresentedByItsNetwork)
     ad->setResponseType(DVAAdResponseType::Mediation);
     m_interstitial.slotWillProcessMediatedAdResponse(slot, ad);
     ASSERT_EQ(ad->mediationDelegate(), static_cast<DVAAdMediationDelegate*>(&m_interstitial));
-    EXPECT_TRUE(ad->mediationDelegate()->mediationConnectorForConfigurationNetworkConfiguration(
-        DVATestMediationConfig(), DVATestMediationNetworkConfig()));
-    EXPECT_EQ(mediation.connectorKinds(),
-              std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::Interstitial});
+    EXPECT_EQ(ad->mediationDelegate()->mediationConnectorKindForNetwork(DVATestMediationNetworkConfig()),
+              DVAMediationConnectorKind::Interstitial);
 
     slot.finishedLoadingAdResponse(ad);
     slot.didReceiveValidAd();

@@ -48,12 +48,12 @@ public:
         return nullptr;
     }
 
-    std::shared_ptr<DVAMediationConnector> mediationConnectorForConfigurationNetworkConfiguration(
-        const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& network) const override
+    std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig& network) const override
     {
         if (network.responseType() != "banner")
-            return nullptr;
-        return DVAMakeMediationConnector(DVAMediationConnectorKind::Banner, config, network);
+            return std::nullopt;
+        return DVAMediationConnectorKind::Banner;
     }
 };
 

@@ -94,18 +94,13 @@ TEST(ZARBannerViewLoadableTest, TheDelegatesSizesMakeTheRequestParametersOrRefus
 // Only a network that says it serves banners gets a connector, a banner one.
 TEST(ZARBannerViewLoadableTest, OnlyBannerNetworksGetABannerConnector)
 {
-    DVAScopedNeighbourRegistration<DVAMediationConnectorMaker> restore;
-    auto maker = std::make_shared<DVARecordingMediationConnectorMaker>();
-    DVARegisterMediationConnectorMaker(maker);
     auto adClass = ZARBannerViewLoadableClass();
-    DVATestMediationConfig config;
     for (const char* type : {"", "native", "interstitial", "Banner"})
-        EXPECT_FALSE(adClass->mediationConnectorForConfigurationNetworkConfiguration(
-            config, DVATestMediationNetworkConfig(type)))
+        EXPECT_EQ(adClass->mediationConnectorKindForNetwork(DVATestMediationNetworkConfig(type)),
+                  std::nullopt)
             << type;
-    EXPECT_TRUE(adClass->mediationConnectorForConfigurationNetworkConfiguration(
-        config, DVATestMediationNetworkConfig("banner")));
-    EXPECT_EQ(maker->kinds, std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::Banner});
+    EXPECT_EQ(adClass->mediationConnectorKindForNetwork(DVATestMediationNetworkConfig("banner")),
+              DVAMediationConnectorKind::Banner);
 }
 
 // The banner the loader carries gets the loader's ad unit and controller, is ready a turn later and

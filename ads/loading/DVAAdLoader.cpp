@@ -227,19 +227,18 @@ void DVAAdLoader::slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_
     ad->setMediationDelegate(this);
 }
 
-std::shared_ptr<DVAMediationConnector> DVAAdLoader::mediationConnectorForConfigurationNetworkConfiguration(
-    const DVASlotMediationConfig& config, const DVAMediationNetworkConfig& networkConfig)
+std::optional<DVAMediationConnectorKind>
+DVAAdLoader::mediationConnectorKindForNetwork(const DVAMediationNetworkConfig& network) const
 {
-    if (networkConfig.responseType().empty())
-        return DVAMakeMediationConnector(DVAMediationConnectorKind::NativeAd, config, networkConfig);
+    if (network.responseType().empty())
+        return DVAMediationConnectorKind::NativeAd;
     if (!m_adLoaderConfiguration)
-        return nullptr;
+        return std::nullopt;
     for (const auto& adClass : m_adLoaderConfiguration->adTypeClasses()) {
-        if (auto connector =
-                adClass->mediationConnectorForConfigurationNetworkConfiguration(config, networkConfig))
-            return connector;
+        if (auto kind = adClass->mediationConnectorKindForNetwork(network))
+            return kind;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void DVAAdLoader::adProcessMediatedAdWithCompletionHandler(

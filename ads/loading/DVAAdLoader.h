@@ -91,10 +91,9 @@ public:
     void slotWillProcessMediatedAdResponse(DVASlot&, const std::shared_ptr<DVAAd>& ad) override;
 
     // DVAAdMediationDelegate. A network that names no kind of ad gets a native connector; one that
-    // does, the first connector an accepted ad class gives.
-    std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
-                                                           const DVAMediationNetworkConfig&) override;
+    // does, the kind the first accepted ad class that serves it names.
+    std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const override;
     const DVAAdLoaderConfiguration*
     adLoaderConfigurationForAdNetworkConfiguration(const DVAAd&, const DVAMediationNetworkConfig&) override
     {

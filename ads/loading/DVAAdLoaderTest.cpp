@@ -472,28 +472,21 @@ private:
 };
 
 // A mediation response makes the loader the ad's mediation delegate: networks that name no kind get
-// native connectors from the registered maker, and a network's ad reaches the loader's delegate as
+// native connectors, and a network's ad reaches the loader's delegate as
 // the load's final result once its assets are in, after the waterfall has heard.
 TEST_F(DVAAdLoaderTest, AMediatedNativeAdReachesTheDelegateThroughTheAdsMediationDelegate)
 {
-    DVAScopedNeighbourRegistration<DVAMediationConnectorMaker> registration;
-    auto connectors = std::make_shared<DVARecordingMediationConnectorMaker>();
-    DVARegisterMediationConnectorMaker(connectors);
     makeLoader({"1"});
     auto ad = std::make_shared<DVAAd>();
     m_loader->slotWillProcessMediatedAdResponse(*m_loader->slot(), ad);
     DVAAdMediationDelegate* mediation = ad->mediationDelegate();
     ASSERT_EQ(mediation, static_cast<DVAAdMediationDelegate*>(m_loader.get()));
 
-    DVATestMediationConfig config;
-    EXPECT_NE(mediation->mediationConnectorForConfigurationNetworkConfiguration(
-                  config, DVATestMediationNetworkConfig("")),
-              nullptr);
-    EXPECT_EQ(mediation->mediationConnectorForConfigurationNetworkConfiguration(
-                  config, DVATestMediationNetworkConfig("banner")),
-              nullptr)
+    EXPECT_EQ(mediation->mediationConnectorKindForNetwork(DVATestMediationNetworkConfig("")),
+              DVAMediationConnectorKind::NativeAd);
+    EXPECT_EQ(mediation->mediationConnectorKindForNetwork(DVATestMediationNetworkConfig("banner")),
+              std::nullopt)
         << "no accepted class serves banners";
-    EXPECT_EQ(connectors->kinds, std::vector<DVAMediationConnectorKind>{DVAMediationConnectorKind::NativeAd});
     EXPECT_EQ(
         mediation->adLoaderConfigurationForAdNetworkConfiguration(*ad, DVATestMediationNetworkConfig("")),
         m_loader->adLoaderConfiguration());

@@ -2,14 +2,11 @@
 
 // How the mediation waterfall (the mediation library, above the formats) reaches the owner of a
 // mediated ad. When a slot is about to process a mediation response, its owner (banner view,
-// interstitial, ad loader) makes itself the ad's mediation delegate; the waterfall then asks it for a
-// connector for each network it tries and, when the owner takes networks' ads itself (the ad loader's
-// native road), hands it each network's ad. Connectors, network configurations and mediated ads are
-// the mediation library's; below it they are opaque. An owner makes its connectors through the maker
-// the mediation library registers; without one, no network can be tried and the waterfall reports no
-// fill. Main thread only.
+// interstitial, ad loader) makes itself the ad's mediation delegate; the waterfall then asks it which
+// kind of connector each network it tries needs and, when the owner takes networks' ads itself (the ad
+// loader's native road), hands it each network's ad. Connectors, network configurations and mediated ads are
+// the mediation library's; below it they are opaque. Main thread only.
 
-#include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/foundation/Error.h"
 
 #include <functional>
@@ -25,7 +22,6 @@ class DVAAdLoader;
 class DVAAdLoaderConfiguration;
 class DVALoadable;
 class DVASlot;
-class DVASlotMediationConfig;
 
 // A network adapter's link to the waterfall.
 class DVAMediationConnector {
@@ -84,48 +80,20 @@ private:
     std::vector<std::function<void()>> m_downloadedImpressionHandlers;
 };
 
-// The kinds of connector the owners ask for.
+// The kinds of connector an owner's networks need.
 enum class DVAMediationConnectorKind {
     Banner,
     Interstitial,
     NativeAd,
 };
 
-class DVAMediationConnectorMaker {
-public:
-    virtual ~DVAMediationConnectorMaker() = default;
-    // Null when no adapter of that kind serves the network.
-    virtual std::shared_ptr<DVAMediationConnector> makeConnector(DVAMediationConnectorKind,
-                                                                 const DVASlotMediationConfig&,
-                                                                 const DVAMediationNetworkConfig&) = 0;
-};
-
-inline void DVARegisterMediationConnectorMaker(std::shared_ptr<DVAMediationConnectorMaker> maker)
-{
-    DVANeighbourRegistration<DVAMediationConnectorMaker>::set(std::move(maker));
-}
-
-inline std::shared_ptr<DVAMediationConnectorMaker> DVARegisteredMediationConnectorMaker()
-{
-    return DVANeighbourRegistration<DVAMediationConnectorMaker>::get();
-}
-
-// A connector of the kind from the registered maker; null without one.
-inline std::shared_ptr<DVAMediationConnector>
-DVAMakeMediationConnector(DVAMediationConnectorKind kind, const DVASlotMediationConfig& config,
-                          const DVAMediationNetworkConfig& networkConfig)
-{
-    auto maker = DVARegisteredMediationConnectorMaker();
-    return maker ? maker->makeConnector(kind, config, networkConfig) : nullptr;
-}
-
 // Held weakly by the ad (DVAAd::mediationDelegate).
 class DVAAdMediationDelegate {
 public:
-    // A connector of the owner's kind for the network; null when none serves it.
-    virtual std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
-                                                           const DVAMediationNetworkConfig&) = 0;
+    // The kind of connector that asks the network for the owner's ad; none when the owner takes no ad
+    // the network serves.
+    virtual std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const = 0;
     // The loader's settings a connector works with; null for an owner that is no loader.
     virtual const DVAAdLoaderConfiguration*
     adLoaderConfigurationForAdNetworkConfiguration(const DVAAd&, const DVAMediationNetworkConfig&)

@@ -8,6 +8,7 @@
 // class. Main thread only.
 
 #include "ads/foundation/DVANeighbourRegistration.h"
+#include "ads/loading/DVAAdMediationDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"
@@ -27,10 +28,8 @@ namespace ads {
 class DVAAdConfiguration;
 class DVAAdLoader;
 class DVALoadableClass;
-class DVAMediationConnector;
 class DVAMediationNetworkConfig;
 class DVASlot;
-class DVASlotMediationConfig;
 
 inline constexpr const char* kDVANativeContentAdClassName = "DVANativeContentAd";
 inline constexpr const char* kDVANativeAppInstallAdClassName = "DVANativeAppInstallAd";
@@ -71,12 +70,12 @@ public:
     virtual std::shared_ptr<DVALoadable>
     initWithDictionaryOptions(const platform::Dictionary& dictionary,
                               const DVAAdConfiguration& options) const = 0;
-    // A connector that mediates a network serving ads of this class; null when it serves none.
-    virtual std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig&,
-                                                           const DVAMediationNetworkConfig&) const
+    // The kind of connector that mediates a network serving ads of this class; none when it serves
+    // none.
+    virtual std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const
     {
-        return nullptr;
+        return std::nullopt;
     }
 };
 

@@ -5,6 +5,9 @@
 #include "ads/loading/DVAAd.h"
 #include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVASlot.h"
+#include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
+#include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
+#include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/telemetry/DVAClickTrackerCollection.h"
 #include "platform/foundation/StringUtilities.h"
@@ -18,6 +21,24 @@ namespace {
 constexpr const char* kMediationTimingAction = "load_med";
 constexpr const char* kSucceededTimingVariable = "mls";
 constexpr const char* kFailedTimingVariable = "mlf";
+
+std::shared_ptr<DVAMAdNetworkConnector> connectorOfKind(DVAMediationConnectorKind kind,
+                                                        std::shared_ptr<const DVAMConfig> config,
+                                                        std::shared_ptr<const DVAMAdNetworkConfig> network)
+{
+    switch (kind) {
+    case DVAMediationConnectorKind::Banner:
+        return DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(std::move(config),
+                                                                         std::move(network));
+    case DVAMediationConnectorKind::Interstitial:
+        return DVAMAdNetworkConnectorInterstitial::initWithConfigNetworkConfig(std::move(config),
+                                                                               std::move(network));
+    case DVAMediationConnectorKind::NativeAd:
+        return DVAMAdNetworkConnectorNativeAd::initWithConfigNetworkConfig(std::move(config),
+                                                                           std::move(network));
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -62,13 +83,12 @@ void DVAMAdManager::makeAdRequest()
         return failWaterfallWithError(DVARequestErrorWithDefaultDescription(kDVAErrorMediationNoFill));
 
     auto* delegate = mediationDelegate();
-    auto connector = std::dynamic_pointer_cast<DVAMAdNetworkConnector>(
-        delegate ? delegate->mediationConnectorForConfigurationNetworkConfiguration(*m_config, *network)
-                 : nullptr);
-    // Without a connector no later network can be asked either: the owner makes them all.
-    if (!connector)
+    auto kind = delegate ? delegate->mediationConnectorKindForNetwork(*network) : std::nullopt;
+    // Without a connector no later network can be asked either: the owner names the kind of them all.
+    if (!kind)
         return failWaterfallWithError(DVARequestErrorWithDefaultDescription(kDVAErrorMediationAdapterError));
 
+    auto connector = connectorOfKind(*kind, m_config, network);
     m_requestInProgress = true;
     if (const auto* loaderConfiguration =
             delegate->adLoaderConfigurationForAdNetworkConfiguration(*owner->ad(), *network))

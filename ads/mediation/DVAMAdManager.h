@@ -1,8 +1,8 @@
 #pragma once
 
 // The mediation waterfall of one slot. Given a mediation response, it asks the response's ad networks
-// one at a time for an ad, each through a connector that the owner of the slot's ad makes (banner,
-// interstitial or native), gives each network a time limit, and moves on after a failure, a time-out
+// one at a time for an ad, each through a connector of the kind the owner of the slot's ad names
+// (banner, interstitial or native), gives each network a time limit, and moves on after a failure, a time-out
 // or a network without an adapter. The first network that delivers wins: its banner view is shown in
 // the slot, its interstitial is ready, or its native ad goes to the owner. Every network's exit code,
 // fill status and time go to the slot's statistics and CSI timings; the fill, or the no-fill once the
@@ -104,7 +104,7 @@ private:
     void endCSITimingWithSucceededAdapter(const std::optional<std::string>& adapterName);
     void endCSITimingWithFailedAdapter(const std::optional<std::string>& adapterName);
     std::shared_ptr<DVACSITimeRecorder> mediationTimeRecorder() const;
-    // The owner of the slot's current ad, which makes the connectors; null without one.
+    // The owner of the slot's current ad, which names the kind of connector; null without one.
     DVAAdMediationDelegate* mediationDelegate() const;
 
     std::deque<std::shared_ptr<const DVAMAdNetworkConfig>> m_adNetworkConfigQueue;

@@ -19,16 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The owner of a slot's ad as the waterfall meets it: it makes connectors of its kind (or none), takes
+// The owner of a slot's ad as the waterfall meets it: it names connectors of its kind (or none), takes
 // banner views, takes networks' ads itself when it is an ad loader, and records how loads end.
 class RecordingOwner final : public platform::Weakable, public DVAAdMediationDelegate, public DVASlotOwner {
 public:
-    std::shared_ptr<DVAMediationConnector>
-    mediationConnectorForConfigurationNetworkConfiguration(const DVASlotMediationConfig& config,
-                                                           const DVAMediationNetworkConfig& network) override
+    std::optional<DVAMediationConnectorKind>
+    mediationConnectorKindForNetwork(const DVAMediationNetworkConfig&) const override
     {
         ++connectorsAsked;
-        return makesConnectors ? DVAMakeMediationConnector(kind, config, network) : nullptr;
+        return makesConnectors ? std::optional(kind) : std::nullopt;
     }
     bool processesMediatedAds() const override { return kind == DVAMediationConnectorKind::NativeAd; }
     void adProcessMediatedAdWithCompletionHandler(
@@ -54,7 +53,7 @@ public:
     DVAMediationConnectorKind kind{DVAMediationConnectorKind::Banner};
     bool makesConnectors{true};
     bool refusesNextMediatedAd{false};
-    int connectorsAsked{0};
+    mutable int connectorsAsked{0};
     int viewsShown{0};
     std::vector<std::shared_ptr<DVAMediatedAd>> mediatedAds;
     std::vector<std::string> loads;

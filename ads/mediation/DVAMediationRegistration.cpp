@@ -1,9 +1,6 @@
 #include "ads/mediation/DVAMediationRegistration.h"
 
 #include "ads/mediation/DVAMAdManager.h"
-#include "ads/mediation/DVAMAdNetworkConnectorBanner.h"
-#include "ads/mediation/DVAMAdNetworkConnectorInterstitial.h"
-#include "ads/mediation/DVAMAdNetworkConnectorNativeAd.h"
 #include "ads/mediation/DVAMAdURLAdapter.h"
 #include "ads/mediation/DVAMAdapterCustomEvents.h"
 #include "ads/mediation/DVAMAdapterDoruvaZuZidAds.h"
@@ -53,32 +50,6 @@ public:
     }
 };
 
-class ConnectorMaker final : public DVAMediationConnectorMaker {
-public:
-    std::shared_ptr<DVAMediationConnector>
-    makeConnector(DVAMediationConnectorKind kind, const DVASlotMediationConfig& config,
-                  const DVAMediationNetworkConfig& networkConfig) override
-    {
-        // Only this library's configurations exist; anything else has no network to connect.
-        const auto* mediationConfig = dynamic_cast<const DVAMConfig*>(&config);
-        const auto* network = dynamic_cast<const DVAMAdNetworkConfig*>(&networkConfig);
-        if (!mediationConfig || !network)
-            return nullptr;
-        auto sharedConfig = mediationConfig->shared_from_this();
-        auto sharedNetwork = network->shared_from_this();
-        switch (kind) {
-        case DVAMediationConnectorKind::Banner:
-            return DVAMAdNetworkConnectorBanner::initWithConfigNetworkConfig(sharedConfig, sharedNetwork);
-        case DVAMediationConnectorKind::Interstitial:
-            return DVAMAdNetworkConnectorInterstitial::initWithConfigNetworkConfig(sharedConfig,
-                                                                                   sharedNetwork);
-        case DVAMediationConnectorKind::NativeAd:
-            return DVAMAdNetworkConnectorNativeAd::initWithConfigNetworkConfig(sharedConfig, sharedNetwork);
-        }
-        return nullptr;
-    }
-};
-
 class RewardBasedVideoAdMediationMaker final : public DVARewardBasedVideoAdMediationMaker {
 public:
     std::unique_ptr<DVARewardBasedVideoAdMediation>
@@ -95,7 +66,6 @@ void registerMediation(const std::optional<DVAAdServer>& adServer)
     DVARegisterMediationURLExpander(std::make_shared<MediationURLExpander>());
     DVARegisterMAdNetworkAdapterLookup(std::make_shared<AdapterLookup>());
     DVARegisterSlotMediationManagerMaker(std::make_shared<SlotMediationManagerMaker>());
-    DVARegisterMediationConnectorMaker(std::make_shared<ConnectorMaker>());
     DVARegisterRewardBasedVideoAdMediationMaker(std::make_shared<RewardBasedVideoAdMediationMaker>());
     DVAMEventTemplates::setEventServer(adServer ? std::optional(adServer->baseURL()) : std::nullopt);
     // The SDK's own adapters.

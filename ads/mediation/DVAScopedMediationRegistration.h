@@ -7,7 +7,6 @@
 #include "ads/formats/DVARewardBasedVideoAdMediation.h"
 #include "ads/foundation/DVAMAdNetworkAdapterLookup.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
-#include "ads/loading/DVAAdMediationDelegate.h"
 #include "ads/loading/DVASlotMediationManager.h"
 #include "ads/mediation/DVAMEventTemplates.h"
 #include "ads/telemetry/DVAMediationURLExpander.h"
@@ -26,7 +25,6 @@ struct DVAScopedMediationRegistration {
     DVAScopedNeighbourRegistration<DVAMediationURLExpander> mediationURLExpander;
     DVAScopedNeighbourRegistration<DVAMAdNetworkAdapterLookup> adapterLookup;
     DVAScopedNeighbourRegistration<DVASlotMediationManagerMaker> slotMediationManagerMaker;
-    DVAScopedNeighbourRegistration<DVAMediationConnectorMaker> connectorMaker;
     DVAScopedNeighbourRegistration<DVARewardBasedVideoAdMediationMaker> rewardBasedVideoAdMediationMaker;
     EventServer eventServer;
 };
