@@ -67,9 +67,13 @@ private:
     class Manager final : public DVASlotMediationManager {
     public:
         explicit Manager(int& presentations) : m_presentations(presentations) {}
-        void mediateForAdTypeConfig(const DVAAdType&, std::shared_ptr<const DVASlotMediationConfig>) override
+        platform::ErrorOr<void> readMediationResponse(const std::string&,
+                                                      const platform::Dictionary&) override
         {
+            return platform::Error("TestDomain", 1, "not read here");
         }
+        double refreshInterval() const override { return 0; }
+        void mediateForAdType(const DVAAdType&) override {}
         void cancel() override {}
         bool changeAdTypeTo(const DVAAdType&) override { return false; }
         std::optional<std::string> receivedAdapterClassName() const override { return "NetworkAdapter"; }
@@ -87,11 +91,6 @@ private:
         std::unique_ptr<DVASlotMediationManager> makeMediationManager(std::weak_ptr<DVASlot>) override
         {
             return std::make_unique<Manager>(presentations);
-        }
-        platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
-        makeMediationConfig(const std::string&, const platform::Dictionary&) override
-        {
-            return platform::Error("TestDomain", 1, "not read here");
         }
         int presentations{0};
     };

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the slot needs of the mediation waterfall runner it owns: reading a mediation response into a
-// configuration, running the waterfall over it for an ad type, stopping it when a load is cancelled,
+// What the slot needs of the mediation waterfall runner it owns: reading a mediation response, running
+// the waterfall over it for an ad type, stopping it when a load is cancelled,
 // what it knows of the network that filled, and showing that network's interstitial. The manager
 // gives a mediated banner's view to the slot's setViewForAdUsingView. The mediation library implements a
 // maker and registers it; until then a slot has no manager, and a mediation response fails as one the slot is
@@ -29,19 +29,16 @@ namespace ads {
 class DVAMediationConnector;
 class DVASlot;
 
-// A mediation response read for one ad unit.
-class DVASlotMediationConfig {
-public:
-    virtual ~DVASlotMediationConfig() = default;
-    // Seconds between a mediated banner's refreshes.
-    virtual double refreshInterval() const = 0;
-};
-
 class DVASlotMediationManager {
 public:
     virtual ~DVASlotMediationManager() = default;
-    virtual void mediateForAdTypeConfig(const DVAAdType& adType,
-                                        std::shared_ptr<const DVASlotMediationConfig> config) = 0;
+    // Reads the mediation response for the ad unit `appKey`, which the next waterfall runs over; an
+    // invalid-mediation-response request error keeps the response read before.
+    virtual platform::ErrorOr<void> readMediationResponse(const std::string& appKey,
+                                                          const platform::Dictionary& response) = 0;
+    // Seconds between a mediated banner's refreshes, as the last response read says.
+    virtual double refreshInterval() const = 0;
+    virtual void mediateForAdType(const DVAAdType& adType) = 0;
     virtual void cancel() = 0;
     // Whether the network shown can switch to the new banner size itself.
     virtual bool changeAdTypeTo(const DVAAdType& adType) = 0;
@@ -59,10 +56,6 @@ class DVASlotMediationManagerMaker {
 public:
     virtual ~DVASlotMediationManagerMaker() = default;
     virtual std::unique_ptr<DVASlotMediationManager> makeMediationManager(std::weak_ptr<DVASlot> slot) = 0;
-    // The configuration of a mediation response for the ad unit `appKey`, or an invalid-mediation-
-    // response request error.
-    virtual platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
-    makeMediationConfig(const std::string& appKey, const platform::Dictionary& configDictionary) = 0;
 };
 
 inline void DVARegisterSlotMediationManagerMaker(std::shared_ptr<DVASlotMediationManagerMaker> maker)

@@ -176,8 +176,7 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
             false);
     if (auto* owner = m_owner.get())
         owner->slotWillProcessMediatedAdResponse(*this, ad);
-    auto maker = DVARegisteredSlotMediationManagerMaker();
-    if (!maker || !m_mediationManager)
+    if (!m_mediationManager)
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDescription(kDVAErrorMediationDataError,
                                            "Current class not set up for processing mediation."),
@@ -195,9 +194,9 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
         if (!configDictionary.get(key))
             DVASetObjectForKeyIfNotNil(configDictionary, key, responseHeader(*ad, header));
     }
-    auto config = maker->makeMediationConfig(m_adUnitID, configDictionary);
-    if (config.isError())
-        return didFailToReceiveAdWithErrorShouldCancelPendingActions(config.releaseError(), false);
+    auto read = m_mediationManager->readMediationResponse(m_adUnitID, configDictionary);
+    if (read.isError())
+        return didFailToReceiveAdWithErrorShouldCancelPendingActions(read.releaseError(), false);
 
     finishedLoadingAdResponse(ad);
     if (ad->customAdSizeString())
@@ -207,10 +206,10 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
     DVAAdType adType = banner && m_sizes.hasNewAdSize()
                            ? DVAAdType::bannerAdTypeForSize(DVAMakeAdSizeFromCGSize(m_sizes.newAdSize()))
                            : m_adType;
-    m_mediationManager->mediateForAdTypeConfig(adType, config.value());
+    m_mediationManager->mediateForAdType(adType);
     if (!banner)
         return;
-    setReloadInterval(config.value()->refreshInterval());
+    setReloadInterval(m_mediationManager->refreshInterval());
     scheduleAdReloadTimer();
 }
 

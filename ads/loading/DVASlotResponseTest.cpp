@@ -10,21 +10,19 @@
 namespace ads {
 namespace {
 
-class RecordingMediationConfig final : public DVASlotMediationConfig {
-public:
-    explicit RecordingMediationConfig(platform::Dictionary dictionary) : dictionary(std::move(dictionary)) {}
-    double refreshInterval() const override { return 45; }
-    platform::Dictionary dictionary;
-};
-
+// Reads every response but one holding "invalid".
 class RecordingMediationManager final : public DVASlotMediationManager {
 public:
-    void mediateForAdTypeConfig(const DVAAdType& adType,
-                                std::shared_ptr<const DVASlotMediationConfig> config) override
+    platform::ErrorOr<void> readMediationResponse(const std::string&,
+                                                  const platform::Dictionary& response) override
     {
-        mediatedTypes.push_back(adType);
-        configs.push_back(std::static_pointer_cast<const RecordingMediationConfig>(config));
+        if (response.get("invalid"))
+            return DVARequestErrorWithDefaultDescription(kDVAErrorMediationDataError);
+        responses.push_back(response);
+        return {};
     }
+    double refreshInterval() const override { return 45; }
+    void mediateForAdType(const DVAAdType& adType) override { mediatedTypes.push_back(adType); }
     void cancel() override { ++cancels; }
     bool changeAdTypeTo(const DVAAdType&) override { return false; }
     std::optional<std::string> receivedAdapterClassName() const override { return "NetworkAdapter"; }
@@ -37,12 +35,11 @@ public:
 
     std::vector<DVAAdType> mediatedTypes;
     std::vector<std::shared_ptr<DVAMediationConnector>> adopted;
-    std::vector<std::shared_ptr<const RecordingMediationConfig>> configs;
+    std::vector<platform::Dictionary> responses;
     int cancels{0};
     int presentations{0};
 };
 
-// Reads every dictionary but one holding "invalid" into a configuration.
 class RecordingMediationManagerMaker final : public DVASlotMediationManagerMaker {
 public:
     std::unique_ptr<DVASlotMediationManager> makeMediationManager(std::weak_ptr<DVASlot>) override
@@ -50,14 +47,6 @@ public:
         auto manager = std::make_unique<RecordingMediationManager>();
         made = manager.get();
         return manager;
-    }
-    platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
-    makeMediationConfig(const std::string&, const platform::Dictionary& dictionary) override
-    {
-        if (dictionary.get("invalid"))
-            return DVARequestErrorWithDefaultDescription(kDVAErrorMediationDataError);
-        return std::shared_ptr<const DVASlotMediationConfig>(
-            std::make_shared<RecordingMediationConfig>(dictionary));
     }
     RecordingMediationManager* made{nullptr};
 };
@@ -362,8 +351,8 @@ TEST(DVASlotResponseTest, AMediationResponseGoesToTheWaterfallWithTheResponsesSi
         }));
         auto* manager = mediation.maker->made;
         ASSERT_TRUE(manager);
-        ASSERT_EQ(manager->configs.size(), 1u);
-        EXPECT_EQ(manager->configs[0]->dictionary.get("default_ad_sz")->stringValue(), test.defaultAdSize);
+        ASSERT_EQ(manager->responses.size(), 1u);
+        EXPECT_EQ(manager->responses[0].get("default_ad_sz")->stringValue(), test.defaultAdSize);
         EXPECT_TRUE(DVAAdSizesAreEqual(manager->mediatedTypes[0].adSize(), test.mediatedSize));
         EXPECT_TRUE(DVAAdSizesAreEqual(fixture.m_slot->adType().adSize(), kDVAAdSizeBanner));
         EXPECT_TRUE(fixture.m_slot->isMediating());

@@ -53,12 +53,21 @@ DVAMAdManager::~DVAMAdManager()
             connector->setAdManager(nullptr);
 }
 
-void DVAMAdManager::mediateForAdTypeConfig(const DVAAdType& adType,
-                                           std::shared_ptr<const DVASlotMediationConfig> config)
+platform::ErrorOr<void> DVAMAdManager::readMediationResponse(const std::string& appKey,
+                                                             const platform::Dictionary& response)
+{
+    auto config = DVAMConfig::initWithAppKeyConfigDict(appKey, response);
+    if (config.isError())
+        return config.releaseError();
+    m_config = config.releaseValue();
+    return {};
+}
+
+void DVAMAdManager::mediateForAdTypeConfig(const DVAAdType& adType, std::shared_ptr<const DVAMConfig> config)
 {
     MAIN_THREAD_ONLY();
     m_adType = adType;
-    m_config = std::dynamic_pointer_cast<const DVAMConfig>(config);
+    m_config = std::move(config);
     if (m_requestInProgress || !m_config)
         return;
     m_adNetworkConfigQueue.assign(m_config->adNetworkConfigs().begin(), m_config->adNetworkConfigs().end());
@@ -412,6 +421,8 @@ void DVAMAdManager::presentInterstitialFromRootViewController(platform::ViewCont
 void DVAMAdManager::adoptReceivedConnector(std::shared_ptr<DVAMediationConnector> connector)
 {
     MAIN_THREAD_ONLY();
+    // Every connector is this library's; it came back through the slot, which carries it as loading's
+    // interface from the slot that filled to this one.
     auto adopted = std::dynamic_pointer_cast<DVAMAdNetworkConnector>(std::move(connector));
     if (!adopted)
         return;

@@ -49,10 +49,14 @@ public:
     explicit DVAMAdManager(std::weak_ptr<DVASlot> slot);
     ~DVAMAdManager() override;
 
-    // DVASlotMediationManager. A new configuration starts a waterfall only when none is asking a
-    // network; otherwise only the type and configuration to use change.
-    void mediateForAdTypeConfig(const DVAAdType& adType,
-                                std::shared_ptr<const DVASlotMediationConfig> config) override;
+    // DVASlotMediationManager. A waterfall starts only when none is asking a network; otherwise only
+    // the type and configuration to use change.
+    platform::ErrorOr<void> readMediationResponse(const std::string& appKey,
+                                                  const platform::Dictionary& response) override;
+    double refreshInterval() const override { return m_config ? m_config->refreshInterval() : 0; }
+    void mediateForAdType(const DVAAdType& adType) override { mediateForAdTypeConfig(adType, m_config); }
+    // The waterfall over a configuration, read by this manager or given whole.
+    void mediateForAdTypeConfig(const DVAAdType& adType, std::shared_ptr<const DVAMConfig> config);
     // Stops the waterfall: a network being asked counts as cancelled, and the no-fill goes out when
     // neither a fill nor a no-fill was reported yet.
     void cancel() override;

@@ -30,8 +30,7 @@ inline constexpr std::size_t kDVAMMaxTrackingURLs = 100;
 std::optional<platform::Array> DVAMTrackingURLsFor(const platform::Dictionary& dictionary,
                                                    std::string_view key);
 
-class DVAMAdNetworkConfig final : public DVAMediationNetworkConfig,
-                                  public std::enable_shared_from_this<DVAMAdNetworkConfig> {
+class DVAMAdNetworkConfig final : public DVAMediationNetworkConfig {
     struct PrivateTag {};
 
 public:

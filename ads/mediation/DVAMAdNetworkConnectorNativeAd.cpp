@@ -30,7 +30,19 @@ void DVAMAdNetworkConnectorNativeAd::adapterDidReceiveMediatedNativeAd(
     DVAMAdNetworkAdapter& adapter, std::shared_ptr<DVAMAdapterNativeAd> ad)
 {
     afterHopFromAdapter(adapter, [ad = std::move(ad)](DVAMAdNetworkConnector& self) {
-        static_cast<DVAMAdNetworkConnectorNativeAd&>(self).didReceiveNativeAd(ad);
+        if (ad)
+            static_cast<DVAMAdNetworkConnectorNativeAd&>(self).didReceiveNativeAd(
+                std::make_shared<DVAMediatedNativeAd>(ad));
+    });
+}
+
+void DVAMAdNetworkConnectorNativeAd::adapterDidReceiveOwnNativeAd(DVAMAdNetworkAdapter& adapter,
+                                                                  std::shared_ptr<DVAMOwnNativeAd> ad)
+{
+    afterHopFromAdapter(adapter, [ad = std::move(ad)](DVAMAdNetworkConnector& self) {
+        if (ad)
+            static_cast<DVAMAdNetworkConnectorNativeAd&>(self).didReceiveNativeAd(
+                std::make_shared<DVAMediatedNativeAd>(ad));
     });
 }
 
@@ -40,12 +52,11 @@ void DVAMAdNetworkConnectorNativeAd::adapterDidReceiveMediatedUnifiedNativeAd(
     adapterDidReceiveMediatedNativeAd(adapter, std::move(ad));
 }
 
-void DVAMAdNetworkConnectorNativeAd::didReceiveNativeAd(std::shared_ptr<DVAMAdapterNativeAd> ad)
+void DVAMAdNetworkConnectorNativeAd::didReceiveNativeAd(std::shared_ptr<DVAMediatedNativeAd> mediated)
 {
     auto* manager = adManager();
-    if (!ad || !manager)
+    if (!manager)
         return;
-    auto mediated = std::make_shared<DVAMediatedNativeAd>(std::move(ad));
     mediated->setAdNetworkClassName(currentAdapterName().value_or(""));
     mediated->setAllowPublisherRenderedAttribution(mediationConfig()->allowPublisherRenderedAttribution());
     if (auto* nativeAdapter = adapter()) {

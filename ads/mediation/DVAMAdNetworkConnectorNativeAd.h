@@ -37,9 +37,11 @@ public:
                                            std::shared_ptr<DVAMAdapterNativeAd> ad);
     void adapterDidReceiveMediatedUnifiedNativeAd(DVAMAdNetworkAdapter& adapter,
                                                   std::shared_ptr<DVAMAdapterNativeAd> ad);
+    // The SDK's own native ad, which an ad loader takes as it is.
+    void adapterDidReceiveOwnNativeAd(DVAMAdNetworkAdapter& adapter, std::shared_ptr<DVAMOwnNativeAd> ad);
 
 private:
-    void didReceiveNativeAd(std::shared_ptr<DVAMAdapterNativeAd> ad);
+    void didReceiveNativeAd(std::shared_ptr<DVAMediatedNativeAd> mediated);
     void didGetAdClick() override {}
     void willLeaveApplication() override {}
 };

@@ -94,6 +94,21 @@ std::unique_ptr<DVACustomEvent> DVAMAdapterCustomEvents::makeCustomEvent(std::st
     return customEvent;
 }
 
+namespace {
+
+// The custom event as the kind of ad asked for, when its class implements that kind: the app
+// registers a class by name, and what it made is known only now.
+template<typename Kind> std::unique_ptr<Kind> customEventOfKind(std::unique_ptr<DVACustomEvent> customEvent)
+{
+    auto* ofKind = dynamic_cast<Kind*>(customEvent.get());
+    if (!ofKind)
+        return nullptr;
+    customEvent.release();
+    return std::unique_ptr<Kind>(ofKind);
+}
+
+} // namespace
+
 void DVAMAdapterCustomEvents::getBannerWithSize(const DVAAdSize& adSize)
 {
     MAIN_THREAD_ONLY();
@@ -103,7 +118,7 @@ void DVAMAdapterCustomEvents::getBannerWithSize(const DVAAdSize& adSize)
     if (!customEvent || !connector)
         return;
     DVACustomEventRequest request(*connector);
-    auto* banner = dynamic_cast<DVACustomEventBanner*>(customEvent.get());
+    auto banner = customEventOfKind<DVACustomEventBanner>(std::move(customEvent));
     if (!banner) {
         fail("Custom Event class " + className + " does not conform to the DVACustomEventBanner protocol.",
              true);
@@ -112,7 +127,7 @@ void DVAMAdapterCustomEvents::getBannerWithSize(const DVAAdSize& adSize)
     banner->setDelegate(this);
     banner->requestBannerAdParameterLabelRequest(adSize, credential(*connector, "parameter"),
                                                  credential(*connector, "label"), request);
-    m_customEventBanner = std::move(customEvent);
+    m_customEventBanner = std::move(banner);
 }
 
 void DVAMAdapterCustomEvents::getInterstitial()
@@ -124,7 +139,7 @@ void DVAMAdapterCustomEvents::getInterstitial()
     if (!customEvent || !connector)
         return;
     DVACustomEventRequest request(*connector);
-    auto* interstitial = dynamic_cast<DVACustomEventInterstitial*>(customEvent.get());
+    auto interstitial = customEventOfKind<DVACustomEventInterstitial>(std::move(customEvent));
     if (!interstitial) {
         fail("Custom Event class " + className +
                  " does not conform to the DVACustomEventInterstitial protocol.",
@@ -134,7 +149,7 @@ void DVAMAdapterCustomEvents::getInterstitial()
     interstitial->setDelegate(this);
     interstitial->requestInterstitialAdWithParameterLabelRequest(credential(*connector, "parameter"),
                                                                  credential(*connector, "label"), request);
-    m_customEventInterstitial = std::move(customEvent);
+    m_customEventInterstitial = std::move(interstitial);
 }
 
 void DVAMAdapterCustomEvents::getNativeAdWithAdTypesOptions(
@@ -152,7 +167,7 @@ void DVAMAdapterCustomEvents::getNativeAdWithAdTypesOptions(
     auto customEvent = makeCustomEvent(className);
     if (!customEvent)
         return;
-    auto* nativeAd = dynamic_cast<DVACustomEventNativeAd*>(customEvent.get());
+    auto nativeAd = customEventOfKind<DVACustomEventNativeAd>(std::move(customEvent));
     if (!nativeAd) {
         fail("Custom event class " + className +
                  " doesn't implement method "
@@ -165,34 +180,32 @@ void DVAMAdapterCustomEvents::getNativeAdWithAdTypesOptions(
     nativeAd->requestNativeAdWithParameterRequestAdTypesOptionsRootViewController(
         credential(*connector, "parameter"), request, adTypes, options,
         connector->viewControllerForPresentingModalView());
-    m_customEventNativeAd = std::move(customEvent);
+    m_customEventNativeAd = std::move(nativeAd);
 }
 
 void DVAMAdapterCustomEvents::stopBeingDelegate()
 {
-    if (auto* banner = dynamic_cast<DVACustomEventBanner*>(m_customEventBanner.get()))
-        banner->setDelegate(nullptr);
-    if (auto* interstitial = dynamic_cast<DVACustomEventInterstitial*>(m_customEventInterstitial.get()))
-        interstitial->setDelegate(nullptr);
+    if (m_customEventBanner)
+        m_customEventBanner->setDelegate(nullptr);
+    if (m_customEventInterstitial)
+        m_customEventInterstitial->setDelegate(nullptr);
 }
 
 void DVAMAdapterCustomEvents::presentInterstitialFromRootViewController(
     platform::ViewController& rootViewController)
 {
-    if (auto* interstitial = dynamic_cast<DVACustomEventInterstitial*>(m_customEventInterstitial.get()))
-        interstitial->presentFromRootViewController(rootViewController);
+    if (m_customEventInterstitial)
+        m_customEventInterstitial->presentFromRootViewController(rootViewController);
 }
 
 std::optional<bool> DVAMAdapterCustomEvents::handlesUserClicks() const
 {
-    auto* nativeAd = dynamic_cast<const DVACustomEventNativeAd*>(m_customEventNativeAd.get());
-    return nativeAd && nativeAd->handlesUserClicks();
+    return m_customEventNativeAd && m_customEventNativeAd->handlesUserClicks();
 }
 
 std::optional<bool> DVAMAdapterCustomEvents::handlesUserImpressions() const
 {
-    auto* nativeAd = dynamic_cast<const DVACustomEventNativeAd*>(m_customEventNativeAd.get());
-    return nativeAd && nativeAd->handlesUserImpressions();
+    return m_customEventNativeAd && m_customEventNativeAd->handlesUserImpressions();
 }
 
 platform::ViewController* DVAMAdapterCustomEvents::viewControllerForPresentingModalView()

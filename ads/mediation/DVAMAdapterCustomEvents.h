@@ -99,9 +99,9 @@ private:
     void forwardNativeAd(std::shared_ptr<DVAMAdapterNativeAd> ad, NativeAdDelivery delivery);
 
     std::weak_ptr<DVAMAdNetworkConnector> m_connector;
-    std::unique_ptr<DVACustomEvent> m_customEventBanner;
-    std::unique_ptr<DVACustomEvent> m_customEventInterstitial;
-    std::unique_ptr<DVACustomEvent> m_customEventNativeAd;
+    std::unique_ptr<DVACustomEventBanner> m_customEventBanner;
+    std::unique_ptr<DVACustomEventInterstitial> m_customEventInterstitial;
+    std::unique_ptr<DVACustomEventNativeAd> m_customEventNativeAd;
 };
 
 } // namespace ads

@@ -331,8 +331,7 @@ void DVAMAdapterDoruvaZuZidAds::adLoaderDidReceiveNativeAd(std::shared_ptr<DVANa
             return connector.adapterDidFailAd(
                 *this, DVARequestErrorWithDescription(kDVAErrorInternalError,
                                                       "Invalid connector used for handling native ad."));
-        native->adapterDidReceiveMediatedNativeAd(*this,
-                                                  std::make_shared<DVAMOwnNativeAd>(std::move(ad), kind));
+        native->adapterDidReceiveOwnNativeAd(*this, std::make_shared<DVAMOwnNativeAd>(std::move(ad), kind));
     });
 }
 

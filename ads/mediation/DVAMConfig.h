@@ -5,7 +5,6 @@
 // try, in the order of the waterfall. Read once; afterwards only the setters below change it. Any
 // thread, but not at the same time as a setter.
 
-#include "ads/loading/DVASlotMediationManager.h"
 #include "ads/mediation/DVAMAdNetworkConfig.h"
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Value.h"
@@ -23,7 +22,7 @@ namespace ads {
 // networks one by one and reports each one's statistics, so the list is bounded.
 inline constexpr std::size_t kDVAMMaxAdNetworkConfigs = 100;
 
-class DVAMConfig final : public DVASlotMediationConfig, public std::enable_shared_from_this<DVAMConfig> {
+class DVAMConfig final {
     struct PrivateTag {};
 
 public:
@@ -43,7 +42,7 @@ public:
     }
     bool allowPublisherRenderedAttribution() const { return m_allowPublisherRenderedAttribution; }
     // Seconds; 0 for no refresh.
-    double refreshInterval() const override { return m_refreshInterval; }
+    double refreshInterval() const { return m_refreshInterval; }
     // 30000 or more, zero, negative or not finite: no refresh.
     void setRefreshInterval(double seconds);
     int64_t bannerAnimationType() const { return m_bannerAnimationType; }

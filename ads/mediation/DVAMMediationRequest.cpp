@@ -6,7 +6,7 @@ namespace ads {
 
 namespace {
 
-void configureNetworkExtras(DVARequest& request, const DVAMediationAdRequest& mediationRequest)
+void configureNetworkExtras(DVARequest& request, const DVAMediationAdRequestInternal& mediationRequest)
 {
     auto given = std::dynamic_pointer_cast<DVAExtras>(mediationRequest.networkExtras());
     auto extras = std::make_shared<DVAExtras>(given ? *given : DVAExtras());
@@ -17,13 +17,11 @@ void configureNetworkExtras(DVARequest& request, const DVAMediationAdRequest& me
         if (const platform::Value* handle = credentials->get("mad_hac"))
             parameters.set("mad_hac", *handle);
     parameters.set("gw", "1");
-    if (const auto* internal = dynamic_cast<const DVAMediationAdRequestInternal*>(&mediationRequest)) {
-        for (const auto& [key, value] : internal->extras().value_or(platform::Dictionary()))
-            if (value.isString())
-                parameters.set(key, value);
-        if (auto inlineAd = internal->inlineAd())
-            parameters.set("_ad", *inlineAd);
-    }
+    for (const auto& [key, value] : mediationRequest.extras().value_or(platform::Dictionary()))
+        if (value.isString())
+            parameters.set(key, value);
+    if (auto inlineAd = mediationRequest.inlineAd())
+        parameters.set("_ad", *inlineAd);
     if (mediationRequest.testMode())
         parameters.set("_testmode", 1);
     extras->setAdditionalParameters(std::move(parameters));
@@ -43,7 +41,8 @@ void addAdapterList(DVARequest& request, const DVAMediationAdRequestInternal& me
 
 } // namespace
 
-std::unique_ptr<DVARequest> DVARequestWithMediationAdRequest(const DVAMediationAdRequest& mediationRequest)
+std::unique_ptr<DVARequest>
+DVARequestWithMediationAdRequest(const DVAMediationAdRequestInternal& mediationRequest)
 {
     auto request = std::make_unique<DVARequest>();
     if (mediationRequest.testMode())
@@ -59,12 +58,9 @@ std::unique_ptr<DVARequest> DVARequestWithMediationAdRequest(const DVAMediationA
     request->setKeywords(mediationRequest.userKeywords());
     request->setGender(mediationRequest.userGender());
     request->setBirthday(mediationRequest.userBirthday());
-    const auto* internal = dynamic_cast<const DVAMediationAdRequestInternal*>(&mediationRequest);
-    if (internal)
-        request->setRequestAgent(internal->userRequestAgent());
+    request->setRequestAgent(mediationRequest.userRequestAgent());
     configureNetworkExtras(*request, mediationRequest);
-    if (internal)
-        addAdapterList(*request, *internal);
+    addAdapterList(*request, mediationRequest);
     return request;
 }
 

@@ -12,6 +12,7 @@
 
 namespace ads {
 
-std::unique_ptr<DVARequest> DVARequestWithMediationAdRequest(const DVAMediationAdRequest& mediationRequest);
+std::unique_ptr<DVARequest>
+DVARequestWithMediationAdRequest(const DVAMediationAdRequestInternal& mediationRequest);
 
 } // namespace ads

@@ -29,7 +29,7 @@ std::shared_ptr<DVALoadable> DVAMediatedNativeAd::loadableAdForAdLoader(DVAAdLoa
 
 std::shared_ptr<DVANativeAd> DVAMediatedNativeAd::nativeAdForAdLoader(const DVAAdLoader& adLoader)
 {
-    if (auto own = std::dynamic_pointer_cast<DVAMOwnNativeAd>(m_ad)) {
+    if (auto own = std::move(m_ownAd)) {
         m_ad = nullptr;
         if (own->nativeAd())
             own->nativeAd()->setMediatedNativeAd(weak_from_this().lock(), adNetworkClassName());

@@ -43,6 +43,7 @@ class DVAMediatedNativeAd final : public DVAMediatedAd,
                                   public std::enable_shared_from_this<DVAMediatedNativeAd> {
 public:
     explicit DVAMediatedNativeAd(std::shared_ptr<DVAMAdapterNativeAd> ad) : m_ad(std::move(ad)) {}
+    explicit DVAMediatedNativeAd(std::shared_ptr<DVAMOwnNativeAd> ad) : m_ad(ad), m_ownAd(std::move(ad)) {}
     // A still-rendered view is untracked.
     ~DVAMediatedNativeAd() override;
 
@@ -89,6 +90,8 @@ private:
     void untrackRenderedView();
 
     std::shared_ptr<DVAMAdapterNativeAd> m_ad;
+    // The SDK's own ad, when the network served one: an ad loader takes it as it is.
+    std::shared_ptr<DVAMOwnNativeAd> m_ownAd;
     bool m_adapterHandlesUserClicks{false};
     bool m_adapterHandlesUserImpressions{false};
     bool m_allowPublisherRenderedAttribution{false};

@@ -40,14 +40,6 @@ public:
     {
         return std::make_unique<DVAMAdManager>(std::move(slot));
     }
-    platform::ErrorOr<std::shared_ptr<const DVASlotMediationConfig>>
-    makeMediationConfig(const std::string& appKey, const platform::Dictionary& configDictionary) override
-    {
-        auto config = DVAMConfig::initWithAppKeyConfigDict(appKey, configDictionary);
-        if (config.isError())
-            return config.releaseError();
-        return std::shared_ptr<const DVASlotMediationConfig>(config.releaseValue());
-    }
 };
 
 class RewardBasedVideoAdMediationMaker final : public DVARewardBasedVideoAdMediationMaker {
