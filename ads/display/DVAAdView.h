@@ -134,7 +134,7 @@ public:
     void setDelegate(platform::WeakPtr<DVAAdViewEventDelegate> delegate) { m_delegate = delegate; }
     platform::ViewController* viewController() const { return m_viewController.get(); }
     // Held weakly. A kind of ad view may refuse controllers it cannot work with.
-    virtual void setViewController(platform::ViewController*);
+    void setViewController(platform::ViewController*) override;
     // Expires when the ad view is destroyed: how work on other threads (its resource collection) tells
     // that it is gone without touching it.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }

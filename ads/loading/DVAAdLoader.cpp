@@ -376,9 +376,8 @@ void DVAAdLoader::adDidFinishLoadingAssetsIsFinalResult(const std::shared_ptr<DV
         m_loadResults.reset();
     }
     std::shared_ptr<DVALoadable> delivered = nativeAd;
-    auto registry = DVARegisteredNativeAdClasses();
-    if (requestsUnifiedNativeAd() && adClass && isContentOrAppInstall(adClass->className()) && registry)
-        delivered = registry->unifiedNativeAdWithNativeAd(nativeAd);
+    if (requestsUnifiedNativeAd() && adClass && isContentOrAppInstall(adClass->className()))
+        delivered = nativeAd->unifiedAd();
     // The delegate may let the loader go.
     platform::WeakPtr<DVAAdLoader> weakSelf(this);
     if (delivered)

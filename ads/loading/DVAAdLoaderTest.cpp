@@ -51,8 +51,14 @@ public:
     {
         m_log.push_back("ad " + m_adClass->className() + " " + identifier);
     }
+    std::shared_ptr<DVALoadable> unifiedAd() override
+    {
+        return unifiedClass ? std::make_shared<TestAd>(unifiedClass, identifier, true, m_log) : nullptr;
+    }
 
     const std::string identifier;
+    // The class of the unified ad that wraps it; none for an ad no unified ad wraps.
+    std::shared_ptr<DVALoadableClass> unifiedClass;
     std::shared_ptr<DVASlot> slot;
     std::string adUnitID;
     std::optional<platform::Dictionary> checkedParameters;
@@ -92,12 +98,14 @@ public:
             std::make_shared<TestAd>(std::const_pointer_cast<TestClass>(shared_from_this()),
                                      identifier && identifier->isString() ? *identifier->asString() : "?",
                                      !dictionary.contains("invalid"), m_log);
+        ad->unifiedClass = unifiedClass;
         m_made.push_back(ad);
         madeFrom.push_back(dictionary);
         return ad;
     }
 
     bool canInit{true};
+    std::shared_ptr<DVALoadableClass> unifiedClass;
     mutable std::vector<platform::Dictionary> madeFrom;
 
 private:
@@ -124,7 +132,8 @@ public:
         add("-1", kZARBannerViewClassName, "ZARBannerAdLoaderDelegate",
             {{"allowed_response_types", platform::Array{"iba"}},
              {"sz_array", platform::Array{DVAMakeNSValueFromAdSize(kDVAAdSizeMediumRectangle)}}});
-        m_log = &log;
+        // A unified ad wraps content and app-install ads.
+        classes["1"]->unifiedClass = classes["2"]->unifiedClass = classes["6"];
     }
     std::shared_ptr<DVALoadableClass> adClassForAdTypeID(std::string_view adTypeID) override
     {
@@ -137,17 +146,9 @@ public:
         const platform::Value* type = ad ? ad->get("type") : nullptr;
         return type && type->isString() ? adClassForAdTypeID(*type->asString()) : nullptr;
     }
-    std::shared_ptr<DVALoadable> unifiedNativeAdWithNativeAd(std::shared_ptr<DVALoadable> nativeAd) override
-    {
-        auto* wrapped = dynamic_cast<TestAd*>(nativeAd.get());
-        return std::make_shared<TestAd>(classes["6"], wrapped ? wrapped->identifier : "?", true, *m_log);
-    }
 
     std::map<std::string, std::shared_ptr<TestClass>> classes;
     std::vector<std::shared_ptr<TestAd>> made;
-
-private:
-    Log* m_log;
 };
 
 class RecordingAdLoaderDelegate final : public platform::Weakable, public DVAAdLoaderDelegate {

@@ -54,6 +54,8 @@ public:
     loadAssetsWithCompletionHandler(std::function<void(std::optional<platform::Error>)> completion) = 0;
     // Pings the ad's downloaded-impression URLs and tells the loader's delegate of the ad.
     virtual void adLoaderDidReceiveAd(DVAAdLoader& adLoader) = 0;
+    // A unified ad that wraps this one and forwards its events; null for an ad no unified ad wraps.
+    virtual std::shared_ptr<DVALoadable> unifiedAd() { return nullptr; }
 };
 
 class DVALoadableClass {
@@ -87,9 +89,6 @@ public:
     virtual std::shared_ptr<DVALoadableClass> adClassForAdTypeID(std::string_view adTypeID) = 0;
     // The class the first ad's "type" and "template_id" name; null when the response names none.
     virtual std::shared_ptr<DVALoadableClass> adClassForNativeResponse(const platform::Value& response) = 0;
-    // A unified ad that wraps a content or app-install ad and forwards its events.
-    virtual std::shared_ptr<DVALoadable>
-    unifiedNativeAdWithNativeAd(std::shared_ptr<DVALoadable> nativeAd) = 0;
 };
 
 inline void DVARegisterNativeAdClasses(std::shared_ptr<DVANativeAdClasses> classes)

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the slot needs of the ad view it renders into: show an ad, steer its page (scrolling, the
-// debug dialog, the opener's auto-click protection, script events), read and reset the user's touch, and bind
-// it to the slot through the ad-view delegate that turns its load events into slot events. The display
-// library's ad view implements it, and the slot has one made through DVASlotDisplayMaker; with none, a slot
-// cannot render.
+// controller it presents from, the debug dialog, the opener's auto-click protection, script events), read and
+// reset the user's touch, and bind it to the slot through the ad-view delegate that turns its load events
+// into slot events. The display library's ad view implements it, and the slot has one made through
+// DVASlotDisplayMaker; with none, a slot cannot render.
 //
 // The ad view is a platform::View: the slot owns it until its owner places it in a view tree, then
 // keeps it weakly. The ad view owns the delegate the slot binds it to. Main thread only.
@@ -19,6 +19,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace platform {
+class ViewController;
+}
 
 namespace ads {
 
@@ -35,6 +39,8 @@ public:
     // Loads the ad's HTML into the page.
     virtual void setAd(std::shared_ptr<const DVAAd> ad) = 0;
     virtual void setScrollEnabled(bool enabled) = 0;
+    // The controller the ad presents its screens from; held weakly.
+    virtual void setViewController(platform::ViewController* viewController) = 0;
     virtual void setAdDebugDialogString(std::optional<std::string> text) = 0;
     // The ad's protection against navigations the user did not make, for the opener of the ad-view
     // delegate; null when the ad has none.

@@ -56,6 +56,7 @@ public:
     DVADMSGAdView& DMSGAdView() override { return m_DMSGAdView; }
     void setAd(std::shared_ptr<const DVAAd> ad) override { ads.push_back(std::move(ad)); }
     void setScrollEnabled(bool enabled) override { scrollEnabled = enabled; }
+    void setViewController(platform::ViewController*) override {}
     void setAdDebugDialogString(std::optional<std::string> text) override
     {
         debugDialogString = std::move(text);

@@ -49,11 +49,6 @@ public:
     {
         return DVAAdClassForNativeResponse(response);
     }
-    std::shared_ptr<DVALoadable> unifiedNativeAdWithNativeAd(std::shared_ptr<DVALoadable> nativeAd) override
-    {
-        return DVAUnifiedNativeAd::initWithNativeAd(
-            std::dynamic_pointer_cast<DVANativeAd>(std::move(nativeAd)));
-    }
 };
 
 } // namespace

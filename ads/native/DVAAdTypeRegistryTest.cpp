@@ -93,8 +93,7 @@ TEST(DVAAdTypeRegistryTest, TheAdLoaderFindsTheClassesOnceRegistered)
     auto appInstall = DVANativeAppInstallAd::initWithDictionaryOptions(
         {{"headline", "Tones Trainer"}, {"call_to_action", "Install"}, {"app_icon", icon}},
         DVAAdConfiguration({}));
-    auto unified = std::dynamic_pointer_cast<DVAUnifiedNativeAd>(
-        DVARegisteredNativeAdClasses()->unifiedNativeAdWithNativeAd(appInstall));
+    auto unified = std::dynamic_pointer_cast<DVAUnifiedNativeAd>(appInstall->unifiedAd());
     ASSERT_TRUE(unified);
     EXPECT_EQ(unified->internalNativeAd(), appInstall);
 }

@@ -3,7 +3,6 @@
 #include "ads/native/DVANativeClickConfirmingViewMonitor.h"
 
 #include "ads/core/DVATouchSignals.h"
-#include "ads/display/DVAAdView.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAClocks.h"
 #include "ads/foundation/DVALogger.h"
@@ -18,6 +17,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +180,7 @@ void DVANativeAd::setSlot(std::shared_ptr<DVASlot> slot)
     if (!m_slot)
         return;
     m_slot->setOwner(platform::WeakPtr<DVASlotOwner>(this));
-    if (auto* adView = m_slot->adView() ? dynamic_cast<DVAAdView*>(&m_slot->adView()->view()) : nullptr)
+    if (auto* adView = m_slot->adView())
         adView->setViewController(m_rootViewController.get());
 }
 
@@ -188,8 +188,7 @@ void DVANativeAd::setRootViewController(platform::ViewController* rootViewContro
 {
     MAIN_THREAD_ONLY();
     m_rootViewController = rootViewController;
-    if (auto* adView =
-            m_slot && m_slot->adView() ? dynamic_cast<DVAAdView*>(&m_slot->adView()->view()) : nullptr)
+    if (auto* adView = m_slot ? m_slot->adView() : nullptr)
         adView->setViewController(rootViewController);
 }
 

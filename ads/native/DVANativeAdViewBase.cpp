@@ -45,7 +45,7 @@ void DVANativeAdViewBase::bindNativeAd(std::shared_ptr<DVANativeAd> nativeAd, Po
 
 void DVANativeAdViewBase::setMediaAssetView(const char* assetID, DVAMediaView* view)
 {
-    setAssetView(assetID, view, m_mediaView);
+    setTypedAssetView(assetID, view, m_mediaView);
     updateMediaView();
 }
 
@@ -58,7 +58,7 @@ void DVANativeAdViewBase::updateMediaView()
         controller->videoPlaybackState() != kDVAVideoPlaybackStateEnded)
         ad->reportIsMediaContentRendered(m_mediaView.get() != nullptr);
     platform::DispatchQueue::main().async([mediaViewField = m_mediaView, mediaContent] {
-        if (auto* mediaView = dynamic_cast<DVAMediaView*>(mediaViewField.get()))
+        if (auto* mediaView = mediaViewField.get())
             mediaView->setMediaContent(mediaContent);
     });
 }

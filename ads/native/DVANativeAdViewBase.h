@@ -22,8 +22,8 @@ public:
     ~DVANativeAdViewBase() override;
 
     const std::shared_ptr<DVANativeAdViewPolicy>& nativeAdViewPolicy() const { return m_policy; }
-    DVAMediaView* mediaView() const { return dynamic_cast<DVAMediaView*>(m_mediaView.get()); }
-    DVAAdChoicesView* adChoicesView() const { return dynamic_cast<DVAAdChoicesView*>(m_adChoicesView.get()); }
+    DVAMediaView* mediaView() const { return m_mediaView.get(); }
+    DVAAdChoicesView* adChoicesView() const { return m_adChoicesView.get(); }
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
@@ -40,17 +40,25 @@ protected:
     void setMediaAssetView(const char* assetID, DVAMediaView* view);
     void setAdChoicesAssetView(const char* assetID, DVAAdChoicesView* view)
     {
-        setAssetView(assetID, view, m_adChoicesView);
+        setTypedAssetView(assetID, view, m_adChoicesView);
     }
 
 private:
+    // An asset view kept as its own kind; the policy knows it as a view.
+    template<typename AssetView>
+    void setTypedAssetView(const char* assetID, AssetView* view, platform::WeakPtr<AssetView>& field)
+    {
+        platform::WeakPtr<platform::View> asView(field.get());
+        setAssetView(assetID, view, asView);
+        field = view;
+    }
     // Tells the ad whether the media view shows its playing video, then, on a later turn, shows the
     // ad's media in the media view.
     void updateMediaView();
 
     const std::shared_ptr<DVANativeAdViewPolicy> m_policy;
-    platform::WeakPtr<platform::View> m_mediaView;
-    platform::WeakPtr<platform::View> m_adChoicesView;
+    platform::WeakPtr<DVAMediaView> m_mediaView;
+    platform::WeakPtr<DVAAdChoicesView> m_adChoicesView;
 };
 
 } // namespace ads

@@ -6,6 +6,7 @@
 #include "ads/native/DVANativeAdAttributionView.h"
 #include "ads/native/DVANativeAppInstallAdView.h"
 #include "ads/native/DVANativeContentAdView.h"
+#include "ads/native/DVAUnifiedNativeAd.h"
 
 #include <cstdio>
 
@@ -79,6 +80,11 @@ DVANativeFormatAd::DVANativeFormatAd(std::shared_ptr<DVANativeAdMediation> media
 }
 
 DVANativeFormatAd::~DVANativeFormatAd() = default;
+
+std::shared_ptr<DVALoadable> DVANativeFormatAd::unifiedAd()
+{
+    return DVAUnifiedNativeAd::initWithNativeAd(shared_from_this());
+}
 
 DVAOverlayView* DVANativeFormatAd::overlayView() const
 {

@@ -83,6 +83,8 @@ public:
     DVAVideoController* videoController() const override { return m_videoController.get(); }
     void setSlot(std::shared_ptr<DVASlot> slot) override;
     void loadAssetsWithCompletionHandler(AssetLoadCompletionHandler completion) override;
+    // DVALoadable.
+    std::shared_ptr<DVALoadable> unifiedAd() override;
 
 protected:
     // The common keys of the JSON; `iconOrLogoKey` names the format's single image ("app_icon" for the
