@@ -21,7 +21,14 @@ DVAAdViewVideoPresentation::~DVAAdViewVideoPresentation() = default;
 
 DVADMSGVideoPlayerView* DVAAdViewVideoPresentation::videoPlayerView()
 {
-    return m_playerView.get();
+    return currentPlayerView();
+}
+
+DVAVideoRendering* DVAAdViewVideoPresentation::currentPlayerView() const
+{
+    if (auto* flat = m_flatView.get())
+        return flat;
+    return m_sphericalView.get();
 }
 
 DVADMSGVideoController& DVAAdViewVideoPresentation::videoController()
@@ -81,6 +88,7 @@ void DVAAdViewVideoPresentation::createViewForPlayer(const std::shared_ptr<platf
         if (!view.isError()) {
             view.value()->setDelegate(this);
             view.value()->setUpWithPlayer(player);
+            m_sphericalView = view.value().get();
             insertPlayerView(view.releaseValue());
             return;
         }
@@ -94,13 +102,13 @@ void DVAAdViewVideoPresentation::createViewForPlayer(const std::shared_ptr<platf
     m_adView.videoRenderingStarted();
     auto view = std::make_unique<DVAVideoPlayerView>(m_adView.bounds());
     view->setUpWithPlayer(player);
+    m_flatView = view.get();
     insertPlayerView(std::move(view));
     m_adView.videoRenderingSucceeded();
 }
 
 void DVAAdViewVideoPresentation::insertPlayerView(std::unique_ptr<DVAVideoRendering> view)
 {
-    m_playerView = view.get();
     m_adView.insertSubviewAt(std::move(view), 0);
     m_adView.setNeedsLayout();
 }
@@ -111,9 +119,10 @@ void DVAAdViewVideoPresentation::removeVideoPlayerView()
         spherical->setUpWithPlayer(nullptr);
         spherical->setDelegate(nullptr);
     }
-    if (auto* view = m_playerView.get())
+    if (auto* view = currentPlayerView())
         view->removeFromSuperview();
-    m_playerView = nullptr;
+    m_flatView = nullptr;
+    m_sphericalView = nullptr;
 }
 
 void DVAAdViewVideoPresentation::videoPlayerGLViewDidSetUpVideoPlayer(
@@ -127,7 +136,7 @@ void DVAAdViewVideoPresentation::videoPlayerGLViewDidFailToSetupVideoPlayerWithE
     const platform::Error& error)
 {
     m_adView.openGLVideoRenderingFailedWithError(error);
-    if (m_playerView.get() != &view)
+    if (m_sphericalView.get() != &view)
         return;
     notifySphericalVideoRenderingFailedWithError(error);
     m_spherical = false;
@@ -143,7 +152,7 @@ void DVAAdViewVideoPresentation::notifySphericalVideoRenderingFailedWithError(co
 
 void DVAAdViewVideoPresentation::setVideoPlayerFrame(const platform::Rect& frame)
 {
-    auto* view = m_playerView.get();
+    auto* view = currentPlayerView();
     if (!view)
         return;
     view->setFrame(frame == platform::Rect{} ? m_adView.bounds() : frame);
@@ -151,19 +160,19 @@ void DVAAdViewVideoPresentation::setVideoPlayerFrame(const platform::Rect& frame
 
 void DVAAdViewVideoPresentation::hideVideo()
 {
-    if (auto* view = m_playerView.get())
+    if (auto* view = currentPlayerView())
         view->setHidden(true);
 }
 
 void DVAAdViewVideoPresentation::showVideo()
 {
-    if (auto* view = m_playerView.get())
+    if (auto* view = currentPlayerView())
         view->setHidden(false);
 }
 
 void DVAAdViewVideoPresentation::rotateVideoToDegrees(double degrees)
 {
-    auto* view = m_playerView.get();
+    auto* view = currentPlayerView();
     if (!view)
         return;
     float radians = static_cast<float>(degrees * std::numbers::pi / 180);
@@ -173,7 +182,7 @@ void DVAAdViewVideoPresentation::rotateVideoToDegrees(double degrees)
 
 void DVAAdViewVideoPresentation::optimizeVideoPlayback()
 {
-    if (auto* view = m_playerView.get())
+    if (auto* view = currentPlayerView())
         view->optimizeVideoForAdVisibility(m_adView.visible());
 }
 

@@ -51,11 +51,8 @@ public:
 
     DVAVideoPlayer* player() const { return m_player.get(); }
     // The current player view when it shows flat video, or 360-degree video.
-    DVAVideoPlayerView* playerView() const { return dynamic_cast<DVAVideoPlayerView*>(m_playerView.get()); }
-    DVAVideoPlayerGLView* sphericalPlayerView() const
-    {
-        return dynamic_cast<DVAVideoPlayerGLView*>(m_playerView.get());
-    }
+    DVAVideoPlayerView* playerView() const { return m_flatView.get(); }
+    DVAVideoPlayerGLView* sphericalPlayerView() const { return m_sphericalView.get(); }
 
     void playerDidLoadURLWithAVPlayer(DVAVideoPlayer&, const std::optional<platform::URL>&,
                                       const std::shared_ptr<platform::VideoPlayer>&) override;
@@ -72,14 +69,17 @@ private:
     void createViewForPlayer(const std::shared_ptr<platform::VideoPlayer>&);
     void insertPlayerView(std::unique_ptr<DVAVideoRendering>);
     void removeVideoPlayerView();
+    // The view shown, of either kind; null without one.
+    DVAVideoRendering* currentPlayerView() const;
     void notifySphericalVideoRenderingFailedWithError(const platform::Error&);
 
     DVAAdView& m_adView;
     std::shared_ptr<DVAAdViewVideoController> m_controller;
     std::shared_ptr<DVAVideoConfiguration> m_configuration;
     std::unique_ptr<DVAVideoPlayer> m_player;
-    // Owned by the ad view's view tree.
-    platform::WeakPtr<DVAVideoRendering> m_playerView;
+    // Owned by the ad view's view tree; one of them at most.
+    platform::WeakPtr<DVAVideoPlayerView> m_flatView;
+    platform::WeakPtr<DVAVideoPlayerGLView> m_sphericalView;
     bool m_spherical{false};
 };
 
