@@ -1,13 +1,14 @@
 #include "platform/web/WebKitGtkWebView.h"
 
-#include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
 #include "platform/web/LaunchingProcessLoadQueue.h"
+#include "platform/web/WebKitPageScripts.h"
+#include "platform/web/WebKitPageSnapshot.h"
+#include "platform/web/WebKitStoreState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,6 @@ const WebKitEngineFunctions& engine()
 }
 
 GtkWidget* s_hostLayer = nullptr;
-
-// A script's result that could not come back to the app (the error code the platform's web views use).
-constexpr int scriptResultUnsupportedCode = 5;
 
 // A layer set by hand (tests) wins; otherwise the app's window, when it has one.
 GtkWidget* hostLayer()
@@ -72,20 +70,6 @@ constexpr const char* contentSizeScript = R"(
 )";
 
 using WeakView = WeakPtr<WebKitGtkWebView>;
-
-Value valueFromScript(JSCValue* value)
-{
-    if (!value || engine().jsc_value_is_undefined(value))
-        return Value();
-    Value result;
-    if (char* json = engine().jsc_value_to_json(value, 0)) {
-        auto parsed = parseJson(json);
-        if (!parsed.isError())
-            result = parsed.releaseValue();
-        g_free(json);
-    }
-    return result;
-}
 
 Error loadError(const GError* error, const char* failingURI)
 {
@@ -158,54 +142,6 @@ WebKitUserScript* makeUserScript(const UserScript& script)
                                                ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
                                                : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
                                            nullptr, nullptr);
-}
-
-// What a shared data store keeps in WebKitGTK: its network session and a web context of its own, and
-// its live views, in whose web process each new view of the store runs.
-class WebKitStoreState final : public WebsiteDataStore::EngineState {
-public:
-    explicit WebKitStoreState(WebKitWebContext* context)
-        : m_context(context), m_session(engine().webkit_network_session_new_ephemeral())
-    {
-    }
-    ~WebKitStoreState() override
-    {
-        g_object_unref(m_session);
-        g_object_unref(m_context);
-    }
-
-    WebKitWebContext* context() const { return m_context; }
-    WebKitNetworkSession* session() const { return m_session; }
-    // A view whose widget lives, and that widget.
-    struct LiveView {
-        WebKitWebView* widget;
-        WebKitGtkWebView* view;
-    };
-    // The widget a new one shares its web process with, when the store has any.
-    WebKitWebView* liveView() const { return m_liveViews.empty() ? nullptr : m_liveViews.back().widget; }
-    const std::vector<LiveView>& liveViews() const { return m_liveViews; }
-    void addLiveView(WebKitWebView* widget, WebKitGtkWebView& view)
-    {
-        m_liveViews.push_back({widget, &view});
-    }
-    void removeLiveView(WebKitWebView* widget)
-    {
-        std::erase_if(m_liveViews, [widget](const LiveView& live) { return live.widget == widget; });
-    }
-    LaunchingProcessLoadQueue& loadQueue() { return m_loadQueue; }
-
-private:
-    LaunchingProcessLoadQueue m_loadQueue;
-    WebKitWebContext* m_context;
-    WebKitNetworkSession* m_session;
-    std::vector<LiveView> m_liveViews;
-};
-
-// What WebKitGTK keeps for a shared store; null for a view of its own store, or before the store's
-// first widget.
-WebKitStoreState* engineStateOf(const std::shared_ptr<WebsiteDataStore>& store)
-{
-    return store ? static_cast<WebKitStoreState*>(store->engineState()) : nullptr;
 }
 
 } // namespace
@@ -1006,64 +942,6 @@ std::optional<URL> WebKitGtkWebView::url() const
     return url.releaseValue();
 }
 
-namespace {
-
-struct PendingScript {
-    ScriptCompletion completion;
-    bool isFunctionCall{false};
-};
-
-void finishScript(GObject* source, GAsyncResult* result, gpointer data)
-{
-    std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
-    GError* error = nullptr;
-    JSCValue* value = pending->isFunctionCall
-                          ? engine().webkit_web_view_call_async_javascript_function_finish(
-                                reinterpret_cast<WebKitWebView*>(source), result, &error)
-                          : engine().webkit_web_view_evaluate_javascript_finish(
-                                reinterpret_cast<WebKitWebView*>(source), result, &error);
-    if (!value && g_error_matches(error, engine().webkit_javascript_error_quark(),
-                                  WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT)) {
-        g_clear_error(&error);
-        pending->completion(Error("WKErrorDomain", scriptResultUnsupportedCode,
-                                  "JavaScript execution returned a result of an unsupported type"));
-        return;
-    }
-    if (!value) {
-        std::string message = error ? error->message : "no result";
-        g_clear_error(&error);
-        pending->completion(Error("WKErrorDomain", 4, "A JavaScript exception occurred: " + message));
-        return;
-    }
-    auto converted = valueFromScript(value);
-    g_object_unref(value);
-    pending->completion(std::move(converted));
-}
-
-// The callback and its data for a script: none when the caller wants no answer. Given a callback, the
-// engine turns the script's result into a value of a script context in the app's process, making that
-// context anew when it has let the last one go, milliseconds of the main thread's time each.
-std::pair<GAsyncReadyCallback, PendingScript*> scriptCallback(ScriptCompletion completion,
-                                                              bool isFunctionCall)
-{
-    if (!completion)
-        return {nullptr, nullptr};
-    return {finishScript, new PendingScript{std::move(completion), isFunctionCall}};
-}
-
-// Calls an async script function of the page with the arguments built. The engine reads a floating
-// arguments variant without ever taking it, so it would never be freed: it is held across the call.
-void callAsyncFunction(WebKitWebView* view, std::string_view body, GVariantBuilder& arguments,
-                       GAsyncReadyCallback callback, gpointer data)
-{
-    GVariant* held = g_variant_ref_sink(g_variant_builder_end(&arguments));
-    engine().webkit_web_view_call_async_javascript_function(
-        view, body.data(), static_cast<gssize>(body.size()), held, nullptr, nullptr, nullptr, callback, data);
-    g_variant_unref(held);
-}
-
-} // namespace
-
 void WebKitGtkWebView::terminateWebContentProcess()
 {
     MAIN_THREAD_ONLY();
@@ -1092,48 +970,6 @@ void WebKitGtkWebView::evaluateJavaScript(const std::string& script, ScriptCompl
                                                  nullptr, nullptr, nullptr, callback, pending);
 }
 
-namespace {
-
-struct PendingSnapshot {
-    WebView::SnapshotCompletion completion;
-    // The view's width in points when the picture was asked for, to give the picture its scale.
-    double pointWidth{0};
-};
-
-// GDK hands the pixels over premultiplied in the byte order of Cairo's ARGB32.
-std::shared_ptr<const Image> imageFromTexture(GdkTexture* texture, double pointWidth)
-{
-    int width = gdk_texture_get_width(texture);
-    int height = gdk_texture_get_height(texture);
-    if (width < 1 || height < 1 || pointWidth <= 0)
-        return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_flush(surface);
-    gdk_texture_download(texture, cairo_image_surface_get_data(surface),
-                         static_cast<gsize>(cairo_image_surface_get_stride(surface)));
-    cairo_surface_mark_dirty(surface);
-    return std::make_shared<Image>(surface, width / pointWidth);
-}
-
-void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data)
-{
-    std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
-    GError* error = nullptr;
-    GdkTexture* texture = engine().webkit_web_view_get_snapshot_finish(
-        reinterpret_cast<WebKitWebView*>(source), result, &error);
-    g_clear_error(&error);
-    std::shared_ptr<const Image> picture = texture ? imageFromTexture(texture, pending->pointWidth) : nullptr;
-    if (texture)
-        g_object_unref(texture);
-    pending->completion(std::move(picture));
-}
-
-} // namespace
-
 void WebKitGtkWebView::takeSnapshot(SnapshotCompletion completion)
 {
     MAIN_THREAD_ONLY();
@@ -1143,9 +979,7 @@ void WebKitGtkWebView::takeSnapshot(SnapshotCompletion completion)
                                           [completion = std::move(completion)] { completion(nullptr); });
         return;
     }
-    engine().webkit_web_view_get_snapshot(
-        m_webView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
-        finishSnapshot, new PendingSnapshot{std::move(completion), bounds().width()});
+    takePageSnapshot(m_webView, bounds().width(), std::move(completion));
 }
 
 void WebKitGtkWebView::callValidatedScriptFunction(const std::string& functionPath,
