@@ -110,40 +110,57 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     if (!gtk_init_check())
         return nullptr;
     std::unique_ptr<WindowHost> host(new WindowHost);
-    WindowHost* self = host.get();
-    Rect screen = Screen::main().bounds();
+    host->makeLayers(title);
+    host->observeInput();
+    host->followWindowState();
 
-    host->m_window = gtk_window_new();
-    g_object_ref_sink(host->m_window);
-    gtk_window_set_title(GTK_WINDOW(host->m_window), title.c_str());
-    gtk_window_set_resizable(GTK_WINDOW(host->m_window), false);
-    host->m_overlay = gtk_overlay_new();
-    host->m_drawingArea = gtk_drawing_area_new();
-    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(host->m_drawingArea),
-                                       static_cast<int>(screen.width()));
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(host->m_drawingArea),
-                                        static_cast<int>(screen.height()));
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_drawingArea), draw, nullptr, nullptr);
+    WindowHost* self = host.get();
+    Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
+    // Animations draw between their start and end values: a frame each tick while they run.
+    Animation::setFrameHandler([self] { self->queueDraw(); });
+    Pasteboard::general().connectToDesktopClipboard();
+    s_currentHost = self;
+    FrameClock::windowHostDidChange();
+    if (Application::shared().isIdleTimerDisabled())
+        host->setIdleInhibited(true);
+    return host;
+}
+
+// Bottom to top: the application's views, the pages' widgets, the views drawn above the pages, and the
+// input shield that takes those views' touches.
+void WindowHost::makeLayers(const std::string& title)
+{
+    Rect screen = Screen::main().bounds();
+    m_window = gtk_window_new();
+    g_object_ref_sink(m_window);
+    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(m_window), false);
+    m_overlay = gtk_overlay_new();
+    m_drawingArea = gtk_drawing_area_new();
+    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(m_drawingArea), static_cast<int>(screen.width()));
+    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(m_drawingArea), static_cast<int>(screen.height()));
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_drawingArea), draw, nullptr, nullptr);
     auto realized = +[](GtkWidget* area, gpointer data) {
         auto beforePaint =
             +[](GdkFrameClock*, gpointer owner) { static_cast<WindowHost*>(owner)->beginFrame(); };
         g_signal_connect(gtk_widget_get_frame_clock(area), "before-paint", G_CALLBACK(beforePaint), data);
     };
-    g_signal_connect(host->m_drawingArea, "realize", G_CALLBACK(realized), self);
-    gtk_overlay_set_child(GTK_OVERLAY(host->m_overlay), host->m_drawingArea);
-    host->m_fixed = GTK_WIDGET(g_object_new(tpc_page_layer_get_type(), nullptr));
-    gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_fixed);
-    // Views drawn above the web views; the input shield above them takes their touches.
-    host->m_frontArea = gtk_drawing_area_new();
-    gtk_widget_set_can_target(host->m_frontArea, false);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host->m_frontArea), drawAboveNativeContent, nullptr,
-                                   nullptr);
-    gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_frontArea);
-    gtk_widget_set_visible(host->m_frontArea, false);
-    host->m_inputShield = GTK_WIDGET(g_object_new(tpc_input_shield_get_type(), nullptr));
-    gtk_overlay_add_overlay(GTK_OVERLAY(host->m_overlay), host->m_inputShield);
-    gtk_window_set_child(GTK_WINDOW(host->m_window), host->m_overlay);
+    g_signal_connect(m_drawingArea, "realize", G_CALLBACK(realized), this);
+    gtk_overlay_set_child(GTK_OVERLAY(m_overlay), m_drawingArea);
+    m_fixed = GTK_WIDGET(g_object_new(tpc_page_layer_get_type(), nullptr));
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_fixed);
+    m_frontArea = gtk_drawing_area_new();
+    gtk_widget_set_can_target(m_frontArea, false);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_frontArea), drawAboveNativeContent, nullptr, nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_frontArea);
+    gtk_widget_set_visible(m_frontArea, false);
+    m_inputShield = GTK_WIDGET(g_object_new(tpc_input_shield_get_type(), nullptr));
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_inputShield);
+    gtk_window_set_child(GTK_WINDOW(m_window), m_overlay);
+}
 
+void WindowHost::observeInput()
+{
     // The application sees every press, move and release first, as touches, pages or not, and takes
     // none of them from a page (but the moves of a finger that pans it).
     auto pointerEvent = +[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
@@ -151,8 +168,8 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
     };
     GtkEventController* pointer = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
-    g_signal_connect(pointer, "event", G_CALLBACK(pointerEvent), self);
-    gtk_widget_add_controller(host->m_overlay, pointer);
+    g_signal_connect(pointer, "event", G_CALLBACK(pointerEvent), this);
+    gtk_widget_add_controller(m_overlay, pointer);
 
     // The wheel scrolls the application's views where they take the pointer; a page scrolls itself.
     auto wheelScrolled = +[](GtkEventControllerScroll*, double dx, double dy, gpointer data) -> gboolean {
@@ -161,38 +178,47 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
         return true;
     };
     GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-    g_signal_connect(wheel, "scroll", G_CALLBACK(wheelScrolled), self);
-    gtk_widget_add_controller(host->m_inputShield, wheel);
+    g_signal_connect(wheel, "scroll", G_CALLBACK(wheelScrolled), this);
+    gtk_widget_add_controller(m_inputShield, wheel);
 
-    // Keys go to the page that has the keyboard focus (the last one tapped), else to the key window's
-    // first responder as text, backspace and return.
     auto keyPressed =
         +[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) -> gboolean {
-        if (static_cast<WindowHost*>(data)->pageHasKeyboardFocus())
-            return false;
-        Window* window = Application::shared().keyWindow();
-        if (!window || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
-            return false;
-        if (keyval == GDK_KEY_BackSpace) {
-            window->deleteBackward();
-            return true;
-        }
-        if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) {
-            window->insertNewline();
-            return true;
-        }
-        gunichar character = gdk_keyval_to_unicode(keyval);
-        if (!character || g_unichar_iscntrl(character))
-            return false;
-        char text[8] = {};
-        g_unichar_to_utf8(character, text);
-        window->insertText(text);
-        return true;
+        return static_cast<WindowHost*>(data)->keyPressed(keyval, state);
     };
     GtkEventController* keys = gtk_event_controller_key_new();
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), self);
-    gtk_widget_add_controller(host->m_window, keys);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), this);
+    gtk_widget_add_controller(m_window, keys);
+}
 
+// Keys go to the page that has the keyboard focus (the last one tapped), else to the key window's first
+// responder as text, backspace and return.
+bool WindowHost::keyPressed(unsigned keyval, unsigned modifiers)
+{
+    if (pageHasKeyboardFocus())
+        return false;
+    Window* window = Application::shared().keyWindow();
+    if (!window || (modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK)))
+        return false;
+    if (keyval == GDK_KEY_BackSpace) {
+        window->deleteBackward();
+        return true;
+    }
+    if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) {
+        window->insertNewline();
+        return true;
+    }
+    gunichar character = gdk_keyval_to_unicode(keyval);
+    if (!character || g_unichar_iscntrl(character))
+        return false;
+    char text[8] = {};
+    g_unichar_to_utf8(character, text);
+    window->insertText(text);
+    return true;
+}
+
+// Focus, closing and minimising, which the application hears of.
+void WindowHost::followWindowState()
+{
     auto focusChanged = +[](GObject* window, GParamSpec*, gpointer) {
         Application::shared().hostWindowDidChangeFocus(gtk_window_is_active(GTK_WINDOW(window)));
     };
@@ -209,20 +235,10 @@ std::unique_ptr<WindowHost> WindowHost::create(const std::string& title)
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
         g_signal_connect(surface, "notify::state", G_CALLBACK(stateHandler), nullptr);
     };
-    g_signal_connect(host->m_window, "notify::is-active", G_CALLBACK(focusChanged), nullptr);
-    g_signal_connect(host->m_window, "close-request", G_CALLBACK(closeRequested), self);
-    g_signal_connect(host->m_window, "realize", G_CALLBACK(windowRealized),
+    g_signal_connect(m_window, "notify::is-active", G_CALLBACK(focusChanged), nullptr);
+    g_signal_connect(m_window, "close-request", G_CALLBACK(closeRequested), this);
+    g_signal_connect(m_window, "realize", G_CALLBACK(windowRealized),
                      reinterpret_cast<gpointer>(surfaceStateChanged));
-
-    Application::shared().setNeedsDisplayHandler([self] { self->setNeedsDisplay(); });
-    // Animations draw between their start and end values: a frame each tick while they run.
-    Animation::setFrameHandler([self] { self->queueDraw(); });
-    Pasteboard::general().connectToDesktopClipboard();
-    s_currentHost = self;
-    FrameClock::windowHostDidChange();
-    if (Application::shared().isIdleTimerDisabled())
-        host->setIdleInhibited(true);
-    return host;
 }
 
 WindowHost::~WindowHost()

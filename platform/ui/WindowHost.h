@@ -99,6 +99,12 @@ public:
 
 private:
     WindowHost() = default;
+    // The steps of create: the window and its layers; the pointer, wheel and keys; the window's focus,
+    // closing and minimising.
+    void makeLayers(const std::string& title);
+    void observeInput();
+    bool keyPressed(unsigned keyval, unsigned modifiers);
+    void followWindowState();
     Window* windowAt(const Point&) const;
     // The view with native input content (NativeInputContent.h) that takes the pointer where the
     // application's hit test finds it at the point, if any.
