@@ -151,12 +151,26 @@ protected:
         m_loader->loadURLResourceCacheConfiguration(clipURL(), nullptr, config);
         ASSERT_TRUE(m_loader->playerItem());
     }
+    // Bytes handed over while playback time stands still stop past 3 000, in pieces of 1 000.
+    void loadStoppingPastThreeThousandBytes()
+    {
+        load({{"minBufferMs", 1000},
+              {"assetLoadingPlayerItemRefreshTimeMs", 100},
+              {"assetLoadingPlayerItemNoBufferUpdateMaxContentSize", 3000},
+              {"videoAssetMaxLoadableChunkSizeInBytes", 1000}});
+    }
     const platform::URL& assetURL() const { return m_loader->playerItem()->asset()->url(); }
     // A read of the platform player's that wants content information (the first one), or not.
     DVAPlayerRead playerRead(bool contentInformation,
                              platform::AssetResourceLoadingRequest::DataRequest data) const
     {
         return DVAPlayerRead(contentInformation, data, assetURL());
+    }
+    // The player's first read: the whole clip, with its content information.
+    DVAPlayerRead wholeClipRead() const
+    {
+        return playerRead(
+            true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
     }
     void read(DVAPlayerRead& playerRead)
     {
@@ -341,13 +355,9 @@ TEST_F(DVARangedDownloadsTest, ANewReadEndsTheOneStillWaiting)
 // and the download is let go, however much more it could bring, until the loaded ranges move again.
 TEST_F(DVARangedDownloadsTest, BytesTakenWhilePlaybackStandsStillStopUntilTheLoadedRangesMove)
 {
-    load({{"minBufferMs", 1000},
-          {"assetLoadingPlayerItemRefreshTimeMs", 100},
-          {"assetLoadingPlayerItemNoBufferUpdateMaxContentSize", 3000},
-          {"videoAssetMaxLoadableChunkSizeInBytes", 1000}});
+    loadStoppingPastThreeThousandBytes();
     ASSERT_FALSE(HasFatalFailure());
-    auto whole = playerRead(
-        true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    auto whole = wholeClipRead();
     read(whole);
     ASSERT_TRUE(stepUntil(whole, [&] { return whole.bytes.size() > 3'000; }));
     int steps = 0;
@@ -374,13 +384,9 @@ TEST_F(DVARangedDownloadsTest, BytesTakenWhilePlaybackStandsStillStopUntilTheLoa
 TEST_F(DVARangedDownloadsTest, ARefreshRunLateLeavesTheBytesStopped)
 {
     m_server->addFixture("/clip.mp4", {.contentType = "video/mp4", .body = m_body});
-    load({{"minBufferMs", 1000},
-          {"assetLoadingPlayerItemRefreshTimeMs", 100},
-          {"assetLoadingPlayerItemNoBufferUpdateMaxContentSize", 3000},
-          {"videoAssetMaxLoadableChunkSizeInBytes", 1000}});
+    loadStoppingPastThreeThousandBytes();
     ASSERT_FALSE(HasFatalFailure());
-    auto whole = playerRead(
-        true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    auto whole = wholeClipRead();
     auto holding = std::make_shared<std::atomic<bool>>(false);
     std::promise<void> release;
     whole.request->setAnswerCallback(
@@ -419,8 +425,7 @@ TEST_F(DVARangedDownloadsTest, ASizeCapWithoutAMaximumBufferMakesOneRequestPerCa
     item->setVideoTracks({platform::VideoTrack{.naturalSize = {320, 240}, .estimatedDataRate = 80'000}});
     item->setLoadedTimeRanges({{seconds(0), seconds(2)}});
     player.fake->advanceTimeTo(seconds(1));
-    auto whole = playerRead(
-        true, {.requestedOffset = 0, .requestedLength = 20'000, .requestsAllDataToEndOfResource = true});
+    auto whole = wholeClipRead();
     read(whole);
     ASSERT_TRUE(stepUntil(whole, [&] { return whole.finished; })) << whole.bytes.size();
     EXPECT_FALSE(whole.error);
