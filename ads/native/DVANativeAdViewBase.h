@@ -7,6 +7,7 @@
 //
 // A view owned by its superview; it holds its policy (and the policy its ad). Main thread only.
 
+#include "ads/native/DVAAdChoicesView.h"
 #include "ads/native/DVAMediaView.h"
 #include "ads/native/DVANativeAdViewPolicy.h"
 #include "ads/native/DVANativeFormatAd.h"
