@@ -126,41 +126,44 @@ void DVANativeAdImage::loadImageWithCompletionHandler(Completion completion)
     platform::URLRequest request(*m_imageURL, platform::URLRequestCachePolicy::UseProtocolCachePolicy,
                                  kTimeoutSeconds);
     request.setMaximumResponseSize(kDVANativeAdImageMaximumBytes);
-    DVASendAsynchronousURLRequest(std::move(request), DVABodyLoggingLevel::DigestAndLength, {},
-                                  [weakSelf = weak_from_this(), completion, finish](auto result) mutable {
-                                      auto self = weakSelf.lock();
-                                      if (!self)
-                                          return;
-                                      if (result.isError())
-                                          return finish(result.error());
-                                      self->finishLoadingWithData(std::move(result->data),
-                                                                  std::move(completion));
-                                  });
+    // The response comes on a worker, which decodes it there (a large picture takes longer than a frame
+    // to decode); only the outcome goes to the main queue.
+    DVASendAsynchronousURLRequest(
+        std::move(request), DVABodyLoggingLevel::DigestAndLength, {},
+        [weakSelf = weak_from_this(), scale = m_scale,
+         completion = std::move(completion)](auto result) mutable {
+            LoadOutcome outcome;
+            if (result.isError()) {
+                outcome.downloadError = result.error();
+            } else if (!weakSelf.expired()) {
+                const platform::Data& data = result->data;
+                auto decoded = DVADecodeNativeAdImageData(
+                    std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), scale);
+                outcome.picture = decoded.isError() ? nullptr : decoded.releaseValue();
+                outcome.byteCount = data.size();
+            }
+            platform::DispatchQueue::main().async(
+                [weakSelf, outcome = std::move(outcome), completion = std::move(completion)] {
+                    if (auto self = weakSelf.lock())
+                        self->finishLoading(outcome, completion);
+                });
+        },
+        DVACompletionQueue::Worker);
 }
 
-void DVANativeAdImage::finishLoadingWithData(platform::Data data, Completion completion)
+void DVANativeAdImage::finishLoading(const LoadOutcome& outcome, const Completion& completion)
 {
-    // Decoding a large picture takes longer than a frame: it happens off the main thread.
-    platform::DispatchQueue::global().async([weakSelf = weak_from_this(), data = std::move(data),
-                                             scale = m_scale, completion = std::move(completion)]() mutable {
-        auto decoded = DVADecodeNativeAdImageData(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), scale);
-        std::shared_ptr<const platform::Image> picture = decoded.isError() ? nullptr : decoded.releaseValue();
-        platform::DispatchQueue::main().async([weakSelf, picture, byteCount = data.size(), completion] {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (picture)
-                self->m_image = picture;
-            if (!completion)
-                return;
-            if (self->m_image)
-                return completion(std::nullopt);
-            completion(DVARequestErrorWithDescription(
-                kDVAErrorInternalError, DVAFormat("Failed to load %@. Received %@ bytes.",
-                                                  {self->description(), std::to_string(byteCount)})));
-        });
-    });
+    if (outcome.picture)
+        m_image = outcome.picture;
+    if (!completion)
+        return;
+    if (outcome.downloadError)
+        return completion(outcome.downloadError);
+    if (m_image)
+        return completion(std::nullopt);
+    completion(DVARequestErrorWithDescription(kDVAErrorInternalError,
+                                              DVAFormat("Failed to load %@. Received %@ bytes.",
+                                                        {description(), std::to_string(outcome.byteCount)})));
 }
 
 } // namespace ads

@@ -15,6 +15,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,7 +77,13 @@ public:
     std::string description() const;
 
 private:
-    void finishLoadingWithData(platform::Data data, Completion completion);
+    // What a load brought, as the worker that took the response left it.
+    struct LoadOutcome {
+        std::optional<platform::Error> downloadError;
+        std::shared_ptr<const platform::Image> picture;
+        std::size_t byteCount{0};
+    };
+    void finishLoading(const LoadOutcome& outcome, const Completion& completion);
 
     bool m_required{true};
     std::shared_ptr<const platform::Image> m_image;

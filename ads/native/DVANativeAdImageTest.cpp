@@ -4,6 +4,7 @@
 
 #include "ads/foundation/DVARequestError.h"
 #include "ads/foundation/DVAScopedSettings.h"
+#include "platform/runloop/MainThread.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Image.h"
 #include "tools/adserver/AdServer.h"
@@ -64,6 +65,7 @@ protected:
         bool done = false;
         std::optional<platform::Error> outcome;
         image.loadImageWithCompletionHandler([&](std::optional<platform::Error> error) {
+            EXPECT_TRUE(platform::isMainThread()) << "the image is decoded on a worker, then handed over";
             done = true;
             outcome = std::move(error);
         });

@@ -288,7 +288,8 @@ void DVAURLConnection::loadDidComplete(platform::ErrorOr<platform::URLResponseAn
 }
 
 void DVASendAsynchronousURLRequest(platform::URLRequest request, DVABodyLoggingLevel bodyLoggingLevel,
-                                   const platform::Array& components, DVAURLRequestCompletion completion)
+                                   const platform::Array& components, DVAURLRequestCompletion completion,
+                                   DVACompletionQueue completionQueue)
 {
     auto allComponents = components;
     for (auto& component :
@@ -300,7 +301,7 @@ void DVASendAsynchronousURLRequest(platform::URLRequest request, DVABodyLoggingL
     capResponseSize(request);
     auto task = platform::URLSession::shared().dataTask(
         std::move(request),
-        [allComponents, bodyLoggingLevel,
+        [allComponents, bodyLoggingLevel, completionQueue,
          completion = std::move(completion)](platform::ErrorOr<platform::URLResponseAndData> result) {
             auto& logger = DVANetworkLogger::sharedInstance();
             if (result.isError()) {
@@ -311,9 +312,12 @@ void DVASendAsynchronousURLRequest(platform::URLRequest request, DVABodyLoggingL
                     logger.logResponseBodyWithContentComponents(
                         result->data, bodyLoggingLevel == DVABodyLoggingLevel::Content, allComponents);
             }
-            if (completion)
-                platform::DispatchQueue::main().async(
-                    [completion, result = std::move(result)]() mutable { completion(std::move(result)); });
+            if (!completion)
+                return;
+            if (completionQueue == DVACompletionQueue::Worker)
+                return completion(std::move(result));
+            platform::DispatchQueue::main().async(
+                [completion, result = std::move(result)]() mutable { completion(std::move(result)); });
         },
         platform::DispatchQueue::global().shared_from_this());
     task->resume();

@@ -10,7 +10,8 @@
 // weakly. The memory cache may be used from any thread.
 //
 // DVASendAsynchronousURLRequest is the fire-and-forget send: any thread may call it; it logs the request and
-// its outcome to the network logger and completes on the main queue.
+// its outcome to the network logger and completes on the main queue, or, when asked, on the worker the
+// response came in on.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ErrorOr.h"
@@ -155,8 +156,13 @@ enum class DVABodyLoggingLevel { None = 0, DigestAndLength = 1, Content = 2 };
 
 using DVAURLRequestCompletion = std::function<void(platform::ErrorOr<platform::URLResponseAndData>)>;
 
+// Where a send's completion runs. Work that belongs off the main thread (decoding what came) takes the
+// worker, where the response already is, and hops to the main queue once, with its outcome.
+enum class DVACompletionQueue { Main, Worker };
+
 // Sends the request, reporting it under `components` followed by a new network request's component.
 void DVASendAsynchronousURLRequest(platform::URLRequest request, DVABodyLoggingLevel bodyLoggingLevel,
-                                   const platform::Array& components, DVAURLRequestCompletion completion);
+                                   const platform::Array& components, DVAURLRequestCompletion completion,
+                                   DVACompletionQueue completionQueue = DVACompletionQueue::Main);
 
 } // namespace ads

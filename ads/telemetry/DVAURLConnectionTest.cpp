@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -323,6 +324,27 @@ TEST_F(DVAURLConnectionTest, TheAsynchronousSendCompletesOnTheMainThreadAndLogsI
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos);
     }
+}
+
+// Work that belongs off the main thread (decoding a downloaded image) takes the response on the worker it
+// came in on, with nothing queued on the main thread.
+TEST_F(DVAURLConnectionTest, AWorkerCompletionTakesTheResponseOffTheMainThread)
+{
+    std::atomic<bool> done{false};
+    bool onMainThread = true;
+    std::string body;
+    DVASendAsynchronousURLRequest(
+        request("/page"), DVABodyLoggingLevel::None, {},
+        [&](auto result) {
+            onMainThread = platform::isMainThread();
+            if (!result.isError())
+                body.assign(result->data.begin(), result->data.end());
+            done = true;
+        },
+        DVACompletionQueue::Worker);
+    ASSERT_TRUE(platform::spinUntil([&] { return done.load(); }));
+    EXPECT_FALSE(onMainThread);
+    EXPECT_EQ(body, "page body");
 }
 
 } // namespace
