@@ -65,6 +65,7 @@
     X(webkit_navigation_policy_decision_get_navigation_action)                                               \
     X(webkit_network_error_quark)                                                                            \
     X(webkit_network_session_get_default)                                                                    \
+    X(webkit_network_session_get_type)                                                                       \
     X(webkit_network_session_new_ephemeral)                                                                  \
     X(webkit_policy_decision_ignore)                                                                         \
     X(webkit_policy_decision_use)                                                                            \
@@ -77,6 +78,7 @@
     X(webkit_script_dialog_prompt_set_text)                                                                  \
     X(webkit_script_dialog_ref)                                                                              \
     X(webkit_script_dialog_unref)                                                                            \
+    X(webkit_settings_get_type)                                                                              \
     X(webkit_settings_get_user_agent)                                                                        \
     X(webkit_settings_new)                                                                                   \
     X(webkit_settings_set_allow_file_access_from_file_urls)                                                  \

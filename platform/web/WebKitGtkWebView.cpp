@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 namespace platform {
@@ -438,6 +439,96 @@ void WebKitGtkWebView::setHostLayer(GtkWidget* fixed)
     s_hostLayer = fixed;
 }
 
+namespace {
+
+// The set-up done ahead in idle turns of the main loop, a step a turn: WebKitGTK's own, then the web
+// context and network session of each shared store waiting for them. Each is tens of milliseconds of
+// the main thread or more on a busy machine, none of it the slice a first page's load must take anyway.
+struct EngineSetUp {
+    std::deque<void (*)()> engineSteps;
+    // Stores whose views were made before their context, in the order they came.
+    std::vector<std::weak_ptr<WebsiteDataStore>> stores;
+    bool started{false};
+    bool running{false};
+};
+
+EngineSetUp& engineSetUp()
+{
+    static EngineSetUp setUp;
+    return setUp;
+}
+
+} // namespace
+
+// The next step: the engine's, else the first waiting store's context, else its session. A store's
+// step finds its work done when a view could not wait for it (its first load came first).
+void WebKitGtkWebView::runNextSetUpStep()
+{
+    auto& setUp = engineSetUp();
+    if (!setUp.engineSteps.empty()) {
+        auto step = setUp.engineSteps.front();
+        setUp.engineSteps.pop_front();
+        step();
+        return;
+    }
+    auto store = setUp.stores.front().lock();
+    if (store && !store->engineState()) {
+        store->setEngineState(std::make_unique<WebKitStoreState>(makeWebContext(true)));
+        return;
+    }
+    if (auto* state = engineStateOf(store))
+        state->session();
+    setUp.stores.erase(setUp.stores.begin());
+}
+
+void WebKitGtkWebView::runSetUpStepsWhenIdle()
+{
+    auto& pending = engineSetUp();
+    if (!pending.started || std::exchange(pending.running, true))
+        return;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer) -> gboolean {
+            auto& setUp = engineSetUp();
+            if (!setUp.engineSteps.empty() || !setUp.stores.empty())
+                runNextSetUpStep();
+            setUp.running = !setUp.engineSteps.empty() || !setUp.stores.empty();
+            return setUp.running ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
+void WebKitGtkWebView::setUpEngineInSlices()
+{
+    MAIN_THREAD_ONLY();
+    auto& setUp = engineSetUp();
+    if (setUp.started || loadWebKitEngine().isError())
+        return;
+    setUp.started = true;
+    // Each about as long as the others: the classes of the settings, then the first settings object,
+    // which sets the engine itself up, then the classes a widget is made of.
+    setUp.engineSteps = {
+        [] { g_type_class_unref(g_type_class_ref(engine().webkit_settings_get_type())); },
+        [] { g_object_unref(engine().webkit_settings_new()); },
+        [] {
+            g_type_class_unref(g_type_class_ref(engine().webkit_web_context_get_type()));
+            g_type_class_unref(g_type_class_ref(engine().webkit_network_session_get_type()));
+            g_type_class_unref(g_type_class_ref(engine().webkit_web_view_get_type()));
+        },
+    };
+    runSetUpStepsWhenIdle();
+}
+
+void WebKitGtkWebView::setUpStoreInSlices(const std::shared_ptr<WebsiteDataStore>& store)
+{
+    auto& stores = engineSetUp().stores;
+    std::erase_if(stores, [](const auto& waiting) { return waiting.expired(); });
+    if (std::ranges::any_of(stores, [&](const auto& waiting) { return waiting.lock() == store; }))
+        return;
+    stores.push_back(store);
+    runSetUpStepsWhenIdle();
+}
+
 WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     : m_configuration(configuration), m_websiteDataStore(configuration.websiteDataStore),
       m_scalesPageToFit(configuration.scalesPageToFit),
@@ -465,6 +556,10 @@ WebKitGtkWebView::WebKitGtkWebView(const WebViewConfiguration& configuration)
     // never come (offline, no fill) does not pay for it as it opens.
     if (isWebKitEngineLoaded() && storeHasLiveView())
         ensureWidget();
+    // Its context and session (no process: that waits for the first load) cost a few milliseconds
+    // each, made ahead in idle turns.
+    else if (m_websiteDataStore && !m_websiteDataStore->engineState())
+        setUpStoreInSlices(m_websiteDataStore);
 }
 
 bool WebKitGtkWebView::storeHasLiveView() const

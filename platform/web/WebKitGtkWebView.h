@@ -61,6 +61,13 @@ public:
     // screen (in a window never shown) but still load and run.
     static void setHostLayer(GtkWidget* fixed);
 
+    // Does WebKitGTK's one-time set-up of the process (its classes, its script engine, its first
+    // settings: a tenth of a second of the main thread or more on a busy machine), which must run on
+    // the main thread, a step at a time in idle turns of the main loop, so that the first view's widget
+    // does not pay it in one slice; then the web context and network session of each shared store
+    // whose views have no widget yet, a step each. Once the module is loaded; once per process.
+    static void setUpEngineInSlices();
+
     void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) override;
     void loadRequest(const URLRequest&) override;
     void stopLoading() override;
@@ -128,6 +135,12 @@ private:
     // A web context with every registered URI scheme; a shared store's keeps its web process's memory
     // down (WebKitGtkWebView.cpp says how).
     static WebKitWebContext* makeWebContext(bool forSharedStore);
+    // Queues the making of a shared store's context and session among the idle steps of
+    // setUpEngineInSlices, so that its first widget finds them made.
+    static void setUpStoreInSlices(const std::shared_ptr<WebsiteDataStore>&);
+    // Runs the steps of that set-up queued so far, one an idle turn, once the engine's has started.
+    static void runSetUpStepsWhenIdle();
+    static void runNextSetUpStep();
     // The widget, in the web context, session and (as far as WebKit allows) web process of the
     // configuration's data store.
     WebKitWebView* makeWidget(WebKitSettings*);

@@ -333,6 +333,25 @@ TEST_F(WebKitGtkWebViewDisplayTest, AStoresFirstWidgetWaitsForItsFirstLoadAndLat
     EXPECT_NE(second.widget(), nullptr);
 }
 
+// Once the engine's set-up has started, a store whose view has no widget yet has its context and
+// session made in idle turns, not in the slice that makes the view, and its first page loads in them;
+// a store dropped before its turn is passed over.
+TEST_F(WebKitGtkWebViewDisplayTest, AStoresContextIsMadeAheadInIdleTurnsAndItsFirstPageLoadsInIt)
+{
+    serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
+    WebKitGtkWebView::setUpEngineInSlices();
+    Window window({0, 0, 320, 480});
+    auto dropped = std::make_unique<WebKitGtkWebView>(sharingANewStore());
+    auto shared = sharingANewStore();
+    auto& first = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    dropped.reset();
+    EXPECT_EQ(shared.websiteDataStore->engineState(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return shared.websiteDataStore->engineState() != nullptr; }));
+    EXPECT_EQ(first.widget(), nullptr);
+    first.loadRequest(URLRequest(url("/page.html")));
+    EXPECT_TRUE(waitFor([&] { return first.url() == url("/page.html") && !first.isLoading(); }));
+}
+
 // The views that share no store share one engine context, which keeps a page process as long as it
 // lives: a view of its own store ends its process as it goes, instead of leaving it behind for good.
 TEST_F(WebKitGtkWebViewDisplayTest, AViewOfItsOwnStoreTakesItsPageProcessWithIt)

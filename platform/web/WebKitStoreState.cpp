@@ -4,15 +4,18 @@
 
 namespace platform {
 
-WebKitStoreState::WebKitStoreState(WebKitWebContext* context)
-    : m_context(context), m_session(webKitEngine().webkit_network_session_new_ephemeral())
-{
-}
-
 WebKitStoreState::~WebKitStoreState()
 {
-    g_object_unref(m_session);
+    if (m_session)
+        g_object_unref(m_session);
     g_object_unref(m_context);
+}
+
+WebKitNetworkSession* WebKitStoreState::session()
+{
+    if (!m_session)
+        m_session = webKitEngine().webkit_network_session_new_ephemeral();
+    return m_session;
 }
 
 void WebKitStoreState::removeLiveView(WebKitWebView* widget)

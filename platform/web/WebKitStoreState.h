@@ -17,12 +17,14 @@ class WebKitGtkWebView;
 
 class WebKitStoreState final : public WebsiteDataStore::EngineState {
 public:
-    // Takes the context's reference; makes the store's ephemeral network session.
-    explicit WebKitStoreState(WebKitWebContext* context);
+    // Takes the context's reference.
+    explicit WebKitStoreState(WebKitWebContext* context) : m_context(context) {}
     ~WebKitStoreState() override;
 
     WebKitWebContext* context() const { return m_context; }
-    WebKitNetworkSession* session() const { return m_session; }
+    // The store's ephemeral network session, made at the first ask: a step apart from the context
+    // when the store is set up ahead (WebKitGtkWebView::setUpEngineInSlices).
+    WebKitNetworkSession* session();
     // A view whose widget lives, and that widget.
     struct LiveView {
         WebKitWebView* widget;
@@ -41,7 +43,7 @@ public:
 private:
     LaunchingProcessLoadQueue m_loadQueue;
     WebKitWebContext* m_context;
-    WebKitNetworkSession* m_session;
+    WebKitNetworkSession* m_session{nullptr};
     std::vector<LiveView> m_liveViews;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/web/WebView.h"
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/Json.h"
 #include "platform/net/URLError.h"
@@ -97,7 +98,10 @@ void WebView::warmUpEngineInBackground()
     static bool started = false;
     if (factoryForTesting() || !gdk_display_get_default() || std::exchange(started, true))
         return;
-    startWarmUp([] { (void)loadWebKitEngine(); });
+    startWarmUp([] {
+        if (!loadWebKitEngine().isError())
+            DispatchQueue::main().async([] { WebKitGtkWebView::setUpEngineInSlices(); });
+    });
 }
 
 void WebView::setFactoryForTesting(Factory factory)

@@ -60,7 +60,9 @@ public:
     // Loads the engine create() would pick on a thread of its own (a warm-up), so the first web view
     // does not wait a tenth of a second or more for it on the main thread: WebKitGTK's module when a
     // display is open; the script-only engine loads nothing in this process. For after the first frame,
-    // which the engine must not delay. Once per process; main thread; returns at once.
+    // which the engine must not delay; WebKitGTK's own set-up of the process then follows on the main
+    // thread in idle slices (WebKitGtkWebView::setUpEngineInSlices). Once per process; main thread;
+    // returns at once.
     static void warmUpEngineInBackground();
 
     // Serves every later load of `scheme` URLs (pages, scripts, frames) in every web view of the
