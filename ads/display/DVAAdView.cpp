@@ -672,9 +672,12 @@ void DVAAdView::webViewProcessDidTerminate(DVAWebView&)
     if (!weakThis)
         return;
     if (auto* delegate = m_delegate.get())
-        delegate->adViewDidFailLoadWithError(
-            *this,
-            DVARequestErrorWithDescription(11, std::string("Web view content process did terminate.")));
+        delegate->adViewDidFailLoadWithError(*this, webContentProcessDidTerminateError());
+}
+
+platform::Error DVAAdView::webContentProcessDidTerminateError()
+{
+    return DVARequestErrorWithDescription(kDVAErrorInternalError, "Web view content process did terminate.");
 }
 
 void DVAAdView::webViewRunJavaScriptAlertPanelWithTitleMessageCompletionHandler(

@@ -284,7 +284,10 @@ public:
     void webViewDidStartLoad(DVAWebView&) override;
     void webViewDidFinishLoad(DVAWebView&) override;
     void webViewDidFailLoadWithError(DVAWebView&, const platform::Error&) override;
+    // The delegate hears adViewWebProcessDidTerminate, then the load failing with
+    // webContentProcessDidTerminateError().
     void webViewProcessDidTerminate(DVAWebView&) override;
+    static platform::Error webContentProcessDidTerminateError();
     // Each load the page made is recorded in the ad URL stash.
     void webViewDidObserveResourceLoad(DVAWebView&, const platform::ResourceLoad&) override;
     // The page's script panels, through the opener (DVAScriptPanel).

@@ -75,11 +75,22 @@ void DVABannerAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, cons
     MAIN_THREAD_ONLY();
     DVAAdViewDelegate::adViewDidFailLoadWithError(adView, error);
     auto slot = m_slot.lock();
-    if (!slot || slot->state() == DVASlotState::ValidAd)
+    // A shown ad's page has nothing more to load; a slot that failed has said so already (the end of a
+    // shown ad's page comes here too, after it failed the slot).
+    if (!slot || slot->state() == DVASlotState::ValidAd || slot->state() == DVASlotState::Failed)
         return;
     // The web view's own error stays here: the publisher hears a network error.
     slot->didFailToReceiveAdWithErrorShouldCancelPendingActions(
         DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError), false);
+}
+
+void DVABannerAdViewDelegate::adViewWebProcessDidTerminate(DVAAdView& adView)
+{
+    MAIN_THREAD_ONLY();
+    DVAAdViewDelegate::adViewWebProcessDidTerminate(adView);
+    // A mediating slot shows its network's ad, not this page.
+    if (auto slot = m_slot.lock(); slot && !slot->isMediating())
+        slot->shownAdDidEnd(DVAAdView::webContentProcessDidTerminateError());
 }
 
 void DVABannerAdViewDelegate::adViewContentSizeDidChange(DVAAdView&, const platform::Size& size)

@@ -46,9 +46,11 @@ public:
                                          int64_t newCount) override;
     void loadHandlerDidCancel(DVADelayPageLoadDMSGHandler&) override;
 
-    // DVAAdViewEventDelegate.
+    // DVAAdViewEventDelegate. A failed load fails the slot's load in flight; the ad view's page ending
+    // while its ad is shown ends the shown ad (DVASlot::shownAdDidEnd).
     void adViewDidFinishLoad(DVAAdView&) override;
     void adViewDidFailLoadWithError(DVAAdView&, const platform::Error&) override;
+    void adViewWebProcessDidTerminate(DVAAdView&) override;
     void adViewContentSizeDidChange(DVAAdView&, const platform::Size&) override;
     void adViewDidLoadVideoWithSize(DVAAdView&, const platform::Size&) override;
     void adViewDidRecordImpression(DVAAdView&) override;

@@ -236,6 +236,11 @@ public:
     // The shown ad's content failed (a mediated network's own refresh, say): logged and told to the
     // load delegate.
     void adFailedToReceiveContentWithError(const platform::Error& error);
+    // The ad shown is gone: its page ended with its web process, or its network lost it. Nothing seen
+    // of it from now on counts as its impression; the slot leaves the valid-ad state (an interstitial
+    // is no longer ready) and its owner hears the failure (a banner closes and loads its next ad by its
+    // timer). Nothing unless the slot holds a valid ad.
+    void shownAdDidEnd(const platform::Error& error);
 
     // Windows and full-screen ads (application activity and full-screen notifications come by
     // themselves). The ad's Viewability monitor samples while its view is in a window or on screen:

@@ -37,6 +37,16 @@ void DVASlot::adFinishedLoadingContent()
         owner->slotFinishedLoadingAdContent(*this);
 }
 
+void DVASlot::shownAdDidEnd(const platform::Error& error)
+{
+    MAIN_THREAD_ONLY();
+    if (m_state != DVASlotState::ValidAd)
+        return;
+    m_impressions.stopImpressionMonitoring();
+    setState(DVASlotState::Failed);
+    adFailedToReceiveContentWithError(error);
+}
+
 void DVASlot::reportManualImpressionToMediatedNetwork()
 {
     if (m_mediationManager)

@@ -54,6 +54,8 @@ public:
     // The shown ad's content loaded: its downloaded impressions are pinged and its monitor starts.
     void adDidLoad();
     void startImpressionMonitoring();
+    // The shown ad is gone: what the monitor would see from now on is no impression of it.
+    void stopImpressionMonitoring();
     void didMakeAdImpression();
     void pingManualTrackingURLs();
     void adWasClicked();
@@ -68,8 +70,6 @@ public:
     void impressionMonitorDidMonitorImpression(DVAImpressionMonitoring&) override;
 
 private:
-    void stopImpressionMonitoring();
-
     DVASlotImpressionsHost& m_host;
     bool m_manualImpressionsEnabled{false};
     bool m_viewHasMadeImpression{false};

@@ -363,6 +363,13 @@ void DVAMAdManager::adRequestFailedFromConnectorWithError(DVAMAdNetworkConnector
         }
         return;
     }
+    // The network whose ad the slot holds lost it (its page ended): the ad is gone, and the waterfall,
+    // whose fill was reported, shows no other.
+    if (&connector == m_receivedConnector.get()) {
+        if (auto owner = slot())
+            owner->shownAdDidEnd(error);
+        return;
+    }
     updateAdapterTimingsForConnectorError(connector, error);
     makeAdRequest();
 }

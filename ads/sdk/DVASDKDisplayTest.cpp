@@ -23,6 +23,7 @@
 #include "ads/sdk/DVAAppInstallAdReceiver.h"
 #include "ads/sdk/DVAAutoClickRoad.h"
 #include "ads/sdk/DVABannerAdRoad.h"
+#include "ads/sdk/DVABannerScreen.h"
 #include "ads/sdk/DVASDK.h"
 #include "ads/sdk/DVASlotRoadRecorders.h"
 #include "ads/sdk/DVAWindowColours.h"
@@ -148,18 +149,6 @@ TEST(DVASDKDisplayTest, OnTheFullEngineACreativeThatNavigatesBeforeATouchIsBlock
     DVAExpectAutoClickBlockedOnTheLoopbackServer(60s);
 }
 
-// The screen a banner is shown on: its root view controller and delegate.
-class BannerScreen : public platform::ViewController, public DVABannerViewDelegate {
-public:
-    void adViewDidReceiveAd(DVABannerView&) override { ++received; }
-    void adViewDidFailToReceiveAdWithError(DVABannerView&, const platform::Error& error) override
-    {
-        failures.push_back(error.localizedDescription());
-    }
-    int received{0};
-    std::vector<std::string> failures;
-};
-
 // Whether the window's screenshot shows the served creative's blue (#1a73e8) at the point.
 bool snapshotShowsTheCreativeAt(platform::WindowHost& host, platform::Point point)
 {
@@ -182,8 +171,8 @@ TEST(DVASDKDisplayTest, ABannerViewInAWindowShowsItsHTMLAdAndCountsOneImpression
     {
         startSDK({.adServer = (*server)->baseURL()});
         platform::Window window;
-        window.setRootViewController(std::make_unique<BannerScreen>());
-        auto& screen = static_cast<BannerScreen&>(*window.rootViewController());
+        window.setRootViewController(std::make_unique<DVABannerScreen>());
+        auto& screen = static_cast<DVABannerScreen&>(*window.rootViewController());
         screen.view().setBackgroundColor(platform::Color::whiteColor());
         window.makeKeyAndVisible();
         host->present();

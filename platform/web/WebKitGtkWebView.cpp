@@ -206,6 +206,9 @@ struct WebKitGtkWebView::Signals {
             break;
         case WEBKIT_LOAD_COMMITTED:
             webView.m_commitCutOff.cancel();
+            // The next frame shows the new page of a view whose page had ended.
+            if (std::exchange(webView.m_pageEnded, false) && webView.m_frameClock)
+                gdk_frame_clock_request_phase(webView.m_frameClock, GDK_FRAME_CLOCK_PHASE_BEFORE_PAINT);
             if (auto* queue = webView.launchQueue())
                 queue->pageCommitted(&webView);
             // A page that runs no scripts cannot loop; its heartbeats would only wake its process.
@@ -268,6 +271,10 @@ struct WebKitGtkWebView::Signals {
     {
         auto& webView = view(self);
         ++webView.m_processEndsReported;
+        // What the ended page last drew, or nothing if it never drew, is no page: it shows no more.
+        webView.m_pageEnded = true;
+        if (webView.m_webView)
+            gtk_widget_set_opacity(GTK_WIDGET(webView.m_webView), 0);
         webView.m_commitCutOff.cancel();
         if (auto* queue = webView.launchQueue())
             queue->processEnded(&webView);
@@ -861,7 +868,7 @@ void WebKitGtkWebView::updatePlacement()
         if (!self)
             return;
     }
-    bool shown = window != nullptr && alpha() > 0;
+    bool shown = window != nullptr && alpha() > 0 && !m_pageEnded;
     for (View* view = this; view && shown; view = view->superview())
         shown = !view->isHidden() && !view->isNativeContentHidden();
     Rect frame = window ? convertRectToView(bounds(), window) : Rect{};

@@ -176,6 +176,9 @@ private:
     int m_openDialogs{0};
     // How many ends of the page's process the delegate was told of.
     unsigned m_processEndsReported{0};
+    // The page's process ended and no page has committed since: the widget shows nothing, so the
+    // window's snapshot never waits for it to draw.
+    bool m_pageEnded{false};
     bool m_scalesPageToFit{false};
     Size m_contentSize;
     PageResponsivenessWatchdog m_responsiveness;

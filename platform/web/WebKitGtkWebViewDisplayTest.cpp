@@ -375,6 +375,28 @@ TEST_F(WebKitGtkWebViewDisplayTest, AnEndedWebProcessIsReported)
     ASSERT_TRUE(spinUntil([&] { return m_log.terminated; }, 5s));
 }
 
+// Pages of one store share one web process: a page ended for asking too much of the app ends the
+// others with it, and each hears of its end as of a crash.
+TEST_F(WebKitGtkWebViewDisplayTest, EndingAPageEndsEveryPageOfItsWebProcessAndEachHearsIt)
+{
+    serve("/page.html", "<!DOCTYPE html><html><body>page</body></html>");
+    Window window({0, 0, 320, 480});
+    auto shared = sharingANewStore();
+    auto& culprit = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    auto& bystander = window.addSubview(std::make_unique<WebKitGtkWebView>(shared));
+    WebViewEventLog culpritLog;
+    WebViewEventLog bystanderLog;
+    culprit.setDelegate(&culpritLog);
+    bystander.setDelegate(&bystanderLog);
+    culprit.loadRequest(URLRequest(url("/page.html")));
+    bystander.loadRequest(URLRequest(url("/page.html")));
+    ASSERT_TRUE(waitFor([&] { return culpritLog.events.size() == 3 && bystanderLog.events.size() == 3; }));
+
+    culprit.terminateWebContentProcess();
+    ASSERT_TRUE(spinUntil([&] { return culpritLog.terminated && bystanderLog.terminated; }, 5s))
+        << "the culprit heard: " << culpritLog.terminated << ", the bystander: " << bystanderLog.terminated;
+}
+
 // The engine ends a page it runs in no process without a word (here a view that has loaded nothing;
 // under load, a document committed without one); the delegate hears of the end all the same, after
 // the call returns, and the view takes the next page.
@@ -650,6 +672,39 @@ TEST_P(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInI
     // A hidden page shows nothing, and is not waited for.
     shown.setHidden(true);
     EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 5s));
+    window.setHidden(true);
+    host.reset();
+    drainMainLoop();
+}
+
+// A page ended before it drew in the window (its script held its process until the watchdog or the
+// traffic budget ended it) never draws there: the window is ready for a snapshot without it, and the
+// view's next page shows again.
+TEST_P(WebKitGtkSnapshotDisplayTest, APageEndedBeforeItDrewIsNotWaitedFor)
+{
+    auto made = windowAndLoadedPage("ended page snapshot display test", configuration());
+    auto& host = made.host;
+    ASSERT_NE(host, nullptr);
+    Window& window = *made.window;
+    made.page->evaluateJavaScript("const end = Date.now() + 60000; while (Date.now() < end) {}");
+    auto& shown = static_cast<WebKitGtkWebView&>(window.addSubview(std::move(made.page)));
+    bool placed = false;
+    ScreenRenderer::performAfterNextFrame([&] { placed = true; });
+    ASSERT_TRUE(spinUntil([&] { return placed; }, 5s));
+    ASSERT_FALSE(host->isReadyForSnapshot()) << "the busy page has not drawn";
+
+    WebViewEventLog log;
+    shown.setDelegate(&log);
+    shown.terminateWebContentProcess();
+    ASSERT_TRUE(spinUntil([&] { return log.terminated; }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 5s));
+
+    shown.loadHTMLString("<body style=\"margin:0;background:#00ff00\"></body>",
+                         URL::parse("https://ads.example.com/next.html").value());
+    ASSERT_TRUE(spinUntil([&] { return log.events.size() >= 3; }, 20s));
+    EXPECT_TRUE(spinUntil(
+        [&] { return gtk_widget_get_opacity(GTK_WIDGET(shown.widget())) == 1 && host->isReadyForSnapshot(); },
+        20s));
     window.setHidden(true);
     host.reset();
     drainMainLoop();
