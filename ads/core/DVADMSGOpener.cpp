@@ -2,6 +2,7 @@
 
 #include "ads/core/DVADMSGAdView.h"
 #include "ads/core/DVADMSGSlot.h"
+#include "ads/foundation/DVALogger.h"
 #include "platform/runloop/MainThread.h"
 
 namespace ads {
@@ -11,6 +12,22 @@ bool DVADMSGOpener::shouldPerformOpenAction()
     if (adWasTouched())
         return true;
     didBlockOpenActionBeforeTouch();
+    return false;
+}
+
+bool DVADMSGOpener::takeTouchForOpening()
+{
+    auto touch = adTouchNumber();
+    if (touch != m_touchThatOpened) {
+        m_touchThatOpened = touch;
+        return true;
+    }
+    // A page may ask again and again after one tap (a loop of open messages): said once per touch.
+    if (touch != m_touchWhoseExtraOpeningsWereLogged) {
+        m_touchWhoseExtraOpeningsWereLogged = touch;
+        DVALogPublicMessage("Ignoring the ad's further requests to open content: one touch of the ad opens "
+                            "one thing, and this touch already opened one.");
+    }
     return false;
 }
 
@@ -59,7 +76,7 @@ void DVADMSGOpener::openInAppStoreWithProductIDFallbackURLShouldWaitForFetch(
 {
     MAIN_THREAD_ONLY();
     // The store sheet is shown in the app, but only for a user's touch, like every opening.
-    if (!shouldPerformOpenAction())
+    if (!shouldPerformOpenAction() || !takeTouchForOpening())
         return;
     auto fallback = fallbackURL && allowsURL(*fallbackURL) ? fallbackURL : std::nullopt;
     performOpenInAppStoreWithProductIDFallbackURLShouldWaitForFetch(productID, fallback, shouldWaitForFetch);
@@ -82,7 +99,7 @@ void DVADMSGOpener::openWebAppSupportedOrientationsUsingCustomClose(const platfo
         reportMRAIDErrorForAction(kExpandBeforeInteractionMessage, "expand");
         return;
     }
-    if (allowsURL(url))
+    if (allowsURL(url) && takeTouchForOpening())
         performOpenWebAppSupportedOrientationsUsingCustomClose(url, orientationMask, usingCustomClose);
 }
 
@@ -95,6 +112,8 @@ void DVADMSGOpener::openWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClo
         reportMRAIDErrorForAction(kExpandBeforeInteractionMessage, "expand");
         return;
     }
+    if (!takeTouchForOpening())
+        return;
     performOpenWebAppWithHTMLBaseURLSupportedOrientationsUsingCustomClose(html, baseURL, orientationMask,
                                                                           usingCustomClose);
 }

@@ -8,6 +8,9 @@
 // when its scheme is allowed and the user has touched the ad; an MRAID expand, web app or resize
 // before the user's first touch, a calendar event and a stored picture are refused with the MRAID
 // error the creative gets ("error" through its slot, or straight to its page when it has no slot).
+// One touch opens one thing (an app or address, a landing page, the store sheet, a web app, a
+// composer): what the page asks to open after that, before the next touch, is refused, and logged
+// once per touch. The ad's own expand and resize, and its script panels, are not openings.
 // What passes goes to the protected `perform…` hooks, which the formats library's opener implements.
 //
 // The display library's opener is one. Owned by the ad-view delegate; handlers hold it weakly, since
@@ -18,6 +21,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WeakPtr.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -49,14 +53,19 @@ public:
     virtual platform::ViewController* viewController() const = 0;
     // Whether the user has touched the ad.
     virtual bool adWasTouched() const = 0;
+    // Tells the user's touches apart: a new number for each touch of the ad.
+    virtual std::uint64_t adTouchNumber() const = 0;
     // Whether ad content may open the address outside the page at all (the scheme allow-list).
     virtual bool allowsURL(const platform::URL&) const = 0;
 
     // Whether anything may open now: only after the user's touch. An attempt before it is refused
     // and reported as a blocked automatic click.
     bool shouldPerformOpenAction();
-    // An allowed scheme, after the user's touch.
-    bool mayOpenURL(const platform::URL& url) { return shouldPerformOpenAction() && allowsURL(url); }
+    // An allowed scheme, after a touch of the user's that opened nothing yet; the touch then has.
+    bool mayOpenURL(const platform::URL& url)
+    {
+        return shouldPerformOpenAction() && allowsURL(url) && takeTouchForOpening();
+    }
 
     void openApp(const platform::URL&);
     void openAppLinkWithEventID(const platform::URL&, const std::string& eventID);
@@ -87,6 +96,8 @@ public:
 protected:
     // An opening the page tried before the user's touch; the concrete opener reports it.
     virtual void didBlockOpenActionBeforeTouch() {}
+    // After shouldPerformOpenAction: whether the current touch may open something, which it then has.
+    bool takeTouchForOpening();
     // Tells the page whether its deep link opened ("openDeepLink", the address's text → the result).
     void reportDeepLinkResult(const platform::URL&, const std::string& eventID, bool opened);
 
@@ -111,6 +122,11 @@ protected:
     virtual void performExpandToWebAppWithSupportedOrientationsUsingCustomClose(unsigned orientationMask,
                                                                                 bool usingCustomClose) = 0;
     virtual void performOpenWebAppWithResizeProperties(const DVAMRAIDResizeProperties&) = 0;
+
+private:
+    // The touch that last opened something, and the touch whose further requests were logged.
+    std::optional<std::uint64_t> m_touchThatOpened;
+    std::optional<std::uint64_t> m_touchWhoseExtraOpeningsWereLogged;
 };
 
 } // namespace ads

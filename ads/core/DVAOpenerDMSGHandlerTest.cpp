@@ -1,6 +1,7 @@
 #include "ads/core/DVAOpenerDMSGHandler.h"
 
 #include "ads/core/DVARecordingDMSGTargets.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
@@ -113,6 +114,35 @@ TEST_F(DVAOpenerDMSGHandlerTest, NothingOpensBeforeTheUsersTouchOrForAForbiddenS
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(m_slot.calls, std::vector<std::string>{std::string("error expand: ") +
                                                      DVADMSGOpener::kExpandBeforeInteractionMessage});
+}
+
+// A page may ask to open again and again after one touch: the touch opens the first thing asked, every
+// later opening is refused until the next touch, and the refusals are said once a touch. The ad's own
+// expand is no opening.
+TEST_F(DVAOpenerDMSGHandlerTest, OneTouchOpensOneThingAndTheRestAreRefusedAndSaidOnce)
+{
+    std::vector<std::string> logged;
+    DVALogger::sharedInstance().setLineWriter([&](const std::string& line) { logged.push_back(line); });
+    const std::string browser = std::string("dmsg://ad/open?a=browser&u=") + kLanding;
+    m_opener.touch = 1;
+    send(browser);
+    for (const char* query :
+         {"a=app", "a=browser", "a=inline_browser", "a=webapp", "a=in_app_store&product_id=3"})
+        send(std::string("dmsg://ad/open?") + query + "&u=" + kLanding);
+    send("dmsg://ad/open?a=expand");
+    send(browser);
+    EXPECT_EQ(m_opened,
+              (std::vector<std::string>{"browser https://example.test/land?x=1 30", "expand 30 0"}));
+
+    m_opener.touch = 2;
+    send(browser);
+    send(browser);
+    EXPECT_EQ(m_opened.size(), 3u);
+    DVALogger::sharedInstance().waitForLogging();
+    DVALogger::sharedInstance().setLineWriter({});
+    EXPECT_EQ(logged.size(), 2u) << "once for each touch";
+    for (const auto& line : logged)
+        EXPECT_NE(line.find("one touch of the ad opens one thing"), std::string::npos) << line;
 }
 
 TEST_F(DVAOpenerDMSGHandlerTest, ADeepLinkOpensAfterTheCurrentMessageAndNeedsItsEventID)

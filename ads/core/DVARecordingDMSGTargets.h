@@ -14,6 +14,8 @@
 #include "platform/foundation/Json.h"
 #include "platform/ui/ViewController.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,7 +127,8 @@ private:
     std::vector<std::string>& m_opened;
 };
 
-// Answers the opener's questions from plain fields: touched, http(s) allowed.
+// Answers the opener's questions from plain fields: touched, http(s) allowed, and the touch: a fixed
+// `touch`, or when none is set, a new touch at every question, so that each opening has one of its own.
 class DVARecordingDMSGOpener final : public DVARecordingDMSGOpenerOf<DVADMSGOpener> {
 public:
     using DVARecordingDMSGOpenerOf::DVARecordingDMSGOpenerOf;
@@ -134,6 +137,7 @@ public:
     DVADMSGAdView* DMSGAdView() const override { return adView.get(); }
     platform::ViewController* viewController() const override { return controller.get(); }
     bool adWasTouched() const override { return touched; }
+    std::uint64_t adTouchNumber() const override { return touch ? *touch : ++m_touchesSoFar; }
     bool allowsURL(const platform::URL& url) const override
     {
         return url.scheme() == "http" || url.scheme() == "https";
@@ -143,6 +147,10 @@ public:
     platform::WeakPtr<DVADMSGAdView> adView;
     platform::WeakPtr<platform::ViewController> controller;
     bool touched{true};
+    std::optional<std::uint64_t> touch;
+
+private:
+    mutable std::uint64_t m_touchesSoFar{0};
 };
 
 class DVARecordingDMSGAdView final : public DVADMSGAdView, public DVADMSGViewabilityReporting {

@@ -398,11 +398,12 @@ TEST_F(DVAAdViewDelegateTest, DeeplinkPlusPingsTheTrackersOfTheAddressItOpens)
     auto tracking = std::make_shared<DVARecordingClickURLTracking>();
     DVARegisterClickURLTracking(tracking);
     finishLoad();
-    m_adView->setTouched(true);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         m_opened.clear();
         tracking->tracked.clear();
+        // Each case is a tap of its own: a touch opens one thing.
+        m_adView->setTouched(true);
         EXPECT_FALSE(navigate("deeplink+://navigate?" + testCase.query));
         EXPECT_EQ(m_opened, testCase.opened);
         EXPECT_EQ(tracking->tracked, testCase.tracked);

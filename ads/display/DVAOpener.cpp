@@ -48,6 +48,12 @@ bool DVAOpener::adWasTouched() const
     return adView && adView->touched();
 }
 
+std::uint64_t DVAOpener::adTouchNumber() const
+{
+    auto* adView = m_adView.get();
+    return adView ? adView->touchNumber() : 0;
+}
+
 bool DVAOpener::allowsURL(const platform::URL& url) const
 {
     return DVAOpenerAllowsURL(url);

@@ -69,6 +69,7 @@ public:
     DVADMSGSlot* DMSGSlot() const override { return m_slot.get(); }
     DVADMSGAdView* DMSGAdView() const override;
     bool adWasTouched() const override;
+    std::uint64_t adTouchNumber() const override;
     bool allowsURL(const platform::URL&) const override;
     const std::optional<platform::URL>& referringURL() const { return m_referringURL; }
     void setReferringURL(std::optional<platform::URL> url) { m_referringURL = std::move(url); }

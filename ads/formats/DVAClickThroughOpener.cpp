@@ -9,6 +9,7 @@
 #include "ads/formats/DVAMailtoMessage.h"
 #include "ads/formats/DVASupplementalAdAppViewController.h"
 #include "ads/foundation/DVAApplication.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -35,6 +36,18 @@ void reportStateChange(DVAAdView& adView, const std::weak_ptr<DVASlot>& slot, co
     if (auto owner = slot.lock())
         owner->viewability().updatePositionFromView(adView);
     adView.dispatchSDKEventParameters("onStateChanged", stateParameters(state));
+}
+
+// Whether the app's window shows an in-app browser, over whatever it presents.
+bool browserIsShown()
+{
+    auto* window = DVAApplication::sharedInstance().mainWindow();
+    for (auto* controller = window ? window->rootViewController() : nullptr; controller;
+         controller = controller->presentedViewController()) {
+        if (dynamic_cast<DVABrowserViewController*>(controller))
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::string> defaultConfirmationMessage(const std::string& scheme)
@@ -91,7 +104,8 @@ void DVAClickThroughOpener::confirmClickToURL(const platform::URL& url, const st
             if (!opener)
                 return;
             opener->m_allowedAppURLs.insert(url.absoluteString());
-            opener->openApp(url);
+            // The touch that asked for the call is the one it opens for.
+            opener->performOpenApp(url);
         }));
     presenter->presentViewController(std::move(alert), true);
 }
@@ -198,6 +212,12 @@ void DVAClickThroughOpener::openWebViewBrowserToURLSupportedOrientations(const p
     auto* presenter = topViewController();
     if (!presenter) {
         performOpenApp(url);
+        return;
+    }
+    // One browser at a time: a second would only stack its page process over the first.
+    if (browserIsShown()) {
+        DVALogPublicMessage("Ignoring the ad's request to open a landing page: the in-app browser is already "
+                            "open.");
         return;
     }
     auto browser = std::make_shared<DVABrowserViewController>();

@@ -7,6 +7,8 @@
 // "clickthrough_confirm_schemes"; schemes compared in any case) open only once the person confirmed
 // them in an alert; a confirmed address opens without asking again for the life of the opener.
 //
+// Landing pages open in the in-app browser, one at a time: while one is shown, another is refused.
+//
 // An MRAID expand shows the ad's own view full screen (DVAExpandedAdAppViewController) and a resize
 // shows it at the creative's size and offset through the MRAID resize presenter; a web app opens
 // in a full-screen controller with an ad view of its own (DVASupplementalAdAppViewController). Each

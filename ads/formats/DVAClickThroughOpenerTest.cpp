@@ -1,6 +1,7 @@
 #include "ads/formats/DVAClickThroughOpener.h"
 
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVABrowserViewController.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/display/DVAMRAIDResizeOverlayPresenter.h"
 #include "ads/display/DVARecordingOpener.h"
@@ -10,6 +11,7 @@
 #include "ads/formats/DVAScopedFormatsRegistration.h"
 #include "ads/formats/DVAStoreKitProduct.h"
 #include "ads/formats/DVASupplementalAdAppViewController.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVAAdTestSupport.h"
@@ -210,6 +212,44 @@ TEST_F(DVAClickThroughOpenerTest, OneTouchCountsOneClickHoweverManyOpensFollowIt
     EXPECT_EQ(std::ranges::count(m_slot.calls, "pingClickURLs"), 2);
 }
 
+// One in-app browser at a time: a landing page the ad asks for while one is shown, even for a touch of
+// its own, is refused and said.
+TEST_F(DVAClickThroughOpenerTest, ALandingPageOpensNoSecondBrowserOverTheFirst)
+{
+    platform::WebView::setFactoryForTesting(m_factory.factory());
+    std::vector<std::string> logged;
+    DVALogger::sharedInstance().setLineWriter([&](const std::string& line) { logged.push_back(line); });
+    auto browsers = [&] {
+        platform::Animation::finishAllForTesting();
+        platform::drainMainLoop();
+        int shown = 0;
+        for (auto* controller = screen().presentedViewController(); controller;
+             controller = controller->presentedViewController())
+            shown += dynamic_cast<DVABrowserViewController*>(controller) ? 1 : 0;
+        return shown;
+    };
+    m_adView->setTouched(true);
+    m_opener->openBrowserToURLSupportedOrientations(url("https://landing.example.test/1"), 30);
+    EXPECT_EQ(browsers(), 1);
+    m_adView->setTouched(true);
+    m_opener->openBrowserToURLSupportedOrientations(url("https://landing.example.test/2"), 30);
+    EXPECT_EQ(browsers(), 1);
+    EXPECT_EQ(m_slot.clicks, 1);
+    DVALogger::sharedInstance().waitForLogging();
+    DVALogger::sharedInstance().setLineWriter({});
+    EXPECT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.at(0).find("the in-app browser is already open"), std::string::npos);
+
+    auto* browser = dynamic_cast<DVABrowserViewController*>(screen().presentedViewController());
+    ASSERT_TRUE(browser);
+    browser->doneButtonPressed();
+    EXPECT_EQ(browsers(), 0);
+    m_adView->setTouched(true);
+    m_opener->openBrowserToURLSupportedOrientations(url("https://landing.example.test/3"), 30);
+    EXPECT_EQ(browsers(), 1);
+    platform::WebView::setFactoryForTesting(nullptr);
+}
+
 TEST_F(DVAClickThroughOpenerTest, CallsOpenOnlyOnceThePersonConfirmsThem)
 {
     struct Case {
@@ -250,9 +290,12 @@ TEST_F(DVAClickThroughOpenerTest, CallsOpenOnlyOnceThePersonConfirmsThem)
 
         choose("Cancel");
         EXPECT_TRUE(launched().empty());
+        // Each ask comes with a touch of its own: a touch opens one thing.
+        m_adView->setTouched(true);
         opener.openApp(url(testCase.address));
         choose(*testCase.button);
         EXPECT_EQ(launched(), Strings{testCase.address});
+        m_adView->setTouched(true);
         opener.openApp(url(testCase.address));
         EXPECT_EQ(alert(), nullptr) << "a confirmed address opens without asking again";
         EXPECT_EQ(launched(), (Strings{testCase.address, testCase.address}));

@@ -1,11 +1,14 @@
 // Ads that ask too much of the app, on WebKitGTK in the app's window, served by the loopback ad server
 // through the whole SDK. The ads' pages share one web process: a creative that stalls it or floods the
-// app has it ended, and every ad in it hears so, so that nothing dead is shown, counted or waited for.
+// app has it ended, and every ad in it hears so, so that nothing dead is shown, counted or waited for. A
+// tap on a creative that then asks to open its landing page again and again opens one browser.
 
 #include "ads/display/DVAAdView.h"
+#include "ads/display/DVABrowserViewController.h"
 #include "ads/formats/DVABannerView.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAScopedSettings.h"
 #include "ads/loading/DVARequest.h"
@@ -24,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace ads {
 namespace {
 
@@ -41,6 +46,10 @@ protected:
         ASSERT_FALSE(server.isError());
         m_server = server.releaseValue();
         ASSERT_FALSE(adserver::addGeneratedVideoClip(*m_server).isError());
+        DVALogger::sharedInstance().setLineWriter([this](const std::string& line) {
+            std::lock_guard lock(m_logMutex);
+            m_logLines.push_back(line);
+        });
         startSDK({.adServer = m_server->baseURL()});
 
         m_window.setRootViewController(std::make_unique<DVABannerScreen>());
@@ -55,6 +64,8 @@ protected:
             if (banner)
                 (void)banner->removeFromSuperview();
         platform::drainMainLoop();
+        DVALogger::sharedInstance().waitForLogging();
+        DVALogger::sharedInstance().setLineWriter({});
         m_host.reset();
         m_server.reset();
         platform::drainMainLoop();
@@ -101,12 +112,31 @@ protected:
             hits += pathAndQuery.starts_with(prefix) ? count : 0;
         return hits;
     }
+    std::size_t logLinesContaining(std::string_view text)
+    {
+        DVALogger::sharedInstance().waitForLogging();
+        std::lock_guard lock(m_logMutex);
+        return static_cast<std::size_t>(std::ranges::count_if(
+            m_logLines, [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+    // The browsers the screen shows, over whatever it presents.
+    int browsersShown()
+    {
+        int browsers = 0;
+        for (auto* controller = screen().presentedViewController(); controller;
+             controller = controller->presentedViewController())
+            browsers += dynamic_cast<DVABrowserViewController*>(controller) ? 1 : 0;
+        return browsers;
+    }
+
     DVAScopedRegistrations m_registrations;
     DVAScopedSettings m_settings;
     std::unique_ptr<platform::WindowHost> m_host;
     std::unique_ptr<adserver::AdServer> m_server;
     platform::Window m_window;
     std::vector<platform::WeakPtr<DVABannerView>> m_banners;
+    std::mutex m_logMutex;
+    std::vector<std::string> m_logLines;
 };
 
 // A banner's creative stalls the web process every ad page shares (its busy loop has the watchdog end
@@ -166,6 +196,49 @@ TEST_F(DVAHostileAdsDisplayTest, AnEndedWebProcessEndsEveryAdInItSoNothingDeadIs
         (void)banner.removeFromSuperview();
         platform::drainMainLoop();
     }
+}
+
+// The page's click on a creative starts asking for its landing page every 20 ms. The tap opens one
+// browser, with one click counted; the rest are refused, said once; and once the browser is closed
+// the page's asking opens nothing more until the next tap.
+TEST_F(DVAHostileAdsDisplayTest, OneTapOnACreativeThatFloodsOpenMessagesOpensOneBrowser)
+{
+    serveEveryBanner("flood-opens.html");
+    auto& banner = loadBanner();
+    ASSERT_EQ(screen().received, 1) << testing::PrintToString(screen().failures);
+    auto* adView = dynamic_cast<DVAAdView*>(banner.rootAdView());
+    ASSERT_TRUE(adView);
+    auto opensAsked = [&] {
+        std::optional<int64_t> asked;
+        adView->webView().webView().evaluateJavaScript(
+            "window.opensAsked", [&](platform::ErrorOr<platform::Value> result) {
+                asked = result.isError() ? -1 : result->integerValue();
+            });
+        platform::spinUntil([&] { return asked.has_value(); }, 5s);
+        return asked.value_or(-1);
+    };
+    ASSERT_EQ(opensAsked(), 0);
+
+    m_window.layoutIfNeeded();
+    auto middle = banner.convertRectToView(banner.bounds(), nullptr).center();
+    m_host->pointerPressed(middle);
+    m_host->pointerReleased(middle);
+    ASSERT_TRUE(platform::spinUntil([&] { return opensAsked() >= 50; }, 20s));
+    EXPECT_EQ(browsersShown(), 1);
+    // The browser's page process takes a second or two to start.
+    ASSERT_TRUE(platform::spinUntil([&] { return !m_server->requestsForPath("/ads/click").empty(); }, 20s));
+    EXPECT_EQ(m_server->requestsForPath("/ads/click").size(), 1u) << "one landing page loaded";
+    EXPECT_EQ(m_server->sinkHits("/sink/click?creative=flood-opens"), 1u);
+    EXPECT_EQ(logLinesContaining("one touch of the ad opens one thing"), 1u);
+
+    auto* browser = dynamic_cast<DVABrowserViewController*>(screen().presentedViewController());
+    ASSERT_TRUE(browser);
+    browser->doneButtonPressed();
+    ASSERT_TRUE(platform::spinUntil([&] { return screen().presentedViewController() == nullptr; }, 10s));
+    auto askedAtClose = opensAsked();
+    ASSERT_TRUE(platform::spinUntil([&] { return opensAsked() >= askedAtClose + 25; }, 20s));
+    EXPECT_EQ(browsersShown(), 0);
+    EXPECT_EQ(m_server->requestsForPath("/ads/click").size(), 1u);
 }
 
 } // namespace
