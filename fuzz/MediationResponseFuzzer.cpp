@@ -31,7 +31,8 @@ void checkTemplates(const std::optional<platform::Array>& templates,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto value = platform::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto value = platform::parseJson(std::string_view(reinterpret_cast<const char*>(data), size),
+                                     platform::JsonNumberOverflow::Infinity);
     if (value.isError() || !value->isDictionary())
         return 0;
     auto parsed = ads::DVAMConfig::initWithAppKeyConfigDict("unit", *value->asDictionary());

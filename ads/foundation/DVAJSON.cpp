@@ -1,5 +1,6 @@
 #include "ads/foundation/DVAJSON.h"
 
+#include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
 
 namespace ads {
@@ -38,6 +39,18 @@ platform::Dictionary dva_JSONSafeDictionary(const platform::Dictionary& dictiona
 platform::ErrorOr<platform::Value> dva_decodedJSONObject(std::string_view text)
 {
     return platform::parseJson(text);
+}
+
+platform::ErrorOr<platform::Dictionary> DVADecodedMediationResponse(std::string_view text)
+{
+    auto decoded = platform::parseJson(text, platform::JsonNumberOverflow::Infinity);
+    if (!decoded.isError() && decoded->isDictionary())
+        return *decoded->asDictionary();
+    auto error = decoded.isError() ? decoded.releaseError()
+                                   : DVARequestErrorWithDescription(kDVAErrorMediationDataError,
+                                                                    "The response is not a JSON object.");
+    DVALogPublicMessage("The mediation response could not be read: " + error.localizedDescription());
+    return error;
 }
 
 } // namespace ads

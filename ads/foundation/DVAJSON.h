@@ -25,4 +25,9 @@ platform::Dictionary dva_JSONSafeDictionary(const platform::Dictionary& dictiona
 // Any JSON value, a bare string, number or literal too.
 platform::ErrorOr<platform::Value> dva_decodedJSONObject(std::string_view text);
 
+// A mediation response: a JSON object, whose numbers too large for a double read as infinities, so that
+// each value's own rules apply (a non-finite time limit takes the default). Text that is no JSON object
+// is logged as a public message that says why, and answered as that error.
+platform::ErrorOr<platform::Dictionary> DVADecodedMediationResponse(std::string_view text);
+
 } // namespace ads

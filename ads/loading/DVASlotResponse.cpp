@@ -184,11 +184,11 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
     ad->statistics()->setObjectForKeyShouldNotifyDelegate(true, "ismediation", true);
     setState(DVASlotState::FetchingAd);
 
-    auto decoded = dva_decodedJSONObject(ad->adHTML().value_or(""));
-    if (decoded.isError() || !decoded->isDictionary())
+    auto decoded = DVADecodedMediationResponse(ad->adHTML().value_or(""));
+    if (decoded.isError())
         return didFailToReceiveAdWithErrorShouldCancelPendingActions(
             DVARequestErrorWithDefaultDescription(kDVAErrorMediationDataError), false);
-    platform::Dictionary configDictionary = *decoded->asDictionary();
+    platform::Dictionary configDictionary = decoded.releaseValue();
     for (auto [key, header] : {std::pair{"default_slot_sz", "x-zeva-ad-slot-size"},
                                std::pair{"default_ad_sz", "x-zeva-ad-size"}}) {
         if (!configDictionary.get(key))

@@ -59,11 +59,11 @@ DVAMRewardBasedVideoAdWaterfall::~DVAMRewardBasedVideoAdWaterfall()
 void DVAMRewardBasedVideoAdWaterfall::processMediationAd(const std::shared_ptr<DVAAd>& ad)
 {
     MAIN_THREAD_ONLY();
-    auto decoded = dva_decodedJSONObject(ad->adHTML().value_or(""));
-    if (decoded.isError() || !decoded->isDictionary())
+    auto decoded = DVADecodedMediationResponse(ad->adHTML().value_or(""));
+    if (decoded.isError())
         return m_host.mediationDidFailToLoadWithError(
             DVARequestErrorWithDescription(kDVAErrorReceivedInvalidResponse, "Invalid server response."));
-    auto config = DVAMConfig::initWithAppKeyConfigDict(m_host.adUnitID(), *decoded->asDictionary());
+    auto config = DVAMConfig::initWithAppKeyConfigDict(m_host.adUnitID(), *decoded);
     if (config.isError())
         return m_host.mediationDidFailToLoadWithError(config.error());
     m_mediationConfig = config.releaseValue();

@@ -1,7 +1,9 @@
 // Ads that ask too much of the app, on WebKitGTK in the app's window, served by the loopback ad server
 // through the whole SDK. The ads' pages share one web process: a creative that stalls it or floods the
 // app has it ended, and every ad in it hears so, so that nothing dead is shown, counted or waited for. A
-// tap on a creative that then asks to open its landing page again and again opens one browser.
+// tap on a creative that then asks to open its landing page again and again opens one browser. A
+// waterfall answer holding a number no double holds still serves its banner, and one that cannot be read
+// fails the banner, saying why.
 
 #include "ads/display/DVAAdView.h"
 #include "ads/display/DVABrowserViewController.h"
@@ -239,6 +241,37 @@ TEST_F(DVAHostileAdsDisplayTest, OneTapOnACreativeThatFloodsOpenMessagesOpensOne
     ASSERT_TRUE(platform::spinUntil([&] { return opensAsked() >= askedAtClose + 25; }, 20s));
     EXPECT_EQ(browsersShown(), 0);
     EXPECT_EQ(m_server->requestsForPath("/ads/click").size(), 1u);
+}
+
+// The waterfall the core page answers the app's banner ad unit with. Its first network's time limit is
+// a number no double holds: it is a time limit that is no number, so the default applies, and the
+// waterfall serves the banner. An answer that cannot be read fails the banner, and the log says why.
+TEST_F(DVAHostileAdsDisplayTest, AWaterfallTimeLimitNoDoubleHoldsTakesTheDefaultAndAnUnreadableAnswerFails)
+{
+    auto waterfall = platform::readFile(std::string(TPC_ADSERVER_FIXTURES) + "/ads/own-network-banners.json");
+    ASSERT_FALSE(waterfall.isError());
+    std::string huge = *waterfall;
+    auto firstEntry = huge.find("\"id\": \"own-nofill\",");
+    ASSERT_NE(firstEntry, std::string::npos);
+    huge.insert(firstEntry, "\"ad_network_timeout_millis\": 1e999, ");
+    auto serve = [&](const std::string& body) {
+        adserver::Fixture fixture;
+        fixture.body = body;
+        fixture.contentType = "application/json";
+        fixture.headers = {{"x-zeva-mediation", "true"}, {"x-zeva-ad-slot-size", "320x50"}};
+        m_server->addFixture("/ads/own-network-banners.json", fixture);
+    };
+
+    serve(huge);
+    loadBanner("tpc-banner-0001/waterfall");
+    EXPECT_EQ(screen().received, 1) << testing::PrintToString(screen().failures);
+    EXPECT_EQ(logLinesContaining("mediation response could not be read"), 0u);
+
+    serve(huge.substr(0, huge.size() / 2));
+    loadBanner("tpc-banner-0001/waterfall");
+    EXPECT_EQ(screen().failures,
+              std::vector<std::string>{"Request Error: The mediation response was invalid."});
+    EXPECT_EQ(logLinesContaining("The mediation response could not be read: "), 1u);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "platform/foundation/Json.h"
 
+#include "platform/foundation/JsonOverflowingNumbers.h"
 #include "platform/foundation/StringUtilities.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <vector>
 
 namespace platform {
@@ -17,14 +20,21 @@ using Json = nlohmann::json;
 // Builds Values straight from the parser's events, so no intermediate document is made.
 class ValueBuilder final : public nlohmann::json_sax<Json> {
 public:
+    // The numbers, by their index among the document's numbers, to read as an infinity (true: negative).
+    explicit ValueBuilder(std::map<std::size_t, bool> infiniteNumbers = {})
+        : m_infiniteNumbers(std::move(infiniteNumbers))
+    {
+    }
     Value releaseResult() { return std::move(m_result); }
     const std::string& errorText() const { return m_errorText; }
+    // Whether the parse stopped at a number too large for a double.
+    bool stoppedAtNumberOverflow() const { return m_stoppedAtNumberOverflow; }
 
     bool null() override { return add(Value()); }
     bool boolean(bool value) override { return add(Value(value)); }
-    bool number_integer(number_integer_t value) override { return add(Value(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return add(Value(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return add(Value(value)); }
+    bool number_integer(number_integer_t value) override { return addNumber(Value(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return addNumber(Value(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return addNumber(Value(value)); }
     bool string(string_t& value) override { return add(Value(std::move(value))); }
     bool binary(binary_t&) override { return false; }
 
@@ -40,6 +50,9 @@ public:
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) override
     {
+        // nlohmann's "number overflow" error.
+        constexpr int numberOverflowError = 406;
+        m_stoppedAtNumberOverflow = exception.id == numberOverflowError;
         m_errorText = withoutExceptionPrefix(exception.what());
         return false;
     }
@@ -61,6 +74,15 @@ private:
         Dictionary dictionary;
         std::string key;
     };
+
+    bool addNumber(Value value)
+    {
+        auto infinite = m_infiniteNumbers.find(m_numbersRead++);
+        if (infinite == m_infiniteNumbers.end())
+            return add(std::move(value));
+        double infinity = std::numeric_limits<double>::infinity();
+        return add(Value(infinite->second ? -infinity : infinity));
+    }
 
     bool add(Value value)
     {
@@ -98,6 +120,9 @@ private:
     std::vector<Frame> m_frames;
     Value m_result;
     std::string m_errorText;
+    std::map<std::size_t, bool> m_infiniteNumbers;
+    std::size_t m_numbersRead{0};
+    bool m_stoppedAtNumberOverflow{false};
 };
 
 Error jsonError(std::string detail)
@@ -275,13 +300,10 @@ private:
 
 } // namespace
 
-ErrorOr<Value> parseJson(std::string_view text)
+namespace {
+
+ErrorOr<Value> parseWith(std::string_view text, ValueBuilder& builder)
 {
-    // The parser takes a NUL byte for the end of input and would ignore what follows; JSON text can never
-    // hold a raw NUL, so it is refused here.
-    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-        return jsonError("invalid NUL byte at column " + std::to_string(nul + 1));
-    ValueBuilder builder;
     try {
         if (!Json::sax_parse(text.begin(), text.end(), &builder))
             return jsonError(builder.errorText());
@@ -291,6 +313,24 @@ ErrorOr<Value> parseJson(std::string_view text)
         return jsonError(exception.what());
     }
     return builder.releaseResult();
+}
+
+} // namespace
+
+ErrorOr<Value> parseJson(std::string_view text, JsonNumberOverflow overflow)
+{
+    // The parser takes a NUL byte for the end of input and would ignore what follows; JSON text can never
+    // hold a raw NUL, so it is refused here.
+    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return jsonError("invalid NUL byte at column " + std::to_string(nul + 1));
+    ValueBuilder builder;
+    auto parsed = parseWith(text, builder);
+    if (!parsed.isError() || overflow == JsonNumberOverflow::Refuse || !builder.stoppedAtNumberOverflow())
+        return parsed;
+    // Read again, each number too large for a double taken as an infinity.
+    auto tamed = jsonWithOverflowingNumbersAsZero(text);
+    ValueBuilder infinitiesBuilder(std::move(tamed.overflowingNumbers));
+    return parseWith(tamed.text, infinitiesBuilder);
 }
 
 std::string toJson(const Value& value, JsonStyle style)

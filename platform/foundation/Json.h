@@ -22,7 +22,12 @@ inline constexpr std::int64_t jsonErrorCode = 3840;
 // Deeper documents are refused rather than risking the stack of every later recursive walk.
 inline constexpr std::size_t maxJsonNesting = 512;
 
-ErrorOr<Value> parseJson(std::string_view text);
+// How the reader takes a number too large for a double (1e999): refused with the rest of the text, as
+// JSON readers do, or read as an infinity of its sign, for a reader whose rules say what a non-finite
+// number means (a time limit's default applies).
+enum class JsonNumberOverflow { Refuse, Infinity };
+
+ErrorOr<Value> parseJson(std::string_view text, JsonNumberOverflow = JsonNumberOverflow::Refuse);
 
 // Compact: no white space. Pretty: two-space indentation and "key" : value, as the phone OS prints.
 // Dictionary keys come out sorted. U+2028 and U+2029 are escaped, so the text is also a safe script

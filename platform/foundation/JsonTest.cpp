@@ -59,6 +59,42 @@ TEST(JsonTest, BadTextIsAnErrorThatSaysWhere)
     }
 }
 
+// A number too large for a double is refused with its document, unless the reader asks for it as an
+// infinity of its sign; the rest of the document reads as ever, strings that look like numbers included,
+// and a number too small for a double is 0 either way.
+TEST(JsonTest, ANumberTooLargeForADoubleIsRefusedOrReadAsAnInfinity)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::string huge(400, '9');
+    struct Case {
+        std::string text;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"1e999", Value(infinity)},
+        {"-1E+999", Value(-infinity)},
+        {"[0.5e309, 1e308, -" + huge + ", 1e-999]", Value(Array{infinity, 1e308, -infinity, 0.0})},
+        {R"({"timeout": 1e999, "label": "1e999", "next": 2, "escaped\"1e999": [3, 0.0001e9999]})",
+         Value(Dictionary{{"timeout", infinity},
+                          {"label", "1e999"},
+                          {"next", 2},
+                          {"escaped\"1e999", Array{3, infinity}}})},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        auto refused = parseJson(testCase.text);
+        ASSERT_TRUE(refused.isError());
+        EXPECT_NE(refused.error().localizedDescription().find("overflow"), std::string::npos)
+            << refused.error().localizedDescription();
+        auto read = parseJson(testCase.text, JsonNumberOverflow::Infinity);
+        ASSERT_FALSE(read.isError()) << read.error().localizedDescription();
+        EXPECT_EQ(*read, testCase.expected);
+    }
+    EXPECT_EQ(parseJson("1e-999").value(), Value(0.0));
+    // Text that is bad for another reason stays an error.
+    EXPECT_TRUE(parseJson("[1e999,]", JsonNumberOverflow::Infinity).isError());
+}
+
 TEST(JsonTest, DeepNestingIsRefusedNotACrash)
 {
     std::string deep(100000, '[');
