@@ -2,6 +2,7 @@
 
 #include "ads/core/DVARecordingDMSGTargets.h"
 #include "ads/foundation/DVAFiles.h"
+#include "ads/foundation/DVAFolderHoldingProcess.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/foundation/URLComponents.h"
@@ -134,9 +135,9 @@ TEST_F(DVAPrecacheDMSGHandlerTest, OnlyTheWebIsFetchedAndTheFileGoesWithTheHandl
     ASSERT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(file); }));
 }
 
-// The first handler made under a cache folder deletes what an earlier run left there, but not the files
-// of another process that runs on beside it (here the one that started the tests), and its download
-// takes no name of theirs.
+// The first handler made under a cache folder deletes what an earlier run left there, a folder named
+// after a process that runs now included (the number was an ended process's before), but not the files
+// of another process that runs on beside it, and its download takes no name of theirs.
 TEST(DVAPrecacheDMSGHandlerStartTest, TheFirstHandlerDeletesFilesOfAnEarlierRunOnly)
 {
     auto root = std::filesystem::temp_directory_path() / ("dva-precache-start-" + std::to_string(::getpid()));
@@ -145,14 +146,19 @@ TEST(DVAPrecacheDMSGHandlerStartTest, TheFirstHandlerDeletesFilesOfAnEarlierRunO
     server->addFixture("/video.mp4", {.contentType = "video/mp4", .body = std::string(20000, 'v')});
     auto folder = DVACacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName).value();
     auto leftover = folder / "precache_0.cache";
-    auto running = folder / std::to_string(::getppid()) / "precache_0.cache";
-    std::filesystem::create_directories(running.parent_path());
+    auto leftUnderALiveNumber = folder / std::to_string(::getppid()) / "precache_0.cache";
+    std::filesystem::create_directories(leftUnderALiveNumber.parent_path());
     std::ofstream(leftover) << "earlier run";
-    std::ofstream(running) << "running";
+    std::ofstream(leftUnderALiveNumber) << "earlier run";
+    DVAFolderHoldingProcess runningProcess(folder, "precache_0.cache");
+    ASSERT_TRUE(runningProcess.holdsItsFolder());
+    auto running = runningProcess.file();
 
     DVARecordingDMSGAdView adView;
     auto handler = DVAPrecacheDMSGHandler::create();
-    EXPECT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(leftover); }));
+    EXPECT_TRUE(platform::spinUntil([&] {
+        return !std::filesystem::exists(leftover) && !std::filesystem::exists(leftUnderALiveNumber);
+    }));
     handler->adViewDidReceivePrecacheNotification(&adView, {{"src", server->url("/video.mp4")}});
     ASSERT_TRUE(platform::spinUntil(
         [&] { return handler->resourceCache() && handler->resourceCache()->completed(); }));

@@ -3,17 +3,10 @@
 #include "ads/foundation/DVAEncoding.h"
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVARequestError.h"
-#include "platform/dispatch/WarmUp.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/URL.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <mutex>
-#include <set>
-#include <unistd.h>
 
 namespace ads {
 
@@ -46,58 +39,6 @@ platform::ErrorOr<std::filesystem::path> DVACacheDirectoryURL(std::optional<std:
     }
     TRY(platform::createDirectory(folder));
     return folder;
-}
-
-namespace {
-
-// Once a folder: what is in it and is no running process's folder goes. Callers for the same folder
-// wait for the first one's deletion.
-void deleteEndedProcessesFilesOnce(const std::filesystem::path& folder)
-{
-    // Never destroyed: a deletion on a thread of its own may still run while the process exits.
-    static auto* s_mutex = new std::mutex;
-    static auto* s_emptied = new std::set<std::filesystem::path>;
-    auto own = std::to_string(::getpid());
-    std::lock_guard lock(*s_mutex);
-    if (!s_emptied->insert(folder).second)
-        return;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        auto name = entry.path().filename().string();
-        pid_t process = 0;
-        auto [end, parseError] = std::from_chars(name.data(), name.data() + name.size(), process);
-        bool ended = parseError != std::errc() || end != name.data() + name.size() || process <= 0 ||
-                     (::kill(process, 0) != 0 && errno == ESRCH);
-        // A folder with this process's number was left by an ended process that had it before.
-        std::error_code ignored;
-        if (ended || name == own)
-            std::filesystem::remove_all(entry.path(), ignored);
-    }
-}
-
-} // namespace
-
-platform::ErrorOr<std::filesystem::path> DVAProcessCacheDirectoryURL(std::string_view subfolder)
-{
-    deleteEndedProcessesFilesOnce(TRY(DVACacheDirectoryURL(subfolder)));
-    return DVACacheDirectoryURL(std::string(subfolder) + "/" + std::to_string(::getpid()));
-}
-
-void DVADeleteEndedProcessesCacheFilesInBackground(std::string_view subfolder)
-{
-    // The folder is named here: the cache folder's place may change after this call (tests move it).
-    auto folder = DVACacheDirectoryURL(subfolder);
-    if (folder.isError())
-        return;
-    // Every ad view's handler asks; one thread a folder serves them all, since its deletion is done once.
-    static auto* s_mutex = new std::mutex;
-    static auto* s_started = new std::set<std::filesystem::path>;
-    {
-        std::lock_guard lock(*s_mutex);
-        if (!s_started->insert(*folder).second)
-            return;
-    }
-    platform::startOneOffWork([folder = folder.releaseValue()] { deleteEndedProcessesFilesOnce(folder); });
 }
 
 std::optional<std::filesystem::path> DVACacheFileFromFileURL(std::string_view fileURL)

@@ -19,9 +19,11 @@ platform::ErrorOr<std::filesystem::path>
 DVACacheDirectoryURL(std::optional<std::string_view> subfolder = std::nullopt);
 
 // This process's own folder inside a sub-folder of the cache folder (named after the process), created
-// when missing, so that processes running at once (two of the app, tests beside it) never share a file
-// name nor delete each other's files. The first call for a sub-folder deletes what ended processes left
-// there, and anything else in it that is no running process's folder.
+// when missing and locked for as long as the process runs, so that processes running at once (two of
+// the app, tests beside it) never share a file name nor delete each other's files. The first call for
+// a sub-folder deletes what ended processes left there: every folder no running process holds a lock
+// on (a later process may have an ended one's number), and anything else in it.
+// (DVAProcessCacheFolders.cpp)
 platform::ErrorOr<std::filesystem::path> DVAProcessCacheDirectoryURL(std::string_view subfolder);
 // That first deletion for a sub-folder, done on a thread of its own, so that a caller on the main
 // thread waits for no disk; a DVAProcessCacheDirectoryURL for the sub-folder meanwhile waits for it.

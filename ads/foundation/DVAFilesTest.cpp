@@ -1,11 +1,14 @@
 #include "ads/foundation/DVAFiles.h"
 
 #include "ads/foundation/DVAEncoding.h"
+#include "ads/foundation/DVAFolderHoldingProcess.h"
 #include "ads/foundation/DVAJSON.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,8 +67,9 @@ TEST_F(DVAFilesTest, ACacheFolderRemovedWhileRunningIsMadeAgain)
     }
 }
 
-// Processes sharing the cache folder each keep their own folder: a process starting up deletes what
-// ended ones left, never the files of one that runs.
+// Processes sharing the cache folder each keep their own folder, which they hold while they run: a
+// process starting up deletes what no running process holds, whatever its name (a running process may
+// have been given an ended one's number), never the files of one that runs.
 TEST_F(DVAFilesTest, AProcessKeepsItsFilesInItsOwnFolderAndClearsOnlyWhatEndedProcessesLeft)
 {
     pid_t ended = ::fork();
@@ -74,33 +78,61 @@ TEST_F(DVAFilesTest, AProcessKeepsItsFilesInItsOwnFolderAndClearsOnlyWhatEndedPr
         ::_exit(0);
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     auto shared = DVACacheDirectoryURL("Downloads").value();
-    const std::pair<std::string, bool> entries[] = {
-        {std::to_string(::getppid()), true},
+    DVAFolderHoldingProcess running(shared, "download_0.cache");
+    ASSERT_TRUE(running.holdsItsFolder());
+    const std::pair<std::string, bool> folders[] = {
+        // A running process's number, on a folder it does not hold: an ended process had the number.
+        {std::to_string(::getppid()), false},
         {std::to_string(ended), false},
-        // An earlier process with this one's number, a file of no process's folder, no number at all.
+        // An earlier process with this one's number, no number at all.
         {std::to_string(::getpid()), false},
-        {"download_0.cache", false},
         {"0", false},
     };
-    for (const auto& [name, kept] : entries)
-        ASSERT_FALSE(platform::writeFileAtomically(shared / name, "left").isError()) << name;
+    for (const auto& [name, kept] : folders) {
+        std::filesystem::create_directories(shared / name);
+        ASSERT_FALSE(platform::writeFileAtomically(shared / name / "download_0.cache", "left").isError())
+            << name;
+    }
+    // A file is no process's folder.
+    ASSERT_FALSE(platform::writeFileAtomically(shared / "download_0.cache", "left").isError());
 
     auto own = DVAProcessCacheDirectoryURL("Downloads");
     ASSERT_FALSE(own.isError());
     EXPECT_EQ(*own, shared / std::to_string(::getpid()));
     EXPECT_TRUE(std::filesystem::is_directory(*own));
-    for (const auto& [name, kept] : entries) {
+    EXPECT_FALSE(platform::fileExists(*own / "download_0.cache"));
+    for (const auto& [name, kept] : folders) {
         // Braced: the check is itself an if-else, which gcc would take for a dangling else.
         if (name != std::to_string(::getpid())) {
             EXPECT_EQ(platform::fileExists(shared / name), kept) << name;
         }
     }
+    EXPECT_FALSE(platform::fileExists(shared / "download_0.cache"));
+    EXPECT_TRUE(platform::fileExists(running.file()));
     // Only the first call clears.
     ASSERT_FALSE(platform::writeFileAtomically(*own / "download_0.cache", "this run").isError());
     ASSERT_FALSE(platform::writeFileAtomically(shared / "download_1.cache", "left").isError());
     EXPECT_EQ(DVAProcessCacheDirectoryURL("Downloads").value(), *own);
     EXPECT_TRUE(platform::fileExists(*own / "download_0.cache"));
     EXPECT_TRUE(platform::fileExists(shared / "download_1.cache"));
+}
+
+// A process's own folder is held while it runs: another process that starts and clears the folder
+// leaves it, even one removed and made again while the process runs.
+TEST_F(DVAFilesTest, AProcessHoldsItsOwnFolderForAsLongAsItRuns)
+{
+    auto own = DVAProcessCacheDirectoryURL("Held").value();
+    int other = ::open(own.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "another process's cleaning would take it";
+    ::close(other);
+
+    std::filesystem::remove_all(own);
+    EXPECT_EQ(DVAProcessCacheDirectoryURL("Held").value(), own);
+    other = ::open(own.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "made again, it is held again";
+    ::close(other);
 }
 
 TEST_F(DVAFilesTest, FileURLsFromOutsideReachOnlyTheCacheFolder)
