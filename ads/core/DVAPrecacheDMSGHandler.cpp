@@ -4,35 +4,9 @@
 #include "ads/core/DVAVideoConfiguration.h"
 #include "ads/foundation/DVAFiles.h"
 #include "ads/foundation/DVARequestError.h"
-#include "ads/foundation/DVAURLRequest.h"
 #include "platform/runloop/MainThread.h"
 
-#include <atomic>
-#include <fstream>
-
 namespace ads {
-namespace {
-
-// Handlers of several ad views share the numbering of their files.
-std::atomic<unsigned> s_nextFileNumber{0};
-
-platform::ErrorOr<std::filesystem::path> newPrecacheFile()
-{
-    // A folder of the process's own: another process numbers its files from 0 too, and empties what it
-    // takes for an earlier run's leftovers as it starts.
-    auto folder = DVAProcessCacheDirectoryURL(DVAPrecacheDMSGHandler::kPrecacheFolderName);
-    if (folder.isError())
-        return folder.error();
-    auto file = *folder / ("precache_" + std::to_string(s_nextFileNumber++) + ".cache");
-    std::ofstream empty(file, std::ios::binary | std::ios::trunc);
-    if (!empty)
-        return DVARequestErrorWithDescription(kDVAErrorInternalError,
-                                              "Fail to create file with empty content at URL " +
-                                                  platform::URL::fileURL(file).absoluteString());
-    return file;
-}
-
-} // namespace
 
 std::shared_ptr<DVAPrecacheDMSGHandler> DVAPrecacheDMSGHandler::create()
 {
@@ -44,9 +18,8 @@ std::shared_ptr<DVAPrecacheDMSGHandler> DVAPrecacheDMSGHandler::create()
 
 DVAPrecacheDMSGHandler::~DVAPrecacheDMSGHandler()
 {
-    if (m_resourceCache)
-        m_resourceCache->cancelWithError(
-            DVARequestErrorWithDescription(kDVAErrorInternalError, "Precache cleanup."));
+    if (m_download)
+        m_download->removeListener(*this);
 }
 
 void DVAPrecacheDMSGHandler::adViewDidReceivePrecacheNotification(DVADMSGAdView* adView,
@@ -73,42 +46,47 @@ void DVAPrecacheDMSGHandler::preload()
     // The page names the source: nothing but the web is fetched for it.
     if (m_sourceURL->scheme() != "http" && m_sourceURL->scheme() != "https")
         return abort();
-    auto request = DVAURLRequestWithURL(*m_sourceURL, std::nullopt, {}, std::nullopt);
-    // A video may be far larger than an answer read into memory; the file has the cache's own cap.
-    request.setMaximumResponseSize(std::nullopt);
-    auto file = newPrecacheFile();
-    if (file.isError())
+    auto download = DVAPrecacheDownload::downloadOf(
+        *m_sourceURL, m_videoConfiguration->precacheMaxBufferBytes(), weak_from_this());
+    if (download.isError())
         return abort();
     m_hasNotifiedAtByteThreshold = false;
     m_hasStartedPreloading = true;
-    m_resourceCache = DVAResourceCache::create(std::move(request), *file, DVARemoveFileOnDealloc::Yes);
-    m_resourceCache->setDelegate(weak_from_this());
-    m_resourceCache->setMaxBytes(m_videoConfiguration->precacheMaxBufferBytes());
-    m_resourceCache->start();
+    m_download = download.releaseValue();
+    // A download another page started: this page hears where it stands.
+    auto& cache = *m_download->cache();
+    if (m_download->hasSucceeded())
+        dispatchEventOfCache(cache, "precacheComplete");
+    else if (m_download->hasAnsweredResponse())
+        dispatchEventOfCache(cache, "precacheProgress");
 }
 
 void DVAPrecacheDMSGHandler::abort()
 {
     auto bytes = lastBytesAfterCleanUp();
-    auto total = m_resourceCache ? m_resourceCache->contentLength() : 0;
+    auto total = m_download ? m_download->cache()->contentLength() : 0;
     dispatchPrecacheEvent(bytes, total, "precacheCanceled");
-    m_resourceCache.reset();
+    m_download.reset();
 }
 
 std::int64_t DVAPrecacheDMSGHandler::lastBytesAfterCleanUp()
 {
     m_hasStartedPreloading = false;
-    if (!m_resourceCache)
+    if (!m_download)
         return 0;
-    auto bytes = m_resourceCache->cachedContentSize();
-    m_resourceCache->setDelegate({});
-    m_resourceCache->cancelWithError(
-        DVARequestErrorWithDescription(kDVAErrorInternalError, "Precache cleanup."));
-    std::error_code ignored;
-    std::filesystem::remove(m_resourceCache->fileURL(), ignored);
+    auto& cache = *m_download->cache();
+    auto bytes = cache.cachedContentSize();
+    m_download->removeListener(*this);
+    // The last page that wanted the file: the download ends and the file goes now. Pages that share it
+    // keep it.
+    if (m_download.use_count() == 1) {
+        cache.setDelegate({});
+        cache.cancelWithError(DVARequestErrorWithDescription(kDVAErrorInternalError, "Precache cleanup."));
+        std::error_code ignored;
+        std::filesystem::remove(cache.fileURL(), ignored);
+    }
     return bytes;
 }
-
 void DVAPrecacheDMSGHandler::resourceCacheDidReceiveResponse(DVAResourceCache& cache)
 {
     if (isCurrentCache(cache))
@@ -158,8 +136,8 @@ void DVAPrecacheDMSGHandler::dispatchPrecacheEvent(std::int64_t bytesLoaded, std
         {"event", event},
         {"src", m_sourceURL ? m_sourceURL->absoluteString() : ""},
         {"cachedSrc",
-         m_resourceCache ? platform::URL::fileURL(m_resourceCache->fileURL()).absoluteString() : ""},
-        {"content_type", m_resourceCache ? m_resourceCache->contentType().value_or("") : ""},
+         m_download ? platform::URL::fileURL(m_download->cache()->fileURL()).absoluteString() : ""},
+        {"content_type", m_download ? m_download->cache()->contentType().value_or("") : ""},
     };
     adView->postJSNotificationUserInfo("onPrecacheEvent", info);
 }

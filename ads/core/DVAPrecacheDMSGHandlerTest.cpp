@@ -135,6 +135,60 @@ TEST_F(DVAPrecacheDMSGHandlerTest, OnlyTheWebIsFetchedAndTheFileGoesWithTheHandl
     ASSERT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(file); }));
 }
 
+// Pages that ask for the same file at once share its download: one request and one file, of which each
+// page hears; a page that asks once it is there hears so at once. The file stays while a page holds it
+// and goes with the last. A download that failed is shared no more: the next page's ask is a new one.
+TEST_F(DVAPrecacheDMSGHandlerTest, PagesAskingForTheSameFileShareOneDownload)
+{
+    send({{"src", video()}});
+    DVARecordingDMSGAdView otherAdView;
+    auto other = DVAPrecacheDMSGHandler::create();
+    other->adViewDidReceivePrecacheNotification(&otherAdView, {{"src", video()}, {"notifyBytes", "1000"}});
+    auto lastEvent = [](const DVARecordingDMSGAdView& adView) {
+        auto events = precacheEvents(adView);
+        return events.empty() ? platform::Dictionary() : events.back();
+    };
+    ASSERT_TRUE(platform::spinUntil([&] {
+        return lastEvent(m_adView).valueForKey("event").stringValue() == "precacheComplete" &&
+               lastEvent(otherAdView).valueForKey("event").stringValue() == "precacheComplete";
+    }));
+    EXPECT_EQ(m_server->requestsForPath("/video.mp4").size(), 1u);
+    auto cachedSource = lastEvent(m_adView).valueForKey("cachedSrc");
+    EXPECT_EQ(lastEvent(otherAdView).valueForKey("cachedSrc"), cachedSource);
+    EXPECT_EQ(names(precacheEvents(otherAdView)),
+              (std::vector<std::string>{"precacheProgress", "precacheProgress", "precacheComplete"}))
+        << "each page's own threshold";
+
+    DVARecordingDMSGAdView lateAdView;
+    auto late = DVAPrecacheDMSGHandler::create();
+    late->adViewDidReceivePrecacheNotification(&lateAdView, {{"src", video()}});
+    EXPECT_EQ(names(precacheEvents(lateAdView)), std::vector<std::string>{"precacheComplete"});
+    EXPECT_EQ(lastEvent(lateAdView).valueForKey("bytesLoaded"), platform::Value(20000));
+    EXPECT_EQ(lastEvent(lateAdView).valueForKey("cachedSrc"), cachedSource);
+
+    auto file = DVACacheFileFromFileURL(cachedSource.stringValue());
+    ASSERT_TRUE(file);
+    send({{"abort", "1"}});
+    EXPECT_EQ(names(precacheEvents(m_adView)).back(), "precacheCanceled");
+    EXPECT_TRUE(std::filesystem::exists(*file)) << "the other pages hold it";
+    other.reset();
+    late.reset();
+    ASSERT_TRUE(platform::spinUntil([&] { return !std::filesystem::exists(*file); }));
+
+    m_server->addFixture("/missing.mp4", {.status = 404});
+    auto missing = m_server->url("/missing.mp4");
+    send({{"src", missing}});
+    ASSERT_TRUE(platform::spinUntil([&] {
+        return lastEvent(m_adView).valueForKey("src").stringValue() == missing &&
+               lastEvent(m_adView).valueForKey("event").stringValue() == "precacheCanceled";
+    }));
+    DVARecordingDMSGAdView retryingAdView;
+    auto retrying = DVAPrecacheDMSGHandler::create();
+    retrying->adViewDidReceivePrecacheNotification(&retryingAdView, {{"src", missing}});
+    ASSERT_TRUE(platform::spinUntil([&] { return !precacheEvents(retryingAdView).empty(); }));
+    EXPECT_EQ(m_server->requestsForPath("/missing.mp4").size(), 2u);
+}
+
 // The first handler made under a cache folder deletes what an earlier run left there, a folder named
 // after a process that runs now included (the number was an ended process's before), but not the files
 // of another process that runs on beside it, and its download takes no name of theirs.
