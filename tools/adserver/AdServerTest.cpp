@@ -527,5 +527,37 @@ TEST_F(AdServerTest, ProgramListensOnItsPreferredPortWhenFreeAndElsewhereWhenNot
     }
 }
 
+// The clip maker takes one file name: an option it does not know is refused with its usage, and is
+// never taken for the name of the clip to write.
+TEST_F(AdServerTest, TheClipMakerRefusesOptionsWithItsUsageAndWritesNoFile)
+{
+    struct Case {
+        const char* argument;
+        int status;
+        bool usageOnStandardOutput;
+    };
+    for (const auto& testCase :
+         {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--size", 2, false}, Case{"-x", 2, false}}) {
+        SCOPED_TRACE(testCase.argument);
+        std::string folder = m_folder.string();
+        const char* arguments[] = {TPC_MAKE_VIDEO_CLIP_PROGRAM, testCase.argument, nullptr};
+        char* output = nullptr;
+        char* errors = nullptr;
+        int waitStatus = 0;
+        ASSERT_TRUE(g_spawn_sync(folder.c_str(), const_cast<char**>(arguments), nullptr, G_SPAWN_DEFAULT,
+                                 nullptr, nullptr, &output, &errors, &waitStatus, nullptr));
+        std::string outputText = output ? output : "";
+        std::string errorText = errors ? errors : "";
+        g_free(output);
+        g_free(errors);
+        ASSERT_TRUE(WIFEXITED(waitStatus));
+        EXPECT_EQ(WEXITSTATUS(waitStatus), testCase.status);
+        const std::string& usage = testCase.usageOnStandardOutput ? outputText : errorText;
+        EXPECT_NE(usage.find("usage: tpc-make-video-clip OUTPUT"), std::string::npos) << usage;
+        EXPECT_FALSE(std::filesystem::exists(m_folder / testCase.argument))
+            << "no clip named after the option";
+    }
+}
+
 } // namespace
 } // namespace adserver
