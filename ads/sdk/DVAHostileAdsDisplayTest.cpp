@@ -13,6 +13,7 @@
 #include "ads/foundation/DVALogger.h"
 #include "ads/foundation/DVANeighbourRegistration.h"
 #include "ads/foundation/DVAScopedSettings.h"
+#include "ads/foundation/DVASettings.h"
 #include "ads/loading/DVARequest.h"
 #include "ads/sdk/DVABannerScreen.h"
 #include "ads/sdk/DVASDK.h"
@@ -20,6 +21,7 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/TestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/RealScreen.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -142,24 +144,29 @@ protected:
 };
 
 // A banner's creative stalls the web process every ad page shares (its busy loop has the watchdog end
-// it), or floods the app with messages (its traffic budget ends it). The interstitial ready beside it,
-// the app's own or the Ad URL adapter's video one, is in that process too: it hears of the end, is no
-// longer ready, and shows and counts nothing when the back button asks; the banner's strip closes; and
-// the window's snapshot waits on no ended page. The clock moves by hand past the watchdog's limit.
+// it), or floods the app with navigations or, where pages have the SDK's message handler, with messages
+// (its traffic budget ends it). The interstitial ready beside it, the app's own or the Ad URL adapter's
+// video one, is in that process too: it hears of the end, is no longer ready, and shows and counts
+// nothing when the back button asks; the banner's strip closes; and the window's snapshot waits on no
+// ended page. The clock moves by hand past the watchdog's limit.
 TEST_F(DVAHostileAdsDisplayTest, AnEndedWebProcessEndsEveryAdInItSoNothingDeadIsShownCountedOrWaitedFor)
 {
     struct Case {
         const char* creative;
+        bool messageHandler;
         const char* interstitialAdUnit;
         const char* interstitialImpression;
     };
     const Case cases[] = {
-        {"busy.html", "tpc-interstitial-0001", "/sink/impression?creative=interstitial"},
-        {"flood-navigations.html", "tpc-interstitial-0001/ad-url",
+        {"busy.html", false, "tpc-interstitial-0001", "/sink/impression?creative=interstitial"},
+        {"flood-navigations.html", false, "tpc-interstitial-0001/ad-url",
+         "/sink/impression?creative=video-interstitial"},
+        {"flood-messages.html", true, "tpc-interstitial-0001/ad-url",
          "/sink/impression?creative=video-interstitial"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.creative);
+        DVASetSettingsObject("enable_dmsg_script_handler", testCase.messageHandler);
         DVARecordingInterstitialDelegate interstitialHeard;
         DVAInterstitial interstitial(testCase.interstitialAdUnit);
         interstitial.setDelegate(&interstitialHeard);
@@ -222,9 +229,7 @@ TEST_F(DVAHostileAdsDisplayTest, OneTapOnACreativeThatFloodsOpenMessagesOpensOne
     ASSERT_EQ(opensAsked(), 0);
 
     m_window.layoutIfNeeded();
-    auto middle = banner.convertRectToView(banner.bounds(), nullptr).center();
-    m_host->pointerPressed(middle);
-    m_host->pointerReleased(middle);
+    ASSERT_TRUE(platform::tapWithXTest(*m_host, banner.convertRectToView(banner.bounds(), nullptr).center()));
     ASSERT_TRUE(platform::spinUntil([&] { return opensAsked() >= 50; }, 20s));
     EXPECT_EQ(browsersShown(), 1);
     // The browser's page process takes a second or two to start.

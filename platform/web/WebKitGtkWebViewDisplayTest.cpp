@@ -698,6 +698,12 @@ TEST_P(WebKitGtkSnapshotDisplayTest, APageEndedBeforeItDrewIsNotWaitedFor)
     shown.terminateWebContentProcess();
     ASSERT_TRUE(spinUntil([&] { return log.terminated; }, 5s));
     EXPECT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 5s));
+    // Placed again in a later frame (the app lays its window out each frame), it still shows nothing.
+    shown.setFrame(shown.frame().offsetBy(0, 10));
+    bool placedAgain = false;
+    ScreenRenderer::performAfterNextFrame([&] { placedAgain = true; });
+    ASSERT_TRUE(spinUntil([&] { return placedAgain; }, 5s));
+    EXPECT_TRUE(host->isReadyForSnapshot());
 
     shown.loadHTMLString("<body style=\"margin:0;background:#00ff00\"></body>",
                          URL::parse("https://ads.example.com/next.html").value());
