@@ -87,9 +87,12 @@ void DVABannerAdViewDelegate::adViewDidFailLoadWithError(DVAAdView& adView, cons
 void DVABannerAdViewDelegate::adViewWebProcessDidTerminate(DVAAdView& adView)
 {
     MAIN_THREAD_ONLY();
+    // A full-screen ad gives the screen back first, which may release its ad view and this delegate
+    // with it: the slot is held before, and nothing of this delegate is used after.
+    auto slot = m_slot.lock();
     DVAAdViewDelegate::adViewWebProcessDidTerminate(adView);
     // A mediating slot shows its network's ad, not this page.
-    if (auto slot = m_slot.lock(); slot && !slot->isMediating())
+    if (slot && !slot->isMediating())
         slot->shownAdDidEnd(DVAAdView::webContentProcessDidTerminateError());
 }
 

@@ -222,6 +222,23 @@ TEST_F(DVAInterstitialTest, APresentedInterstitialCountsItsImpressionAndTheAppHe
     EXPECT_FALSE(m_interstitial.isReady());
 }
 
+// A ready interstitial's page ends with its web process (another ad stalled it, say). Its controller
+// lets the page's ad view go, and the interstitial is no longer ready: the app hears that the ad failed,
+// and hears of no screen it never saw come or go.
+TEST_F(DVAInterstitialTest, AReadyInterstitialWhosePageEndedIsNoLongerReady)
+{
+    loadAd();
+    ASSERT_TRUE(m_interstitial.isReady());
+    ASSERT_TRUE(m_interstitial.viewController()->adView());
+    m_adViews.lastPage().simulateProcessTermination();
+    platform::drainMainLoop();
+    EXPECT_FALSE(m_interstitial.isReady());
+    EXPECT_FALSE(m_interstitial.viewController()->adView());
+    EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"failed"});
+    ASSERT_EQ(m_delegate.failures.size(), 1u);
+    EXPECT_EQ(m_delegate.failures[0].localizedDescription(), "Web view content process did terminate.");
+}
+
 // The interstitial and the screen it was presented on go while the ad still slides in. The end of the
 // presentation, which comes later, reaches neither of them; the ad, holding itself, finishes arriving
 // alone and lets itself go once it gives the screen back.
