@@ -10,6 +10,8 @@
 #include "ads/telemetry/DVACSITimeRecorder.h"
 #include "platform/runloop/MainThread.h"
 
+#include <utility>
+
 namespace ads {
 
 namespace {
@@ -100,6 +102,12 @@ void DVAInterstitialCacheEntry::slotDidFailToLoadAdContentWithError(DVASlot& slo
     if (&slot != m_slot.get())
         return;
     m_error = error;
+    // A slot that had loaded fails only when its ad ends; its load was timed already.
+    if (m_loaded) {
+        if (auto adDidEnd = std::exchange(m_adDidEnd, nullptr))
+            adDidEnd(*this);
+        return;
+    }
     if (m_timeRecorder)
         endTiming(kFailTiming, kLoadTiming);
 }

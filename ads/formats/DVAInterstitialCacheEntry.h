@@ -13,6 +13,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/WeakPtr.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ public:
     const std::shared_ptr<DVASlot>& slot() const { return m_slot; }
     bool loaded() const { return m_loaded; }
     const std::optional<platform::Error>& error() const { return m_error; }
+    // Told when the ad the entry had loaded is gone (its page ended with its web process, or its
+    // network lost it): such an entry can show nothing, so its pool lets it go. Once only.
+    void setAdDidEndHandler(std::function<void(DVAInterstitialCacheEntry&)> handler)
+    {
+        m_adDidEnd = std::move(handler);
+    }
     // An interstitial adopted the slot.
     void slotDidMoveToPlacement();
 
@@ -59,6 +66,7 @@ private:
     bool m_loaded{false};
     std::optional<platform::Error> m_error;
     std::shared_ptr<DVASlot> m_slot;
+    std::function<void(DVAInterstitialCacheEntry&)> m_adDidEnd;
 };
 
 } // namespace ads

@@ -1,12 +1,15 @@
 #include "ads/formats/DVAInterstitialCache.h"
 
+#include "ads/core/DVASDKCoreAdURLBuilder.h"
 #include "ads/formats/DVAFormatsTestSupport.h"
 #include "ads/formats/DVAInterstitial.h"
 #include "ads/formats/DVAInterstitialPoolRefillPolicies.h"
 #include "ads/formats/DVARecordingInterstitialDelegate.h"
 #include "ads/foundation/DVAApplication.h"
 #include "ads/foundation/DVAScopedSettings.h"
+#include "ads/loading/DVAAd.h"
 #include "ads/loading/DVAExtras.h"
+#include "ads/loading/DVALoadingRegistration.h"
 #include "ads/loading/DVASlot.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/runloop/ManualClock.h"
@@ -224,6 +227,51 @@ TEST_F(DVAInterstitialCacheTest, EachPolicyFillsWhenItSays)
         DVAInterstitialCache cache;
         cache.loadRequestAdUnitID(request, "unit-a");
         EXPECT_EQ(entriesOf(cache, request, "unit-a"), 2u);
+    }
+}
+
+// An entry whose ad was loaded and then ended (its page's web process went) can show nothing: its pool
+// lets it go, and the policy refills the pool as it does after a take, "onPop" at once, "onDismiss"
+// only after the next dismissal.
+TEST_F(DVAInterstitialCacheTest, AnEntryWhoseLoadedAdEndedLeavesItsPoolWhichRefillsByItsPolicy)
+{
+    registerLoading();
+    DVARegisterSDKCoreAdURLBuilder(nullptr);
+    m_settings.set("dvas:interstitial_ad_pool:max_pool_depth", 1);
+    auto ad = DVAAd::initWithDictionary(
+        {{"ad_html", "<html><body>Learn tones</body></html>"}, {"ad_base_url", "https://ads.example/"}});
+    const auto request = DVARequest::requestToRenderAdWithHeaders(std::move(ad), {});
+    struct Case {
+        const char* policy;
+        std::size_t entriesAfterTheEnd;
+    };
+    for (const Case& testCase : {Case{"onPop", 1}, Case{"onDismiss", 0}}) {
+        SCOPED_TRACE(testCase.policy);
+        auto policy = DVAMakeInterstitialPoolRefillPolicy(testCase.policy);
+        DVAInterstitialPool pool(request, "unit-a");
+        pool.setDelegate(policy.get());
+        policy->addPool(pool);
+        pool.fill();
+        platform::drainMainLoop();
+        ASSERT_EQ(pool.entryCount(), 1u);
+        auto& page = m_adViews.lastPage();
+        ASSERT_EQ(page.htmlLoads().size(), 1u);
+        page.simulateStartLoad(platform::URL::parse("https://ads.example/").value());
+        page.simulateFinishLoad();
+        platform::drainMainLoop();
+
+        const auto pagesMade = m_adViews.maker->factory.made.size();
+        page.simulateProcessTermination();
+        platform::drainMainLoop();
+        EXPECT_EQ(pool.entryCount(), testCase.entriesAfterTheEnd);
+        platform::NotificationCenter::defaultCenter().post(
+            kDVAAdModalViewControllerDidDismissFullScreenNotification);
+        platform::drainMainLoop();
+        ASSERT_EQ(pool.entryCount(), 1u);
+        auto replacement = pool.nextEntry();
+        EXPECT_FALSE(replacement->loaded());
+        EXPECT_FALSE(replacement->error()) << replacement->error()->localizedDescription();
+        EXPECT_EQ(m_adViews.maker->factory.made.size(), pagesMade + 1) << "the replacement's own page";
     }
 }
 

@@ -49,6 +49,14 @@ void DVAInterstitialPool::addCacheEntryWithTimeoutMaxCount(double timeoutSeconds
                 },
                 timeoutSeconds, kDVAOneShotTimerToleranceSeconds);
         }
+        // A turn later: the entry's slot is still reporting the end.
+        held.entry->setAdDidEndHandler(
+            [pool = platform::WeakPtr<DVAInterstitialPool>(this)](DVAInterstitialCacheEntry& ended) {
+                platform::DispatchQueue::main().async([pool, ended = platform::makeWeakPtr(ended)] {
+                    if (pool && ended)
+                        pool->removeEntry(ended.get());
+                });
+            });
         m_entries.push_back(std::move(held));
     }
     tellDelegateLater(&DVAInterstitialPoolRefillPolicy::interstitialPoolDidAddEntry);
@@ -63,6 +71,7 @@ std::unique_ptr<DVAInterstitialCacheEntry> DVAInterstitialPool::nextEntry()
     m_entries.pop_front();
     if (held.expiry)
         held.expiry->invalidate();
+    held.entry->setAdDidEndHandler(nullptr);
     tellDelegateLater(&DVAInterstitialPoolRefillPolicy::interstitialPoolDidRemoveEntry);
     return std::move(held.entry);
 }
@@ -73,6 +82,8 @@ void DVAInterstitialPool::removeEntry(const DVAInterstitialCacheEntry* entry)
         std::ranges::find_if(m_entries, [&](const HeldEntry& held) { return held.entry.get() == entry; });
     if (found == m_entries.end())
         return;
+    if (found->expiry)
+        found->expiry->invalidate();
     m_entries.erase(found);
     tellDelegateLater(&DVAInterstitialPoolRefillPolicy::interstitialPoolDidRemoveEntry);
 }

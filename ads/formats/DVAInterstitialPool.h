@@ -2,9 +2,9 @@
 
 // The preloaded interstitials of one pool key: up to the pool depth of cache entries, oldest first,
 // each loading (or holding) its ad for the pool's latest request, and each dropped when its time limit
-// passes. When to add an entry is its refill policy's choice: the policy calls fill(), which adds at
-// most one. The policy hears every entry added (kept or not) and every entry removed, a turn of the
-// main loop later.
+// passes or when the ad it had loaded ends (its page's web process ended, or its network lost it). When to
+// add an entry is its refill policy's choice: the policy calls fill(), which adds at most one. The policy
+// hears every entry added (kept or not) and every entry removed, a turn of the main loop later.
 //
 // Owned by the interstitial cache; its policy is held weakly. Main thread only.
 
