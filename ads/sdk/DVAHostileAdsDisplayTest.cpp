@@ -26,6 +26,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/XTestInput.h"
 #include "tools/adserver/AdServer.h"
 #include "tools/adserver/GeneratedVideoClip.h"
 
@@ -217,24 +218,38 @@ TEST_F(DVAHostileAdsDisplayTest, OneTapOnACreativeThatFloodsOpenMessagesOpensOne
     ASSERT_EQ(screen().received, 1) << testing::PrintToString(screen().failures);
     auto* adView = dynamic_cast<DVAAdView*>(banner.rootAdView());
     ASSERT_TRUE(adView);
-    auto opensAsked = [&] {
-        std::optional<int64_t> asked;
+    auto pageAnswer = [&](const std::string& script) {
+        std::optional<int64_t> answer;
         adView->webView().webView().evaluateJavaScript(
-            "window.opensAsked", [&](platform::ErrorOr<platform::Value> result) {
-                asked = result.isError() ? -1 : result->integerValue();
+            script, [&](platform::ErrorOr<platform::Value> result) {
+                answer = result.isError() ? -1 : result->integerValue();
             });
-        platform::spinUntil([&] { return asked.has_value(); }, 5s);
-        return asked.value_or(-1);
+        platform::spinUntil([&] { return answer.has_value(); }, 5s);
+        return answer.value_or(-1);
     };
+    auto opensAsked = [&] { return pageAnswer("window.opensAsked"); };
     ASSERT_EQ(opensAsked(), 0);
 
+    // A person's pointer comes over the creative before it taps it: the tap lands once the page sees
+    // the pointer there.
     m_window.layoutIfNeeded();
-    ASSERT_TRUE(platform::tapWithXTest(*m_host, banner.convertRectToView(banner.bounds(), nullptr).center()));
+    auto creative = banner.convertRectToView(banner.bounds(), nullptr).center();
+    ASSERT_TRUE(m_host->realInput());
+    ASSERT_TRUE(platform::spinUntil(
+        [&] {
+            m_host->realInput()->move(creative);
+            return pageAnswer("document.querySelector('#ad:hover') ? 1 : 0") == 1;
+        },
+        10s));
+    ASSERT_TRUE(platform::tapWithXTest(*m_host, creative));
     ASSERT_TRUE(platform::spinUntil([&] { return opensAsked() >= 50; }, 20s));
     EXPECT_EQ(browsersShown(), 1);
     // The browser's page process takes a second or two to start.
     ASSERT_TRUE(platform::spinUntil([&] { return !m_server->requestsForPath("/ads/click").empty(); }, 20s));
     EXPECT_EQ(m_server->requestsForPath("/ads/click").size(), 1u) << "one landing page loaded";
+    // The click's ping goes out on its own turn, beside the landing page's load.
+    ASSERT_TRUE(
+        platform::spinUntil([&] { return m_server->sinkHits("/sink/click?creative=flood-opens") > 0; }, 10s));
     EXPECT_EQ(m_server->sinkHits("/sink/click?creative=flood-opens"), 1u);
     EXPECT_EQ(logLinesContaining("one touch of the ad opens one thing"), 1u);
 
@@ -246,6 +261,7 @@ TEST_F(DVAHostileAdsDisplayTest, OneTapOnACreativeThatFloodsOpenMessagesOpensOne
     ASSERT_TRUE(platform::spinUntil([&] { return opensAsked() >= askedAtClose + 25; }, 20s));
     EXPECT_EQ(browsersShown(), 0);
     EXPECT_EQ(m_server->requestsForPath("/ads/click").size(), 1u);
+    EXPECT_EQ(m_server->sinkHits("/sink/click?creative=flood-opens"), 1u);
 }
 
 // The waterfall the core page answers the app's banner ad unit with. Its first network's time limit is
