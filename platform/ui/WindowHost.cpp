@@ -604,7 +604,7 @@ bool WindowHost::isReadyForSnapshot() const
          child = gtk_widget_get_next_sibling(child)) {
         // Hidden pages are kept in place at no opacity; they show nothing either way.
         if (gtk_widget_get_mapped(child) && gtk_widget_get_opacity(child) > 0 &&
-            !widgetDrawsSomething(m_fixed, child))
+            (!widgetDrawsSomething(m_fixed, child) || !widgetPictureSettled(m_fixed, child)))
             return false;
     }
     return true;

@@ -61,8 +61,9 @@ public:
     // The whole window, web content included, as a PNG.
     ErrorOr<void> snapshot(const std::filesystem::path&);
     // Whether a snapshot now would show the window as it stands: laid out since it last changed, and
-    // every page shown in it drawn since it came (a page's web process draws on its own time, and a
-    // snapshot taken before would show what lies beneath the page instead).
+    // every page shown in it drawn since it came and its document painted since its load began (a page's
+    // web process draws on its own time, and a snapshot taken before would show what lies beneath the
+    // page, or the blank page the load replaces, instead).
     bool isReadyForSnapshot() const;
 
     // Keeps the desktop from going idle (blanking the screen, starting its screen saver) while set,

@@ -3,6 +3,7 @@
 #include "platform/net/URLError.h"
 #include "platform/runloop/MainThread.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/WidgetPicture.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/EngineModules.h"
 #include "platform/web/LaunchingProcessLoadQueue.h"
@@ -49,6 +50,7 @@ GtkWidget* parkingLayer()
 
 // Reports the document's scroll size whenever it changes, for webViewDidChangeContentSize.
 constexpr const char* contentSizeHandler = "tpcContentSize";
+constexpr const char* firstPaintHandler = "tpcFirstPaint";
 constexpr const char* contentSizeScript = R"(
 (function () {
     let lastWidth = -1, lastHeight = -1;
@@ -68,6 +70,13 @@ constexpr const char* contentSizeScript = R"(
     window.addEventListener('load', report);
     report();
 })();
+)";
+
+// Says when the parsed document has painted: the second animation frame after it begins once the first,
+// which paints it, has been drawn.
+constexpr const char* firstPaintScript = R"(
+requestAnimationFrame(() => requestAnimationFrame(() =>
+    window.webkit.messageHandlers.tpcFirstPaint.postMessage(0)));
 )";
 
 using WeakView = WeakPtr<WebKitGtkWebView>;
@@ -185,6 +194,7 @@ struct WebKitGtkWebView::Signals {
         } else {
             // The refused one may be the load asked for, which then never commits.
             webView.m_commitCutOff.cancel();
+            webView.setAwaitsFirstPaint(false);
             engine().webkit_policy_decision_ignore(decision);
         }
         return TRUE;
@@ -197,6 +207,7 @@ struct WebKitGtkWebView::Signals {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             webView.m_loadFailed = false;
+            webView.setAwaitsFirstPaint(true);
             // The zoom belongs to the view, not the page: the next page starts at its own size. Set
             // here rather than at commit, so the new page is measured at it.
             if (webView.m_scalesPageToFit)
@@ -218,6 +229,9 @@ struct WebKitGtkWebView::Signals {
                 delegate->webViewDidCommitLoad(webView);
             break;
         case WEBKIT_LOAD_FINISHED:
+            // Without scripts no page says when it has painted; a finished one has.
+            if (!webView.m_configuration.javaScriptEnabled)
+                webView.setAwaitsFirstPaint(false);
             if (!webView.m_loadFailed && delegate)
                 delegate->webViewDidFinishLoad(webView);
             break;
@@ -231,6 +245,8 @@ struct WebKitGtkWebView::Signals {
     static void loadEnded(WebKitGtkWebView& webView, bool cancelled)
     {
         webView.m_loadFailed = true;
+        // The page left on show is the one there was; a next load marks itself again as it starts.
+        webView.setAwaitsFirstPaint(false);
         webView.m_commitCutOff.cancel();
         if (auto* queue = webView.launchQueue(); queue && !cancelled)
             queue->pageLoadEnded(&webView);
@@ -275,6 +291,7 @@ struct WebKitGtkWebView::Signals {
         webView.m_pageEnded = true;
         if (webView.m_webView)
             gtk_widget_set_opacity(GTK_WIDGET(webView.m_webView), 0);
+        webView.setAwaitsFirstPaint(false);
         webView.m_commitCutOff.cancel();
         if (auto* queue = webView.launchQueue())
             queue->processEnded(&webView);
@@ -346,6 +363,11 @@ struct WebKitGtkWebView::Signals {
             webView.followDialogsOfProcess();
         }
         return TRUE;
+    }
+
+    static void firstPaintMessage(WebKitUserContentManager*, JSCValue*, gpointer self)
+    {
+        view(self).setAwaitsFirstPaint(false);
     }
 
     static void contentSizeMessage(WebKitUserContentManager*, JSCValue* value, gpointer self)
@@ -602,15 +624,19 @@ bool WebKitGtkWebView::ensureWidget()
         engine().webkit_user_content_manager_add_script(m_contentManager, userScript);
         engine().webkit_user_script_unref(userScript);
     }
-    UserScript sizeScript{contentSizeScript, UserScript::InjectionTime::AtDocumentEnd,
-                          UserScript::Frames::MainFrameOnly};
-    WebKitUserScript* sizeUserScript = makeUserScript(sizeScript);
-    engine().webkit_user_content_manager_add_script(m_contentManager, sizeUserScript);
-    engine().webkit_user_script_unref(sizeUserScript);
-    engine().webkit_user_content_manager_register_script_message_handler(m_contentManager, contentSizeHandler,
-                                                                         nullptr);
-    g_signal_connect(m_contentManager, "script-message-received::tpcContentSize",
-                     G_CALLBACK(Signals::contentSizeMessage), this);
+    // The view's own scripts, each run as the document ends, with the handler that hears it.
+    auto addOwnScript = [this](const char* source, const char* handler, GCallback heard) {
+        WebKitUserScript* userScript = makeUserScript(
+            {source, UserScript::InjectionTime::AtDocumentEnd, UserScript::Frames::MainFrameOnly});
+        engine().webkit_user_content_manager_add_script(m_contentManager, userScript);
+        engine().webkit_user_script_unref(userScript);
+        engine().webkit_user_content_manager_register_script_message_handler(m_contentManager, handler,
+                                                                             nullptr);
+        g_signal_connect(m_contentManager, ("script-message-received::" + std::string(handler)).c_str(),
+                         heard, this);
+    };
+    addOwnScript(contentSizeScript, contentSizeHandler, G_CALLBACK(Signals::contentSizeMessage));
+    addOwnScript(firstPaintScript, firstPaintHandler, G_CALLBACK(Signals::firstPaintMessage));
 
     m_webView = makeWidget(settings);
     g_object_unref(settings);
@@ -636,6 +662,12 @@ bool WebKitGtkWebView::ensureWidget()
     gtk_widget_set_visible(GTK_WIDGET(m_webView), FALSE);
     placeInWindowLayer();
     return true;
+}
+
+void WebKitGtkWebView::setAwaitsFirstPaint(bool awaits)
+{
+    if (m_webView)
+        setWidgetAwaitsFirstPaint(GTK_WIDGET(m_webView), awaits);
 }
 
 void WebKitGtkWebView::drawsBackgroundDidChange()
@@ -952,6 +984,8 @@ void WebKitGtkWebView::loadRequest(const URLRequest& request)
 
 void WebKitGtkWebView::startLoad(std::function<void()> start)
 {
+    // From now the page on show is no longer the one asked for, even while the load waits its turn.
+    setAwaitsFirstPaint(true);
     if (auto* queue = launchQueue())
         queue->load(this, std::move(start));
     else

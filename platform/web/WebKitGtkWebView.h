@@ -115,6 +115,8 @@ private:
     void placeAheadOfFrame();
     // Takes the view's opacity and background to the engine's page background, as its place is updated.
     void updateBackground();
+    // Marks the widget while the document a load brings has not painted (WidgetPicture.h).
+    void setAwaitsFirstPaint(bool awaits);
     void stopFollowingFrames();
     // Makes the widget (and loads WebKitGTK) when there is none yet; false when WebKitGTK cannot be had.
     bool ensureWidget();

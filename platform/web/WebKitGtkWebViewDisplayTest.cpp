@@ -660,14 +660,39 @@ TEST_P(WebKitGtkSnapshotDisplayTest, TheWindowIsReadyForASnapshotOnceThePagesInI
     ASSERT_TRUE(spinUntil([&] { return placed; }, 5s));
     EXPECT_FALSE(host->isReadyForSnapshot()) << "the page has not drawn in the window yet";
     ASSERT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 20s));
-    auto shot = temporaryTestFilePath("tpc-snapshot-ready", "png");
-    ASSERT_FALSE(host->snapshot(shot).isError());
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.c_str());
-    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
-    auto* row = cairo_image_surface_get_data(surface) + 100 * cairo_image_surface_get_stride(surface);
-    EXPECT_EQ(reinterpret_cast<std::uint32_t*>(row)[160] & 0xffffff, 0x0000ffu) << "the page's blue";
-    cairo_surface_destroy(surface);
-    std::filesystem::remove(shot);
+    // The colour a snapshot shows in the middle of the page.
+    auto snapshotColour = [&]() -> std::uint32_t {
+        auto shot = temporaryTestFilePath("tpc-snapshot-ready", "png");
+        if (host->snapshot(shot).isError())
+            return 1;
+        cairo_surface_t* surface = cairo_image_surface_create_from_png(shot.c_str());
+        std::uint32_t colour = 1;
+        if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            auto* row = cairo_image_surface_get_data(surface) + 100 * cairo_image_surface_get_stride(surface);
+            colour = reinterpret_cast<std::uint32_t*>(row)[160] & 0xffffff;
+        }
+        cairo_surface_destroy(surface);
+        std::filesystem::remove(shot);
+        return colour;
+    };
+    EXPECT_EQ(snapshotColour(), 0x0000ffu) << "the page's blue";
+
+    // A page loading another document goes on showing the one it had until the new one has painted
+    // (a landing page whose server is slow): the window waits for it.
+    auto server = adserver::AdServer::start({}).releaseValue();
+    adserver::Fixture slow;
+    slow.failure = adserver::FixtureFailure::Hang;
+    server->addFixture("/landing.html", slow);
+    shown.loadRequest(URLRequest(URL::parse(server->url("/landing.html")).value()));
+    ASSERT_TRUE(spinUntil([&] { return !server->requestsForPath("/landing.html").empty(); }, 20s));
+    bool drawn = false;
+    ScreenRenderer::performAfterNextFrame([&] { drawn = true; });
+    ASSERT_TRUE(spinUntil([&] { return drawn; }, 5s));
+    EXPECT_FALSE(host->isReadyForSnapshot()) << "the page still shows the document it replaces";
+    shown.loadHTMLString("<body style=\"margin:0;background:#00ff00\"></body>",
+                         URL::parse("https://ads.example.com/landing.html").value());
+    ASSERT_TRUE(spinUntil([&] { return host->isReadyForSnapshot(); }, 20s));
+    EXPECT_EQ(snapshotColour(), 0x00ff00u) << "the new document's green";
 
     // A hidden page shows nothing, and is not waited for.
     shown.setHidden(true);
