@@ -325,7 +325,7 @@ TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, APassbackNavigationFailsTheRequ
     m_slot->loadRequest(DVARequest());
     m_loadDelegate.failureCodes.clear();
     m_slot->setReloadable(true);
-    m_slot->setReloadInterval(30);
+    m_slot->reloadTimer().setInterval(30);
     m_slot->willLoadAdHTMLInWebView();
     bool loads =
         page().simulateNavigation({.request = platform::URLRequest(url("https://network.example/passback")),
@@ -333,7 +333,7 @@ TEST_F(DVAAdNetworkJavaScriptAdViewDelegateTest, APassbackNavigationFailsTheRequ
     EXPECT_FALSE(loads);
     EXPECT_TRUE(m_scriptDelegate->wasPassbackReceived());
     EXPECT_EQ(m_loadDelegate.failureCodes, std::vector<int64_t>{kDVAErrorNoFill});
-    EXPECT_TRUE(m_slot->hasReloadTimer());
+    EXPECT_TRUE(m_slot->reloadTimer().isScheduled());
 
     // Seen before the load finished, it keeps the poll from starting.
     finishLoad();

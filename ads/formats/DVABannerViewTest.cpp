@@ -272,7 +272,8 @@ TEST_F(DVABannerViewTest, ARefusedLoadTellsTheDelegateWhyAndTriesAgainLater)
         EXPECT_EQ(m_controller->failures[0].code(), kDVAErrorInvalidRequest);
         EXPECT_EQ(m_controller->failures[0].localizedDescription(), expected);
         EXPECT_EQ(m_builder->requests, 0);
-        EXPECT_TRUE(banner.slot().hasReloadTimer()) << "a failed banner tries again after the interval";
+        EXPECT_TRUE(banner.slot().reloadTimer().isScheduled())
+            << "a failed banner tries again after the interval";
     }
 }
 

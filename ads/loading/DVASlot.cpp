@@ -430,7 +430,7 @@ void DVASlot::loadAdWithHeaders(std::shared_ptr<DVAAd> ad, const std::optional<p
         return loadAdNetworkJavaScriptRequest(ad);
     if (!m_adType.isInterstitial() && dynamic_cast<DVABannerAd*>(ad.get())) {
         m_sizes.setNewAdSize(ad->size());
-        setReloadInterval(ad->reloadInterval());
+        m_reloadTimer.setInterval(ad->reloadInterval());
     }
     ad->setAdUnitID(m_adUnitID);
     auto fetcher = DVARegisteredSlotAdFetcher();
@@ -472,7 +472,7 @@ void DVASlot::adFetcherDidFailToFetchAdWithErrorResponseCode(const std::shared_p
     // An invalid response says nothing about when to ask again; any other failure takes the server's
     // rate through the setter's floor, since a failing banner re-arms its timer after every failure.
     if (error.code() != kDVAErrorReceivedInvalidResponse)
-        setReloadInterval(ad->reloadInterval());
+        m_reloadTimer.setInterval(ad->reloadInterval());
     didFailToReceiveAdWithErrorShouldCancelPendingActions(error, false);
 }
 

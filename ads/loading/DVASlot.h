@@ -86,8 +86,6 @@ class DVASlot final : public DVASDKCoreControllerDelegate,
     struct PrivateTag {};
 
 public:
-    static constexpr double kDefaultReloadInterval = DVASlotReloadTimer::kDefaultInterval;
-
     // With an ad view from the registered maker when `createAdView` (none when no maker is registered
     // or no web view can be made).
     static std::shared_ptr<DVASlot> create(const platform::Rect& frame = {}, bool createAdView = true);
@@ -222,12 +220,10 @@ public:
     void adWillLeaveApplication();
     void adDidLoadVideoWithSize(const platform::Size& size);
 
-    // Reload timer (DVASlotReloadTimer). Intervals below 1 s (and NaN) turn refresh off.
-    double reloadInterval() const { return m_reloadTimer.interval(); }
-    void setReloadInterval(double seconds) { m_reloadTimer.setInterval(seconds); }
-    bool reloadable() const { return m_reloadTimer.reloadable(); }
+    // The refresh timer (its interval, whether it may run, whether it is armed).
+    DVASlotReloadTimer& reloadTimer() { return m_reloadTimer; }
+    // What owners and the creative's messages ask of it. An unreloadable slot never refreshes.
     void setReloadable(bool reloadable) override { m_reloadTimer.setReloadable(reloadable); }
-    bool hasReloadTimer() const { return m_reloadTimer.isScheduled(); }
     void scheduleAdReloadTimer() override { m_reloadTimer.schedule(); }
     void deactivateReloadTimer() override { m_reloadTimer.deactivate(); }
     // When the timer fires: a reload the owner agrees to, else the timer again.

@@ -71,9 +71,9 @@ TEST_F(DVASlotAdEventsTest, TheServersRefreshRateDecidesWhenTheAdReloads)
         fixture.m_slot->setReloadable(true);
         ASSERT_TRUE(fixture.deliverFetchedAd([&](DVAAd& ad) { ad.setReloadInterval(test.serverRate); }));
         fixture.finishRendering();
-        EXPECT_EQ(fixture.m_slot->reloadInterval(), test.reloadInterval);
+        EXPECT_EQ(fixture.m_slot->reloadTimer().interval(), test.reloadInterval);
         bool refreshes = test.reloadInterval > 0 && std::isfinite(test.reloadInterval);
-        EXPECT_EQ(fixture.m_slot->hasReloadTimer(), refreshes);
+        EXPECT_EQ(fixture.m_slot->reloadTimer().isScheduled(), refreshes);
         auto before = fixture.m_builder->requesters.size();
         if (refreshes) {
             m_clock.advance(std::chrono::milliseconds(int64_t(test.reloadInterval * 1000) - 1));
@@ -106,15 +106,15 @@ TEST_F(DVASlotAdEventsTest, AnOwnerThatDoesNotReloadIsAskedAgainEveryInterval)
     m_clock.advance(90s);
     EXPECT_EQ(m_fixture.m_owner.reloadQuestions, 3);
     EXPECT_EQ(requests(), before);
-    EXPECT_TRUE(slot().hasReloadTimer());
+    EXPECT_TRUE(slot().reloadTimer().isScheduled());
 }
 
 TEST_F(DVASlotAdEventsTest, ASlotThatIsNotReloadableNeverArmsATimer)
 {
     showAd([](DVAAd& ad) { ad.setReloadInterval(30); });
-    EXPECT_FALSE(slot().hasReloadTimer());
+    EXPECT_FALSE(slot().reloadTimer().isScheduled());
     slot().scheduleAdReloadTimer();
-    EXPECT_FALSE(slot().hasReloadTimer());
+    EXPECT_FALSE(slot().reloadTimer().isScheduled());
 }
 
 TEST_F(DVASlotAdEventsTest, ResigningAndBecomingActiveAgainRestartsTheFullInterval)
@@ -142,7 +142,7 @@ TEST_F(DVASlotAdEventsTest, ResigningAndBecomingActiveAgainRestartsTheFullInterv
 
         m_clock.advance(20s);
         center.post(test.pause);
-        EXPECT_FALSE(fixture.m_slot->hasReloadTimer());
+        EXPECT_FALSE(fixture.m_slot->reloadTimer().isScheduled());
         m_clock.advance(20s);
         center.post(test.resume);
         m_clock.advance(29s);
@@ -157,7 +157,7 @@ TEST_F(DVASlotAdEventsTest, CancellingPendingActionsStopsTheTimer)
     slot().setReloadable(true);
     showAd([](DVAAd& ad) { ad.setReloadInterval(30); });
     slot().cancelPendingActions();
-    EXPECT_FALSE(slot().hasReloadTimer());
+    EXPECT_FALSE(slot().reloadTimer().isScheduled());
     auto before = requests();
     m_clock.advance(1min);
     EXPECT_EQ(requests(), before);

@@ -90,7 +90,7 @@ void DVASlot::processStandardAdResponse(const std::shared_ptr<DVAAd>& ad)
         }
     }
     m_loadingAd = ad;
-    setReloadInterval(ad->reloadInterval());
+    m_reloadTimer.setInterval(ad->reloadInterval());
     scheduleAdReloadTimer();
     if (ad->customAdSizeString()) {
         m_sizes.setNewAdSize(m_adType.isInterstitial()
@@ -209,7 +209,7 @@ void DVASlot::processMediationAdResponse(const std::shared_ptr<DVAAd>& ad)
     m_mediationManager->mediateForAdType(adType);
     if (!banner)
         return;
-    setReloadInterval(m_mediationManager->refreshInterval());
+    m_reloadTimer.setInterval(m_mediationManager->refreshInterval());
     scheduleAdReloadTimer();
 }
 

@@ -127,8 +127,8 @@ TEST(DVASlotResponseTest, ARenderedAdIsSetUpFromItsResponseAndBecomesCurrentOnce
     EXPECT_EQ(adView.scrollEnabled, false);
     EXPECT_EQ(adView.debugDialogString, "dialog");
     EXPECT_EQ(fixture.m_owner.receivedAdViews, std::vector<platform::View*>{&adView});
-    EXPECT_EQ(fixture.m_slot->reloadInterval(), 30);
-    EXPECT_TRUE(fixture.m_slot->hasReloadTimer());
+    EXPECT_EQ(fixture.m_slot->reloadTimer().interval(), 30);
+    EXPECT_TRUE(fixture.m_slot->reloadTimer().isScheduled());
     EXPECT_FALSE(fixture.m_slot->ad());
 
     adView.setTouched(true);
@@ -214,11 +214,11 @@ TEST(DVASlotResponseTest,
 
         EXPECT_EQ(fixture.failureCodes(), std::vector<int64_t>{test.code});
         EXPECT_TRUE(fixture.adView().ads.empty());
-        EXPECT_EQ(fixture.m_slot->reloadInterval(), test.reloadInterval);
+        EXPECT_EQ(fixture.m_slot->reloadTimer().interval(), test.reloadInterval);
         EXPECT_FALSE(fixture.m_slot->loadingAd());
         // As a banner does after every failure.
         fixture.m_slot->scheduleAdReloadTimer();
-        EXPECT_EQ(fixture.m_slot->hasReloadTimer(), test.reloadInterval > 0);
+        EXPECT_EQ(fixture.m_slot->reloadTimer().isScheduled(), test.reloadInterval > 0);
     }
 }
 
@@ -247,7 +247,7 @@ TEST(DVASlotResponseTest, ACustomRenderedAdGoesToThePublisherOnceItHasAPlacement
     auto pending = fixture.m_slot->pendingCustomRenderingAd();
     ASSERT_TRUE(pending);
     EXPECT_TRUE(fixture.m_owner.customRenderedAds.empty());
-    EXPECT_FALSE(fixture.m_slot->reloadable());
+    EXPECT_FALSE(fixture.m_slot->reloadTimer().reloadable());
 
     platform::View placement;
     fixture.m_slot->setPlacement(&placement);
@@ -318,7 +318,7 @@ TEST(DVASlotResponseTest, AdNetworkScriptAdsRenderUnderTheirOwnDelegateOrFailWit
         EXPECT_EQ(fixture.adView().ads.size(), test.html ? 1u : 0u);
         if (!test.html) {
             EXPECT_EQ(fixture.m_owner.failures[0].localizedDescription(), "Empty ad HTML.");
-            EXPECT_TRUE(fixture.m_slot->hasReloadTimer());
+            EXPECT_TRUE(fixture.m_slot->reloadTimer().isScheduled());
         }
     }
 }
@@ -356,8 +356,8 @@ TEST(DVASlotResponseTest, AMediationResponseGoesToTheWaterfallWithTheResponsesSi
         EXPECT_TRUE(DVAAdSizesAreEqual(manager->mediatedTypes[0].adSize(), test.mediatedSize));
         EXPECT_TRUE(DVAAdSizesAreEqual(fixture.m_slot->adType().adSize(), kDVAAdSizeBanner));
         EXPECT_TRUE(fixture.m_slot->isMediating());
-        EXPECT_EQ(fixture.m_slot->reloadInterval(), 45);
-        EXPECT_TRUE(fixture.m_slot->hasReloadTimer());
+        EXPECT_EQ(fixture.m_slot->reloadTimer().interval(), 45);
+        EXPECT_TRUE(fixture.m_slot->reloadTimer().isScheduled());
         EXPECT_TRUE(fixture.failureCodes().empty());
     }
 }

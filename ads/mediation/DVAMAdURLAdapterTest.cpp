@@ -206,7 +206,7 @@ TEST_F(DVAMAdURLAdapterTest, TheAdThePageHandsOverIsRenderedAsAMediatedRequest)
     auto* banner = adapter(*asked).banner();
     ASSERT_TRUE(banner);
     EXPECT_TRUE(banner->slot().isBeingMediated()) << "a mediation response in its place is refused";
-    EXPECT_FALSE(banner->slot().reloadable());
+    EXPECT_FALSE(banner->slot().reloadTimer().reloadable());
 }
 
 } // namespace

@@ -59,7 +59,7 @@ inline void DVAExpectBannerAdRoadReachesTheSinks(adserver::AdServer& server,
     EXPECT_EQ(owner.failures, std::vector<std::string>{});
     ASSERT_TRUE(slot->ad());
     EXPECT_EQ(slot->ad()->DWSQueryID(), "tpc-banner");
-    EXPECT_EQ(slot->reloadInterval(), 60);
+    EXPECT_EQ(slot->reloadTimer().interval(), 60);
     ASSERT_TRUE(slot->adView());
     EXPECT_FALSE(slot->adView()->view().isHidden());
     auto sinkHits = [&](std::string_view sink) { return server.sinkHits(sink); };

@@ -195,7 +195,7 @@ TEST(DVASDKTest, AnAdTheRequestCarriesIsShownWithItsLabelAndHeadersWithoutAnAdRe
         ASSERT_TRUE(slot->ad());
         EXPECT_EQ(slot->ad()->adHTML(), "<p>The ad a debug tool chose</p>");
         EXPECT_EQ(slot->ad()->renderTestAdLabel(), true);
-        EXPECT_EQ(slot->reloadInterval(), 45);
+        EXPECT_EQ(slot->reloadTimer().interval(), 45);
         EXPECT_EQ((*server)->requestsForPath("/ads/banner.html").size(), 0u);
         auto* adView = dynamic_cast<platform::View*>(slot->adView());
         ASSERT_TRUE(adView);
