@@ -209,7 +209,8 @@ TEST_F(DVAInterstitialTest, APresentedInterstitialCountsItsImpressionAndTheAppHe
     DVAPresentingWindow window;
     loadAd();
     m_interstitial.presentFromRootViewController(window.root());
-    EXPECT_TRUE(m_interstitial.slot()->viewHasMadeImpression()) << "the impression counts as it starts";
+    EXPECT_TRUE(m_interstitial.slot()->impressionsAndClicks().viewHasMadeImpression())
+        << "the impression counts as it starts";
     window.settle();
     auto controller = m_interstitial.viewController();
     EXPECT_EQ(window.root().presentedViewController(), controller.get());

@@ -162,13 +162,13 @@ TEST_F(ZARInterstitialTest, ACustomRenderedAdIsDrawnByThePublisherWhoReportsItsR
     ad.recordClick();
     ad.recordImpression();
     EXPECT_EQ(m_publisher.clicks, 0);
-    EXPECT_FALSE(slot.viewHasMadeImpression());
+    EXPECT_FALSE(slot.impressionsAndClicks().viewHasMadeImpression());
 
     platform::View shown;
     ad.finishedRenderingAdView(shown);
     EXPECT_EQ(slot.state(), DVASlotState::ValidAd);
     ad.recordImpression();
-    EXPECT_TRUE(slot.viewHasMadeImpression());
+    EXPECT_TRUE(slot.impressionsAndClicks().viewHasMadeImpression());
     ad.recordClick();
     EXPECT_EQ(m_publisher.clicks, 1);
 

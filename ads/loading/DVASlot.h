@@ -135,7 +135,6 @@ public:
     platform::Size newAdSize() const { return m_sizes.newAdSize(); }
     // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
     uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
-    bool viewHasMadeImpression() const { return m_impressions.viewHasMadeImpression(); }
 
     // The event log of the load in flight: a new logger at every load (null while event logging is
     // off). The slot is the root its ad view and its owner log under.
@@ -193,9 +192,9 @@ public:
     // A mediating interstitial's network shows its ad; nothing otherwise.
     void presentMediatedInterstitialFromRootViewController(platform::ViewController& rootViewController);
 
-    // Content, impressions and clicks (DVASlotImpressionsAndClicks).
+    // Content, impressions and clicks. The part keeps whether the shown ad made its impression.
+    DVASlotImpressionsAndClicks& impressionsAndClicks() { return m_impressions; }
     void adFinishedLoadingContent();
-    void startImpressionMonitoring() { m_impressions.startImpressionMonitoring(); }
     void didMakeAdImpression() { m_impressions.didMakeAdImpression(); }
     void pingManualTrackingURLs() { m_impressions.pingManualTrackingURLs(); }
     void adWasClicked() override { m_impressions.adWasClicked(); }
@@ -206,11 +205,6 @@ public:
     platform::URL gestureClickURLWithURL(const platform::URL& url) override
     {
         return m_impressions.gestureClickURLWithURL(url);
-    }
-    // Whether the host is one of the ad servers' domains, or under one.
-    static bool isDoruvaAdURL(const platform::URL& url)
-    {
-        return DVASlotImpressionsAndClicks::isDoruvaAdURL(url);
     }
 
     // Screen events from the ad view, passed on to the event delegate.

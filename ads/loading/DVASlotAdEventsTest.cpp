@@ -182,10 +182,10 @@ TEST_F(DVASlotAdEventsTest, TheImpressionMonitorWatchesTheAdViewByTheAdsDefiniti
         EXPECT_EQ(monitor->starts, 1);
         EXPECT_EQ(m_tracking->trackedURLs,
                   std::vector<std::vector<std::string>>{{"https://ads.example/downloaded"}});
-        EXPECT_FALSE(fixture.m_slot->viewHasMadeImpression());
+        EXPECT_FALSE(fixture.m_slot->impressionsAndClicks().viewHasMadeImpression());
 
         ASSERT_TRUE(monitor->reportImpression());
-        EXPECT_TRUE(fixture.m_slot->viewHasMadeImpression());
+        EXPECT_TRUE(fixture.m_slot->impressionsAndClicks().viewHasMadeImpression());
         EXPECT_EQ(m_tracking->trackedURLs.back(), std::vector<std::string>{"https://ads.example/imp"});
         // The monitor is let go: a second report reaches nobody.
         EXPECT_FALSE(monitor->reportImpression());
@@ -246,7 +246,7 @@ TEST_F(DVASlotAdEventsTest, AnAdServersDomainMatchesWholeHostsOrAsADotSuffix)
         ScopedSettings settings;
         if (test.setting)
             DVASetSettingsObject("as_domains", *test.setting);
-        EXPECT_EQ(DVASlot::isDoruvaAdURL(url(test.address)), test.matches);
+        EXPECT_EQ(DVASlotImpressionsAndClicks::isDoruvaAdURL(url(test.address)), test.matches);
     }
 }
 

@@ -28,7 +28,7 @@ bool DVASlotPartsHost::isMediating() const
 
 bool DVASlotPartsHost::viewabilityAdHasMadeImpression() const
 {
-    return m_slot.viewHasMadeImpression();
+    return m_slot.impressionsAndClicks().viewHasMadeImpression();
 }
 
 bool DVASlotPartsHost::hasIntermission() const

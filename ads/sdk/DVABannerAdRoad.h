@@ -64,7 +64,7 @@ inline void DVAExpectBannerAdRoadReachesTheSinks(adserver::AdServer& server,
     EXPECT_FALSE(slot->adView()->view().isHidden());
     auto sinkHits = [&](std::string_view sink) { return server.sinkHits(sink); };
     ASSERT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/impression?creative=banner") > 0; }, 10s));
-    EXPECT_TRUE(slot->viewHasMadeImpression());
+    EXPECT_TRUE(slot->impressionsAndClicks().viewHasMadeImpression());
     EXPECT_TRUE(platform::spinUntil([&] { return sinkHits("/sink/downloaded?creative=banner") > 0; }, 10s));
 
     // The app's window, its screen the one the in-app browser is presented over.
