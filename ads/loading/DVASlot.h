@@ -131,8 +131,8 @@ public:
     const std::shared_ptr<DVAAd>& ad() const { return m_ad; }
     const std::shared_ptr<DVAAd>& loadingAd() const { return m_loadingAd; }
     const std::shared_ptr<DVAAd>& pendingCustomRenderingAd() const { return m_pendingCustomRenderingAd; }
-    // The size a response asked for (custom or multi-size); zero when none.
-    platform::Size newAdSize() const { return m_sizes.newAdSize(); }
+    // The sizes a request offers and a response asks for.
+    const DVASlotSizeNegotiation& sizeNegotiation() const { return m_sizes; }
     // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
     uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
 
@@ -168,12 +168,6 @@ public:
                                                                bool cancelPendingActions);
     // The creative reported the size of its content.
     void updateContentSize(const platform::Size& size) { m_sizes.updateContentSize(size); }
-    DVAAdSize adSizeForMultiSizeAd() const { return m_sizes.adSizeForMultiSizeAd(); }
-    static bool validateAdResponseWithAdSizeAndValidAdSizes(const DVAAdSize& size,
-                                                            const std::vector<DVAAdSize>& validAdSizes)
-    {
-        return DVASlotSizeNegotiation::validateAdResponseWithAdSizeAndValidAdSizes(size, validAdSizes);
-    }
     // The adapter class of the network whose ad is shown (ads that are not mediated name this SDK's
     // own adapter, kUnmediatedAdapterClassName); nothing until an ad is shown.
     static constexpr const char* kUnmediatedAdapterClassName = "DVAMAdapterDoruvaZuZidAds";

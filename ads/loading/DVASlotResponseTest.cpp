@@ -514,7 +514,7 @@ TEST(DVASlotResponseTest, PuttingTheViewInPlaceResizesAMultiSizeOwnerOnlyForAnot
             EXPECT_TRUE(fixture.adView().isHidden());
         }
         EXPECT_EQ(fixture.adView().adResponseSize(), test.adResponseSize);
-        EXPECT_EQ(fixture.m_slot->newAdSize(), platform::Size());
+        EXPECT_EQ(fixture.m_slot->sizeNegotiation().newAdSize(), platform::Size());
     }
 }
 
