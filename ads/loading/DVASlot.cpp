@@ -399,7 +399,7 @@ void DVASlot::countRequestScenario(const platform::Dictionary& parameters)
 
 void DVASlot::resetRequestState()
 {
-    MRAIDAdDidUnload();
+    m_viewability->MRAIDAdDidUnload();
     m_ad.reset();
     setState(DVASlotState::Idle);
 }

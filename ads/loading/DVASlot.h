@@ -301,8 +301,6 @@ public:
     void startViewabilityReportingIfEnabled() { m_viewability->startViewabilityReportingIfEnabled(); }
     // When a new ad becomes current and when a new response starts processing.
     void finishViewabilityReporting() { m_viewability->finishViewabilityReporting(); }
-    void MRAIDAdDidUnload() { m_viewability->MRAIDAdDidUnload(); }
-    // End of the Viewability and MRAID block.
 
 private:
     friend class DVASlotPartsHost;
