@@ -97,8 +97,6 @@ public:
     ~DVASlot() override;
 
     DVASlotState state() const { return m_state; }
-    // States 2 to 5.
-    bool isMakingRequest() const;
 
     // Who hears from and answers the slot (held weakly); null for none.
     DVASlotOwner* owner() const { return m_owner.get(); }
@@ -115,12 +113,9 @@ public:
     const DVAAdType& adType() const { return m_adType; }
     // A change of type reloads the slot when asked to and it has ever loaded.
     void setAdTypeAndReloadRequest(const DVAAdType& adType, bool reload);
-    const DVARequest* nextRequest() const { return m_nextRequest.get(); }
     const DVARequest* loadingRequest() const { return m_loadingRequest.get(); }
     const std::optional<std::string>& requestID() const { return m_requestID; }
     bool hasAutoRefreshed() const { return m_hasAutoRefreshed; }
-    bool slotHasAttemptedAnAdRequestAtLeastOnce() const { return m_slotHasAttemptedAnAdRequestAtLeastOnce; }
-    const platform::Dictionary& applicationStatistics() const { return m_applicationStatistics; }
 
     // The rendering view; null for a slot made without one, or once its view tree destroyed it.
     DVASlotAdView* adView() const { return m_adView.get(); }
@@ -136,9 +131,7 @@ public:
     // When the last HTML ad finished loading, on the SDK's monotonic millisecond clock; 0 before.
     uint64_t timeLastLoaded() const { return m_timeLastLoaded; }
 
-    // The event log of the load in flight: a new logger at every load (null while event logging is
-    // off). The slot is the root its ad view and its owner log under.
-    const std::shared_ptr<DVALogbookLogger>& logger() const { return m_logger; }
+    // The root its ad view and its owner log under.
     const DVALoggingHierarchyObject& loggingObject() const { return m_loggingObject; }
 
     // Telemetry. The slot's CSI hub lives as long as the slot (its ad view's page reports into it);
@@ -148,7 +141,6 @@ public:
     {
         return m_adLoadActionTimeRecorder;
     }
-    void sendCSIAdLoadTimings();
     // The mediation adapters' exit codes, durations and fill statuses, for the next request and for
     // the mediation tracking URLs.
     DVASlotStatistics& slotStats() { return m_slotStats; }
@@ -214,8 +206,6 @@ public:
     void setReloadable(bool reloadable) override { m_reloadTimer.setReloadable(reloadable); }
     void scheduleAdReloadTimer() override { m_reloadTimer.schedule(); }
     void deactivateReloadTimer() override { m_reloadTimer.deactivate(); }
-    // When the timer fires: a reload the owner agrees to, else the timer again.
-    void reloadCurrentRequest();
     void mediatedAdNetworkAutoRefreshed() { m_hasAutoRefreshed = true; }
     // The shown ad's content failed (a mediated network's own refresh, say): logged and told to the
     // load delegate.
@@ -258,9 +248,6 @@ public:
 
     void loadRequest(const DVARequest& request);
     void loadNextRequestWithAutoRefresh(bool autoRefresh);
-    // The load gate. A refusal by the owner or by a backgrounded app is reported to the load
-    // delegate; the others are silent.
-    bool shouldMakeRequest(const DVARequest& request);
 
     // Ends the load in flight without a report (state 0).
     void cancelLoad();
@@ -309,10 +296,19 @@ private:
     void reportManualImpressionToMediatedNetwork();
     void adDidMakeImpression();
     void adClickWasPinged();
+    // When the reload timer fires (DVASlotAdEvents.cpp): a reload the owner agrees to, else the timer
+    // again.
+    void reloadCurrentRequest();
 
     // Binds the ad view (none when null or not an ad view) and the neighbours every slot has.
     static std::shared_ptr<DVASlot> createWithAdView(std::unique_ptr<platform::View> view);
     void setState(DVASlotState state);
+    // States 2 to 5.
+    bool isMakingRequest() const;
+    // The load gate. A refusal by the owner or by a backgrounded app is reported to the load
+    // delegate; the others are silent.
+    bool shouldMakeRequest(const DVARequest& request);
+    void sendCSIAdLoadTimings();
     void observeNotifications();
     void willRequestAdURL();
     void logTestAdInstructionsOnce();
@@ -353,6 +349,8 @@ private:
     void adDidRelinquishFullScreen();
 
     DVALoggingHierarchyObject m_loggingObject;
+    // The event log of the load in flight: a new logger at every load (null while event logging is
+    // off).
     std::shared_ptr<DVALogbookLogger> m_logger;
     // Counts this slot's load in flight once, however often it begins or ends.
     DVARequester m_requester;

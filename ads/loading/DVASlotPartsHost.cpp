@@ -58,7 +58,7 @@ void DVASlotPartsHost::viewabilityDidLoadMRAIDAd()
 
 bool DVASlotPartsHost::slotHasAttemptedAnAdRequestAtLeastOnce() const
 {
-    return m_slot.slotHasAttemptedAnAdRequestAtLeastOnce();
+    return m_slot.m_slotHasAttemptedAnAdRequestAtLeastOnce;
 }
 
 void DVASlotPartsHost::reloadCurrentRequest()
