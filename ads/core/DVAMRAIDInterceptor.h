@@ -9,8 +9,9 @@
 //
 // Neither web engine lets the app answer an http(s) load of the page's relative "mraid.js", so the
 // implementation goes into the page as a script at document start, before any of the creative's own,
-// and the page's mraid.js element is pointed at the address (answered by the "dvamraid" scheme); the
-// implementation defines `mraid` once and keeps it, whatever a second copy or a foreign mraid.js does.
+// and the page's mraid.js element is pointed at an empty script of the page's own where its engine
+// loads one, else at the address (answered by the "dvamraid" scheme); the implementation defines `mraid`
+// once and keeps it, whatever a second copy or a foreign mraid.js does.
 //
 // One per process. Any thread: its members are guarded by a mutex.
 

@@ -76,7 +76,8 @@ void DVAWebView::callScriptFunction(const std::string& functionPath, const platf
 void DVAWebView::loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL)
 {
     if (m_MRAIDURL)
-        return m_webView->loadHTMLString(DVAHTMLStringByPointingMRAIDReferences(html, *m_MRAIDURL), baseURL);
+        return m_webView->loadHTMLString(DVAHTMLStringByPointingMRAIDReferences(html, m_MRAIDReferenceURL),
+                                         baseURL);
     m_webView->loadHTMLString(html, baseURL);
 }
 
@@ -103,12 +104,16 @@ void DVAWebView::loadMRAID()
     if (auto environment = MRAIDEnvironmentUserScript())
         addUserScriptInjectionTime(*environment, InjectionTime::AtDocumentStart);
     // The implementation itself goes in first: neither engine lets the page's own load of mraid.js be
-    // answered, so the page has `mraid` before any creative script runs, and its reference is pointed
-    // at the address the SDK answers itself.
-    if (auto implementation =
-            DVAMRAIDInterceptor::sharedInstance().implementationScriptForURLString(*mraidURL))
+    // answered, so the page has `mraid` before any creative script runs. Its reference still loads a
+    // script (the parser waits for it, and a creative may start from its load event): an empty one of
+    // the page's own where the engine has them, else the implementation again, which the SDK answers.
+    auto implementation = DVAMRAIDInterceptor::sharedInstance().implementationScriptForURLString(*mraidURL);
+    if (implementation)
         addUserScriptInjectionTime(*implementation, InjectionTime::AtDocumentStart);
-    addUserScriptInjectionTime(DVAMRAIDReplacementScript(*mraidURL), InjectionTime::AtDocumentStart);
+    m_MRAIDReferenceURL =
+        implementation && m_webView->loadsDataAddresses() ? kEmptyMRAIDScriptAddress : *mraidURL;
+    addUserScriptInjectionTime(DVAMRAIDReplacementScript(m_MRAIDReferenceURL),
+                               InjectionTime::AtDocumentStart);
     m_MRAIDURL = std::move(mraidURL);
 }
 

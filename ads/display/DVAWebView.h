@@ -11,8 +11,10 @@
 // Both engines give their pages the SDK's MRAID implementation, so no ad depends on the engine it got:
 // at the first load for which the MRAID delegate names an implementation address, the implementation
 // goes in at document start, before any of the page's own scripts, and every script element of the
-// page that refers to "mraid.js" is pointed at that address, so its relative load of the file never
-// reaches the network.
+// page that refers to "mraid.js" is pointed elsewhere, so its relative load of the file never reaches
+// the network: at an empty script of the page's own, where the engine loads one in the page's process
+// (the page already has the implementation, and the implementation's address is answered on the app's
+// main thread, which the page's parser would wait for while a screen slides in), else at that address.
 //
 // Owned by its owner's view tree (the ad view); delegates are held weakly. Main thread only.
 
@@ -65,6 +67,8 @@ public:
         m_MRAIDDelegate = delegate;
     }
     bool isMRAIDLoaded() const { return m_MRAIDURL.has_value(); }
+    // An empty script, loaded in the page's process, that names the file it stands for.
+    static constexpr const char* kEmptyMRAIDScriptAddress = "data:text/javascript,//mraid.js";
     // Installs the MRAID scripts once the delegate names an address (tried again at each load until then).
     void loadMRAID();
     // Main frame only.
@@ -74,8 +78,8 @@ public:
     void evaluateJavaScriptFromString(const std::string& script);
     // Calls a page function with its arguments as JSON data: no name or value becomes script text.
     void callScriptFunction(const std::string& functionPath, const platform::Array& arguments);
-    // Once the MRAID scripts are in, the HTML's references to "mraid.js" are pointed at the
-    // implementation before it loads.
+    // Once the MRAID scripts are in, the HTML's references to "mraid.js" are pointed elsewhere (above)
+    // before it loads.
     virtual void loadHTMLStringBaseURL(const std::string& html, const std::optional<platform::URL>& baseURL);
     virtual void loadRequest(const platform::URLRequest&);
     void goBack() { m_webView->goBack(); }
@@ -126,6 +130,8 @@ private:
     platform::WeakPtr<DVAWebKitWebViewMRAIDDelegate> m_MRAIDDelegate;
     // The implementation's address, once the MRAID scripts are in.
     std::optional<std::string> m_MRAIDURL;
+    // Where the page's own references to "mraid.js" are pointed.
+    std::string m_MRAIDReferenceURL;
 };
 
 } // namespace ads

@@ -5,6 +5,7 @@
 #include "ads/core/DVASDKCoreConstants.h"
 #include "ads/display/DVADisplayTestSupport.h"
 #include "ads/foundation/DVAApplication.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/ScopedEnvironmentForTesting.h"
 #include "platform/foundation/ValuesForTesting.h"
 #include "platform/runloop/TestSupport.h"
@@ -224,6 +225,48 @@ TEST_F(DVAWebViewTest, EveryPageOfAKindSharesTheOneMRAIDImplementation)
                               [&](const UserScript& script) { return &script.source.string() == &banner; }),
                 1);
         }
+    }
+}
+
+// The page's own mraid.js reference needs only something that loads once the implementation is in the
+// page: where the engine loads an empty script in the page's process it gets that, so its parser never
+// waits for the app's main thread to answer the implementation's address again.
+TEST_F(DVAWebViewTest, APagesMRAIDReferenceLoadsAnEmptyScriptOfItsOwnWhereTheEngineHasThem)
+{
+    const std::string banner =
+        DVAMRAIDInterceptor::defaultImplementationURLString(DVAMRAIDInterceptor::Kind::Banner);
+    const std::string elsewhere = "https://mraid.example.test/mraid_app_banner.js";
+    struct Case {
+        const char* engine;
+        bool loadsDataAddresses;
+        std::string implementationURL;
+        std::string reference;
+    };
+    for (const auto& [engine, loadsDataAddresses, implementationURL, expected] :
+         {Case{"wk", true, banner, DVAWebView::kEmptyMRAIDScriptAddress},
+          Case{"ui", true, banner, DVAWebView::kEmptyMRAIDScriptAddress},
+          // The script-only engine answers the SDK's address itself, in the page's own process.
+          Case{"wk", false, banner, banner},
+          // No implementation goes in for an address of no kind: the reference is all the page has.
+          Case{"wk", true, elsewhere, elsewhere}}) {
+        const std::string reference = expected;
+        SCOPED_TRACE(std::string(engine) + (loadsDataAddresses ? " with" : " without") + " data addresses, " +
+                     implementationURL);
+        m_owner.MRAIDURL = implementationURL;
+        auto view = makeWithDictionary({{"class_key", engine}});
+        view->setMRAIDDelegate(&m_owner);
+        page().setLoadsDataAddresses(loadsDataAddresses);
+        view->loadHTMLStringBaseURL("<head><script src=\"mraid.js\"></script></head>",
+                                    url("https://ads.example.test/"));
+        ASSERT_FALSE(page().htmlLoads().empty());
+        EXPECT_NE(page().htmlLoads().back().html.find("<script src=\"" + reference + "\">"),
+                  std::string::npos)
+            << page().htmlLoads().back().html;
+        const auto& scripts = page().configuration().userScripts;
+        EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(), [&](const UserScript& script) {
+            return script.source.string().find(platform::toJson(platform::Value(reference))) !=
+                   std::string::npos;
+        })) << "references the creative adds later are pointed alike";
     }
 }
 

@@ -65,6 +65,8 @@ public:
     // none at all.
     bool drawsPixels() const override { return m_drawsPixels; }
     void setDrawsPixels(bool drawsPixels) { m_drawsPixels = drawsPixels; }
+    bool loadsDataAddresses() const override { return m_loadsDataAddresses; }
+    void setLoadsDataAddresses(bool loads) { m_loadsDataAddresses = loads; }
     void setSnapshot(std::shared_ptr<const Image> picture) { m_snapshot = std::move(picture); }
     void takeSnapshot(SnapshotCompletion) override;
     int snapshotsTaken() const { return m_snapshotsTaken; }
@@ -99,6 +101,7 @@ private:
     std::optional<URL> m_url;
     bool m_loading{false};
     bool m_drawsPixels{false};
+    bool m_loadsDataAddresses{false};
     std::shared_ptr<const Image> m_snapshot;
     int m_snapshotsTaken{0};
 };

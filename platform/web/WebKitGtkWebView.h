@@ -87,6 +87,7 @@ public:
     // WebKit's own.
     std::string userAgent() const override;
     bool drawsPixels() const override { return true; }
+    bool loadsDataAddresses() const override { return true; }
     void takeSnapshot(SnapshotCompletion) override;
 
     // Null until the widget is made: with the view once WebKitGTK's module is loaded, else at its first

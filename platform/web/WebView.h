@@ -131,6 +131,9 @@ public:
     // Whether the engine paints the page (the script-only engine lays out and paints nothing). The
     // engines draw outside the view tree, so a picture of the tree shows none of a page's pixels.
     virtual bool drawsPixels() const { return false; }
+    // Whether the page loads a "data:" address within its own process (the script-only engine loads
+    // only http(s), "about:blank" and the schemes the app answers).
+    virtual bool loadsDataAddresses() const { return false; }
     // Whether the engine paints its own white background under the page (the default). Without it the
     // parts of the page that paint nothing show the views beneath, as a web view that is not opaque and
     // has a clear background does on the phone.
