@@ -11,9 +11,13 @@ namespace {
 
 // A parser-inserted script is inserted into the document before it is prepared, and the parser lets
 // pending mutation records be delivered in between, so the new address is the one it loads. The
-// observer stays for the page's life: a creative or its tag may add a reference at any time.
+// observer stays for the page's life: a creative or its tag may add a reference at any time. A script
+// element made by a script starts its load as it is inserted, before the observer hears of it, so an
+// address given to one (most tags set it before they insert the element) is pointed as it is given.
 constexpr const char* kMRAIDReplacementScript = R"JS((function() {
   var mraidURL = @MRAID_URL@;
+  var elementPrototype = typeof Element === 'function' ? Element.prototype : null;
+  var setAttribute = elementPrototype && elementPrototype.setAttribute;
   function refersToMRAID(element) {
     if (!element || element.nodeType !== 1 || String(element.tagName).toLowerCase() !== 'script') return false;
     var source = element.getAttribute('src');
@@ -24,7 +28,22 @@ constexpr const char* kMRAIDReplacementScript = R"JS((function() {
     return /(^|\/)mraid\.js$/.test(path);
   }
   function point(element) {
-    if (refersToMRAID(element)) element.setAttribute('src', mraidURL);
+    if (refersToMRAID(element)) (setAttribute || element.setAttribute).call(element, 'src', mraidURL);
+  }
+  var scriptPrototype = typeof HTMLScriptElement === 'function' ? HTMLScriptElement.prototype : null;
+  var sourceProperty = scriptPrototype && Object.getOwnPropertyDescriptor(scriptPrototype, 'src');
+  if (sourceProperty && sourceProperty.set && sourceProperty.configurable) {
+    Object.defineProperty(scriptPrototype, 'src', {
+      configurable: true, enumerable: sourceProperty.enumerable, get: sourceProperty.get,
+      set: function(value) { sourceProperty.set.call(this, value); point(this); }
+    });
+  }
+  if (setAttribute) {
+    elementPrototype.setAttribute = function(name) {
+      var result = setAttribute.apply(this, arguments);
+      if (String(name).toLowerCase() === 'src') point(this);
+      return result;
+    };
   }
   function pointWithin(root) {
     point(root);

@@ -295,6 +295,18 @@ TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatOnlyListensForReadyStartsOnEither
     EXPECT_EQ(m_server->requestsForPath("/mraid/creative-kit.js").size(), 2u);
 }
 
+TEST_F(DVAMRAIDBannerDisplayTest, EachOfTheCreativesMRAIDReferencesLoadsAndTheOneThatStartsFromItsLoadStarts)
+{
+    // Once on each engine: the first banner of a fresh install takes the older one.
+    for (const char* engine : {"DVAUIKitWebView", "DVAWebKitWebView"}) {
+        SCOPED_TRACE(engine);
+        showBanner("mraid/reference-load.html", "ready default");
+        EXPECT_EQ(m_adView->webView().className(), engine);
+        EXPECT_EQ(pageLog(*m_adView), "parsed mraid.js loaded\nadded mraid.js loaded\nready default");
+    }
+    EXPECT_FALSE(MRAIDScriptWasFetched());
+}
+
 TEST_F(DVAMRAIDBannerDisplayTest, ACreativeThatDrawsOnTheChangeToDefaultDrawsItself)
 {
     showBanner("mraid/state-change.html", "stateChange default");
