@@ -179,6 +179,9 @@ TEST_F(DVAInterstitialTest, AUsedInterstitialRefusesEveryLaterRequestWithCode6)
     EXPECT_EQ(m_delegate.failures[0].code(), kDVAErrorInterstitialAlreadyUsed);
     EXPECT_EQ(m_delegate.failures[0].localizedDescription(), usedText);
     EXPECT_EQ(m_log.take(), std::vector<std::string>{"<Doruva> " + usedText});
+    // No full-screen session outlives the test.
+    root.dismissViewControllerAnimated(false);
+    DVAPresentingWindow::settle();
 }
 
 TEST_F(DVAInterstitialTest, AFailedLoadIsReportedAndTheInterstitialMayLoadAgain)

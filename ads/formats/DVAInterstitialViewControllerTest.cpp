@@ -191,6 +191,9 @@ TEST_F(DVAInterstitialViewControllerTest, InASplitScreenAWindowThatCropsTheAdClo
                 << "the ad takes the window's size";
         }
         EXPECT_EQ(window.rootViewController()->presentedViewController() == nullptr, testCase.closes);
+        // No full-screen session outlives the case.
+        window.rootViewController()->dismissViewControllerAnimated(false);
+        DVAPresentingWindow::settle();
     }
 }
 
@@ -205,6 +208,8 @@ TEST_F(DVAInterstitialViewControllerTest, TheAdsScreenIsNamedForTheAppsAnalytics
     controller->presentFromViewController(&window.root(), nullptr);
     window.settle();
     EXPECT_EQ(analytics.record().screenName, "PhrasesVC/Interstitial");
+    window.root().dismissViewControllerAnimated(false);
+    window.settle();
 }
 
 } // namespace

@@ -97,6 +97,9 @@ TEST_F(DVARewardBasedVideoAdTest, AWebAdLoadsThroughItsInterstitialAndPresentsOn
     m_rewarded->presentFromRootViewController(window.root());
     EXPECT_FALSE(m_rewarded->isReady());
     EXPECT_TRUE(interstitial->hasBeenUsed());
+    // No full-screen session outlives the test.
+    window.root().dismissViewControllerAnimated(false);
+    window.settle();
 }
 
 // The interstitial's events become the rewarded ad's, the reward with them; metadata changes are told
