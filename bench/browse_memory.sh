@@ -9,9 +9,13 @@
 # of single readings move less than the difference of two); then how many web processes run at the
 # end, and each program's share of the growth from the 3rd cycle to the last. The app's own process is
 # read by its PSS and by its anonymous part (its heap and other memory of its own, which does not swing
-# with how many other processes on the machine map the same libraries). The aim is no growth after the
-# first three cycles, under 0.1 MiB a cycle for the app's process. A bare window does not grow at all,
-# so the peer here is flat memory.
+# with how many other processes on the machine map the same libraries) and, where gdb is installed, by
+# its heap in use: the bytes its allocations hold, which gdb has the app's allocator print on its
+# standard error (the app stops for half a second as it does). The anonymous part counts as well what
+# the allocator keeps of freed memory for later, some 30 MiB that comes and goes with the screens; the
+# heap in use does not, so it shows what a cycle keeps. The aim is no growth after the first three
+# cycles, under 0.1 MiB a cycle for the app's process. A bare window does not grow at all, so the peer
+# here is flat memory.
 #
 #   bench/browse_memory.sh [CYCLES]   (default 30; release build; starts Xvfb when there is no display)
 set -euo pipefail
@@ -41,7 +45,8 @@ mkdir -p "$snapshots"
 "$app" --ad-server "$ad_server" --script "$home/browse.script" --snapshot-dir "$snapshots" >"$home/out" 2>&1 &
 app_pid=$!
 at_exit+=('kill "$app_pid" 2>/dev/null || true')
-declare -a pss app_pss app_anon
+declare -a pss app_pss app_anon app_heap
+gdb=$(command -v gdb || true)
 # The app's process, by the name the kernel keeps for it (its first 15 characters).
 app_name=$(basename "$app" | cut -c1-15)
 next=1
@@ -53,6 +58,10 @@ while (( next <= cycles )) && kill -0 "$app_pid" 2>/dev/null; do
     app_pss[next]=$(awk -v p="$app_name" '$1 == p { print $2 }' "$home/programs-$next")
     app_anon[next]=$(awk -v p="$app_name" '$1 == p { print $3 }' "$home/programs-$next")
     web=$(awk '$1 == "WebKitWebProces" { n = $4 } END { print n + 0 }' "$home/programs-$next")
+    if [ -n "$gdb" ]; then
+      "$gdb" -p "$app_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1 || true
+      app_heap[next]=$(awk '/^Total \(incl. mmap\):/ { total = 1; next } total && /^in use bytes/ { kb = $NF / 1024; total = 0 } END { print kb + 0 }' "$home/out")
+    fi
     next=$((next + 1))
   fi
   sleep 0.1
@@ -82,6 +91,7 @@ echo "memory over $cycles browse cycles (load average $(cut -d' ' -f1 /proc/load
 echo "  whole tree PSS           $(readings pss)"
 echo "  app's process PSS        $(readings app_pss)"
 echo "  app's process anonymous  $(readings app_anon)"
+[ -n "$gdb" ] && echo "  app's process heap in use $(readings app_heap)"
 echo "  app's process anonymous, cycle by cycle (MiB): $(printf '%s\n' "${app_anon[@]}" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1024 }')"
 echo "  aim: none after the third cycle, the app's process under 0.1 MiB a cycle; $web web processes at the end"
 echo "  each program's growth a cycle, 3 → $cycles (PSS, then its anonymous part, which does not swing with other processes):"
