@@ -9,6 +9,10 @@
 // screen with a banner, as the app's are, so each runs in the web process of the banner's page: with
 // no ad page alive between them, each would start a web process of its own and paint its first page
 // there, cold, against the peer's warm one. Each side shows a page that has never been on screen.
+// Each tap comes when the screen has stood still a while, as a person's does, after the same wait on
+// every side, at a different phase of the screen's periodic work each round: a tap in the instant the
+// banner has landed waits for the banner's own follow-up work, on the main thread and in the web
+// process the interstitial's page shares, which is not the interstitial's cost.
 // Reports both medians and their ratios. Aim: ≤ 1.2× the peer, settled. The peer's page is composited
 // on the GPU, the engine's default, while ours are painted on the CPU; a second peer painted on the CPU
 // as ours (`cpuPeer…`) keeps that apart. Needs a display (skipped without one).
@@ -69,17 +73,25 @@ private:
     platform::Point m_center;
 };
 
+// How long the screen stands still before round `round`'s taps: 300–750 ms, so that over ten rounds the
+// taps fall at every phase of work the screen repeats each half second (its ads' visibility checks).
+std::chrono::milliseconds stillBeforeTap(int round)
+{
+    return 300ms + 50ms * (round % 10);
+}
+
 // One showing, from the tap: to the first frame with the page painted, and to the screen settled.
 struct Shown {
     double paintedMs{0};
     double settledMs{0};
 };
 
-// Taps the target, whose action shows the page of `widget`, and runs the main loop until a frame has
-// drawn the page and the screen has stood still for a while (an interstitial slides in over 0.3 s);
-// none when the tap did not reach the window or the page was not painted.
+// After `still` of the main loop, taps the target, whose action shows the page of `widget`, and runs
+// the main loop until a frame has drawn the page and the screen has stood still for a while (an
+// interstitial slides in over 0.3 s); none when the tap did not reach the window or the page was not
+// painted.
 std::optional<Shown> tapToShown(platform::WindowHost& host, TapTarget& target, std::function<void()> show,
-                                GtkWidget* widget)
+                                GtkWidget* widget, std::chrono::milliseconds still)
 {
     bench::ScreenFrames frames(host);
     if (!frames.isRecording())
@@ -89,6 +101,7 @@ std::optional<Shown> tapToShown(platform::WindowHost& host, TapTarget& target, s
         shown = true;
         show();
     });
+    bench::measureMainLoopSlices([] { return false; }, still);
     auto began = std::chrono::steady_clock::now();
     if (!platform::tapWithXTest(host, target.center()))
         return std::nullopt;
@@ -119,7 +132,7 @@ platform::Point bannerOrigin()
 // its banner's page comes after (both untimed); then times the tap that shows the interstitial, and
 // closes it. None when a step did not come.
 std::optional<Shown> tapToInterstitial(platform::WindowHost& host, TapTarget& target,
-                                       bench::BannerScreen& screen)
+                                       bench::BannerScreen& screen, std::chrono::milliseconds still)
 {
     bench::BenchmarkInterstitial shown;
     if (!shown.load() || !screen.addLoadedBanner(bannerOrigin()))
@@ -131,7 +144,7 @@ std::optional<Shown> tapToInterstitial(platform::WindowHost& host, TapTarget& ta
     if (!widget)
         return std::nullopt;
     auto result = tapToShown(
-        host, target, [&] { interstitial.presentFromRootViewController(screen); }, widget);
+        host, target, [&] { interstitial.presentFromRootViewController(screen); }, widget, still);
     if (!shown.close())
         return std::nullopt;
     return result;
@@ -149,7 +162,7 @@ public:
     }
 
     // None when the page did not load within a minute or was not painted.
-    std::optional<Shown> showNext()
+    std::optional<Shown> showNext(std::chrono::milliseconds still)
     {
         auto size = platform::Screen::main().bounds().size;
         auto view = std::make_unique<bench::BareWebKitView>(
@@ -160,7 +173,7 @@ public:
         if (!loaded.finished || view->failed())
             return std::nullopt;
         auto result = tapToShown(
-            m_host, m_target, [&] { view->show(); }, view->widget());
+            m_host, m_target, [&] { view->show(); }, view->widget(), still);
         view->hide();
         m_previous = std::move(view);
         platform::drainMainLoop();
@@ -208,17 +221,21 @@ void BM_InterstitialTapToPainted(benchmark::State& state)
     auto creative = environment.server().url("/ads/interstitial.html");
     BarePeerInterstitials peer(host, target, creative, bench::PagePainting::Gpu);
     BarePeerInterstitials cpuPeer(host, target, creative, bench::PagePainting::Cpu);
-    if (!tapToInterstitial(host, target, screen) || !peer.showNext() || !cpuPeer.showNext()) {
+    auto still = stillBeforeTap(0);
+    if (!tapToInterstitial(host, target, screen, still) || !peer.showNext(still) ||
+        !cpuPeer.showNext(still)) {
         state.SkipWithError("the first interstitial did not show");
         return;
     }
     Samples ours;
     Samples peers;
     Samples cpuPeers;
+    int round = 0;
     for (auto _ : state) {
-        auto result = tapToInterstitial(host, target, screen);
-        auto peerResult = peer.showNext();
-        auto cpuPeerResult = cpuPeer.showNext();
+        still = stillBeforeTap(round++);
+        auto result = tapToInterstitial(host, target, screen, still);
+        auto peerResult = peer.showNext(still);
+        auto cpuPeerResult = cpuPeer.showNext(still);
         if (!result || !peerResult || !cpuPeerResult) {
             state.SkipWithError("an interstitial did not show");
             break;
