@@ -9,13 +9,13 @@
 # of single readings move less than the difference of two); then how many web processes run at the
 # end, and each program's share of the growth from the 3rd cycle to the last. The app's own process is
 # read by its PSS and by its anonymous part (its heap and other memory of its own, which does not swing
-# with how many other processes on the machine map the same libraries) and, where gdb is installed, by
-# its heap in use: the bytes its allocations hold, which gdb has the app's allocator print on its
-# standard error (the app stops for half a second as it does). The anonymous part counts as well what
-# the allocator keeps of freed memory for later, some 30 MiB that comes and goes with the screens; the
-# heap in use does not, so it shows what a cycle keeps. The aim is no growth after the first three
-# cycles, under 0.1 MiB a cycle for the app's process. A bare window does not grow at all, so the peer
-# here is flat memory.
+# with how many other processes on the machine map the same libraries) and, where gdb is installed and
+# may attach to the app, by its heap in use: the bytes its allocations hold, which gdb has the app's
+# allocator print on its standard error (the app stops for half a second as it does). The anonymous
+# part counts as well what the allocator keeps of freed memory for later, some 30 MiB that comes and
+# goes with the screens; the heap in use does not, so it shows what a cycle keeps. The aim is no growth
+# after the first three cycles, under 0.1 MiB a cycle for the app's process. A bare window does not
+# grow at all, so the peer here is flat memory.
 #
 #   bench/browse_memory.sh [CYCLES]   (default 30; release build; starts Xvfb when there is no display)
 set -euo pipefail
@@ -58,9 +58,13 @@ while (( next <= cycles )) && kill -0 "$app_pid" 2>/dev/null; do
     app_pss[next]=$(awk -v p="$app_name" '$1 == p { print $2 }' "$home/programs-$next")
     app_anon[next]=$(awk -v p="$app_name" '$1 == p { print $3 }' "$home/programs-$next")
     web=$(awk '$1 == "WebKitWebProces" { n = $4 } END { print n + 0 }' "$home/programs-$next")
+    app_heap[next]=0
     if [ -n "$gdb" ]; then
+      printed=$(grep -c '^Total (incl. mmap):' "$home/out" || true)
       "$gdb" -p "$app_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1 || true
-      app_heap[next]=$(awk '/^Total \(incl. mmap\):/ { total = 1; next } total && /^in use bytes/ { kb = $NF / 1024; total = 0 } END { print kb + 0 }' "$home/out")
+      if (( $(grep -c '^Total (incl. mmap):' "$home/out" || true) > printed )); then
+        app_heap[next]=$(awk '/^Total \(incl. mmap\):/ { total = 1; next } total && /^in use bytes/ { kb = $NF / 1024; total = 0 } END { printf "%d\n", kb }' "$home/out")
+      fi
     fi
     next=$((next + 1))
   fi
@@ -91,7 +95,10 @@ echo "memory over $cycles browse cycles (load average $(cut -d' ' -f1 /proc/load
 echo "  whole tree PSS           $(readings pss)"
 echo "  app's process PSS        $(readings app_pss)"
 echo "  app's process anonymous  $(readings app_anon)"
-[ -n "$gdb" ] && echo "  app's process heap in use $(readings app_heap)"
+# Read every cycle, or gdb could not attach (the system's ptrace policy) and the row is left out.
+if [ "$(printf '%s\n' "${app_heap[@]}" | grep -c '^[1-9]')" = "$cycles" ]; then
+  echo "  app's process heap in use $(readings app_heap)"
+fi
 echo "  app's process anonymous, cycle by cycle (MiB): $(printf '%s\n' "${app_anon[@]}" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1024 }')"
 echo "  aim: none after the third cycle, the app's process under 0.1 MiB a cycle; $web web processes at the end"
 echo "  each program's growth a cycle, 3 → $cycles (PSS, then its anonymous part, which does not swing with other processes):"
