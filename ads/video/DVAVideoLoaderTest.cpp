@@ -113,6 +113,14 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
         return range.information.has_value();
     }));
     EXPECT_TRUE(range.bytes.empty());
+    // The next step comes once the read has been served all the file holds of its range: the loader
+    // takes the read on a queue of its own, and a test racing ahead of it meanwhile would pile up the
+    // whole range before the read is waiting, to be served in one piece.
+    auto servedWhatIsHeld = [&] {
+        range.collect();
+        auto heldOfRange = std::min<std::int64_t>(cache->cachedContentSize(), 3500) - 1000;
+        return range.finished || static_cast<std::int64_t>(range.bytes.size()) >= heldOfRange;
+    };
     while (!range.finished) {
         auto held = cache->cachedContentSize();
         m_clock.advance(100ms);
@@ -120,8 +128,7 @@ TEST_F(DVAVideoLoaderTest, ADownloadPlaysThroughAnOpaqueStreamAndReadsWaitForThe
             range.collect();
             return range.finished || cache->cachedContentSize() > held;
         }));
-        platform::drainMainLoop();
-        range.collect();
+        ASSERT_TRUE(platform::spinUntil(servedWhatIsHeld));
     }
     EXPECT_FALSE(range.error);
     EXPECT_EQ(range.bytes, body.substr(1000, 2500));
