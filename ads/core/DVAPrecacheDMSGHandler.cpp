@@ -3,7 +3,6 @@
 #include "ads/core/DVADMSGHandler.h"
 #include "ads/core/DVAVideoConfiguration.h"
 #include "ads/foundation/DVAFiles.h"
-#include "ads/foundation/DVARequestError.h"
 #include "platform/runloop/MainThread.h"
 
 namespace ads {
@@ -80,13 +79,13 @@ std::int64_t DVAPrecacheDMSGHandler::lastBytesAfterCleanUp()
     // The last page that wanted the file: the download ends and the file goes now. Pages that share it
     // keep it.
     if (m_download.use_count() == 1) {
-        cache.setDelegate({});
-        cache.cancelWithError(DVARequestErrorWithDescription(kDVAErrorInternalError, "Precache cleanup."));
+        m_download->cancel();
         std::error_code ignored;
         std::filesystem::remove(cache.fileURL(), ignored);
     }
     return bytes;
 }
+
 void DVAPrecacheDMSGHandler::resourceCacheDidReceiveResponse(DVAResourceCache& cache)
 {
     if (isCurrentCache(cache))

@@ -78,8 +78,14 @@ DVAPrecacheDownload::DVAPrecacheDownload(PrivateTag, std::shared_ptr<DVAResource
 DVAPrecacheDownload::~DVAPrecacheDownload()
 {
     unshare();
+    // Its file goes with the cache.
+    cancel();
+}
+
+void DVAPrecacheDownload::cancel()
+{
     m_cache->setDelegate({});
-    // A finished download is not cancelled; its file goes with the cache.
+    // A finished download is not cancelled.
     m_cache->cancelWithError(DVARequestErrorWithDescription(kDVAErrorInternalError, "Precache cleanup."));
 }
 

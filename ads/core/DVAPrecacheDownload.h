@@ -44,6 +44,8 @@ public:
     bool hasSucceeded() const { return m_hasSucceeded; }
     // The listener hears nothing more.
     void removeListener(const DVAResourceCacheDelegate&);
+    // Stops the download where it stands; no listener hears of it or of anything after.
+    void cancel();
 
     void resourceCacheDidReceiveResponse(DVAResourceCache&) override;
     void resourceCacheDidReceiveData(DVAResourceCache&) override;
