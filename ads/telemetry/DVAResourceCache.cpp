@@ -109,6 +109,9 @@ struct DVAResourceCache::State {
     bool valid{true};
     // Open, and locked against other writers, while the download runs.
     int fileDescriptor{-1};
+    // Opened by the first read and kept while the file is the cache's: a player reads a video a
+    // mebibyte at a time.
+    int readDescriptor{-1};
     bool ownsRunningEntry{false};
     // The file was opened and locked by this download, so a failure deletes it: never someone else's.
     bool ownsFile{false};
@@ -182,6 +185,8 @@ DVAResourceCache::~DVAResourceCache()
         m_state->connection->cancel();
     if (m_state->fileDescriptor >= 0)
         ::close(m_state->fileDescriptor);
+    if (m_state->readDescriptor >= 0)
+        ::close(m_state->readDescriptor);
     if (m_state->ownsRunningEntry) {
         auto& running = runningCaches();
         platform::MutexLocker lock(running.mutex);
@@ -409,6 +414,10 @@ void DVAResourceCache::cachingDidCompleteWithError(std::optional<platform::Error
         std::error_code ignored;
         std::filesystem::remove(m_fileURL, ignored);
     }
+    if (error && state.readDescriptor >= 0) {
+        ::close(state.readDescriptor);
+        state.readDescriptor = -1;
+    }
     if (state.ownsRunningEntry) {
         auto& running = runningCaches();
         platform::MutexLocker lock(running.mutex);
@@ -450,7 +459,9 @@ platform::ErrorOr<std::optional<platform::Data>> DVAResourceCache::dataWithRange
         auto held = static_cast<std::uint64_t>(m_state->cacheContentSize);
         if (held <= location || length == 0)
             return;
-        int descriptor = ::open(m_fileURL.c_str(), O_RDONLY | O_CLOEXEC);
+        auto& descriptor = m_state->readDescriptor;
+        if (descriptor < 0)
+            descriptor = ::open(m_fileURL.c_str(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0) {
             result = internalError("Failed to read file " + m_fileURL.string() + ": " + std::strerror(errno));
             return;
@@ -464,7 +475,6 @@ platform::ErrorOr<std::optional<platform::Data>> DVAResourceCache::dataWithRange
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0) {
-                ::close(descriptor);
                 result = internalError("Failed to read file " + m_fileURL.string());
                 return;
             }
@@ -472,7 +482,6 @@ platform::ErrorOr<std::optional<platform::Data>> DVAResourceCache::dataWithRange
                 break;
             filled += static_cast<std::size_t>(count);
         }
-        ::close(descriptor);
         data.resize(filled);
         result = std::optional(std::move(data));
     });

@@ -298,6 +298,9 @@ void DVAAssetLoadingVideoPlayerItem::processLoadingRequest()
         return;
     }
     auto& request = *m_loadingRequest;
+    // Cancelled while it waited (a seek, the item leaving its player): nobody reads what it would load.
+    if (!request.takesData())
+        return finishLoadingRequest(std::nullopt);
     const auto& dataRequest = request.dataRequest();
     std::int64_t position = dataRequest ? std::max(request.currentOffset(), dataRequest->requestedOffset) : 0;
     // A download ended here is found bad by a later pass, which counts it and asks again from there.
@@ -393,7 +396,8 @@ DVAAssetLoadingVideoPlayerItem::loadDataRequest(platform::AssetResourceLoadingRe
     chunkLimit = isLimit(chunkLimit) ? std::min(chunkLimit, kReadChunkBytes) : kReadChunkBytes;
     auto noBufferUpdateLimit = m_configuration->assetLoadingPlayerItemNoBufferUpdateMaxContentSize();
     for (;;) {
-        if (remaining < 1)
+        // A request cancelled between two pieces drops them: nothing more is read for it.
+        if (remaining < 1 || !request.takesData())
             return AssetResourceServing::Finished;
         auto available = start + cache.cachedContentSize() - position;
         auto chunk = std::min({remaining, available, chunkLimit});

@@ -9,6 +9,7 @@
 #include "ads/telemetry/DVALoggingHierarchy.h"
 #include "ads/telemetry/DVAResourceCache.h"
 #include "ads/video/DVAAssetLoadingVideoPlayerItem.h"
+#include "ads/video/DVACachedReadServing.h"
 #include "ads/video/DVAVideoAssetLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/VideoPlayerItem.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 
 namespace ads {
 
@@ -25,9 +25,6 @@ using platform::AssetResourceServing;
 namespace {
 
 constexpr const char* kStreamScheme = "dva-stream";
-// The most read from the cache file in one piece while serving a request.
-constexpr std::int64_t kServedChunkBytes = 1 << 20;
-
 // The platform player reads a cached file under a name that says nothing of where the file lives.
 platform::URL makeStreamURL()
 {
@@ -156,7 +153,7 @@ bool DVAVideoLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(
     }
     if (!cache)
         return false;
-    auto served = serveRequest(*request, *cache);
+    auto served = DVAServeReadFromCache(*request, *cache);
     if (served.isError()) {
         failServingWithError(*request, served.error());
         return true;
@@ -184,63 +181,6 @@ void DVAVideoLoader::resourceLoaderDidCancelLoadingRequest(
     platform::MutexLocker lock(m_mutex);
     std::erase(m_pendingRequests, request);
     // The observation ends on the main loop, at the next update that finds nothing waiting.
-}
-
-platform::ErrorOr<AssetResourceServing>
-DVAVideoLoader::serveRequest(platform::AssetResourceLoadingRequest& request, const DVAResourceCache& cache)
-{
-    // A download that failed has deleted its file: what it held is gone, and what it lacked never comes.
-    auto failed = [] {
-        return platform::ErrorOr<AssetResourceServing>(
-            DVARequestErrorWithDefaultDescription(kDVAErrorNetworkError));
-    };
-    if (cache.completed() && !cache.valid())
-        return failed();
-    if (request.wantsContentInformation()) {
-        // The type and length come with the download's headers: answered before them, the player would
-        // take an empty type and a zero length for the truth, even once the bytes are in.
-        if (!cache.responseHeadersReceived() && !cache.completed())
-            return AssetResourceServing::Waiting;
-        // A body sent without a length has one once its download has ended: the player, which reads it as
-        // a stream of unknown size until then, asks again.
-        auto length = cache.contentLength() <= 0 && cache.completed() ? cache.cachedContentSize()
-                                                                      : cache.contentLength();
-        request.setContentInformation({.contentType = cache.contentType().value_or(""),
-                                       .contentLength = length,
-                                       .byteRangeAccessSupported = true});
-    }
-    const auto& dataRequest = request.dataRequest();
-    if (!dataRequest) {
-        // What the request asks is known once the download's headers are in.
-        return cache.responseHeadersReceived() || cache.completed() ? AssetResourceServing::Finished
-                                                                    : AssetResourceServing::Waiting;
-    }
-    std::int64_t end = dataRequest->requestedOffset + dataRequest->requestedLength;
-    if (dataRequest->requestsAllDataToEndOfResource) {
-        end = cache.completed()           ? cache.cachedContentSize()
-              : cache.contentLength() > 0 ? cache.contentLength()
-                                          : std::numeric_limits<std::int64_t>::max();
-    }
-    for (;;) {
-        std::int64_t start = request.currentOffset();
-        if (start >= end)
-            return AssetResourceServing::Finished;
-        std::int64_t available = cache.cachedContentSize();
-        if (available <= start) {
-            // Validity is settled once the download has ended.
-            if (!cache.completed())
-                return AssetResourceServing::Waiting;
-            return cache.valid() ? AssetResourceServing::Finished : failed();
-        }
-        std::int64_t length = std::min({end - start, available - start, kServedChunkBytes});
-        auto data =
-            cache.dataWithRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(length));
-        if (data.isError())
-            return data.releaseError();
-        if (!data.value() || data.value()->empty())
-            return AssetResourceServing::Waiting;
-        request.respondWithData(*data.value());
-    }
 }
 
 void DVAVideoLoader::failServingWithError(platform::AssetResourceLoadingRequest& request,
@@ -289,7 +229,7 @@ void DVAVideoLoader::resourceCacheDidUpdateCache()
     if (!cache)
         return;
     for (const auto& request : pending) {
-        auto served = serveRequest(*request, *cache);
+        auto served = DVAServeReadFromCache(*request, *cache);
         if (served.isError()) {
             request->finishLoadingWithError(served.error());
             cancel();

@@ -89,9 +89,6 @@ private:
     void loadWithAdvanceControl(const std::optional<platform::URL>&, std::shared_ptr<DVAResourceCache>);
     void loadDCacheURL(const platform::URL&);
     void loadCachedFile(std::shared_ptr<DVAResourceCache>);
-    // Finished or waiting for more of the download; the reason when the read fails.
-    static platform::ErrorOr<platform::AssetResourceServing>
-    serveRequest(platform::AssetResourceLoadingRequest&, const DVAResourceCache&);
     void observeResourceCacheUpdates();
     void resourceCacheDidUpdateCache();
     void failServingWithError(platform::AssetResourceLoadingRequest&, const platform::Error&);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -24,6 +26,20 @@ namespace ads {
 namespace {
 
 using platform::values_for_testing::url;
+
+// Every byte this process has read from files, pipes and sockets so far.
+std::int64_t bytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::int64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:")
+            return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
 
 class RecordingPlayer final : public platform::Weakable, public DVAVideoLoaderDelegate {
 public:
@@ -246,6 +262,47 @@ TEST_F(DVAVideoLoaderTest, CancellingFailsTheWaitingReads)
     platform::spinFor(5ms);
     platform::drainMainLoop();
     EXPECT_TRUE(first.bytes.empty());
+}
+
+// A read the player cancels while a piece of it is being served (a seek, the player torn down) ends
+// there: the loader reads nothing more for it, and its queue is free for the next read at once.
+TEST_F(DVAVideoLoaderTest, AReadCancelledWhileItIsServedIsReadNoFurther)
+{
+    constexpr std::int64_t kClipBytes = 3 << 20;
+    auto file = m_folder / "precached.mp4";
+    std::ofstream(file, std::ios::binary) << std::string(static_cast<std::size_t>(kClipBytes), 'v');
+    auto cache =
+        DVAResourceCache::createCompleted(platform::URLRequest(url("https://cdn.example.test/clip.mp4")),
+                                          file, "video/mp4", kClipBytes, DVARemoveFileOnDealloc::Yes);
+    m_loader->loadURLResourceCacheConfiguration(url("https://cdn.example.test/clip.mp4"), cache, nullptr);
+    const auto& streamURL = m_loader->playerItem()->asset()->url();
+    auto& resourceLoader = m_loader->playerItem()->asset()->resourceLoader();
+    DVAPlayerRead whole(false,
+                        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 0,
+                                                                           .requestedLength = kClipBytes},
+                        streamURL);
+    // The player's answer hook runs as each piece is handed over; the first one cancels the read.
+    whole.request->setAnswerCallback([&resourceLoader, request = std::weak_ptr(whole.request)] {
+        if (auto cancelled = request.lock())
+            resourceLoader.cancelRequest(cancelled);
+    });
+    auto readBefore = bytesReadByProcess();
+    read(whole);
+
+    DVAPlayerRead next(
+        false,
+        platform::AssetResourceLoadingRequest::DataRequest{.requestedOffset = 0, .requestedLength = 16},
+        streamURL);
+    read(next);
+    ASSERT_TRUE(platform::spinUntil([&] {
+        next.collect();
+        return next.finished;
+    })) << "the loader's queue is still serving the cancelled read";
+    EXPECT_FALSE(next.error);
+    platform::spinFor(20ms);
+    EXPECT_TRUE(whole.request->isCancelled());
+    EXPECT_LT(bytesReadByProcess() - readBefore, 2 << 20)
+        << "one piece of a mebibyte read, and the next read";
 }
 
 // A loader loads once: the second load fails and the first goes on, reported once.

@@ -97,6 +97,12 @@ bool AssetResourceLoadingRequest::isCancelled() const
     return m_cancelled;
 }
 
+bool AssetResourceLoadingRequest::takesData() const
+{
+    MutexLocker locker(m_mutex);
+    return !m_finished && !m_cancelled;
+}
+
 AssetResourceLoadingRequest::Answer AssetResourceLoadingRequest::takeAnswer()
 {
     MutexLocker locker(m_mutex);
@@ -178,7 +184,7 @@ void AssetResourceLoader::startRequest(std::shared_ptr<AssetResourceLoadingReque
 
 void AssetResourceLoader::cancelRequest(std::shared_ptr<AssetResourceLoadingRequest> request)
 {
-    if (request->isFinished() || request->isCancelled())
+    if (!request->takesData())
         return;
     request->cancel();
     std::weak_ptr<AssetResourceLoaderDelegate> weakDelegate;

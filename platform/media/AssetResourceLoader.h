@@ -74,6 +74,9 @@ public:
     void finishLoadingWithError(const Error&);
     bool isFinished() const;
     bool isCancelled() const;
+    // Whether answers are still taken: false once the request is finished or cancelled, when whoever
+    // serves it stops reading for it, since every byte would be dropped.
+    bool takesData() const;
 
     // For the player: what the delegate has answered so far.
     struct Answer {
