@@ -61,6 +61,8 @@ class DVASearchBannerViewTest : public testing::Test {
 protected:
     DVASearchBannerViewTest()
     {
+        // Other tests of the process may have opened addresses through the shared application.
+        platform::Application::shared().resetForTesting();
         platform::WebView::setFactoryForTesting(m_webViews.factory());
         platform::Application::shared().setURLLauncherForTesting([](const std::string&) { return true; });
     }

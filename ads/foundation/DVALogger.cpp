@@ -106,9 +106,12 @@ void DVALogger::waitForLogging()
 
 void DVALogger::setLineWriter(LineWriter writer)
 {
-    auto& output = logOutput();
-    platform::MutexLocker lock(output.mutex);
-    output.writer = std::move(writer);
+    // Taken in turn with the lines queued before it.
+    loggingQueue().sync([&] {
+        auto& output = logOutput();
+        platform::MutexLocker lock(output.mutex);
+        output.writer = std::move(writer);
+    });
 }
 
 } // namespace ads

@@ -5,7 +5,7 @@
 // caller never waits for the console. The SDK logs only at level 1.
 //
 // DVALogger is a process-wide singleton; every method may be called from any thread except
-// waitForLogging(), which must not be called on the logging queue itself.
+// waitForLogging() and setLineWriter(), which must not be called on the logging queue itself.
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +37,8 @@ public:
     // Returns once every line queued before the call has been written.
     void waitForLogging();
 
-    // Standard error by default; tests install a recorder. An empty writer restores the default.
+    // Standard error by default; tests install a recorder. An empty writer restores the default. Lines
+    // logged before the call still go to the writer before, so a recorder hears only its own lines.
     void setLineWriter(LineWriter writer);
 
 private:

@@ -75,17 +75,29 @@ TEST_F(DVAMAdapterDoruvaZuZidAdsTest, RewardedSetUpAnswersAtOnceAndALoadUsesAnAd
 {
     m_config = DVAMConfigFromJSON(
         R"({"ad_networks": [{"id": "n", "adapters": ["DVAMAdapterDoruvaZuZidAds"], "data": {"pubid": "unit-r"}}]})");
-    auto connector = DVAMRewardBasedVideoAdNetworkConnector::create();
-    connector->setAdNetworkConfig(m_config->adNetworkConfigs().front());
-    connector->setMediationConfig(m_config);
-    connector->setUpAdapter();
+    auto setUpConnector = [&] {
+        auto connector = DVAMRewardBasedVideoAdNetworkConnector::create();
+        connector->setAdNetworkConfig(m_config->adNetworkConfigs().front());
+        connector->setMediationConfig(m_config);
+        connector->setUpAdapter();
+        return connector;
+    };
+    auto connector = setUpConnector();
     auto* adapter = dynamic_cast<DVAMAdapterDoruvaZuZidAds*>(connector->adapter());
     ASSERT_TRUE(adapter);
 
     connector->requestRewardBasedVideoAd();
     ASSERT_TRUE(adapter->rewardBasedVideoAd());
-    EXPECT_NE(adapter->rewardBasedVideoAd(), &DVARewardBasedVideoAd::sharedInstance());
     EXPECT_EQ(adapter->rewardBasedVideoAd()->adUnitID(), "unit-r");
+    // Not the shared ad, which would be the same for every adapter. (Asking for the shared one here
+    // would make it, with this test's mediation watching the app configuration for the rest of the
+    // process.)
+    auto other = setUpConnector();
+    other->requestRewardBasedVideoAd();
+    auto* otherAdapter = dynamic_cast<DVAMAdapterDoruvaZuZidAds*>(other->adapter());
+    ASSERT_TRUE(otherAdapter);
+    EXPECT_NE(otherAdapter->rewardBasedVideoAd(), adapter->rewardBasedVideoAd());
+    other->stopLoadingRewardBasedVideoAd();
     connector->stopLoadingRewardBasedVideoAd();
     EXPECT_FALSE(adapter->rewardBasedVideoAd());
 }
