@@ -42,10 +42,10 @@ mkdir -p "$snapshots"
   echo 'wait 30000'
 } >"$home/browse.script"
 
-"$app" --ad-server "$ad_server" --script "$home/browse.script" --snapshot-dir "$snapshots" >"$home/out" 2>&1 &
+"$app" "${ad_arguments[@]}" --script "$home/browse.script" --snapshot-dir "$snapshots" >"$home/out" 2>&1 &
 app_pid=$!
 at_exit+=('kill "$app_pid" 2>/dev/null || true')
-declare -a pss app_pss app_anon app_heap
+declare -a pss app_pss app_anon app_rss app_heap app_system app_arenas
 gdb=$(command -v gdb || true)
 # The app's process, by the name the kernel keeps for it (its first 15 characters).
 app_name=$(basename "$app" | cut -c1-15)
@@ -58,12 +58,18 @@ while (( next <= cycles )) && kill -0 "$app_pid" 2>/dev/null; do
     app_pss[next]=$(awk -v p="$app_name" '$1 == p { print $2 }' "$home/programs-$next")
     app_anon[next]=$(awk -v p="$app_name" '$1 == p { print $3 }' "$home/programs-$next")
     web=$(awk '$1 == "WebKitWebProces" { n = $4 } END { print n + 0 }' "$home/programs-$next")
+    app_rss[next]=$(awk '/^VmRSS:/ { print $2 }' /proc/"$app_pid"/status)
     app_heap[next]=0
+    app_system[next]=0
+    app_arenas[next]=0
     if [ -n "$gdb" ]; then
       printed=$(grep -c '^Total (incl. mmap):' "$home/out" || true)
       "$gdb" -p "$app_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1 || true
       if (( $(grep -c '^Total (incl. mmap):' "$home/out" || true) > printed )); then
         app_heap[next]=$(awk '/^Total \(incl. mmap\):/ { total = 1; next } total && /^in use bytes/ { kb = $NF / 1024; total = 0 } END { printf "%d\n", kb }' "$home/out")
+        app_system[next]=$(awk '/^Total \(incl. mmap\):/ { total = 1; next } total && /^system bytes/ { kb = $NF / 1024; total = 0 } END { printf "%d\n", kb }' "$home/out")
+        # The arenas of the last report: its lines since the one before.
+        app_arenas[next]=$(awk '/^Arena [0-9]+:/ { n++ } /^Total \(incl. mmap\):/ { last = n; n = 0 } END { print last + 0 }' "$home/out")
       fi
     fi
     next=$((next + 1))
@@ -91,14 +97,24 @@ readings() {
     "$(mib "${values[1]}")" "$(mib "${values[3]}")" "$(mib "${values[10]}")" "$cycles" "$(mib "${values[cycles]}")" \
     "$(slope 3 "${values[@]}")"
 }
-echo "memory over $cycles browse cycles (load average $(cut -d' ' -f1 /proc/loadavg)), after cycle 1:"
+# Readings (KiB, one a cycle) from cycle 5 on: the fifth, the lowest and highest, and the farthest any
+# is from the fifth, in MiB.
+spread() {
+  printf '%s\n' "$@" | awk 'NR == 5 { first = lo = hi = $1 } NR > 5 { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 }
+    END { far = (hi - first > first - lo) ? hi - first : first - lo
+          printf "%.1f MiB at cycle 5, %.1f–%.1f MiB after, at most %.1f MiB from the fifth", first / 1024, lo / 1024, hi / 1024, far / 1024 }'
+}
+echo "memory over $cycles browse cycles with $(ad_units_text) (load average $(cut -d' ' -f1 /proc/loadavg)), after cycle 1:"
 echo "  whole tree PSS           $(readings pss)"
 echo "  app's process PSS        $(readings app_pss)"
+echo "  app's process resident   $(readings app_rss)"
 echo "  app's process anonymous  $(readings app_anon)"
-# Read every cycle, or gdb could not attach (the system's ptrace policy) and the row is left out.
+# Read every cycle, or gdb could not attach (the system's ptrace policy) and the rows are left out.
 if [ "$(printf '%s\n' "${app_heap[@]}" | grep -c '^[1-9]')" = "$cycles" ]; then
   echo "  app's process heap in use $(readings app_heap)"
+  echo "  what its allocator holds from the system $(readings app_system); $(printf '%s\n' "${app_arenas[@]}" | tail -1) arenas at the end"
 fi
+echo "  app's process resident: $(spread "${app_rss[@]}") (aim: at most 10 MiB)"
 echo "  app's process anonymous, cycle by cycle (MiB): $(printf '%s\n' "${app_anon[@]}" | awk '{ printf "%s%.0f", (NR > 1 ? " " : ""), $1 / 1024 }')"
 echo "  aim: none after the third cycle, the app's process under 0.1 MiB a cycle; $web web processes at the end"
 echo "  each program's growth a cycle, 3 → $cycles (PSS, then its anonymous part, which does not swing with other processes):"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The app at rest on its home screen with its banner (loopback ad server), measured from outside over
+# The app at rest on its home screen with its banner (loopback ad server, the ad units ./run gives, unless
+# TPC_BENCH_AD_UNITS=plain), measured from outside over
 # its whole process tree (the web engine's processes are grandchildren, under their sandbox), turn
 # about with a bare GTK 4 window with one label: from SETTLE seconds after start, the CPU the whole tree
 # uses over WINDOW seconds while nothing moves (percent of one core; the app's own process's share
@@ -49,7 +50,7 @@ measure() {
 # A first run of each fills the GL driver's shader cache in the fresh home, as a user's earlier launches
 # have: otherwise the program measured first compiles the window's shaders and keeps the heap that took
 # (about 17 MiB more of its own memory, with the software renderer).
-"$app" --exit-after-first-frame --ad-server "$ad_server" >/dev/null 2>&1
+"$app" --exit-after-first-frame "${ad_arguments[@]}" >/dev/null 2>&1
 "$peer" >/dev/null 2>&1
 : >"$home/app"
 : >"$home/peer"
@@ -57,7 +58,7 @@ measure() {
 loads=()
 for _ in $(seq "$runs"); do
   loads+=("$(cut -d' ' -f1 /proc/loadavg)")
-  measure "$app" --ad-server "$ad_server" >>"$home/app"
+  measure "$app" "${ad_arguments[@]}" >>"$home/app"
   measure "$peer" --stay-open >>"$home/peer"
 done
 app_cpu=$(cut -d' ' -f1 "$home/app" | median)
@@ -66,7 +67,7 @@ app_kb=$(cut -d' ' -f2 "$home/app" | median)
 peer_kb=$(cut -d' ' -f2 "$home/peer" | median)
 app_web=$(cut -d' ' -f3 "$home/app" | median)
 app_own_cpu=$(cut -d' ' -f4 "$home/app" | median)
-echo "at rest from ${settle} s after start, median of $runs (load average $(printf '%s\n' "${loads[@]}" | median)):"
+echo "at rest from ${settle} s after start, with $(ad_units_text), median of $runs (load average $(printf '%s\n' "${loads[@]}" | median)):"
 printf '  app   whole tree CPU %5.2f %% of a core over %s s (the app'"'"'s own process %5.2f %%)   whole tree %6.1f MiB PSS   web processes %s\n' \
   "$app_cpu" "$window" "$app_own_cpu" "$(echo "$app_kb / 1024" | bc -l)" "$app_web"
 printf '  peer  whole tree CPU %5.2f %% of a core over %s s   whole tree %6.1f MiB PSS   (bare GTK 4 window, one label)\n' \

@@ -30,7 +30,10 @@ export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME
 export GST_AUDIO_SINK=fakesink
 mkdir -p "$XDG_CONFIG_HOME"
 
-# Starts the loopback ad server on the fixtures, for the rest of the script; sets $ad_server.
+# Starts the loopback ad server on the fixtures, for the rest of the script; sets $ad_server, and
+# $ad_arguments to the app's arguments for it. Those are the ad units ./run gives the app (its banners
+# through a waterfall, its interstitials through the ad-URL adapter, four video interstitials preloaded),
+# unless TPC_BENCH_AD_UNITS=plain leaves the app its own (two plain and two video interstitials).
 start_ad_server() {
   "$adserver" --fixtures tools/adserver/fixtures --port-file "$home/port" --log "$home/adserver.log" >/dev/null 2>&1 &
   server_pid=$!
@@ -38,6 +41,14 @@ start_ad_server() {
   for _ in $(seq 100); do [ -s "$home/port" ] && break; sleep 0.05; done
   [ -s "$home/port" ] || { echo "the ad server did not start" >&2; exit 1; }
   ad_server="http://127.0.0.1:$(cat "$home/port")"
+  ad_arguments=(--ad-server "$ad_server")
+  if [ "${TPC_BENCH_AD_UNITS:-run}" = run ]; then
+    ad_arguments+=(--banner-ad-unit tpc-banner-0001/waterfall --interstitial-ad-unit tpc-interstitial-0001/ad-url)
+  fi
+}
+# Which ad units the app was given, for a report's heading.
+ad_units_text() {
+  [ "${TPC_BENCH_AD_UNITS:-run}" = run ] && echo "./run's ad units" || echo "the app's own ad units"
 }
 
 # A process and every descendant (the web engine's processes are grandchildren), one pid a line.
