@@ -1,13 +1,15 @@
-// The app's entry point: reads the app's own options, registers every class the storyboard and the
-// launch make by name, starts the ads SDK (which waits for the end of launching and the first frame), and
-// runs the application with "AppDelegate" as its delegate. With --tour DIR it takes the scripted tour
-// instead, writing its screenshots to DIR; its ads come from the ad server when one is given.
+// The app's entry point: keeps the allocator to two pools (FreedMemory.h), reads the app's own options,
+// registers every class the storyboard and the launch make by name, starts the ads SDK (which waits for the
+// end of launching and the first frame), and runs the application with "AppDelegate" as its delegate. With
+// --tour DIR it takes the scripted tour instead, writing its screenshots to DIR; its ads come from the ad
+// server when one is given.
 
 #include "ads/sdk/DVASDK.h"
 #include "app/AppClasses.h"
 #include "app/AppDelegate.h"
 #include "app/Configuration.h"
 #include "app/Tour.h"
+#include "platform/runloop/FreedMemory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LaunchOptions.h"
 
@@ -17,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::limitAllocatorPools();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto launchOptions = platform::LaunchOptions::parse(arguments);
     if (launchOptions.isError()) {

@@ -34,8 +34,10 @@ mkdir -p "$snapshots"
     # The phrase list loads its interstitial when it opens; going back shows it once it is ready.
     printf 'tap "Greetings"\nexpect "play"\nuntil "interstitial ready"\ntap "back"\nexpect "Close Advertisement"\nwait 500\n'
     # The tree is read as the snapshot's texts appear, which takes a second or two on a busy machine:
-    # the app stands still meanwhile.
-    printf 'tap "Close Advertisement"\ntap "back"\nexpect "magnifier"\nwait 1000\nsnapshot cycle-%02d.png\nwait 3000\n' "$cycle"
+    # the app stands still meanwhile. The snapshot waits until the app is at rest, three seconds after
+    # the home screen came back: two seconds after its last frame the app gives back what its allocator
+    # keeps of freed memory.
+    printf 'tap "Close Advertisement"\ntap "back"\nexpect "magnifier"\nwait 3000\nsnapshot cycle-%02d.png\nwait 3000\n' "$cycle"
   done
   # The app ends with its script: it stays after the last cycle, so that the cycle's reading of the
   # tree is taken before the app and its web processes go.

@@ -386,6 +386,7 @@ void WindowHost::queueDraw()
 
 void WindowHost::beginFrame()
 {
+    m_freedMemoryRelease.noteActivity();
     // Each frame lays the windows out before anything is placed or drawn, so a frame asked for only to
     // place native widgets still moves what the layout moves (and redraws where that is a drawn view).
     for (Window* window : Application::shared().windows())

@@ -11,13 +11,15 @@
 // is the desktop clipboard, and the application's disabled idle timer keeps the desktop awake. While views
 // animate, the window draws a frame about sixty times a second, and stops when they are done. Each frame
 // lays the windows out first; a change only to views that draw nothing (those that hold web views) brings
-// a frame that places the widgets without drawing the views again. Made by
+// a frame that places the widgets without drawing the views again. Two seconds after the last frame the
+// allocator gives the system back what it keeps of freed memory (FreedMemory.h). Made by
 // applicationMain when a display exists; main thread only.
 #pragma once
 
 #include "platform/foundation/ErrorOr.h"
 #include "platform/foundation/Geometry.h"
 #include "platform/foundation/WeakPtr.h"
+#include "platform/runloop/FreedMemory.h"
 
 #include <filesystem>
 #include <functional>
@@ -149,6 +151,9 @@ private:
     std::function<void()> m_closed;
     std::unique_ptr<XTestInput> m_realInput;
     bool m_triedRealInput{false};
+    // What screens, pages and players freed while the window changed goes back to the system once it
+    // has stood still a moment.
+    FreedMemoryRelease m_freedMemoryRelease{std::chrono::seconds(2)};
 };
 
 } // namespace platform
