@@ -20,8 +20,9 @@ constexpr std::chrono::milliseconds starvingGracePeriod{250};
 } // namespace
 
 GStreamerSourceRoad::GStreamerSourceRoad(std::shared_ptr<URLAsset> asset,
-                                         AssetResourceLoadingRequest::ContentInformation information)
-    : m_asset(std::move(asset)), m_information(std::move(information)),
+                                         AssetResourceLoadingRequest::ContentInformation information,
+                                         std::function<void()> didPush)
+    : m_asset(std::move(asset)), m_information(std::move(information)), m_didPush(std::move(didPush)),
       m_pumpQueue(DispatchQueue::createSerial("platform.media.source-road", QualityOfService::UserInitiated)),
       m_contentLength(std::max<std::int64_t>(m_information.contentLength, 0))
 {
@@ -217,6 +218,8 @@ void GStreamerSourceRoad::pump()
         GstBuffer* buffer = mediaEngine().gst_buffer_new_memdup(answer.data.data(), answer.data.size());
         GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(offset);
         mediaEngine().gst_app_src_push_buffer(appsrc, buffer);
+        if (m_didPush)
+            m_didPush();
     }
     if (fedAgain)
         postBuffering(appsrc, 100);

@@ -4,6 +4,7 @@
 #include "platform/media/AssetResourceLoader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -31,7 +32,10 @@ namespace platform {
 
 class GStreamerSourceRoad : public std::enable_shared_from_this<GStreamerSourceRoad> {
 public:
-    GStreamerSourceRoad(std::shared_ptr<URLAsset>, AssetResourceLoadingRequest::ContentInformation);
+    // `didPush` runs on the road's queue after each run of bytes pushed into the element, under the road's
+    // push lock: it only hands work on.
+    GStreamerSourceRoad(std::shared_ptr<URLAsset>, AssetResourceLoadingRequest::ContentInformation,
+                        std::function<void()> didPush = {});
     ~GStreamerSourceRoad();
     GStreamerSourceRoad(const GStreamerSourceRoad&) = delete;
     GStreamerSourceRoad& operator=(const GStreamerSourceRoad&) = delete;
@@ -73,6 +77,7 @@ private:
 
     const std::shared_ptr<URLAsset> m_asset;
     const AssetResourceLoadingRequest::ContentInformation m_information;
+    const std::function<void()> m_didPush;
     const std::shared_ptr<DispatchQueue> m_pumpQueue;
 
     Mutex m_pushMutex ACQUIRED_BEFORE(m_mutex);

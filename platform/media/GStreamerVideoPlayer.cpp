@@ -11,6 +11,7 @@
 #include "platform/runloop/Timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* videoPlayerErrorDomain = "platform.VideoPlayer";
 enum VideoPlayerErrorCode { EngineUnavailable = 1, CannotPlay = 2, ResourceUnavailable = 3 };
 
-// How often playback time is read for the time observers and loaded ranges refreshed.
+// How often, while playing, playback time is read for the time observers and loaded ranges refreshed.
 constexpr std::chrono::milliseconds pollInterval{50};
 
 MediaTime nanoseconds(gint64 value)
@@ -78,7 +79,14 @@ private:
     void didPreroll();
     void didReachEnd();
     void didBuffer(int percent);
+    // Playback time moves only while the pipeline plays, so only then is it read: a paused or ended
+    // player wakes nobody.
+    void startPolling();
+    void stopPolling();
     void poll();
+    // What the pipeline holds changes as a road pushes, as a network source buffers, and as a seek or
+    // a new duration moves the timeline; read then, and as the player polls while playing.
+    void refreshLoadedRanges();
 
     void applyPlayingState();
     // Sets the pipeline playing or paused and tells the audio output when its sound starts or stops.
@@ -203,10 +211,22 @@ void GStreamerVideoPlayer::didAnswerProbe(const std::shared_ptr<AssetResourceLoa
         return;
     }
     // A length not known yet (a body still downloading that came without one) is learnt as it plays.
+    // The road pushes from its own queue, often in runs: one refresh waits on the main loop at a time.
+    auto refreshPending = std::make_shared<std::atomic<bool>>(false);
+    auto didPush = [weakThis = weak_from_this(), refreshPending] {
+        if (refreshPending->exchange(true))
+            return;
+        DispatchQueue::main().async([weakThis, refreshPending] {
+            refreshPending->store(false);
+            if (auto player = weakThis.lock())
+                static_cast<GStreamerVideoPlayer&>(*player).refreshLoadedRanges();
+        });
+    };
     buildPipeline("appsrc://",
                   std::make_shared<GStreamerSourceRoad>(
                       currentItem()->asset(),
-                      answer.contentInformation.value_or(AssetResourceLoadingRequest::ContentInformation{})));
+                      answer.contentInformation.value_or(AssetResourceLoadingRequest::ContentInformation{}),
+                      std::move(didPush)));
 }
 
 void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr<GStreamerSourceRoad> road)
@@ -255,11 +275,6 @@ void GStreamerVideoPlayer::buildPipeline(const std::string& uri, std::shared_ptr
             return;
         for (const auto& output : m_pipeline->item->outputs())
             m_pipeline->frames->offerNewestFrame(output);
-    });
-    std::weak_ptr<VideoPlayer> weakThis = weak_from_this();
-    pipeline->pollTimer = Timer::scheduled(pollInterval, Repeats::Yes, [weakThis](Timer&) {
-        if (auto player = weakThis.lock())
-            static_cast<GStreamerVideoPlayer&>(*player).poll();
     });
     m_pipeline = std::move(pipeline);
     if (mediaEngine().gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
@@ -317,6 +332,7 @@ void GStreamerVideoPlayer::handle(GstMessage* message)
             // position of); another lands where the pipeline found a key frame.
             MediaTime position = seek->exact ? seek->time : queryPosition();
             m_pipeline->item->setCurrentTime(position.isNumeric() ? position : seek->time);
+            refreshLoadedRanges();
             seekDidFinish(seek->identifier, true);
         }
         break;
@@ -333,8 +349,10 @@ void GStreamerVideoPlayer::handle(GstMessage* message)
         break;
     }
     case GST_MESSAGE_DURATION_CHANGED:
-        if (m_pipeline->prerolled)
+        if (m_pipeline->prerolled) {
             m_pipeline->item->setDuration(queryDuration());
+            refreshLoadedRanges();
+        }
         break;
     default:
         break;
@@ -376,6 +394,7 @@ void GStreamerVideoPlayer::didReachEnd()
     pipeline.ended = true;
     auto item = pipeline.item;
     mediaEngine().gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+    stopPolling();
     if (auto sounded = std::exchange(pipeline.sounding, std::nullopt))
         pipeline.audioOutput->playerDidReport(
             {AudioEvent::Kind::Finish, sounded->path, sounded->rate, sounded->volume});
@@ -393,6 +412,7 @@ void GStreamerVideoPlayer::didBuffer(int percent)
     Pipeline* buffering = m_pipeline.get();
     auto& pipeline = *buffering;
     auto item = pipeline.item;
+    refreshLoadedRanges();
     if (percent < 100) {
         pipeline.sawBufferingBelowFull = true;
         if (!pipeline.prerolled)
@@ -421,11 +441,34 @@ void GStreamerVideoPlayer::didBuffer(int percent)
     applyPlayingState();
 }
 
+void GStreamerVideoPlayer::startPolling()
+{
+    if (m_pipeline->pollTimer)
+        return;
+    m_pipeline->pollTimer =
+        Timer::scheduled(pollInterval, Repeats::Yes, [weakThis = weak_from_this()](Timer&) {
+            if (auto player = weakThis.lock())
+                static_cast<GStreamerVideoPlayer&>(*player).poll();
+        });
+}
+
+void GStreamerVideoPlayer::stopPolling()
+{
+    if (auto timer = std::exchange(m_pipeline->pollTimer, nullptr))
+        timer->invalidate();
+}
+
+void GStreamerVideoPlayer::refreshLoadedRanges()
+{
+    if (m_pipeline && m_pipeline->prerolled)
+        m_pipeline->item->setLoadedTimeRanges(queryLoadedRanges());
+}
+
 void GStreamerVideoPlayer::poll()
 {
     if (!m_pipeline || !m_pipeline->prerolled)
         return;
-    m_pipeline->item->setLoadedTimeRanges(queryLoadedRanges());
+    refreshLoadedRanges();
     if (!m_pipeline || m_pipeline->seekInFlight || m_pipeline->ended || rate() == 0 ||
         m_pipeline->waitingForData)
         return;
@@ -462,6 +505,7 @@ void GStreamerVideoPlayer::setPipelinePlaying(bool playing)
 {
     auto& pipeline = *m_pipeline;
     mediaEngine().gst_element_set_state(pipeline.playbin, playing ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    playing ? startPolling() : stopPolling();
     if (playing == pipeline.sounding.has_value())
         return;
     AudioEvent event{playing ? AudioEvent::Kind::Play : AudioEvent::Kind::Pause,

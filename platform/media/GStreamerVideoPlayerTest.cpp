@@ -375,3 +375,27 @@ TEST_F(GStreamerVideoPlayerTest, AnAppSchemeWhoseBytesStopComingStallsUntilTheyC
     player->setRate(1);
     ASSERT_TRUE(spinUntil([&] { return ends == 1; }, watchdog));
 }
+
+// A paused player reads no clock: what its item holds grows as the resource's bytes come, told by the
+// road that pushes them, not by a timer.
+TEST_F(GStreamerVideoPlayerTest, APausedItemsLoadedRangesFollowTheBytesAsTheyCome)
+{
+    auto bytes = clipBytes();
+    auto server = std::make_shared<MemoryResourceServer>(bytes, bytes.size() * 6 / 10);
+    auto asset = URLAsset::create(URL::parse("dva-stream://71c4e5a2").value());
+    asset->resourceLoader().setDelegate(server, DispatchQueue::createSerial("test.stalling-server"));
+    auto item = VideoPlayerItem::create(asset);
+    player->replaceCurrentItemWithPlayerItem(item);
+    ASSERT_TRUE(becomes(item, VideoPlayerItemStatus::ReadyToPlay));
+    auto loadedEnd = [&] {
+        const auto& ranges = item->loadedTimeRanges();
+        return ranges.empty() ? 0.0 : ranges.back().end().seconds();
+    };
+    ASSERT_TRUE(spinUntil([&] { return loadedEnd() > 0; }, watchdog));
+    EXPECT_LT(loadedEnd(), item->duration().seconds() * 0.7);
+
+    server->release();
+    EXPECT_TRUE(spinUntil([&] { return loadedEnd() >= item->duration().seconds() - 0.001; }, watchdog))
+        << loadedEnd();
+    EXPECT_EQ(player->rate(), 0);
+}
