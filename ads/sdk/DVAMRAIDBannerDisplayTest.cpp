@@ -184,8 +184,11 @@ protected:
     {
         auto* input = m_host->realInput();
         ASSERT_TRUE(input) << "the display test needs an X server with the test extension";
-        // The pointer lands on what GTK has placed there: the pages where their views now are.
-        platform::spinUntil([&] { return m_host->isReadyForSnapshot(); }, 5s);
+        // The pointer lands on what GTK has placed there: the pages where their views now are, and the
+        // page under the point (on a busy machine, still being placed after its load) taking it.
+        ASSERT_TRUE(platform::spinUntil(
+            [&] { return m_host->isReadyForSnapshot() && m_host->pointerReachesWhatIsShownAt(point); }, 20s))
+            << "nothing there to take a tap at " << point.x << ", " << point.y;
         input->tap(point);
         // The server's events come back to the window through GTK.
         platform::spinFor(100ms);

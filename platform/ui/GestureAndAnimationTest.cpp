@@ -109,6 +109,23 @@ TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
 }
 
 // What a block does without animation jumps at once; the block's other changes still move.
+// What lies over the drawing (a page's widget) is placed where its view is drawn: a screen sliding up
+// carries its subview along the curve, while the model already holds the end.
+TEST(AnimationTest, AViewIsDrawnWhereItsSlidingAncestorsTakeIt)
+{
+    ScopedManualClock clock;
+    View root({0, 0, 320, 480});
+    auto& screen = root.addSubview(std::make_unique<View>(Rect{0, 480, 320, 480}));
+    auto& page = screen.addSubview(std::make_unique<View>(Rect{0, 56, 320, 180}));
+    Animation::animate(1.0, 0, AnimationOptions::CurveLinear, [&] { screen.setFrame({0, 0, 320, 480}); });
+    EXPECT_EQ(page.convertRectToView(page.bounds(), &root), Rect(0, 56, 320, 180));
+    EXPECT_EQ(page.convertRectToViewAsDrawn(page.bounds(), &root), Rect(0, 536, 320, 180));
+    clock.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(page.convertRectToViewAsDrawn(page.bounds(), &root), Rect(0, 416, 320, 180));
+    clock.advance(std::chrono::milliseconds(750));
+    EXPECT_EQ(page.convertRectToViewAsDrawn(page.bounds(), &root), Rect(0, 56, 320, 180));
+}
+
 TEST(AnimationTest, ChangesMadeWithoutAnimationInsideABlockDoNotMoveWithIt)
 {
     ScopedManualClock clock;

@@ -90,4 +90,28 @@ ScreenPixels readScreenPixels(WindowHost& host, const Rect& area)
     return pixels;
 }
 
+ScreenFrameRecorder::ScreenFrameRecorder(WindowHost& host, const Rect& area) : m_host(host), m_area(area)
+{
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(host.drawingArea());
+    if (!clock)
+        return;
+    m_clock = g_object_ref(clock);
+    m_handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(frameDidPaint), this);
+}
+
+ScreenFrameRecorder::~ScreenFrameRecorder()
+{
+    if (!m_clock)
+        return;
+    g_signal_handler_disconnect(m_clock, m_handler);
+    g_object_unref(m_clock);
+}
+
+void ScreenFrameRecorder::frameDidPaint(void* data)
+{
+    auto& recorder = *static_cast<ScreenFrameRecorder*>(data);
+    if (recorder.m_recording)
+        recorder.m_frames.push_back(readScreenPixels(recorder.m_host, recorder.m_area));
+}
+
 } // namespace platform

@@ -31,4 +31,29 @@ struct ScreenPixels {
 // empty without an X display. Waits for the server to have done what was asked of it before.
 ScreenPixels readScreenPixels(WindowHost&, const Rect& area);
 
+// What the X server shows of the window's screen within an area after each frame the window draws,
+// while recording: a transition followed frame by frame as a person sees it.
+class ScreenFrameRecorder {
+public:
+    ScreenFrameRecorder(WindowHost&, const Rect& area);
+    ~ScreenFrameRecorder();
+    ScreenFrameRecorder(const ScreenFrameRecorder&) = delete;
+    ScreenFrameRecorder& operator=(const ScreenFrameRecorder&) = delete;
+
+    void setRecording(bool recording) { m_recording = recording; }
+    // Every frame recorded so far, oldest first.
+    const std::vector<ScreenPixels>& frames() const { return m_frames; }
+    void clear() { m_frames.clear(); }
+
+private:
+    static void frameDidPaint(void* recorder);
+
+    WindowHost& m_host;
+    const Rect m_area;
+    bool m_recording{false};
+    std::vector<ScreenPixels> m_frames;
+    void* m_clock{nullptr};
+    unsigned long m_handler{0};
+};
+
 } // namespace platform

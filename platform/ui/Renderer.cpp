@@ -1,7 +1,7 @@
 #include "platform/ui/Renderer.h"
 
-#include "platform/runloop/Clock.h"
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/DrawingTime.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayerShadow.h"
@@ -162,7 +162,7 @@ void Renderer::render(View& view, cairo_t* context, Pass pass)
 {
     MAIN_THREAD_ONLY();
     view.layoutIfNeeded();
-    int64_t now = Clock::current().monotonicMilliseconds();
+    int64_t now = drawingTimeMilliseconds();
     LayerPresentation presented = view.layer().presentationAt(now);
     if (presented.alpha <= 0.0)
         return;

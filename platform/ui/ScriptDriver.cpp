@@ -240,10 +240,10 @@ std::optional<std::string> ScriptDriver::awaited(const Command& command) const
         !m_host->isReadyForSnapshot())
         return std::string("the window to be laid out and its pages drawn");
     // The server's pointer lands on whatever GTK has placed where it goes: the pages must be where
-    // their views now are.
-    bool pointer = command.kind == Command::Kind::TapLabel || command.kind == Command::Kind::TapPoint ||
-                   command.kind == Command::Kind::Drag || command.kind == Command::Kind::Scroll;
-    if (pointer && realInput() && m_host->isMapped() && !m_host->isReadyForSnapshot())
+    // their views now are, and the one under the pointer ready to take it.
+    auto pointer = pointerPoint(command);
+    if (pointer && realInput() && m_host->isMapped() &&
+        (!m_host->isReadyForSnapshot() || !m_host->pointerReachesWhatIsShownAt(*pointer)))
         return std::string("the window to be laid out and its pages placed");
     // An unknown condition runs at once, and fails there.
     if (command.kind == Command::Kind::Until && Condition::evaluate(command.text) == false)
@@ -327,6 +327,27 @@ XTestInput* ScriptDriver::realInput() const
     return m_host ? m_host->realInput() : nullptr;
 }
 
+std::optional<Point> ScriptDriver::pointerPoint(const Command& command) const
+{
+    const auto& numbers = command.numbers;
+    switch (command.kind) {
+    case Command::Kind::TapLabel: {
+        View* view = findLabelled(command.text);
+        if (!view)
+            return std::nullopt;
+        Point inWindow = view->convertPointToView(view->bounds().center(), nullptr);
+        Rect frame = view->rootView().frame();
+        return Point{inWindow.x + frame.x(), inWindow.y + frame.y()};
+    }
+    case Command::Kind::TapPoint:
+    case Command::Kind::Drag:
+    case Command::Kind::Scroll:
+        return Point{numbers[0], numbers[1]};
+    default:
+        return std::nullopt;
+    }
+}
+
 void ScriptDriver::tapAt(const Point& point)
 {
     press(point);
@@ -338,13 +359,10 @@ ErrorOr<void> ScriptDriver::perform(const Command& command)
     const auto& numbers = command.numbers;
     switch (command.kind) {
     case Command::Kind::TapLabel: {
-        View* view = findLabelled(command.text);
-        if (!view)
+        auto point = pointerPoint(command);
+        if (!point)
             return scriptError(command.line, "no view labelled \"" + command.text + "\"");
-        Rect bounds = view->bounds();
-        Point inWindow = view->convertPointToView(bounds.center(), nullptr);
-        Rect frame = view->rootView().frame();
-        tapAt({inWindow.x + frame.x(), inWindow.y + frame.y()});
+        tapAt(*point);
         return {};
     }
     case Command::Kind::TapPoint:

@@ -96,6 +96,9 @@ private:
     void fail(const Error&);
     // What the command still waits for ("animations to finish", a view), or nothing when it may run.
     std::optional<std::string> awaited(const Command&) const;
+    // Where a pointer command puts the pointer down (a tap's point, a drag's start); nothing for other
+    // commands, or a label no view has.
+    std::optional<Point> pointerPoint(const Command&) const;
     // The X server's real input for the window host's window, so taps, drags, wheel scrolls and
     // typing reach web pages as a person's do; null without one.
     XTestInput* realInput() const;

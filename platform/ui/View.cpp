@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/runloop/MainThread.h"
+#include "platform/ui/DrawingTime.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/Touch.h"
@@ -748,15 +749,27 @@ bool View::pointInside(const Point& point) const
 
 namespace {
 
-AffineTransform transformToRoot(const View* view)
+// The final values (the model's), or those running animations draw now.
+enum class Values { Final, Drawn };
+
+AffineTransform transformToRoot(const View* view, Values values = Values::Final)
 {
+    int64_t now = values == Values::Drawn ? drawingTimeMilliseconds() : 0;
     AffineTransform result;
     for (; view && view->superview(); view = view->superview()) {
-        Point boundsCenter = view->bounds().center();
-        AffineTransform toSuperview =
-            AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
-                .concatenating(view->transform())
-                .concatenating(AffineTransform::translation(view->center().x, view->center().y));
+        Point center = view->center();
+        Rect bounds = view->bounds();
+        AffineTransform transform = view->transform();
+        if (values == Values::Drawn && view->layer().hasAnimations()) {
+            LayerPresentation presented = view->layer().presentationAt(now);
+            center = presented.center;
+            bounds = presented.bounds;
+            transform = presented.transform;
+        }
+        Point boundsCenter = bounds.center();
+        AffineTransform toSuperview = AffineTransform::translation(-boundsCenter.x, -boundsCenter.y)
+                                          .concatenating(transform)
+                                          .concatenating(AffineTransform::translation(center.x, center.y));
         result = result.concatenating(toSuperview);
     }
     return result;
@@ -779,6 +792,13 @@ Point View::convertPointFromView(const Point& point, const View* source) const
 Rect View::convertRectToView(const Rect& rect, const View* destination) const
 {
     AffineTransform transform = transformToRoot(this).concatenating(transformToRoot(destination).inverted());
+    return transform.apply(rect);
+}
+
+Rect View::convertRectToViewAsDrawn(const Rect& rect, const View* destination) const
+{
+    AffineTransform transform = transformToRoot(this, Values::Drawn)
+                                    .concatenating(transformToRoot(destination, Values::Drawn).inverted());
     return transform.apply(rect);
 }
 

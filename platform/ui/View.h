@@ -266,6 +266,10 @@ public:
     Point convertPointFromView(const Point&, const View* source) const;
     Rect convertRectToView(const Rect&, const View* destination) const;
     Rect convertRectFromView(const Rect&, const View* source) const;
+    // Where the rectangle is drawn now: through the values running animations draw along the way
+    // (Layer::presentation()) rather than the final ones, for what must move with the drawing (a page's
+    // widget laid over it).
+    Rect convertRectToViewAsDrawn(const Rect&, const View* destination) const;
 
     // Keyboard focus: one view per tree (the window's) receives typed text. A view that can take
     // it says so; becoming first responder takes it from the current one, which must resign.

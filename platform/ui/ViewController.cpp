@@ -311,9 +311,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     presented.m_beingDismissed = true;
     bool coversPresenter = presented.m_modalPresentationStyle == ModalPresentationStyle::FullScreen;
     presented.beginAppearanceTransition(false, animated);
+    // The covered screen's native content (its pages) lies over the window's drawing, the leaving
+    // screen's included: it shows again once that has gone.
     if (coversPresenter && presenter->isViewLoaded()) {
         presenter->view().setHidden(false);
-        presenter->view().setNativeContentHidden(false);
         presenter->beginAppearanceTransition(true, animated);
     }
     View& presentedView = presented.view();
@@ -349,6 +350,8 @@ void ViewController::finishDismissal(bool, Completion completion)
     if (!m_presented)
         return;
     std::shared_ptr<ViewController> presented = std::move(m_presented);
+    if (presented->m_modalPresentationStyle == ModalPresentationStyle::FullScreen && isViewLoaded())
+        view().setNativeContentHidden(false);
     auto joined = presented->endBeingDismissed();
     if (m_appearance == Appearance::Appearing)
         endAppearanceTransition();

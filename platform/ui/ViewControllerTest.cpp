@@ -248,8 +248,8 @@ TEST_F(ViewControllerTest, ModalOverAPushedScreenReturnsToIt)
 }
 
 // Native widgets (web views) lie over the window's drawing, so a presentation that covers a screen,
-// drawn there, would have the screen's widgets over it while it slides in: they go as it starts, and
-// come back as it starts to leave. A presentation over the full screen leaves its presenter in sight.
+// drawn there, would have the screen's widgets over it while it slides in or out: they go as it starts,
+// and come back once it has left. A presentation over the full screen leaves its presenter in sight.
 TEST_F(ViewControllerTest, AFullScreenPresentationHidesTheCoveredScreensNativeContentFromItsStart)
 {
     struct Case {
@@ -274,9 +274,10 @@ TEST_F(ViewControllerTest, AFullScreenPresentationHidesTheCoveredScreensNativeCo
         Animation::finishAllForTesting();
         EXPECT_EQ(covered->isNativeContentHidden(), test.hiddenWhileShown) << "once it is in place";
         navigation.dismissViewControllerAnimated(true);
-        EXPECT_FALSE(covered->isNativeContentHidden()) << "as the dismissal starts";
+        EXPECT_EQ(covered->isNativeContentHidden(), test.hiddenWhileShown) << "while it slides out";
         Animation::finishAllForTesting();
-        EXPECT_FALSE(covered->isNativeContentHidden());
+        drainMainLoop();
+        EXPECT_FALSE(covered->isNativeContentHidden()) << "once it has gone";
     }
 }
 

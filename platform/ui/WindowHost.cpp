@@ -6,6 +6,7 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DrawingTime.h"
 #include "platform/ui/FrameClock.h"
 #include "platform/ui/NativeInputContent.h"
 #include "platform/ui/Screen.h"
@@ -143,7 +144,10 @@ void WindowHost::makeLayers(const std::string& title)
     auto realized = +[](GtkWidget* area, gpointer data) {
         auto beforePaint =
             +[](GdkFrameClock*, gpointer owner) { static_cast<WindowHost*>(owner)->beginFrame(); };
-        g_signal_connect(gtk_widget_get_frame_clock(area), "before-paint", G_CALLBACK(beforePaint), data);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(area);
+        g_signal_connect(clock, "before-paint", G_CALLBACK(beforePaint), data);
+        g_signal_connect(clock, "after-paint",
+                         G_CALLBACK(+[](GdkFrameClock*, gpointer) { endDrawingFrame(); }), nullptr);
     };
     g_signal_connect(m_drawingArea, "realize", G_CALLBACK(realized), this);
     gtk_overlay_set_child(GTK_OVERLAY(m_overlay), m_drawingArea);
@@ -386,6 +390,9 @@ void WindowHost::queueDraw()
 
 void WindowHost::beginFrame()
 {
+    // Connected before any page's widget is: this frame's pages are placed, and its views drawn, at the
+    // moment it began.
+    beginDrawingFrame();
     m_freedMemoryRelease.noteActivity();
     // Each frame lays the windows out before anything is placed or drawn, so a frame asked for only to
     // place native widgets still moves what the layout moves (and redraws where that is a drawn view).
@@ -443,6 +450,13 @@ View* WindowHost::pageAt(const Point& point)
 bool WindowHost::pageTakesPointerAt(const Point& point)
 {
     return pageAt(point) != nullptr;
+}
+
+bool WindowHost::pointerReachesWhatIsShownAt(const Point& point)
+{
+    GtkWidget* picked = gtk_widget_pick(m_overlay, point.x, point.y, GTK_PICK_DEFAULT);
+    bool reachesPage = picked && gtk_widget_is_ancestor(picked, m_fixed);
+    return reachesPage == pageTakesPointerAt(point);
 }
 
 bool WindowHost::pageHasKeyboardFocus() const

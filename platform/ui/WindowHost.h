@@ -90,6 +90,10 @@ public:
     // Whether the pointer at this point of the screen goes to a page's own widget: where the
     // application's hit test finds a view that takes native input.
     bool pageTakesPointerAt(const Point&);
+    // Whether a pointer event at this point reaches what the application shows there: the page's own
+    // widget where its hit test finds a page (the widget placed, shown and taking the pointer), the
+    // application's views elsewhere. Not yet for a page still being placed, which a real tap would miss.
+    bool pointerReachesWhatIsShownAt(const Point&);
     // Whether a page's widget has the keyboard focus (the page last tapped).
     bool pageHasKeyboardFocus() const;
 

@@ -903,7 +903,8 @@ void WebKitGtkWebView::updatePlacement()
     bool shown = window != nullptr && alpha() > 0 && !m_pageEnded;
     for (View* view = this; view && shown; view = view->superview())
         shown = !view->isHidden() && !view->isNativeContentHidden();
-    Rect frame = window ? convertRectToView(bounds(), window) : Rect{};
+    // Where the view is drawn now: a page slides with the screen that brings or takes it.
+    Rect frame = window ? convertRectToViewAsDrawn(bounds(), window) : Rect{};
     if (window) {
         frame.origin.x += window->frame().origin.x;
         frame.origin.y += window->frame().origin.y;
