@@ -478,10 +478,12 @@ TEST_F(WebKitGtkWebViewDisplayTest, APageIsEndedOnlyOnceItStopsAnswering)
             page.ended ? 20s : PageResponsivenessWatchdog::minimumRealTimeUnanswered + 2s);
         EXPECT_EQ(m_log.terminated, page.ended);
 
+        // The next page's whole load, its last event included, before the next case counts events.
         m_messages.clear();
+        m_log.events.clear();
         view().loadHTMLString("<script>window.webkit.messageHandlers.test.postMessage('next')</script>",
                               url("/next.html"));
-        ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return m_messages.size() == 1 && m_log.events.size() == 3; }));
     }
 }
 
