@@ -414,8 +414,9 @@ TEST_F(DVAVideoLoaderDCacheTest, TheKeptFileStreamsOrServesTheAssetLoadingItemAs
         EXPECT_EQ(range.bytes, m_body.substr(static_cast<std::size_t>(testCase.offset), 500));
         auto requests = m_server->requestsForPath("/video/clip.mp4");
         ASSERT_EQ(requests.size() - requestsBefore, testCase.download ? 1u : 0u);
-        if (testCase.download)
+        if (testCase.download) {
             EXPECT_EQ(requests.back().header("Range"), testCase.download);
+        }
     }
 }
 
