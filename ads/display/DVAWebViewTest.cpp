@@ -161,7 +161,7 @@ TEST_F(DVAWebViewTest, AdPagesRunOnlyTheScriptsTheSDKShipsWhateverTheCorePageSen
     }
 
     DVAStoreSDKCoreConstants({{"wk_touch_callout_script", "0"}}, *application);
-    makeWithDictionary({{"class_key", "wk"}});
+    auto switchedOff = makeWithDictionary({{"class_key", "wk"}});
     EXPECT_TRUE(scriptsIn(UserScript::Frames::AllFrames).empty()) << "switched off";
     interceptor.resetForTesting();
     platform::drainMainLoop();
