@@ -137,11 +137,15 @@ TEST(DVAInterstitialTransitionDisplayTest,
     interstitial.presentFromRootViewController(screen);
     auto presented = [&] { return dynamic_cast<DVAAdAppViewController*>(screen.presentedViewController()); };
     ASSERT_TRUE(platform::spinUntil([&] { return presented() && presented()->isAppeared(); }, 20s));
-    // Until the page has painted in its place at the top.
+    // Until the page has painted in its place at the top and the clip's first picture is in its box: until
+    // then the box shows what is behind the video, never the screen beneath.
     ASSERT_TRUE(platform::spinUntil(
         [&] {
             const auto& frames = recorder.frames();
-            return !frames.empty() && readFrame(frames.back()).headerTop == 0;
+            if (frames.empty())
+                return false;
+            auto reading = readFrame(frames.back());
+            return reading.headerTop == 0 && reading.clipShows;
         },
         10s));
     recorder.setRecording(false);

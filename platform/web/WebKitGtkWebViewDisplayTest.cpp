@@ -423,7 +423,10 @@ TEST_F(WebKitGtkWebViewDisplayTest, ALoadThatNeverCommitsFailsAsTimedOut)
     URLRequest request(url("/hang.html"));
     request.setTimeoutInterval(5);
     view().loadRequest(request);
-    ASSERT_TRUE(waitFor([&] { return !m_server->requestsForPath("/hang.html").empty(); }));
+    // The engine tells the view a load started once its web process says so, which can come after the
+    // network process's request has reached the server.
+    ASSERT_TRUE(
+        waitFor([&] { return !m_server->requestsForPath("/hang.html").empty() && !m_log.events.empty(); }));
     clock.advance(std::chrono::milliseconds(4999));
     drainMainLoop();
     EXPECT_EQ(m_log.events, std::vector<std::string>{"start"});
