@@ -1,7 +1,7 @@
-// Runs the app's scripted tour in a window on the shared display, on a phone, a pad and a small phone,
-// and reads what each screenshot shows: the texts beside it (titles, a phrase's characters and pinyin,
-// the chip's full name, none of them cut short), what the tapped play button sent to the audio output,
-// and a few pixels. A display test, run by ./test under Xvfb.
+// Runs the app's scripted tour in a window on an X server of its own, on a phone, a pad and a small
+// phone, and reads what each screenshot shows: the texts beside it (titles, a phrase's characters and
+// pinyin, the chip's full name, none of them cut short), what the tapped play button sent to the audio
+// output, and a few pixels. A display test, run by ./test under an Xvfb of its own.
 
 #include <algorithm>
 #include <filesystem>
