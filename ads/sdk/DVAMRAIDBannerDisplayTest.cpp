@@ -373,6 +373,9 @@ TEST_F(DVAMRAIDBannerDisplayTest, AnAlertLeftUpEndsNoAdPage)
     interstitial.loadRequest(DVARequest());
     showBanner("mraid/alert.html", "ready default");
     ASSERT_TRUE(platform::spinUntil([&] { return interstitial.isReady(); }, 60s));
+    // The button is tapped once the page shows it: its script runs before it is drawn.
+    const Pixel creative{94, 53, 177};
+    ASSERT_TRUE(windowComesToShow(m_adView->convertPointToView({10, 10}, nullptr), creative));
     tapAt(buttonInWindow("save"));
     ASSERT_TRUE(platform::spinUntil([&] { return panel() != nullptr; }, 10s));
     {
@@ -384,7 +387,6 @@ TEST_F(DVAMRAIDBannerDisplayTest, AnAlertLeftUpEndsNoAdPage)
     }
     tapPanelButton("OK");
     EXPECT_TRUE(waitForPageLogLine(*m_adView, "saved")) << pageLog(*m_adView);
-    const Pixel creative{94, 53, 177};
     EXPECT_TRUE(windowComesToShow(m_adView->convertPointToView({10, 10}, nullptr), creative));
     EXPECT_TRUE(interstitial.isReady());
 }
