@@ -108,7 +108,6 @@ TEST(AnimationTest, ViewsAreDrawnAlongTheCurveWhileTheModelHoldsTheEnd)
     EXPECT_EQ(view.frame(), Rect(180, -20, 40, 200));
 }
 
-// What a block does without animation jumps at once; the block's other changes still move.
 // What lies over the drawing (a page's widget) is placed where its view is drawn: a screen sliding up
 // carries its subview along the curve, while the model already holds the end.
 TEST(AnimationTest, AViewIsDrawnWhereItsSlidingAncestorsTakeIt)
@@ -126,6 +125,7 @@ TEST(AnimationTest, AViewIsDrawnWhereItsSlidingAncestorsTakeIt)
     EXPECT_EQ(page.convertRectToViewAsDrawn(page.bounds(), &root), Rect(0, 56, 320, 180));
 }
 
+// What a block does without animation jumps at once; the block's other changes still move.
 TEST(AnimationTest, ChangesMadeWithoutAnimationInsideABlockDoNotMoveWithIt)
 {
     ScopedManualClock clock;
